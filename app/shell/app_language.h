@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// Arguments of tr; a null argument fills its placeholder with the empty text.
+using TrArgs = std::vector<std::optional<std::string>>;
+
+// Translates a Portuguese source text into the selected language and fills
+// its "{0}", "{1}" ... placeholders. Safe to call from any thread.
+std::string tr(std::string_view portuguese, const TrArgs& args = {});
+
+// Fills "{N}" placeholders from args; a number without an argument stays as
+// written, a null argument becomes the empty text.
+std::string fillPlaceholders(std::string_view text, const TrArgs& args);
+
+// Spanish, English, Vietnamese or Chinese translation by exact row, else by
+// the longest matching "{}" template; any other code gives the text unchanged.
+std::string translateFiscal(std::string_view languageCode, std::string_view portuguese);
+// Official Japanese term alone in Japanese, else "term · translated text".
+std::string bilingual(std::string_view japaneseTerm, std::string_view portuguese);
+// For labels written "Japanese term · Portuguese": the term in Japanese, else tr(label).
+std::string localizedJapaneseLabel(std::string_view label);
+
+struct AppLocale {
+    std::string language;
+    std::string country;
+    bool operator==(const AppLocale&) const = default;
+};
+
+class AppLanguage {
+public:
+    // The six language codes, in menu order.
+    static const std::vector<std::string>& codes();
+    static bool isValidCode(std::string_view code);
+    // Menu label of a code ("Português", "日本語" ...); empty for unknown codes.
+    static std::string menuLabel(std::string_view code);
+
+    static std::string selected();
+    // Selects a language and notifies the listeners when it changed; a code
+    // outside the six is ignored.
+    static void select(std::string_view code);
+    static bool isJapanese();
+    static std::string pick(std::string_view portuguese, std::string_view japanese);
+
+    static AppLocale locale();
+    // Site prefix ("/es", "/ja" ...; empty for Portuguese and unknown codes) of
+    // the given code, or of the selected language.
+    static std::string sitePrefix(std::optional<std::string_view> code = std::nullopt);
+    static std::string siteRoot();
+    // siteRoot + sitePrefix() + path; path begins with "/".
+    static std::string siteUrl(std::string_view path);
+
+    // One of the six codes for an operating-system locale code ("pt-PT",
+    // "zh_Hant_TW" ...); traditional Chinese and unknown languages give "en".
+    static std::string fromSystemCode(std::string_view localeCode);
+
+    // Listeners run on the thread that changed the language, after the change.
+    using ListenerId = std::size_t;
+    static ListenerId addListener(std::function<void()> listener);
+    static void removeListener(ListenerId id);
+
+    // Loads the translation tables from the asset folder's "i18n" directory
+    // (every JSON file below i18n/<code>/). Texts missing from the tables
+    // show in Portuguese. Loading again replaces the tables.
+    static void loadTables(const std::filesystem::path& assetsDir);
+};
+
+} // namespace app

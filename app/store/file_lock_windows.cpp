@@ -1,0 +1,79 @@
+#ifdef _WIN32
+
+#include "app/store/file_lock.h"
+
+#include <string>
+#include <windows.h>
+
+#include "core/errors.h"
+
+namespace app {
+
+namespace {
+
+std::string lastErrorText() {
+    return "error " + std::to_string(static_cast<unsigned long>(::GetLastError()));
+}
+
+} // namespace
+
+FileLock FileLock::acquire(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw core::FileSystemException("Cannot open file", path.string(), lastErrorText());
+    }
+    // The whole file, from its first byte without upper bound.
+    OVERLAPPED overlapped{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &overlapped)) {
+        const std::string reason = lastErrorText();
+        ::CloseHandle(file);
+        throw core::FileSystemException("Cannot lock file", path.string(), reason);
+    }
+    return FileLock(reinterpret_cast<std::intptr_t>(file));
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        handle_ = other.handle_;
+        other.handle_ = invalid;
+    }
+    return *this;
+}
+
+void FileLock::release() noexcept {
+    if (handle_ != invalid) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        handle_ = invalid;
+    }
+}
+
+void writeFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw core::FileSystemException("Cannot open file", path.string(), lastErrorText());
+    }
+    auto fail = [&](const char* what) {
+        const std::string reason = lastErrorText();
+        ::CloseHandle(file);
+        throw core::FileSystemException(what, path.string(), reason);
+    };
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteFile(file, data, chunk, &written, nullptr)) fail("Cannot write file");
+        data += written;
+        left -= written;
+    }
+    if (!::FlushFileBuffers(file)) fail("Cannot flush file");
+    if (!::CloseHandle(file)) {
+        throw core::FileSystemException("Cannot close file", path.string(), lastErrorText());
+    }
+}
+
+} // namespace app
+
+#endif

@@ -1,0 +1,217 @@
+#include "app/store/ledger.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "app/shell/app_language.h"
+#include "app/store/storage_native.h"
+#include "core/civil_time.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMarkerName = ".active-generation";
+const char* const kLockName = "lancamentos.lock";
+
+core::FileSystemException fileSystemError(const fs::filesystem_error& e) {
+    return core::FileSystemException(e.what(), e.path1().string(), e.code().message());
+}
+
+bool isGenerationName(std::string_view text) {
+    constexpr std::string_view prefix = ".restore-";
+    return text.size() == prefix.size() + 32 && core::startsWith(text, prefix) &&
+           core::isLowerHex(text.substr(prefix.size()));
+}
+
+// The chain of one root folder: tickets are served in the order taken.
+struct SectionQueue {
+    std::uint64_t nextTicket = 0;
+    std::uint64_t serving = 0;
+    std::condition_variable turn;
+};
+
+std::mutex queuesMutex;
+std::map<std::string, std::shared_ptr<SectionQueue>> queues; // only while pending
+thread_local std::vector<std::string> keysHeldByThread;
+
+std::string sectionKey(const fs::path& root) {
+    fs::path absolute = fs::absolute(root).lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path() && absolute != absolute.root_path()) {
+        absolute = absolute.parent_path();
+    }
+    return absolute.string();
+}
+
+void leaveQueue(const std::string& key) {
+    std::lock_guard lock(queuesMutex);
+    auto found = queues.find(key);
+    if (found == queues.end()) return;
+    SectionQueue& queue = *found->second;
+    ++queue.serving;
+    if (queue.serving == queue.nextTicket) {
+        queues.erase(found);
+    } else {
+        queue.turn.notify_all();
+    }
+}
+
+} // namespace
+
+Ledger::Section::Section(const Ledger& ledger) : key_(sectionKey(ledger.root_)) {
+    if (std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_) != keysHeldByThread.end()) {
+        throw core::StateError("The exclusive section of " + key_ + " was entered again from inside itself");
+    }
+    {
+        std::unique_lock lock(queuesMutex);
+        std::shared_ptr<SectionQueue>& slot = queues[key_];
+        if (!slot) slot = std::make_shared<SectionQueue>();
+        std::shared_ptr<SectionQueue> queue = slot;
+        const std::uint64_t ticket = queue->nextTicket++;
+        queue->turn.wait(lock, [&] { return queue->serving == ticket; });
+    }
+    try {
+        fs::create_directories(ledger.root_);
+        lock_ = FileLock::acquire(ledger.root_ / kLockName);
+    } catch (const fs::filesystem_error& e) {
+        leaveQueue(key_);
+        throw fileSystemError(e);
+    } catch (...) {
+        leaveQueue(key_);
+        throw;
+    }
+    keysHeldByThread.push_back(key_);
+}
+
+Ledger::Section::~Section() {
+    lock_.release();
+    auto held = std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_);
+    if (held != keysHeldByThread.end()) keysHeldByThread.erase(held);
+    leaveQueue(key_);
+}
+
+Ledger Ledger::open() {
+    if (std::optional<fs::path> platform = initializeStorage()) return Ledger(*platform);
+    const char* localAppData = std::getenv("LOCALAPPDATA");
+    if (localAppData == nullptr) throw core::StateError(tr("Pasta de dados indisponível."));
+    return Ledger(fs::path(localAppData) / "RezivoZerazozu");
+}
+
+Ledger::Ledger(fs::path root) : root_(std::move(root)) {}
+
+fs::path Ledger::directory() const {
+    const fs::path marker = root_ / kMarkerName;
+    std::error_code error;
+    if (!fs::exists(marker, error)) return root_;
+    const std::string name = readText(marker);
+    if (!isGenerationName(name)) throw core::FormatException(tr("Geração de dados inválida."));
+    const fs::path generation = root_ / name;
+    if (!fs::is_directory(generation, error)) throw core::FormatException(tr("Geração de dados ausente."));
+    return generation;
+}
+
+fs::path Ledger::file(std::string_view name) const {
+    return directory() / fs::path(std::string(name));
+}
+
+std::string Ledger::readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
+    return text;
+}
+
+core::Json Ledger::readRecord(const fs::path& path) {
+    return core::parseObject(readText(path));
+}
+
+std::vector<Ledger::Record> Ledger::readRecords(std::string_view prefix) const {
+    std::vector<Record> records;
+    const fs::path folder = directory();
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return records;
+    try {
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            if (!item.is_regular_file()) continue;
+            const std::string name = item.path().filename().string();
+            if (!core::startsWith(name, prefix) || !core::endsWith(name, ".json")) continue;
+            records.emplace_back(name, readRecord(item.path()));
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw fileSystemError(e);
+    }
+    return records;
+}
+
+void Ledger::write(const std::string& name, const core::Json& record) {
+    exclusive([&] { replaceFile(directory(), name, core::compactJson(record)); });
+}
+
+void Ledger::replaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
+    replaceBytes(folder / name, text);
+}
+
+void Ledger::replaceBytes(const fs::path& path, const core::Bytes& bytes) {
+    replaceBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void Ledger::replaceBytes(const fs::path& path, std::string_view bytes) {
+    fs::path temporary = path;
+    temporary += "." + newId() + ".tmp";
+    try {
+        writeFileDurably(temporary, bytes);
+        fs::rename(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        try {
+            throw;
+        } catch (const fs::filesystem_error& e) {
+            throw fileSystemError(e);
+        }
+    }
+}
+
+std::string Ledger::newId() {
+    return core::newRandomId();
+}
+
+std::int64_t Ledger::newRevision(const core::Json* record) {
+    const std::int64_t now = core::DateTime::nowUtc().microsecondsSinceEpoch();
+    const std::int64_t present = record != nullptr ? core::intAt(*record, "wifiRevision").value_or(0) : 0;
+    if (present < now) return now;
+    if (present == std::numeric_limits<std::int64_t>::max()) {
+        throw core::StateError("Record revision cannot grow any further");
+    }
+    return present + 1;
+}
+
+void Ledger::markDeleted(const std::string& name) const {
+    const fs::path folder = directory();
+    const fs::path path = folder / name;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return;
+    core::Json record = readRecord(path);
+    if (core::boolAt(record, "wifiDeleted") == true) return;
+    core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
+    core::setKeepingPlace(record, "wifiDeleted", true);
+    replaceFile(folder, name, core::compactJson(record));
+}
+
+bool Ledger::isLanEntryId(std::string_view text) noexcept {
+    return isEntryId(text);
+}
+
+} // namespace app

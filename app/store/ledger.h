@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/store/business.h"
+#include "app/store/contact.h"
+#include "app/store/entry.h"
+#include "app/store/file_lock.h"
+#include "app/store/usage.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace app {
+
+using core::wifiFingerprint;
+
+// The handle of one data folder: one JSON file per record. Keeps no cache and
+// no open file between calls; every read lists the folder again.
+//
+// Every call is synchronous and may run on any thread. Calls that write, or
+// that read several files that must agree, run inside the folder's exclusive
+// section: one operation at a time per root folder, first come first served
+// in this process, and an exclusive OS lock on "lancamentos.lock" against
+// other processes. Members documented as "inside a section held by the caller"
+// take no section themselves. An action running inside the section must never
+// enter the section of the same root again (it would wait for itself); doing
+// so on the same thread throws core::StateError instead of hanging.
+class Ledger {
+public:
+    using Record = std::pair<std::string, core::Json>;
+
+    // The user's data folder. Creates nothing on disk. Throws core::StateError
+    // when the platform gives no data folder.
+    static Ledger open();
+    explicit Ledger(std::filesystem::path root);
+
+    const std::filesystem::path& root() const noexcept { return root_; }
+
+    // The folder that holds the records: the root, or the restored generation
+    // that root/".active-generation" names. Worked out anew at every call;
+    // throws core::FormatException for a bad or dangling marker.
+    std::filesystem::path directory() const;
+    // The file of that name in the active folder.
+    std::filesystem::path file(std::string_view name) const;
+
+    // Runs the action inside this root's exclusive section and returns its
+    // result, or rethrows its failure. The section is released either way.
+    template <class F>
+    decltype(auto) exclusive(F&& action) {
+        Section section(*this);
+        return std::forward<F>(action)();
+    }
+
+    // --- Record files (inside a section held by the caller, or none) -------
+
+    // Every "<prefix>*.json" file of the active folder (not subfolders), in
+    // listing order, deleted ones included. One malformed file fails the whole
+    // read with its decoder's error.
+    std::vector<Record> readRecords(std::string_view prefix) const;
+    // A whole file as UTF-8 JSON that must be an object.
+    static core::Json readRecord(const std::filesystem::path& path);
+    // A whole file's bytes; core::FileSystemException when it cannot be read.
+    static std::string readText(const std::filesystem::path& path);
+    // Inside its own section: replaces the named record of the active folder.
+    void write(const std::string& name, const core::Json& record);
+    // Atomic replacement through a temporary file beside the target.
+    static void replaceFile(const std::filesystem::path& folder, const std::string& name,
+                            std::string_view text);
+    static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
+    static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);
+
+    // 32 lowercase hex digits from a secure random source.
+    static std::string newId();
+    // Now in microseconds since the epoch, or the record's revision + 1 when
+    // that is larger.
+    static std::int64_t newRevision(const core::Json* record);
+    // Soft deletion of the named record, inside a section held by the caller.
+    // A missing or already deleted record is left alone.
+    void markDeleted(const std::string& name) const;
+
+    // "lancamento-" + 32 lowercase hex + ".json".
+    static bool isLanEntryId(std::string_view text) noexcept;
+
+    // --- Entries ---------------------------------------------------------
+
+    // The live entries, newest first. Takes no section.
+    std::vector<Entry> readEntries() const;
+    static Entry entryFromRecord(const std::string& id, const core::Json& record) {
+        return app::entryFromRecord(id, record);
+    }
+
+    Entry addEntry(const Entry& entry);
+    Entry updateEntry(const Entry& entry);
+    void deleteEntry(const std::string& id);
+    Entry completeEntry(const std::string& id, const std::optional<std::string>& activityId,
+                        const std::optional<std::string>& category);
+
+    // The vehicle book deletes its own operations (with everything tied to
+    // them); deleteEntry hands entries of a vehicle to this handler.
+    using VehicleOperationDeleter = std::function<void(Ledger&, const std::string& entryId)>;
+    static void setVehicleOperationDeleter(VehicleOperationDeleter deleter);
+
+    // --- Contacts --------------------------------------------------------
+
+    struct Accounting {
+        std::vector<Entry> entries;
+        std::vector<Contact> contacts;
+    };
+
+    std::vector<Contact> readContacts();
+    Accounting readAccounting();
+    void addContact(const Contact& contact);
+    void deleteContact(const Contact& contact);
+    void renameContact(const Contact& contact, std::string_view newName);
+
+    static Contact contactFromRecord(const core::Json& record) { return app::contactFromRecord(record); }
+    // Inside a section held by the caller: the live contacts in listing order.
+    std::vector<Contact> readContactsInSection() const;
+    // Inside a section held by the caller: files older contacts under their
+    // identity and adds the contacts that entries name, once per folder.
+    void migrateContacts();
+    // Inside a section held by the caller: makes sure the contact has a live
+    // record; a deleted one is written anew only when revive is true.
+    void ensureContact(const Contact& contact, bool revive);
+
+    // --- Business, fiscal years, declaration mirror, language -------------
+
+    std::optional<Business> readBusiness() const;
+    void saveBusiness(const Business& business);
+
+    // A flat object of text keys to integers; empty when none was saved.
+    core::Json readFiscalYear(int year);
+    void saveFiscalYear(int year, const core::Json& values);
+    std::optional<core::Json> readDeclarationMirror(int year);
+    void saveDeclarationMirror(int year, const core::Json& draft);
+
+    void saveLanguage(std::string_view code);
+    std::optional<std::string> readSavedLanguage();
+
+    // BEGIN store2
+    // END store2
+
+private:
+    // Holds the exclusive section of one root while it lives.
+    class Section {
+    public:
+        explicit Section(const Ledger& ledger);
+        ~Section();
+        Section(const Section&) = delete;
+        Section& operator=(const Section&) = delete;
+
+    private:
+        std::string key_;
+        FileLock lock_;
+    };
+
+    std::filesystem::path root_;
+};
+
+} // namespace app

@@ -1,0 +1,23 @@
+#include "app/store/usage.h"
+
+#include "app/shell/app_language.h"
+
+namespace app {
+
+Usage usageFromStorage(const core::Json* stored) noexcept {
+    if (stored != nullptr && stored->is_string() && stored->get_ref<const std::string&>() == "personal") {
+        return Usage::personal;
+    }
+    return Usage::commercial;
+}
+
+const char* usageName(Usage usage) noexcept {
+    return usage == Usage::personal ? "personal" : "commercial";
+}
+
+std::string usageLabel(Usage usage) {
+    if (usage == Usage::personal) return AppLanguage::pick("Uso pessoal · 家計簿", "家計簿");
+    return AppLanguage::pick("Uso comercial · 事業用", "事業用");
+}
+
+} // namespace app

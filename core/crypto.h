@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes toBytes(std::string_view text);
+std::string toString(const Bytes& bytes);
+
+// SHA-256 of the bytes of the text as 64 lowercase hex digits: the common hash
+// of the books (record versions, contact ids, file contents).
+std::string wifiFingerprint(std::string_view text);
+Bytes sha256(const std::uint8_t* data, std::size_t size);
+inline Bytes sha256(const Bytes& data) { return sha256(data.data(), data.size()); }
+
+Bytes hmacSha256(const Bytes& key, const std::uint8_t* data, std::size_t size);
+Bytes pbkdf2HmacSha256(std::string_view password, const Bytes& salt, int iterations, std::size_t length);
+
+// Cryptographically secure random bytes (the OS source through OpenSSL).
+Bytes secureRandomBytes(std::size_t count);
+// 16 secure random bytes as 32 lowercase hex digits: record ids, temporary
+// file names, generation folders.
+std::string newRandomId();
+
+// AES-256-GCM. encrypt returns ciphertext followed by the 16-byte tag;
+// decrypt takes the same layout and returns nullopt when the tag does not
+// verify (wrong key, altered bytes).
+Bytes aes256GcmEncrypt(const Bytes& key, const Bytes& nonce, const Bytes& plaintext,
+                       const Bytes& associatedData = {});
+std::optional<Bytes> aes256GcmDecrypt(const Bytes& key, const Bytes& nonce,
+                                      const Bytes& ciphertextAndTag, const Bytes& associatedData = {});
+
+// Constant-time comparison.
+bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept;
+
+std::string base64Encode(const Bytes& bytes);
+// Standard alphabet with padding; nullopt on malformed input.
+std::optional<Bytes> base64Decode(std::string_view text);
+
+} // namespace core

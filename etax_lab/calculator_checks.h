@@ -1,0 +1,63 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/civil_time.h"
+#include "core/json.h"
+
+namespace etax {
+
+// The one check of the calculators: anything but a true condition refuses
+// with a FormatException carrying the message. A JSON condition holds only
+// when it is the boolean true (null, 1 and "true" do not). Pointers are not
+// conditions: pass *ptr, or test with isTrue(ptr).
+struct CalculatorCheck {
+    void operator()(bool condition, std::string_view message) const;
+    void operator()(const core::Json& condition, std::string_view message) const;
+    template <class T>
+    void operator()(T*, std::string_view) const = delete;
+};
+
+inline constexpr CalculatorCheck blueRequire{};
+// The same check under the names its callers know it by.
+inline constexpr const CalculatorCheck& fiscalRequire = blueRequire;
+inline constexpr const CalculatorCheck& require = blueRequire;
+
+// Value tests. A nullptr is an absent value (as core::find gives it).
+bool isTrue(const core::Json* value) noexcept;            // a flag: only the boolean true
+bool isBoolean(const core::Json* value) noexcept;         // an explicit answer: true or false present
+bool isText(const core::Json* value) noexcept;            // any text, empty included
+bool isNonBlankText(const core::Json* value);             // a text with content beyond white space
+bool flagAt(const core::Json& map, std::string_view key) noexcept;
+bool answeredAt(const core::Json& map, std::string_view key) noexcept;
+bool nonBlankTextAt(const core::Json& map, std::string_view key);
+// The text under key when it is a text, else nullopt.
+std::optional<std::string> textAt(const core::Json& map, std::string_view key);
+// Whether the text under key is one of the given choices.
+bool textIsOneOf(const core::Json& map, std::string_view key,
+                 std::initializer_list<std::string_view> choices);
+
+// Dates. Every reader accepts exactly "YYYY-MM-DD" naming a day of the
+// calendar (2026-02-29 is refused, 2028-02-29 accepted), never a time part.
+
+// The date, or nullopt when the value is not such a text. Never refuses.
+std::optional<core::CivilDate> exactDate(const core::Json* value) noexcept;
+// The date, or a FormatException with message.
+core::CivilDate requireExactDate(const core::Json* value, std::string_view message);
+// As requireExactDate, and the year must lie in firstYear..lastYear.
+core::CivilDate requireExactDateInYears(const core::Json* value, int firstYear, int lastYear,
+                                        std::string_view message);
+// A date that may carry a midnight time part: "YYYY-MM-DD", optionally
+// followed by "T00:00:00" or "T00:00:00.000". Another form refuses with
+// formMessage; a day the calendar lacks refuses with dayMessage.
+core::CivilDate requireMidnightDate(const core::Json* value, std::string_view formMessage,
+                                    std::string_view dayMessage);
+
+// Age at the end of 2026 of a person born on that day: 2026 minus the birth
+// year, one more for a birth on 1 January.
+int ageAtEndOf2026(const core::CivilDate& birth) noexcept;
+
+} // namespace etax

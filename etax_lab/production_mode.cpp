@@ -1,0 +1,18 @@
+#include "etax_lab/production_mode.h"
+
+#include "core/text.h"
+
+namespace etax {
+
+bool acceptedIdentity(const core::Json& value) noexcept {
+    if (!value.is_string()) {
+        return false;
+    }
+    try {
+        return !core::trim(value.get_ref<const std::string&>()).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace etax

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "core/civil_time.h"
+#include "core/errors.h"
+
+using core::DateTime;
+
+namespace {
+struct TokyoZone {
+    TokyoZone() {
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+    }
+};
+} // namespace
+
+TEST(CivilTime, DateOnlyIsStrict) {
+    EXPECT_TRUE(core::parseDateOnly("2026-02-28"));
+    EXPECT_TRUE(core::parseDateOnly("2024-02-29"));
+    for (const char* bad : {"2026-02-29", "2026-2-01", "2026-13-01", "20260101", "2026-01-01T00:00", " 2026-01-01"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(core::parseDateOnly(bad));
+    }
+    EXPECT_EQ(core::formatDate(*core::parseDateOnly("0999-01-05")), "0999-01-05");
+    EXPECT_EQ(core::formatDate(core::addMonthsClamped(*core::parseDateOnly("2026-01-31"), 1)), "2026-02-28");
+    EXPECT_EQ(core::formatDate(core::addDays(*core::parseDateOnly("2026-12-31"), 1)), "2027-01-01");
+}
+
+TEST(CivilTime, ParsesIsoFormsAndWritesThemBack) {
+    TokyoZone zone;
+    struct Case {
+        const char* text;
+        const char* iso;
+    };
+    const Case cases[] = {
+        {"2026-03-04T05:06:07.123456Z", "2026-03-04T05:06:07.123456Z"},
+        {"2026-03-04T05:06:07Z", "2026-03-04T05:06:07.000Z"},
+        {"2026-03-04T05:06:07.5Z", "2026-03-04T05:06:07.500Z"},
+        {"2026-03-04T05:06:07.1234567Z", "2026-03-04T05:06:07.123456Z"},
+        {"2026-03-04T09:00:00+09:00", "2026-03-04T00:00:00.000Z"},
+        {"2026-03-04 09:00:00-0130", "2026-03-04T10:30:00.000Z"},
+        {"20260304T050607Z", "2026-03-04T05:06:07.000Z"},
+        {"2026-03-04", "2026-03-04T00:00:00.000"},
+        {"2026-03-04T10:20", "2026-03-04T10:20:00.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateTime::parse(c.text).toIso8601String(), c.iso);
+    }
+    for (const char* bad : {"", "2026", "2026-03-04T", "2026-03-04X10:00", "2026-03-04T10:00+9", "26-03-04"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(DateTime::parse(bad), core::FormatException);
+    }
+}
+
+TEST(CivilTime, LocalAndUtcAreTheSameInstantsSeenApart) {
+    TokyoZone zone;
+    const DateTime local = DateTime::local(2026, 1, 1, 8, 59, 59);
+    EXPECT_EQ(local.toUtc().toIso8601String(), "2025-12-31T23:59:59.000Z");
+    EXPECT_EQ(local.zoneOffsetSeconds(), 9 * 3600);
+    EXPECT_EQ(DateTime::utc(2026, 13, 1).toIso8601String(), "2027-01-01T00:00:00.000Z");
+    EXPECT_EQ(DateTime::utc(2026, 3, 0).toIso8601String(), "2026-02-28T00:00:00.000Z");
+    EXPECT_EQ(DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 1).microsecond(), 1);
+    EXPECT_EQ(DateTime::utc(2026, 12, 14).weekday(), 1);
+    EXPECT_LT(DateTime::utc(2026, 1, 1), DateTime::utc(2026, 1, 1, 0, 0, 0, 0, 1));
+}
