@@ -1,0 +1,133 @@
+#include "host/engine_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "host/window_channel.h"
+#include "platform/plugins/native_plugins.h"
+
+namespace host {
+
+EngineWindow::EngineWindow(engine::EngineProject project) : project_(std::move(project)) {}
+
+EngineWindow::~EngineWindow() {
+    onWindowDestroying();
+}
+
+engine::Engine* EngineWindow::engine() const {
+    return controller_ ? controller_->engine() : nullptr;
+}
+
+QWidget* EngineWindow::content() const {
+    return controller_ ? controller_->view() : nullptr;
+}
+
+std::optional<MonitorInfo> EngineWindow::currentMonitor(bool underCursor) const {
+    QScreen* screen = underCursor ? QGuiApplication::screenAt(QCursor::pos()) : this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const double ratio = screen->devicePixelRatio();
+    const QRect area = screen->availableGeometry();
+    MonitorInfo info;
+    info.workArea = PixelRect{static_cast<int>(area.left() * ratio), static_cast<int>(area.top() * ratio),
+                              static_cast<int>((area.left() + area.width()) * ratio),
+                              static_cast<int>((area.top() + area.height()) * ratio)};
+    info.dpi = 96.0 * ratio;
+    return info;
+}
+
+void EngineWindow::applyGeometry(const PixelRect& physical) {
+    // Qt places windows in device-independent pixels.
+    const double ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    const int width = static_cast<int>(physical.width() / ratio);
+    setMinimumWidth(width);
+    setMaximumWidth(width);
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setGeometry(static_cast<int>(physical.left / ratio), static_cast<int>(physical.top / ratio), width,
+                static_cast<int>(physical.height() / ratio));
+}
+
+bool EngineWindow::open(const QString& title, LogicalSize size) {
+    onWindowDestroying();
+    const auto rect = fitOnMonitor(currentMonitor(true), size);
+    if (!rect) return false;
+    fixedWidth_ = rect->width();
+    setWindowTitle(title);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    applyGeometry(*rect);
+    return onWindowCreated();
+}
+
+bool EngineWindow::onWindowCreated() {
+    controller_ = std::make_unique<engine::ViewController>(width(), height(), project_);
+    if (!controller_->engine() || !controller_->view()) {
+        if (!controller_->loadError().isEmpty()) {
+            qWarning("%s", qPrintable(controller_->loadError()));
+        }
+        controller_.reset();
+        return false;
+    }
+    engine::Engine& eng = *controller_->engine();
+    registerNativePlugins(eng);
+    QWidget* view = controller_->view();
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->show();
+    view->setFocus();
+    channel_ = std::make_unique<engine::MethodChannel>(eng.messenger(), windowChannelName);
+    channel_->setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodChannel::Result result) {
+        result(handleWindowCall(call, [this](LogicalSize size) { return resizeTo(size); }));
+    });
+    eng.setNextFrameCallback([this] { showNormal(); });
+    // The window is hidden, so draw the first frame off screen; the frame
+    // watcher then shows the window.
+    view->grab();
+    return true;
+}
+
+void EngineWindow::onWindowDestroying() {
+    channel_.reset();
+    controller_.reset();
+}
+
+bool EngineWindow::resizeTo(LogicalSize size) {
+    const auto rect = fitOnMonitor(currentMonitor(false), size);
+    if (!rect) return false;
+    fixedWidth_ = rect->width();
+    applyGeometry(*rect);
+    return true;
+}
+
+void EngineWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (QWidget* view = content()) view->setGeometry(rect());
+}
+
+void EngineWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (QWidget* view = content()) view->setFocus();
+    } else if (event->type() == QEvent::FontChange) {
+        if (auto* eng = engine()) eng->reloadSystemFonts();
+    }
+}
+
+void EngineWindow::closeEvent(QCloseEvent* event) {
+    onWindowDestroying();
+    event->accept();
+    if (quitWhenClosed_) QCoreApplication::quit();
+}
+
+void registerNativePlugins(engine::Engine& engine) {
+    for (const auto& plugin : plugins::nativePlugins()) {
+        plugin.registerWith(engine.registrarForPlugin(plugin.name));
+    }
+}
+
+} // namespace host

@@ -1,0 +1,39 @@
+#include "host/host_startup.h"
+
+#include <QApplication>
+
+#include "host/engine_window.h"
+#include "host/platform_console.h"
+#include "platform/plugins/app_links.h"
+
+namespace host {
+
+int runHost(const HostStart& start) {
+    if (auto link = plugins::appLinkIn(start.arguments)) {
+        if (plugins::sendAppLinkToRunningInstance(*link)) return 0;
+    }
+    settleConsole();
+    engine::EngineProject project = engine::EngineProject::fromDataFolder(start.dataFolder);
+    project.entrypointArguments = start.arguments;
+
+    auto window = std::make_unique<EngineWindow>(project);
+    const std::string title = windowTitleForPath(start.executablePath);
+    if (!window->open(QString::fromStdString(title), desktopSize)) {
+        return 1;
+    }
+    window->setQuitWhenClosed(true);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::exec();
+    window.reset();
+    return 0;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    // POSIX hands the arguments over already split and as bytes of the
+    // locale (UTF-8 here); Windows splits its own command line.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+} // namespace host

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "host/engine_window.h"
+#include "host/host_startup.h"
+#include "host/window_channel.h"
+#include "platform/plugins/app_links.h"
+#include "support/qt_app.h"
+
+namespace {
+
+engine::EngineProject fixtureProject(std::vector<std::string> args = {}) {
+    auto project = engine::EngineProject::fromDataFolder(HOST_FIXTURE_DATA);
+    project.entrypointArguments = std::move(args);
+    return project;
+}
+
+engine::MethodReply callWindowChannel(engine::Engine& eng, const engine::Value& argument) {
+    engine::MethodReply reply;
+    engine::MethodChannel channel(eng.messenger(), host::windowChannelName);
+    channel.invokeMethod("preview", argument, [&](const engine::MethodReply& r) { reply = r; });
+    return reply;
+}
+
+} // namespace
+
+TEST(EngineWindow, OpensHiddenAndShowsAfterTheFirstFrame) {
+    qtApp();
+    host::EngineWindow window(fixtureProject({"um", "dois três"}));
+    ASSERT_TRUE(window.open("Tolvek", host::desktopSize));
+    EXPECT_EQ(window.windowTitle(), "Tolvek");
+    // The first frame is drawn off screen; the window shows right after it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 2000));
+    auto* root = qobject_cast<QLabel*>(window.content());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(), "fixture|um|dois três");
+    EXPECT_EQ(root->parentWidget(), &window);
+    // Only the height may be dragged.
+    EXPECT_EQ(window.minimumWidth(), window.maximumWidth());
+    EXPECT_GT(window.fixedWidth(), 0);
+    ASSERT_NE(window.engine(), nullptr);
+    EXPECT_EQ(window.engine()->registeredPlugins(),
+              (std::vector<std::string>{"app_links", "file_selector", "webrtc", "printing", "url_launcher"}));
+}
+
+TEST(EngineWindow, WindowChannelSwitchesBetweenPhoneAndDesktop) {
+    qtApp();
+    host::EngineWindow window(fixtureProject());
+    ASSERT_TRUE(window.open("Tolvek", host::desktopSize));
+    const int desktopWidth = window.width();
+    const auto monitor = window.currentMonitor(false);
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(window.fixedWidth(), host::fitOnMonitor(monitor, host::desktopSize)->width());
+
+    EXPECT_EQ(callWindowChannel(*window.engine(), true).kind, engine::MethodReply::Kind::success);
+    EXPECT_EQ(window.fixedWidth(), host::fitOnMonitor(monitor, host::phonePreviewSize)->width());
+    EXPECT_EQ(window.maximumWidth(), window.minimumWidth());
+    EXPECT_LT(window.width(), desktopWidth);
+    EXPECT_EQ(callWindowChannel(*window.engine(), false).kind, engine::MethodReply::Kind::success);
+    EXPECT_EQ(window.width(), desktopWidth);
+    EXPECT_EQ(callWindowChannel(*window.engine(), 3).errorCode, "window");
+}
+
+TEST(EngineWindow, OpeningFailsWithoutTheApplication) {
+    qtApp();
+    auto project = engine::EngineProject::fromDataFolder("/nonexistent/data");
+    host::EngineWindow window(project);
+    EXPECT_FALSE(window.open("Tolvek", host::desktopSize));
+    EXPECT_FALSE(window.isVisible());
+    host::HostStart start;
+    start.dataFolder = "/nonexistent/data";
+    EXPECT_EQ(host::runHost(start), 1);
+}
+
+TEST(AppLinks, FindsTheLinkAmongTheArguments) {
+    EXPECT_EQ(plugins::appLinkIn({"--x", "tolvek://abrir?id=1"}), "tolvek://abrir?id=1");
+    EXPECT_EQ(plugins::appLinkIn({"plain", "://nothing"}), std::nullopt);
+    EXPECT_EQ(plugins::appLinkIn({}), std::nullopt);
+}
+
+TEST(AppLinks, ASecondLaunchHandsItsLinkToTheRunningInstanceAndEnds) {
+    qtApp();
+    // This test process plays the running instance; the real host
+    // executable is the second launch.
+    plugins::AppLinkServer server;
+    ASSERT_TRUE(server.listen());
+    QSignalSpy received(&server, &plugins::AppLinkServer::linkReceived);
+    QProcess second;
+    second.start(HOST_EXECUTABLE, {"tolvek://abrir?x=1"});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toString(), "tolvek://abrir?x=1");
+}
