@@ -8,6 +8,9 @@
 #include <QWindow>
 
 #include "host/window_channel.h"
+#ifdef _WIN32
+#include "host/win32/win32_host.h"
+#endif
 #include "platform/plugins/native_plugins.h"
 
 namespace host {
@@ -61,6 +64,9 @@ bool EngineWindow::open(const QString& title, LogicalSize size) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     applyGeometry(*rect);
+#ifdef _WIN32
+    host::win32::ApplyTitleBarTheme(reinterpret_cast<HWND>(winId()));
+#endif
     return onWindowCreated();
 }
 
@@ -129,5 +135,15 @@ void registerNativePlugins(engine::Engine& engine) {
         plugin.registerWith(engine.registrarForPlugin(plugin.name));
     }
 }
+
+#ifdef _WIN32
+bool EngineWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    auto* msg = static_cast<MSG*>(message);
+    if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED) {
+        host::win32::ApplyTitleBarTheme(msg->hwnd);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+#endif
 
 } // namespace host
