@@ -1,0 +1,32 @@
+#include "app/shell/phone_fields.h"
+
+#include "app/shell/app_language.h"
+
+namespace app {
+
+std::string FieldProblem::text() const {
+    return AppLanguage::pick(portuguese, japanese);
+}
+
+std::optional<FieldProblem> phonePartProblem(const std::string& text) {
+    if (text.empty()) return FieldProblem{"Preencha este campo", "入力してください"};
+    bool digits = text.size() <= 4;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) return FieldProblem{"De 1 a 4 algarismos", "数字1～4桁で入力してください"};
+    return std::nullopt;
+}
+
+std::optional<FieldProblem> firstPhoneProblem(const std::map<std::string, std::string>& parts) {
+    for (const auto& part : phoneParts) {
+        auto it = parts.find(part.key);
+        if (auto problem = phonePartProblem(it == parts.end() ? std::string() : it->second)) return problem;
+    }
+    return std::nullopt;
+}
+
+std::string phoneTitle() {
+    if (AppLanguage::isJapanese()) return "電話番号";
+    return AppLanguage::pick("Telefone", "電話番号") + " / 電話番号";
+}
+
+} // namespace app
