@@ -1,7 +1,10 @@
 #include "etax_lab/calculator_checks.h"
 
+#include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "etax_lab/expanded_annual.h"
+#include "etax_lab/koa110_adapter.h"
 
 namespace etax {
 
@@ -11,6 +14,38 @@ void CalculatorCheck::operator()(bool condition, std::string_view message) const
 
 void CalculatorCheck::operator()(const core::Json& condition, std::string_view message) const {
     (*this)(condition.is_boolean() && condition.get<bool>(), message);
+}
+
+const core::Json& valueAt(const core::Json& map, std::string_view key) noexcept {
+    static const core::Json absent;
+    const core::Json* value = core::find(map, key);
+    return value != nullptr ? *value : absent;
+}
+
+std::int64_t amountAt(const core::Json& map, std::string_view key) {
+    return yen(core::find(map, key));
+}
+
+core::Json subMapAt(const core::Json& map, std::string_view key) {
+    const core::Json& value = valueAt(map, key);
+    return value.is_null() ? core::Json::object() : record(value);
+}
+
+core::Json rowsAt(const core::Json& map, std::string_view key) {
+    const core::Json& value = valueAt(map, key);
+    return value.is_null() ? core::Json::array() : records(value);
+}
+
+std::int64_t addYen(std::int64_t a, std::int64_t b) {
+    std::optional<std::int64_t> sum = core::checkedAdd(a, b);
+    if (!sum) throw Koa110Exception("xml_money_limit");
+    return *sum;
+}
+
+std::int64_t subYen(std::int64_t a, std::int64_t b) {
+    std::optional<std::int64_t> difference = core::checkedSub(a, b);
+    if (!difference) throw Koa110Exception("xml_money_limit");
+    return *difference;
 }
 
 bool isTrue(const core::Json* value) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -26,6 +27,22 @@ inline constexpr CalculatorCheck blueRequire{};
 inline constexpr const CalculatorCheck& fiscalRequire = blueRequire;
 inline constexpr const CalculatorCheck& require = blueRequire;
 
+// The value under key, or a null value when the key is absent (or map is
+// not a map). Never creates keys.
+const core::Json& valueAt(const core::Json& map, std::string_view key) noexcept;
+
+// Readers of a section's keys. An amount is read by yen (a missing key is
+// refused like null). A sub-map or a list of rows that is absent (or null)
+// reads as an empty one; a present one goes through record / records.
+std::int64_t amountAt(const core::Json& map, std::string_view key);
+core::Json subMapAt(const core::Json& map, std::string_view key);
+core::Json rowsAt(const core::Json& map, std::string_view key);
+
+// Sums and differences of whole yen. A result beyond 64 bits is far beyond
+// the 15 digits a money field holds: Koa110Exception "xml_money_limit".
+std::int64_t addYen(std::int64_t a, std::int64_t b);
+std::int64_t subYen(std::int64_t a, std::int64_t b);
+
 // Value tests. A nullptr is an absent value (as core::find gives it).
 bool isTrue(const core::Json* value) noexcept;            // a flag: only the boolean true
 bool isBoolean(const core::Json* value) noexcept;         // an explicit answer: true or false present
@@ -40,8 +57,9 @@ std::optional<std::string> textAt(const core::Json& map, std::string_view key);
 bool textIsOneOf(const core::Json& map, std::string_view key,
                  std::initializer_list<std::string_view> choices);
 
-// Dates. Every reader accepts exactly "YYYY-MM-DD" naming a day of the
-// calendar (2026-02-29 is refused, 2028-02-29 accepted), never a time part.
+// Dates. The readers accept exactly "YYYY-MM-DD" naming a day of the
+// calendar (2026-02-29 is refused, 2028-02-29 accepted) and, except
+// requireMidnightDate, no time part.
 
 // The date, or nullopt when the value is not such a text. Never refuses.
 std::optional<core::CivilDate> exactDate(const core::Json* value) noexcept;

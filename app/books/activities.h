@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct Activity {
 
     bool operator==(const Activity&) const = default;
 };
+
+// Activities by id (the built-in list, then the user's own).
+using ActivityMap = std::map<std::string, Activity>;
 
 // The built-in activities (vehicle rows, vehicle cost rows, catalogue rows,
 // official lines), a new list on every call.

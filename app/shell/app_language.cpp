@@ -64,6 +64,19 @@ void notifyListeners() {
     for (const auto& fn : toCall) fn();
 }
 
+struct RememberedStorage {
+    std::mutex mutex; // guards storage only
+    std::optional<AppLanguage::Storage> storage;
+    // Held across save and select so that two quick choices end in the order
+    // they were made.
+    std::mutex changeOrder;
+};
+
+RememberedStorage& remembered() {
+    static RememberedStorage instance;
+    return instance;
+}
+
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
@@ -118,6 +131,12 @@ std::string translateFiscal(std::string_view languageCode, std::string_view port
     if (auto exact = tables->exact(*lang, portuguese)) return *exact;
     if (auto templated = tables->byTemplate(*lang, portuguese)) return *templated;
     return std::string(portuguese);
+}
+
+std::optional<std::string> exactFiscal(std::string_view languageCode, std::string_view portuguese) {
+    auto lang = i18n::fiscalLanguage(languageCode);
+    if (!lang) return std::nullopt;
+    return i18n::currentTables()->exact(*lang, portuguese);
 }
 
 std::string bilingual(std::string_view japaneseTerm, std::string_view portuguese) {
@@ -204,6 +223,47 @@ std::string AppLanguage::fromSystemCode(std::string_view localeCode) {
         if (primary == code) return code;
     }
     return "en";
+}
+
+void AppLanguage::load(Storage storage, std::string_view systemLocaleCode) {
+    std::lock_guard order(remembered().changeOrder);
+    {
+        std::lock_guard lock(remembered().mutex);
+        remembered().storage = storage;
+    }
+    std::optional<std::string> saved;
+    try {
+        if (storage.readSaved) saved = storage.readSaved();
+    } catch (const std::exception&) {
+        saved.reset();
+    }
+    if (saved && !isValidCode(*saved)) saved.reset();
+    std::string code = saved ? *saved : fromSystemCode(systemLocaleCode);
+    if (!saved && storage.save) {
+        try {
+            storage.save(code);
+        } catch (const std::exception&) {
+            // The derived language is then used for this run only.
+        }
+    }
+    select(code);
+}
+
+void AppLanguage::change(std::string_view code) {
+    if (!isValidCode(code)) return;
+    std::lock_guard order(remembered().changeOrder);
+    std::optional<Storage> storage;
+    {
+        std::lock_guard lock(remembered().mutex);
+        storage = remembered().storage;
+    }
+    if (storage && storage->save) storage->save(code);
+    select(code);
+}
+
+bool AppLanguage::hasStorage() {
+    std::lock_guard lock(remembered().mutex);
+    return remembered().storage.has_value();
 }
 
 AppLanguage::ListenerId AppLanguage::addListener(std::function<void()> listener) {

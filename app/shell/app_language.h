@@ -24,6 +24,9 @@ std::string fillPlaceholders(std::string_view text, const TrArgs& args);
 // Spanish, English, Vietnamese or Chinese translation by exact row, else by
 // the longest matching "{}" template; any other code gives the text unchanged.
 std::string translateFiscal(std::string_view languageCode, std::string_view portuguese);
+// The exact row of es, en, vi or zh for the text, without templates; none when
+// the tables hold no row or for any other code.
+std::optional<std::string> exactFiscal(std::string_view languageCode, std::string_view portuguese);
 // Official Japanese term alone in Japanese, else "term · translated text".
 std::string bilingual(std::string_view japaneseTerm, std::string_view portuguese);
 // For labels written "Japanese term · Portuguese": the term in Japanese, else tr(label).
@@ -61,6 +64,22 @@ public:
     // One of the six codes for an operating-system locale code ("pt-PT",
     // "zh_Hant_TW" ...); traditional Chinese and unknown languages give "en".
     static std::string fromSystemCode(std::string_view localeCode);
+
+    // Where the chosen language is kept (the data folder's language file).
+    struct Storage {
+        std::function<std::optional<std::string>()> readSaved;
+        std::function<void(std::string_view code)> save;
+    };
+    // Remembers the storage and selects the saved language, or derives one from
+    // the system locale code and saves it. Never fails: an unreadable saved
+    // language counts as none, a failed save is ignored.
+    static void load(Storage storage, std::string_view systemLocaleCode);
+    // Saves, then selects, a language; a code outside the six is ignored. A
+    // failed save propagates and leaves the language unchanged. Without a
+    // remembered storage the language only switches.
+    static void change(std::string_view code);
+    // Whether load has remembered a storage (the language menu is enabled then).
+    static bool hasStorage();
 
     // Listeners run on the thread that changed the language, after the change.
     using ListenerId = std::size_t;

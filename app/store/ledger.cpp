@@ -104,7 +104,7 @@ Ledger::Section::~Section() {
 Ledger Ledger::open() {
     if (std::optional<fs::path> platform = initializeStorage()) return Ledger(*platform);
     const char* localAppData = std::getenv("LOCALAPPDATA");
-    if (localAppData == nullptr) throw core::StateError(tr("Pasta de dados indisponível."));
+    if (localAppData == nullptr || *localAppData == '\0') throw core::StateError(tr("Pasta de dados indisponível."));
     return Ledger(fs::path(localAppData) / "RezivoZerazozu");
 }
 
@@ -126,6 +126,10 @@ fs::path Ledger::file(std::string_view name) const {
 }
 
 std::string Ledger::readText(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -204,10 +208,14 @@ void Ledger::markDeleted(const std::string& name) const {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return;
     core::Json record = readRecord(path);
-    if (core::boolAt(record, "wifiDeleted") == true) return;
+    if (isDeleted(record)) return;
     core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
     core::setKeepingPlace(record, "wifiDeleted", true);
     replaceFile(folder, name, core::compactJson(record));
+}
+
+bool Ledger::isDeleted(const core::Json& record) noexcept {
+    return core::boolAt(record, "wifiDeleted") == true;
 }
 
 bool Ledger::isLanEntryId(std::string_view text) noexcept {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/books/activities.h"
 #include "app/store/business.h"
 #include "app/store/contact.h"
 #include "app/store/entry.h"
@@ -85,6 +86,8 @@ public:
     // A missing or already deleted record is left alone.
     void markDeleted(const std::string& name) const;
 
+    // "wifiDeleted" is true.
+    static bool isDeleted(const core::Json& record) noexcept;
     // "lancamento-" + 32 lowercase hex + ".json".
     static bool isLanEntryId(std::string_view text) noexcept;
 
@@ -135,6 +138,11 @@ public:
     std::optional<Business> readBusiness() const;
     void saveBusiness(const Business& business);
 
+    // The activities the user added (deleted ones included), in listing order.
+    std::vector<Activity> readActivities() const;
+    Activity addActivity(const std::string& portuguese, const std::string& japanese, bool isIncome,
+                         const std::string& example, const std::optional<std::string>& fiscalCategory);
+
     // A flat object of text keys to integers; empty when none was saved.
     core::Json readFiscalYear(int year);
     void saveFiscalYear(int year, const core::Json& values);
@@ -145,6 +153,84 @@ public:
     std::optional<std::string> readSavedLanguage();
 
     // BEGIN store2
+    // --- Money accounts and movements ------------------------------------
+    // The money types live in the books; named here by elaborated type so
+    // that this header does not pull the books in.
+
+    // The live accounts and movements in listing order, with the given
+    // entries or else every live entry. readFinance takes its own section;
+    // readFinanceInSection runs inside a section held by the caller.
+    class FinanceBook readFinance(std::optional<std::vector<Entry>> entries = std::nullopt);
+    class FinanceBook readFinanceInSection(std::optional<std::vector<Entry>> entries = std::nullopt) const;
+    // Refusals are core::FormatException with translated messages; nothing
+    // is written before every check passed.
+    void saveAccount(const struct MoneyAccount& account);
+    void saveMovement(const struct MoneyMovement& movement);
+    // Soft deletion; an id that is not "movimento-" + 32 hex + ".json" throws
+    // core::ArgumentError carrying it.
+    void deleteMovement(const std::string& id);
+    // "conta" or "movimento" + "-" + 32 hex + ".json"; any other kind throws
+    // core::ArgumentError. Writes nothing.
+    static std::string newFinanceId(std::string_view kind);
+    // Chooses (or, with none, clears) the account of an entry paid at once.
+    void assignEntryAccount(const std::string& entryId, const std::optional<std::string>& accountId);
+
+    // --- Fixed assets ------------------------------------------------------
+
+    static std::string newAssetId();
+    // The live assets by use date, then name, then id. Own section.
+    std::vector<struct FixedAsset> readAssets();
+    // Validates the asset and the amounts it takes from its payments, then
+    // writes it (and, with recordPayment, its own acquisition payment entry
+    // when that does not exist yet), all in one section.
+    void saveAsset(const struct FixedAsset& asset, bool recordPayment = false);
+    void deleteAsset(const std::string& assetId);
+
+    // --- Record sets, validation, backup and restore -----------------------
+
+    // Record file name -> the file's complete text, in listing order.
+    using RecordSet = std::vector<std::pair<std::string, std::string>>;
+
+    // True for the file names that are records of a data folder.
+    static bool isBackupRecordName(std::string_view name) noexcept;
+    // Checks each record by the kind its name gives and throws for the first
+    // one that is not acceptable (core::FormatException with a translated
+    // message, or the JSON parser's and record readers' own failures). Pure:
+    // touches no file, takes no lock, safe on any thread.
+    static void verifyBackupRecords(const RecordSet& records);
+
+    // Every record file of the active folder, deleted ones included.
+    RecordSet backupRecords();
+    RecordSet readBackupRecordsInSection() const;
+    // Order-independent SHA-256 of a record set (64 lowercase hex).
+    static std::string recordsFingerprint(const RecordSet& records);
+
+    struct BackupStatus {
+        bool changed = true;
+        std::optional<core::DateTime> date;
+        bool hasData = false;
+    };
+    BackupStatus backupStatus();
+    // The instant of the last confirmed backup; none when absent or unreadable.
+    std::optional<core::DateTime> readBackupDate() const;
+    // Records that a backup of exactly these records was made at that instant.
+    void saveBackupDate(const core::DateTime& date, const RecordSet& records);
+    // The recovery backup written by the last restore from a backup file.
+    std::filesystem::path recoveryBackup() const;
+
+    struct RestoreOptions {
+        // Carry the sync state files of the active folder over.
+        bool preserveSyncState = false;
+        // When set: a backup file of the data as it was, kept as the recovery backup.
+        std::optional<core::Bytes> recoveryBytes;
+        // A vehicle transaction: the new generation remembers the one before it.
+        bool vehicleOperation = false;
+    };
+    // Installs the records as a new generation and switches to it, refusing
+    // when the active record set differs from expected. Nothing changes on
+    // failure (except a recovery backup written just before the switch).
+    void restoreRecords(const RecordSet& records, const RecordSet& expected);
+    void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options);
     // END store2
 
 private:

@@ -1,0 +1,93 @@
+#include "app/shell/home_books.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/shell/app_language.h"
+#include "app/shell/init_diagnostic.h"
+#include "core/text.h"
+
+namespace app {
+
+HomeBooks readBooks(Ledger& ledger, std::string* stage) {
+    auto enter = [stage](const char* name) {
+        if (stage) *stage = name;
+    };
+    HomeBooks books;
+    enter("company");
+    books.business = ledger.readBusiness();
+    enter("records");
+    auto accounting = ledger.readAccounting();
+    books.entries = std::move(accounting.entries);
+    books.contacts = std::move(accounting.contacts);
+    books.storedActivities = ledger.readActivities();
+    enter("assets");
+    books.assets = ledger.readAssets();
+    enter("finance");
+    books.finance = ledger.readFinance(books.entries);
+    enter("backup");
+    books.backupStatus = ledger.backupStatus();
+    return books;
+}
+
+OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale) {
+    OpeningResult result;
+    std::string stage = "open";
+    try {
+        Ledger ledger = openLedger();
+        stage = "language";
+        // The language keeps its own handle of the folder, only to save the
+        // user's later choices.
+        AppLanguage::load({[saved = ledger]() mutable { return saved.readSavedLanguage(); },
+                           [saved = ledger](std::string_view code) mutable { saved.saveLanguage(code); }},
+                          systemLocale ? systemLocale() : std::string());
+        result.books = readBooks(ledger, &stage);
+        result.ledger = std::move(ledger);
+    } catch (const std::exception& error) {
+        result = OpeningResult{};
+        result.failedStage = stage;
+        result.diagnosticCode = safeInitializationDiagnostic(stage, error);
+    }
+    return result;
+}
+
+std::string openingFailureNotice(const std::string& diagnosticCode) {
+    return tr("Não foi possível abrir os dados deste aparelho.") + " (" + diagnosticCode + ")";
+}
+
+std::vector<Activity> mergedActivities(const std::vector<Activity>& stored) {
+    std::vector<Activity> merged = defaultActivities();
+    for (const auto& activity : stored) {
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const Activity& a) { return a.id == activity.id; });
+        if (it != merged.end()) {
+            *it = activity;
+        } else {
+            merged.push_back(activity);
+        }
+    }
+    return merged;
+}
+
+std::vector<std::string> knownNames(const std::vector<Contact>& contacts, bool customer) {
+    std::vector<std::pair<std::string, std::string>> names; // (lower, as stored)
+    std::set<std::string> seen;
+    for (const auto& contact : contacts) {
+        if (contact.isCustomer != customer) continue;
+        std::string key = core::toLowerUnicode(contact.name);
+        if (seen.insert(key).second) names.emplace_back(std::move(key), contact.name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& n : names) out.push_back(std::move(n.second));
+    return out;
+}
+
+std::vector<Entry> commercialEntries(const std::vector<Entry>& entries) {
+    std::vector<Entry> out;
+    for (const auto& entry : entries) {
+        if (entry.usage == Usage::commercial) out.push_back(entry);
+    }
+    return out;
+}
+
+} // namespace app

@@ -1,0 +1,191 @@
+// Fixed-asset records: listing, saving with the amounts each asset takes
+// from its payments, and soft deletion.
+#include "app/store/ledger.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/assets/fixed_asset.h"
+#include "app/shell/app_language.h"
+#include "core/checked_int.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+
+bool isAssetId(std::string_view id) noexcept {
+    constexpr std::string_view prefix = "bem-";
+    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
+           core::isLowerHex(id.substr(prefix.size(), 32));
+}
+
+// The entry an asset writes for its own purchase shares the asset's hex.
+std::string paymentEntryName(const std::string& assetId) { return "lancamento-" + assetId.substr(4); }
+
+core::Json acquisitionPayment(const FixedAsset& asset) {
+    const core::DateTime purchased =
+        core::DateTime::local(static_cast<int>(asset.purchaseDate.year()),
+                              static_cast<int>(static_cast<unsigned>(asset.purchaseDate.month())),
+                              static_cast<int>(static_cast<unsigned>(asset.purchaseDate.day())));
+    core::Json record = core::Json::object();
+    record["description"] = tr("Aquisição de bem · {0}", {asset.name});
+    record["amount"] = asset.cost;
+    record["isIncome"] = false;
+    record["date"] = purchased.toUtc().toIso8601String();
+    record["usage"] = "commercial";
+    record["category"] = "固定資産の取得";
+    record["assetPaymentFor"] = asset.id;
+    record["wifiRevision"] = Ledger::newRevision(nullptr);
+    return record;
+}
+
+const std::int64_t* ownAllocation(const FixedAsset& asset, const std::string& entryId) noexcept {
+    for (const auto& [id, amount] : asset.purchaseAllocations) {
+        if (id == entryId) return &amount;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string Ledger::newAssetId() { return "bem-" + newId() + ".json"; }
+
+std::vector<FixedAsset> Ledger::readAssets() {
+    return exclusive([&] {
+        std::vector<FixedAsset> assets;
+        for (const auto& [name, record] : readRecords("bem-")) {
+            if (!isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
+        }
+        // Names compare by UTF-16 code unit, as everywhere else in the books.
+        std::vector<std::pair<std::u16string, std::size_t>> keys;
+        keys.reserve(assets.size());
+        for (std::size_t i = 0; i < assets.size(); ++i) keys.emplace_back(core::toUtf16(assets[i].name), i);
+        std::vector<std::size_t> order(assets.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (assets[a].useDate != assets[b].useDate) return assets[a].useDate < assets[b].useDate;
+            if (keys[a].first != keys[b].first) return keys[a].first < keys[b].first;
+            return assets[a].id < assets[b].id;
+        });
+        std::vector<FixedAsset> sorted;
+        sorted.reserve(assets.size());
+        for (std::size_t i : order) sorted.push_back(std::move(assets[i]));
+        return sorted;
+    });
+}
+
+void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
+    exclusive([&] {
+        asset.validate();
+        const fs::path folder = directory();
+
+        std::optional<core::Json> previous;
+        std::error_code error;
+        if (fs::exists(folder / asset.id, error)) {
+            previous = readRecord(folder / asset.id);
+            if (isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
+        }
+
+        std::vector<FixedAsset> others;
+        for (const auto& [name, record] : readRecords("bem-")) {
+            if (name != asset.id && !isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+        }
+
+        // The acquisition payment is checked like any linked payment before
+        // anything is written, so a refused save leaves no stray expense.
+        std::optional<core::Json> newPayment;
+        const std::string paymentName = paymentEntryName(asset.id);
+        if (recordPayment) {
+            const auto& ids = asset.purchaseEntryIds;
+            if (std::find(ids.begin(), ids.end(), paymentName) == ids.end()) refuse("Confira o vínculo do pagamento.");
+            if (fs::exists(folder / paymentName, error)) {
+                const core::Json existing = readRecord(folder / paymentName);
+                const core::Json* owner = core::find(existing, "assetPaymentFor");
+                if (owner == nullptr || *owner != asset.id || isDeleted(existing)) {
+                    refuse("Confira o pagamento existente antes de salvar.");
+                }
+            } else {
+                newPayment = acquisitionPayment(asset);
+            }
+        }
+
+        core::Json allocations = core::Json::object();
+        std::int64_t remaining = asset.cost;
+        for (const std::string& entryId : asset.purchaseEntryIds) {
+            core::Json entry;
+            if (newPayment && entryId == paymentName) {
+                entry = *newPayment;
+            } else {
+                if (!fs::exists(folder / entryId, error)) refuse("Um pagamento vinculado não está mais disponível.");
+                entry = readRecord(folder / entryId);
+            }
+            if (core::boolAt(entry, "vehicleStockCost") == true) {
+                throw core::FormatException(
+                    AppLanguage::pick("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
+                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。"));
+            }
+            const core::Json* isIncome = core::find(entry, "isIncome");
+            const core::Json* usage = core::find(entry, "usage");
+            if (isDeleted(entry) || isIncome == nullptr || *isIncome != false ||
+                (usage != nullptr && *usage == "personal")) {
+                refuse("Selecione pagamentos comerciais ativos para vincular ao bem.");
+            }
+            const std::int64_t amount = core::requireInt(entry, "amount");
+            core::Int128 used = 0;
+            for (const FixedAsset& other : others) {
+                const auto& ids = other.purchaseEntryIds;
+                if (std::find(ids.begin(), ids.end(), entryId) != ids.end()) used += other.allocation(entryId, amount);
+            }
+            const core::Int128 available = std::max<core::Int128>(0, core::Int128(amount) - used);
+            const std::int64_t* own = ownAllocation(asset, entryId);
+            const core::Int128 share = own != nullptr ? core::Int128(*own) : std::min<core::Int128>(available, remaining);
+            if (share < 1 || share > available) {
+                refuse("O valor atribuído ao bem ultrapassa o saldo disponível de um pagamento. Confira os vínculos.");
+            }
+            allocations[entryId] = static_cast<std::int64_t>(share);
+            remaining = static_cast<std::int64_t>(std::max<core::Int128>(0, core::Int128(remaining) - share));
+        }
+
+        core::Json record = asset.toJson();
+        core::setKeepingPlace(record, "purchaseAllocations", std::move(allocations));
+        core::setKeepingPlace(record, "wifiRevision", newRevision(previous ? &*previous : nullptr));
+
+        if (newPayment) replaceFile(folder, paymentName, core::compactJson(*newPayment));
+        try {
+            replaceFile(folder, asset.id, core::compactJson(record));
+        } catch (...) {
+            // The payment was written for this save only.
+            if (newPayment) fs::remove(folder / paymentName, error);
+            throw;
+        }
+    });
+}
+
+void Ledger::deleteAsset(const std::string& assetId) {
+    exclusive([&] {
+        for (const auto& [name, vehicle] : readRecords("veiculo-")) {
+            const core::Json* linked = core::find(vehicle, "assetId");
+            if (!isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
+                throw core::FormatException(AppLanguage::pick(
+                    "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
+                    "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.",
+                    "この資産は車両台帳に関連付けられています。台帳から資産・減価償却を開いてください。"
+                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。"));
+            }
+        }
+        if (!isAssetId(assetId)) throw core::ArgumentError("Invalid asset id", assetId);
+        markDeleted(assetId);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,262 @@
+// Whole-ledger operations: the record set, the backup status and the
+// replacement of every record by switching to a new generation folder.
+#include "app/store/ledger.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include "app/assets/fixed_asset.h"
+#include "app/shell/app_language.h"
+#include "app/store/file_lock.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLastBackup = ".last-backup";
+constexpr const char* kLastBackupFingerprint = ".last-backup-fingerprint";
+constexpr const char* kRecoveryBackup = ".pre-restore.rovezidurera";
+constexpr const char* kActiveGeneration = ".active-generation";
+constexpr const char* kVehicleOperation = ".vehicle-operation";
+
+bool isGenerationName(std::string_view name) noexcept {
+    constexpr std::string_view prefix = ".restore-";
+    return name.size() == prefix.size() + 32 && core::startsWith(name, prefix) &&
+           core::isLowerHex(name.substr(prefix.size()));
+}
+
+// ".sync-state.json" and the per-peer sent-record files.
+bool isSyncStateName(std::string_view name) noexcept {
+    if (name == ".sync-state.json") return true;
+    for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
+        if (name.size() == prefix.size() + 32 + 5 && core::startsWith(name, prefix) && core::endsWith(name, ".json") &&
+            core::isLowerHex(name.substr(prefix.size(), 32))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole file in one read. Throws core::FileSystemException.
+std::string readWholeFile(const fs::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw core::FileSystemException("Cannot open file", path.string());
+    std::string text;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+    }
+    // A file that grew meanwhile is read to its end.
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) throw core::FileSystemException("Cannot read file", path.string());
+    return text;
+}
+
+bool isRegularFile(const fs::directory_entry& entry) {
+    std::error_code error;
+    return entry.symlink_status(error).type() == fs::file_type::regular && !error;
+}
+
+// Deletes a generation folder that was never made active; a failure here
+// replaces the failure that caused the clean-up.
+void removeUnfinishedGeneration(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    fs::remove(folder);
+}
+
+// Prunes an older generation left by a vehicle transaction, only when it is a
+// plain folder of plain files directly inside the root and was made by one.
+void removeVehicleGeneration(const fs::path& root, const std::string& name) {
+    const fs::path realRoot = fs::canonical(root);
+    const fs::path folder = root / name;
+    if (!fs::exists(folder)) return;
+    const fs::path realFolder = fs::canonical(folder);
+    if (realFolder.parent_path() != realRoot) return;
+    if (!fs::exists(realFolder / kVehicleOperation)) return;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(realFolder)) {
+        if (!isRegularFile(entry)) return;
+        files.push_back(entry.path());
+    }
+    for (const auto& file : files) fs::remove(file);
+    fs::remove(realFolder);
+}
+
+// The last non-empty segment of a folder's path.
+std::string folderName(const fs::path& folder) {
+    std::string name;
+    for (const auto& part : folder) {
+        const std::string segment = part.string();
+        if (!segment.empty() && segment != "/" && segment != "\\") name = segment;
+    }
+    return name;
+}
+
+bool sameRecords(const Ledger::RecordSet& current, const Ledger::RecordSet& expected) {
+    if (current.size() != expected.size()) return false;
+    std::unordered_map<std::string_view, std::string_view> byName;
+    byName.reserve(current.size());
+    for (const auto& [name, text] : current) byName.emplace(name, text);
+    if (byName.size() != current.size()) return false;
+    for (const auto& [name, text] : expected) {
+        const auto found = byName.find(name);
+        if (found == byName.end() || found->second != text) return false;
+        byName.erase(found); // a name listed twice in expected cannot match twice
+    }
+    return true;
+}
+
+} // namespace
+
+Ledger::RecordSet Ledger::readBackupRecordsInSection() const {
+    RecordSet records;
+    const fs::path folder = directory();
+    std::error_code error;
+    fs::directory_iterator listing(folder, error);
+    if (error) {
+        if (!fs::exists(folder)) return records;
+        throw core::FileSystemException("Cannot list directory", folder.string(), error.message());
+    }
+    for (const auto& entry : listing) {
+        std::string name = entry.path().filename().string();
+        if (!isBackupRecordName(name) || !isRegularFile(entry)) continue;
+        std::string text = readWholeFile(entry.path());
+        if (!core::isValidUtf8(text)) {
+            throw core::FormatException("Invalid UTF-8 text in record " + name);
+        }
+        records.emplace_back(std::move(name), std::move(text));
+    }
+    return records;
+}
+
+Ledger::RecordSet Ledger::backupRecords() {
+    return exclusive([&] { return readBackupRecordsInSection(); });
+}
+
+std::string Ledger::recordsFingerprint(const RecordSet& records) {
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    sorted.reserve(records.size());
+    for (const auto& record : records) sorted.push_back(&record);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::string document = "{";
+    for (const auto* record : sorted) {
+        if (document.size() > 1) document += ',';
+        document += core::compactJson(core::Json(record->first));
+        document += ':';
+        document += core::compactJson(core::Json(record->second));
+    }
+    document += '}';
+    return wifiFingerprint(document);
+}
+
+std::optional<core::DateTime> Ledger::readBackupDate() const {
+    const fs::path path = root_ / kLastBackup;
+    try {
+        if (!fs::exists(path)) return std::nullopt;
+        return core::DateTime::tryParse(readWholeFile(path));
+    } catch (const core::FileSystemException&) {
+        return std::nullopt;
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
+}
+
+Ledger::BackupStatus Ledger::backupStatus() {
+    return exclusive([&] {
+        const RecordSet records = readBackupRecordsInSection();
+        const fs::path fingerprintFile = root_ / kLastBackupFingerprint;
+        std::optional<std::string> stored;
+        if (fs::exists(fingerprintFile)) stored = readWholeFile(fingerprintFile);
+        BackupStatus status;
+        status.date = readBackupDate();
+        status.hasData = std::any_of(records.begin(), records.end(),
+                                     [](const auto& record) { return record.first != "empresa.json"; });
+        status.changed = !stored || *stored != recordsFingerprint(records);
+        return status;
+    });
+}
+
+void Ledger::saveBackupDate(const core::DateTime& date, const RecordSet& records) {
+    exclusive([&] {
+        replaceFile(root_, kLastBackup, date.toUtc().toIso8601String());
+        replaceFile(root_, kLastBackupFingerprint, recordsFingerprint(records));
+    });
+}
+
+fs::path Ledger::recoveryBackup() const { return root_ / kRecoveryBackup; }
+
+void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected) {
+    restoreRecords(records, expected, RestoreOptions{});
+}
+
+void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) {
+    exclusive([&] {
+        verifyBackupRecords(records);
+        if (!sameRecords(readBackupRecordsInSection(), expected)) {
+            throw core::FormatException(tr("Os dados mudaram durante a preparação. Tente restaurar novamente."));
+        }
+
+        const fs::path active = directory();
+        std::optional<std::string> previousGeneration;
+        if (options.vehicleOperation && fs::exists(active / kVehicleOperation)) {
+            previousGeneration = readWholeFile(active / kVehicleOperation);
+        }
+
+        const std::string generation = ".restore-" + newId();
+        const fs::path folder = root_ / generation;
+        fs::create_directories(root_);
+        fs::create_directory(folder);
+        try {
+            for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
+            if (options.preserveSyncState) {
+                for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
+                    if (isRegularFile(entry) && isSyncStateName(entry.path().filename().string())) {
+                        fs::copy_file(entry.path(), folder / entry.path().filename());
+                    }
+                }
+            }
+            if (options.vehicleOperation) writeFileDurably(folder / kVehicleOperation, folderName(active));
+
+            // The new folder must open before it becomes the data.
+            Ledger probe(folder);
+            probe.readBusiness();
+            probe.readEntries();
+            probe.readContacts();
+            probe.readActivities();
+            probe.readAssets();
+
+            if (options.recoveryBytes) replaceBytes(root_ / kRecoveryBackup, *options.recoveryBytes);
+            replaceFile(root_, kActiveGeneration, generation);
+        } catch (...) {
+            removeUnfinishedGeneration(folder);
+            throw;
+        }
+
+        if (previousGeneration && isGenerationName(*previousGeneration) && *previousGeneration != generation &&
+            *previousGeneration != folderName(active)) {
+            try {
+                removeVehicleGeneration(root_, *previousGeneration);
+            } catch (...) {
+                // An old generation that cannot be pruned now is harmless.
+            }
+        }
+    });
+}
+
+} // namespace app

@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <system_error>
+
+#include "app/shell/app_language.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBusinessFile = "empresa.json";
+const char* const kLanguageFile = ".language.json";
+
+std::optional<core::Bytes> readLogo(const core::Json* stored) {
+    if (stored == nullptr || stored->is_null()) return std::nullopt;
+    if (!stored->is_string()) throw core::TypeError("Business key \"logo\" is not a text");
+    std::optional<core::Bytes> bytes = core::base64Decode(stored->get_ref<const std::string&>());
+    if (!bytes) throw core::FormatException("Invalid base64 text in the business logo");
+    return bytes;
+}
+
+std::optional<std::string> optionalText(const core::Json& record, std::string_view key) {
+    const core::Json* value = core::find(record, key);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (!value->is_string()) throw core::TypeError("Activity key \"" + std::string(key) + "\" is not a text");
+    return value->get<std::string>();
+}
+
+std::string yearFile(const char* prefix, int year) {
+    return prefix + std::to_string(year) + ".json";
+}
+
+void requireRecordYear(int year) {
+    if (year < 1000 || year > 9999) throw core::ArgumentError("Invalid argument", std::to_string(year));
+}
+
+bool isLanguageCode(std::string_view code) {
+    const std::vector<std::string>& codes = AppLanguage::codes();
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+} // namespace
+
+std::optional<Business> Ledger::readBusiness() const {
+    const fs::path path = file(kBusinessFile);
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    const core::Json record = readRecord(path);
+    Business business;
+    business.name = core::requireString(record, "name");
+    business.logo = readLogo(core::find(record, "logo"));
+    business.usage = Usage::commercial;
+    return business;
+}
+
+void Ledger::saveBusiness(const Business& business) {
+    exclusive([&] {
+        const fs::path folder = directory();
+        std::error_code error;
+        core::Json delivery;
+        if (fs::exists(folder / kBusinessFile, error)) {
+            const core::Json old = readRecord(folder / kBusinessFile);
+            if (const core::Json* kept = core::find(old, "delivery")) delivery = *kept;
+        }
+        core::Json record = core::Json::object();
+        record["name"] = business.name;
+        record["usage"] = "commercial";
+        record["logo"] = business.logo ? core::Json(core::base64Encode(*business.logo)) : core::Json(nullptr);
+        if (!delivery.is_null()) record["delivery"] = std::move(delivery);
+        replaceFile(folder, kBusinessFile, core::compactJson(record));
+    });
+}
+
+std::vector<Activity> Ledger::readActivities() const {
+    std::vector<Activity> activities;
+    for (const Record& record : readRecords("atividade-")) {
+        const core::Json& json = record.second;
+        Activity activity;
+        activity.id = core::requireString(json, "id");
+        activity.portuguese = core::requireString(json, "portuguese");
+        activity.japanese = core::requireString(json, "japanese");
+        activity.isIncome = core::requireBool(json, "isIncome");
+        activity.example = core::requireString(json, "example");
+        activity.usage = usageFromStorage(core::find(json, "usage"));
+        activity.fiscalCategory = optionalText(json, "fiscalCategory");
+        activities.push_back(std::move(activity));
+    }
+    return activities;
+}
+
+Activity Ledger::addActivity(const std::string& portuguese, const std::string& japanese, bool isIncome,
+                             const std::string& example, const std::optional<std::string>& fiscalCategory) {
+    Activity activity;
+    activity.id = "local-" + newId();
+    activity.portuguese = portuguese;
+    activity.japanese = japanese;
+    activity.isIncome = isIncome;
+    activity.example = example;
+    activity.usage = Usage::commercial;
+    activity.fiscalCategory = fiscalCategory;
+
+    core::Json record = core::Json::object();
+    record["id"] = activity.id;
+    record["portuguese"] = portuguese;
+    record["japanese"] = japanese;
+    record["isIncome"] = isIncome;
+    record["example"] = example;
+    record["usage"] = "commercial";
+    if (fiscalCategory) record["fiscalCategory"] = *fiscalCategory;
+    write("atividade-" + activity.id + ".json", record);
+    return activity;
+}
+
+core::Json Ledger::readFiscalYear(int year) {
+    return exclusive([&] {
+        const std::string name = yearFile("fiscal-", year);
+        const fs::path path = file(name);
+        std::error_code error;
+        if (!fs::exists(path, error)) return core::Json::object();
+        const std::string text = readText(path);
+        verifyBackupRecords({{name, text}});
+        return core::parseObject(text);
+    });
+}
+
+void Ledger::saveFiscalYear(int year, const core::Json& values) {
+    requireRecordYear(year);
+    // The map holds whole numbers only; anything else would make the year
+    // unreadable afterwards.
+    bool wholeNumbers = values.is_object();
+    if (wholeNumbers) {
+        for (const auto& item : values.items()) wholeNumbers = wholeNumbers && core::isInteger(item.value());
+    }
+    if (!wholeNumbers) throw core::ArgumentError("Invalid argument", core::compactJson(values));
+    write(yearFile("fiscal-", year), values);
+}
+
+std::optional<core::Json> Ledger::readDeclarationMirror(int year) {
+    return exclusive([&]() -> std::optional<core::Json> {
+        const std::string name = yearFile("declaracao-", year);
+        const fs::path path = file(name);
+        std::error_code error;
+        if (!fs::exists(path, error)) return std::nullopt;
+        const std::string text = readText(path);
+        verifyBackupRecords({{name, text}});
+        return core::parseObject(text).at("draft");
+    });
+}
+
+void Ledger::saveDeclarationMirror(int year, const core::Json& draft) {
+    requireRecordYear(year);
+    if (!draft.is_object()) throw core::ArgumentError("Invalid argument", core::compactJson(draft));
+    const std::optional<core::Json> current = readDeclarationMirror(year);
+    if (current && core::compactJson(*current) == core::compactJson(draft)) return;
+    core::Json record = core::Json::object();
+    record["draft"] = draft;
+    record["savedAt"] = core::DateTime::nowUtc().toIso8601String();
+    write(yearFile("declaracao-", year), record);
+}
+
+void Ledger::saveLanguage(std::string_view code) {
+    exclusive([&] {
+        if (!isLanguageCode(code)) throw core::ArgumentError("Invalid argument", std::string(code));
+        core::Json record = core::Json::object();
+        record["language"] = std::string(code);
+        replaceFile(root_, kLanguageFile, core::compactJson(record));
+    });
+}
+
+std::optional<std::string> Ledger::readSavedLanguage() {
+    return exclusive([&]() -> std::optional<std::string> {
+        const fs::path path = root_ / kLanguageFile;
+        std::error_code error;
+        if (!fs::exists(path, error)) return std::nullopt;
+        std::optional<std::string> code = core::stringAt(readRecord(path), "language");
+        if (!code || !isLanguageCode(*code)) return std::nullopt;
+        return code;
+    });
+}
+
+} // namespace app

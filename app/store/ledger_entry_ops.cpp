@@ -1,0 +1,306 @@
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "app/assets/fixed_asset.h"
+#include "app/books/finance.h"
+#include "app/shell/app_language.h"
+#include "app/store/ledger.h"
+#include "core/checked_int.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kAccountRefusal =
+    "Confira a conta, sua data inicial e a forma de pagamento. Cartão de crédito deve ser registrado a pagar.";
+
+std::mutex deleterMutex;
+Ledger::VehicleOperationDeleter vehicleDeleter;
+
+void requireEntryId(const std::string& id) {
+    if (!isEntryId(id)) throw core::ArgumentError(tr("Identificador inválido."), id);
+}
+
+bool has(const core::Json& record, std::string_view key) {
+    const core::Json* value = core::find(record, key);
+    return value != nullptr && !value->is_null();
+}
+
+core::FormatException refusal(std::string_view portuguese) {
+    return core::FormatException(tr(portuguese));
+}
+
+core::FormatException vehicleRefusal() {
+    return core::FormatException(AppLanguage::pick(
+        "Este lançamento pertence à ficha de um veículo. Aqui é possível alterar descrição, nome e atividade; tipo, "
+        "valor, data, pagamento e classificação são alterados na ficha do veículo.",
+        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。"));
+}
+
+// The account an entry is to be booked on. The id comes from the caller, so
+// it is checked before any file is opened with it, and an account deleted on
+// another device is not a choice.
+MoneyAccount accountForEntry(const Ledger& ledger, const std::string& accountId) {
+    if (!financeId(std::string_view(accountId), "conta")) throw refusal("Conta ou pagamento inválido.");
+    const core::Json record = Ledger::readRecord(ledger.file(accountId));
+    if (Ledger::isDeleted(record)) throw refusal(kAccountRefusal);
+    return MoneyAccount::fromJson(record);
+}
+
+void checkAccount(const MoneyAccount& account, const Entry& entry, bool archivedAllowed) {
+    const bool refused = (account.archived && !archivedAllowed) ||
+                         (!account.shared && account.usage != entry.usage) || entry.date < account.openingDate ||
+                         (account.kind == AccountKind::credit && (entry.cashMovement || entry.isIncome));
+    if (refused) throw refusal(kAccountRefusal);
+}
+
+core::DateTime startOfLocalDay(const core::DateTime& when) {
+    const core::DateTime local = when.toLocal();
+    return core::DateTime::local(local.year(), local.month(), local.day());
+}
+
+std::int64_t addChecked(std::int64_t a, std::int64_t b) {
+    std::optional<std::int64_t> sum = core::checkedAdd(a, b);
+    if (!sum) throw core::StateError("Amount out of range");
+    return *sum;
+}
+
+// The live movements that settle the entry (payments or receipts, never transfers).
+std::vector<MoneyMovement> settlementsOf(const FinanceBook& book, const std::string& entryId) {
+    std::vector<MoneyMovement> settlements;
+    for (const MoneyMovement& movement : book.movements()) {
+        if (movement.entryId == entryId && !movement.otherAccountId) settlements.push_back(movement);
+    }
+    return settlements;
+}
+
+// How much the live assets that list this payment take from it, or none
+// when no asset links it.
+std::optional<std::int64_t> assetShareOf(const Ledger& ledger, const std::string& entryId,
+                                         std::int64_t entryAmount) {
+    std::optional<std::int64_t> total;
+    for (const Ledger::Record& record : ledger.readRecords("bem-")) {
+        if (Ledger::isDeleted(record.second)) continue;
+        const FixedAsset asset = FixedAsset::fromJson(record.second);
+        const auto& ids = asset.purchaseEntryIds;
+        if (std::find(ids.begin(), ids.end(), entryId) == ids.end()) continue;
+        total = addChecked(total.value_or(0), asset.allocation(entryId, entryAmount));
+    }
+    return total;
+}
+
+void applyOptionalTexts(core::Json& stored, const Entry& entry) {
+    std::set<std::string> cleared;
+    if (const core::Json* list = core::find(stored, "clearedFields"); list != nullptr && list->is_array()) {
+        for (const core::Json& name : *list) {
+            if (name.is_string()) cleared.insert(name.get<std::string>());
+        }
+    }
+    const std::pair<const char*, const std::optional<std::string>*> fields[] = {
+        {"contact", &entry.contact}, {"category", &entry.category}, {"activityId", &entry.activityId}};
+    for (const auto& [key, value] : fields) {
+        if (!*value) {
+            if (has(stored, key)) cleared.insert(key);
+            stored.erase(key);
+        } else {
+            cleared.erase(key);
+            core::setKeepingPlace(stored, key, **value);
+        }
+    }
+    if (cleared.empty()) {
+        stored.erase("clearedFields");
+    } else {
+        core::setKeepingPlace(stored, "clearedFields", core::Json(std::vector<std::string>(cleared.begin(), cleared.end())));
+    }
+}
+
+core::Json isoTexts(const std::vector<core::DateTime>& dates) {
+    core::Json list = core::Json::array();
+    for (const core::DateTime& date : dates) list.push_back(date.toIso8601String());
+    return list;
+}
+
+} // namespace
+
+void Ledger::setVehicleOperationDeleter(VehicleOperationDeleter deleter) {
+    std::lock_guard lock(deleterMutex);
+    vehicleDeleter = std::move(deleter);
+}
+
+Entry Ledger::addEntry(const Entry& entry) {
+    const std::string id = "lancamento-" + newId() + ".json";
+    core::Json record = newEntryRecord(entry);
+    record["wifiRevision"] = newRevision(nullptr);
+    const std::string text = core::compactJson(record);
+    return exclusive([&] {
+        verifyBackupRecords({{id, text}});
+        if (entry.accountId) checkAccount(accountForEntry(*this, *entry.accountId), entry, false);
+        migrateContacts();
+        if (entry.contact && !core::trim(*entry.contact).empty()) {
+            ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
+        }
+        replaceFile(directory(), id, text);
+        return entryFromRecord(id, record);
+    });
+}
+
+Entry Ledger::updateEntry(const Entry& entry) {
+    const std::string& id = entry.id;
+    requireEntryId(id);
+    return exclusive([&] {
+        core::Json stored = readRecord(file(id));
+        if (isDeleted(stored)) throw refusal("Lançamento excluído.");
+        const Entry old = entryFromRecord(id, stored);
+        if (old.usage != entry.usage) throw refusal("Lançamento de outro perfil.");
+
+        const bool kindChanged = old.isIncome != entry.isIncome;
+        const bool dateChanged = old.date != entry.date;
+        const bool paymentChanged = old.accountId != entry.accountId || old.cashMovement != entry.cashMovement ||
+                                    !sameDays(old.dueDates, entry.dueDates);
+        const bool moneyChanged = kindChanged || old.amount != entry.amount || dateChanged || paymentChanged;
+
+        if ((has(stored, "vehicleId") || has(stored, "tradeGroup")) && (moneyChanged || entry.category != old.category)) {
+            throw vehicleRefusal();
+        }
+
+        if (moneyChanged) {
+            const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
+            const std::vector<MoneyMovement> settlements = settlementsOf(book, id);
+            if (!settlements.empty()) {
+                std::int64_t settled = 0;
+                bool earlier = false;
+                const core::DateTime dayStart = startOfLocalDay(entry.date);
+                for (const MoneyMovement& movement : settlements) {
+                    settled = addChecked(settled, movement.amount);
+                    earlier = earlier || movement.date < dayStart;
+                }
+                if (kindChanged || old.cashMovement != entry.cashMovement || entry.amount < settled || earlier) {
+                    throw core::FormatException(AppLanguage::pick(
+                        "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
+                        "ficar abaixo do que foi quitado e a data não pode passar da primeira quitação. Estorne as "
+                        "quitações em Contas e pagamentos para alterar.",
+                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。"));
+                }
+            }
+            const std::optional<std::int64_t> assetShare = assetShareOf(*this, id, old.amount);
+            if (assetShare && (kindChanged || entry.amount < *assetShare)) {
+                throw core::FormatException(AppLanguage::pick(
+                    "Este pagamento está ligado a um bem. Ele continua como despesa e o valor não pode ficar abaixo "
+                    "do que foi atribuído ao bem. Ajuste o vínculo em Bens e depreciação.",
+                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。"));
+            }
+            if (old.accountAmount && entry.amount < *old.accountAmount) {
+                throw refusal("Parcela paga na conta inválida.");
+            }
+        }
+
+        if (entry.accountId && (kindChanged || dateChanged || paymentChanged)) {
+            checkAccount(accountForEntry(*this, *entry.accountId), entry, entry.accountId == old.accountId);
+        }
+
+        core::setKeepingPlace(stored, "description", entry.description);
+        core::setKeepingPlace(stored, "amount", entry.amount);
+        core::setKeepingPlace(stored, "isIncome", entry.isIncome);
+        if (kindChanged) {
+            for (const char* key : {"platform", "deliveries", "distanceTenths", "workMinutes", "odometerEndTenths",
+                                    "businessPercent"}) {
+                stored.erase(key);
+            }
+        }
+        if (dateChanged) core::setKeepingPlace(stored, "date", entry.date.toUtc().toIso8601String());
+        applyOptionalTexts(stored, entry);
+        if (paymentChanged) {
+            core::setKeepingPlace(stored, "accountId",
+                                  entry.accountId ? core::Json(*entry.accountId) : core::Json(nullptr));
+            core::setKeepingPlace(stored, "cashMovement", entry.cashMovement);
+            core::setKeepingPlace(stored, "dueDates", isoTexts(entry.dueDates));
+        }
+        if (moneyChanged) core::setKeepingPlace(stored, "reconciled", false);
+        core::setKeepingPlace(stored, "wifiRevision", newRevision(&stored));
+
+        const std::string text = core::compactJson(stored);
+        verifyBackupRecords({{id, text}});
+        migrateContacts();
+        if (entry.contact && !core::trim(*entry.contact).empty() && (entry.contact != old.contact || kindChanged)) {
+            ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
+        }
+        replaceFile(directory(), id, text);
+        return entryFromRecord(id, stored);
+    });
+}
+
+void Ledger::deleteEntry(const std::string& id) {
+    requireEntryId(id);
+    {
+        const fs::path path = file(id);
+        std::error_code error;
+        if (fs::exists(path, error) && has(readRecord(path), "vehicleId")) {
+            VehicleOperationDeleter deleter;
+            {
+                std::lock_guard lock(deleterMutex);
+                deleter = vehicleDeleter;
+            }
+            if (!deleter) throw core::StateError("No vehicle book is available to delete a vehicle operation");
+            deleter(*this, id);
+            return;
+        }
+    }
+    exclusive([&] {
+        const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
+        for (const MoneyMovement& movement : book.movements()) {
+            if (movement.entryId == id) {
+                throw refusal("Estorne as quitações em Contas e pagamentos antes de excluir esta operação.");
+            }
+        }
+        const core::Json stored = readRecord(file(id));
+        if (has(stored, "tradeGroup")) {
+            throw core::FormatException(AppLanguage::pick(
+                "Exclua esta troca pela ficha do veículo para manter as duas operações juntas.",
+                "下取りは車両台帳から取り消してください。"));
+        }
+        // An asset keeps the payments it was bought with; deleting one would
+        // make every later save of that asset fail.
+        if (!isDeleted(stored)) {
+            const std::int64_t amount = core::intAt(stored, "amount").value_or(0);
+            if (assetShareOf(*this, id, amount)) {
+                throw core::FormatException(AppLanguage::pick(
+                    "Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.",
+                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。"));
+            }
+        }
+        markDeleted(id);
+    });
+}
+
+Entry Ledger::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
+                            const std::optional<std::string>& category) {
+    requireEntryId(id);
+    return exclusive([&] {
+        core::Json stored = readRecord(file(id));
+        if (isDeleted(stored)) throw refusal("Lançamento excluído.");
+        bool changed = false;
+        const std::optional<std::string> storedCategory = core::stringAt(stored, "category");
+        if (category && usageFromStorage(core::find(stored, "usage")) == Usage::commercial &&
+            (!has(stored, "category") || storedCategory == "固定資産の取得") && storedCategory != category) {
+            core::setKeepingPlace(stored, "category", *category);
+            changed = true;
+        }
+        if (activityId && !has(stored, "activityId")) {
+            core::setKeepingPlace(stored, "activityId", *activityId);
+            changed = true;
+        }
+        if (changed) {
+            core::setKeepingPlace(stored, "wifiRevision", newRevision(&stored));
+            replaceFile(directory(), id, core::compactJson(stored));
+        }
+        return entryFromRecord(id, stored);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,184 @@
+// Money accounts and movements in the store: the finance book, and the saving
+// rules that keep opening balances fixed and payments real.
+#include "app/store/ledger.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/books/finance.h"
+#include "app/shell/app_language.h"
+#include "core/civil_time.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+
+std::string nameKey(std::string_view name) { return core::toLowerUnicode(core::trim(name)); }
+
+bool sameOpening(const MoneyAccount& a, const MoneyAccount& b) noexcept {
+    return a.usage == b.usage && a.kind == b.kind && a.opening == b.opening && a.openingDate == b.openingDate &&
+           a.openingDate.isUtc() == b.openingDate.isUtc();
+}
+
+core::DateTime startOfLocalDay(const core::DateTime& when) {
+    const core::DateTime local = when.toLocal();
+    return core::DateTime::local(local.year(), local.month(), local.day());
+}
+
+core::DateTime startOfTomorrow() {
+    const core::DateTime now = core::DateTime::nowLocal();
+    return core::DateTime::local(now.year(), now.month(), now.day() + 1);
+}
+
+bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
+
+} // namespace
+
+FinanceBook Ledger::readFinanceInSection(std::optional<std::vector<Entry>> entries) const {
+    std::vector<MoneyAccount> accounts;
+    for (const auto& [name, record] : readRecords("conta-")) {
+        if (!isDeleted(record)) accounts.push_back(MoneyAccount::fromJson(record));
+    }
+    std::vector<MoneyMovement> movements;
+    for (const auto& [name, record] : readRecords("movimento-")) {
+        if (!isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
+    }
+    if (!entries) entries = readEntries();
+    return FinanceBook(std::move(accounts), std::move(movements), std::move(*entries));
+}
+
+FinanceBook Ledger::readFinance(std::optional<std::vector<Entry>> entries) {
+    return exclusive([&] { return readFinanceInSection(std::move(entries)); });
+}
+
+void Ledger::saveAccount(const MoneyAccount& given) {
+    exclusive([&] {
+        const MoneyAccount account = MoneyAccount::fromJson(given.toJson());
+        // The account rules never look at entries.
+        const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
+        const MoneyAccount* existing = book.account(account.id);
+
+        const std::string key = nameKey(account.name);
+        for (const MoneyAccount& other : book.accounts()) {
+            if (other.id == account.id || other.archived) continue;
+            const bool sameMode = other.shared || account.shared || other.usage == account.usage;
+            if (sameMode && nameKey(other.name) == key) refuse("Já existe uma conta ativa com esse nome neste modo.");
+        }
+        if (existing != nullptr && !sameOpening(*existing, account)) {
+            refuse("Para preservar os saldos, os dados iniciais de uma conta salva não podem ser alterados. "
+                   "Cadastre uma conta nova se necessário.");
+        }
+
+        const fs::path folder = directory();
+        std::optional<core::Json> previous;
+        std::error_code error;
+        if (fs::exists(folder / account.id, error)) previous = readRecord(folder / account.id);
+        core::Json record = account.toJson();
+        core::setKeepingPlace(record, "wifiRevision", newRevision(previous ? &*previous : nullptr));
+        replaceFile(folder, account.id, core::compactJson(record));
+    });
+}
+
+void Ledger::saveMovement(const MoneyMovement& given) {
+    exclusive([&] {
+        const MoneyMovement movement = MoneyMovement::fromJson(given.toJson());
+        const core::Json json = movement.toJson();
+        const fs::path folder = directory();
+
+        std::error_code error;
+        if (fs::exists(folder / movement.id, error)) {
+            const core::Json stored = readRecord(folder / movement.id);
+            if (!isDeleted(stored) &&
+                core::compactJson(MoneyMovement::fromJson(stored).toJson()) == core::compactJson(json)) {
+                return; // the same movement saved again
+            }
+            refuse("Esta movimentação já foi utilizada. Reabra a operação.");
+        }
+
+        const FinanceBook book = readFinanceInSection();
+        if (!(movement.date < startOfTomorrow())) {
+            refuse("Registre apenas pagamentos ou recebimentos efetivamente feitos. Para datas futuras, use os "
+                   "vencimentos da operação a prazo.");
+        }
+        const MoneyAccount* account = book.account(movement.accountId);
+        if (account == nullptr || account->archived || !serves(*account, movement.usage) ||
+            account->openingDate > movement.date) {
+            refuse("Confira a conta e sua data inicial.");
+        }
+
+        if (!movement.otherAccountId) {
+            const Entry* entry = book.entry(movement.entryId);
+            if (entry == nullptr || entry->cashMovement || entry->usage != movement.usage ||
+                entry->isIncome != movement.isIncome || movement.amount > book.remaining(*entry) ||
+                account->kind == AccountKind::credit) {
+                refuse("Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
+            }
+            if (movement.date < startOfLocalDay(entry->date)) {
+                refuse("A quitação não pode ser anterior à data da operação. Confira as datas.");
+            }
+        } else {
+            const MoneyAccount* other = book.account(movement.otherAccountId);
+            if (other == nullptr || other->archived || !serves(*other, movement.usage) ||
+                movement.date < other->openingDate) {
+                refuse("Selecione contas ativas do mesmo modo.");
+            }
+        }
+
+        core::Json record = json;
+        core::setKeepingPlace(record, "wifiRevision", newRevision(nullptr));
+        replaceFile(folder, movement.id, core::compactJson(record));
+    });
+}
+
+void Ledger::deleteMovement(const std::string& id) {
+    if (!financeId(std::string_view(id), "movimento")) throw core::ArgumentError("Invalid movement id", id);
+    exclusive([&] { markDeleted(id); });
+}
+
+std::string Ledger::newFinanceId(std::string_view kind) {
+    if (kind != "conta" && kind != "movimento") throw core::ArgumentError("Invalid finance kind", std::string(kind));
+    return std::string(kind) + "-" + newId() + ".json";
+}
+
+void Ledger::assignEntryAccount(const std::string& entryId, const std::optional<std::string>& accountId) {
+    // Both ids name files: check their form before any of them is opened.
+    if (!isLanEntryId(entryId)) throw core::ArgumentError("Invalid entry id", entryId);
+    if (accountId && !financeId(std::string_view(*accountId), "conta")) throw core::ArgumentError("Invalid account id", *accountId);
+    exclusive([&] {
+        const fs::path folder = directory();
+        core::Json record = readRecord(folder / entryId);
+        if (isDeleted(record)) refuse("Lançamento excluído.");
+        const Entry entry = entryFromRecord(entryId, record);
+        if (!entry.cashMovement) {
+            refuse("A conta da operação a prazo é preservada. Use as quitações para indicar onde o valor foi pago "
+                   "ou recebido.");
+        }
+        if (accountId) {
+            constexpr std::string_view refusal =
+                "Confira a conta e sua data inicial. Compras no cartão a crédito devem ser registradas a pagar.";
+            const core::Json stored = readRecord(folder / *accountId);
+            // A deleted account no longer exists for the books.
+            if (isDeleted(stored)) refuse(refusal);
+            const MoneyAccount account = MoneyAccount::fromJson(stored);
+            if (account.id != *accountId || account.archived || account.kind == AccountKind::credit ||
+                !serves(account, entry.usage)) {
+                refuse(refusal);
+            }
+            if (entry.date < account.openingDate) refuse(refusal);
+        }
+        core::setKeepingPlace(record, "accountId", accountId ? core::Json(*accountId) : core::Json(nullptr));
+        core::setKeepingPlace(record, "reconciled", false);
+        core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
+        replaceFile(folder, entryId, core::compactJson(record));
+    });
+}
+
+} // namespace app

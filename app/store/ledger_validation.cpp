@@ -1,0 +1,255 @@
+// Record validation: the gate that record files pass whenever a set of them
+// crosses a trust boundary (backup files, restores, records from other
+// devices, single records the store writes or reads back).
+#include "app/store/ledger.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/assets/fixed_asset.h"
+#include "app/books/finance.h"
+#include "app/shell/app_language.h"
+#include "app/vehicles/delivery.h"
+#include "app/vehicles/vehicles.h"
+#include "core/civil_time.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view kJsonSuffix = ".json";
+
+// "<prefix>" + 32 lowercase hex + ".json".
+bool isHexRecordName(std::string_view name, std::string_view prefix) noexcept {
+    if (!core::startsWith(name, prefix) || !core::endsWith(name, kJsonSuffix)) return false;
+    const std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - kJsonSuffix.size());
+    return middle.size() == 32 && core::isLowerHex(middle);
+}
+
+// "<prefix>" + a year of four digits, the first not 0, + ".json".
+bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
+    if (name.size() != prefix.size() + 4 + kJsonSuffix.size()) return false;
+    if (!core::startsWith(name, prefix) || !core::endsWith(name, kJsonSuffix)) return false;
+    const std::string_view year = name.substr(prefix.size(), 4);
+    return core::isAsciiDigits(year) && year[0] != '0';
+}
+
+constexpr std::array<std::string_view, 8> kHexKinds = {
+    "lancamento-", "contato-", "veiculo-", "bem-", "conta-", "movimento-", "extrato-", "atividade-local-"};
+
+[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+
+bool present(const core::Json& record, std::string_view key) noexcept {
+    const core::Json* value = core::find(record, key);
+    return value != nullptr && !value->is_null();
+}
+
+void checkBusiness(const core::Json& record) {
+    const core::Json* name = core::find(record, "name");
+    if (name == nullptr || !name->is_string()) refuse("Perfil inválido.");
+    if (present(record, "delivery") && !DeliverySettings::valid(record.at("delivery"))) refuse("Perfil inválido.");
+    if (present(record, "logo")) {
+        const core::Json& logo = record.at("logo");
+        if (!logo.is_string()) refuse("Perfil inválido.");
+        if (!core::base64Decode(logo.get_ref<const std::string&>())) {
+            throw core::FormatException("Invalid base64 data in logo");
+        }
+    }
+}
+
+constexpr std::array<std::string_view, 9> kVehicleKinds = {
+    "purchase", "cost", "sale", "service", "disposal",
+    "stock-initial", "stock-return", "stock-out-business", "stock-out-personal"};
+
+bool isVehicleKind(const core::Json& value) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    for (std::string_view kind : kVehicleKinds) {
+        if (text == kind) return true;
+    }
+    return false;
+}
+
+bool isText(const core::Json* value) noexcept { return value != nullptr && value->is_string(); }
+
+void checkEntry(const core::Json& record) {
+    const core::Json* description = core::find(record, "description");
+    const core::Json* amountValue = core::find(record, "amount");
+    const core::Json* isIncome = core::find(record, "isIncome");
+    const core::Json* date = core::find(record, "date");
+    const std::optional<std::int64_t> amount =
+        amountValue == nullptr ? std::nullopt : core::asInt64(*amountValue);
+    if (!isText(description) || !amount || isIncome == nullptr || !isIncome->is_boolean() || !isText(date) ||
+        !core::DateTime::tryParse(date->get_ref<const std::string&>())) {
+        refuse("Lançamento inválido.");
+    }
+
+    if (present(record, "vehicleId")) {
+        const core::Json& vehicleId = record.at("vehicleId");
+        const core::Json* kind = core::find(record, "vehicleKind");
+        const core::Json* stockCost = core::find(record, "vehicleStockCost");
+        const core::Json* usage = core::find(record, "usage");
+        const bool linked = vehicleId.is_string() &&
+                            isHexRecordName(vehicleId.get_ref<const std::string&>(), "veiculo-") &&
+                            kind != nullptr && isVehicleKind(*kind) && stockCost != nullptr &&
+                            stockCost->is_boolean() && isText(usage) && *usage == "commercial";
+        if (!linked) {
+            throw core::FormatException(
+                AppLanguage::pick("Vínculo de veículo inválido.", "車両の関連付けが無効です。"));
+        }
+    }
+
+    if (present(record, "platform")) {
+        const core::Json& platform = record.at("platform");
+        if (!platform.is_string() || core::utf16Length(platform.get_ref<const std::string&>()) > 60) {
+            refuse("Lançamento inválido.");
+        }
+    }
+    for (std::string_view key : {"deliveries", "distanceTenths", "workMinutes", "odometerEndTenths"}) {
+        if (!present(record, key)) continue;
+        const auto value = core::asInt64(*core::find(record, key));
+        if (!value || *value < 0) refuse("Lançamento inválido.");
+    }
+    if (present(record, "businessPercent")) {
+        const auto percent = core::asInt64(record.at("businessPercent"));
+        if (!percent || *percent < 1 || *percent > 100) refuse("Lançamento inválido.");
+    }
+    if (present(record, "tradeGroup")) {
+        const core::Json& group = record.at("tradeGroup");
+        if (!group.is_string()) throw core::TypeError("tradeGroup is not a text");
+        const auto& text = group.get_ref<const std::string&>();
+        if (text.size() != 32 || !core::isLowerHex(text)) throw core::FormatException("Invalid trade reference");
+    }
+    for (std::string_view key : {"contact", "category", "activityId"}) {
+        if (present(record, key) && !core::find(record, key)->is_string()) {
+            refuse("Classificação ou contato inválido.");
+        }
+    }
+    if (present(record, "accountAmount")) {
+        const auto part = core::asInt64(record.at("accountAmount"));
+        if (!part || *part < 0 || *part > *amount) refuse("Parcela paga na conta inválida.");
+    }
+    if (present(record, "accountId")) {
+        const core::Json& accountId = record.at("accountId");
+        if (!accountId.is_string() || !isHexRecordName(accountId.get_ref<const std::string&>(), "conta-")) {
+            refuse("Conta ou pagamento inválido.");
+        }
+    }
+    for (std::string_view key : {"cashMovement", "reconciled"}) {
+        if (present(record, key) && !core::find(record, key)->is_boolean()) refuse("Conta ou pagamento inválido.");
+    }
+
+    std::size_t dueCount = 0;
+    if (present(record, "dueDates")) {
+        const core::Json& dueDates = record.at("dueDates");
+        if (!dueDates.is_array()) throw core::TypeError("dueDates is not a list");
+        for (const core::Json& due : dueDates) {
+            if (!due.is_string()) throw core::TypeError("a due date is not a text");
+            const core::DateTime when = core::DateTime::parse(due.get_ref<const std::string&>());
+            if (when.year() < 1900 || when.year() > 2100) refuse("Parcelas inválidas.");
+        }
+        dueCount = dueDates.size();
+        if (dueCount > 120) refuse("Parcelas inválidas.");
+    }
+    const core::Json* cash = core::find(record, "cashMovement");
+    if (cash != nullptr && cash->is_boolean() && !cash->get<bool>()) {
+        if (dueCount == 0 || *amount < static_cast<std::int64_t>(dueCount)) refuse("Parcelas inválidas.");
+    }
+}
+
+void checkContact(const std::string& name, const core::Json& record) {
+    const core::Json* contactName = core::find(record, "name");
+    const core::Json* isCustomer = core::find(record, "isCustomer");
+    if (!isText(contactName) || isCustomer == nullptr || !isCustomer->is_boolean()) refuse("Contato inválido.");
+    if (present(record, "stableId") && record.at("stableId") != name) refuse("Contato inválido.");
+    if (present(record, "aliases")) {
+        const core::Json& aliases = record.at("aliases");
+        if (!aliases.is_array()) refuse("Contato inválido.");
+        for (const core::Json& alias : aliases) {
+            if (!alias.is_string() || core::utf16Length(alias.get_ref<const std::string&>()) > 120) {
+                refuse("Contato inválido.");
+            }
+        }
+    }
+}
+
+void checkDeclarationMirror(const core::Json& record) {
+    const core::Json* draft = core::find(record, "draft");
+    const core::Json* savedAt = core::find(record, "savedAt");
+    if (draft == nullptr || !draft->is_object() || !isText(savedAt)) refuse("Dados fiscais inválidos.");
+}
+
+void checkFiscalYear(const core::Json& record) {
+    for (const auto& item : record.items()) {
+        if (!core::isInteger(item.value())) refuse("Dados fiscais inválidos.");
+    }
+}
+
+void checkActivity(const std::string& name, const core::Json& record) {
+    constexpr std::string_view front = "atividade-";
+    const std::string expectedId = name.substr(front.size(), name.size() - front.size() - kJsonSuffix.size());
+    const core::Json* id = core::find(record, "id");
+    if (!isText(id) || *id != expectedId) refuse("Atividade inválida.");
+    if (present(record, "fiscalCategory") && !record.at("fiscalCategory").is_string()) refuse("Atividade inválida.");
+    for (std::string_view key : {"portuguese", "japanese", "example"}) {
+        if (!isText(core::find(record, key))) refuse("Atividade inválida.");
+    }
+    const core::Json* isIncome = core::find(record, "isIncome");
+    if (isIncome == nullptr || !isIncome->is_boolean()) refuse("Atividade inválida.");
+}
+
+void checkRecord(const std::string& name, const core::Json& record) {
+    if (name == "empresa.json") return checkBusiness(record);
+    if (core::startsWith(name, "lancamento-")) return checkEntry(record);
+    if (core::startsWith(name, "conta-")) {
+        if (MoneyAccount::fromJson(record).id != name) refuse("Conta inválida.");
+        return;
+    }
+    if (core::startsWith(name, "extrato-")) {
+        if (StatementMark::fromJson(record).id != name) refuse("Conferência inválida.");
+        return;
+    }
+    if (core::startsWith(name, "movimento-")) {
+        if (MoneyMovement::fromJson(record).id != name) refuse("Movimentação inválida.");
+        return;
+    }
+    if (core::startsWith(name, "contato-")) return checkContact(name, record);
+    if (core::startsWith(name, "veiculo-")) {
+        if (Vehicle::fromJson(record).id != name) {
+            throw core::FormatException(AppLanguage::pick("Este backup pertence ao Tolvek Veículos.",
+                                                          "このバックアップはTolvek Veículos用です。"));
+        }
+        return;
+    }
+    if (core::startsWith(name, "bem-")) {
+        if (FixedAsset::fromJson(record).id != name) refuse("Identificador de bem inválido.");
+        return;
+    }
+    if (core::startsWith(name, "declaracao-")) return checkDeclarationMirror(record);
+    if (core::startsWith(name, "fiscal-")) return checkFiscalYear(record);
+    checkActivity(name, record);
+}
+
+} // namespace
+
+bool Ledger::isBackupRecordName(std::string_view name) noexcept {
+    if (name == "empresa.json") return true;
+    for (std::string_view prefix : kHexKinds) {
+        if (isHexRecordName(name, prefix)) return true;
+    }
+    return isYearRecordName(name, "fiscal-") || isYearRecordName(name, "declaracao-");
+}
+
+void Ledger::verifyBackupRecords(const RecordSet& records) {
+    for (const auto& [name, text] : records) {
+        if (!isBackupRecordName(name)) refuse("Registro desconhecido no backup.");
+        checkRecord(name, core::parseObject(text));
+    }
+}
+
+} // namespace app

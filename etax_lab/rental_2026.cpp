@@ -1,0 +1,215 @@
+#include "etax_lab/rental_2026.h"
+
+#include <set>
+#include <string>
+
+#include "core/text.h"
+#include "etax_lab/calculator_checks.h"
+#include "etax_lab/expanded_annual.h"
+
+namespace etax {
+
+namespace {
+
+using core::Json;
+
+std::int64_t optionalAmountAt(const Json& map, std::string_view key) {
+    const Json& value = valueAt(map, key);
+    return value.is_null() ? 0 : yen(value);
+}
+
+bool claimId(const Json& row, std::set<std::string>& seen) {
+    const std::optional<std::string> id = textAt(row, "id");
+    return id && seen.insert(*id).second;
+}
+
+// "YYYY-MM" with a month 01 to 12.
+bool isYearMonth(const std::optional<std::string>& text) {
+    if (!text || text->size() != 7 || !core::isAsciiDigits(std::string_view(*text).substr(0, 4)) ||
+        (*text)[4] != '-') {
+        return false;
+    }
+    const char tens = (*text)[5];
+    const char ones = (*text)[6];
+    return (tens == '0' && ones >= '1' && ones <= '9') || (tens == '1' && ones >= '0' && ones <= '2');
+}
+
+struct PropertyTotals {
+    std::int64_t rent = 0;
+    std::int64_t keyPremiumRenewal = 0;
+    std::int64_t otherIncome = 0;
+    std::int64_t deposits = 0;
+};
+
+Json checkedProperty(const Json& property, std::set<std::string>& ids, PropertyTotals& totals) {
+    require(claimId(property, ids), "Imóvel locado duplicado.");
+    require(textIsOneOf(property, "kind", {"house", "apartment", "room", "land", "parking", "other"}) &&
+                textIsOneOf(property, "use", {"residential", "non_residential"}) &&
+                nonBlankTextAt(property, "address") && nonBlankTextAt(property, "tenant_name") &&
+                nonBlankTextAt(property, "tenant_address"),
+            "Informe tipo, uso, endereço do imóvel e locatário.");
+    const std::optional<std::string> from = textAt(property, "contract_from");
+    const std::optional<std::string> to = textAt(property, "contract_to");
+    require(isYearMonth(from) && isYearMonth(to) && *from <= *to, "Período do contrato inválido (AAAA-MM).");
+
+    const Json periods = records(core::find(property, "rent_periods"));
+    require(periods.size() == 1 || periods.size() == 2,
+            "Informe até dois valores mensais de aluguel (antes/depois de reajuste).");
+    std::int64_t annualRent = 0;
+    std::int64_t months = 0;
+    for (const Json& period : periods) {
+        const std::optional<std::int64_t> periodMonths = core::intAt(period, "months");
+        require(periodMonths && *periodMonths >= 0 && *periodMonths <= 12, "Meses de aluguel inválidos.");
+        annualRent += *periodMonths * amountAt(period, "monthly");
+        months += *periodMonths;
+    }
+    require(months <= 12, "Mais de 12 meses de aluguel no ano.");
+    const std::int64_t keyMoney = optionalAmountAt(property, "key_money");
+    const std::int64_t premium = optionalAmountAt(property, "premium");
+    const std::int64_t renewal = optionalAmountAt(property, "renewal");
+    const std::int64_t otherIncome = optionalAmountAt(property, "other_income");
+    const std::int64_t deposit = optionalAmountAt(property, "deposit_balance");
+    const std::int64_t keyPremiumRenewal = keyMoney + premium + renewal;
+
+    totals.rent = addYen(totals.rent, annualRent);
+    totals.keyPremiumRenewal = addYen(totals.keyPremiumRenewal, keyPremiumRenewal);
+    totals.otherIncome = addYen(totals.otherIncome, otherIncome);
+    totals.deposits = addYen(totals.deposits, deposit);
+
+    Json enriched = property;
+    enriched["annual_rent"] = annualRent;
+    enriched["months_total"] = months;
+    enriched["key_premium_renewal"] = keyPremiumRenewal;
+    return enriched;
+}
+
+void checkLedgerTotals(const Json& section, const PropertyTotals& totals) {
+    const Json& ledger = valueAt(section, "ledger_totals");
+    if (ledger.is_null()) return;
+    const Json ledgerTotals = record(ledger);
+    const std::pair<const char*, std::int64_t> expected[] = {
+        {"rent", totals.rent}, {"key_premium_renewal", totals.keyPremiumRenewal}, {"other", totals.otherIncome}};
+    for (const auto& [key, total] : expected) {
+        require(amountAt(ledgerTotals, key) == total,
+                "Os aluguéis do cadastro não conferem com os lançamentos do livro (賃貸料/礼金・権利金・更新料/その他). "
+                "Ajuste o cadastro ou os lançamentos.");
+    }
+}
+
+} // namespace
+
+Json rentalIncome2026(const Json& section) {
+    const std::optional<std::int64_t> year = core::intAt(section, "year");
+    require(year && *year == 2026, "Locação: exercício 2026 obrigatório.");
+    const bool confirmed = flagAt(section, "documents_confirmed") && flagAt(section, "not_in_business_income");
+    require(confirmed && rowsAt(section, "family_workers").empty(),
+            "Confirme os comprovantes da locação e a separação da receita/despesa do negócio. Familiar "
+            "colaborador na locação não está implementado.");
+
+    const Json properties = records(core::find(section, "properties"));
+    require(!properties.empty(), "Cadastre ao menos um imóvel locado.");
+    std::set<std::string> propertyIds;
+    PropertyTotals totals;
+    Json propertyRows = Json::array();
+    for (const Json& property : properties) propertyRows.push_back(checkedProperty(property, propertyIds, totals));
+    checkLedgerTotals(section, totals);
+
+    const Json expenses = record(core::find(section, "expenses"));
+
+    std::set<std::string> assetIds;
+    std::int64_t depreciation = 0;
+    std::int64_t depreciationNormal = 0;
+    std::int64_t depreciationSpecial = 0;
+    std::int64_t depreciationBook = 0;
+    const Json depreciationRows = rowsAt(section, "depreciation_rows");
+    for (const Json& row : depreciationRows) {
+        require(claimId(row, assetIds) && nonBlankTextAt(row, "name") && !flagAt(row, "land"),
+                "Bem de locação duplicado ou terreno informado como depreciável.");
+        constexpr const char* incoherent = "Depreciação da locação incoerente com o cadastro do bem.";
+        const std::int64_t normal = amountAt(row, "normal");
+        const std::int64_t special = optionalAmountAt(row, "special");
+        const std::int64_t deductible = amountAt(row, "deductible");
+        require(deductible <= normal + special, incoherent);
+        const std::int64_t closingBook = amountAt(row, "closing_book");
+        require(closingBook <= amountAt(row, "cost"), incoherent);
+        depreciation = addYen(depreciation, deductible);
+        depreciationNormal = addYen(depreciationNormal, normal);
+        depreciationSpecial = addYen(depreciationSpecial, special);
+        depreciationBook = addYen(depreciationBook, closingBook);
+    }
+
+    std::int64_t landInterest = 0;
+    std::int64_t detailedInterest = 0;
+    const Json interestRows = rowsAt(section, "interest_rows");
+    for (const Json& row : interestRows) {
+        require(nonBlankTextAt(row, "payee_name") && nonBlankTextAt(row, "payee_address"),
+                "Identifique o credor dos juros.");
+        const std::int64_t deductible = amountAt(row, "deductible");
+        const std::int64_t landPortion = amountAt(row, "land_portion");
+        const std::int64_t interest = amountAt(row, "interest");
+        require(deductible <= interest && landPortion <= deductible,
+                "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
+        landInterest = addYen(landInterest, landPortion);
+        detailedInterest = addYen(detailedInterest, deductible);
+    }
+    require(optionalAmountAt(expenses, "interest") == detailedInterest,
+            "Os juros detalhados por credor devem somar o total de juros (借入金利子).");
+
+    const std::int64_t taxes = optionalAmountAt(expenses, "taxes");
+    const std::int64_t insurance = optionalAmountAt(expenses, "insurance");
+    const std::int64_t repairs = optionalAmountAt(expenses, "repairs");
+    const std::int64_t custom = optionalAmountAt(expenses, "custom");
+    const std::int64_t misc = optionalAmountAt(expenses, "misc");
+    if (custom > 0) {
+        const std::optional<std::string> name = textAt(expenses, "custom_name");
+        require(nonBlankTextAt(expenses, "custom_name") && core::utf16Length(*name) <= 10,
+                "Informe o nome do item adicional (até 10 caracteres).");
+    }
+    const std::int64_t wages = optionalAmountAt(expenses, "wages");
+    const std::int64_t badDebts = optionalAmountAt(expenses, "bad_debts");
+    const std::int64_t landRent = optionalAmountAt(expenses, "land_rent");
+    const std::int64_t interest = optionalAmountAt(expenses, "interest");
+
+    const std::int64_t otherExpenses = addYen(addYen(addYen(addYen(taxes, insurance), repairs), custom), misc);
+    const std::int64_t totalExpenses =
+        addYen(addYen(addYen(addYen(addYen(wages, depreciation), badDebts), landRent), interest), otherExpenses);
+    const std::int64_t revenue = addYen(addYen(totals.rent, totals.keyPremiumRenewal), totals.otherIncome);
+    const std::int64_t income = subYen(revenue, totalExpenses);
+
+    require(income >= 0 || !flagAt(section, "foreign_used_building"),
+            "Prejuízo com imóvel usado no exterior (措法41-4-3): restrição específica ainda não implementada.");
+    // Of a loss, the part up to the interest on borrowings for land is not
+    // set against other income.
+    const std::int64_t incomeForOffset = income >= 0 ? income : std::min<std::int64_t>(0, income + landInterest);
+
+    return Json{{"rent", totals.rent},
+                {"key_premium_renewal", totals.keyPremiumRenewal},
+                {"other_income", totals.otherIncome},
+                {"revenue", revenue},
+                {"deposits", totals.deposits},
+                {"wages", wages},
+                {"depreciation", depreciation},
+                {"depreciation_normal", depreciationNormal},
+                {"depreciation_special", depreciationSpecial},
+                {"depreciation_book", depreciationBook},
+                {"bad_debts", badDebts},
+                {"land_rent", landRent},
+                {"interest", interest},
+                {"taxes", taxes},
+                {"insurance", insurance},
+                {"repairs", repairs},
+                {"custom", custom},
+                {"misc", misc},
+                {"other_expenses", otherExpenses},
+                {"expenses", totalExpenses},
+                {"income", income},
+                {"land_interest", landInterest},
+                {"income_for_offset", incomeForOffset},
+                {"non_offsettable_loss", incomeForOffset - income},
+                {"properties", std::move(propertyRows)},
+                {"depreciation_rows", depreciationRows},
+                {"interest_rows", interestRows},
+                {"export_ready", false}};
+}
+
+} // namespace etax
