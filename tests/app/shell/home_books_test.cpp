@@ -132,3 +132,9 @@ TEST(HomeBooks, StoredActivityReplacesTheDefaultOfTheSameId) {
     EXPECT_EQ(merged.size(), defaults.size());
     EXPECT_EQ(merged.front().portuguese, "Minha versão");
 }
+
+#include "app/shell/package_info.h"
+
+TEST(PackageInfo, VersionComesFromTheBuild) {
+    EXPECT_EQ(app::packageInfo().full(), "0.3.0+23");
+}
