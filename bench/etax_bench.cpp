@@ -37,7 +37,7 @@ struct Year {
     Json profile;
 };
 
-Year buildYear() {
+Year buildYear(bool storedText) {
     Year year;
     Json records = Json::object();
     records["empresa.json"] = R"({"name":"Oficina Sato","address":"Nagoya"})";
@@ -57,8 +57,8 @@ Year buildYear() {
         entry["description"] = "Lançamento " + std::to_string(i);
         const std::string name = entryName(i);
         allocations[name] = i % 5 == 0 ? 50 : 100;
-        // Every other record arrives as stored text, as read from the data folder.
-        records[name] = i % 2 == 0 ? Json(core::compactJson(entry)) : entry;
+        // With storedText every other record arrives as the text of its file.
+        records[name] = storedText && i % 2 == 0 ? Json(core::compactJson(entry)) : entry;
     }
     for (int a = 0; a < assetCount; ++a) {
         const std::string paidBy = entryName(1 + a * 3); // expense entries (i % 3 != 0)
@@ -121,9 +121,10 @@ Year buildYear() {
     return year;
 }
 
-const Year& year() {
-    static const Year built = buildYear();
-    return built;
+const Year& year(bool storedText = true) {
+    static const Year withText = buildYear(true);
+    static const Year decoded = buildYear(false);
+    return storedText ? withText : decoded;
 }
 
 void checkAllowed(benchmark::State& state, bool allowed) {
@@ -132,13 +133,14 @@ void checkAllowed(benchmark::State& state, bool allowed) {
     }
 }
 
+// Argument 1: half of the records given as file text; 0: all already decoded.
 void BM_RecordsReader(benchmark::State& state) {
-    const Year& y = year();
+    const Year& y = year(state.range(0) == 1);
     for (auto _ : state) {
         benchmark::DoNotOptimize(etax::TolvekRecordsAdapter().read(y.source, y.review));
     }
 }
-BENCHMARK(BM_RecordsReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BusinessEngine(benchmark::State& state) {
     const Year& y = year();

@@ -83,7 +83,7 @@ void BM_RawRead(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (const auto& item : fs::directory_iterator(root)) {
-            std::FILE* file = std::fopen(item.path().c_str(), "rb");
+            std::FILE* file = std::fopen(item.path().string().c_str(), "rb");
             char buffer[4096];
             for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes += got;
             std::fclose(file);

@@ -47,7 +47,8 @@ Json parseJson(std::string_view text) {
     }
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Syntax errors and numbers beyond what a double holds alike.
         throw FormatException(e.what());
     }
 }

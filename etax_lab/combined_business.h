@@ -14,8 +14,8 @@ using SalaryAdjustmentPersons = std::function<core::Json(const core::Json& salar
 // against the sections of the input and raises the first failure
 // (FormatException, or the FiscalInputException / Koa110Exception of the
 // shared readers). identity holds the placeholder identity's values
-// ("creation_date", "name"). salaryAdjustmentPersons is needed only when the
-// input carries a salary_adjustment map.
+// ("creation_date", "name"). salaryAdjustmentPersons lists the persons of a
+// salary_adjustment map; by default the extended-income rules do.
 void validateCompleteProfile(const core::Json& business, const core::Json& base, const core::Json& details,
                              const core::Json& extra, const core::Json& profile, const core::Json& identity,
                              bool rules18845, bool salaryReturn,

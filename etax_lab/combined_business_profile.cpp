@@ -1,4 +1,5 @@
 #include "etax_lab/combined_business.h"
+#include "etax_lab/extended_income_2026.h"
 
 #include <algorithm>
 #include <array>
@@ -324,10 +325,10 @@ void addFurtherSources(Sources& sources, const Json& details, const Json& extra,
     if (!extensions.is_object() || !at(extensions, "salary_adjustment").is_object()) {
         return;
     }
-    if (!salaryAdjustmentPersons) {
-        throw core::StateError("salary adjustment persons are not available");
-    }
-    for (const Json& person : records(salaryAdjustmentPersons(at(extensions, "salary_adjustment")))) {
+    const Json salaryPersons = salaryAdjustmentPersons
+                                   ? salaryAdjustmentPersons(at(extensions, "salary_adjustment"))
+                                   : salaryAdjustmentPersons2026(at(extensions, "salary_adjustment"));
+    for (const Json& person : records(salaryPersons)) {
         const bool listed = std::any_of(persons.begin(), persons.end(), [&](const Json& other) {
             return core::jsonEquals(at(other, "name"), at(person, "name")) &&
                    core::jsonEquals(at(other, "birth"), at(person, "birth"));

@@ -41,6 +41,14 @@ int digitsValue(std::string_view text) {
 
 bool has(const core::Json& map, std::string_view key) { return core::find(map, key) != nullptr; }
 
+// The map itself, read in place; anything else gets objectMap's refusal.
+const core::Json& mapAt(const core::Json& value, const std::string& path) {
+    if (!value.is_object()) {
+        objectMap(value, path);
+    }
+    return value;
+}
+
 } // namespace
 
 FiscalInputException::FiscalInputException(std::string code, std::string path, std::string message)
@@ -163,7 +171,7 @@ InputKind FiscalInput::detectKind(const core::Json& input) {
 }
 
 FiscalInput FiscalInput::parse(const core::Json& input) {
-    const core::Json map = objectMap(input, "inputs");
+    const core::Json& map = mapAt(input, "inputs");
     if (const core::Json* year = core::find(map, "year")) {
         if (validYear(*year, "year") != 2026) {
             reject("year_conflict", "year", "Ano da entrada difere do exercício selecionado.");
@@ -251,7 +259,7 @@ FiscalInput FiscalInput::parse(const core::Json& input) {
     std::set<std::string> seenIds;
     for (std::size_t index = 0; index < list->size(); ++index) {
         const std::string itemPath = listKey + "[" + std::to_string(index) + "]";
-        const core::Json item = objectMap((*list)[index], itemPath);
+        const core::Json& item = mapAt((*list)[index], itemPath);
         if (isEvents) {
             onlyKeys(item, {"id", "kind", "date", "amount", "settles"}, itemPath);
         } else {

@@ -7,6 +7,15 @@
 
 namespace etax {
 
+// Splits what an heir received in 2026 from an inherited life-insurance
+// annuity (one pension row of kind "inherited") into its taxable and exempt
+// parts, apportions the premiums to the taxable part and returns the income.
+core::Json inheritedAnnuity2026(const core::Json& row);
+
+// The payments of the year: the row's "payments" whose "due_year" is absent,
+// null or 2026, in input order.
+core::Json annuityPayments2026(const core::Json& row);
+
 // The statutory unit method of an inherited life-insurance annuity: the
 // amount spread (numerator, possibly times a percentage) over a number of
 // units (denominator); a payment after k whole years carries k units, up to

@@ -10,6 +10,7 @@
 #include "core/checked_int.h"
 #include "core/text.h"
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/calculator_readers.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/listed_securities_2026.h"
@@ -23,19 +24,8 @@ using core::Json;
 
 constexpr const char* operationDateMessage = "Data de operação com ações inválida.";
 
-std::int64_t optionalAmountAt(const Json& map, std::string_view key) {
-    const Json& value = valueAt(map, key);
-    return value.is_null() ? 0 : yen(value);
-}
-
-std::int64_t checkedMoney(Int128 value) {
-    if (value < 0 || value > maxXmlMoney) throw Koa110Exception("xml_money_limit");
-    return static_cast<std::int64_t>(value);
-}
-
 void checkOperation(const Json& operation, std::set<std::string>& ids) {
-    const std::optional<std::string> id = textAt(operation, "id");
-    require(nonBlankTextAt(operation, "id") && ids.insert(*id).second, "Operação com ações duplicada.");
+    require(claimNonBlankId(operation, ids), "Operação com ações duplicada.");
     require(textIsOneOf(operation, "type", {"buy", "sell"}) &&
                 textIsOneOf(operation, "class", {"listed", "unlisted"}) && answeredAt(operation, "nisa"),
             "Informe compra ou venda, ação cotada ou não cotada, e se é NISA.");
@@ -111,7 +101,7 @@ Json averageCostSales2026(const Json& operations) {
         if (!core::startsWith(date, "2026-")) continue;
         Json row = operation;
         row["unit_cost"] = pool.unit;
-        row["acquisition_cost"] = checkedMoney(static_cast<Int128>(quantity) * pool.unit);
+        row["acquisition_cost"] = computedMoney(static_cast<Int128>(quantity) * pool.unit);
         row["acquired_first"] = pool.first;
         row["acquired_last"] = pool.last;
         rows.push_back(std::move(row));
@@ -130,10 +120,6 @@ bool trimmedTextWithin(const Json& map, std::string_view key, std::size_t maxUni
 // Absent or null reads as the default; otherwise the text must be a choice.
 bool choiceOrDefault(const Json& map, std::string_view key, std::initializer_list<std::string_view> choices) {
     return valueAt(map, key).is_null() || textIsOneOf(map, key, choices);
-}
-
-bool claimNonBlankId(const Json& row, std::set<std::string>& seen) {
-    return nonBlankTextAt(row, "id") && seen.insert(*textAt(row, "id")).second;
 }
 
 struct AccountTotals {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/calculator_readers.h"
 #include "etax_lab/expanded_annual.h"
 
 namespace etax {
@@ -19,23 +20,6 @@ constexpr const char* notEligibleSale =
     "integram este cálculo.";
 constexpr const char* unprovenPriorLoss = "Histórico de perda em ações não comprovado ou duplicado.";
 
-bool isExactlyFalse(const Json& row, std::string_view key) {
-    const Json* value = core::find(row, key);
-    return value != nullptr && value->is_boolean() && !value->get<bool>();
-}
-
-bool integerEquals(const Json& row, std::string_view key, std::int64_t expected) {
-    const std::optional<std::int64_t> value = core::intAt(row, key);
-    return value && *value == expected;
-}
-
-// Claims the row's id among those already seen; false when it is not a text
-// or was seen before.
-bool claimId(const Json& row, std::set<std::string>& seen) {
-    const std::optional<std::string> id = textAt(row, "id");
-    return id && seen.insert(*id).second;
-}
-
 } // namespace
 
 Json listedSecurities2026(const Json& sales, std::int64_t dividends, const Json& prior) {
@@ -47,9 +31,9 @@ Json listedSecurities2026(const Json& sales, std::int64_t dividends, const Json&
     std::int64_t withholding = 0;
     std::set<std::string> saleIds;
     for (const Json& row : records(sales)) {
-        require(claimId(row, saleIds) && integerEquals(row, "year", 2026) && flagAt(row, "listed") &&
-                    flagAt(row, "through_eligible_broker") && isExactlyFalse(row, "nisa") &&
-                    flagAt(row, "certificate_confirmed") && isExactlyFalse(row, "included_elsewhere"),
+        require(claimTextId(row, saleIds) && integerEqualsAt(row, "year", 2026) && flagAt(row, "listed") &&
+                    flagAt(row, "through_eligible_broker") && explicitlyFalseAt(row, "nisa") &&
+                    flagAt(row, "certificate_confirmed") && explicitlyFalseAt(row, "included_elsewhere"),
                 notEligibleSale);
         const std::int64_t proceeds = amountAt(row, "proceeds");
         const std::int64_t cost = amountAt(row, "cost");
@@ -70,9 +54,9 @@ Json listedSecurities2026(const Json& sales, std::int64_t dividends, const Json&
     std::set<std::string> priorIds;
     for (const Json& row : records(prior)) {
         const std::optional<std::int64_t> year = core::intAt(row, "year");
-        require(claimId(row, priorIds) && year && *year <= 2025 && flagAt(row, "continuous_returns_filed") &&
+        require(claimTextId(row, priorIds) && year && *year <= 2025 && flagAt(row, "continuous_returns_filed") &&
                     flagAt(row, "original_return_filed") && flagAt(row, "listed_eligible_loss") &&
-                    isExactlyFalse(row, "nisa"),
+                    explicitlyFalseAt(row, "nisa"),
                 unprovenPriorLoss);
         const std::int64_t loss = amountAt(row, "loss");
         const std::int64_t previouslyUsed = amountAt(row, "previously_used");

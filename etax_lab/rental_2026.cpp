@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/calculator_readers.h"
 #include "etax_lab/expanded_annual.h"
 
 namespace etax {
@@ -12,16 +13,6 @@ namespace etax {
 namespace {
 
 using core::Json;
-
-std::int64_t optionalAmountAt(const Json& map, std::string_view key) {
-    const Json& value = valueAt(map, key);
-    return value.is_null() ? 0 : yen(value);
-}
-
-bool claimId(const Json& row, std::set<std::string>& seen) {
-    const std::optional<std::string> id = textAt(row, "id");
-    return id && seen.insert(*id).second;
-}
 
 // "YYYY-MM" with a month 01 to 12.
 bool isYearMonth(const std::optional<std::string>& text) {
@@ -42,7 +33,7 @@ struct PropertyTotals {
 };
 
 Json checkedProperty(const Json& property, std::set<std::string>& ids, PropertyTotals& totals) {
-    require(claimId(property, ids), "Imóvel locado duplicado.");
+    require(claimTextId(property, ids), "Imóvel locado duplicado.");
     require(textIsOneOf(property, "kind", {"house", "apartment", "room", "land", "parking", "other"}) &&
                 textIsOneOf(property, "use", {"residential", "non_residential"}) &&
                 nonBlankTextAt(property, "address") && nonBlankTextAt(property, "tenant_name") &&
@@ -123,7 +114,7 @@ Json rentalIncome2026(const Json& section) {
     std::int64_t depreciationBook = 0;
     const Json depreciationRows = rowsAt(section, "depreciation_rows");
     for (const Json& row : depreciationRows) {
-        require(claimId(row, assetIds) && nonBlankTextAt(row, "name") && !flagAt(row, "land"),
+        require(claimTextId(row, assetIds) && nonBlankTextAt(row, "name") && !flagAt(row, "land"),
                 "Bem de locação duplicado ou terreno informado como depreciável.");
         constexpr const char* incoherent = "Depreciação da locação incoerente com o cadastro do bem.";
         const std::int64_t normal = amountAt(row, "normal");

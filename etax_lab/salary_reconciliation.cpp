@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/expanded_annual.h"
@@ -82,14 +83,14 @@ core::Json reconcileSalarySlips(const core::Json& slips) {
         if (!isTrue(slip, "consolidation_confirmed") || rows.empty()) {
             refuse("Confira os valores dos empregos anteriores incluídos no Gensen.");
         }
-        std::int64_t totals[3] = {0, 0, 0};
+        core::Int128 totals[3] = {0, 0, 0}; // any number of rows: no overflow
         for (const auto& row : rows) {
             const auto slipId = core::stringAt(row, "slip_id");
             if (!slipId || *slipId == ownId || !included.insert(*slipId).second) {
                 refuse("Emprego anterior incluído mais de uma vez.");
             }
             for (int i = 0; i < 3; ++i) {
-                totals[i] += yen(core::find(row, amountKeys[i])); // three 15-digit terms fit easily
+                totals[i] += yen(core::find(row, amountKeys[i]));
             }
             const auto entered = byId.find(*slipId);
             if (entered == byId.end()) {

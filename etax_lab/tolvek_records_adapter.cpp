@@ -1,6 +1,8 @@
 #include "etax_lab/tolvek_records_adapter.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <unordered_map>
 #include <optional>
@@ -21,6 +23,16 @@ namespace etax {
 namespace {
 
 [[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+
+// A small map in the given key order (cheaper than a braced Json literal,
+// which builds a list per pair first).
+core::Json row(std::initializer_list<std::pair<const char*, core::Json>> fields) {
+    core::Json out = core::Json::object();
+    for (const auto& [key, value] : fields) {
+        out[key] = value;
+    }
+    return out;
+}
 
 bool isTrue(const core::Json& map, std::string_view key) {
     const core::Json* value = core::find(map, key);
@@ -122,21 +134,39 @@ bool writtenDayExists(const std::string& text) {
     return core::parseDateOnly(day).has_value();
 }
 
+bool hasZone(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    if (text.back() == 'Z' || text.back() == 'z') {
+        return true;
+    }
+    // An offset follows the time: a sign after the date part.
+    return text.find_first_of("+-", 10) != std::string::npos;
+}
+
 // The year an entry counts for. A time with a zone is taken as an instant and
-// read in Japan time (UTC+9); a local date or time is taken as written.
+// read in Japan time (UTC+9); a date, or a time without a zone, is taken as
+// written, whatever the zone of the process.
 std::optional<int> entryYear(const core::Json& date) {
     if (!date.is_string() || !writtenDayExists(date.get_ref<const std::string&>())) {
         return std::nullopt;
     }
-    const auto parsed = core::DateTime::tryParse(date.get_ref<const std::string&>());
+    const std::string& text = date.get_ref<const std::string&>();
+    const bool dateOnly = text.size() == 10 || (text.size() == 8 && core::isAsciiDigits(text));
+    if (dateOnly) {
+        return std::stoi(text.substr(0, 4)); // the day was checked above
+    }
+    const bool zoned = hasZone(text);
+    const auto parsed = core::DateTime::tryParse(zoned ? text : text + "Z");
     if (!parsed) {
         return std::nullopt;
     }
-    if (parsed->isUtc()) {
-        constexpr std::int64_t nineHours = 9LL * 3600 * 1000000;
-        return parsed->toUtc().addMicroseconds(nineHours).year();
+    if (!zoned) {
+        return parsed->year();
     }
-    return parsed->year();
+    constexpr std::int64_t nineHours = 9LL * 3600 * 1000000;
+    return parsed->toUtc().addMicroseconds(nineHours).year();
 }
 
 // Sums of many entries can pass 64 bits; no such total can reach the return.
@@ -152,7 +182,7 @@ public:
     explicit Reading(const core::Json& review) : review_(review) {}
 
     void issue(const std::string& path, const std::string& message) {
-        issues_.push_back(core::Json{{"path", path}, {"message", message}});
+        issues_.push_back(row({{"path", path}, {"message", message}}));
     }
 
     using Allocations = std::unordered_map<std::string, const core::Json*>;
@@ -239,13 +269,13 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
         refuse("Capitalização incompatível com o lançamento/estoque.");
     }
     if (presentAndNotNull(entry, "assetPaymentFor")) {
-        trace_.push_back(core::Json{{"id", name}, {"amount", amount}, {"treatment", "capitalized_not_expense"}});
+        trace_.push_back(row({{"id", name}, {"amount", amount}, {"treatment", "capitalized_not_expense"}}));
         return;
     }
     const std::int64_t remaining = amount - static_cast<std::int64_t>(capitalized);
     if (capitalized > 0) {
-        trace_.push_back(core::Json{
-            {"id", name}, {"capitalized", static_cast<std::int64_t>(capitalized)}, {"remaining_expense", remaining}});
+        trace_.push_back(row({
+            {"id", name}, {"capitalized", static_cast<std::int64_t>(capitalized)}, {"remaining_expense", remaining}}));
         if (remaining == 0) {
             return;
         }
@@ -260,14 +290,14 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
     }
     if (income->get<bool>()) {
         sales_ += remaining;
-        trace_.push_back(core::Json{{"id", name}, {"amount", remaining}, {"field", "sales"}});
+        trace_.push_back(row({{"id", name}, {"amount", remaining}, {"field", "sales"}}));
         return;
     }
     const core::Json category = valueOrNull(entry, "category");
     if ((category.is_string() && category.get_ref<const std::string&>() == purchasesCategory) ||
         isTrue(entry, "vehicleStockCost")) {
         purchases_ += remaining;
-        trace_.push_back(core::Json{{"id", name}, {"amount", remaining}, {"field", "purchases"}});
+        trace_.push_back(row({{"id", name}, {"amount", remaining}, {"field", "purchases"}}));
         return;
     }
     if (category.is_string() && category.get_ref<const std::string&>() == wagesCategory) {
@@ -284,11 +314,11 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
     }
     const std::int64_t deductible = static_cast<std::int64_t>(product / 100);
     rubricTotals_[std::string(rubric->key)] += deductible;
-    trace_.push_back(core::Json{{"id", name},
+    trace_.push_back(row({{"id", name},
                                 {"amount", remaining},
                                 {"business_percent", *percent},
                                 {"deductible", deductible},
-                                {"field", std::string(rubric->key)}});
+                                {"field", std::string(rubric->key)}}));
 }
 
 core::Json Reading::result(const core::Json& recordsMap, const std::string& company) {
@@ -335,10 +365,10 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
 
     core::Json out = core::Json::object();
     out["company"] = company;
-    out["issues"] = issues_;
-    out["trace"] = trace_;
-    out["assets"] = assets_;
-    out["vehicles"] = vehicles_;
+    out["issues"] = std::move(issues_);
+    out["trace"] = std::move(trace_);
+    out["assets"] = std::move(assets_);
+    out["vehicles"] = std::move(vehicles_);
     out["fiscal_summary_record"] = valueOrNull(recordsMap, "fiscal-2026.json");
     out["business_input"] = std::move(business);
     out["expenses"] = std::move(expenses);

@@ -1,5 +1,6 @@
 #include "app/books/finance.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "app/shell/app_language.h"
@@ -82,6 +83,18 @@ AccountKind accountKindFromName(std::string_view name) {
         if (name == accountKindName(kind)) return kind;
     }
     throw core::ArgumentError("Unknown account kind", std::string(name));
+}
+
+std::string accountKindText(AccountKind kind) { return std::string("AccountKind.") + accountKindName(kind); }
+
+const char* accountKindLabel(AccountKind kind) noexcept {
+    switch (kind) {
+    case AccountKind::cash: return "Dinheiro";
+    case AccountKind::bank: return "Banco / cartão de débito";
+    case AccountKind::digital: return "Carteira digital · PayPay e similares";
+    case AccountKind::credit: return "Cartão de crédito";
+    }
+    return "Banco / cartão de débito";
 }
 
 bool financeId(std::string_view id, std::string_view prefix) {
@@ -245,6 +258,148 @@ std::int64_t FinanceBook::paid(const Entry& entry) const noexcept {
 std::int64_t FinanceBook::remaining(const Entry& entry) const noexcept {
     core::Int128 left = static_cast<core::Int128>(chargedAmount(entry)) - paid(entry);
     return left < 0 ? 0 : clampToInt64(left);
+}
+
+std::vector<DuePart> FinanceBook::schedule(const Entry& entry) const {
+    const std::vector<core::DateTime> ownDate{entry.date};
+    const auto& dates = entry.dueDates.empty() ? ownDate : entry.dueDates;
+    const core::Int128 parts = static_cast<core::Int128>(dates.size());
+    const core::Int128 total = chargedAmount(entry);
+    // Floor division keeps the parts summing to the total even for a negative one.
+    const core::Int128 base = core::floorDiv(total, parts);
+    const core::Int128 rest = total - base * parts;
+    core::Int128 left = paid(entry);
+
+    std::vector<DuePart> schedule;
+    schedule.reserve(dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        core::Int128 amount = base + (static_cast<core::Int128>(i) < rest ? 1 : 0);
+        core::Int128 share = std::clamp<core::Int128>(left, 0, std::max<core::Int128>(amount, 0));
+        left -= share;
+        schedule.push_back({static_cast<int>(i + 1), clampToInt64(amount), clampToInt64(share), dates[i]});
+    }
+    return schedule;
+}
+
+std::int64_t FinanceBook::balance(std::string_view accountId) const {
+    return balance(accountId, core::DateTime::nowLocal());
+}
+
+std::int64_t FinanceBook::balance(std::string_view accountId, const core::DateTime& through) const {
+    const MoneyAccount* own = account(std::string(accountId));
+    if (!own) return 0;
+    const bool card = own->kind == AccountKind::credit;
+    core::Int128 sum = own->openingDate > through ? 0 : own->opening;
+
+    for (const auto& entry : entries_) {
+        if (entry.accountId != own->id || entry.date > through) continue;
+        // On a card a purchase on credit is debt from its date; elsewhere it
+        // only moves money through its settlements.
+        if (!entry.cashMovement && !card) continue;
+        core::Int128 amount = chargedAmount(entry);
+        sum += entry.isIncome ? amount : -amount;
+    }
+    for (const auto& movement : movements_) {
+        if (movement.date > through) continue;
+        const bool settlement = !movement.isTransfer();
+        if (movement.accountId == own->id) sum += settlement && movement.isIncome ? movement.amount : -movement.amount;
+        if (movement.otherAccountId == own->id) sum += movement.amount;
+        if (settlement && card) {
+            const Entry* settled = entry(movement.entryId);
+            if (settled && !settled->cashMovement && settled->accountId == own->id) sum += movement.amount;
+        }
+    }
+    return clampToInt64(sum);
+}
+
+std::vector<std::string> FinanceBook::problems() const {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries_) {
+        if (entry.accountId && !account(entry.accountId)) {
+            texts.push_back(tr("Conta ainda indisponível para {0}. Confira a sincronização.", {entry.description}));
+        }
+    }
+    for (const auto& entry : entries_) {
+        if (!entry.cashMovement && paid(entry) > entry.amount) {
+            texts.push_back(tr("Quitações acima do valor da operação: {0}. Confira possíveis registros simultâneos.",
+                               {entry.description}));
+        }
+    }
+    for (const auto& movement : movements_) {
+        bool broken = !account(movement.accountId) ||
+                      (movement.isTransfer() ? !account(movement.otherAccountId) : !entry(movement.entryId));
+        if (broken) {
+            texts.push_back(tr("Há uma movimentação com vínculo ainda indisponível. Aguarde a sincronização ou confira o "
+                               "registro."));
+        }
+    }
+    return texts;
+}
+
+std::vector<Entry> FinanceBook::cashEntries() const {
+    std::vector<Entry> cash;
+    for (const auto& entry : entries_) {
+        const std::int64_t charged = chargedAmount(entry);
+        if (!entry.cashMovement || charged <= 0) continue;
+        if (charged == entry.amount) {
+            cash.push_back(entry);
+            continue;
+        }
+        Entry part;
+        part.description = entry.description;
+        part.amount = charged;
+        part.isIncome = entry.isIncome;
+        part.date = entry.date;
+        part.contact = entry.contact;
+        part.category = entry.category;
+        part.activityId = entry.activityId;
+        part.id = entry.id;
+        part.usage = entry.usage;
+        part.accountId = entry.accountId;
+        part.reconciled = entry.reconciled;
+        cash.push_back(std::move(part));
+    }
+    for (const auto& movement : movements_) {
+        if (movement.isTransfer()) continue;
+        const Entry* settled = entry(movement.entryId);
+        Entry payment;
+        payment.description = settled ? settled->description : tr("Quitação com lançamento indisponível");
+        payment.amount = movement.amount;
+        payment.isIncome = movement.isIncome;
+        payment.date = movement.date;
+        if (settled) {
+            payment.contact = settled->contact;
+            payment.category = settled->category;
+            payment.activityId = settled->activityId;
+        }
+        payment.id = movement.id;
+        payment.usage = movement.usage;
+        payment.accountId = movement.accountId;
+        payment.reconciled = movement.reconciled;
+        cash.push_back(std::move(payment));
+    }
+    return cash;
+}
+
+bool isOverdue(const DuePart& part, const core::DateTime& now) {
+    const core::DateTime today = now.toLocal();
+    return part.open() >= 1 && part.dueDate < core::DateTime::local(today.year(), today.month(), today.day());
+}
+
+std::vector<core::DateTime> monthlyDueDates(const core::DateTime& first, int count) {
+    std::vector<core::DateTime> dates;
+    if (count <= 0) return dates;
+    const core::DateTime start = first.toLocal();
+    const std::int64_t firstMonth = static_cast<std::int64_t>(start.year()) * 12 + (start.month() - 1);
+    dates.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t months = firstMonth + i;
+        const int year = static_cast<int>(core::floorDiv(months, 12));
+        const int month = static_cast<int>(months - static_cast<std::int64_t>(year) * 12) + 1;
+        const int day = std::min(start.day(), core::daysInMonth(year, static_cast<unsigned>(month)));
+        dates.push_back(core::DateTime::local(year, month, day));
+    }
+    return dates;
 }
 
 } // namespace app

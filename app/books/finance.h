@@ -20,6 +20,10 @@ enum class AccountKind { cash, bank, digital, credit };
 const char* accountKindName(AccountKind kind) noexcept;
 // Throws core::ArgumentError (value = the name) for any other name.
 AccountKind accountKindFromName(std::string_view name);
+// "AccountKind." + the stored name.
+std::string accountKindText(AccountKind kind);
+// Portuguese label ("Dinheiro", "Banco / cartão de débito" ...); screens pass it through tr.
+const char* accountKindLabel(AccountKind kind) noexcept;
 
 // True when the id is set and is prefix + "-" + 32 lowercase hex + ".json".
 bool financeId(const std::optional<std::string>& id, std::string_view prefix);
@@ -101,6 +105,26 @@ struct StatementMark {
 // The amount an entry moves in its account: accountAmount when set, else amount.
 std::int64_t chargedAmount(const Entry& entry) noexcept;
 
+// One instalment of an entry on credit; paid lies between 0 and amount.
+struct DuePart {
+    int number = 1;
+    std::int64_t amount = 0;
+    std::int64_t paid = 0;
+    core::DateTime dueDate;
+
+    std::int64_t open() const noexcept { return amount - paid; }
+    bool operator==(const DuePart&) const = default;
+};
+
+// At least 1 yen open and due before the local midnight that starts now's day;
+// a part due today is not overdue yet.
+bool isOverdue(const DuePart& part, const core::DateTime& now);
+
+// count dates one month apart at local midnight, starting in first's local
+// month on first's day, clamped to the end of shorter months. Each date is
+// computed from first, so a short month does not shift the later ones.
+std::vector<core::DateTime> monthlyDueDates(const core::DateTime& first, int count);
+
 // Read-only view of the money records and the entries, each list in the
 // order given. A change of the books is seen only in a new book.
 class FinanceBook {
@@ -121,6 +145,24 @@ public:
     std::int64_t paid(const Entry& entry) const noexcept;
     // Charged amount minus paid, never below 0.
     std::int64_t remaining(const Entry& entry) const noexcept;
+
+    // One part per due date (the entry's date when it has none). The first
+    // total-modulo-parts parts carry 1 yen more; the settlements fill the parts
+    // strictly in order, whatever their dates.
+    std::vector<DuePart> schedule(const Entry& entry) const;
+
+    // Balance of the account through the given moment (inclusive), the
+    // present moment when none is given; 0 for an unknown account.
+    std::int64_t balance(std::string_view accountId) const;
+    std::int64_t balance(std::string_view accountId, const core::DateTime& through) const;
+
+    // Broken links of the book (records not yet synchronised, settlements
+    // beyond the amount), translated, in a fixed order.
+    std::vector<std::string> problems() const;
+
+    // The books as cash moved: the cash entries (at their charged amount)
+    // followed by one entry per settlement. Built anew on every call.
+    std::vector<Entry> cashEntries() const;
 
 private:
     std::vector<MoneyAccount> accounts_;

@@ -63,8 +63,10 @@ core::Bytes envelopeAssociatedData(const core::Bytes& salt, const core::Bytes& n
 
 std::string openEnvelope(std::string_view envelope, std::string_view password,
                          std::string_view context, int iterations) {
-    if (!FiscalPasswordEnvelope::recognizes(envelope) ||
-        envelope.size() > FiscalPasswordEnvelope::maxEnvelopeChars) {
+    // The length counts UTF-16 units; only a text longer in bytes can exceed it.
+    const bool tooLong = envelope.size() > FiscalPasswordEnvelope::maxEnvelopeChars &&
+                         core::utf16Length(envelope) > FiscalPasswordEnvelope::maxEnvelopeChars;
+    if (!FiscalPasswordEnvelope::recognizes(envelope) || tooLong) {
         refuse("Formato de proteção inválido.");
     }
     const std::optional<core::Bytes> bytes =

@@ -130,9 +130,18 @@ std::string Ledger::readText(const fs::path& path) {
     if (fs::is_directory(path, error)) {
         throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One sized read: record files are small and read by the thousand.
+    const std::streamoff size = in.tellg();
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    in.seekg(0);
+    if (!text.empty()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
+    text.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
+    // A file that grew meanwhile is read to its end.
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
     return text;
 }

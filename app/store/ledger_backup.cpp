@@ -3,12 +3,12 @@
 #include "app/store/ledger.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "app/assets/fixed_asset.h"
 #include "app/shell/app_language.h"
@@ -49,23 +49,38 @@ bool isSyncStateName(std::string_view name) noexcept {
 
 // The whole file in one read. Throws core::FileSystemException.
 std::string readWholeFile(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw core::FileSystemException("Cannot open file", path.string());
-    std::string text;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw core::FileSystemException("Cannot open file", path.string());
+    const std::streamoff size = in.tellg();
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
     // A file that grew meanwhile is read to its end.
     char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw core::FileSystemException("Cannot read file", path.string());
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
     return text;
+}
+
+// A small state file of the root or a generation; anything but a plain file
+// there is a failure of the file system, not an empty text.
+std::string readStateFile(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        throw core::FileSystemException("Cannot read file", path.string(), "not a regular file");
+    }
+    return readWholeFile(path);
+}
+
+// Runs a piece of file work, reporting the library's failures as the store's.
+template <class F>
+decltype(auto) fileWork(F&& work) {
+    try {
+        return std::forward<F>(work)();
+    } catch (const fs::filesystem_error& e) {
+        throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
+    }
 }
 
 bool isRegularFile(const fs::directory_entry& entry) {
@@ -125,24 +140,24 @@ bool sameRecords(const Ledger::RecordSet& current, const Ledger::RecordSet& expe
 } // namespace
 
 Ledger::RecordSet Ledger::readBackupRecordsInSection() const {
-    RecordSet records;
     const fs::path folder = directory();
-    std::error_code error;
-    fs::directory_iterator listing(folder, error);
-    if (error) {
-        if (!fs::exists(folder)) return records;
-        throw core::FileSystemException("Cannot list directory", folder.string(), error.message());
-    }
-    for (const auto& entry : listing) {
-        std::string name = entry.path().filename().string();
-        if (!isBackupRecordName(name) || !isRegularFile(entry)) continue;
-        std::string text = readWholeFile(entry.path());
-        if (!core::isValidUtf8(text)) {
-            throw core::FormatException("Invalid UTF-8 text in record " + name);
+    return fileWork([&] {
+        RecordSet records;
+        std::error_code error;
+        fs::directory_iterator listing(folder, error);
+        if (error) {
+            if (!fs::exists(folder)) return records;
+            throw core::FileSystemException("Cannot list directory", folder.string(), error.message());
         }
-        records.emplace_back(std::move(name), std::move(text));
-    }
-    return records;
+        for (const auto& entry : listing) {
+            std::string name = entry.path().filename().string();
+            if (!isBackupRecordName(name) || !isRegularFile(entry)) continue;
+            std::string text = readWholeFile(entry.path());
+            if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
+            records.emplace_back(std::move(name), std::move(text));
+        }
+        return records;
+    });
 }
 
 Ledger::RecordSet Ledger::backupRecords() {
@@ -169,7 +184,7 @@ std::optional<core::DateTime> Ledger::readBackupDate() const {
     const fs::path path = root_ / kLastBackup;
     try {
         if (!fs::exists(path)) return std::nullopt;
-        return core::DateTime::tryParse(readWholeFile(path));
+        return core::DateTime::tryParse(readStateFile(path));
     } catch (const core::FileSystemException&) {
         return std::nullopt;
     } catch (const fs::filesystem_error&) {
@@ -182,7 +197,7 @@ Ledger::BackupStatus Ledger::backupStatus() {
         const RecordSet records = readBackupRecordsInSection();
         const fs::path fingerprintFile = root_ / kLastBackupFingerprint;
         std::optional<std::string> stored;
-        if (fs::exists(fingerprintFile)) stored = readWholeFile(fingerprintFile);
+        if (fs::exists(fingerprintFile)) stored = readStateFile(fingerprintFile);
         BackupStatus status;
         status.date = readBackupDate();
         status.hasData = std::any_of(records.begin(), records.end(),
@@ -207,55 +222,57 @@ void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected)
 
 void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) {
     exclusive([&] {
-        verifyBackupRecords(records);
-        if (!sameRecords(readBackupRecordsInSection(), expected)) {
-            throw core::FormatException(tr("Os dados mudaram durante a preparação. Tente restaurar novamente."));
-        }
+        fileWork([&] {
+            verifyBackupRecords(records);
+            if (!sameRecords(readBackupRecordsInSection(), expected)) {
+                throw core::FormatException(tr("Os dados mudaram durante a preparação. Tente restaurar novamente."));
+            }
 
-        const fs::path active = directory();
-        std::optional<std::string> previousGeneration;
-        if (options.vehicleOperation && fs::exists(active / kVehicleOperation)) {
-            previousGeneration = readWholeFile(active / kVehicleOperation);
-        }
+            const fs::path active = directory();
+            std::optional<std::string> previousGeneration;
+            if (options.vehicleOperation && fs::exists(active / kVehicleOperation)) {
+                previousGeneration = readStateFile(active / kVehicleOperation);
+            }
 
-        const std::string generation = ".restore-" + newId();
-        const fs::path folder = root_ / generation;
-        fs::create_directories(root_);
-        fs::create_directory(folder);
-        try {
-            for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
-            if (options.preserveSyncState) {
-                for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
-                    if (isRegularFile(entry) && isSyncStateName(entry.path().filename().string())) {
-                        fs::copy_file(entry.path(), folder / entry.path().filename());
+            const std::string generation = ".restore-" + newId();
+            const fs::path folder = root_ / generation;
+            fs::create_directories(root_);
+            fs::create_directory(folder);
+            try {
+                for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
+                if (options.preserveSyncState) {
+                    for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
+                        if (isRegularFile(entry) && isSyncStateName(entry.path().filename().string())) {
+                            fs::copy_file(entry.path(), folder / entry.path().filename());
+                        }
                     }
                 }
-            }
-            if (options.vehicleOperation) writeFileDurably(folder / kVehicleOperation, folderName(active));
+                if (options.vehicleOperation) writeFileDurably(folder / kVehicleOperation, folderName(active));
 
-            // The new folder must open before it becomes the data.
-            Ledger probe(folder);
-            probe.readBusiness();
-            probe.readEntries();
-            probe.readContacts();
-            probe.readActivities();
-            probe.readAssets();
+                // The new folder must open before it becomes the data.
+                Ledger probe(folder);
+                probe.readBusiness();
+                probe.readEntries();
+                probe.readContacts();
+                probe.readActivities();
+                probe.readAssets();
 
-            if (options.recoveryBytes) replaceBytes(root_ / kRecoveryBackup, *options.recoveryBytes);
-            replaceFile(root_, kActiveGeneration, generation);
-        } catch (...) {
-            removeUnfinishedGeneration(folder);
-            throw;
-        }
-
-        if (previousGeneration && isGenerationName(*previousGeneration) && *previousGeneration != generation &&
-            *previousGeneration != folderName(active)) {
-            try {
-                removeVehicleGeneration(root_, *previousGeneration);
+                if (options.recoveryBytes) replaceBytes(root_ / kRecoveryBackup, *options.recoveryBytes);
+                replaceFile(root_, kActiveGeneration, generation);
             } catch (...) {
-                // An old generation that cannot be pruned now is harmless.
+                removeUnfinishedGeneration(folder);
+                throw;
             }
-        }
+
+            if (previousGeneration && isGenerationName(*previousGeneration) && *previousGeneration != generation &&
+                *previousGeneration != folderName(active)) {
+                try {
+                    removeVehicleGeneration(root_, *previousGeneration);
+                } catch (...) {
+                    // An old generation that cannot be pruned now is harmless.
+                }
+            }
+        });
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "core/crypto.h"
+
 namespace plugins {
 
 namespace {
@@ -24,7 +26,13 @@ std::optional<std::string> appLinkIn(const std::vector<std::string>& arguments) 
 }
 
 QString appLinkServerName() {
-    return QStringLiteral("app_quorrelantiva-links-%1").arg(static_cast<qulonglong>(getuid()));
+    // One running instance per user and data folder root: a start with
+    // another LOCALAPPDATA works on other books and must not hand over.
+    const QByteArray root = qgetenv("LOCALAPPDATA");
+    const std::string tag = core::wifiFingerprint(root.toStdString()).substr(0, 12);
+    return QStringLiteral("app_quorrelantiva-links-%1-%2")
+        .arg(static_cast<qulonglong>(getuid()))
+        .arg(QString::fromStdString(tag));
 }
 
 bool sendAppLinkToRunningInstance(const std::string& link, int timeoutMs) {

@@ -16,7 +16,8 @@ inline constexpr const char* appLinksChannelName = "app_quorrelantiva/app_links"
 // The first argument that is an app link ("scheme://…"), if any.
 std::optional<std::string> appLinkIn(const std::vector<std::string>& arguments);
 
-// The local socket name of this user's running instance.
+// The local socket name of this user's running instance for the data
+// folder root in LOCALAPPDATA.
 QString appLinkServerName();
 
 // Hands the link to an instance that is already running; true when that

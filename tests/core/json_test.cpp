@@ -29,7 +29,7 @@ TEST(StrictJson, IntegersAreOnlyIntegers) {
 }
 
 TEST(StrictJson, RefusesMalformedText) {
-    for (const char* bad : {"{\"a\":1,}", "[1,2", "", "{} x", "\xff\"", "\"\xc3\x28\""}) {
+    for (const char* bad : {"{\"a\":1,}", "[1,2", "", "{} x", "\xff\"", "\"\xc3\x28\"", "1E400", "[-1e999]"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(core::parseJson(bad), core::FormatException);
     }

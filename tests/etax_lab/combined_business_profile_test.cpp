@@ -423,9 +423,13 @@ TEST(CompleteProfileTest, SalaryAdjustmentPersonsAbroad) {
     Json dependentDecision = decision("dep-1", 0, "paper_separate");
     dependentDecision["presentation_confirmed"] = true;
     documents(in).push_back(dependentDecision);
-    EXPECT_THROW(validateCompleteProfile(in.business, in.base, in.details, in.extra, in.profile, in.identity, true,
-                                         false),
-                 core::StateError);
+    // Without a list of its own, the extended-income rules read the section,
+    // and an unconfirmed section is refused there.
+    EXPECT_EQ(etax::testing::refusalOf([&] {
+                  validateCompleteProfile(in.business, in.base, in.details, in.extra, in.profile, in.identity, true,
+                                          false);
+              }),
+              "Confirme as condições do ajuste salarial.");
 
     Json abroad = {{"id", "adj-1"}, {"name", "João"}, {"birth", "2012-07-01"}, {"resident", false}, {"income", 0},
                    {"already_employer_presented", true}};

@@ -95,7 +95,9 @@ TEST(RentalIncome2026, Figures) {
         SCOPED_TRACE(c.name);
         expectSubset(rentalIncome2026(c.section), c.expected);
     }
-    expectSubset(rentalIncome2026(section({{"ledger_totals", nullptr}})), {{"rent", 960000}});
+    Json nullLedger = section();
+    nullLedger["ledger_totals"] = nullptr;
+    expectSubset(rentalIncome2026(nullLedger), {{"rent", 960000}});
 }
 
 TEST(RentalIncome2026, ResultKeysAndRows) {

@@ -85,7 +85,10 @@ TEST(AppLinks, FindsTheLinkAmongTheArguments) {
 TEST(AppLinks, ASecondLaunchHandsItsLinkToTheRunningInstanceAndEnds) {
     qtApp();
     // This test process plays the running instance; the real host
-    // executable is the second launch.
+    // executable is the second launch. A data root of its own keeps other
+    // instances out of the way.
+    const QByteArray root = "/tmp/app-links-" + QByteArray::number(QCoreApplication::applicationPid());
+    qputenv("LOCALAPPDATA", root);
     plugins::AppLinkServer server;
     ASSERT_TRUE(server.listen());
     QSignalSpy received(&server, &plugins::AppLinkServer::linkReceived);
@@ -97,4 +100,5 @@ TEST(AppLinks, ASecondLaunchHandsItsLinkToTheRunningInstanceAndEnds) {
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toString(), "tolvek://abrir?x=1");
+    qunsetenv("LOCALAPPDATA");
 }

@@ -8,10 +8,15 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include "app/shell/app_language.h"
+#include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/ime_commit_on_blur.h"
+#include "app/shell/ui/language_button.h"
+#include "core/errors.h"
 
 namespace app {
 
@@ -34,13 +39,22 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    title_ = new QLabel(this);
+    auto* topBar = new QWidget(this);
+    topBar->setObjectName("home-top-bar");
+    auto* topRow = new QHBoxLayout(topBar);
+    topRow->setContentsMargins(16, 8, 12, 8);
+    title_ = new QLabel(topBar);
     title_->setObjectName("home-title");
-    title_->setMargin(16);
     QFont titleFont = title_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     title_->setFont(titleFont);
-    column->addWidget(title_);
+    topRow->addWidget(title_, 1);
+    languageButton_ = new LanguageButton(true, topBar);
+    topRow->addWidget(languageButton_);
+    connect(languageButton_, &LanguageButton::notice, this, &AccountingHome::notice);
+    connect(this, &AccountingHome::busyChanged, languageButton_, [this](bool busy) { languageButton_->setAllowed(!busy); });
+    connect(this, &AccountingHome::opened, languageButton_, &LanguageButton::refresh);
+    column->addWidget(topBar);
 
     auto* bodyHolder = new QWidget(this);
     body_ = new QStackedLayout(bodyHolder);
@@ -146,6 +160,15 @@ void AccountingHome::notice(const QString& text) {
     noticeTimer_->start(2000);
 }
 
+void AccountingHome::setZoomButton(QWidget* button) {
+    zoomButton_ = button;
+    if (!button) return;
+    button->setParent(this);
+    button->move(12, height() - button->height() - 12);
+    button->show();
+    button->raise();
+}
+
 void AccountingHome::placeNotice() {
     const int width = this->width();
     noticeLabel_->setFixedWidth(width);
@@ -156,18 +179,87 @@ void AccountingHome::placeNotice() {
 void AccountingHome::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (noticeLabel_->isVisible()) placeNotice();
+    if (zoomButton_) zoomButton_->move(12, height() - zoomButton_->height() - 12);
+}
+
+void AccountingHome::refreshAccounting() {
+    if (!ledger_) return;
+    const std::uint64_t generation = ++refreshGeneration_;
+    auto* watcher = new QFutureWatcher<std::optional<HomeBooks>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<HomeBooks>>::finished, this, [this, watcher, generation] {
+        std::optional<HomeBooks> books = watcher->result();
+        watcher->deleteLater();
+        if (!books) {
+            notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+            return;
+        }
+        applyRefresh(generation, std::move(*books));
+    });
+    Ledger ledger = *ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger]() mutable -> std::optional<HomeBooks> {
+        try {
+            return readBooks(ledger);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }));
+}
+
+bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
+    if (generation != refreshGeneration_) return false;
+    books_ = std::move(books);
+    retranslate();
+    emit booksChanged();
+    return true;
+}
+
+bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string& failureText,
+                         std::function<void()> onSuccess) {
+    if (busy_ || !ledger_) return false;
+    busy_ = true;
+    emit busyChanged(true);
+    struct Outcome {
+        bool ok = true;
+        std::string message;
+    };
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, onSuccess] {
+        const Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (!outcome.ok) notice(qs(outcome.message));
+        busy_ = false;
+        emit busyChanged(false);
+        if (outcome.ok && onSuccess) onSuccess();
+    });
+    Ledger ledger = *ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger, action = std::move(action), failureText]() mutable {
+        Outcome outcome;
+        try {
+            action(ledger);
+        } catch (const core::FormatException& e) {
+            outcome = {false, app::tr(e.message())};
+        } catch (const std::exception&) {
+            outcome = {false, failureText};
+        }
+        return outcome;
+    }));
+    return true;
 }
 
 QString AccountingHome::lastNotice() const {
     return noticeLabel_->text();
 }
 
-AccountingApp::AccountingApp(QWidget* parent) : QWidget(parent), home_(new AccountingHome(this)) {
+AccountingApp::AccountingApp(QWidget* parent)
+    : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
     setWindowTitle("Tolvek Veículos");
+    // Numbers left unconfirmed in an input method are confirmed on blur.
+    new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(home_);
+    layout->addWidget(zoom_);
+    home_->setZoomButton(DesktopZoom::buttonOf(home_));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Highlight, QColor(0x15, 0x5C, 0x80));
     palette.setColor(QPalette::Link, QColor(0x15, 0x5C, 0x80));

@@ -12,6 +12,7 @@ class QPushButton;
 class QProgressBar;
 class QStackedLayout;
 class QTimer;
+class QToolButton;
 
 namespace app {
 
@@ -35,9 +36,28 @@ public:
     QString lastNotice() const;
 
     // A short message at the bottom edge for two seconds.
-    void notice(const QString& text);
+    Q_INVOKABLE void notice(const QString& text);
+    // The page zoom's button, floating at the lower left.
+    void setZoomButton(QWidget* button);
+
+    // Reads the books again on a worker; only the most recently begun
+    // refresh applies its result.
+    void refreshAccounting();
+    // Applies books read by the refresh of that generation, unless a later
+    // refresh has begun meanwhile. Returns whether they were applied.
+    bool applyRefresh(std::uint64_t generation, HomeBooks books);
+    std::uint64_t refreshGeneration() const { return refreshGeneration_; }
+
+    // Runs one user action at a time on a worker: while one runs, another is
+    // dropped. A refusal shows its translated message, any other failure
+    // the action's own failure text.
+    bool run(std::function<void(Ledger&)> action, const std::string& failureText,
+             std::function<void()> onSuccess = {});
+    bool busy() const { return busy_; }
 
 signals:
+    void busyChanged(bool busy);
+    void booksChanged();
     void opened();
     void openingFailed(const QString& diagnosticCode);
 
@@ -53,12 +73,16 @@ private:
     std::optional<Ledger> ledger_;
     HomeBooks books_;
     bool loading_ = true;
+    bool busy_ = false;
+    std::uint64_t refreshGeneration_ = 0;
     QStackedLayout* body_ = nullptr;
     QWidget* progressPage_ = nullptr;
     QWidget* retryPage_ = nullptr;
     QWidget* homePage_ = nullptr;
     QPushButton* retryButton_ = nullptr;
     QLabel* title_ = nullptr;
+    class LanguageButton* languageButton_ = nullptr;
+    QWidget* zoomButton_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
     std::size_t languageListener_ = 0;
@@ -77,6 +101,7 @@ public:
 private:
     void applyLanguage();
     AccountingHome* home_;
+    class DesktopZoom* zoom_;
     std::size_t languageListener_ = 0;
 };
 

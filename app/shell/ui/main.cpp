@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/shell/app_language.h"
+#include "app/shell/tax_office_field.h"
 #include "app/shell/ui/accounting_app.h"
 #include "platform/engine/engine.h"
 
@@ -36,6 +37,9 @@ void registerPlatformFacilities() {
 extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engine::Engine* engine,
                                                                            const std::vector<std::string>*) {
     registerPlatformFacilities();
-    if (engine) app::AppLanguage::loadTables(engine->project().assetsPath);
+    if (engine) {
+        app::AppLanguage::loadTables(engine->project().assetsPath);
+        app::loadTaxOffices(engine->project().assetsPath);
+    }
     return new app::AccountingApp();
 }

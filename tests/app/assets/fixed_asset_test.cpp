@@ -264,6 +264,64 @@ TEST(FixedAssetTest, ReliefHistoryIsWalkedUpToSixteenLinks) {
     EXPECT_EQ(messageOf([&] { chain(17).fiscalHoldingDate(); }), "Histórico de benefícios excede o limite verificável.");
 }
 
+// A building sold and replaced within the year (the relief calculator's own example).
+core::Json replacementFacts() {
+    return core::Json{{"regime", "replacement37"}, {"outgoing_value", 50'000'000}, {"incoming_value", 60'000'000},
+                      {"old_tax_basis", 10'000'000}, {"transfer_expenses", 1'000'000},
+                      {"acquisition_expenses", 2'000'000}, {"not_in_inventory", true},
+                      {"not_in_ordinary_income", true}, {"kind", "building"}, {"received_kind", "machinery"},
+                      {"acquired", "2018-02-01"}, {"sale_date", "2026-05-10"},
+                      {"replacement_acquired", "2026-06-01"}, {"replacement_use_date", "2026-07-01"},
+                      {"combination", "airport"}, {"old_business_use", true}, {"new_business_use", true},
+                      {"no_overlapping_relief", true}, {"eligible_sale_transaction", true},
+                      {"eligible_purchase_transaction", true}, {"continued_business_use_confirmed", true},
+                      {"documents_confirmed", true}, {"notification_required_completed", true},
+                      {"notification_reference", "届出-2026-01"}, {"airport_zone_designated_from_20200401", true},
+                      {"acquisition_outside_noise_zone", true}, {"new_domestic", true},
+                      {"agricultural_urban_restriction_satisfied", true}};
+}
+
+TEST(FixedAssetTest, ReliefLinkedRecordsMustAgreeWithTheirFacts) {
+    const core::Json replacementLink{{"role", "replacement"}, {"other_id", kOtherId}, {"facts", replacementFacts()}};
+    const core::Json sourceLink{{"role", "source"}, {"other_id", kOtherId}, {"facts", replacementFacts()}};
+    const auto received = [&](std::int64_t cost, const char* useDate) {
+        return with({{"kind", "machine"}, {"life", 10}, {"cost", cost}, {"purchaseDate", "2026-06-01"},
+                     {"useDate", useDate}, {"fiscalRelief", replacementLink}});
+    };
+    const auto given = [&](std::int64_t saleValue) {
+        return with({{"kind", "building"}, {"life", 22}, {"cost", 12'000'000}, {"purchaseDate", "2018-02-01"},
+                     {"useDate", "2018-02-01"}, {"disposalDate", "2026-05-10"}, {"saleValue", saleValue},
+                     {"fiscalRelief", sourceLink}});
+    };
+    const std::string acquisition =
+        "Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição.";
+    const std::string disposal = "Baixa vinculada ao benefício: confira os dois bens no formulário de troca/substituição.";
+    struct Case {
+        const char* what;
+        core::Json record;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"received asset as the facts say", received(62'000'000, "2026-07-01"), "(accepted)"},
+        {"received asset at another cost", received(61'999'999, "2026-07-01"), acquisition},
+        {"received asset used on another day", received(62'000'000, "2026-07-02"), acquisition},
+        {"given asset as the facts say", given(50'000'000), "(accepted)"},
+        {"given asset sold for another value", given(49'000'000), disposal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(messageOf([&] { FixedAsset::fromJson(c.record); }), c.message);
+    }
+    const FixedAsset asset = FixedAsset::fromJson(received(62'000'000, "2026-07-01"));
+    EXPECT_EQ(asset.fiscalAcquisitionCost(), 30'800'000);
+    EXPECT_EQ(asset.fiscalHoldingDate(), core::parseDateOnly("2026-06-01"));
+    // A replacement link under an older source link is found through "previous".
+    FixedAsset chained = asset;
+    chained.fiscalRelief = core::Json{{"role", "source"}, {"other_id", kOtherId}, {"facts", core::Json::object()},
+                                      {"previous", replacementLink}};
+    EXPECT_EQ(chained.fiscalAcquisitionCost(), 30'800'000);
+}
+
 TEST(AssetKindTest, TableRows) {
     ASSERT_EQ(assetKinds().size(), 23u);
     EXPECT_EQ(findAssetKind("dumpTruck")->category, "vehicles");

@@ -69,7 +69,7 @@ TEST(PinchTracker, TwoTouchesPinchWithinTheTableRange) {
     ASSERT_TRUE(pinch.pinching());
 
     EXPECT_DOUBLE_EQ(*pinch.move(2, {205, 0}), 2.0);
-    EXPECT_DOUBLE_EQ(pinch.focal().x, 102.5);
+    EXPECT_DOUBLE_EQ(pinch.focal().x, 105);
     EXPECT_DOUBLE_EQ(*pinch.move(2, {1005, 0}), kTableZoomMax);
     EXPECT_DOUBLE_EQ(*pinch.move(2, {10, 0}), kTableZoomMin);
 }

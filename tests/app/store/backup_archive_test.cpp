@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -229,6 +230,17 @@ TEST(BackupArchiveTest, MalformedPayloadsFailWithTheParsersErrors) {
             EXPECT_THROW(BackupArchive::decrypt(file, ""), core::FormatException);
         }
     }
+}
+
+TEST(BackupArchiveTest, RefusalsSpeakTheUsersLanguage) {
+    AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    AppLanguage::select("en");
+    const std::string english = messageOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
+    AppLanguage::select("ja");
+    const std::string japanese = messageOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
+    AppLanguage::select("pt");
+    EXPECT_EQ(english, "The backup format or version is not recognised.");
+    EXPECT_EQ(japanese, "バックアップファイルが不完全です。");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 
@@ -179,6 +180,22 @@ TEST(VehicleTest, VehicleIdPattern) {
     EXPECT_FALSE(vehicleId("veiculo-0123456789abcdef0123456789abcde.json"));
     EXPECT_FALSE(vehicleId("bem-0123456789abcdef0123456789abcdef.json"));
     EXPECT_FALSE(vehicleId(kId + " "));
+}
+
+TEST(VehicleTest, LabelsAndMessagesFollowTheLanguage) {
+    AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    AppLanguage::select("ja");
+    const std::string japanese = messageOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string documentJa = documentLabel(VehicleDocument::exportation);
+    AppLanguage::select("es");
+    const std::string spanish = messageOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string purposeEs = purposeLabel(VehiclePurpose::customer);
+    AppLanguage::select("pt");
+    EXPECT_EQ(japanese, "車両情報を確認してください。");
+    EXPECT_EQ(documentJa, "輸出");
+    EXPECT_EQ(spanish, "Revise la identificación del vehículo.");
+    EXPECT_EQ(purposeEs, "Vehículo del cliente • servicios");
+    EXPECT_EQ(documentLabel(VehicleDocument::exportation), "輸出 • Exportação");
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <QVariant>
+
+class QDialog;
+class QWidget;
+
+namespace app {
+
+// Builds a dialog's content; the dialog closes itself through closeDialog
+// (or is dismissed without a result).
+using DialogBuilder = std::function<QWidget*(QDialog& dialog)>;
+
+// Closes a dialog opened by the functions below with a result.
+void closeDialog(QDialog& dialog, const QVariant& result = true);
+
+// Opens a modal dialog whose texts can all be selected and copied; returns
+// the result it was closed with, or an invalid QVariant when dismissed.
+QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
+
+// Opens a modal dialog and runs dispose once, when the dialog's content is
+// finally destroyed: after this function has returned the result (on the
+// next turn of the event loop), so that whatever the content used lives
+// as long as the content.
+QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose);
+
+} // namespace app

@@ -1,0 +1,53 @@
+#include "app/shell/ui/app_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace app {
+namespace {
+
+template <typename Draw>
+QIcon drawnIcon(Draw draw) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x42, 0x42, 0x42), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    draw(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon globeIcon() {
+    return drawnIcon([](QPainter& p) {
+        p.drawEllipse(QRectF(6, 6, 36, 36));
+        p.drawEllipse(QRectF(16, 6, 16, 36));
+        p.drawLine(QPointF(6, 24), QPointF(42, 24));
+        p.drawLine(QPointF(10, 15), QPointF(38, 15));
+        p.drawLine(QPointF(10, 33), QPointF(38, 33));
+    });
+}
+
+QIcon zoomIcon(bool zoomIn) {
+    return drawnIcon([zoomIn](QPainter& p) {
+        p.drawEllipse(QRectF(6, 6, 26, 26));
+        p.drawLine(QPointF(29, 29), QPointF(42, 42));
+        p.drawLine(QPointF(13, 19), QPointF(25, 19));
+        if (zoomIn) p.drawLine(QPointF(19, 13), QPointF(19, 25));
+    });
+}
+
+QIcon alignTopIcon() {
+    return drawnIcon([](QPainter& p) {
+        p.drawLine(QPointF(8, 8), QPointF(40, 8));
+        p.drawLine(QPointF(24, 16), QPointF(24, 42));
+        p.drawLine(QPointF(14, 26), QPointF(24, 16));
+        p.drawLine(QPointF(34, 26), QPointF(24, 16));
+    });
+}
+
+} // namespace app

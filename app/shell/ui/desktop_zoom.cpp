@@ -1,0 +1,92 @@
+#include "app/shell/ui/desktop_zoom.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "app/shell/app_language.h"
+#include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/notices.h"
+#include "app/shell/zoom_rules.h"
+
+namespace app {
+
+DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent), page_(page) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    auto* scene = new QGraphicsScene(this);
+    setScene(scene);
+    proxy_ = scene->addWidget(page_);
+    layoutPage();
+}
+
+void DesktopZoom::setZoom(double zoom) {
+    const double next = clampPageZoom(zoom);
+    if (next == zoom_) return;
+    zoom_ = next;
+    layoutPage();
+    emit zoomChanged(zoom_);
+}
+
+void DesktopZoom::toggle() { setZoom(toggledPageZoom(zoom_)); }
+
+void DesktopZoom::zoomByWheel(double downwardDelta) { setZoom(pageZoomByWheel(zoom_, downwardDelta)); }
+
+void DesktopZoom::layoutPage() {
+    const QSizeF box(viewport()->width() / zoom_, viewport()->height() / zoom_);
+    proxy_->setGeometry(QRectF(QPointF(0, 0), box));
+    scene()->setSceneRect(QRectF(QPointF(0, 0), box));
+    setTransform(QTransform::fromScale(zoom_, zoom_));
+}
+
+void DesktopZoom::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    layoutPage();
+}
+
+void DesktopZoom::wheelEvent(QWheelEvent* event) {
+    const int vertical = event->angleDelta().y();
+    if ((event->modifiers() & Qt::ControlModifier) && vertical != 0) {
+        // Qt counts a turn away from the user as positive.
+        zoomByWheel(-vertical);
+        event->accept();
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+DesktopZoom* DesktopZoom::of(const QWidget* context) {
+    for (QWidget* widget = const_cast<QWidget*>(context); widget; widget = visualParent(widget)) {
+        if (auto* zoom = qobject_cast<DesktopZoom*>(widget)) return zoom;
+    }
+    return nullptr;
+}
+
+QToolButton* DesktopZoom::buttonOf(QWidget* context) {
+    DesktopZoom* zoom = of(context);
+    if (!zoom) return nullptr;
+    auto* button = new QToolButton(context);
+    button->setObjectName(QStringLiteral("page-zoom"));
+    button->setAutoRaise(true);
+    auto update = [button, zoom] {
+        const bool atOne = zoom->zoom() == 1.0;
+        button->setIcon(zoomIcon(atOne));
+        button->setToolTip(QString::fromStdString(app::tr(atOne ? "Ampliar página" : "Restaurar zoom da página")));
+        // Scaled with the page, so 40 pixels on screen at every zoom.
+        const int side = qRound(40 / zoom->zoom());
+        button->setFixedSize(side, side);
+        button->setIconSize(QSize(side * 3 / 5, side * 3 / 5));
+    };
+    update();
+    connect(button, &QToolButton::clicked, zoom, &DesktopZoom::toggle);
+    connect(zoom, &DesktopZoom::zoomChanged, button, update);
+    new LanguageScope(button, update);
+    return button;
+}
+
+} // namespace app

@@ -1,0 +1,63 @@
+#include "app/shell/ui/language_button.h"
+
+#include <QActionGroup>
+#include <QMenu>
+
+#include "app/shell/app_language.h"
+#include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/notices.h"
+
+namespace app {
+
+LanguageButton::LanguageButton(bool enabled, QWidget* parent) : QToolButton(parent), allowed_(enabled) {
+    setObjectName(QStringLiteral("language-menu"));
+    setIcon(globeIcon());
+    setToolTip(QStringLiteral("Idioma / Language / 言語 / Ngôn ngữ / 语言"));
+    setPopupMode(QToolButton::InstantPopup);
+    setAutoRaise(true);
+
+    auto* menu = new QMenu(this);
+    group_ = new QActionGroup(this);
+    group_->setExclusive(true);
+    for (const std::string& code : AppLanguage::codes()) {
+        QAction* action = menu->addAction(QString::fromStdString(AppLanguage::menuLabel(code)));
+        action->setCheckable(true);
+        action->setData(QString::fromStdString(code));
+        group_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, code] { choose(QString::fromStdString(code)); });
+    }
+    setMenu(menu);
+    language_ = new LanguageScope(this, [this] { refresh(); });
+    refresh();
+}
+
+void LanguageButton::setAllowed(bool allowed) {
+    allowed_ = allowed;
+    refresh();
+}
+
+void LanguageButton::refresh() {
+    setEnabled(allowed_ && AppLanguage::hasStorage());
+    const QString selected = QString::fromStdString(AppLanguage::selected());
+    for (QAction* action : group_->actions()) action->setChecked(action->data().toString() == selected);
+}
+
+void LanguageButton::choose(const QString& code) {
+    try {
+        AppLanguage::change(code.toStdString());
+    } catch (const std::exception&) {
+        const QString text = QString::fromStdString(
+            AppLanguage::pick("Não foi possível salvar o idioma.", "言語設定を保存できませんでした。"));
+        emit notice(text);
+        postNotice(this, text);
+    }
+    refresh();
+}
+
+void LanguageButton::showEvent(QShowEvent* event) {
+    refresh();
+    QToolButton::showEvent(event);
+}
+
+} // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace app {
+
+// A vertical scroll area for one child (dialog bodies) whose scrollbar is
+// always shown, with room beside the child so the bar never covers it.
+class VisibleScroll : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit VisibleScroll(QWidget* child, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+
+private:
+    QWidget* child_;
+};
+
+} // namespace app
