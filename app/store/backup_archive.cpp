@@ -1,11 +1,15 @@
 #include "app/store/backup_archive.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/shell/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -37,16 +41,115 @@ core::Bytes slice(const core::Bytes& bytes, std::size_t from, std::size_t to) {
                        bytes.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+// The payload written as text, record by record: an ordered JSON object would
+// look each name up among all before it.
 std::string payloadText(const core::DateTime& date, const RecordSet& records) {
-    core::Json recordMap = core::Json::object();
-    for (const auto& [name, text] : records) {
-        recordMap[name] = text;
+    std::unordered_map<std::string_view, std::size_t> last;
+    last.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) last[records[i].first] = i;
+    std::string text = "{\"date\":" + core::compactJson(date.toUtc().toIso8601String()) + ",\"records\":{";
+    bool first = true;
+    std::unordered_set<std::string_view> written;
+    for (const auto& [name, content] : records) {
+        // A repeated name keeps its first place and its last content, as a map would.
+        if (!written.insert(name).second) continue;
+        if (!first) text += ',';
+        first = false;
+        text += core::compactJson(name);
+        text += ':';
+        text += core::compactJson(records[last[name]].second);
     }
-    core::Json payload = core::Json::object();
-    payload["date"] = date.toUtc().toIso8601String();
-    payload["records"] = std::move(recordMap);
-    return core::compactJson(payload);
+    text += "}}";
+    return text;
 }
+
+// Reads the decoded payload straight into a record set, in file order.
+class PayloadReader : public nlohmann::json_sax<core::Json> {
+public:
+    RecordSet records;
+    std::optional<std::string> date;
+    bool recordsIsObject = false;
+    bool recordNotText = false;
+    bool dateNotText = false;
+    bool topIsObject = false;
+    std::optional<std::string> parseError;
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return scalar(); }
+    bool string(string_t& value) override {
+        if (depth_ == 2 && inRecords_) {
+            const auto found = index_.find(key_);
+            if (found != index_.end()) {
+                records[found->second].second = std::move(value);
+            } else {
+                index_.emplace(key_, records.size());
+                records.emplace_back(key_, std::move(value));
+            }
+        } else if (depth_ == 1 && topKey_ == "date") {
+            date = std::move(value);
+        }
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        enter();
+        if (depth_ == 1) topIsObject = true;
+        if (depth_ == 2 && topKey_ == "records") {
+            inRecords_ = true;
+            recordsIsObject = true;
+        }
+        return true;
+    }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override {
+        enter();
+        return true;
+    }
+    bool end_array() override { return leave(); }
+    bool key(string_t& value) override {
+        if (depth_ == 1) {
+            topKey_ = value;
+            if (topKey_ == "records") {
+                recordsIsObject = false;
+                records.clear();
+                index_.clear();
+            }
+        }
+        if (depth_ == 2 && inRecords_) key_ = value;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        parseError = error.what();
+        return false;
+    }
+
+private:
+    // A value that is not text where a record or the date must be.
+    bool scalar() {
+        if (depth_ == 2 && inRecords_) recordNotText = true;
+        if (depth_ == 1 && topKey_ == "date") dateNotText = true;
+        if (depth_ == 1 && topKey_ == "records") recordsIsObject = false;
+        return true;
+    }
+    void enter() {
+        if (depth_ == 2 && inRecords_) recordNotText = true;
+        if (depth_ == 1 && topKey_ == "date") dateNotText = true;
+        ++depth_;
+    }
+    bool leave() {
+        if (depth_ == 2) inRecords_ = false;
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+    bool inRecords_ = false;
+    std::string topKey_;
+    std::string key_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
 
 core::Bytes encode(const core::DateTime& date, const RecordSet& records, std::string_view password,
                    const core::Bytes* salt, const core::Bytes* nonce) {
@@ -118,28 +221,18 @@ BackupArchive decode(const core::Bytes& file, std::string_view password, int ite
     const core::Bytes payload = BackupArchive::requiresPassword(file)
                                     ? protectedPayload(file, password, iterations)
                                     : plainPayload(file);
-    const core::Json decoded = core::parseObject(
-        std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-
-    const core::Json* recordMap = core::find(decoded, "records");
-    if (!recordMap || !recordMap->is_object()) {
-        throw core::TypeError("The backup's \"records\" is not an object.");
-    }
-    RecordSet records;
-    records.reserve(recordMap->size());
-    for (const auto& [name, text] : recordMap->items()) {
-        if (!text.is_string()) {
-            throw core::TypeError("A record of the backup is not text.");
-        }
-        records.emplace_back(name, text.get<std::string>());
-    }
+    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 byte sequence.");
+    PayloadReader reader;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+    if (reader.parseError) throw core::FormatException(*reader.parseError);
+    if (!reader.topIsObject) throw core::TypeError("The backup is not a JSON object.");
+    if (!reader.recordsIsObject) throw core::TypeError("The backup's \"records\" is not an object.");
+    if (reader.recordNotText) throw core::TypeError("A record of the backup is not text.");
+    RecordSet records = std::move(reader.records);
     Ledger::verifyBackupRecords(records);
-
-    const core::Json* date = core::find(decoded, "date");
-    if (!date || !date->is_string()) {
-        throw core::TypeError("The backup's \"date\" is not text.");
-    }
-    return BackupArchive(core::DateTime::parse(date->get<std::string>()), std::move(records));
+    if (!reader.date || reader.dateNotText) throw core::TypeError("The backup's \"date\" is not text.");
+    return BackupArchive(core::DateTime::parse(*reader.date), std::move(records));
 }
 
 } // namespace
