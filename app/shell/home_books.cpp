@@ -4,6 +4,8 @@
 #include <set>
 
 #include "app/shell/app_language.h"
+#include "app/books/classifications.h"
+#include "app/reports/formats.h"
 #include "app/shell/init_diagnostic.h"
 #include "core/text.h"
 
@@ -88,6 +90,43 @@ std::vector<Entry> commercialEntries(const std::vector<Entry>& entries) {
         if (entry.usage == Usage::commercial) out.push_back(entry);
     }
     return out;
+}
+
+std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {
+    return commercialEntries(finance.cashEntries());
+}
+
+std::vector<Activity> commercialActivities(const std::vector<Activity>& activities, bool isIncome) {
+    std::vector<Activity> out;
+    for (const auto& activity : activities) {
+        if (activity.usage == Usage::commercial && activity.isIncome == isIncome) out.push_back(activity);
+    }
+    return out;
+}
+
+int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now) {
+    if (selected) {
+        std::vector<Entry> all = books.entries;
+        const std::vector<Entry> cash = commercialCashEntries(books.finance);
+        all.insert(all.end(), cash.begin(), cash.end());
+        const std::vector<int> years = reportYears(all, now);
+        if (std::find(years.begin(), years.end(), *selected) != years.end()) return *selected;
+    }
+    return now.toLocal().year();
+}
+
+std::string entryCategoryLabel(const Entry& entry) {
+    if (!entry.category || entry.category->empty()) return tr("Sem classificação fiscal");
+    return categoryLabel(entry.isIncome, *entry.category);
+}
+
+std::string entryActivityLabel(const Entry& entry, const std::vector<Activity>& activities) {
+    if (entry.activityId) {
+        for (const auto& activity : activities) {
+            if (activity.id == *entry.activityId) return activity.label();
+        }
+    }
+    return tr("Sem atividade ou item");
 }
 
 } // namespace app

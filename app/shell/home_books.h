@@ -61,4 +61,18 @@ std::vector<std::string> knownNames(const std::vector<Contact>& contacts, bool c
 // Entries of the commercial books, in order.
 std::vector<Entry> commercialEntries(const std::vector<Entry>& entries);
 
+// The commercial entries of the finance book's cash view, in its order.
+std::vector<Entry> commercialCashEntries(const FinanceBook& finance);
+
+// The activities of the commercial books on one side, in the map's order.
+std::vector<Activity> commercialActivities(const std::vector<Activity>& activities, bool isIncome);
+
+// The year the home screen shows: the selected one when some entry (or cash
+// entry) lies in it, otherwise the current year.
+int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now);
+
+// Labels of an entry's official account key and of its activity.
+std::string entryCategoryLabel(const Entry& entry);
+std::string entryActivityLabel(const Entry& entry, const std::vector<Activity>& activities);
+
 } // namespace app

@@ -138,3 +138,28 @@ TEST(HomeBooks, StoredActivityReplacesTheDefaultOfTheSameId) {
 TEST(PackageInfo, VersionComesFromTheBuild) {
     EXPECT_EQ(app::packageInfo().full(), "0.3.0+23");
 }
+
+TEST(HomeBooks, YearFallsBackToTheCurrentOneWhenNoEntryLiesInTheSelected) {
+    app::HomeBooks books;
+    app::Entry entry;
+    entry.id = "lancamento-" + id32() + ".json";
+    entry.date = core::DateTime::local(2024, 6, 1);
+    books.entries.push_back(entry);
+    const auto now = core::DateTime::local(2026, 12, 15);
+    EXPECT_EQ(app::homeYear(2024, books, now), 2024);
+    EXPECT_EQ(app::homeYear(2025, books, now), 2026);
+    EXPECT_EQ(app::homeYear(std::nullopt, books, now), 2026);
+}
+
+TEST(HomeBooks, EntryLabels) {
+    app::AppLanguage::select("pt");
+    app::Entry entry;
+    EXPECT_EQ(app::entryCategoryLabel(entry), "Sem classificação fiscal");
+    EXPECT_EQ(app::entryActivityLabel(entry, app::defaultActivities()), "Sem atividade ou item");
+    const auto activities = app::defaultActivities();
+    entry.activityId = activities.front().id;
+    EXPECT_EQ(app::entryActivityLabel(entry, activities), activities.front().label());
+    const auto income = app::commercialActivities(activities, true);
+    ASSERT_FALSE(income.empty());
+    for (const auto& a : income) EXPECT_TRUE(a.isIncome);
+}
