@@ -92,6 +92,20 @@ std::vector<Entry> commercialEntries(const std::vector<Entry>& entries) {
     return out;
 }
 
+void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries) {
+    const auto used = [&](auto matches) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.usage == Usage::commercial && matches(e); });
+    };
+    if (selection.activityFilter && *selection.activityFilter != "@sem-classificacao" &&
+        !used([&](const Entry& e) { return e.activityId == selection.activityFilter; })) {
+        selection.activityFilter.reset();
+    }
+    if (selection.categoryFilter && !used([&](const Entry& e) { return e.category == selection.categoryFilter; })) {
+        selection.categoryFilter.reset();
+    }
+}
+
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {
     return commercialEntries(finance.cashEntries());
 }

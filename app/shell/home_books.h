@@ -26,6 +26,21 @@ struct HomeBooks {
     std::optional<Ledger::BackupStatus> backupStatus;
 };
 
+// What the home screen's sections share: the section shown, the year and
+// month, and the history's filters (which a refresh may clear).
+struct HomeSelection {
+    int section = 0; // 0 dashboard, 1 history, 2 suppliers, 3 customers
+    std::optional<int> selectedYear;
+    int selectedMonth = 1;
+    bool allYears = false;
+    std::optional<std::string> activityFilter; // an activity id or "@sem-classificacao"
+    std::optional<std::string> categoryFilter; // an official account key
+    std::string directorySearch;
+};
+
+// Clears filters that no commercial entry matches any longer.
+void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries);
+
 // What an opening produced: the ledger and its books, or the notice that
 // names the stage that failed.
 struct OpeningResult {

@@ -1,5 +1,7 @@
 #include "app/shell/ui/accounting_app.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -35,6 +37,8 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    activities_ = defaultActivities();
+    selection_.selectedMonth = core::DateTime::nowLocal().month();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -123,6 +127,7 @@ void AccountingHome::apply(OpeningResult result) {
     if (result.ledger) {
         ledger_ = std::move(result.ledger);
         books_ = std::move(result.books);
+        activities_ = mergedActivities(books_.storedActivities);
         emit opened();
     } else {
         notice(qs(openingFailureNotice(result.diagnosticCode)));
@@ -208,9 +213,30 @@ void AccountingHome::refreshAccounting() {
 bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
     if (generation != refreshGeneration_) return false;
     books_ = std::move(books);
+    // Activities read are added or replaced; none is removed.
+    for (const auto& activity : books_.storedActivities) {
+        auto it = std::find_if(activities_.begin(), activities_.end(),
+                               [&](const Activity& a) { return a.id == activity.id; });
+        if (it != activities_.end()) *it = activity; else activities_.push_back(activity);
+    }
+    HomeSelection selection = selection_;
+    clearStaleFilters(selection, books_.entries);
+    const bool filtersChanged = selection.activityFilter != selection_.activityFilter ||
+                                selection.categoryFilter != selection_.categoryFilter;
+    selection_ = std::move(selection);
     retranslate();
     emit booksChanged();
+    if (filtersChanged) emit selectionChanged();
     return true;
+}
+
+void AccountingHome::setSelection(const HomeSelection& selection) {
+    selection_ = selection;
+    emit selectionChanged();
+}
+
+int AccountingHome::year() const {
+    return homeYear(selection_.selectedYear, books_, core::DateTime::nowLocal());
 }
 
 bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string& failureText,

@@ -55,7 +55,21 @@ public:
              std::function<void()> onSuccess = {});
     bool busy() const { return busy_; }
 
+    // The activity map: defaults, then the stored activities by id.
+    const std::vector<Activity>& activities() const { return activities_; }
+    // The state the sections share; change it through setSelection so every
+    // view hears of it.
+    const HomeSelection& selection() const { return selection_; }
+    void setSelection(const HomeSelection& selection);
+    // The year the sections show (selected, or the current one).
+    int year() const;
+
+    // The body shown once the data is open; the home screen's frame puts
+    // its content here.
+    QWidget* body() const { return homePage_; }
+
 signals:
+    void selectionChanged();
     void busyChanged(bool busy);
     void booksChanged();
     void opened();
@@ -72,6 +86,8 @@ private:
 
     std::optional<Ledger> ledger_;
     HomeBooks books_;
+    std::vector<Activity> activities_;
+    HomeSelection selection_;
     bool loading_ = true;
     bool busy_ = false;
     std::uint64_t refreshGeneration_ = 0;

@@ -163,3 +163,30 @@ TEST(HomeBooks, EntryLabels) {
     ASSERT_FALSE(income.empty());
     for (const auto& a : income) EXPECT_TRUE(a.isIncome);
 }
+
+TEST(HomeBooks, FiltersNoEntryMatchesAreCleared) {
+    app::Entry entry;
+    entry.activityId = "venda-pecas";
+    entry.category = "売上";
+    app::Entry personal;
+    personal.usage = app::Usage::personal;
+    personal.activityId = "mercado";
+    struct Case {
+        std::optional<std::string> activity, category;
+        bool keepsActivity, keepsCategory;
+    };
+    const Case cases[] = {
+        {"venda-pecas", "売上", true, true},
+        {"mercado", "仕入", false, false}, // only a personal entry names it
+        {"@sem-classificacao", std::nullopt, true, true},
+        {"removida", "売上", false, true},
+    };
+    for (const auto& c : cases) {
+        app::HomeSelection selection;
+        selection.activityFilter = c.activity;
+        selection.categoryFilter = c.category;
+        app::clearStaleFilters(selection, {entry, personal});
+        EXPECT_EQ(selection.activityFilter.has_value(), c.keepsActivity) << c.activity.value_or("-");
+        EXPECT_EQ(selection.categoryFilter.has_value(), c.keepsCategory && c.category.has_value());
+    }
+}
