@@ -1,5 +1,7 @@
 #include "app/shell/app_language.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -31,7 +33,11 @@ constexpr std::array<LanguageRow, 6> kLanguages{{
     {"zh", "简体中文", "zh", "CN", "/zh"},
 }};
 
-constexpr const char* kSiteRoot = "https://www.tolvek.jp";
+// The makers' web site: a build setting, overridable at run time (tests
+// point it at a local server).
+#ifndef TOLVEK_SITE_ROOT
+#define TOLVEK_SITE_ROOT "https://www.tolvek.jp"
+#endif
 
 std::optional<std::size_t> languageIndex(std::string_view code) {
     for (std::size_t i = 0; i < kLanguages.size(); ++i) {
@@ -193,7 +199,10 @@ std::string AppLanguage::sitePrefix(std::optional<std::string_view> code) {
     return i ? kLanguages[*i].sitePrefix : "";
 }
 
-std::string AppLanguage::siteRoot() { return kSiteRoot; }
+std::string AppLanguage::siteRoot() {
+    const char* overridden = std::getenv("TOLVEK_SITE_ROOT");
+    return overridden && *overridden ? overridden : TOLVEK_SITE_ROOT;
+}
 
 std::string AppLanguage::siteUrl(std::string_view path) {
     return siteRoot() + sitePrefix() + std::string(path);
