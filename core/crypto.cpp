@@ -20,6 +20,18 @@ std::string toString(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+void append(Bytes& out, const Bytes& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void append(Bytes& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 Bytes sha256(const std::uint8_t* data, std::size_t size) {
     Bytes digest(32);
     unsigned int len = 0;

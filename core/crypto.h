@@ -14,6 +14,12 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes toBytes(std::string_view text);
 std::string toString(const Bytes& bytes);
 
+// Byte-layout helpers of the file formats.
+void append(Bytes& out, const Bytes& bytes);
+void append(Bytes& out, std::string_view text);
+// The bytes from `from` up to (not including) `to`.
+Bytes slice(const Bytes& bytes, std::size_t from, std::size_t to);
+
 // SHA-256 of the bytes of the text as 64 lowercase hex digits: the common hash
 // of the books (record versions, contact ids, file contents).
 std::string wifiFingerprint(std::string_view text);

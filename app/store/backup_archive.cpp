@@ -28,18 +28,8 @@ constexpr std::size_t protectedHeaderBytes = BackupArchive::protectedMagic.size(
     refuse("Formato ou versão do backup não reconhecidos.");
 }
 
-void append(core::Bytes& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-void append(core::Bytes& out, const core::Bytes& bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-core::Bytes slice(const core::Bytes& bytes, std::size_t from, std::size_t to) {
-    return core::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
+using core::append;
+using core::slice;
 
 // The payload written as text, record by record: an ordered JSON object would
 // look each name up among all before it.
