@@ -10,6 +10,14 @@
 #include <mutex>
 #include <system_error>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "app/shell/app_language.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
@@ -125,26 +133,50 @@ fs::path Ledger::file(std::string_view name) const {
     return directory() / fs::path(std::string(name));
 }
 
+#ifndef _WIN32
+std::string Ledger::readText(const fs::path& path) {
+    // open, fstat, read, close: record files are small and read by the
+    // thousand, so every system call counts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno);
+        ::close(fd);
+        throw core::FileSystemException("Cannot read file", path.string(), reason);
+    }
+    std::string text;
+    text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) text.resize(text.size() + 4096); // the file grew meanwhile
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw core::FileSystemException("Cannot read file", path.string(), reason);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
+}
+#else
 std::string Ledger::readText(const fs::path& path) {
     std::error_code error;
     if (fs::is_directory(path, error)) {
         throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
-    // One sized read: record files are small and read by the thousand.
-    const std::streamoff size = in.tellg();
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    in.seekg(0);
-    if (!text.empty()) in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
-    text.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
-    // A file that grew meanwhile is read to its end.
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
     return text;
 }
+#endif
 
 core::Json Ledger::readRecord(const fs::path& path) {
     return core::parseObject(readText(path));
