@@ -233,6 +233,36 @@ public:
     void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options);
     // END store2
 
+    // BEGIN import
+    // --- Statement import ------------------------------------------------
+
+    // Writes the outcome of one statement line ("ignore", "new", "match" or
+    // "transfer") and then the line's mark, in one section, after every
+    // check. False when the same line was already written with the same
+    // amount, direction and date; refusals are core::FormatException with
+    // translated messages and leave the folder unchanged.
+    bool importStatement(const struct StatementMark& mark, std::optional<std::int64_t> accountAmount,
+                         const std::string& action, const std::optional<std::string>& category,
+                         const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
+                         const std::optional<std::string>& matchId, const std::optional<std::string>& otherAccountId,
+                         const std::optional<std::string>& paymentAccountId);
+    // Every mark of the active folder, deleted ones included, in listing order.
+    std::vector<struct StatementMark> readStatementMarks();
+    // Keeps the column choice in the account record. A malformed id throws
+    // core::ArgumentError; an unreadable choice "Confira os dados da conta.".
+    void saveCsvColumns(const std::string& accountId, const std::vector<std::pair<std::string, std::string>>& columns);
+    // The import in progress, kept in the root folder (not a record): written
+    // unchanged, each file on its own.
+    void saveImportSource(const core::Json& source);
+    void saveImportProgress(const core::Json& progress);
+    // {"source": S, "progress": P} when both files exist and name the same
+    // file; none otherwise.
+    std::optional<core::Json> readImportSession();
+    // Removes the import in progress, whatever state it is in (also one that
+    // can no longer be resumed). Nothing to remove is fine.
+    void clearImportSession();
+    // END import
+
 private:
     // Holds the exclusive section of one root while it lives.
     class Section {

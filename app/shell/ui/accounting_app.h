@@ -1,18 +1,28 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
+#include <QPixmap>
 #include <QWidget>
 
+#include "app/shell/app_info.h"
 #include "app/shell/home_books.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QProgressBar;
 class QStackedLayout;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
+
+namespace engine {
+class BinaryMessenger;
+class MethodChannel;
+} // namespace engine
 
 namespace app {
 
@@ -68,6 +78,30 @@ public:
     // its content here.
     QWidget* body() const { return homePage_; }
 
+    // The host's channels (the phone-sized window preview); none in tests
+    // that do not give one.
+    void setMessenger(engine::BinaryMessenger* messenger);
+    // Where the edition's branding picture is found (the asset folder).
+    void setAssetsPath(const std::filesystem::path& assets);
+
+    // Navigation under the top bar and the desktop panel of the dashboard.
+    bool wideLayout() const { return wide_; }
+    // A navigation choice: ignored while busy; closes every page.
+    void chooseSection(int section);
+    // Pages shown in place of the sections.
+    void showInfo(AppInfo page);
+    std::optional<AppInfo> infoPage() const { return infoPage_; }
+    void editCompany();
+    bool companyPageOpen() const { return companyOpen_; }
+    bool pageOpen() const { return companyOpen_ || infoPage_.has_value(); }
+    // Closes the company page when open, otherwise the other page.
+    void closePage();
+    // Asks the host for the phone-sized window, or back; the state follows
+    // only the host's confirmation.
+    void togglePhonePreview();
+    bool phonePreview() const { return phonePreview_; }
+    QMenu* mainMenu() const { return menu_; }
+
 signals:
     void selectionChanged();
     void busyChanged(bool busy);
@@ -77,12 +111,23 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void placeNotice();
+    void placeZoomButton();
     void apply(OpeningResult result);
     void retranslate();
     void updateBody();
+    void setBusy(bool busy);
+    void buildTopBar(QVBoxLayout* column);
+    void buildPages();
+    QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
+    void rebuildProfilePage();
+    void rebuildMenu();
+    void updateFrame();
+    void updateReminder();
+    void openInfoWidget();
 
     std::optional<Ledger> ledger_;
     HomeBooks books_;
@@ -96,8 +141,34 @@ private:
     QWidget* retryPage_ = nullptr;
     QWidget* homePage_ = nullptr;
     QPushButton* retryButton_ = nullptr;
-    QLabel* title_ = nullptr;
+    class HomeTitle* title_ = nullptr;
     class LanguageButton* languageButton_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QToolButton* backButton_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QToolButton* gearButton_ = nullptr;
+    class HomeNavigation* topNavigation_ = nullptr;
+    class HomeNavigation* bottomNavigation_ = nullptr;
+    QStackedLayout* content_ = nullptr;
+    QWidget* sectionPages_[4] = {};
+    QWidget* sectionColumns_[4] = {};
+    QWidget* profilePage_ = nullptr;
+    QWidget* infoWidget_ = nullptr;
+    class DashboardView* dashboard_ = nullptr;
+    QWidget* reminderCard_ = nullptr;
+    QLabel* reminderLine_ = nullptr;
+    QLabel* reminderHint_ = nullptr;
+    QPushButton* reminderButton_ = nullptr;
+    QPixmap branding_;
+    engine::BinaryMessenger* messenger_ = nullptr;
+    std::unique_ptr<engine::MethodChannel> windowChannel_;
+    std::optional<AppInfo> infoPage_;
+    bool companyOpen_ = false;
+    bool startBackup_ = false;
+    bool phonePreview_ = false;
+    bool wide_ = false;
+    bool pagesBuilt_ = false;
     QWidget* zoomButton_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
@@ -113,6 +184,8 @@ public:
     explicit AccountingApp(QWidget* parent = nullptr);
     ~AccountingApp() override;
     AccountingHome* home() const { return home_; }
+    // The engine's messenger, through which the home screen reaches the host.
+    void setMessenger(engine::BinaryMessenger* messenger);
 
 private:
     void applyLanguage();

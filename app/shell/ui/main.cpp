@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/shell/app_info.h"
 #include "app/shell/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/accounting_app.h"
@@ -40,6 +41,17 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
     if (engine) {
         app::AppLanguage::loadTables(engine->project().assetsPath);
         app::loadTaxOffices(engine->project().assetsPath);
+        try {
+            app::loadAppInfoPages(engine->project().assetsPath);
+        } catch (const std::exception& e) {
+            // The help pages then show no sections; the rest still works.
+            std::fprintf(stderr, "help pages: %s\n", e.what());
+        }
     }
-    return new app::AccountingApp();
+    auto* root = new app::AccountingApp();
+    if (engine) {
+        root->setMessenger(&engine->messenger());
+        root->home()->setAssetsPath(engine->project().assetsPath);
+    }
+    return root;
 }

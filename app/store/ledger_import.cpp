@@ -1,0 +1,346 @@
+// The store's side of a statement import: one line written at a time with
+// its mark, the marks read back, the account's column choice, and the import
+// in progress kept in two files of the root folder.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/books/finance.h"
+#include "app/shell/app_language.h"
+#include "app/store/ledger.h"
+#include "core/civil_time.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kImportSourceFile = ".import-commercial-source.json";
+constexpr const char* kImportProgressFile = ".import-commercial-progress.json";
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+
+[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+
+bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
+
+bool usable(const MoneyAccount* account, Usage usage) noexcept {
+    return account != nullptr && !account->archived && serves(*account, usage);
+}
+
+core::DateTime startOfLocalDay(const core::DateTime& when) {
+    const core::DateTime local = when.toLocal();
+    return core::DateTime::local(local.year(), local.month(), local.day());
+}
+
+core::DateTime startOfTomorrow() {
+    const core::DateTime now = core::DateTime::nowLocal();
+    return core::DateTime::local(now.year(), now.month(), now.day() + 1);
+}
+
+// Whole days between the two instants, truncated; at most 3 allowed.
+bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
+    return std::llabs(a.microsecondsSinceEpoch() - b.microsecondsSinceEpoch()) / kMicrosPerDay <= 3;
+}
+
+bool isMarkId(std::string_view id) noexcept {
+    constexpr std::string_view prefix = "extrato-";
+    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
+           core::isLowerHex(id.substr(prefix.size(), 32));
+}
+
+// The record derived from a mark: the same hex under another kind.
+std::string derivedId(const std::string& markId, std::string_view kind) {
+    return std::string(kind) + markId.substr(std::string_view("extrato-").size());
+}
+
+std::optional<core::Json> storedRecord(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    if (!fs::exists(folder / name, error)) return std::nullopt;
+    return Ledger::readRecord(folder / name);
+}
+
+const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    for (const MoneyMovement& movement : book.movements()) {
+        if (movement.id == *id) return &movement;
+    }
+    return nullptr;
+}
+
+struct Target {
+    std::string id;
+    core::Json record;
+};
+
+core::Json newEntryFromMark(const StatementMark& mark, const MoneyAccount& payer, std::optional<std::int64_t> amount,
+                            std::optional<std::int64_t> accountAmount, const std::optional<std::string>& category,
+                            const std::optional<core::DateTime>& dueDate) {
+    const bool credit = payer.kind == AccountKind::credit;
+    core::Json record = core::Json::object();
+    record["description"] = mark.description;
+    record["amount"] = amount.value_or(mark.amount);
+    record["isIncome"] = mark.isIncome;
+    record["date"] = mark.date.toUtc().toIso8601String();
+    record["usage"] = usageName(mark.usage);
+    record["accountId"] = payer.id;
+    record["cashMovement"] = !credit;
+    if (credit) record["dueDates"] = core::Json::array({dueDate->toIso8601String()});
+    if (accountAmount) record["accountAmount"] = *accountAmount;
+    record["reconciled"] = true;
+    record["category"] =
+        mark.usage == Usage::commercial && category ? core::Json(*category) : core::Json(nullptr);
+    record["importReference"] = mark.id;
+    return record;
+}
+
+Target newEntryTarget(const FinanceBook& book, const StatementMark& mark, const MoneyAccount& account,
+                      std::optional<std::int64_t> accountAmount, const std::optional<std::string>& category,
+                      const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
+                      const std::optional<std::string>& paymentAccountId) {
+    const MoneyAccount* payer = paymentAccountId ? book.account(paymentAccountId) : &account;
+    if (!usable(payer, mark.usage) || mark.date < payer->openingDate) {
+        refuse("Escolha uma conta válida para este pagamento.");
+    }
+    if (payer->kind == AccountKind::credit) {
+        if (mark.isIncome) {
+            refuse("Importe pagamentos de saldo ou banco. Compras no crédito precisam do controle de fatura.");
+        }
+        if (!dueDate || *dueDate < mark.date) refuse("Informe o vencimento desta compra no cartão.");
+    }
+    return {derivedId(mark.id, "lancamento-"),
+            newEntryFromMark(mark, *payer, amount, accountAmount, category, dueDate)};
+}
+
+Target transferTarget(const FinanceBook& book, const StatementMark& mark, const MoneyAccount& account,
+                      const std::optional<std::string>& otherAccountId) {
+    const MoneyAccount* other = book.account(otherAccountId);
+    if (!usable(other, mark.usage) || other->id == account.id || mark.date < other->openingDate) {
+        refuse("Escolha a outra conta da transferência.");
+    }
+    MoneyMovement movement;
+    movement.id = derivedId(mark.id, "movimento-");
+    movement.accountId = mark.isIncome ? other->id : account.id;
+    movement.otherAccountId = mark.isIncome ? account.id : other->id;
+    movement.amount = mark.amount;
+    movement.date = mark.date;
+    movement.usage = mark.usage;
+    movement.isIncome = false;
+    movement.note = mark.description;
+    movement.reconciled = true;
+    return {movement.id, movement.toJson()};
+}
+
+Target matchTarget(const fs::path& folder, const FinanceBook& book, const StatementMark& mark,
+                   const MoneyAccount& account, const std::optional<std::string>& matchId) {
+    const Entry* entry = book.entry(matchId);
+    const MoneyMovement* movement = movementOf(book, matchId);
+    if (entry == nullptr && movement == nullptr) refuse("O lançamento não está mais disponível. Atualize a conferência.");
+
+    if (movement != nullptr) {
+        const bool incoming = movement->isTransfer() ? movement->otherAccountId == account.id : movement->isIncome;
+        const bool ofAccount = movement->isTransfer()
+                                   ? movement->accountId == account.id || movement->otherAccountId == account.id
+                                   : movement->accountId == account.id;
+        if (movement->amount != mark.amount || incoming != mark.isIncome || !ofAccount ||
+            !withinThreeDays(movement->date, mark.date)) {
+            refuse("A movimentação selecionada não corresponde ao extrato.");
+        }
+        core::Json record = Ledger::readRecord(folder / movement->id);
+        core::setKeepingPlace(record, "reconciled", true);
+        return {movement->id, std::move(record)};
+    }
+
+    if (entry->isIncome != mark.isIncome || !serves(account, entry->usage)) {
+        refuse("A entrada ou saída não corresponde ao lançamento selecionado.");
+    }
+    if (entry->cashMovement) {
+        if (entry->amount != mark.amount || !withinThreeDays(entry->date, mark.date) ||
+            (entry->accountId && *entry->accountId != account.id)) {
+            refuse("Confira conta, valor e data do lançamento.");
+        }
+        core::Json record = Ledger::readRecord(folder / entry->id);
+        core::setKeepingPlace(record, "accountId", account.id);
+        core::setKeepingPlace(record, "reconciled", true);
+        return {entry->id, std::move(record)};
+    }
+
+    const std::string settlementId = derivedId(mark.id, "movimento-");
+    const MoneyMovement* settlement = movementOf(book, settlementId);
+    if (settlement != nullptr &&
+        (settlement->isTransfer() || settlement->entryId != entry->id || settlement->accountId != account.id ||
+         settlement->amount != mark.amount || settlement->date != mark.date)) {
+        refuse("A referência já pertence a outra quitação.");
+    }
+    if (account.kind == AccountKind::credit || (settlement == nullptr && book.remaining(*entry) < mark.amount) ||
+        mark.date < startOfLocalDay(entry->date)) {
+        refuse("Confira o saldo e a data da quitação.");
+    }
+    if (settlement != nullptr) return {settlementId, Ledger::readRecord(folder / settlementId)};
+    MoneyMovement created;
+    created.id = settlementId;
+    created.accountId = account.id;
+    created.entryId = entry->id;
+    created.amount = mark.amount;
+    created.date = mark.date;
+    created.usage = entry->usage;
+    created.isIncome = entry->isIncome;
+    created.note = mark.description;
+    created.reconciled = true;
+    return {settlementId, created.toJson()};
+}
+
+// The record that replaces the target: checked against what is stored there.
+core::Json targetToWrite(const fs::path& folder, const std::string& action, const StatementMark& mark,
+                         const Target& target) {
+    const std::optional<core::Json> stored = storedRecord(folder, target.id);
+    core::Json record = target.record;
+    if (stored) {
+        if (Ledger::isDeleted(*stored)) {
+            refuse("O registro correspondente foi excluído. Confira o Histórico antes de continuar.");
+        }
+        if (action == "transfer" && core::compactJson(MoneyMovement::fromJson(*stored).toJson()) !=
+                                        core::compactJson(MoneyMovement::fromJson(target.record).toJson())) {
+            refuse("A referência já pertence a outra movimentação.");
+        }
+        if (action == "new") {
+            const bool same = core::intAt(*stored, "amount") == core::intAt(target.record, "amount") &&
+                              core::boolAt(*stored, "isIncome") == mark.isIncome &&
+                              core::stringAt(*stored, "importReference") == mark.id;
+            if (!same) refuse("A referência já pertence a outro lançamento.");
+            // An entry imported before keeps its content, edits included.
+            record = *stored;
+        }
+    }
+    core::setKeepingPlace(record, "wifiRevision", Ledger::newRevision(stored ? &*stored : nullptr));
+    return record;
+}
+
+} // namespace
+
+bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+                             const std::string& action, const std::optional<std::string>& category,
+                             const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
+                             const std::optional<std::string>& matchId,
+                             const std::optional<std::string>& otherAccountId,
+                             const std::optional<std::string>& paymentAccountId) {
+    return exclusive([&] {
+        if (!isMarkId(mark.id)) refuse("Referência de importação inválida.");
+        const fs::path folder = directory();
+
+        const std::optional<core::Json> storedMark = storedRecord(folder, mark.id);
+        if (storedMark) {
+            const StatementMark previous = StatementMark::fromJson(*storedMark);
+            if (!previous.ignored || previous.fingerprint == mark.fingerprint) {
+                if (previous.amount == mark.amount && previous.isIncome == mark.isIncome &&
+                    previous.date == mark.date && previous.date.isUtc() == mark.date.isUtc()) {
+                    return false;
+                }
+                refuse("Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
+            }
+        }
+
+        const FinanceBook book = readFinanceInSection();
+        const MoneyAccount* account = book.account(mark.accountId);
+        if (!usable(account, mark.usage)) refuse("Escolha uma conta ativa para este uso.");
+        if (!(mark.date < startOfTomorrow()) || mark.date < account->openingDate) {
+            refuse("Confira a data da movimentação e a data inicial da conta.");
+        }
+
+        std::optional<Target> target;
+        if (action == "ignore") {
+        } else if (action == "new") {
+            target = newEntryTarget(book, mark, *account, accountAmount, category, dueDate, amount, paymentAccountId);
+        } else if (action == "transfer") {
+            target = transferTarget(book, mark, *account, otherAccountId);
+        } else if (action == "match") {
+            target = matchTarget(folder, book, mark, *account, matchId);
+        } else {
+            refuse("Escolha como registrar a movimentação.");
+        }
+
+        StatementMark finished = mark;
+        finished.targetId = target ? std::optional<std::string>(target->id) : std::nullopt;
+        finished.ignored = action == "ignore";
+        core::Json markRecord = StatementMark::fromJson(finished.toJson()).toJson();
+
+        std::optional<std::string> targetText;
+        if (target) {
+            targetText = core::compactJson(targetToWrite(folder, action, mark, *target));
+            verifyBackupRecords({{target->id, *targetText}});
+        }
+        core::setKeepingPlace(markRecord, "wifiRevision", newRevision(storedMark ? &*storedMark : nullptr));
+        const std::string markText = core::compactJson(markRecord);
+
+        if (target) replaceFile(folder, target->id, *targetText);
+        replaceFile(folder, mark.id, markText);
+        return true;
+    });
+}
+
+std::vector<StatementMark> Ledger::readStatementMarks() {
+    return exclusive([&] {
+        std::vector<StatementMark> marks;
+        for (const auto& [name, record] : readRecords("extrato-")) marks.push_back(StatementMark::fromJson(record));
+        return marks;
+    });
+}
+
+void Ledger::saveCsvColumns(const std::string& accountId,
+                            const std::vector<std::pair<std::string, std::string>>& columns) {
+    if (!financeId(std::string_view(accountId), "conta")) throw core::ArgumentError("Invalid account id", accountId);
+    exclusive([&] {
+        const fs::path folder = directory();
+        core::Json record = readRecord(folder / accountId);
+        core::Json choice = core::Json::object();
+        for (const auto& [key, header] : columns) choice[key] = header;
+        const std::int64_t revision = newRevision(&record);
+        core::setKeepingPlace(record, "csvColumns", std::move(choice));
+        core::setKeepingPlace(record, "wifiRevision", revision);
+        MoneyAccount::fromJson(record);
+        replaceFile(folder, accountId, core::compactJson(record));
+    });
+}
+
+void Ledger::saveImportSource(const core::Json& source) {
+    exclusive([&] { replaceFile(root_, kImportSourceFile, core::compactJson(source)); });
+}
+
+void Ledger::saveImportProgress(const core::Json& progress) {
+    exclusive([&] { replaceFile(root_, kImportProgressFile, core::compactJson(progress)); });
+}
+
+std::optional<core::Json> Ledger::readImportSession() {
+    return exclusive([&]() -> std::optional<core::Json> {
+        const std::optional<core::Json> source = storedRecord(root_, kImportSourceFile);
+        const std::optional<core::Json> progress = storedRecord(root_, kImportProgressFile);
+        if (!source || !progress) return std::nullopt;
+        const core::Json* sourceHash = core::find(*source, "fileHash");
+        const core::Json* progressHash = core::find(*progress, "fileHash");
+        const core::Json none;
+        if ((sourceHash ? *sourceHash : none) != (progressHash ? *progressHash : none)) return std::nullopt;
+        core::Json session = core::Json::object();
+        session["source"] = *source;
+        session["progress"] = *progress;
+        return session;
+    });
+}
+
+void Ledger::clearImportSession() {
+    exclusive([&] {
+        for (const char* name : {kImportProgressFile, kImportSourceFile}) {
+            std::error_code error;
+            const fs::path path = root_ / name;
+            if (!fs::exists(path, error)) continue;
+            if (!fs::remove(path, error) && error) {
+                throw core::FileSystemException("Cannot delete file", path.string(), error.message());
+            }
+        }
+    });
+}
+
+} // namespace app

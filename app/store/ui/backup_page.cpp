@@ -1,0 +1,484 @@
+#include "app/store/ui/backup_page.h"
+
+#include <filesystem>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "app/shell/app_language.h"
+#include "app/shell/ui/accounting_app.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/store/backup_archive.h"
+#include "app/store/backup_page_rules.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qtr(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
+
+fs::path toPath(const QString& path) {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(path.toStdString());
+#endif
+}
+
+const char* const kCreateFailure = "Não foi possível salvar o backup. Confira o destino e tente novamente.";
+const char* const kRestoreFailure = "Não foi possível restaurar. Confira se escolheu um arquivo de backup válido.";
+
+BackupPage::FileDialogs& fileDialogs() {
+    static BackupPage::FileDialogs dialogs = BackupPage::defaultFileDialogs();
+    return dialogs;
+}
+
+QLabel* wrapped(QLabel* label) {
+    label->setWordWrap(true);
+    return label;
+}
+
+// Title, body and a row of buttons (the last one the main one).
+QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
+    dialog.setWindowTitle(title);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* heading = new QLabel(title);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    column->addWidget(heading);
+    column->addWidget(body);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* button : buttons) row->addWidget(button);
+    if (!buttons.empty()) buttons.back()->setDefault(true);
+    column->addLayout(row);
+    return content;
+}
+
+QLabel* errorLabel(const char* name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setStyleSheet("color: #b3261e;");
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+// What the steps of one action hand to each other.
+struct BackupPage::Job {
+    std::string password;
+    core::DateTime instant;
+    RecordSet records;
+    core::Bytes bytes;
+    fs::path path;
+    bool needsPassword = false;
+    std::optional<BackupArchive> archive;
+    std::optional<core::Bytes> recoveryBytes;
+};
+
+BackupPage::BackupPage(AccountingHome& home, bool createOnOpen, QWidget* parent) : QWidget(parent), home_(home) {
+    setObjectName("backup-page");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget;
+    scroll->setWidget(page);
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(20, 20, 20, 20);
+    auto* content = new QWidget;
+    content->setMaximumWidth(640);
+    centring->addWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    title_ = new QLabel;
+    QFont font = title_->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title_->setFont(font);
+    column->addWidget(title_);
+    cloudToggle_ = new QPushButton;
+    cloudToggle_->setObjectName("backup-cloud");
+    cloudToggle_->setCheckable(true);
+    cloudToggle_->setFlat(true);
+    cloudToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    column->addWidget(cloudToggle_, 0, Qt::AlignLeft);
+    cloudText_ = wrapped(new QLabel);
+    cloudText_->hide();
+    column->addWidget(cloudText_);
+    connect(cloudToggle_, &QPushButton::toggled, cloudText_, &QWidget::setVisible);
+    advice_ = wrapped(new QLabel);
+    column->addWidget(advice_);
+    status_ = wrapped(new QLabel);
+    status_->setObjectName("backup-status");
+    column->addWidget(status_);
+    save_ = new QPushButton;
+    save_->setObjectName("backup-save");
+    save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    restore_ = new QPushButton;
+    restore_->setObjectName("backup-restore");
+    restore_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    recovery_ = new QPushButton;
+    recovery_->setObjectName("backup-restore-previous");
+    for (QPushButton* button : {save_, restore_, recovery_}) column->addWidget(button);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    column->addWidget(progress_);
+    messageLabel_ = wrapped(new QLabel);
+    messageLabel_->setObjectName("backup-message");
+    messageLabel_->hide();
+    column->addWidget(messageLabel_);
+    column->addStretch();
+
+    connect(save_, &QPushButton::clicked, this, &BackupPage::create);
+    connect(restore_, &QPushButton::clicked, this, [this] { restore(false); });
+    connect(recovery_, &QPushButton::clicked, this, [this] { restore(true); });
+    new LanguageScope(this, [this] { retranslate(); });
+    readStatus();
+    retranslate();
+    if (createOnOpen) QTimer::singleShot(0, this, &BackupPage::create);
+}
+
+BackupPage::~BackupPage() = default;
+
+BackupPage::FileDialogs BackupPage::defaultFileDialogs() {
+    return {
+        [](QWidget* parent, const QString& suggestedName) {
+            return QFileDialog::getSaveFileName(parent, qtr("Salvar backup"), suggestedName,
+                                                qtr("Backup Quorrelantiva") + " (*.rovezidurera)");
+        },
+        [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, qtr("Restaurar backup")); },
+    };
+}
+
+void BackupPage::setFileDialogs(FileDialogs dialogs) {
+    const FileDialogs defaults = defaultFileDialogs();
+    if (!dialogs.save) dialogs.save = defaults.save;
+    if (!dialogs.open) dialogs.open = defaults.open;
+    fileDialogs() = std::move(dialogs);
+}
+
+QString BackupPage::message() const {
+    return qs(message_);
+}
+
+QString BackupPage::formatDate(const core::DateTime& date) {
+    const core::DateTime local = date.toLocal();
+    const QString day = QString("%1/%2/%3")
+                            .arg(local.day(), 2, 10, QChar('0'))
+                            .arg(local.month(), 2, 10, QChar('0'))
+                            .arg(local.year());
+    const QLocale locale(qs(AppLanguage::selected()));
+    return day + " · " + locale.toString(QTime(local.hour(), local.minute()), "HH:mm");
+}
+
+void BackupPage::readStatus() {
+    try {
+        const Ledger& ledger = home_.ledger().value();
+        lastBackup_ = ledger.readBackupDate();
+        recoveryAvailable_ = fs::exists(ledger.recoveryBackup());
+    } catch (const std::exception&) {
+        message_ = app::tr("Não foi possível ler a data do último backup.");
+    }
+    showStatus();
+}
+
+void BackupPage::showStatus() {
+    status_->setText(lastBackup_ ? qtr("Último backup confirmado: {0}", {formatDate(*lastBackup_).toStdString()})
+                                 : qtr("Nenhum backup confirmado neste aparelho."));
+    recovery_->setVisible(recoveryAvailable_);
+    for (QPushButton* button : {save_, restore_, recovery_}) button->setEnabled(!busy_);
+    progress_->setVisible(busy_);
+    messageLabel_->setText(qs(message_));
+    messageLabel_->setVisible(!message_.empty());
+    if (!message_.empty()) {
+        QAccessibleEvent event(messageLabel_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BackupPage::retranslate() {
+    title_->setText(qtr("Backup e Restauração"));
+    cloudToggle_->setText(qtr("Guardar no Drive, iCloud ou Dropbox"));
+    cloudText_->setText(qtr(
+        "Para proteger sua cópia caso perca o aparelho, você pode guardá-la também no Google Drive, iCloud, Dropbox "
+        "ou outro serviço de sua preferência. Se o seletor do aparelho oferecer uma pasta de nuvem, pode salvar "
+        "diretamente nela. O Tolvek não envia o backup automaticamente para esses serviços."));
+    advice_->setText(qtr("Guarde o arquivo fora da pasta do aplicativo. Escolha uma pasta ou um provedor disponível "
+                         "no seletor do aparelho. A senha é opcional. Se usar senha, guarde-a para restaurar essa "
+                         "cópia."));
+    save_->setText(qtr("Salvar backup"));
+    restore_->setText(qtr("Restaurar backup"));
+    recovery_->setText(qtr("Restaurar cópia anterior"));
+    showStatus();
+}
+
+bool BackupPage::begin() {
+    if (busy_ || !home_.ledger()) return false;
+    busy_ = true;
+    message_.clear();
+    showStatus();
+    emit busyChanged(true);
+    return true;
+}
+
+void BackupPage::finish(const std::string& message) {
+    message_ = message;
+    busy_ = false;
+    showStatus();
+    emit busyChanged(false);
+}
+
+void BackupPage::background(std::function<void()> work, std::function<void()> next, std::string failureText) {
+    auto* watcher = new QFutureWatcher<std::optional<std::string>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<std::string>>::finished, this,
+            [this, watcher, next = std::move(next)] {
+                const std::optional<std::string> failure = watcher->result();
+                watcher->deleteLater();
+                if (failure) finish(*failure);
+                else next();
+            });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work), failureText]() -> std::optional<std::string> {
+        try {
+            work();
+            return std::nullopt;
+        } catch (const core::FormatException& e) {
+            return app::tr(e.message());
+        } catch (const std::exception&) {
+            return failureText;
+        }
+    }));
+}
+
+std::optional<std::string> BackupPage::askPassword(bool creating) {
+    const QVariant result = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        QCheckBox* usePassword = nullptr;
+        if (creating) {
+            usePassword = new QCheckBox(qtr("Usar senha (opcional)"));
+            usePassword->setObjectName("backup-use-password");
+            column->addWidget(usePassword);
+        }
+        auto* passwordLabel = new QLabel(qtr("Senha"));
+        auto* password = new QLineEdit;
+        password->setObjectName("backup-password");
+        password->setEchoMode(QLineEdit::Password);
+        passwordLabel->setBuddy(password);
+        auto* passwordError = errorLabel("backup-password-error");
+        auto* repeatLabel = new QLabel(qtr("Repita a senha"));
+        auto* repeat = new QLineEdit;
+        repeat->setObjectName("backup-password-repeat");
+        repeat->setEchoMode(QLineEdit::Password);
+        repeatLabel->setBuddy(repeat);
+        auto* repeatError = errorLabel("backup-password-repeat-error");
+        for (QWidget* widget : {static_cast<QWidget*>(passwordLabel), static_cast<QWidget*>(password),
+                                static_cast<QWidget*>(passwordError), static_cast<QWidget*>(repeatLabel),
+                                static_cast<QWidget*>(repeat), static_cast<QWidget*>(repeatError)}) {
+            column->addWidget(widget);
+        }
+        auto* cancel = new QPushButton(qtr("Cancelar"));
+        cancel->setObjectName("backup-cancel");
+        auto* main = new QPushButton;
+        main->setObjectName("backup-continue");
+        const auto withPassword = [usePassword] { return !usePassword || usePassword->isChecked(); };
+        const auto arrange = [=] {
+            const bool shown = withPassword();
+            passwordLabel->setVisible(shown);
+            password->setVisible(shown);
+            repeatLabel->setVisible(shown && usePassword);
+            repeat->setVisible(shown && usePassword);
+            if (!shown) {
+                passwordError->hide();
+                repeatError->hide();
+            }
+            main->setText(qtr(shown ? "Continuar" : "Criar sem senha"));
+            if (shown) password->setFocus();
+        };
+        if (usePassword) QObject::connect(usePassword, &QCheckBox::toggled, body, arrange);
+        arrange();
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        QObject::connect(main, &QPushButton::clicked, &dialog, [=, &dialog] {
+            if (!withPassword()) {
+                closeDialog(dialog, QString());
+                return;
+            }
+            const std::string typed = password->text().toStdString();
+            const auto problem = backupPasswordProblem(creating, typed);
+            passwordError->setText(problem ? qtr(*problem) : QString());
+            passwordError->setVisible(problem.has_value());
+            std::optional<std::string> repeatProblem;
+            if (usePassword) repeatProblem = backupRepeatProblem(typed, repeat->text().toStdString());
+            repeatError->setText(repeatProblem ? qtr(*repeatProblem) : QString());
+            repeatError->setVisible(repeatProblem.has_value());
+            if (!problem && !repeatProblem) closeDialog(dialog, password->text());
+        });
+        auto* content = dialogContent(dialog, qtr(creating ? "Criar backup" : "Senha do backup"), body, {cancel, main});
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(content);
+        return scroll;
+    });
+    if (!result.isValid()) return std::nullopt;
+    return result.toString().toStdString();
+}
+
+void BackupPage::create() {
+    if (!begin()) return;
+    QPointer<BackupPage> self(this);
+    const auto password = askPassword(true);
+    if (!self) return; // the page was closed meanwhile
+    if (!password) {
+        finish();
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->password = *password;
+    job->instant = core::DateTime::nowUtc();
+    Ledger ledger = *home_.ledger();
+    background(
+        [job, ledger]() mutable {
+            job->records = ledger.backupRecords();
+            job->bytes = BackupArchive(job->instant, job->records).encrypt(job->password);
+        },
+        [this, job, ledger]() mutable {
+            const std::string name = backupFileName(job->instant);
+            QPointer<BackupPage> self(this);
+            const QString path = fileDialogs().save(this, qs(name));
+            if (!self) return;
+            if (path.isEmpty()) {
+                finish();
+                return;
+            }
+            job->path = toPath(path);
+            background([job, name] { writeBackupFile(job->path, name, job->bytes); },
+                       [this, job, ledger]() mutable {
+                           const core::DateTime now = core::DateTime::nowLocal();
+                           std::string message = app::tr("Backup salvo no destino escolhido.");
+                           try {
+                               ledger.saveBackupDate(now, job->records);
+                           } catch (const std::exception&) {
+                               message = app::tr("Backup salvo. A data não pôde ser registrada no app.");
+                           }
+                           lastBackup_ = now;
+                           finish(message);
+                       },
+                       app::tr(kCreateFailure));
+        },
+        app::tr(kCreateFailure));
+}
+
+void BackupPage::restore(bool recovery) {
+    if (!begin()) return;
+    Ledger ledger = *home_.ledger();
+    auto job = std::make_shared<Job>();
+    if (recovery) {
+        job->path = ledger.recoveryBackup();
+    } else {
+        QPointer<BackupPage> self(this);
+        const QString path = fileDialogs().open(this);
+        if (!self) return;
+        if (path.isEmpty()) {
+            finish();
+            return;
+        }
+        job->path = toPath(path);
+    }
+    const std::string failure = app::tr(kRestoreFailure);
+    const auto install = [this, job, ledger, failure] {
+        background(
+            [job, ledger]() mutable {
+                const RecordSet current = ledger.backupRecords();
+                if (!current.empty()) {
+                    job->recoveryBytes = BackupArchive(core::DateTime::nowUtc(), current).encrypt(job->password);
+                }
+                Ledger::RestoreOptions options;
+                options.recoveryBytes = job->recoveryBytes;
+                ledger.restoreRecords(job->archive->records(), current, options);
+            },
+            [this, job] {
+                if (job->recoveryBytes) recoveryAvailable_ = true;
+                emit restored();
+                finish(app::tr("Backup restaurado."));
+            },
+            failure);
+    };
+    const auto confirm = [this, job, install] {
+        const BackupCounts counts = backupCounts(job->archive->records());
+        QPointer<BackupPage> self(this);
+        const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+            auto* text = wrapped(new QLabel(qtr(
+                "Backup de {0}\n{1} lançamentos, {2} contatos e {3} atividades personalizadas.\n\nA restauração "
+                "substitui os dados ativos. Antes disso, o app guarda uma cópia local dos dados atuais com a mesma "
+                "opção de senha do backup escolhido.",
+                {formatDate(job->archive->date()).toStdString(), std::to_string(counts.entries),
+                 std::to_string(counts.contacts), std::to_string(counts.activities)})));
+            text->setObjectName("backup-confirm-text");
+            auto* cancel = new QPushButton(qtr("Cancelar"));
+            cancel->setObjectName("backup-cancel");
+            auto* yes = new QPushButton(qtr("Restaurar"));
+            yes->setObjectName("backup-restore-confirm");
+            connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+            connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+            return dialogContent(dialog, qtr("Substituir os dados atuais?"), text, {cancel, yes});
+        });
+        if (!self) return;
+        if (!answer.isValid() || !answer.toBool()) {
+            finish();
+            return;
+        }
+        install();
+    };
+    background(
+        [job] {
+            job->bytes = readBackupFile(job->path);
+            job->needsPassword = BackupArchive::requiresPassword(job->bytes);
+        },
+        [this, job, confirm, failure] {
+            if (job->needsPassword) {
+                QPointer<BackupPage> self(this);
+                const auto password = askPassword(false);
+                if (!self) return;
+                if (!password) {
+                    finish();
+                    return;
+                }
+                job->password = *password;
+            }
+            background([job] { job->archive = BackupArchive::decrypt(job->bytes, job->password); }, confirm, failure);
+        },
+        failure);
+}
+
+} // namespace app

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QWidget>
+
+#include "core/civil_time.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace app {
+
+class AccountingHome;
+
+// The Backup and Restore page: saves the whole ledger to a file of the
+// user's choice (plain or with a password), restores it from such a file,
+// and undoes the last restore from the recovery copy. Encoding and decoding
+// run on workers.
+class BackupPage : public QWidget {
+    Q_OBJECT
+
+public:
+    BackupPage(AccountingHome& home, bool createOnOpen, QWidget* parent = nullptr);
+    ~BackupPage() override;
+
+    // How the files are chosen (the platform's dialogs by default); an empty
+    // path means cancelled. Tests supply their own; a missing one is the
+    // platform's dialog.
+    struct FileDialogs {
+        std::function<QString(QWidget* parent, const QString& suggestedName)> save;
+        std::function<QString(QWidget* parent)> open;
+    };
+    static void setFileDialogs(FileDialogs dialogs);
+    static FileDialogs defaultFileDialogs();
+
+    bool busy() const { return busy_; }
+    QString message() const;
+
+    // "dd/MM/yyyy · HH:mm" in local time, the time as the language writes it.
+    static QString formatDate(const core::DateTime& date);
+
+signals:
+    void busyChanged(bool busy);
+    // A backup was installed; the data should be opened again.
+    void restored();
+
+private:
+    struct Job;
+    void readStatus();
+    void showStatus();
+    void retranslate();
+    void create();
+    void restore(bool recovery);
+    std::optional<std::string> askPassword(bool creating);
+    bool begin();
+    void finish(const std::string& message = {});
+    // Runs work on a worker, then next on this thread; a failure ends the
+    // action with its message (a refusal's own, else failureText).
+    void background(std::function<void()> work, std::function<void()> next, std::string failureText);
+
+    AccountingHome& home_;
+    bool busy_ = false;
+    std::optional<core::DateTime> lastBackup_;
+    bool recoveryAvailable_ = false;
+    std::string message_;
+    QLabel* title_ = nullptr;
+    QPushButton* cloudToggle_ = nullptr;
+    QLabel* cloudText_ = nullptr;
+    QLabel* advice_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    QPushButton* recovery_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
+};
+
+} // namespace app
