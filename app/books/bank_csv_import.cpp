@@ -46,7 +46,9 @@ void checkStatementFileSize(std::uintmax_t size) {
 
 CsvColumns initialColumns(const CsvTable& table, const CsvColumns& kept) {
     CsvColumns columns = table.suggestions();
-    for (const auto& [key, header] : kept) {
+    for (const auto& keptColumn : kept) {
+        const auto& key = keptColumn.first;
+        const auto& header = keptColumn.second;
         if (!hasHeader(table, header)) continue;
         const auto found = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == key; });
         if (found != columns.end()) {
