@@ -101,7 +101,8 @@ void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entri
         !used([&](const Entry& e) { return e.activityId == selection.activityFilter; })) {
         selection.activityFilter.reset();
     }
-    if (selection.categoryFilter && !used([&](const Entry& e) { return e.category == selection.categoryFilter; })) {
+    if (selection.categoryFilter && *selection.categoryFilter != "@sem-classificacao" &&
+        !used([&](const Entry& e) { return e.category == selection.categoryFilter; })) {
         selection.categoryFilter.reset();
     }
 }

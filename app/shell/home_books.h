@@ -34,7 +34,7 @@ struct HomeSelection {
     int selectedMonth = 1;
     bool allYears = false;
     std::optional<std::string> activityFilter; // an activity id or "@sem-classificacao"
-    std::optional<std::string> categoryFilter; // an official account key
+    std::optional<std::string> categoryFilter; // an official account key or "@sem-classificacao"
     std::string directorySearch;
 };
 

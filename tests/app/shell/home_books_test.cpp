@@ -178,7 +178,7 @@ TEST(HomeBooks, FiltersNoEntryMatchesAreCleared) {
     const Case cases[] = {
         {"venda-pecas", "売上", true, true},
         {"mercado", "仕入", false, false}, // only a personal entry names it
-        {"@sem-classificacao", std::nullopt, true, true},
+        {"@sem-classificacao", "@sem-classificacao", true, true},
         {"removida", "売上", false, true},
     };
     for (const auto& c : cases) {
