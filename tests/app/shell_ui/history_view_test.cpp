@@ -96,6 +96,13 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
     EXPECT_TRUE(total->isVisible());
     EXPECT_EQ(total->text(), "Despesas neste filtro: ¥ 300");
     EXPECT_FALSE(view.controlRect(QString::fromStdString("entry-complete-" + loose)).isEmpty());
+
+    // Typing in the directory's search moves the shared selection but not the list.
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    app::HomeSelection selection = home.selection();
+    selection.directorySearch = "sato";
+    home.setSelection(selection);
+    EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(HistoryViewTest, CompletesAClassification) {
