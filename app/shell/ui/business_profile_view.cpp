@@ -143,8 +143,9 @@ BusinessProfileView::BusinessProfileView(AccountingHome& home, QWidget* parent) 
     note_->setWordWrap(true);
     actions_->addWidget(saveAndFiscal_, 5);
     actions_->addWidget(saveOnly_);
-    actions_->addWidget(note_, 3);
     column->addLayout(actions_);
+    // Below the buttons: beside them it wrapped into a narrow column.
+    column->addWidget(note_);
     column->addStretch();
 
     connect(logoButton_, &QToolButton::clicked, this, &BusinessProfileView::pickLogo);

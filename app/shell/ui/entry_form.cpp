@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCommandLinkButton>
 #include <QCompleter>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -101,6 +102,9 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     activityLabel_ = new QLabel;
     activity_ = new QComboBox;
     activity_->setObjectName("entry-activity");
+    // Long labels must not make the form wider than a phone-sized window.
+    activity_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    activity_->setMinimumContentsLength(12);
     connect(activity_, &QComboBox::activated, this, [this](int index) {
         selectActivity(form_, activity_->itemData(index).toString().toStdString(), activityMap());
         showState();
@@ -111,6 +115,8 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     categoryLabel_ = new QLabel;
     category_ = new QComboBox;
     category_->setObjectName("entry-category");
+    category_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    category_->setMinimumContentsLength(12);
     connect(category_, &QComboBox::activated, this, [this](int index) {
         chooseCategory(form_, category_->itemData(index).toString().toStdString(), activityMap());
         showState();
@@ -163,9 +169,9 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(false); });
     layout->addWidget(saveButton_);
-    saveAnyway_ = new QPushButton;
+    // A command link wraps its long text instead of widening the form.
+    saveAnyway_ = new QCommandLinkButton;
     saveAnyway_->setObjectName("save-pending-anyway");
-    saveAnyway_->setFlat(true);
     connect(saveAnyway_, &QPushButton::clicked, this, [this] { save(true); });
     layout->addWidget(saveAnyway_);
     layout->addStretch(1);

@@ -97,4 +97,8 @@ TEST(DISABLED_Tour, RecordFindRenameAndBackUp) {
     home.chooseSection(1);
     snap(window, "09-history-ja");
     app::AppLanguage::select("pt");
+    home.chooseSection(0);
+    window.resize(430, 720);
+    snap(window, "10-phone-preview");
+    EXPECT_LE(window.findChild<QWidget*>() ? home.findChild<app::EntryForm*>()->minimumSizeHint().width() : 0, 430);
 }
