@@ -45,21 +45,21 @@ std::string readText(const fs::path& path) {
 
 void runCase(const fs::path& path) {
     SCOPED_TRACE(path.string());
-    core::Json spec;
+    core::Json caseFile;
     try {
-        spec = core::parseObject(readText(path));
+        caseFile = core::parseObject(readText(path));
     } catch (const std::exception& e) {
         FAIL() << "unreadable case file: " << e.what();
     }
-    const auto name = core::stringAt(spec, "function");
+    const auto name = core::stringAt(caseFile, "function");
     ASSERT_TRUE(name) << "case without \"function\"";
     const auto* function = etax::testing::findCase(*name);
     ASSERT_NE(function, nullptr) << "no registered function " << *name;
-    const core::Json* input = core::find(spec, "input");
+    const core::Json* input = core::find(caseFile, "input");
     ASSERT_NE(input, nullptr) << "case without \"input\"";
-    const core::Json* expected = core::find(spec, "expected");
-    const core::Json* subset = core::find(spec, "expected_subset");
-    const core::Json* error = core::find(spec, "expected_error");
+    const core::Json* expected = core::find(caseFile, "expected");
+    const core::Json* subset = core::find(caseFile, "expected_subset");
+    const core::Json* error = core::find(caseFile, "expected_error");
     ASSERT_EQ((expected ? 1 : 0) + (subset ? 1 : 0) + (error ? 1 : 0), 1)
         << "a case names exactly one of expected, expected_subset, expected_error";
 
