@@ -1,7 +1,9 @@
 #include "app/shell/ui/app_dialog.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace app {
@@ -59,6 +61,25 @@ QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::f
     const QVariant result = runDialog(dialog);
     dialog->deleteLater();
     return result;
+}
+
+QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
+    dialog.setWindowTitle(title);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* heading = new QLabel(title);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    heading->setFont(font);
+    column->addWidget(heading);
+    column->addWidget(body);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* button : buttons) row->addWidget(button);
+    if (!buttons.empty()) buttons.back()->setDefault(true);
+    column->addLayout(row);
+    return content;
 }
 
 } // namespace app

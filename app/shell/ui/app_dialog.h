@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QVariant>
 
 class QDialog;
+class QPushButton;
+class QString;
 class QWidget;
 
 namespace app {
@@ -25,5 +28,9 @@ QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
 // next turn of the event loop), so that whatever the content used lives
 // as long as the content.
 QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose);
+
+// The usual frame of a dialog's content: the bold title, the body, and a row
+// of buttons at the right (the last one is the main button).
+QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons);
 
 } // namespace app

@@ -156,26 +156,6 @@ private:
     std::function<void(const QString&)> onDelete_;
 };
 
-// A dialog's frame: bold title, the given body, and a row of buttons at the
-// right (the last one is the main button).
-QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
-    dialog.setWindowTitle(title);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    auto* heading = new QLabel(title);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    heading->setFont(font);
-    column->addWidget(heading);
-    column->addWidget(body);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton* button : buttons) row->addWidget(button);
-    if (!buttons.empty()) buttons.back()->setDefault(true);
-    column->addLayout(row);
-    return content;
-}
 
 // One name field with its message below; accept checks and closes with the
 // trimmed name.

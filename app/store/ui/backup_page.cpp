@@ -58,25 +58,6 @@ QLabel* wrapped(QLabel* label) {
     return label;
 }
 
-// Title, body and a row of buttons (the last one the main one).
-QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
-    dialog.setWindowTitle(title);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    auto* heading = new QLabel(title);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    heading->setFont(font);
-    column->addWidget(heading);
-    column->addWidget(body);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton* button : buttons) row->addWidget(button);
-    if (!buttons.empty()) buttons.back()->setDefault(true);
-    column->addLayout(row);
-    return content;
-}
 
 QLabel* errorLabel(const char* name) {
     auto* label = new QLabel;
