@@ -95,6 +95,16 @@ const Json* find(const Json& object, std::string_view key) noexcept {
     return it == object.end() ? nullptr : &*it;
 }
 
+const Json& nullJson() noexcept {
+    static const Json value;
+    return value;
+}
+
+const Json& valueAt(const Json& object, std::string_view key) noexcept {
+    const Json* value = find(object, key);
+    return value ? *value : nullJson();
+}
+
 std::optional<std::int64_t> intAt(const Json& object, std::string_view key) noexcept {
     const Json* v = find(object, key);
     return v ? asInt64(*v) : std::nullopt;

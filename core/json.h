@@ -31,6 +31,10 @@ std::optional<std::int64_t> asInt64(const Json& value) noexcept;
 // Key lookups that never create keys and never throw: a missing key or a
 // non-object gives nullptr.
 const Json* find(const Json& object, std::string_view key) noexcept;
+// The value under key, or a null value when there is none.
+const Json& valueAt(const Json& object, std::string_view key) noexcept;
+// The null value, for readers that take a reference.
+const Json& nullJson() noexcept;
 
 // Strict typed reads of an object's key. A missing key, null or a value of
 // another type gives nullopt.

@@ -16,12 +16,6 @@ void CalculatorCheck::operator()(const core::Json& condition, std::string_view m
     (*this)(condition.is_boolean() && condition.get<bool>(), message);
 }
 
-const core::Json& valueAt(const core::Json& map, std::string_view key) noexcept {
-    static const core::Json absent;
-    const core::Json* value = core::find(map, key);
-    return value != nullptr ? *value : absent;
-}
-
 std::int64_t amountAt(const core::Json& map, std::string_view key) {
     return yen(core::find(map, key));
 }

@@ -29,7 +29,7 @@ inline constexpr const CalculatorCheck& require = blueRequire;
 
 // The value under key, or a null value when the key is absent (or map is
 // not a map). Never creates keys.
-const core::Json& valueAt(const core::Json& map, std::string_view key) noexcept;
+using core::valueAt;
 
 // Readers of a section's keys. An amount is read by yen (a missing key is
 // refused like null). A sub-map or a list of rows that is absent (or null)

@@ -27,15 +27,8 @@ using core::Json;
 
 [[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
 
-const Json& nullJson() {
-    static const Json value;
-    return value;
-}
-
-const Json& at(const Json& map, std::string_view key) {
-    const Json* value = core::find(map, key);
-    return value ? *value : nullJson();
-}
+using core::nullJson;
+const auto& at = core::valueAt;
 
 bool isTrue(const Json& map, std::string_view key) {
     const Json& value = at(map, key);

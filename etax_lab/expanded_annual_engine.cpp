@@ -41,11 +41,7 @@ bool textIs(const core::Json& map, std::string_view key, std::string_view expect
     return value && value->is_string() && value->get_ref<const std::string&>() == expected;
 }
 
-const core::Json& at(const core::Json& map, std::string_view key) {
-    static const core::Json none;
-    const core::Json* value = core::find(map, key);
-    return value ? *value : none;
-}
+const auto& at = core::valueAt;
 
 bool isPersonId(const core::Json& value) {
     if (!value.is_string()) {

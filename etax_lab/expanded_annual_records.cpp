@@ -13,10 +13,7 @@ namespace {
 
 constexpr std::int64_t largestYen = 999999999999999;
 
-const core::Json& nullJson() {
-    static const core::Json value;
-    return value;
-}
+using core::nullJson;
 
 } // namespace
 
