@@ -63,6 +63,15 @@ QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::f
     return result;
 }
 
+QLabel* newPageTitle() {
+    auto* title = new QLabel;
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    return title;
+}
+
 QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
     dialog.setWindowTitle(title);
     auto* content = new QWidget;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class QDialog;
+class QLabel;
 class QPushButton;
 class QString;
 class QWidget;
@@ -28,6 +29,9 @@ QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
 // next turn of the event loop), so that whatever the content used lives
 // as long as the content.
 QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose);
+
+// The bold title at the top of a page.
+QLabel* newPageTitle();
 
 // The usual frame of a dialog's content: the bold title, the body, and a row
 // of buttons at the right (the last one is the main button).

@@ -1,4 +1,5 @@
 #include "app/shell/ui/business_profile_view.h"
+#include "app/shell/ui/app_dialog.h"
 
 #include <memory>
 #include <stdexcept>
@@ -92,11 +93,7 @@ core::Bytes logoAsPng(const QString& path) {
 BusinessProfileView::BusinessProfileView(AccountingHome& home, QWidget* parent) : QWidget(parent), home_(home) {
     setObjectName("business-profile");
     auto* column = new QVBoxLayout(this);
-    title_ = new QLabel;
-    QFont font = title_->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title_->setFont(font);
+    title_ = newPageTitle();
     column->addWidget(title_);
     logoButton_ = new QToolButton;
     logoButton_->setObjectName("business-logo");

@@ -210,11 +210,7 @@ DirectoryView::DirectoryView(AccountingHome& home, bool customers, QWidget* pare
     : QWidget(parent), home_(home), customers_(customers) {
     setObjectName(customers ? "directory-customers" : "directory-suppliers");
     auto* column = new QVBoxLayout(this);
-    title_ = new QLabel;
-    QFont font = title_->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title_->setFont(font);
+    title_ = newPageTitle();
     column->addWidget(title_);
     search_ = new QLineEdit;
     search_->setObjectName("directory-search");

@@ -99,11 +99,7 @@ BackupPage::BackupPage(AccountingHome& home, bool createOnOpen, QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
 
-    title_ = new QLabel;
-    QFont font = title_->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title_->setFont(font);
+    title_ = newPageTitle();
     column->addWidget(title_);
     cloudToggle_ = new QPushButton;
     cloudToggle_->setObjectName("backup-cloud");
