@@ -14,6 +14,7 @@
 #include "app/shell/ui/accounting_app.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/data_root.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -21,23 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A LOCALAPPDATA of its own for each test.
-class DataRoot {
+class DataRoot : public TempDataRoot {
 public:
-    DataRoot() : path_(fs::temp_directory_path() / ("home-ui-" + core::newRandomId())) {
-        fs::create_directories(folder());
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~DataRoot() {
-        // Reads started by the test may still be running on workers.
-        QThreadPool::globalInstance()->waitForDone();
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path folder() const { return path_ / "RezivoZerazozu"; }
-
-private:
-    fs::path path_;
+    DataRoot() : TempDataRoot("home-ui") {}
 };
 
 bool waitOpened(app::AccountingHome& home) {

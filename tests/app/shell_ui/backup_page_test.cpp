@@ -19,30 +19,17 @@
 #include "app/store/backup_page_rules.h"
 #include "app/store/ui/backup_page.h"
 #include "core/crypto.h"
+#include "support/data_root.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot {
+class DataRoot : public TempDataRoot {
 public:
-    DataRoot() : path_(fs::temp_directory_path() / ("backup-ui-" + core::newRandomId())) {
-        fs::create_directories(folder());
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~DataRoot() {
-        QThreadPool::globalInstance()->waitForDone();
-        app::BackupPage::setFileDialogs({});
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path path() const { return path_; }
-    fs::path folder() const { return path_ / "RezivoZerazozu"; }
-
-private:
-    fs::path path_;
+    DataRoot() : TempDataRoot("backup-ui") {}
+    ~DataRoot() { app::BackupPage::setFileDialogs({}); }
 };
 
 void onDialog(std::function<void(QWidget*)> steps) {

@@ -17,30 +17,17 @@
 #include "app/shell/ui/accounting_app.h"
 #include "app/shell/ui/business_profile_view.h"
 #include "core/crypto.h"
+#include "support/data_root.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot {
+class DataRoot : public TempDataRoot {
 public:
-    DataRoot() : path_(fs::temp_directory_path() / ("profile-ui-" + core::newRandomId())) {
-        fs::create_directories(folder());
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~DataRoot() {
-        QThreadPool::globalInstance()->waitForDone();
-        app::BusinessProfileView::setImageChooser({});
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path path() const { return path_; }
-    fs::path folder() const { return path_ / "RezivoZerazozu"; }
-
-private:
-    fs::path path_;
+    DataRoot() : TempDataRoot("profile-ui") {}
+    ~DataRoot() { app::BusinessProfileView::setImageChooser({}); }
 };
 
 QString picture(const fs::path& path, int width, int height) {

@@ -17,28 +17,16 @@
 #include "app/shell/ui/accounting_app.h"
 #include "app/shell/ui/directory_view.h"
 #include "core/crypto.h"
+#include "support/data_root.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot {
+class DataRoot : public TempDataRoot {
 public:
-    DataRoot() : path_(fs::temp_directory_path() / ("directory-ui-" + core::newRandomId())) {
-        fs::create_directories(folder());
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~DataRoot() {
-        QThreadPool::globalInstance()->waitForDone();
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path folder() const { return path_ / "RezivoZerazozu"; }
-
-private:
-    fs::path path_;
+    DataRoot() : TempDataRoot("directory-ui") {}
 };
 
 // Runs the steps on the next modal dialog, once it shows.

@@ -11,23 +11,12 @@
 
 #include "app/shell/ui/accounting_app.h"
 #include "core/crypto.h"
+#include "support/data_root.h"
 
 // A LOCALAPPDATA of its own for each test, with the home screen opened on it.
-class EntryDataRoot {
+class EntryDataRoot : public TempDataRoot {
 public:
-    EntryDataRoot() : path_(std::filesystem::temp_directory_path() / ("home-entries-" + core::newRandomId())) {
-        std::filesystem::create_directories(path_);
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~EntryDataRoot() {
-        QThreadPool::globalInstance()->waitForDone();
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::filesystem::path path_;
+    EntryDataRoot() : TempDataRoot("home-entries") {}
 };
 
 inline bool waitOpened(app::AccountingHome& home) {

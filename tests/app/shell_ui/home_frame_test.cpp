@@ -18,27 +18,16 @@
 #include "app/shell/ui/home_frame.h"
 #include "core/crypto.h"
 #include "platform/engine/messenger.h"
+#include "support/data_root.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot {
+class DataRoot : public TempDataRoot {
 public:
-    DataRoot() : path_(fs::temp_directory_path() / ("home-frame-" + core::newRandomId())) {
-        fs::create_directories(path_ / "RezivoZerazozu");
-        setenv("LOCALAPPDATA", path_.c_str(), 1);
-    }
-    ~DataRoot() {
-        QThreadPool::globalInstance()->waitForDone();
-        unsetenv("LOCALAPPDATA");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-private:
-    fs::path path_;
+    DataRoot() : TempDataRoot("home-frame") {}
 };
 
 // Opens the home screen, with a business record when asked.
