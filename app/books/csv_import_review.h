@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/books/csv_import_state.h"
+
+namespace app {
+
+class Ledger;
+
+// Writes the line under review as its choices say, with its statement
+// mark, and moves on to the next open line (the view has already checked
+// the part-paid field). Refusals are core::FormatException with translated
+// texts and leave the line, its fields and the counters as they were.
+// onChanged is the home's refresh; when it fails the line stays saved and
+// the error says so.
+void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void()>& onChanged);
+
+// "Abrir outro arquivo" of the completion summary: back to the mapping
+// without a file.
+void openAnotherFile(CsvImportState& state);
+
+} // namespace app
