@@ -69,6 +69,9 @@ struct CsvImportState {
     const StatementRow* row() const;
     void indexMarks();
     void indexRows();
+    // The key of rowCounts for a line: its transaction id, "|" and its
+    // direction ("in" or "out"); lines without an id share the empty id.
+    static std::string rowCountKey(const StatementRow& line);
     // The progress record: its 22 keys in order, unset values as null.
     core::Json progress() const;
 

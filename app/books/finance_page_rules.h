@@ -56,4 +56,32 @@ core::DateTime periodEnd(const FinanceFilter& filter);
 // The operations on credit of the mode, oldest first.
 std::vector<Entry> creditOperations(const FinanceBook& book, Usage usage);
 
+// The settlements of the entry, in the book's order.
+std::vector<MoneyMovement> settlementsOf(const FinanceBook& book, const Entry& entry);
+
+// The texts of the screen's cards and lines, translated.
+std::string accountCardTitle(const MoneyAccount& account);
+// Kind, current balance (through now) and, for a card, the debt hint.
+std::string accountCardSubtitle(const FinanceBook& book, const MoneyAccount& account, const core::DateTime& now);
+std::string operationSubtitle(const FinanceBook& book, const Entry& entry);
+std::string duePartTitle(const DuePart& part);
+std::string duePartText(const DuePart& part, const core::DateTime& now);
+std::string settlementLine(const FinanceBook& book, const MoneyMovement& movement);
+
+// The statement's balance line, only when the filter names an account: the
+// balance through the period end, drawn as negative whenever the account's
+// balance through now is below zero.
+struct PeriodBalance {
+    std::int64_t amount = 0;
+    bool negative = false;
+    bool operator==(const PeriodBalance&) const = default;
+};
+std::optional<PeriodBalance> periodBalance(const FinanceBook& book, const FinanceFilter& filter,
+                                           const core::DateTime& now);
+
+// What the statement offers under each row: linking a cash entry of the book
+// to an account, reversing a movement, or nothing.
+enum class StatementAction { none, assign, reverse };
+std::vector<StatementAction> statementActions(const FinanceBook& book, const std::vector<FinanceStatementRow>& rows);
+
 } // namespace app

@@ -1,26 +1,26 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <functional>
 
-#include "app/books/finance_page_rules.h"
+#include <QByteArray>
+#include <QString>
+
+#include "app/books/finance_statement_pdf.h"
 
 class QWidget;
 
 namespace app {
 
-// What the accounts screen shows when its statement is printed or saved.
-struct FinanceStatementInput {
-    FinanceFilter filter;
-    std::vector<MoneyAccount> accounts;  // pageAccounts
-    std::vector<Entry> entries;          // pageEntries
-    std::vector<FinanceStatementRow> rows;
-    const FinanceBook* book = nullptr;
-};
-
 // Builds the statement PDF and hands it to the print dialog (print) or the
 // save dialog. Returns false when the user cancelled; failures throw.
 bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent);
+
+// The statement as PDF bytes, every font embedded.
+QByteArray financeStatementPdf(const FinanceStatementInput& input);
+
+// Takes a finished PDF to the printer under the job name; false when the user
+// cancelled. Replaceable for tests; an empty function restores the print dialog.
+using StatementPrintService = std::function<bool(const QByteArray& pdf, const QString& jobName, QWidget* parent)>;
+void setFinanceStatementPrintService(StatementPrintService service);
 
 } // namespace app

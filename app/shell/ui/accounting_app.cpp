@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "app/books/ui/activity_catalog_view.h"
+#include "app/books/ui/finance_page.h"
 #include "app/shell/app_language.h"
 #include "app/shell/home_frame_rules.h"
 #include "app/shell/ui/about_dialog.h"
@@ -309,7 +311,8 @@ void AccountingHome::buildPages() {
     reminderCard_ = reminder;
     dashboardLayout->addWidget(reminder);
     dashboard_ = new DashboardView(*this, dashboardColumn);
-    dashboard_->setEntryForm(new EntryForm(*this));
+    entryForm_ = new EntryForm(*this);
+    dashboard_->setEntryForm(entryForm_);
     dashboardLayout->addWidget(dashboard_);
     sectionColumns_[0] = dashboardColumn;
     sectionPages_[0] = centredList(dashboardColumn, 680, "home-section-page-0");
@@ -403,7 +406,9 @@ void AccountingHome::updateFrame() {
         updateReminder();
         dashboard_->setWide(wide_);
         for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
-        if (infoPage_ && !companyOpen_ && infoWidget_) {
+        if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
+            content_->setCurrentWidget(catalogWidget_);
+        } else if (infoPage_ && !companyOpen_ && infoWidget_) {
             content_->setCurrentWidget(infoWidget_);
         } else if (hasBusiness && !companyOpen_) {
             content_->setCurrentWidget(sectionPages_[std::clamp(selection_.section, 0, 3)]);
@@ -425,7 +430,8 @@ void AccountingHome::rebuildMenu() {
     item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
-    (void)hasBusiness; // the business's own pages join the menu as they are built
+    if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
+    if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
     const std::pair<const char*, AppInfo> guides[] = {
         {"Roteiro da contabilidade", AppInfo::accountingGuide},
         {"Classificações e rendimentos", AppInfo::incomeGuide},
@@ -455,35 +461,80 @@ void AccountingHome::chooseSection(int section) {
     selection.section = section;
     companyOpen_ = false;
     infoPage_.reset();
-    if (infoWidget_) {
-        content_->removeWidget(infoWidget_);
-        infoWidget_->deleteLater();
-        infoWidget_ = nullptr;
-    }
+    closeInfoWidget();
+    closeCatalog();
     setSelection(selection);
     updateFrame();
 }
 
 void AccountingHome::showInfo(AppInfo page) {
     // The sync, money, asset and fiscal-data screens are not part of this screen yet.
-    if (page == AppInfo::syncPilot || page == AppInfo::finance || page == AppInfo::assets ||
-        page == AppInfo::fiscalDetails) {
-        return;
-    }
+    if (page == AppInfo::syncPilot || page == AppInfo::assets || page == AppInfo::fiscalDetails) return;
+    if (page == AppInfo::finance && !ledger_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     companyOpen_ = false;
+    closeCatalog();
     infoPage_ = page;
     openInfoWidget();
     updateFrame();
 }
 
-void AccountingHome::openInfoWidget() {
-    if (infoWidget_) {
-        content_->removeWidget(infoWidget_);
-        infoWidget_->deleteLater();
-        infoWidget_ = nullptr;
+void AccountingHome::closeInfoWidget() {
+    if (!infoWidget_) return;
+    content_->removeWidget(infoWidget_);
+    infoWidget_->deleteLater();
+    infoWidget_ = nullptr;
+    financePage_ = nullptr;
+}
+
+void AccountingHome::closeCatalog() {
+    catalogOpen_ = false;
+    if (!catalogWidget_) return;
+    content_->removeWidget(catalogWidget_);
+    catalogWidget_->deleteLater();
+    catalogWidget_ = nullptr;
+}
+
+void AccountingHome::openCatalog() {
+    if (!ledger_ || !books_.business || !pagesBuilt_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = false;
+    infoPage_.reset();
+    closeInfoWidget();
+    closeCatalog();
+    std::vector<Activity> commercial;
+    for (const Activity& activity : activities_) {
+        if (activity.usage == Usage::commercial) commercial.push_back(activity);
     }
+    const bool income = entryForm_ && entryForm_->state().isIncome;
+    QPointer<AccountingHome> self(this);
+    auto add = [self](const std::string& portuguese, const std::string& japanese, bool isIncome,
+                      const std::string& example, const std::optional<std::string>& fiscalCategory) {
+        if (!self || !self->ledger_) throw core::StateError("The data folder is closed.");
+        Activity stored = self->ledger_->addActivity(portuguese, japanese, isIncome, example, fiscalCategory);
+        auto it = std::find_if(self->activities_.begin(), self->activities_.end(),
+                               [&](const Activity& a) { return a.id == stored.id; });
+        if (it != self->activities_.end()) *it = stored; else self->activities_.push_back(stored);
+        self->refreshAccounting();
+        return stored;
+    };
+    // The catalogue scrolls its own list.
+    catalogWidget_ = new ActivityCatalog(std::move(commercial), income, true, std::move(add), homePage_);
+    catalogWidget_->setObjectName("home-catalog-page");
+    content_->addWidget(catalogWidget_);
+    catalogOpen_ = true;
+    updateFrame();
+}
+
+void AccountingHome::openInfoWidget() {
+    closeInfoWidget();
     if (!infoPage_ || !pagesBuilt_) return;
-    if (*infoPage_ == AppInfo::backup) {
+    if (*infoPage_ == AppInfo::finance) {
+        if (!ledger_) return;
+        financePage_ = new FinancePage(*ledger_, Usage::commercial, [this] { refreshAccounting(); }, homePage_);
+        financePage_->setBook(books_.finance);
+        infoWidget_ = financePage_;
+    } else if (*infoPage_ == AppInfo::backup) {
         auto* backup = new BackupPage(*this, startBackup_, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
             setBusy(busy);
@@ -522,11 +573,8 @@ void AccountingHome::closePage() {
         companyOpen_ = false;
     } else {
         infoPage_.reset();
-        if (infoWidget_) {
-            content_->removeWidget(infoWidget_);
-            infoWidget_->deleteLater();
-            infoWidget_ = nullptr;
-        }
+        closeInfoWidget();
+        closeCatalog();
     }
     updateFrame();
 }
@@ -654,6 +702,7 @@ bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
                                 selection.categoryFilter != selection_.categoryFilter;
     selection_ = std::move(selection);
     retranslate();
+    if (financePage_) financePage_->setBook(books_.finance);
     emit booksChanged();
     if (filtersChanged) emit selectionChanged();
     return true;

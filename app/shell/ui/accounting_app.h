@@ -93,7 +93,10 @@ public:
     std::optional<AppInfo> infoPage() const { return infoPage_; }
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
-    bool pageOpen() const { return companyOpen_ || infoPage_.has_value(); }
+    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value(); }
+    // The Categories screen on the entry form's current side.
+    void openCatalog();
+    bool catalogOpen() const { return catalogOpen_; }
     // Closes the company page when open, otherwise the other page.
     void closePage();
     // Asks the host for the phone-sized window, or back; the state follows
@@ -128,6 +131,8 @@ private:
     void updateFrame();
     void updateReminder();
     void openInfoWidget();
+    void closeCatalog();
+    void closeInfoWidget();
 
     std::optional<Ledger> ledger_;
     HomeBooks books_;
@@ -155,6 +160,9 @@ private:
     QWidget* sectionColumns_[4] = {};
     QWidget* profilePage_ = nullptr;
     QWidget* infoWidget_ = nullptr;
+    QWidget* catalogWidget_ = nullptr;
+    class FinancePage* financePage_ = nullptr;
+    class EntryForm* entryForm_ = nullptr;
     class DashboardView* dashboard_ = nullptr;
     QWidget* reminderCard_ = nullptr;
     QLabel* reminderLine_ = nullptr;
@@ -165,6 +173,7 @@ private:
     std::unique_ptr<engine::MethodChannel> windowChannel_;
     std::optional<AppInfo> infoPage_;
     bool companyOpen_ = false;
+    bool catalogOpen_ = false;
     bool startBackup_ = false;
     bool phonePreview_ = false;
     bool wide_ = false;

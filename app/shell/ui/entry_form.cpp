@@ -27,6 +27,9 @@ namespace app {
 
 namespace {
 
+// The income list's first item: opens the catalogue to register one.
+constexpr const char* kNewIncomeActivity = "__new_income__";
+
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString t(std::string_view text, const TrArgs& args = {}) { return qs(tr(text, args)); }
 
@@ -106,7 +109,14 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     activity_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     activity_->setMinimumContentsLength(12);
     connect(activity_, &QComboBox::activated, this, [this](int index) {
-        selectActivity(form_, activity_->itemData(index).toString().toStdString(), activityMap());
+        const std::string value = activity_->itemData(index).toString().toStdString();
+        if (value == kNewIncomeActivity) {
+            // The catalogue registers the new activity; the selection stays.
+            showState();
+            home_.openCatalog();
+            return;
+        }
+        selectActivity(form_, value, activityMap());
         showState();
     });
     layout->addWidget(activityLabel_);
@@ -213,6 +223,14 @@ QWidget* EntryForm::buildPaymentFields() {
     layout->addWidget(accountLabel_);
     layout->addWidget(account_);
 
+    manageAccounts_ = new QPushButton;
+    manageAccounts_->setObjectName("entry-manage-accounts");
+    manageAccounts_->setFlat(true);
+    manageAccounts_->setCursor(Qt::PointingHandCursor);
+    manageAccounts_->setStyleSheet("QPushButton { text-align:left; color:#1565C0; padding:6px 0; }");
+    connect(manageAccounts_, &QPushButton::clicked, this, [this] { home_.showInfo(AppInfo::finance); });
+    layout->addWidget(manageAccounts_);
+
     onTerm_ = new QCheckBox;
     onTerm_->setObjectName("entry-on-term");
     connect(onTerm_, &QCheckBox::toggled, this, [this](bool on) {
@@ -261,12 +279,13 @@ void EntryForm::selectType(bool isIncome) {
 
 void EntryForm::fillActivities() {
     activity_->clear();
+    if (form_.isIncome) activity_->addItem(t("Cadastrar nova classificação…"), QString::fromLatin1(kNewIncomeActivity));
     activity_->addItem(t("Sem classificação"), QString());
     for (const Activity& activity : commercialActivities(home_.activities(), form_.isIncome)) {
         activity_->addItem(elided(activity.classificationLabel()), qs(activity.id));
     }
     const int index = activity_->findData(qs(form_.currentActivity().value_or("")));
-    activity_->setCurrentIndex(index < 0 ? 0 : index);
+    activity_->setCurrentIndex(index < 0 ? activity_->findData(QString()) : index);
 }
 
 void EntryForm::fillCategories() {
@@ -327,6 +346,7 @@ void EntryForm::showState() {
 
     dateButton_->setText(t("Data da operação · {0}", {compactDate(form_.date).toStdString()}));
     accountLabel_->setText(t(form_.onTerm ? "Conta de origem da operação (opcional)" : "Conta / meio de pagamento"));
+    manageAccounts_->setText(t("Gerenciar contas, transferências e parcelas"));
     fillAccounts();
     const bool credit = creditChosen(form_, finance);
     onTerm_->setText(t("A prazo / parcelado"));

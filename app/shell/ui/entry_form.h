@@ -56,6 +56,7 @@ private:
     QLabel* descriptionError_ = nullptr;
     QLabel* activityLabel_ = nullptr;
     QComboBox* activity_ = nullptr;
+    QPushButton* manageAccounts_ = nullptr;
     QLabel* categoryLabel_ = nullptr;
     QComboBox* category_ = nullptr;
     QLabel* categoryError_ = nullptr;

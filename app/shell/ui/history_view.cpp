@@ -1,13 +1,12 @@
 #include "app/shell/ui/history_view.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringListModel>
@@ -15,15 +14,14 @@
 #include <QVBoxLayout>
 
 #include "app/books/classifications.h"
+#include "app/books/ui/entry_edit_dialog.h"
 #include "app/reports/formats.h"
 #include "app/shell/app_language.h"
-#include "app/shell/date_input.h"
 #include "app/shell/entry_form_rules.h"
 #include "app/shell/ui/accounting_app.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/entry_form.h"
 #include "app/shell/ui/history_model.h"
-#include "app/shell/ui/ime_line_edit.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -444,100 +442,36 @@ void HistoryView::completeEntry(const Entry& entry) {
 
 void HistoryView::editEntry(const Entry& entry) {
     if (home_.busy() || entry.id.empty() || !home_.ledger()) return;
-    const QVariant answer = showAppDialog(this, [&](QDialog& dialog) {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        layout->addWidget(titleLabel(qs(AppLanguage::pick("Editar", "編集"))));
-        if (review_.isPending(entry)) {
-            auto* reason = new QLabel(qs(entryGapText(review_.gapOf(entry))));
-            reason->setWordWrap(true);
-            reason->setStyleSheet("color: #C62828; font-weight: bold; border: 1px solid #C62828; padding: 6px;");
-            layout->addWidget(reason);
+    std::optional<EntryGap> gap;
+    if (review_.isPending(entry)) {
+        gap = review_.gapOf(entry);
+    } else if (entry.usage == Usage::commercial && (!entry.category || entry.category->empty())) {
+        gap = EntryGap::classification;
+    }
+    std::vector<Activity> activities;
+    for (const Activity& activity : home_.activities()) {
+        if (activity.usage == entry.usage) activities.push_back(activity);
+    }
+    const HomeBooks& books = home_.books();
+    const std::vector<std::string> customers = knownNames(books.contacts, true);
+    const std::vector<std::string> suppliers = knownNames(books.contacts, false);
+    const std::vector<MoneyAccount> accounts = books.finance.accounts();
+    QPointer<HistoryView> alive(this);
+    const auto save = [this](const Entry& edited) -> std::optional<std::string> {
+        try {
+            if (!home_.ledger()) throw core::StateError("no data folder");
+            Ledger ledger = *home_.ledger();
+            ledger.updateEntry(edited);
+            return std::nullopt;
+        } catch (const core::FormatException& e) {
+            return app::tr(e.message());
+        } catch (const std::exception&) {
+            return app::tr("Não foi possível atualizar o lançamento.");
         }
-        const auto field = [&](const std::string& label, QWidget* input) {
-            layout->addWidget(new QLabel(qs(label)));
-            layout->addWidget(input);
-        };
-        auto* description = new QLineEdit(qs(entry.description));
-        description->setObjectName("edit-description");
-        description->setMaxLength(160);
-        field(app::tr("Descrição"), description);
-        auto* amount = new QLineEdit(QString::number(entry.amount));
-        amount->setObjectName("edit-amount");
-        ImeLineEdit::attach(amount, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
-        field(app::tr("Valor em ienes"), amount);
-        auto* date = new QDateEdit;
-        date->setObjectName("edit-date");
-        date->setCalendarPopup(true);
-        date->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
-        const core::DateTime local = entry.date.toLocal();
-        date->setDate(QDate(local.year(), local.month(), local.day()));
-        field(app::tr("Data da operação · {0}", {compactDate(entry.date).toStdString()}), date);
-        auto* contact = new QLineEdit(qs(entry.contact.value_or("")));
-        contact->setObjectName("edit-contact");
-        contact->setMaxLength(120);
-        field(app::tr(entry.isIncome ? "Nome do cliente" : "Nome do fornecedor"), contact);
-        auto* category = new QComboBox;
-        category->setObjectName("edit-category");
-        category->addItem(t("Sem classificação"), QString());
-        for (const auto& [key, text] : categoriesFor(entry.isIncome)) {
-            category->addItem(qs(categoryLabel(entry.isIncome, key)), qs(key));
-        }
-        category->setCurrentIndex(std::max(0, category->findData(qs(entry.category.value_or("")))));
-        field(localizedJapaneseLabel("Classificação fiscal (区分)"), category);
-        auto* error = new QLabel;
-        error->setObjectName("edit-error");
-        error->setWordWrap(true);
-        error->setStyleSheet("color: #C62828;");
-        error->hide();
-        layout->addWidget(error);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(t("Cancelar"));
-        auto* save = new QPushButton(t("Salvar"));
-        save->setObjectName("edit-save");
-        save->setDefault(true);
-        buttons->addStretch(1);
-        buttons->addWidget(cancel);
-        buttons->addWidget(save);
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-        connect(save, &QPushButton::clicked, &dialog, [=, this, &dialog] {
-            Entry edited = entry;
-            edited.description = core::trim(description->text().toStdString());
-            edited.amount = wholeNumber(amount->text().toStdString());
-            const QDate day = date->date();
-            if (day != QDate(local.year(), local.month(), local.day())) {
-                edited.date = core::DateTime::local(day.year(), day.month(), day.day());
-            }
-            const std::string name = core::trim(contact->text().toStdString());
-            edited.contact = name.empty() ? std::nullopt : std::optional(name);
-            const std::string key = category->currentData().toString().toStdString();
-            edited.category = key.empty() ? std::nullopt : std::optional(key);
-            std::string message;
-            if (edited.description.empty()) {
-                message = app::tr("Informe a descrição.");
-            } else if (edited.amount <= 0) {
-                message = app::tr("Informe um valor maior que zero.");
-            } else {
-                try {
-                    Ledger ledger = *home_.ledger();
-                    ledger.updateEntry(edited);
-                } catch (const core::FormatException& e) {
-                    message = app::tr(e.message());
-                } catch (const std::exception&) {
-                    message = app::tr("Não foi possível atualizar o lançamento.");
-                }
-            }
-            if (message.empty()) {
-                closeDialog(dialog, true);
-                return;
-            }
-            error->setText(qs(message));
-            error->show();
-        });
-        return content;
-    });
-    if (!answer.toBool()) return;
+    };
+    const bool saved = app::editEntry(this, accounts, activities, entry.usage == Usage::commercial, customers, entry,
+                                      gap, save, suppliers);
+    if (!saved || !alive) return;
     home_.refreshAccounting();
     home_.notice(t("Lançamento atualizado."));
 }

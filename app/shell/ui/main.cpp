@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/shell/app_info.h"
+#include "app/books/ui/csv_import_page.h"
 #include "app/shell/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/accounting_app.h"
@@ -41,6 +42,7 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
     if (engine) {
         app::AppLanguage::loadTables(engine->project().assetsPath);
         app::loadTaxOffices(engine->project().assetsPath);
+        app::CsvImportPage::setAssetsFolder(engine->project().assetsPath);
         try {
             app::loadAppInfoPages(engine->project().assetsPath);
         } catch (const std::exception& e) {

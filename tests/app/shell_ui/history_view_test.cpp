@@ -146,6 +146,7 @@ TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
 
 TEST_F(HistoryViewTest, EditsAnEntry) {
     onNextDialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel*>("edit-gap"), nullptr) << "a classified entry needs no review";
         auto* amount = dialog.findChild<QLineEdit*>("edit-amount");
         amount->setFocus();
         amount->selectAll();
@@ -160,6 +161,26 @@ TEST_F(HistoryViewTest, EditsAnEntry) {
         return false;
     }, 10000));
     EXPECT_EQ(home.lastNotice(), "Lançamento atualizado.");
+}
+
+TEST_F(HistoryViewTest, EditShowsTheGapAndTheStoresRefusal) {
+    bool refused = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* gap = dialog.findChild<QLabel*>("edit-gap");
+        ASSERT_NE(gap, nullptr) << "a commercial entry without a key is pointed out";
+        EXPECT_EQ(gap->text().toStdString(), app::entryGapText(app::EntryGap::classification));
+        // Another device deletes the entry while the dialog is open.
+        app::Ledger ledger = *home.ledger();
+        ledger.deleteEntry(loose);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("edit-save"), Qt::LeftButton);
+        auto* error = dialog.findChild<QLabel*>("edit-error");
+        refused = dialog.isVisible() && error->isVisible() && error->text() == "Lançamento excluído.";
+        QTest::mouseClick(dialog.findChild<QPushButton*>("edit-cancel"), Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-edit-" + loose));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    EXPECT_TRUE(refused);
+    EXPECT_NE(home.lastNotice(), "Lançamento atualizado.");
 }
 
 TEST_F(HistoryViewTest, ReviewMarksPendingEntriesUntilNoneIsLeft) {

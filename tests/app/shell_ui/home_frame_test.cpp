@@ -8,13 +8,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
 #include <QThreadPool>
 
 #include "app/shell/app_language.h"
+#include "app/books/ui/activity_catalog_view.h"
+#include "app/books/ui/finance_page.h"
 #include "app/shell/ui/accounting_app.h"
 #include "app/shell/ui/dashboard_view.h"
+#include "app/shell/ui/entry_form.h"
 #include "app/shell/ui/home_frame.h"
 #include "core/crypto.h"
 #include "platform/engine/messenger.h"
@@ -147,12 +151,15 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     const QStringList texts = menuTexts(home);
-    for (const char* shown : {"Manual ilustrado", "Roteiro da contabilidade", "Backup e restauração", "Como usar",
-                              "白色申告", "青色申告", "Sobre o Tolvek", "Termos de uso", "Prévia de celular"}) {
+    for (const char* shown : {"Manual ilustrado", "Categorias", "Contas e pagamentos", "Roteiro da contabilidade",
+                              "Backup e restauração", "Como usar", "白色申告", "青色申告", "Sobre o Tolvek",
+                              "Termos de uso", "Prévia de celular"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
     }
+    EXPECT_LT(texts.indexOf("Categorias"), texts.indexOf("Contas e pagamentos"));
+    EXPECT_LT(texts.indexOf("Contas e pagamentos"), texts.indexOf("Roteiro da contabilidade"));
     // Pages not part of this screen yet have no item.
-    for (const char* hidden : {"Vincular aparelhos", "Categorias", "Contas e pagamentos", "Relatórios"}) {
+    for (const char* hidden : {"Vincular aparelhos", "Relatórios", "Bens e depreciação"}) {
         EXPECT_FALSE(texts.contains(QString::fromUtf8(hidden))) << hidden;
     }
     QAction* guide = menuAction(home, "Roteiro da contabilidade");
@@ -160,6 +167,32 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     guide->trigger();
     EXPECT_EQ(home.infoPage(), app::AppInfo::accountingGuide);
     EXPECT_EQ(home.selection().section, 0); // the section is kept under the page
+
+    // One page at a time: the catalogue closes the guide, the accounts screen
+    // closes the catalogue, and the back button closes it.
+    menuAction(home, "Categorias")->trigger();
+    EXPECT_TRUE(home.catalogOpen());
+    EXPECT_FALSE(home.infoPage().has_value());
+    EXPECT_NE(home.findChild<app::ActivityCatalog*>(), nullptr);
+    menuAction(home, "Contas e pagamentos")->trigger();
+    EXPECT_FALSE(home.catalogOpen());
+    EXPECT_EQ(home.infoPage(), app::AppInfo::finance);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(home.findChild<app::ActivityCatalog*>(), nullptr);
+    EXPECT_NE(home.findChild<app::FinancePage*>(), nullptr);
+    home.closePage();
+    EXPECT_FALSE(home.pageOpen());
+}
+
+TEST(HomeFrame, MenuWithoutBusinessHasNoCatalogue) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    ASSERT_NO_FATAL_FAILURE(open(home, false));
+    const QStringList texts = menuTexts(home);
+    EXPECT_FALSE(texts.contains("Categorias"));
+    EXPECT_TRUE(texts.contains("Contas e pagamentos"));
 }
 
 TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
@@ -251,4 +284,34 @@ TEST(HomeFrame, DashboardFollowsTheBooksAndTheChosenMonth) {
     EXPECT_EQ(home.selection().selectedMonth, other);
     EXPECT_EQ(dashboard->overview().income, 0);
     EXPECT_EQ(dashboard->overview().balance, other > now.month() ? 70'000 : 0);
+}
+
+TEST(HomeFrame, EntryFormOpensTheCatalogueAndTheAccounts) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    ASSERT_NO_FATAL_FAILURE(open(home, true));
+    auto* form = home.findChild<app::EntryForm*>();
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->findChild<QPushButton*>("entry-type-income"), Qt::LeftButton);
+    auto* activity = form->findChild<QComboBox*>("entry-activity");
+    ASSERT_NE(activity, nullptr);
+    const int create = activity->findData(QStringLiteral("__new_income__"));
+    ASSERT_EQ(create, 0) << "registering a new activity is the income list's first item";
+    const QString before = activity->currentData().toString();
+    activity->setCurrentIndex(create);
+    emit activity->activated(create);
+    ASSERT_TRUE(home.catalogOpen());
+    auto* catalog = home.findChild<app::ActivityCatalog*>();
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_TRUE(catalog->income()) << "the catalogue opens on the form's side";
+    EXPECT_EQ(activity->currentData().toString(), before) << "the form's choice stays";
+
+    home.closePage();
+    auto* manage = form->findChild<QPushButton*>("entry-manage-accounts");
+    ASSERT_NE(manage, nullptr);
+    EXPECT_EQ(manage->text(), "Gerenciar contas, transferências e parcelas");
+    QTest::mouseClick(manage, Qt::LeftButton);
+    EXPECT_EQ(home.infoPage(), app::AppInfo::finance);
 }

@@ -1,0 +1,287 @@
+// The review of an import: which existing records a statement line may be,
+// which lines an earlier import already dealt with, and the writing of one
+// line with its mark.
+#include "app/books/csv_import_review.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/books/classifications.h"
+#include "app/reports/formats.h"
+#include "app/shell/app_language.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+constexpr std::size_t kDescriptionUnits = 160;
+
+[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+
+// Whole days apart, the fraction dropped; a difference of 3 days still fits.
+bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
+    return std::llabs(a.microsecondsSinceEpoch() - b.microsecondsSinceEpoch()) / kMicrosPerDay <= 3;
+}
+
+bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
+
+bool sameInstantAndZone(const core::DateTime& a, const core::DateTime& b) noexcept {
+    return a == b && a.isUtc() == b.isUtc();
+}
+
+const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    for (const MoneyMovement& movement : book.movements()) {
+        if (movement.id == *id) return &movement;
+    }
+    return nullptr;
+}
+
+std::string shortDescription(std::string_view description) { return core::cutUtf16(description, kDescriptionUnits); }
+
+// The part-paid text as a whole number; none for anything else.
+std::optional<std::int64_t> wholeYen(std::string_view text) {
+    const std::string trimmed = core::trim(text);
+    std::string_view digits = trimmed;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !core::isAsciiDigits(digits) || digits.size() > 18) return std::nullopt;
+    const std::int64_t value = std::strtoll(std::string(digits).c_str(), nullptr, 10);
+    return negative ? -value : value;
+}
+
+// A figure too large for the method text leaves the field for the user to
+// fill in; it must not stop the review at this line.
+std::string preparedWalletPaid(const StatementRow& line) {
+    try {
+        const std::optional<std::int64_t> part = line.walletPart();
+        return part ? std::to_string(*part) : std::string();
+    } catch (const core::FormatException&) {
+        return {};
+    }
+}
+
+std::string entryLabel(const FinanceBook& book, const Entry& entry) {
+    std::string label = entry.description + " · " + yen(entry.amount) + " · " + reportDate(entry.date) + " · " +
+                        tr(entry.usage == Usage::personal ? "Pessoal" : "Comercial");
+    if (!entry.cashMovement) label += tr(" · Falta {0}", {yen(book.remaining(entry))});
+    return label;
+}
+
+std::string movementLabel(const FinanceBook& book, const MoneyMovement& movement) {
+    const Entry* settled = book.entry(movement.entryId);
+    return tr(movement.isTransfer() ? "Transferência" : "Quitação") + " · " +
+           (settled != nullptr ? settled->description : movement.note) + " · " + yen(movement.amount) + " · " +
+           reportDate(movement.date);
+}
+
+} // namespace
+
+bool CsvImportState::trusted(const StatementRow& line) const {
+    if (line.transactionId.empty()) return false;
+    const auto found = rowCounts.find(rowCountKey(line));
+    return found != rowCounts.end() && found->second == 1;
+}
+
+std::string CsvImportState::reference(const StatementRow& line) const {
+    return statementReference(accountId.value_or(""), line, fileHash, trusted(line));
+}
+
+std::vector<CsvImportState::Candidate> CsvImportState::candidates(const StatementRow& line) const {
+    std::vector<Candidate> found;
+    const MoneyAccount* statementAccount = account();
+    if (statementAccount == nullptr) return found;
+    const bool topUp = line.topUp();
+    const std::int64_t latestOnTerms = line.date.microsecondsSinceEpoch() + kMicrosPerDay;
+
+    // A top-up moves money between the user's own accounts: never an income
+    // or an expense.
+    if (!topUp) {
+        for (const Entry& entry : finance.entries()) {
+            if (entry.id.empty() || entry.isIncome != line.isIncome) continue;
+            if (!serves(*statementAccount, entry.usage)) continue;
+            const bool fits =
+                entry.cashMovement
+                    ? entry.amount == line.amount && withinThreeDays(entry.date, line.date) &&
+                          (!entry.accountId || *entry.accountId == statementAccount->id)
+                    : finance.remaining(entry) >= line.amount &&
+                          entry.date.microsecondsSinceEpoch() <= latestOnTerms;
+            if (fits) found.push_back({entry.id, entryLabel(finance, entry)});
+        }
+    }
+    for (const MoneyMovement& movement : finance.movements()) {
+        if (topUp && !movement.isTransfer()) continue;
+        const bool incoming =
+            movement.isTransfer() ? movement.otherAccountId == statementAccount->id : movement.isIncome;
+        const bool ofAccount =
+            movement.accountId == statementAccount->id || movement.otherAccountId == statementAccount->id;
+        if (movement.amount == line.amount && incoming == line.isIncome && withinThreeDays(movement.date, line.date) &&
+            ofAccount) {
+            found.push_back({movement.id, movementLabel(finance, movement)});
+        }
+    }
+    return found;
+}
+
+void CsvImportState::advanceKnown() {
+    ++formGeneration;
+    while (const StatementRow* line = row()) {
+        const auto known = marksById.find(reference(*line));
+        if (known == marksById.end()) break;
+        const StatementMark& mark = known->second;
+        // A line finished without an entry that has changed since is offered again.
+        if (mark.ignored && mark.fingerprint != statementFingerprint(*line)) break;
+        if (mark.amount == line->amount && sameInstantAndZone(mark.date, line->date) &&
+            mark.isIncome == line->isIncome) {
+            ++already;
+            ++index;
+            continue;
+        }
+        error = tr("Esta referência já foi conferida com outros dados. Confira a operação no Histórico.");
+        break;
+    }
+    const StatementRow* line = row();
+    if (line == nullptr) return;
+
+    description = shortDescription(line->description);
+    const std::vector<Candidate> proposed = candidates(*line);
+    if (line->notice || (line->usesPoints() && line->isIncome)) {
+        action = "ignore";
+    } else if (!proposed.empty()) {
+        action = "match";
+    } else if (line->topUp()) {
+        action = "transfer";
+    } else {
+        action = "new";
+    }
+    matchId = proposed.size() == 1 ? std::optional<std::string>(proposed.front().id) : std::nullopt;
+    otherAccount.reset();
+    purpose = usage;
+    pointsTreatment.reset();
+    paymentDueDate.reset();
+    walletPaid = preparedWalletPaid(*line);
+    paymentAccountId.reset();
+    if (line->usesCredit()) {
+        for (const MoneyAccount& card : finance.accounts()) {
+            if (card.kind == AccountKind::credit && !card.archived && serves(card, usage)) {
+                paymentAccountId = card.id;
+                break;
+            }
+        }
+    }
+    category = suggestCategory(line->description, line->isIncome);
+    if (!category) category = line->isIncome ? "売上（収入）金額" : "雑費";
+}
+
+void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void()>& onChanged) {
+    const StatementRow* current = state.row();
+    if (current == nullptr) return;
+    const StatementRow line = *current;
+    const std::string action = state.action;
+
+    if (line.notice && action != "ignore") throw core::FormatException(tr(*line.notice));
+
+    std::optional<std::int64_t> accountAmount;
+    std::optional<std::int64_t> amount;
+    if (action == "new" && line.usesPoints() && !line.isIncome) {
+        const std::optional<std::int64_t> paid = wholeYen(state.walletPaid);
+        if (!paid || *paid < 0 || *paid > line.amount || !state.pointsTreatment) {
+            refuse("Informe a parte paga com saldo e como os pontos constam no comprovante.");
+        }
+        accountAmount = *paid;
+        amount = *state.pointsTreatment == "discount" ? *paid : line.amount;
+    }
+    if (action == "new" && line.usesCredit() && (!state.paymentAccountId || !state.paymentDueDate)) {
+        refuse("Escolha o cartão e a data de vencimento desta compra.");
+    }
+    if (line.topUp() && action != "transfer" && action != "ignore") {
+        const MoneyMovement* linked = action == "match" ? movementOf(state.finance, state.matchId) : nullptr;
+        if (linked == nullptr || !linked->isTransfer()) {
+            refuse("Recarga é transferência entre suas contas, não uma receita. Escolha a conta de origem ou vincule "
+                   "a uma transferência existente.");
+        }
+    }
+    if (action == "match" && !state.matchId) refuse("Escolha o lançamento correspondente.");
+    if ((action == "new" || action == "transfer") && !state.purpose) {
+        refuse("Escolha se a movimentação é pessoal ou comercial.");
+    }
+    if (action == "new" && state.purpose == Usage::commercial && !state.category) {
+        refuse("Escolha a classificação fiscal.");
+    }
+
+    std::optional<Usage> usage;
+    if (action == "match") {
+        if (const Entry* entry = state.finance.entry(state.matchId)) usage = entry->usage;
+    } else {
+        usage = state.purpose;
+    }
+    const std::string typed = core::trim(state.description);
+    const std::string description = shortDescription(typed.empty() ? line.description : typed);
+
+    StatementMark mark;
+    mark.id = state.reference(line);
+    mark.accountId = state.accountId.value_or("");
+    mark.date = line.date;
+    mark.description = description;
+    mark.amount = line.amount;
+    mark.isIncome = line.isIncome;
+    mark.usage = usage.value_or(state.usage);
+    mark.fingerprint = statementFingerprint(line);
+    mark.fileHash = state.fileHash;
+    mark.line = line.line;
+    // A purchase paid wholly with points and kept as a discount moves no money.
+    const std::string stored = action == "new" && amount == 0 ? "ignore" : action;
+
+    const bool written = ledger.importStatement(mark, accountAmount, stored, state.category, state.paymentDueDate,
+                                                amount, state.matchId, state.otherAccount,
+                                                line.usesCredit() ? state.paymentAccountId : std::nullopt);
+    if (!written) {
+        ++state.already;
+        state.notice = tr("Este item já estava salvo; não foi repetido.");
+    } else if (stored == "ignore") {
+        ++state.withoutEntry;
+        state.notice = tr("Item concluído sem movimentar dinheiro.");
+    } else if (stored == "match") {
+        ++state.linked;
+        state.notice = tr("Vinculado ao registro existente: {0}.", {description});
+    } else {
+        ++state.confirmed;
+        state.notice = tr("Salvo: {0} · {1}", {description, yen(amount.value_or(line.amount))});
+    }
+
+    ++state.index;
+    state.finance = ledger.readFinance();
+    state.marks = ledger.readStatementMarks();
+    state.indexMarks();
+    state.advanceKnown();
+    if (state.row() == nullptr) {
+        ledger.clearImportSession();
+        state.sourceStored = false;
+    } else {
+        persistProgress(state, ledger);
+    }
+
+    try {
+        if (onChanged) onChanged();
+    } catch (...) {
+        state.error = tr("O item foi salvo. A atualização das demais páginas será retomada ao reabrir.");
+    }
+}
+
+void openAnotherFile(CsvImportState& state) {
+    state.rows.reset();
+    state.table.reset();
+    state.sourceStored = false;
+    state.notice.reset();
+}
+
+} // namespace app

@@ -1,0 +1,198 @@
+#include "app/books/finance_dialog_rules.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "app/reports/formats.h"
+#include "app/shell/app_language.h"
+#include "app/shell/date_input.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+bool kept(char16_t c, bool allowSign) { return (c >= u'0' && c <= u'9') || (allowSign && c == u'-'); }
+
+int keptBefore(const std::u16string& text, int offset, bool allowSign) {
+    if (offset < 0) return offset;
+    int count = 0;
+    const int end = std::min<int>(offset, static_cast<int>(text.size()));
+    for (int i = 0; i < end; ++i) {
+        if (kept(text[static_cast<std::size_t>(i)], allowSign)) ++count;
+    }
+    return count;
+}
+
+std::int64_t amountOf(std::string_view text) {
+    const std::optional<std::int64_t> value = wholeYen(text);
+    if (!value) throw core::FormatException(tr("Informe um valor inteiro em ienes."));
+    return *value;
+}
+
+} // namespace
+
+EditingValue AmountInputFormatter::formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const {
+    EditingValue value;
+    for (char16_t c : newValue.text) {
+        if (kept(c, allowSign_)) value.text += c;
+    }
+    value.selectionBase = keptBefore(newValue.text, newValue.selectionBase, allowSign_);
+    value.selectionExtent = keptBefore(newValue.text, newValue.selectionExtent, allowSign_);
+    if (value.text.size() <= kAmountFieldLength) return value;
+    // A full field ignores further typing; a paste is cut to the limit.
+    if (oldValue.text.size() == kAmountFieldLength && oldValue.selectionCollapsed()) return oldValue;
+    value.text.resize(kAmountFieldLength);
+    const int limit = static_cast<int>(kAmountFieldLength);
+    value.selectionBase = std::min(value.selectionBase, limit);
+    value.selectionExtent = std::min(value.selectionExtent, limit);
+    return value;
+}
+
+Formatters amountFormatters(bool allowSign) {
+    return numberFormatters({std::make_shared<AmountInputFormatter>(allowSign)});
+}
+
+std::optional<std::int64_t> wholeYen(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        at = 1;
+    }
+    if (at == text.size()) return std::nullopt;
+    // Accumulated negatively so that the most negative value fits too.
+    std::int64_t value = 0;
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9') return std::nullopt;
+        const int digit = c - '0';
+        if (value < (lowest + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    if (value == lowest) return std::nullopt;
+    return -value;
+}
+
+std::optional<std::string> amountProblem(std::string_view text) {
+    if (wholeYen(text)) return std::nullopt;
+    return tr("Informe um valor inteiro em ienes.");
+}
+
+std::optional<std::string> accountNameProblem(std::string_view text) {
+    if (!core::trim(text).empty()) return std::nullopt;
+    return tr("Informe o nome.");
+}
+
+std::optional<std::string> accountChoiceProblem(const std::optional<std::string>& accountId) {
+    if (accountId && !accountId->empty()) return std::nullopt;
+    return tr("Selecione uma conta.");
+}
+
+core::DateTime pickedDay(int year, int month, int day) { return core::DateTime::local(year, month, day); }
+
+std::string saveFailureMessage(const std::exception& failure) {
+    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&failure)) return tr(refusal->what());
+    return tr(kSaveFailed);
+}
+
+AccountDraft newAccountDraft(std::string id, const core::DateTime& now) {
+    AccountDraft draft;
+    draft.id = std::move(id);
+    draft.openingDate = core::DateTime::local(now.toLocal().year(), 1, 1);
+    return draft;
+}
+
+AccountDraft accountDraftOf(const MoneyAccount& account) {
+    AccountDraft draft;
+    draft.id = account.id;
+    draft.isNew = false;
+    draft.kind = account.kind;
+    draft.openingDate = account.openingDate;
+    draft.opening = account.opening;
+    draft.shared = account.shared;
+    draft.archived = account.archived;
+    draft.usage = account.usage;
+    draft.csvColumns = account.csvColumns;
+    return draft;
+}
+
+std::string initialAccountName(const std::optional<MoneyAccount>& account) { return account ? account->name : ""; }
+
+std::string initialOpeningText(const AccountDraft& draft) { return std::to_string(draft.opening); }
+
+std::string accountOpeningSummary(const AccountDraft& draft) {
+    return tr("Tipo: {0}\nSaldo inicial {1} · {2}",
+              {tr(accountKindLabel(draft.kind)), yen(draft.opening), reportDate(draft.openingDate)});
+}
+
+MoneyAccount accountToSave(const AccountDraft& draft, std::string_view nameText, std::string_view openingText) {
+    MoneyAccount account;
+    account.id = draft.id;
+    account.name = core::trim(nameText);
+    account.kind = draft.kind;
+    account.usage = draft.usage;
+    account.openingDate = draft.openingDate;
+    account.opening = amountOf(openingText);
+    account.archived = draft.archived;
+    account.shared = draft.shared;
+    account.csvColumns = draft.csvColumns;
+    return account;
+}
+
+std::int64_t proposedSettlement(const FinanceBook& book, const Entry& entry) {
+    for (const DuePart& part : book.schedule(entry)) {
+        if (part.open() > 0) return part.open();
+    }
+    return book.remaining(entry);
+}
+
+const char* settlementTitle(const Entry& entry) {
+    return entry.isIncome ? "Registrar recebimento" : "Registrar pagamento";
+}
+
+const char* settlementAccountLabel(const Entry& entry) {
+    return entry.isIncome ? "Receber na conta" : "Pagar pela conta";
+}
+
+std::string settlementSummary(const FinanceBook& book, const Entry& entry) {
+    return tr("{0}\nTotal: {1} · Falta: {2}", {entry.description, yen(entry.amount), yen(book.remaining(entry))});
+}
+
+MoneyMovement settlementMovement(const MovementDraft& draft, const Entry& entry, std::string_view amountText,
+                                 std::string_view noteText) {
+    MoneyMovement movement;
+    movement.id = draft.id;
+    movement.accountId = draft.accountId.value_or("");
+    movement.entryId = entry.id;
+    movement.amount = amountOf(amountText);
+    movement.date = draft.date;
+    movement.usage = entry.usage;
+    movement.isIncome = entry.isIncome;
+    movement.note = core::trim(noteText);
+    return movement;
+}
+
+MoneyMovement transferMovement(const MovementDraft& draft, Usage usage, std::string_view amountText,
+                               std::string_view noteText) {
+    MoneyMovement movement;
+    movement.id = draft.id;
+    movement.accountId = draft.accountId.value_or("");
+    movement.otherAccountId = draft.otherAccountId.value_or("");
+    movement.amount = amountOf(amountText);
+    movement.date = draft.date;
+    movement.usage = usage;
+    movement.isIncome = false;
+    movement.note = core::trim(noteText);
+    return movement;
+}
+
+std::string assignmentSummary(const Entry& entry) {
+    return entry.description + " · " + yen(entry.amount) + "\n" + reportDate(entry.date);
+}
+
+} // namespace app

@@ -1,0 +1,740 @@
+#include "app/books/ui/csv_import_page.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "app/books/csv_import_flow.h"
+#include "app/books/csv_import_review.h"
+#include "app/books/ui/csv_review_view.h"
+#include "app/shell/app_language.h"
+#include "app/shell/date_input.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString t(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
+
+constexpr int kDraftDelayMs = 350;
+constexpr const char* kCardTitle = "importCardTitle";
+
+fs::path toPath(const QString& path) {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(path.toStdString());
+#endif
+}
+
+CsvImportPage::FileChooser platformChooser() {
+    return [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, t("Escolher arquivo CSV"), QString(),
+                                            t("Extrato CSV") + " (*.csv *.tsv *.txt)");
+    };
+}
+
+CsvImportPage::FileChooser& fileChooser() {
+    static CsvImportPage::FileChooser chooser = platformChooser();
+    return chooser;
+}
+
+// The code-page table is read once per asset folder, on the worker that
+// decodes the first Shift-JIS file.
+struct CodePageSource {
+    std::mutex mutex;
+    fs::path assets;
+    std::shared_ptr<const CodePageTable> table;
+};
+
+CodePageSource& codePageSource() {
+    static CodePageSource source;
+    return source;
+}
+
+std::shared_ptr<const CodePageTable> codePageTable() {
+    CodePageSource& source = codePageSource();
+    std::lock_guard lock(source.mutex);
+    if (!source.table) {
+        source.table = std::make_shared<const CodePageTable>(
+            loadCodePageTable(source.assets / "import" / "cp932.json"));
+    }
+    return source.table;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileSystemException("Cannot open the statement file", path.string());
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw core::FileSystemException("Cannot read the statement file", path.string());
+    return bytes;
+}
+
+// What a worker hands back: its value, or how it failed.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+// Runs work on a worker with what it captured; then, on the context's
+// thread and only while the context lives, done with the outcome.
+template <class T>
+void onWorker(QObject* context, std::function<T()> work, std::function<void(Outcome<T>)> done) {
+    auto* watcher = new QFutureWatcher<Outcome<T>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        Outcome<T> outcome = watcher->result();
+        watcher->deleteLater();
+        done(std::move(outcome));
+    });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
+        Outcome<T> outcome;
+        try {
+            outcome.value = work();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    }));
+}
+
+QLabel* wrapped(QLabel* label) {
+    label->setWordWrap(true);
+    return label;
+}
+
+QString elided(const QWidget* widget, const std::string& text, int width = 420) {
+    return widget->fontMetrics().elidedText(qs(text), Qt::ElideRight, width);
+}
+
+} // namespace
+
+QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
+    auto* card = new QFrame;
+    card->setObjectName("import-card");
+    const bool fileCard = title == t("No arquivo");
+    card->setStyleSheet(QString("QFrame#import-card { border: 1px solid #1f3a68; border-radius: 10px; "
+                                "background: %1; }")
+                            .arg(fileCard ? "#e7f1fc" : "#ffffff"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    auto* heading = new QLabel(title);
+    heading->setProperty(kCardTitle, true);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    column->addWidget(heading);
+    column->addSpacing(6);
+    for (QWidget* child : children) column->addWidget(child);
+    return card;
+}
+
+CsvImportPage::CsvImportPage(Ledger& ledger, Usage usage, std::function<void()> onChanged,
+                             std::function<void()> onCreateAccount, QWidget* parent)
+    : QWidget(parent), ledger_(ledger), onChanged_(std::move(onChanged)),
+      onCreateAccount_(std::move(onCreateAccount)) {
+    setObjectName("csv-import-page");
+    state_.usage = usage;
+    state_.year = std::to_string(core::DateTime::nowLocal().year());
+    draftTimer_.setSingleShot(true);
+    draftTimer_.setInterval(kDraftDelayMs);
+    connect(&draftTimer_, &QTimer::timeout, this, &CsvImportPage::saveDraft);
+    build();
+    new LanguageScope(this, [this] { retranslate(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &CsvImportPage::leftForeground);
+    retranslate();
+    QTimer::singleShot(0, this, &CsvImportPage::load);
+}
+
+CsvImportPage::~CsvImportPage() {
+    disconnect(qApp, nullptr, this, nullptr);
+    draftTimer_.stop();
+    if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
+    if (state_.sourceStored && !state_.leaving) {
+        try {
+            persistProgress(state_, ledger_);
+        } catch (...) {
+            // The page is going away; there is nobody left to tell.
+        }
+    }
+    // The review holds the state by reference: it goes before the state does.
+    delete review_;
+}
+
+void CsvImportPage::open(QWidget* parent, Ledger& ledger, Usage usage, std::function<void()> onChanged,
+                         std::function<void()> onCreateAccount) {
+    showAppDialog(parent, [&](QDialog& dialog) {
+        auto* page = new CsvImportPage(ledger, usage, std::move(onChanged), std::move(onCreateAccount));
+        QObject::connect(page, &CsvImportPage::finished, &dialog, [&dialog] { closeDialog(dialog); });
+        dialog.setWindowTitle(t("Importar extrato"));
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+        return page;
+    });
+}
+
+void CsvImportPage::setFileChooser(FileChooser chooser) {
+    fileChooser() = chooser ? std::move(chooser) : platformChooser();
+}
+
+void CsvImportPage::setAssetsFolder(const fs::path& assets) {
+    CodePageSource& source = codePageSource();
+    std::lock_guard lock(source.mutex);
+    if (source.assets != assets) source.table.reset();
+    source.assets = assets;
+}
+
+void CsvImportPage::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    back_ = new QToolButton;
+    back_->setObjectName("import-back");
+    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    title_ = new QLabel;
+    title_->setObjectName("import-title");
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont titleFont = title_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    title_->setFont(titleFont);
+    zoom_ = new QPushButton;
+    zoom_->setObjectName("import-zoom");
+    bar->addWidget(back_);
+    bar->addWidget(title_, 1);
+    bar->addWidget(zoom_);
+    outer->addLayout(bar);
+
+    body_ = new QWidget;
+    body_->setMaximumWidth(1200);
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName("import-progress");
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(4);
+    error_ = wrapped(new QLabel);
+    error_->setObjectName("import-error");
+    error_->setStyleSheet("color: #8b1a1a; font-weight: bold;");
+    column->addWidget(progress_);
+    column->addWidget(error_);
+
+    storedFile_ = wrapped(new QLabel);
+    storedFile_->setObjectName("import-stored-file");
+    resume_ = new QPushButton;
+    resume_->setObjectName("import-resume");
+    storedNote_ = wrapped(new QLabel);
+    discard_ = new QPushButton;
+    discard_->setObjectName("import-discard");
+    storedCard_ = importCard(QString(), {storedFile_, resume_, storedNote_, discard_});
+    for (QLabel* label : storedCard_->findChildren<QLabel*>()) {
+        if (label->property(kCardTitle).toBool()) storedTitle_ = label;
+    }
+    column->addWidget(storedCard_);
+
+    mapping_ = new QWidget;
+    auto* map = new QVBoxLayout(mapping_);
+    map->setContentsMargins(0, 0, 0, 0);
+    mappingIntro_ = wrapped(new QLabel);
+    accountLabel_ = new QLabel;
+    account_ = new QComboBox;
+    account_->setObjectName("import-account");
+    noAccounts_ = wrapped(new QLabel);
+    noAccounts_->setObjectName("import-no-accounts");
+    createAccount_ = new QPushButton;
+    createAccount_->setObjectName("import-create-account");
+    createAccount_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    choose_ = new QPushButton;
+    choose_->setObjectName("import-choose");
+    choose_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    fileInfo_ = new QLabel;
+    fileInfo_->setObjectName("import-file-info");
+    fileHint_ = wrapped(new QLabel);
+    columnBlocks_ = new QWidget;
+    columnLayout_ = new QVBoxLayout(columnBlocks_);
+    columnLayout_->setContentsMargins(0, 0, 0, 0);
+    yearLabel_ = new QLabel;
+    year_ = new QLineEdit;
+    year_->setObjectName("import-year");
+    year_->setInputMethodHints(Qt::ImhDigitsOnly);
+    ImeLineEdit::attach(year_, numberFormatters());
+    start_ = new QPushButton;
+    start_->setObjectName("import-start");
+    for (QWidget* widget : std::initializer_list<QWidget*>{mappingIntro_, accountLabel_, account_, noAccounts_}) {
+        map->addWidget(widget);
+    }
+    map->addWidget(createAccount_, 0, Qt::AlignLeft);
+    map->addWidget(choose_, 0, Qt::AlignLeft);
+    map->addWidget(fileInfo_);
+    map->addWidget(fileHint_);
+    map->addWidget(columnBlocks_);
+    map->addWidget(yearLabel_);
+    map->addWidget(year_);
+    map->addWidget(start_, 0, Qt::AlignLeft);
+    column->addWidget(mapping_);
+
+    review_ = new CsvReviewView(state_);
+    column->addWidget(review_);
+    column->addStretch(1);
+
+    auto* centring = new QWidget;
+    auto* centre = new QHBoxLayout(centring);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(body_);
+    list_ = new ScrollToTopList(QMargins(20, 12, 20, 24), {centring});
+    outer->addWidget(list_, 1);
+
+    connect(back_, &QToolButton::clicked, this, &CsvImportPage::pause);
+    connect(zoom_, &QPushButton::clicked, this, [this] {
+        state_.textScale = nextTextScale(state_.textScale);
+        applyTextScale();
+    });
+    connect(resume_, &QPushButton::clicked, this, &CsvImportPage::resume);
+    connect(discard_, &QPushButton::clicked, this, &CsvImportPage::discard);
+    connect(createAccount_, &QPushButton::clicked, this, &CsvImportPage::createAccount);
+    connect(choose_, &QPushButton::clicked, this, &CsvImportPage::choose);
+    connect(start_, &QPushButton::clicked, this, &CsvImportPage::prepare);
+    connect(account_, &QComboBox::activated, this, [this](int index) {
+        const QString id = account_->itemData(index).toString();
+        edit([this, id] { state_.accountId = id.toStdString(); });
+    });
+    connect(year_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.toStdString() == state_.year) return;
+        state_.year = text.toStdString();
+        scheduleDraft();
+    });
+    connect(review_, &CsvReviewView::edited, this, &CsvImportPage::scheduleDraft);
+    connect(review_, &CsvReviewView::confirmRequested, this, &CsvImportPage::confirm);
+    connect(review_, &CsvReviewView::pauseRequested, this, &CsvImportPage::pause);
+    connect(review_, &CsvReviewView::createAccountRequested, this, &CsvImportPage::createAccount);
+    connect(review_, &CsvReviewView::openAnotherFileRequested, this, &CsvImportPage::render);
+}
+
+void CsvImportPage::retranslate() {
+    back_->setToolTip(t("Voltar e guardar andamento"));
+    title_->setText(t("Importar extrato"));
+    zoom_->setText(t("Ampliar texto"));
+    storedTitle_->setText(t("Importação em andamento"));
+    storedNote_->setText(
+        t("O arquivo e os campos preenchidos estão guardados neste aparelho. Retome sem escolher o CSV novamente."));
+    discard_->setText(t("Descartar importação"));
+    mappingIntro_->setText(t("Escolha o arquivo exportado pelo banco ou PayPay. Confira as colunas antes de continuar; "
+                             "nenhum lançamento é criado nesta tela."));
+    accountLabel_->setText(t("Conta do extrato"));
+    noAccounts_->setText(t("Nenhuma conta de banco, dinheiro ou saldo digital está disponível neste modo. Cadastre a "
+                           "conta à qual este extrato pertence. Cartões de crédito são controlados em A pagar e "
+                           "receber."));
+    createAccount_->setText(t("Cadastrar conta do extrato"));
+    choose_->setText(t("Escolher arquivo CSV"));
+    yearLabel_->setText(t("Ano, quando a data do arquivo não contém ano"));
+    start_->setText(t("Iniciar importação"));
+    columnsKey_.clear();
+    render();
+}
+
+void CsvImportPage::applyTextScale() {
+    QFont base = QApplication::font();
+    base.setPointSizeF(base.pointSizeF() * state_.textScale);
+    body_->setFont(base);
+    for (QLabel* label : body_->findChildren<QLabel*>()) {
+        if (!label->property(kCardTitle).toBool()) continue;
+        QFont font = base;
+        font.setBold(true);
+        font.setPointSizeF(base.pointSizeF() * 1.3);
+        label->setFont(font);
+    }
+}
+
+void CsvImportPage::render() {
+    back_->setEnabled(!busy_);
+    progress_->setVisible(busy_);
+    error_->setText(state_.error ? qs(*state_.error) : QString());
+    error_->setVisible(state_.error.has_value());
+
+    const bool stored = state_.storedImport.has_value();
+    storedCard_->setVisible(stored);
+    if (stored) {
+        storedFile_->setText(qs(storedFileName(state_)));
+        const ResumeNumbers numbers = resumeNumbers(state_).value_or(ResumeNumbers{});
+        resume_->setText(t("Retomar importação — próximo item: {0} de {1}",
+                           {std::to_string(numbers.next), std::to_string(numbers.count)}));
+        resume_->setEnabled(!busy_);
+        discard_->setEnabled(!busy_);
+    }
+    mapping_->setVisible(!stored && !state_.rows);
+    if (!stored && !state_.rows) renderMapping();
+    review_->setVisible(!stored && state_.rows.has_value());
+    review_->setBusy(busy_);
+    if (!stored && state_.rows) review_->refresh();
+
+    const std::string key = state_.fileHash + (state_.rows ? "|rows|" : "|") + std::to_string(state_.index);
+    if (key != scrollKey_) {
+        scrollKey_ = key;
+        list_->scrollToTop();
+    }
+}
+
+void CsvImportPage::renderMapping() {
+    const std::vector<MoneyAccount> accounts = state_.availableAccounts();
+    {
+        const QSignalBlocker blocker(account_);
+        account_->clear();
+        for (const MoneyAccount& item : accounts) account_->addItem(elided(account_, item.name), qs(item.id));
+        account_->setCurrentIndex(state_.accountId ? account_->findData(qs(*state_.accountId)) : -1);
+    }
+    account_->setPlaceholderText(busy_ ? t("Carregando contas…") : t("Cadastre a conta deste extrato"));
+    account_->setEnabled(!busy_ && !accounts.empty());
+    noAccounts_->setVisible(!busy_ && accounts.empty());
+    createAccount_->setEnabled(!busy_);
+    choose_->setEnabled(!busy_);
+
+    const bool withFile = state_.table.has_value();
+    for (QWidget* widget : std::initializer_list<QWidget*>{fileInfo_, fileHint_, columnBlocks_, start_}) {
+        widget->setVisible(withFile);
+    }
+    const bool wallet = withFile && isWalletStatement(*state_.table);
+    yearLabel_->setVisible(withFile && !wallet);
+    year_->setVisible(withFile && !wallet);
+    if (year_->text().toStdString() != state_.year) {
+        const QSignalBlocker blocker(year_);
+        year_->setText(qs(state_.year));
+    }
+    year_->setEnabled(!busy_);
+    start_->setEnabled(!busy_);
+    if (!withFile) return;
+
+    fileInfo_->setText(qs(state_.fileName) + " · " + QString::number(state_.table->rows.size()) + " " + t("linhas"));
+    fileHint_->setText(wallet ? t("As colunas deste arquivo PayPay foram reconhecidas. Confira a data, a loja e os "
+                                  "valores de saída e entrada antes de continuar.")
+                              : t("Confira as colunas do arquivo. Saída é o valor pago; entrada é o valor recebido. Se "
+                                  "houver apenas uma coluna de valores, negativo indica saída e positivo indica "
+                                  "entrada."));
+    rebuildColumnBlocks();
+    for (const auto& [key, choice] : columnChoices_) {
+        const QSignalBlocker blocker(choice);
+        const auto mapped = std::find_if(state_.columns.begin(), state_.columns.end(),
+                                         [&](const auto& column) { return column.first == key; });
+        const int index = mapped == state_.columns.end() ? 0 : choice->findData(qs(mapped->second));
+        choice->setCurrentIndex(index < 0 ? 0 : index);
+        choice->setEnabled(!busy_);
+    }
+}
+
+void CsvImportPage::rebuildColumnBlocks() {
+    const std::string key = state_.fileHash + "|" + AppLanguage::selected();
+    if (key == columnsKey_) return;
+    columnsKey_ = key;
+    while (QLayoutItem* item = columnLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    columnChoices_.clear();
+    const std::vector<std::string> offered = offeredColumns(*state_.table);
+    for (const LogicalColumn& column : logicalColumns()) {
+        if (std::find(offered.begin(), offered.end(), column.key) == offered.end()) continue;
+        auto* block = new QWidget;
+        auto* layout = new QVBoxLayout(block);
+        layout->setContentsMargins(0, 6, 0, 0);
+        auto* label = new QLabel(t(column.label));
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        layout->addWidget(label);
+        layout->addWidget(new QLabel(t("Coluna do arquivo")));
+        auto* choice = new QComboBox;
+        choice->setObjectName(QString("import-column-") + column.key);
+        choice->addItem(t(column.emptyChoice), QString());
+        for (const std::string& header : state_.table->headers) choice->addItem(qs(offeredHeaderLabel(header)), qs(header));
+        layout->addWidget(choice);
+        const std::string logicalKey = column.key;
+        connect(choice, &QComboBox::activated, this, [this, choice, logicalKey](int index) {
+            const std::string header = choice->itemData(index).toString().toStdString();
+            edit([this, logicalKey, header] { chooseColumn(state_, logicalKey, header); });
+        });
+        columnChoices_[logicalKey] = choice;
+        columnLayout_->addWidget(block);
+    }
+}
+
+bool CsvImportPage::begin() {
+    if (busy_) return false;
+    busy_ = true;
+    state_.error.reset();
+    render();
+    emit busyChanged(true);
+    return true;
+}
+
+void CsvImportPage::finish() {
+    busy_ = false;
+    render();
+    emit busyChanged(false);
+}
+
+void CsvImportPage::fail(const std::exception_ptr& failure) {
+    state_.error = guardMessage(failure);
+    finish();
+}
+
+void CsvImportPage::step(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void CsvImportPage::storeSourceThen(std::function<void()> next) {
+    Ledger* ledger = &ledger_;
+    const std::string hash = state_.fileHash;
+    const std::string name = state_.fileName;
+    const CsvTable table = state_.table.value();
+    onWorker<bool>(
+        this,
+        [ledger, hash, name, table] {
+            ledger->saveImportSource(importSourceJson(hash, name, table));
+            return true;
+        },
+        [this, next = std::move(next)](Outcome<bool> outcome) {
+            if (outcome.failure) return fail(outcome.failure);
+            step([&] {
+                sourceWasStored(state_, ledger_);
+                next();
+            });
+        });
+}
+
+void CsvImportPage::load() {
+    if (!begin()) return;
+    step([this] {
+        loadImport(state_, ledger_);
+        finish();
+    });
+}
+
+void CsvImportPage::choose() {
+    if (!begin()) return;
+    step([this] {
+        checkChooseAllowed(state_);
+        const QString chosen = fileChooser()(this);
+        if (chosen.isEmpty()) return finish();
+        const fs::path path = toPath(chosen);
+        checkStatementFileSize(fs::file_size(path));
+        const std::string name = path.filename().string();
+        onWorker<ChosenStatement>(
+            this,
+            [path, name] {
+                const std::string bytes = readBytes(path);
+                checkStatementFileSize(bytes.size());
+                return readChosenStatement(bytes, *codePageTable(), name);
+            },
+            [this](Outcome<ChosenStatement> outcome) {
+                if (outcome.failure) return fail(outcome.failure);
+                step([&] {
+                    applyChosenFile(state_, std::move(*outcome.value));
+                    render();
+                    storeSourceThen([this] { finish(); });
+                });
+            });
+    });
+}
+
+void CsvImportPage::prepare() {
+    if (!begin()) return;
+    step([this] {
+        ImportStart start = checkStart(state_);
+        onWorker<std::vector<StatementRow>>(
+            this, [start = std::move(start)] { return mapCsvWork(start.table, start.columns, start.year); },
+            [this](Outcome<std::vector<StatementRow>> outcome) {
+                if (outcome.failure) return fail(outcome.failure);
+                step([&] {
+                    startReview(state_, ledger_, std::move(*outcome.value));
+                    storeSourceThen([this] { finish(); });
+                });
+            });
+    });
+}
+
+void CsvImportPage::resume() {
+    if (!begin()) return;
+    step([this] {
+        ResumeInput input = prepareResume(state_, ledger_);
+        onWorker<ResumedImport>(
+            this,
+            [input = std::move(input)] { return resumeImport(input.source, input.progress, input.accountIds); },
+            [this](Outcome<ResumedImport> outcome) {
+                if (outcome.failure) return fail(outcome.failure);
+                step([&] {
+                    applyResume(state_, ledger_, std::move(*outcome.value));
+                    finish();
+                });
+            });
+    });
+}
+
+void CsvImportPage::discard() {
+    if (busy_ || !state_.storedImport) return;
+    const QVariant answer = showAppDialog(this, [](QDialog& dialog) {
+        auto* text = wrapped(new QLabel(t("A importação guardada será removida deste aparelho. Os itens já salvos "
+                                          "continuam nos lançamentos; para importar o restante, escolha o arquivo "
+                                          "novamente.")));
+        auto* cancel = new QPushButton(t("Cancelar"));
+        cancel->setObjectName("dialog-cancel");
+        auto* confirm = new QPushButton(t("Descartar"));
+        confirm->setObjectName("dialog-confirm");
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, t("Descartar importação?"), text, {cancel, confirm});
+    });
+    if (!answer.toBool() || !begin()) return;
+    step([this] {
+        discardStoredImport(state_, ledger_);
+        finish();
+    });
+}
+
+void CsvImportPage::createAccount() {
+    if (!begin()) return;
+    step([this] {
+        std::vector<std::string> before;
+        for (const MoneyAccount& account : state_.finance.accounts()) before.push_back(account.id);
+        const QPointer<CsvImportPage> alive(this);
+        if (onCreateAccount_) onCreateAccount_();
+        if (!alive) return;
+        state_.finance = ledger_.readFinance();
+        chooseAccountAfterRegistration(state_, before);
+        finish();
+    });
+}
+
+void CsvImportPage::confirm() {
+    if (!begin()) return;
+    draftTimer_.stop();
+    step([this] {
+        confirmLine(state_, ledger_, onChanged_);
+        finish();
+    });
+}
+
+void CsvImportPage::pause() {
+    if (busy_ || state_.leaving) return;
+    draftTimer_.stop();
+    if (!begin()) return;
+    step([this] {
+        if (pauseStores(state_) && !state_.sourceStored) {
+            storeSourceThen([this] { leave(); });
+        } else {
+            storeForPause(state_, ledger_);
+            leave();
+        }
+    });
+}
+
+void CsvImportPage::leave() {
+    finish();
+    state_.leaving = true;
+    render();
+    QTimer::singleShot(0, this, [this] {
+        const QPointer<CsvImportPage> alive(this);
+        emit finished();
+        // Whoever opened the page in a dialog gets it closed, connected or not.
+        if (alive) {
+            if (auto* dialog = qobject_cast<QDialog*>(window()); dialog != nullptr && dialog->isVisible()) {
+                dialog->accept();
+            }
+        }
+    });
+}
+
+void CsvImportPage::edit(const std::function<void()>& change) {
+    if (busy_) return;
+    change();
+    render();
+    scheduleDraft();
+}
+
+void CsvImportPage::scheduleDraft() {
+    if (busy_ || !draftAllowed(state_)) return;
+    draftTimer_.start();
+}
+
+void CsvImportPage::saveDraft() {
+    try {
+        persistProgress(state_, ledger_);
+    } catch (...) {
+        state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar "
+                               "antes de sair.");
+        render();
+    }
+}
+
+void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
+    if (applicationState == Qt::ApplicationActive || !state_.sourceStored || busy_) return;
+    draftTimer_.stop();
+    try {
+        persistProgress(state_, ledger_);
+    } catch (...) {
+        // Leaving the foreground must not stop on a failed save; the next
+        // change or the pause saves again.
+    }
+}
+
+void CsvImportPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* top = window();
+    if (top == this || top == filteredWindow_) return;
+    if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
+    filteredWindow_ = top;
+    top->installEventFilter(this);
+}
+
+bool CsvImportPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != filteredWindow_ || state_.leaving) return QWidget::eventFilter(watched, event);
+    const bool escape = event->type() == QEvent::KeyPress &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (event->type() == QEvent::Close || escape) {
+        event->ignore();
+        if (!busy_) pause();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace app

@@ -1,0 +1,206 @@
+#include "app/books/ui/finance_dialog.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/books/finance_dialog_rules.h"
+#include "app/books/ui/finance_fields.h"
+#include "app/shell/app_language.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString t(std::string_view text) { return qs(tr(text)); }
+
+void makeSelectable(QWidget& root) {
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
+                                       Qt::TextSelectableByKeyboard);
+    }
+}
+
+} // namespace
+
+QLineEdit* FinanceTextFields::field(std::string_view key) const {
+    for (const auto& [name, field] : fields_) {
+        if (name == key) return field;
+    }
+    return nullptr;
+}
+
+std::string FinanceTextFields::text(std::string_view key) const {
+    QLineEdit* found = field(key);
+    return found ? found->text().toStdString() : std::string();
+}
+
+FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, QWidget* parent)
+    : QWidget(parent), dialog_(dialog), parts_(std::move(parts)) {
+    setObjectName("finance-dialog");
+    dialog_.resize(520, 640);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // Keeps the text fields while the content that shows them is rebuilt.
+    fieldStore_ = new QWidget(this);
+    fieldStore_->hide();
+    for (const auto& [key, text] : parts_.initialTexts) {
+        auto* field = new QLineEdit(fieldStore_);
+        field->setObjectName(qs("finance-field-" + key));
+        field->setText(qs(text));
+        fields_.fields_.emplace_back(key, field);
+    }
+
+    auto* bar = new QHBoxLayout;
+    title_ = new QLabel;
+    title_->setObjectName("finance-dialog-title");
+    title_->setWordWrap(true);
+    QFont font = title_->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    title_->setFont(font);
+    close_ = new QToolButton;
+    close_->setObjectName("finance-dialog-close");
+    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_->setAutoRaise(true);
+    connect(close_, &QToolButton::clicked, this, [this] {
+        if (!busy_) closeDialog(dialog_, false);
+    });
+    bar->addWidget(title_, 1);
+    bar->addWidget(close_, 0, Qt::AlignTop);
+    layout->addLayout(bar);
+
+    auto* body = new QWidget;
+    contentHolder_ = new QVBoxLayout(body);
+    contentHolder_->setContentsMargins(0, 0, 0, 0);
+    errorLine_ = new QLabel;
+    errorLine_->setObjectName("finance-dialog-error");
+    errorLine_->setWordWrap(true);
+    errorLine_->setStyleSheet("color: #C62828;");
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    auto* gap = new QWidget;
+    gap->setFixedHeight(12);
+    save_ = new QPushButton;
+    save_->setObjectName("finance-dialog-save");
+    save_->setDefault(true);
+    save_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                         " padding:9px 24px; } QPushButton:hover { background:#1B6E98; }"
+                         " QPushButton:disabled { background:#9BB3C4; }");
+    connect(save_, &QPushButton::clicked, this, &FinanceDialog::submit);
+    layout->addWidget(new ScrollToTopList(QMargins(4, 4, 4, 4), {body, errorLine_, progress_, gap, save_}), 1);
+
+    new LanguageScope(this, [this] { rebuild(); });
+    rebuild();
+}
+
+void FinanceDialog::rebuild() {
+    if (content_) {
+        // The old content may be running the very signal that asked for
+        // this rebuild: it goes away on the next turn of the event loop.
+        for (const auto& [key, field] : fields_.all()) {
+            if (field->parentWidget() != fieldStore_) field->setParent(fieldStore_);
+        }
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+        content_ = nullptr;
+    }
+    const FinanceRebuild again = [this, alive = QPointer<FinanceDialog>(this)](const std::function<void()>& change) {
+        if (change) change();
+        if (alive) rebuild();
+    };
+    content_ = parts_.content ? parts_.content(fields_, again) : new QWidget;
+    if (!content_) content_ = new QWidget;
+    contentHolder_->addWidget(content_);
+    for (const auto& [key, field] : fields_.all()) field->setVisible(field->parentWidget() != fieldStore_);
+    makeSelectable(*content_);
+    for (FinanceFormField* field : content_->findChildren<FinanceFormField*>()) {
+        if (std::find(flagged_.begin(), flagged_.end(), field->objectName()) != flagged_.end()) field->validate();
+    }
+    showState();
+}
+
+void FinanceDialog::showState() {
+    dialog_.setWindowTitle(t(parts_.title));
+    title_->setText(t(parts_.title));
+    close_->setToolTip(t("Fechar"));
+    close_->setEnabled(!busy_);
+    if (content_) content_->setEnabled(!busy_);
+    errorLine_->setText(qs(error_));
+    errorLine_->setVisible(!error_.empty());
+    progress_->setVisible(busy_);
+    save_->setText(t("Salvar"));
+    save_->setEnabled(!busy_ && !saved_);
+}
+
+bool FinanceDialog::validateAll() {
+    bool valid = true;
+    flagged_.clear();
+    for (FinanceFormField* field : content_->findChildren<FinanceFormField*>()) {
+        if (field->validate()) continue;
+        valid = false;
+        if (!field->objectName().isEmpty()) flagged_.push_back(field->objectName());
+    }
+    return valid;
+}
+
+void FinanceDialog::submit() {
+    // A click that arrives after the saving one must not store again.
+    if (busy_ || saved_) return;
+    for (const auto& [key, field] : fields_.all()) {
+        if (ImeLineEdit* ime = ImeLineEdit::of(field)) ime->commitPreedit();
+    }
+    if (!validateAll()) return;
+    busy_ = true;
+    error_.clear();
+    showState();
+
+    const QPointer<FinanceDialog> alive(this);
+    std::string failure;
+    bool saved = false;
+    try {
+        if (parts_.save) parts_.save(fields_);
+        saved = true;
+    } catch (const std::exception& error) {
+        failure = saveFailureMessage(error);
+    } catch (...) {
+        failure = app::tr(kSaveFailed);
+    }
+    if (!alive) return;
+    busy_ = false;
+    if (saved) {
+        saved_ = true;
+        showState();
+        closeDialog(dialog_, true);
+        return;
+    }
+    error_ = failure;
+    showState();
+}
+
+bool showFinanceDialog(const FinanceContext& context, FinanceDialogParts parts) {
+    const QVariant result = showAppDialog(
+        context.parent, [&parts](QDialog& dialog) -> QWidget* { return new FinanceDialog(dialog, std::move(parts)); });
+    if (!result.isValid() || !result.toBool()) return false;
+    if (context.refresh) context.refresh();
+    return true;
+}
+
+} // namespace app

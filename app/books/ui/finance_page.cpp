@@ -1,0 +1,602 @@
+#include "app/books/ui/finance_page.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/books/ui/csv_import_page.h"
+#include "app/books/ui/finance_dialogs.h"
+#include "app/books/ui/finance_statement_model.h"
+#include "app/books/ui/finance_statement_output.h"
+#include "app/reports/formats.h"
+#include "app/shell/app_language.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+
+namespace app {
+
+namespace {
+
+constexpr const char* kAccountProperty = "financeAccountId";
+constexpr const char* kRed = "color: #B71C1C;";
+constexpr int kNameLength = 40;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString t(std::string_view text, const TrArgs& args = {}) { return qs(app::tr(text, args)); }
+
+QLabel* wrapped(const char* name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* boldLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString cutName(const std::string& name) {
+    if (core::utf16Length(name) <= kNameLength) return qs(name);
+    return qs(core::cutUtf16(name, kNameLength - 1)) + QChar(0x2026);
+}
+
+QScrollArea* scrollOf(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// Replaces a scroll area's content; the old one goes on the next turn, since
+// a click inside it may be what asked for the change.
+QVBoxLayout* freshContent(QScrollArea* scroll, const char* name) {
+    if (QWidget* old = scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* content = new QWidget;
+    content->setObjectName(name);
+    auto* layout = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    return layout;
+}
+
+QFrame* card(const char* name) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+} // namespace
+
+FinancePage::FinancePage(Ledger& ledger, Usage usage, std::function<void()> refresh, QWidget* parent)
+    : QWidget(parent), ledger_(ledger), usage_(usage), refresh_(std::move(refresh)),
+      book_(std::make_shared<const FinanceBook>()) {
+    setObjectName("finance-page");
+    const core::DateTime now = core::DateTime::nowLocal();
+    filter_.year = now.year();
+    filter_.month = now.month();
+
+    auto* layout = new QVBoxLayout(this);
+    title_ = newPageTitle();
+    title_->setObjectName("finance-title");
+    layout->addWidget(title_);
+    intro_ = wrapped("finance-intro");
+    layout->addWidget(intro_);
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](QPushButton*& target, const char* name, QStyle::StandardPixmap icon, bool withIcon) {
+        target = new QPushButton;
+        target->setObjectName(name);
+        if (withIcon) target->setIcon(style()->standardIcon(icon));
+        buttons->addWidget(target);
+    };
+    button(newAccount_, "finance-new-account", QStyle::SP_FileDialogNewFolder, true);
+    newAccount_->setDefault(true);
+    button(import_, "finance-import", QStyle::SP_DialogOpenButton, true);
+    button(transfer_, "finance-transfer", QStyle::SP_BrowserReload, true);
+    button(savePdf_, "finance-save-pdf", QStyle::SP_DialogSaveButton, false);
+    button(print_, "finance-print", QStyle::SP_DialogSaveButton, false);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(newAccount_, &QPushButton::clicked, this, [this] { editAccount(std::nullopt); });
+    connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
+    connect(transfer_, &QPushButton::clicked, this, [this] { transfer(); });
+    connect(savePdf_, &QPushButton::clicked, this, [this] { pdf(false); });
+    connect(print_, &QPushButton::clicked, this, [this] { pdf(true); });
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName("finance-progress");
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(6);
+    layout->addWidget(progress_);
+    errorLabel_ = wrapped("finance-error");
+    errorLabel_->setStyleSheet(kRed);
+    layout->addWidget(errorLabel_);
+    problems_ = wrapped("finance-problems");
+    problems_->setStyleSheet(kRed);
+    layout->addWidget(problems_);
+
+    auto* chipRow = new QHBoxLayout;
+    chips_ = new QButtonGroup(this);
+    chips_->setExclusive(true);
+    for (int tab : {accountsTab, operationsTab, statementTab}) {
+        auto* chip = new QPushButton;
+        chip->setObjectName(QStringLiteral("finance-tab-%1").arg(tab));
+        chip->setCheckable(true);
+        chips_->addButton(chip, tab);
+        chipRow->addWidget(chip);
+    }
+    chipRow->addStretch(1);
+    layout->addLayout(chipRow);
+    connect(chips_, &QButtonGroup::idClicked, this, [this](int tab) { setTab(tab); });
+
+    stack_ = new QStackedWidget;
+    accountsScroll_ = scrollOf(new QWidget);
+    operationsScroll_ = scrollOf(new QWidget);
+    stack_->addWidget(accountsScroll_);
+    stack_->addWidget(operationsScroll_);
+
+    auto* statement = new QWidget;
+    statement->setObjectName("finance-statement");
+    auto* column = new QVBoxLayout(statement);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* filters = new QHBoxLayout;
+    const auto field = [&](QLabel*& label, QComboBox*& box, const char* name, QBoxLayout* into) {
+        auto* cell = new QVBoxLayout;
+        label = new QLabel;
+        box = new QComboBox;
+        box->setObjectName(name);
+        cell->addWidget(label);
+        cell->addWidget(box);
+        into->addLayout(cell, 1);
+    };
+    field(yearLabel_, year_, "finance-year", filters);
+    field(monthLabel_, month_, "finance-month", filters);
+    column->addLayout(filters);
+    auto* accountRow = new QVBoxLayout;
+    field(accountLabel_, account_, "finance-account", accountRow);
+    column->addLayout(accountRow);
+    connect(year_, &QComboBox::activated, this, [this](int index) {
+        if (filling_ || index < 0) return;
+        filter_.year = year_->itemData(index).toInt();
+        showStatement();
+    });
+    connect(month_, &QComboBox::activated, this, [this](int index) {
+        if (filling_ || index < 0) return;
+        const int month = month_->itemData(index).toInt();
+        filter_.month = month == 0 ? std::nullopt : std::optional(month);
+        showStatement();
+    });
+    connect(account_, &QComboBox::activated, this, [this](int index) {
+        if (filling_ || index < 0) return;
+        filter_.account = account_->itemData(index).toString().toStdString();
+        showStatement();
+    });
+    statementHint_ = wrapped("finance-statement-hint");
+    periodBalance_ = wrapped("finance-period-balance");
+    statementEmpty_ = wrapped("finance-statement-empty");
+    column->addWidget(statementHint_);
+    column->addWidget(periodBalance_);
+    column->addWidget(statementEmpty_);
+    statementModel_ = new FinanceStatementModel(this);
+    statementDelegate_ = new FinanceStatementDelegate(this);
+    statementList_ = new QListView;
+    statementList_->setObjectName("finance-statement-list");
+    statementList_->setModel(statementModel_);
+    statementList_->setItemDelegate(statementDelegate_);
+    statementList_->setSelectionMode(QAbstractItemView::NoSelection);
+    statementList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    statementList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    statementList_->setUniformItemSizes(false);
+    statementList_->setLayoutMode(QListView::Batched);
+    statementList_->setBatchSize(200);
+    // The button opens a modal dialog and the refresh resets the model: both
+    // wait until the view has finished handling the click.
+    connect(statementDelegate_, &FinanceStatementDelegate::actionClicked, this,
+            [this](int row) { statementAction(row); }, Qt::QueuedConnection);
+    column->addWidget(statementList_, 1);
+    stack_->addWidget(statement);
+    layout->addWidget(stack_, 1);
+
+    languageListener_ = AppLanguage::addListener([page = QPointer<FinancePage>(this)] {
+        QMetaObject::invokeMethod(page, [page] { if (page) page->rebuild(); }, Qt::QueuedConnection);
+    });
+    rebuild();
+}
+
+FinancePage::~FinancePage() { AppLanguage::removeListener(languageListener_); }
+
+void FinancePage::setBook(const FinanceBook& book) {
+    book_ = std::make_shared<const FinanceBook>(book);
+    rebuild();
+}
+
+void FinancePage::setTab(int tab) {
+    if (tab < accountsTab || tab > statementTab) return;
+    tab_ = tab;
+    if (QAbstractButton* chip = chips_->button(tab)) chip->setChecked(true);
+    stack_->setCurrentIndex(tab);
+}
+
+FinanceContext FinancePage::context(QWidget* over, const FinanceBook* book) const {
+    return {over ? over : const_cast<FinancePage*>(this), &ledger_, book, usage_, refresh_};
+}
+
+void FinancePage::rebuild() {
+    showTexts();
+    showAccounts();
+    showOperations();
+    showStatement();
+    setTab(tab_);
+    showBusy();
+}
+
+void FinancePage::showTexts() {
+    title_->setText(t("Contas e pagamentos"));
+    intro_->setText(t("Escolha a conta usada no pagamento ou recebimento. Uma conta compartilhada mantém o saldo "
+                      "pessoal e comercial em conjunto; os lançamentos e relatórios continuam identificados pelo uso "
+                      "de cada operação."));
+    newAccount_->setText(t("Cadastrar conta"));
+    import_->setText(t("Importar extrato CSV"));
+    transfer_->setText(t("Transferir"));
+    savePdf_->setText(t("Salvar PDF"));
+    print_->setText(t("Imprimir"));
+    chips_->button(accountsTab)->setText(t("Contas"));
+    chips_->button(operationsTab)->setText(t("A pagar e receber"));
+    chips_->button(statementTab)->setText(t("Extrato"));
+
+    QStringList problems;
+    for (const std::string& problem : book_->problems()) problems << t(problem);
+    problems_->setText(problems.join('\n'));
+    problems_->setVisible(!problems.isEmpty());
+    errorLabel_->setText(error_ ? qs(*error_) : QString());
+    errorLabel_->setVisible(error_.has_value());
+}
+
+void FinancePage::showBusy() {
+    for (QPushButton* button : {newAccount_, import_, transfer_, savePdf_, print_}) button->setEnabled(!busy_);
+    for (const auto& button : cardButtons_) {
+        if (button) button->setEnabled(!busy_);
+    }
+    progress_->setVisible(busy_);
+    statementDelegate_->setBusy(busy_);
+    statementList_->viewport()->update();
+}
+
+void FinancePage::setError(std::optional<std::string> error) {
+    error_ = std::move(error);
+    errorLabel_->setText(error_ ? qs(*error_) : QString());
+    errorLabel_->setVisible(error_.has_value());
+}
+
+// The buttons inside the cards open their dialogs on the next turn: a save
+// refreshes the books, which replaces the cards while the click is handled.
+void FinancePage::showAccounts() {
+    std::erase_if(cardButtons_, [](const auto& button) { return !button; });
+    QVBoxLayout* layout = freshContent(accountsScroll_, "finance-accounts");
+    const std::vector<MoneyAccount> accounts = pageAccounts(*book_, usage_);
+    if (accounts.empty()) {
+        auto* hint = wrapped("finance-accounts-empty");
+        hint->setText(t("Cadastre dinheiro, banco, carteira digital ou cartão. Nenhuma conta é criada automaticamente."));
+        layout->addWidget(hint);
+    }
+    const core::DateTime now = core::DateTime::nowLocal();
+    for (const MoneyAccount& account : accounts) {
+        QFrame* frame = card("finance-account-card");
+        frame->setProperty(kAccountProperty, qs(account.id));
+        frame->setCursor(Qt::PointingHandCursor);
+        frame->installEventFilter(this);
+        auto* row = new QHBoxLayout(frame);
+        auto* texts = new QVBoxLayout;
+        QLabel* title = boldLabel(qs(accountCardTitle(account)));
+        title->setObjectName("finance-account-title");
+        auto* subtitle = new QLabel(qs(accountCardSubtitle(*book_, account, now)));
+        subtitle->setObjectName("finance-account-subtitle");
+        subtitle->setWordWrap(true);
+        for (QLabel* label : {title, subtitle}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+        row->addLayout(texts, 1);
+        auto* edit = new QToolButton;
+        edit->setObjectName("finance-account-edit");
+        edit->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        edit->setToolTip(t("Editar conta"));
+        edit->setAccessibleName(t("Editar conta"));
+        connect(edit, &QToolButton::clicked, this, [this, account] { editAccount(account); }, Qt::QueuedConnection);
+        cardButtons_.emplace_back(edit);
+        row->addWidget(edit);
+        layout->addWidget(frame);
+    }
+    layout->addStretch(1);
+}
+
+bool FinancePage::eventFilter(QObject* watched, QEvent* event) {
+    const QVariant id = watched->property(kAccountProperty);
+    // The card takes the press so that the release comes back to it.
+    if (event->type() == QEvent::MouseButtonPress && id.isValid()) return true;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (id.isValid() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // Only changes what is shown, so it works while busy too.
+            filter_.account = id.toString().toStdString();
+            setTab(statementTab);
+            showStatement();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FinancePage::showOperations() {
+    QVBoxLayout* layout = freshContent(operationsScroll_, "finance-operations");
+    auto* hint = wrapped("finance-operations-hint");
+    hint->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre aqui cada "
+                    "pagamento ou recebimento real. Juros e tarifas são lançamentos separados; não se deduz o "
+                    "principal de um empréstimo como nova despesa."));
+    layout->addWidget(hint);
+    const std::vector<Entry> operations = creditOperations(*book_, usage_);
+    if (operations.empty()) {
+        auto* none = wrapped("finance-operations-empty");
+        none->setText(t("Nenhuma operação a prazo registrada."));
+        layout->addWidget(none);
+    }
+    for (const Entry& entry : operations) layout->addWidget(operationCard(entry));
+    layout->addStretch(1);
+}
+
+QWidget* FinancePage::operationCard(const Entry& entry) {
+    QFrame* frame = card("finance-operation");
+    frame->setProperty("entryId", qs(entry.id));
+    auto* layout = new QVBoxLayout(frame);
+    auto* header = new QToolButton;
+    header->setObjectName("finance-operation-header");
+    header->setCheckable(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->setText(qs(entry.description) + '\n' + qs(operationSubtitle(*book_, entry)));
+    layout->addWidget(header);
+
+    auto* body = new QWidget;
+    body->setObjectName("finance-operation-body");
+    auto* lines = new QVBoxLayout(body);
+    lines->setContentsMargins(16, 0, 0, 0);
+    if (book_->remaining(entry) > 0) {
+        auto* settleButton = new QPushButton(t(entry.isIncome ? "Registrar recebimento" : "Registrar pagamento"));
+        settleButton->setObjectName("finance-settle");
+        settleButton->setDefault(true);
+        connect(settleButton, &QPushButton::clicked, this, [this, entry] { settle(entry); }, Qt::QueuedConnection);
+        cardButtons_.emplace_back(settleButton);
+        lines->addWidget(settleButton, 0, Qt::AlignLeft);
+    }
+    const core::DateTime now = core::DateTime::nowLocal();
+    for (const DuePart& part : book_->schedule(entry)) {
+        QLabel* title = boldLabel(qs(duePartTitle(part)));
+        title->setObjectName("finance-part-title");
+        auto* text = new QLabel(qs(duePartText(part, now)));
+        text->setObjectName("finance-part-text");
+        lines->addWidget(title);
+        lines->addWidget(text);
+    }
+    for (const MoneyMovement& movement : settlementsOf(*book_, entry)) {
+        auto* row = new QHBoxLayout;
+        auto* text = new QLabel(qs(settlementLine(*book_, movement)));
+        text->setObjectName("finance-settlement");
+        auto* reverse = new QPushButton(t("Estornar"));
+        reverse->setObjectName("finance-reverse");
+        reverse->setFlat(true);
+        connect(reverse, &QPushButton::clicked, this, [this, movement] { deleteMove(movement); }, Qt::QueuedConnection);
+        cardButtons_.emplace_back(reverse);
+        row->addWidget(text, 1);
+        row->addWidget(reverse);
+        lines->addLayout(row);
+    }
+    layout->addWidget(body);
+
+    const bool open = openOperations_.count(entry.id) > 0;
+    header->setChecked(open);
+    header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    body->setVisible(open);
+    connect(header, &QToolButton::toggled, this, [this, header, body, id = entry.id](bool opened) {
+        header->setArrowType(opened ? Qt::DownArrow : Qt::RightArrow);
+        body->setVisible(opened);
+        if (opened) openOperations_.insert(id);
+        else openOperations_.erase(id);
+    });
+    return frame;
+}
+
+void FinancePage::fillFilters() {
+    filling_ = true;
+    yearLabel_->setText(t("Ano"));
+    year_->clear();
+    for (int year : financeYears(*book_, usage_, filter_.year, core::DateTime::nowLocal())) {
+        year_->addItem(QString::number(year), year);
+    }
+    year_->setCurrentIndex(std::max(0, year_->findData(filter_.year)));
+
+    monthLabel_->setText(t("Mês"));
+    month_->clear();
+    month_->addItem(t("Todos"), 0);
+    for (int month = 1; month <= 12; ++month) month_->addItem(QString::number(month) + QStringLiteral("月"), month);
+    month_->setCurrentIndex(filter_.month ? *filter_.month : 0);
+
+    accountLabel_->setText(t("Conta"));
+    account_->clear();
+    account_->addItem(t("Todas as contas"), QString());
+    account_->addItem(t("Sem conta atribuída"), QString::fromLatin1(kUnassignedAccounts));
+    for (const MoneyAccount& account : pageAccounts(*book_, usage_)) account_->addItem(cutName(account.name), qs(account.id));
+    int index = account_->findData(qs(filter_.account));
+    if (index < 0) {
+        // The filtered account has left the book: keep the filter and say so.
+        account_->addItem(t("Conta não informada"), qs(filter_.account));
+        index = account_->count() - 1;
+    }
+    account_->setCurrentIndex(index);
+    filling_ = false;
+}
+
+void FinancePage::showStatement() {
+    fillFilters();
+    statementHint_->setText(t("Os lançamentos salvos já estão concluídos. Esta lista serve para consultar as "
+                              "movimentações; comparar com o banco é opcional. O app não acessa sua conta bancária "
+                              "diretamente."));
+    const std::optional<PeriodBalance> balance = periodBalance(*book_, filter_, core::DateTime::nowLocal());
+    periodBalance_->setVisible(balance.has_value());
+    if (balance) {
+        periodBalance_->setText(t("Saldo até o fim do período: {0}", {yen(balance->amount)}));
+        periodBalance_->setStyleSheet(balance->negative ? "font-weight: bold; font-size: 15px; color: #B71C1C;"
+                                                        : "font-weight: bold; font-size: 15px;");
+        periodBalance_->setProperty("negative", balance->negative);
+    }
+    std::vector<FinanceStatementRow> rows = financeStatementRows(*book_, usage_, filter_);
+    std::vector<StatementAction> actions = statementActions(*book_, rows);
+    statementEmpty_->setText(t("Nenhuma movimentação no filtro."));
+    statementEmpty_->setVisible(rows.empty());
+    statementModel_->show(std::move(rows), std::move(actions));
+}
+
+QRect FinancePage::statementButtonRect(int row) const {
+    const QModelIndex index = statementModel_->index(row);
+    if (!index.isValid()) return {};
+    return statementDelegate_->buttonRect(statementList_->visualRect(index), index, statementList_->font());
+}
+
+void FinancePage::statementAction(int row) {
+    if (busy_) return;
+    const FinanceStatementRow* found = statementModel_->rowAt(row);
+    if (!found) return;
+    const FinanceStatementRow shown = *found;
+    switch (statementModel_->actionAt(row)) {
+    case StatementAction::reverse: deleteMove(*shown.move); break;
+    case StatementAction::assign:
+        if (const Entry* entry = book_->entry(shown.id)) assign(*entry);
+        break;
+    case StatementAction::none: break;
+    }
+}
+
+void FinancePage::run(const std::function<void()>& action) {
+    if (busy_) return;
+    QPointer<FinancePage> alive(this);
+    busy_ = true;
+    setError(std::nullopt);
+    showBusy();
+    emit busyChanged(true);
+    std::optional<std::string> failure;
+    try {
+        action();
+        if (refresh_) refresh_();
+    } catch (const core::FormatException& error) {
+        failure = app::tr(error.message());
+    } catch (...) {
+        failure = app::tr("Não foi possível concluir. Confira os dados e tente novamente.");
+    }
+    if (!alive) return;
+    busy_ = false;
+    setError(std::move(failure));
+    showBusy();
+    emit busyChanged(false);
+}
+
+void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>& open, QWidget* over) {
+    if (busy_) return;
+    // The dialog keeps its own copy of the book: a refresh while it is shown
+    // replaces the page's book, never the one the dialog reads.
+    const std::shared_ptr<const FinanceBook> book = book_;
+    QPointer<FinancePage> alive(this);
+    try {
+        open(context(over, book.get()));
+    } catch (const core::FormatException& error) {
+        if (alive) setError(app::tr(error.message()));
+    } catch (...) {
+        if (alive) setError(app::tr("Não foi possível concluir. Confira os dados e tente novamente."));
+    }
+}
+
+void FinancePage::editAccount(const std::optional<MoneyAccount>& account, QWidget* over) {
+    dialogAction([&account](const FinanceContext& context) { app::editAccount(context, account); }, over);
+}
+
+void FinancePage::settle(const Entry& entry) {
+    dialogAction([&entry](const FinanceContext& context) { settleEntry(context, entry); });
+}
+
+void FinancePage::transfer() {
+    dialogAction([](const FinanceContext& context) { transferBetweenAccounts(context); });
+}
+
+void FinancePage::assign(const Entry& entry) {
+    dialogAction([&entry](const FinanceContext& context) { assignEntryAccount(context, entry); });
+}
+
+void FinancePage::deleteMove(const MoneyMovement& movement) {
+    if (busy_) return;
+    const QVariant answer = showAppDialog(this, [](QDialog& dialog) {
+        auto* text = new QLabel(t("O saldo e o valor a quitar serão recalculados. Isso corrige o registro no app; não "
+                                  "desfaz uma operação no banco."));
+        text->setWordWrap(true);
+        auto* cancel = new QPushButton(t("Cancelar"));
+        cancel->setObjectName("dialog-cancel");
+        auto* confirm = new QPushButton(t("Estornar"));
+        confirm->setObjectName("dialog-confirm");
+        confirm->setDefault(true);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, t("Estornar registro financeiro?"), text, {cancel, confirm});
+    });
+    if (answer.toBool() != true) return;
+    const std::string id = movement.id;
+    run([this, id] { ledger_.deleteMovement(id); });
+}
+
+void FinancePage::pdf(bool print) {
+    const std::shared_ptr<const FinanceBook> book = book_;
+    const FinanceFilter filter = filter_;
+    const Usage usage = usage_;
+    run([this, book, filter, usage, print] {
+        FinanceStatementInput input;
+        input.filter = filter;
+        input.accounts = pageAccounts(*book, usage);
+        input.entries = pageEntries(*book, usage);
+        input.rows = financeStatementRows(*book, usage, filter);
+        input.book = book.get();
+        deliverFinanceStatement(input, print, this);
+    });
+}
+
+void FinancePage::openImport() {
+    if (busy_) return;
+    QPointer<FinancePage> alive(this);
+    CsvImportPage::open(this, ledger_, Usage::commercial, refresh_, [alive] {
+        // The account editor opens over the import screen, which is modal.
+        if (alive) alive->editAccount(std::nullopt, QApplication::activeModalWidget());
+    });
+}
+
+} // namespace app

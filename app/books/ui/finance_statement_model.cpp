@@ -1,0 +1,136 @@
+#include "app/books/ui/finance_statement_model.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/reports/formats.h"
+#include "app/shell/app_language.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kPadding = 8;
+constexpr int kGap = 4;
+const QColor kTint(0xE3, 0xF2, 0xFD);
+const QColor kNegative(0xB7, 0x1C, 0x1C);
+const QColor kButton(0x15, 0x65, 0xC0);
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QFont boldOf(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+FinanceStatementModel::FinanceStatementModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void FinanceStatementModel::show(std::vector<FinanceStatementRow> rows, std::vector<StatementAction> actions) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    actions_ = std::move(actions);
+    actions_.resize(rows_.size(), StatementAction::none);
+    endResetModel();
+}
+
+int FinanceStatementModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant FinanceStatementModel::data(const QModelIndex& index, int role) const {
+    const FinanceStatementRow* row = rowAt(index.row());
+    if (!row) return {};
+    switch (role) {
+    case Qt::DisplayRole: return qs(row->text);
+    case DateAmountRole: return QStringList{qs(reportDate(row->date) + " · "), qs(yen(row->amount))};
+    case NegativeRole: return row->amount < 0;
+    case ActionRole: return static_cast<int>(actionAt(index.row()));
+    case ActionTextRole:
+        switch (actionAt(index.row())) {
+        case StatementAction::assign: return qs(app::tr("Vincular / alterar conta"));
+        case StatementAction::reverse: return qs(app::tr("Estornar"));
+        case StatementAction::none: return QString();
+        }
+        return QString();
+    default: return {};
+    }
+}
+
+const FinanceStatementRow* FinanceStatementModel::rowAt(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+StatementAction FinanceStatementModel::actionAt(int row) const {
+    return row >= 0 && row < static_cast<int>(actions_.size()) ? actions_[static_cast<std::size_t>(row)]
+                                                                : StatementAction::none;
+}
+
+FinanceStatementDelegate::FinanceStatementDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect FinanceStatementDelegate::buttonRect(const QRect& rowRect, const QModelIndex& index, const QFont& font) const {
+    const QString text = index.data(FinanceStatementModel::ActionTextRole).toString();
+    if (text.isEmpty()) return {};
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const int top = rowRect.top() + kPadding + 2 * line + 2 * kGap;
+    return {rowRect.left() + kPadding, top, metrics.horizontalAdvance(text) + 2 * kPadding, line + kGap};
+}
+
+void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    painter->save();
+    painter->fillRect(option.rect, index.row() % 2 == 0 ? kTint : QColor(Qt::white));
+    const QFontMetrics metrics(option.font);
+    const int line = metrics.height();
+    const QRect inner = option.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+
+    painter->setPen(QColor(Qt::black));
+    painter->setFont(boldOf(option.font));
+    const QString title = index.data(Qt::DisplayRole).toString();
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(painter->font()).elidedText(title, Qt::ElideRight, inner.width()));
+
+    const QStringList parts = index.data(FinanceStatementModel::DateAmountRole).toStringList();
+    const int second = inner.top() + line + kGap;
+    painter->setFont(option.font);
+    painter->drawText(QRect(inner.left(), second, inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                      parts.value(0));
+    const int amountLeft = inner.left() + metrics.horizontalAdvance(parts.value(0));
+    if (index.data(FinanceStatementModel::NegativeRole).toBool()) {
+        painter->setFont(boldOf(option.font));
+        painter->setPen(kNegative);
+    }
+    painter->drawText(QRect(amountLeft, second, inner.right() - amountLeft, line), Qt::AlignLeft | Qt::AlignVCenter,
+                      parts.value(1));
+
+    const QRect button = buttonRect(option.rect, index, option.font);
+    if (!button.isEmpty()) {
+        painter->setFont(option.font);
+        painter->setPen(busy_ ? QColor(Qt::gray) : kButton);
+        painter->drawText(button, Qt::AlignCenter, index.data(FinanceStatementModel::ActionTextRole).toString());
+    }
+    painter->restore();
+}
+
+QSize FinanceStatementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int line = QFontMetrics(option.font).height();
+    const bool button = !index.data(FinanceStatementModel::ActionTextRole).toString().isEmpty();
+    const int height = 2 * kPadding + 2 * line + kGap + (button ? line + 2 * kGap : 0);
+    return {200, height};
+}
+
+bool FinanceStatementDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                           const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || busy_) return false;
+    if (!buttonRect(option.rect, index, option.font).contains(mouse->position().toPoint())) return false;
+    emit actionClicked(index.row());
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,46 @@
+#include "app/books/ui/finance_statement_output.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/reports/ui/document_save_native.h"
+#include "app/reports/ui/pdf_document.h"
+
+namespace app {
+namespace {
+
+StatementPrintService& printService() {
+    static StatementPrintService service;
+    return service;
+}
+
+bool endsWithPdf(const std::filesystem::path& path) {
+    std::string text = path.filename().string();
+    if (text.size() < 4) return false;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.compare(text.size() - 4, 4, ".pdf") == 0;
+}
+
+} // namespace
+
+void setFinanceStatementPrintService(StatementPrintService service) { printService() = std::move(service); }
+
+QByteArray financeStatementPdf(const FinanceStatementInput& input) {
+    return renderPdf(financeStatementDocument(input), PdfTheme::standard());
+}
+
+bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent) {
+    const std::string name = financeStatementFileName(input.filter);
+    const QByteArray bytes = financeStatementPdf(input);
+    if (print) {
+        const QString jobName = QString::fromStdString(name);
+        return printService() ? printService()(bytes, jobName, parent) : printPdf(bytes, jobName, parent);
+    }
+    auto path = chooseSaveLocation(name, {{"PDF", {"pdf"}}});
+    if (!path) return false;
+    if (!endsWithPdf(*path)) *path += ".pdf";
+    writeDocumentFile(*path, bytes);
+    return true;
+}
+
+} // namespace app

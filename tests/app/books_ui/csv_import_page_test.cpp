@@ -1,0 +1,383 @@
+#include "app/books/ui/csv_import_page.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/books/ui/csv_review_view.h"
+#include "app/store/ledger.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string accountId(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
+
+class ImportPage : public ::testing::Test {
+protected:
+    TempDataRoot root{"import-page"};
+    Ledger ledger{root.folder()};
+    QString chosenFile;
+    int chooserCalls = 0;
+    int changes = 0;
+    std::function<void()> onCreateAccount = [] {};
+
+    void SetUp() override {
+        qtApp();
+        CsvImportPage::setAssetsFolder(fs::path(TOLVEK_BINARY_DIR) / "tests" / "assets");
+        CsvImportPage::setFileChooser([this](QWidget*) {
+            ++chooserCalls;
+            return chosenFile;
+        });
+        addAccount('a', "Banco Azul", AccountKind::bank);
+    }
+    void TearDown() override { CsvImportPage::setFileChooser({}); }
+
+    void addAccount(char digit, const std::string& name, AccountKind kind, bool archived = false) {
+        MoneyAccount account;
+        account.id = accountId(digit);
+        account.name = name;
+        account.kind = kind;
+        account.archived = archived;
+        account.openingDate = core::DateTime::local(2025, 1, 1);
+        ledger.saveAccount(account);
+    }
+
+    std::unique_ptr<CsvImportPage> openPage() {
+        auto page = std::make_unique<CsvImportPage>(
+            ledger, Usage::commercial, [this] { ++changes; }, [this] { onCreateAccount(); });
+        page->resize(900, 700);
+        page->show();
+        settle(*page);
+        return page;
+    }
+
+    static void settle(const CsvImportPage& page) {
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 30000);
+    }
+
+    template <class W>
+    static W* find(const QWidget& page, const char* name) {
+        return page.findChild<W*>(name);
+    }
+    static void click(CsvImportPage& page, const char* name) {
+        QPushButton* button = find<QPushButton>(page, name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+    static QString text(const QWidget& page, const char* name) {
+        const QLabel* label = find<QLabel>(page, name);
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+    static QString mapped(const QWidget& page, const std::string& key) {
+        const QComboBox* choice = find<QComboBox>(page, ("import-column-" + key).c_str());
+        return choice == nullptr ? QString("(none)") : choice->currentData().toString();
+    }
+
+    void choose(CsvImportPage& page, const QString& fixture) {
+        chosenFile = QString(TOLVEK_TEST_DATA) + "/" + fixture;
+        click(page, "import-choose");
+        settle(page);
+    }
+
+    fs::path progressFile() const { return root.folder() / ".import-commercial-progress.json"; }
+    core::Json storedProgress() const { return core::parseObject(Ledger::readText(progressFile())); }
+};
+
+TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
+    {
+        auto page = openPage();
+        chosenFile = QString(TOLVEK_TEST_DATA) + "/bank_statement_sjis.csv";
+        click(*page, "import-choose");
+        EXPECT_TRUE(page->busy()) << "the file is decoded off the UI thread";
+        EXPECT_TRUE(find<QWidget>(*page, "import-progress")->isVisible());
+        settle(*page);
+        EXPECT_EQ(text(*page, "import-error"), QString());
+        EXPECT_EQ(text(*page, "import-file-info"), "bank_statement_sjis.csv · 4 linhas");
+        EXPECT_EQ(mapped(*page, "date"), "取引日");
+        EXPECT_EQ(mapped(*page, "description"), "摘要");
+        EXPECT_EQ(mapped(*page, "out"), "お支払金額");
+        EXPECT_EQ(mapped(*page, "in"), "お預り金額");
+        EXPECT_EQ(find<QComboBox>(*page, "import-column-date")->currentText(), "Data / 取引日");
+        EXPECT_TRUE(find<QLineEdit>(*page, "import-year")->isVisible());
+
+        click(*page, "import-start");
+        settle(*page);
+        ASSERT_TRUE(page->state().rows.has_value());
+        ASSERT_EQ(page->state().rows->size(), 4U);
+        EXPECT_EQ(page->state().rows->at(0).description, "ｺﾝﾋﾞﾆ ﾐﾗｲ");
+        EXPECT_EQ(page->state().rows->at(1).amount, 250000);
+        EXPECT_TRUE(page->findChild<CsvReviewView*>()->isVisible());
+        EXPECT_FALSE(find<QWidget>(*page, "import-choose")->isVisible());
+        EXPECT_EQ(ledger.readFinance().account(accountId('a'))->csvColumns, page->state().columns);
+
+        emit page->findChild<CsvReviewView*>()->confirmRequested();
+        settle(*page);
+        EXPECT_EQ(text(*page, "import-error"), QString());
+        EXPECT_EQ(page->state().index, 1);
+        EXPECT_EQ(changes, 1) << "the books are read again after a confirmed line";
+
+        QSignalSpy finished(page.get(), &CsvImportPage::finished);
+        find<QToolButton>(*page, "import-back")->click();
+        QTRY_COMPARE(finished.count(), 1);
+        EXPECT_TRUE(page->state().leaving);
+        EXPECT_EQ(storedProgress()["reviewing"], true);
+        EXPECT_EQ(storedProgress()["index"], 1);
+    }
+
+    auto page = openPage();
+    EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
+    EXPECT_EQ(text(*page, "import-stored-file"), "bank_statement_sjis.csv");
+    EXPECT_EQ(find<QPushButton>(*page, "import-resume")->text(), "Retomar importação — próximo item: 2 de 4");
+    const int calls = chooserCalls;
+    find<QPushButton>(*page, "import-choose")->click();
+    settle(*page);
+    EXPECT_EQ(chooserCalls, calls) << "no file dialog while an import waits";
+
+    click(*page, "import-resume");
+    settle(*page);
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    EXPECT_FALSE(page->state().storedImport.has_value());
+    EXPECT_FALSE(find<QWidget>(*page, "import-resume")->isVisible());
+    ASSERT_NE(page->state().row(), nullptr);
+    EXPECT_EQ(page->state().row()->description, "給与　株式会社南風");
+    EXPECT_TRUE(page->findChild<CsvReviewView*>()->isVisible());
+}
+
+TEST_F(ImportPage, Utf16WalletFileHidesTheColumnsItCannotHaveAndTheYear) {
+    auto page = openPage();
+    choose(*page, "wallet_statement_utf16.csv");
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    EXPECT_EQ(text(*page, "import-file-info"), "wallet_statement_utf16.csv · 3 linhas");
+    EXPECT_EQ(mapped(*page, "date"), "Date & Time");
+    EXPECT_EQ(mapped(*page, "description"), "Business Name");
+    EXPECT_EQ(mapped(*page, "out"), "Amount Outgoing (Yen)");
+    EXPECT_EQ(mapped(*page, "amount"), "(none)");
+    EXPECT_EQ(mapped(*page, "status"), "(none)");
+    EXPECT_FALSE(find<QLineEdit>(*page, "import-year")->isVisible());
+
+    QComboBox* date = find<QComboBox>(*page, "import-column-date");
+    date->setCurrentIndex(0);
+    emit date->activated(0);
+    EXPECT_EQ(mapped(*page, "date"), "");
+    click(*page, "import-start");
+    settle(*page);
+    EXPECT_EQ(text(*page, "import-error"), "Escolha as colunas de data, descrição e valores.");
+
+    const QFont before = find<QWidget>(*page, "import-file-info")->font();
+    click(*page, "import-zoom");
+    EXPECT_GT(find<QWidget>(*page, "import-file-info")->font().pointSizeF(), before.pointSizeF());
+    click(*page, "import-zoom");
+    click(*page, "import-zoom");
+    EXPECT_EQ(find<QWidget>(*page, "import-file-info")->font().pointSizeF(), before.pointSizeF());
+}
+
+TEST_F(ImportPage, CancelledOrTooLargeFileLeavesThePageAsItWas) {
+    const fs::path large = root.path() / "grande.csv";
+    { std::ofstream(large, std::ios::binary) << "x"; }
+    fs::resize_file(large, 10'485'761);
+    auto page = openPage();
+    struct Case {
+        const char* name;
+        QString file;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", QString(), QString()},
+        {"one byte over 10 MB", QString::fromStdString(large.string()), "Escolha um arquivo de até 10 MB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosenFile = c.file;
+        click(*page, "import-choose");
+        EXPECT_FALSE(page->busy());
+        EXPECT_EQ(text(*page, "import-error"), c.error);
+        EXPECT_FALSE(page->state().table.has_value());
+        EXPECT_FALSE(ledger.readImportSession().has_value());
+    }
+}
+
+TEST_F(ImportPage, RegisteringAnAccountChoosesTheNewOne) {
+    onCreateAccount = [this] { addAccount('b', "Carteira PayPay", AccountKind::digital); };
+    auto page = openPage();
+    EXPECT_EQ(find<QComboBox>(*page, "import-account")->currentText(), "Banco Azul");
+    click(*page, "import-create-account");
+    settle(*page);
+    EXPECT_EQ(find<QComboBox>(*page, "import-account")->currentText(), "Carteira PayPay");
+    EXPECT_EQ(page->state().accountId, accountId('b'));
+}
+
+// An import under review whose account went away can neither be resumed
+// nor finished; the card lets the user drop it so new imports can start.
+TEST_F(ImportPage, StoredReviewWithAnUnavailableAccountCanBeDiscarded) {
+    {
+        auto page = openPage();
+        choose(*page, "bank_statement_sjis.csv");
+        click(*page, "import-start");
+        settle(*page);
+    }
+    MoneyAccount account = *ledger.readFinance().account(accountId('a'));
+    account.archived = true;
+    ledger.saveAccount(account);
+
+    auto page = openPage();
+    click(*page, "import-resume");
+    settle(*page);
+    EXPECT_TRUE(text(*page, "import-error").startsWith("A conta Banco Azul desta importação está indisponível."));
+    EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
+
+    const auto answer = [](const char* button) {
+        QTimer::singleShot(50, [button] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QPushButton*>(button)->click();
+        });
+    };
+    answer("dialog-cancel");
+    click(*page, "import-discard");
+    EXPECT_TRUE(ledger.readImportSession().has_value());
+    EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
+
+    answer("dialog-confirm");
+    click(*page, "import-discard");
+    settle(*page);
+    EXPECT_FALSE(ledger.readImportSession().has_value());
+    EXPECT_FALSE(fs::exists(progressFile()));
+    EXPECT_FALSE(find<QWidget>(*page, "import-resume")->isVisible());
+    EXPECT_TRUE(find<QWidget>(*page, "import-choose")->isVisible());
+}
+
+// A resume that fails while rebuilding the lines takes nothing over, so
+// closing the page afterwards cannot replace the stored review.
+TEST_F(ImportPage, FailedResumeLeavesTheStoredReviewAsItWas) {
+    {
+        auto page = openPage();
+        choose(*page, "bank_statement_sjis.csv");
+        click(*page, "import-start");
+        settle(*page);
+    }
+    const fs::path sourceFile = root.folder() / ".import-commercial-source.json";
+    core::Json source = core::parseObject(Ledger::readText(sourceFile));
+    source["rows"][2][0] = "amanhã";
+    ledger.saveImportSource(source);
+    const std::string before = Ledger::readText(progressFile());
+    {
+        auto page = openPage();
+        click(*page, "import-resume");
+        settle(*page);
+        EXPECT_TRUE(text(*page, "import-error").startsWith("Linha 4:"));
+        EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    }
+    EXPECT_EQ(Ledger::readText(progressFile()), before);
+}
+
+TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {
+    auto page = openPage();
+    choose(*page, "bank_statement_sjis.csv");
+    ASSERT_TRUE(fs::exists(progressFile())) << "choosing keeps the file and the progress";
+    fs::remove(progressFile());
+    QLineEdit* year = find<QLineEdit>(*page, "import-year");
+    year->setText("2024");
+    QTest::qWait(200);
+    year->setText("2025");
+    QTest::qWait(200);
+    year->setText("2023");
+    QTest::qWait(200);
+    EXPECT_FALSE(fs::exists(progressFile())) << "each edit restarts the 350 ms";
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(progressFile()), 2000);
+    EXPECT_EQ(storedProgress()["year"], "2023");
+    fs::remove(progressFile());
+    QTest::qWait(500);
+    EXPECT_FALSE(fs::exists(progressFile())) << "the burst is written once";
+
+    year->setText("2022");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(fs::exists(progressFile())) << "leaving the foreground saves at once";
+    EXPECT_EQ(storedProgress()["year"], "2022");
+    fs::remove(progressFile());
+    QTest::qWait(500);
+    EXPECT_FALSE(fs::exists(progressFile())) << "and the pending save was cancelled";
+    page.reset();
+    EXPECT_TRUE(fs::exists(progressFile())) << "closing the page saves once more";
+}
+
+TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {
+    QWidget window;
+    auto* page = new CsvImportPage(ledger, Usage::commercial, [] {}, [] {}, &window);
+    window.show();
+    settle(*page);
+    choose(*page, "bank_statement_sjis.csv");
+    fs::remove(progressFile());
+    QSignalSpy finished(page, &CsvImportPage::finished);
+    EXPECT_FALSE(window.close());
+    QTRY_COMPARE(finished.count(), 1);
+    EXPECT_TRUE(page->state().leaving);
+    EXPECT_TRUE(fs::exists(progressFile()));
+    EXPECT_TRUE(window.close()) << "once leaving, the window may close";
+}
+
+TEST_F(ImportPage, OpenedAsADialogItClosesThroughThePause) {
+    bool refused = false;
+    bool stuck = false;
+    QTimer::singleShot(300, [&] { refused = !QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(10000, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            stuck = true;
+            dialog->reject();
+        }
+    });
+    CsvImportPage::open(nullptr, ledger, Usage::commercial, [] {}, [] {});
+    EXPECT_TRUE(refused) << "a close attempt runs the pause instead";
+    EXPECT_FALSE(stuck);
+}
+
+TEST_F(ImportPage, LargestFileIsDecodedAndMappedOffTheUiThread) {
+    const fs::path big = root.path() / "grande.csv";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "日付,摘要,出金,入金\n";
+        for (int i = 0; i < 30000; ++i) out << "2026/01/" << (i % 28 < 9 ? "0" : "") << (i % 28 + 1) << ",Loja " << i << "," << (i + 1) << ",\n";
+    }
+    auto page = openPage();
+    chosenFile = QString::fromStdString(big.string());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (page->busy()) ++ticks;
+    });
+    ticker.start(0);
+    click(*page, "import-choose");
+    settle(*page);
+    EXPECT_EQ(text(*page, "import-file-info"), "grande.csv · 30000 linhas");
+    click(*page, "import-start");
+    settle(*page);
+    ticker.stop();
+    ASSERT_TRUE(page->state().rows.has_value());
+    EXPECT_EQ(page->state().rows->size(), 30000U);
+    EXPECT_GT(ticks, 2) << "the event loop kept running while the file was worked on";
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,399 @@
+#include "app/books/ui/finance_page.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QProgressBar>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/books/ui/csv_import_page.h"
+#include "app/books/ui/finance_statement_model.h"
+#include "app/reports/ui/document_save_native.h"
+#include "app/shell/app_language.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
+
+// Runs act on the next modal dialog once it is shown (the caller then opens it).
+void onNextDialog(std::function<void(QDialog&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+void press(QDialog& dialog, const char* name) {
+    auto* button = dialog.findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+QStringList items(QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+}
+
+void choose(QComboBox* box, const QVariant& value) {
+    const int index = box->findData(value);
+    ASSERT_GE(index, 0) << value.toString().toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+class FinancePageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+        AppLanguage::select("pt");
+        page.resize(800, 900);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+
+    // What the home does on refresh: read the books again and hand them in.
+    void reread() { page.setBook(ledger.readFinance()); }
+
+    MoneyAccount addAccount(const std::string& name, AccountKind kind, std::int64_t opening = 0) {
+        MoneyAccount account;
+        account.id = Ledger::newFinanceId("conta");
+        account.name = name;
+        account.kind = kind;
+        account.opening = opening;
+        account.openingDate = day(2025, 1, 1);
+        ledger.saveAccount(account);
+        return account;
+    }
+    Entry addEntry(const std::string& description, std::int64_t amount, bool income, core::DateTime date,
+                   const std::optional<std::string>& account, bool cash = true) {
+        Entry entry;
+        entry.description = description;
+        entry.amount = amount;
+        entry.isIncome = income;
+        entry.date = date;
+        entry.accountId = account;
+        entry.cashMovement = cash;
+        if (!cash) entry.dueDates = {date};
+        return ledger.addEntry(entry);
+    }
+    MoneyMovement settle(const Entry& entry, const MoneyAccount& from, std::int64_t amount, core::DateTime date) {
+        MoneyMovement movement;
+        movement.id = Ledger::newFinanceId("movimento");
+        movement.accountId = from.id;
+        movement.entryId = entry.id;
+        movement.amount = amount;
+        movement.date = date;
+        movement.isIncome = entry.isIncome;
+        ledger.saveMovement(movement);
+        return movement;
+    }
+    template <class T>
+    T* find(const char* name) const {
+        return page.findChild<T*>(name);
+    }
+    void showYear(int year) {
+        choose(page.yearBox(), year);
+        choose(page.monthBox(), 0);
+    }
+    QStringList statementTexts() const {
+        QStringList texts;
+        for (int row = 0; row < page.statementModel()->rowCount(); ++row) {
+            texts << page.statementModel()->index(row).data().toString();
+        }
+        return texts;
+    }
+    void clickStatementButton(int row) {
+        page.setTab(FinancePage::statementTab);
+        QTest::qWait(30);  // the list lays its rows out in batches
+        const QRect rect = page.statementButtonRect(row);
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(page.statementList()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QApplication& app = qtApp();
+    TempDataRoot root{"finance-page"};
+    Ledger ledger{root.folder()};
+    int refreshes = 0;
+    FinancePage page{ledger, Usage::commercial, [this] {
+                         ++refreshes;
+                         reread();
+                     }};
+};
+
+TEST_F(FinancePageTest, EmptyBooksShowOnlyTheHints) {
+    const core::DateTime now = core::DateTime::nowLocal();
+    EXPECT_EQ(page.tab(), FinancePage::accountsTab);
+    EXPECT_EQ(page.filter().year, now.year());
+    EXPECT_EQ(page.filter().month, now.month());
+    ASSERT_NE(find<QLabel>("finance-accounts-empty"), nullptr);
+    EXPECT_TRUE(find<QLabel>("finance-accounts-empty")->isVisible());
+    EXPECT_EQ(find<QFrame>("finance-account-card"), nullptr);
+    EXPECT_EQ(items(page.accountBox()), (QStringList{"Todas as contas", "Sem conta atribuída"}));
+    EXPECT_EQ(items(page.yearBox()), (QStringList{QString::number(now.year())}));
+    EXPECT_EQ(page.monthBox()->currentText(), QString::number(now.month()) + QStringLiteral("月"));
+    EXPECT_EQ(page.monthBox()->itemText(0), "Todos");
+    ASSERT_NE(find<QLabel>("finance-operations-empty"), nullptr);
+    EXPECT_FALSE(find<QLabel>("finance-period-balance")->isVisibleTo(&page));
+}
+
+TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank, 1000);
+    const MoneyAccount cash = addAccount("Caixa", AccountKind::cash);
+    MoneyAccount old = addAccount("Antiga", AccountKind::bank);
+    old.archived = true;
+    ledger.saveAccount(old);
+    addEntry("Máquina", 5000, false, day(2025, 6, 1), bank.id);
+    addEntry("Venda", 2000, true, day(2025, 3, 1), bank.id);
+    reread();
+
+    const auto cards = page.findChildren<QFrame*>("finance-account-card");
+    ASSERT_EQ(cards.size(), 3);
+    QStringList titles;
+    for (QFrame* card : cards) titles << card->findChild<QLabel*>("finance-account-title")->text();
+    EXPECT_EQ(titles, (QStringList{"Antiga · Arquivada", "Caixa", "banco"}));
+    EXPECT_EQ(items(page.accountBox()),
+              (QStringList{"Todas as contas", "Sem conta atribuída", "Antiga", "Caixa", "banco"}));
+
+    QTest::mouseClick(cards[2], Qt::LeftButton);
+    QTest::qWait(10);
+    EXPECT_EQ(page.tab(), FinancePage::statementTab);
+    EXPECT_EQ(page.filter().account, bank.id);
+    EXPECT_EQ(page.accountBox()->currentText(), "banco");
+
+    showYear(2025);
+    QLabel* balance = find<QLabel>("finance-period-balance");
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_EQ(balance->text(), QString::fromUtf8("Saldo até o fim do período: \u2212¥ 2.000"));
+    EXPECT_TRUE(balance->property("negative").toBool());
+    EXPECT_EQ(statementTexts(), (QStringList{"Venda · Comercial · banco", "Máquina · Comercial · banco"}));
+
+    // A refresh, even one whose book no longer holds the filtered account,
+    // keeps the tab and the filters.
+    page.setBook(FinanceBook({cash}, {}, {}));
+    EXPECT_EQ(page.tab(), FinancePage::statementTab);
+    EXPECT_EQ(page.filter().account, bank.id);
+    EXPECT_EQ(page.filter().year, 2025);
+    EXPECT_FALSE(page.filter().month);
+    EXPECT_TRUE(page.yearBox()->currentText() == "2025");
+    EXPECT_EQ(page.monthBox()->currentText(), "Todos");
+    EXPECT_EQ(page.accountBox()->currentText(), "Conta não informada");
+    EXPECT_TRUE(statementTexts().isEmpty());
+    EXPECT_TRUE(find<QLabel>("finance-statement-empty")->isVisible());
+
+    choose(page.accountBox(), QString::fromLatin1(kUnassignedAccounts));
+    EXPECT_FALSE(balance->isVisible());
+}
+
+TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
+    const MoneyMovement paid = settle(supplier, bank, 3000, day(2025, 2, 10));
+    reread();
+    page.setTab(FinancePage::operationsTab);
+    EXPECT_EQ(find<QPushButton>("finance-settle"), nullptr) << "fully settled";
+    ASSERT_EQ(page.findChildren<QPushButton*>("finance-reverse").size(), 1);
+
+    showYear(2025);
+    choose(page.accountBox(), QString::fromStdString(bank.id));
+    ASSERT_EQ(statementTexts(), (QStringList{"Quitação · Fornecedor · banco"}));
+    EXPECT_EQ(page.statementModel()->actionAt(0), StatementAction::reverse);
+
+    // Cancelling changes nothing and does not refresh.
+    QString title;
+    onNextDialog([&title](QDialog& dialog) {
+        title = dialog.windowTitle();
+        press(dialog, "dialog-cancel");
+    });
+    clickStatementButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(title, "Estornar registro financeiro?");
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(ledger.readFinance().movements().size(), 1u);
+
+    onNextDialog([](QDialog& dialog) { press(dialog, "dialog-confirm"); });
+    clickStatementButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));
+    EXPECT_TRUE(ledger.readFinance().movements().empty());
+    EXPECT_FALSE(page.error());
+    EXPECT_TRUE(statementTexts().isEmpty());
+    // The operation is open again: its settle button is back.
+    QTest::qWait(10);
+    EXPECT_NE(find<QPushButton>("finance-settle"), nullptr);
+    EXPECT_TRUE(page.findChildren<QPushButton*>("finance-reverse").isEmpty());
+    (void)paid;
+}
+
+TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
+    settle(supplier, bank, 1000, day(2025, 2, 10));
+    reread();
+
+    bool nestedRan = false;
+    bool ran = false;
+    page.run([&] {
+        ran = true;
+        EXPECT_TRUE(page.busy());
+        EXPECT_TRUE(find<QProgressBar>("finance-progress")->isVisible());
+        for (const char* name : {"finance-new-account", "finance-import", "finance-transfer", "finance-save-pdf",
+                                 "finance-print", "finance-settle", "finance-reverse"}) {
+            SCOPED_TRACE(name);
+            for (QPushButton* button : page.findChildren<QPushButton*>(name)) EXPECT_FALSE(button->isEnabled());
+        }
+        EXPECT_FALSE(page.findChild<QToolButton*>("finance-account-edit")->isEnabled());
+        // The chips only change what is shown.
+        EXPECT_TRUE(page.findChild<QPushButton*>("finance-tab-2")->isEnabled());
+        page.run([&] { nestedRan = true; });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(nestedRan);
+    EXPECT_FALSE(page.busy());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(page.findChild<QPushButton*>("finance-settle")->isEnabled());
+
+    struct Case {
+        std::function<void()> action;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw core::FormatException("Lançamento excluído."); }, "Lançamento excluído."},
+        {[] { throw core::ArgumentError("bad id", "x"); }, "Não foi possível concluir. Confira os dados e tente novamente."},
+        {[] { throw std::runtime_error("disk"); }, "Não foi possível concluir. Confira os dados e tente novamente."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        page.run(c.action);
+        EXPECT_EQ(page.error(), c.error);
+        EXPECT_EQ(find<QLabel>("finance-error")->text().toStdString(), c.error);
+        EXPECT_FALSE(page.busy());
+        EXPECT_EQ(refreshes, 1) << "no refresh after a failure";
+    }
+    // The next action clears the error line.
+    page.run([] {});
+    EXPECT_FALSE(page.error());
+    EXPECT_FALSE(find<QLabel>("finance-error")->isVisible());
+}
+
+TEST_F(FinancePageTest, ReversalThatTheStoreRefusesStaysInTheErrorLine) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    reread();
+    MoneyMovement broken;
+    broken.id = "conta-x.json";
+    broken.accountId = bank.id;
+    onNextDialog([](QDialog& dialog) { press(dialog, "dialog-confirm"); });
+    page.deleteMove(broken);
+    EXPECT_EQ(page.error(), "Não foi possível concluir. Confira os dados e tente novamente.");
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(FinancePageTest, StatementButtonsFollowTheRow) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    const MoneyAccount card = addAccount("Cartão", AccountKind::credit);
+    addEntry("Peças", 800, false, day(2025, 4, 2), card.id, false);
+    const Entry sale = addEntry("Venda", 1000, true, day(2025, 4, 1), std::nullopt);
+    reread();
+    showYear(2025);
+    ASSERT_EQ(statementTexts(), (QStringList{"Venda · Comercial · Conta não informada",
+                                             "Peças · Comercial · Cartão · Compra no cartão, a pagar"}));
+    QTest::qWait(30);
+    EXPECT_TRUE(page.statementButtonRect(1).isEmpty()) << "a card purchase offers nothing";
+
+    // The link opens the entry-account dialog for the cash entry.
+    QString title;
+    onNextDialog([&title](QDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.reject();
+    });
+    clickStatementButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(title, "Vincular conta ao lançamento");
+    EXPECT_EQ(refreshes, 0);
+    (void)bank;
+    (void)sale;
+}
+
+TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {
+    bool imported = false;
+    onNextDialog([&imported](QDialog& dialog) {
+        auto* screen = dialog.findChild<CsvImportPage*>();
+        ASSERT_NE(screen, nullptr);
+        imported = true;
+        screen->pause();
+    });
+    page.findChild<QPushButton*>("finance-import")->click();
+    EXPECT_TRUE(imported);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    QString title;
+    onNextDialog([&title](QDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.reject();
+    });
+    page.findChild<QPushButton*>("finance-new-account")->click();
+    EXPECT_EQ(title, "Cadastrar conta");
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(ledger.readFinance().accounts().empty());
+}
+
+TEST_F(FinancePageTest, SavingThePdfRunsInsideTheGuard) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    addEntry("Venda", 1000, true, core::DateTime::nowLocal(), bank.id);
+    reread();
+    const std::filesystem::path target = root.path() / "extrato";
+    bool busyWhileAsked = false;
+    setSaveLocationChooser([&](const std::string&, const std::vector<FileTypeGroup>&) {
+        busyWhileAsked = page.busy() && !page.findChild<QPushButton*>("finance-print")->isEnabled();
+        return std::optional(target);
+    });
+    page.findChild<QPushButton*>("finance-save-pdf")->click();
+    EXPECT_TRUE(busyWhileAsked);
+    EXPECT_FALSE(page.error());
+    EXPECT_EQ(refreshes, 1);
+    std::ifstream file(root.path() / "extrato.pdf", std::ios::binary);
+    std::string head(4, '\0');
+    file.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+
+    // A file that cannot be written ends in the page's error line.
+    setSaveLocationChooser([&](const std::string&, const std::vector<FileTypeGroup>&) {
+        return std::optional(root.path() / "missing" / "folder" / "x.pdf");
+    });
+    page.pdf(false);
+    setSaveLocationChooser({});
+    EXPECT_EQ(page.error(), "Não foi possível concluir. Confira os dados e tente novamente.");
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(FinancePageTest, LanguageChangeRebuildsTheTexts) {
+    AppLanguage::select("ja");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("finance-title")->text() != "Contas e pagamentos"; }, 2000));
+    EXPECT_EQ(find<QLabel>("finance-title")->text().toStdString(), app::tr("Contas e pagamentos"));
+    EXPECT_EQ(page.findChild<QPushButton*>("finance-tab-2")->text().toStdString(), app::tr("Extrato"));
+}
+
+} // namespace
+} // namespace app
