@@ -18,6 +18,7 @@
 
 #include "app/shell/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
 #include "core/errors.h"
@@ -32,32 +33,6 @@ QString t(std::string_view text) { return qs(app::tr(text)); }
 constexpr int kPad = 10;
 constexpr int kGap = 6;
 constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
-
-template <typename Draw>
-QIcon lineIcon(Draw draw) {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x42, 0x42, 0x42), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    draw(painter);
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QIcon searchIcon() {
-    return lineIcon([](QPainter& p) {
-        p.drawEllipse(QRectF(7, 7, 24, 24));
-        p.drawLine(QPointF(28, 28), QPointF(41, 41));
-    });
-}
-
-QIcon plusIcon() {
-    return lineIcon([](QPainter& p) {
-        p.drawLine(QPointF(24, 8), QPointF(24, 40));
-        p.drawLine(QPointF(8, 24), QPointF(40, 24));
-    });
-}
 
 QFont boldOf(QFont font) {
     font.setBold(true);

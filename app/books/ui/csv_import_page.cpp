@@ -196,11 +196,10 @@ CsvImportPage::~CsvImportPage() {
 
 void CsvImportPage::open(QWidget* parent, Ledger& ledger, Usage usage, std::function<void()> onChanged,
                          std::function<void()> onCreateAccount) {
-    showAppDialog(parent, [&](QDialog& dialog) {
+    showFullWindowDialog(parent, [&](QDialog& dialog) {
         auto* page = new CsvImportPage(ledger, usage, std::move(onChanged), std::move(onCreateAccount));
         QObject::connect(page, &CsvImportPage::finished, &dialog, [&dialog] { closeDialog(dialog); });
         dialog.setWindowTitle(t("Importar extrato"));
-        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
         return page;
     });
 }

@@ -3,9 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -23,7 +21,7 @@
 #include "app/shell/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/entry_form_rules.h"
-#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "core/text.h"
 
@@ -35,11 +33,6 @@ constexpr int kWideCards = 850;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString t(std::string_view text, const TrArgs& args = {}) { return qs(tr(text, args)); }
-
-QDate qdate(const core::DateTime& moment) {
-    const core::DateTime local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
 
 QString elided(const std::string& text) {
     const QString value = qs(text);
@@ -108,39 +101,6 @@ bool validWalletPaid(const std::string& text, std::int64_t amount) {
     return std::stoll(text) <= amount;
 }
 
-std::optional<QDate> calendarPicker(QWidget* parent, QDate earliest, QDate initial, QDate latest) {
-    const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        auto* calendar = new QCalendarWidget;
-        calendar->setObjectName("csv-review-due-picker");
-        calendar->setDateRange(earliest, latest);
-        calendar->setSelectedDate(initial);
-        layout->addWidget(calendar);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(t("Cancelar"));
-        auto* ok = new QPushButton(t("Selecionar"));
-        ok->setDefault(true);
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        layout->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.reject(); });
-        QObject::connect(ok, &QPushButton::clicked, &dialog,
-                         [&dialog, calendar] { closeDialog(dialog, calendar->selectedDate()); });
-        QObject::connect(calendar, &QCalendarWidget::activated, &dialog,
-                         [&dialog](QDate date) { closeDialog(dialog, date); });
-        return content;
-    });
-    if (!picked.isValid()) return std::nullopt;
-    return picked.toDate();
-}
-
-CsvReviewView::DatePicker& datePicker() {
-    static CsvReviewView::DatePicker picker = calendarPicker;
-    return picker;
-}
-
 } // namespace
 
 CsvReviewView::CsvReviewView(CsvImportState& state, QWidget* parent) : QWidget(parent), state_(state) {
@@ -153,8 +113,6 @@ CsvReviewView::CsvReviewView(CsvImportState& state, QWidget* parent) : QWidget(p
 }
 
 CsvReviewView::~CsvReviewView() { AppLanguage::removeListener(languageListener_); }
-
-void CsvReviewView::setDatePicker(DatePicker picker) { datePicker() = picker ? std::move(picker) : calendarPicker; }
 
 void CsvReviewView::refresh() { build(); }
 
@@ -486,10 +444,11 @@ void CsvReviewView::requestConfirm() {
 }
 
 void CsvReviewView::pickDueDate(const StatementRow& line) {
-    const QDate earliest = qdate(line.date);
-    const QDate initial = state_.paymentDueDate ? qdate(*state_.paymentDueDate) : earliest;
+    const QDate earliest = localDay(line.date);
+    const QDate initial = state_.paymentDueDate ? localDay(*state_.paymentDueDate) : earliest;
     const QPointer<CsvReviewView> alive(this);
-    const std::optional<QDate> picked = datePicker()(this, earliest, initial, QDate(2100, 12, 31));
+    const std::optional<QDate> picked =
+        pickCalendarDate(this, earliest, QDate(2100, 12, 31), initial, t("Selecionar"));
     if (!alive || !picked) return;
     const core::DateTime due = core::DateTime::local(picked->year(), picked->month(), picked->day());
     choose([this, due] { state_.paymentDueDate = due; });

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
-#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -35,11 +33,6 @@ public:
     // While the page runs an action every choice, radio entry and button is
     // disabled ("Abrir outro arquivo" stays enabled).
     void setBusy(bool busy);
-
-    // The due-date picker: (earliest, first shown, latest) → the picked
-    // date, none when cancelled. Replaced by tests.
-    using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate earliest, QDate initial, QDate latest)>;
-    static void setDatePicker(DatePicker picker);
 
 signals:
     // A choice or a text field changed the state: the page arms its delayed

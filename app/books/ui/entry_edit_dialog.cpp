@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -22,6 +21,7 @@
 #include "app/shell/date_input.h"
 #include "app/shell/entry_form_rules.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/entry_form.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/suggest_field.h"
@@ -49,11 +49,6 @@ void showError(QLabel* label, const std::string& text) {
     label->setVisible(!text.empty());
 }
 
-QDate qdate(const core::DateTime& moment) {
-    const core::DateTime local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
-
 core::CivilDate civil(const QDate& date) {
     return core::CivilDate(std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
                            std::chrono::day(static_cast<unsigned>(date.day())));
@@ -76,27 +71,6 @@ std::optional<std::string> chosenValue(const QComboBox* box, int index) {
     const QVariant data = box->itemData(index);
     if (!data.isValid()) return std::nullopt;
     return data.toString().toStdString();
-}
-
-// A calendar in its own dialog; none when the user cancels.
-std::optional<QDate> pickDay(QWidget* parent, const QDate& current) {
-    const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
-        auto* calendar = new QCalendarWidget;
-        calendar->setObjectName("edit-date-picker");
-        calendar->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
-        calendar->setSelectedDate(current);
-        auto* cancel = new QPushButton(t("Cancelar"));
-        auto* ok = new QPushButton(QStringLiteral("OK"));
-        ok->setObjectName("edit-date-ok");
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QVariant()); });
-        QObject::connect(ok, &QPushButton::clicked, &dialog,
-                         [&dialog, calendar] { closeDialog(dialog, calendar->selectedDate()); });
-        QObject::connect(calendar, &QCalendarWidget::activated, &dialog,
-                         [&dialog](QDate date) { closeDialog(dialog, date); });
-        return dialogContent(dialog, QString(), calendar, {cancel, ok});
-    });
-    if (!picked.canConvert<QDate>() || !picked.toDate().isValid()) return std::nullopt;
-    return picked.toDate();
 }
 
 // The form of the dialog: a thin view over EntryEdit; every change of the
@@ -324,7 +298,8 @@ private:
 
     void pickOperationDate() {
         if (saving_) return;
-        const std::optional<QDate> picked = pickDay(this, qdate(edit_.values().date));
+        const std::optional<QDate> picked =
+            pickCalendarDate(this, QDate(1900, 1, 1), QDate(2100, 12, 31), localDay(edit_.values().date));
         if (!picked) return;
         edit_.pickDate(civil(*picked));
         refresh();
@@ -332,7 +307,8 @@ private:
 
     void pickFirstDue() {
         if (saving_) return;
-        const std::optional<QDate> picked = pickDay(this, qdate(edit_.values().firstDue));
+        const std::optional<QDate> picked =
+            pickCalendarDate(this, QDate(1900, 1, 1), QDate(2100, 12, 31), localDay(edit_.values().firstDue));
         if (!picked) return;
         edit_.pickFirstDue(civil(*picked));
         refresh();

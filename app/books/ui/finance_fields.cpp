@@ -1,11 +1,8 @@
 #include "app/books/ui/finance_fields.h"
 
 #include <QAbstractItemView>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,7 +13,7 @@
 #include "app/books/finance_page_rules.h"
 #include "app/reports/formats.h"
 #include "app/shell/app_language.h"
-#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 
 namespace app {
@@ -40,11 +37,6 @@ QIcon calendarIcon() {
         for (int col = 0; col < 3; ++col) painter.drawRect(QRectF(8 + col * 6.5, 16 + row * 5.5, 2.5, 2.5));
     }
     return QIcon(pixmap);
-}
-
-QDate qdate(const core::DateTime& moment) {
-    const core::DateTime local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
 }
 
 } // namespace
@@ -125,34 +117,10 @@ std::optional<std::string> AccountChooser::problem() const {
 }
 
 std::optional<core::DateTime> pickFinanceDate(QWidget* parent, const core::DateTime& date) {
-    const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        auto* calendar = new QCalendarWidget;
-        calendar->setObjectName("finance-date-picker");
-        calendar->setDateRange(QDate(kFirstPickerYear, 1, 1), QDate(kLastPickerYear, 12, 31));
-        calendar->setSelectedDate(qdate(date));
-        layout->addWidget(calendar);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(qs(tr("Cancelar")));
-        cancel->setObjectName("finance-date-cancel");
-        auto* ok = new QPushButton(QStringLiteral("OK"));
-        ok->setObjectName("finance-date-ok");
-        ok->setDefault(true);
-        buttons->addStretch(1);
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        layout->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QVariant()); });
-        QObject::connect(ok, &QPushButton::clicked, &dialog,
-                         [&dialog, calendar] { closeDialog(dialog, calendar->selectedDate()); });
-        QObject::connect(calendar, &QCalendarWidget::activated, &dialog,
-                         [&dialog](QDate day) { closeDialog(dialog, day); });
-        return content;
-    });
-    if (!picked.canConvert<QDate>() || !picked.toDate().isValid()) return std::nullopt;
-    const QDate day = picked.toDate();
-    return pickedDay(day.year(), day.month(), day.day());
+    const std::optional<QDate> day =
+        pickCalendarDate(parent, QDate(kFirstPickerYear, 1, 1), QDate(kLastPickerYear, 12, 31), localDay(date));
+    if (!day) return std::nullopt;
+    return pickedDay(day->year(), day->month(), day->day());
 }
 
 DateButton::DateButton(const std::string& label, const core::DateTime& date,

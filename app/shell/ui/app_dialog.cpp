@@ -1,9 +1,14 @@
 #include "app/shell/ui/app_dialog.h"
 
+#include <algorithm>
+
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
@@ -31,7 +36,47 @@ QDialog* openDialog(QWidget* parent, const DialogBuilder& build) {
     return dialog;
 }
 
+constexpr const char* kFullWindowProperty = "appDialogFullWindow";
+constexpr int kFormWidth = 520;
+
+// Where a dialog may spread: the window it opens over, else the screen.
+QRect room(const QDialog* dialog) {
+    if (const QWidget* parent = dialog->parentWidget()) return parent->window()->geometry();
+    const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A scrolling form asks for little room of its own; show as much of it as
+// the window allows, so the dialog does not open as a sliver.
+void fitDialog(QDialog* dialog) {
+    const QRect limit = room(dialog);
+    if (dialog->property(kFullWindowProperty).toBool()) {
+        // The content's own layout would otherwise shrink it to its hint.
+        dialog->setMinimumSize(limit.size());
+        dialog->setGeometry(limit);
+        return;
+    }
+    dialog->adjustSize();
+    QSize wanted = dialog->sizeHint();
+    const auto areas = dialog->findChildren<QScrollArea*>();
+    // Wrapped texts in a scrolling form would otherwise settle on a narrow column.
+    if (!areas.isEmpty()) wanted.setWidth(std::max(wanted.width(), kFormWidth));
+    for (const QScrollArea* area : areas) {
+        const QWidget* inner = area->widget();
+        if (!inner) continue;
+        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
+        const QSize full = inner->sizeHint().expandedTo(inner->minimumSizeHint());
+        wanted.rwidth() += std::max(0, full.width() - shown.width());
+        wanted.rheight() += std::max(0, full.height() - shown.height());
+    }
+    const QSize size(std::min(wanted.width(), limit.width() * 95 / 100),
+                     std::min(wanted.height(), limit.height() * 90 / 100));
+    dialog->resize(size.expandedTo(dialog->minimumSize()));
+    if (dialog->parentWidget()) dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 QVariant runDialog(QDialog* dialog) {
+    fitDialog(dialog);
     const int code = dialog->exec();
     const QVariant result = dialog->property(kResultProperty);
     return code == QDialog::Accepted ? result : QVariant();
@@ -60,6 +105,15 @@ QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::f
     new Disposer(dialog, std::move(dispose));
     const QVariant result = runDialog(dialog);
     dialog->deleteLater();
+    return result;
+}
+
+QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build) {
+    QDialog* dialog = openDialog(parent, build);
+    dialog->layout()->setContentsMargins(0, 0, 0, 0);
+    dialog->setProperty(kFullWindowProperty, true);
+    const QVariant result = runDialog(dialog);
+    delete dialog;
     return result;
 }
 

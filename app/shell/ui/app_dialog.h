@@ -24,6 +24,9 @@ void closeDialog(QDialog& dialog, const QVariant& result = true);
 // the result it was closed with, or an invalid QVariant when dismissed.
 QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
 
+// Opens a modal dialog over the whole window it belongs to, without margins.
+QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build);
+
 // Opens a modal dialog and runs dispose once, when the dialog's content is
 // finally destroyed: after this function has returned the result (on the
 // next turn of the event loop), so that whatever the content used lives

@@ -8,12 +8,12 @@ namespace app {
 namespace {
 
 template <typename Draw>
-QIcon drawnIcon(Draw draw) {
+QIcon drawnIcon(Draw draw, qreal penWidth = 3.5) {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x42, 0x42, 0x42), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(QColor(0x42, 0x42, 0x42), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     draw(painter);
     painter.end();
@@ -48,6 +48,24 @@ QIcon alignTopIcon() {
         p.drawLine(QPointF(14, 26), QPointF(24, 16));
         p.drawLine(QPointF(34, 26), QPointF(24, 16));
     });
+}
+
+QIcon searchIcon() {
+    return drawnIcon(
+        [](QPainter& p) {
+            p.drawEllipse(QRectF(7, 7, 24, 24));
+            p.drawLine(QPointF(28, 28), QPointF(41, 41));
+        },
+        4);
+}
+
+QIcon plusIcon() {
+    return drawnIcon(
+        [](QPainter& p) {
+            p.drawLine(QPointF(24, 8), QPointF(24, 40));
+            p.drawLine(QPointF(8, 24), QPointF(40, 24));
+        },
+        4);
 }
 
 } // namespace app

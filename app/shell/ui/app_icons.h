@@ -8,5 +8,7 @@ namespace app {
 QIcon globeIcon();
 QIcon zoomIcon(bool zoomIn);
 QIcon alignTopIcon();
+QIcon searchIcon();
+QIcon plusIcon();
 
 } // namespace app

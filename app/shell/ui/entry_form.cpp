@@ -1,12 +1,10 @@
 #include "app/shell/ui/entry_form.h"
 
 #include <QAbstractItemView>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QCompleter>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +17,7 @@
 #include "app/shell/date_input.h"
 #include "app/shell/home_books.h"
 #include "app/shell/ui/accounting_app.h"
-#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/suggest_field.h"
 
@@ -52,17 +50,12 @@ QString elided(const std::string& text) {
     return value.size() > 60 ? value.left(59) + QChar(0x2026) : value;
 }
 
-QDate qdate(const core::DateTime& moment) {
-    const core::DateTime local = moment.toLocal();
-    return QDate(local.year(), local.month(), local.day());
-}
-
 } // namespace
 
 QString compactDate(const core::DateTime& moment) {
     const AppLocale locale = AppLanguage::locale();
     const QString name = qs(locale.country.empty() ? locale.language : locale.language + "_" + locale.country);
-    return QLocale(name).toString(qdate(moment), QLocale::ShortFormat);
+    return QLocale(name).toString(localDay(moment), QLocale::ShortFormat);
 }
 
 EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
@@ -163,8 +156,10 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     amount_->setObjectName("entry-amount");
     amount_->setInputMethodHints(Qt::ImhDigitsOnly);
     ImeLineEdit::attach(amount_, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
-    connect(amount_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!showing_) form_.amount = text.toStdString();
+    // The formatter replaces the text from inside the same change signal, so
+    // the signal's own text may already be stale: read the field.
+    connect(amount_, &QLineEdit::textChanged, this, [this] {
+        if (!showing_) form_.amount = amount_->text().toStdString();
     });
     amountRow->addWidget(amount_, 1);
     amountError_ = errorLabel("entry-amount-error");
@@ -252,8 +247,8 @@ QWidget* EntryForm::buildPaymentFields() {
     instalments_->setObjectName("entry-instalments");
     instalments_->setInputMethodHints(Qt::ImhDigitsOnly);
     ImeLineEdit::attach(instalments_, numberFormatters({std::make_shared<DigitsOnlyFormatter>(3)}));
-    connect(instalments_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!showing_) form_.instalments = text.toStdString();
+    connect(instalments_, &QLineEdit::textChanged, this, [this] {
+        if (!showing_) form_.instalments = instalments_->text().toStdString();
     });
     instalmentsError_ = errorLabel("entry-instalments-error");
     firstDueButton_ = new QPushButton;
@@ -369,31 +364,11 @@ void EntryForm::showState() {
 
 void EntryForm::pickDate(bool firstDue) {
     const core::DateTime current = firstDue ? form_.firstDue : form_.date;
-    const QVariant picked = showAppDialog(this, [&](QDialog& dialog) {
-        auto* content = new QWidget;
-        auto* layout = new QVBoxLayout(content);
-        auto* calendar = new QCalendarWidget;
-        calendar->setObjectName("entry-date-picker");
-        calendar->setDateRange(QDate(1900, 1, 1), firstDue ? QDate(2090, 12, 31) : QDate(2100, 12, 31));
-        calendar->setSelectedDate(qdate(current));
-        layout->addWidget(calendar);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(t("Cancelar"));
-        auto* ok = new QPushButton(QStringLiteral("OK"));
-        ok->setObjectName("entry-date-ok");
-        buttons->addStretch(1);
-        buttons->addWidget(cancel);
-        buttons->addWidget(ok);
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QVariant()); });
-        connect(ok, &QPushButton::clicked, &dialog, [&dialog, calendar] { closeDialog(dialog, calendar->selectedDate()); });
-        connect(calendar, &QCalendarWidget::activated, &dialog,
-                [&dialog](QDate date) { closeDialog(dialog, date); });
-        return content;
-    });
-    if (!picked.canConvert<QDate>() || !picked.toDate().isValid()) return;
-    const QDate date = picked.toDate();
-    const core::DateTime midnight = core::DateTime::local(date.year(), date.month(), date.day());
+    const std::optional<QDate> date = pickCalendarDate(this, QDate(1900, 1, 1),
+                                                       firstDue ? QDate(2090, 12, 31) : QDate(2100, 12, 31),
+                                                       localDay(current));
+    if (!date) return;
+    const core::DateTime midnight = core::DateTime::local(date->year(), date->month(), date->day());
     (firstDue ? form_.firstDue : form_.date) = midnight;
     showState();
 }

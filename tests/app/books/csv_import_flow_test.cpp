@@ -12,6 +12,8 @@
 #include "app/store/ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/money_records.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -19,15 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string accountId(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
-
-std::string refusal(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 const char* const kBankCsv =
     "日付,摘要,出金,入金\n"
@@ -53,14 +46,10 @@ protected:
 
     MoneyAccount addAccount(char digit, const std::string& name, AccountKind kind, Usage usage = Usage::commercial,
                             bool shared = false, bool archived = false) {
-        MoneyAccount account;
-        account.id = accountId(digit);
-        account.name = name;
-        account.kind = kind;
+        MoneyAccount account = accountOf(accountId(digit), name, kind, 0, core::DateTime::local(2025, 1, 1));
         account.usage = usage;
         account.shared = shared;
         account.archived = archived;
-        account.openingDate = core::DateTime::local(2025, 1, 1);
         ledger.saveAccount(account);
         return account;
     }
@@ -76,6 +65,12 @@ protected:
         const ImportStart start = checkStart(state);
         startReview(state, ledger, mapCsvWork(start.table, start.columns, start.year));
         storeSource(state, ledger);
+    }
+
+    void archive(char digit) {
+        MoneyAccount account = *ledger.readFinance().account(accountId(digit));
+        account.archived = true;
+        ledger.saveAccount(account);
     }
 
     // Reopens the screen on the same folder and resumes what it finds.
@@ -167,7 +162,7 @@ TEST_F(ImportFlow, ChoosingStoresTheSourceSoAReopenedScreenOffersTheResume) {
     ASSERT_TRUE(numbers.has_value());
     EXPECT_EQ(numbers->next, 1);
     EXPECT_EQ(numbers->count, 3);
-    EXPECT_EQ(refusal([&] { checkChooseAllowed(reopened); }),
+    EXPECT_EQ(refusalOf([&] { checkChooseAllowed(reopened); }),
               "Retome a importação em andamento antes de abrir outro arquivo.");
     EXPECT_EQ((*reopened.storedImport)["progress"]["reviewing"], false);
 }
@@ -227,7 +222,7 @@ TEST_F(ImportFlow, StartChecksAccountColumnsAndYearInOrder) {
         state.accountId = c.account;
         state.columns = c.columns;
         state.year = c.year;
-        EXPECT_EQ(refusal([&] { checkStart(state); }), c.message);
+        EXPECT_EQ(refusalOf([&] { checkStart(state); }), c.message);
     }
 }
 
@@ -290,9 +285,7 @@ TEST_F(ImportFlow, ResumeWithNoLineLeftClearsTheImportAndKeepsTheCounters) {
 TEST_F(ImportFlow, ResumeBeforeTheReviewWithTheAccountGoneAsksForAnAccount) {
     loadImport(state, ledger);
     choose(kBankCsv);
-    MoneyAccount account = *ledger.readFinance().account(accountId('a'));
-    account.archived = true;
-    ledger.saveAccount(account);
+    archive('a');
 
     reopenAndResume();
     EXPECT_FALSE(state.accountId.has_value());
@@ -318,7 +311,7 @@ TEST_F(ImportFlow, FailedResumeKeepsTheStoredReviewUntouched) {
     state = CsvImportState{};
     loadImport(state, ledger);
     const ResumeInput input = prepareResume(state, ledger);
-    EXPECT_NE(refusal([&] { resumeImport(input.source, input.progress, input.accountIds); }), "(accepted)");
+    EXPECT_NE(refusalOf([&] { resumeImport(input.source, input.progress, input.accountIds); }), "(accepted)");
     EXPECT_TRUE(state.storedImport.has_value()) << "the card stays";
     EXPECT_FALSE(state.sourceStored);
     storeForPause(state, ledger);
@@ -329,21 +322,19 @@ TEST_F(ImportFlow, FailedResumeKeepsTheStoredReviewUntouched) {
 TEST_F(ImportFlow, ReviewWhoseAccountIsGoneCanBeDiscarded) {
     loadImport(state, ledger);
     startWith(kBankCsv);
-    MoneyAccount account = *ledger.readFinance().account(accountId('a'));
-    account.archived = true;
-    ledger.saveAccount(account);
+    archive('a');
 
     state = CsvImportState{};
     loadImport(state, ledger);
     const ResumeInput input = prepareResume(state, ledger);
-    EXPECT_EQ(refusal([&] { resumeImport(input.source, input.progress, input.accountIds); }),
+    EXPECT_EQ(refusalOf([&] { resumeImport(input.source, input.progress, input.accountIds); }),
               "A conta Banco Azul desta importação está indisponível. Reative-a em Contas e pagamentos ou aguarde a "
               "sincronização e retome. O andamento permanece guardado.");
     discardStoredImport(state, ledger);
     EXPECT_FALSE(state.storedImport.has_value());
     EXPECT_FALSE(ledger.readImportSession().has_value());
     EXPECT_FALSE(fs::exists(progressFile()));
-    EXPECT_EQ(refusal([&] { checkChooseAllowed(state); }), "(accepted)");
+    EXPECT_EQ(refusalOf([&] { checkChooseAllowed(state); }), "(accepted)");
 }
 
 TEST_F(ImportFlow, AccountChoiceAfterARegistration) {

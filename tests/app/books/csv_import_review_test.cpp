@@ -19,6 +19,8 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "app/store/ledger_test_support.h"
+#include "support/money_records.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -56,11 +58,7 @@ StatementRow line(std::int64_t number, std::int64_t amount, bool isIncome = fals
 }
 
 MoneyAccount account(const std::string& id, AccountKind kind, bool archived = false, bool shared = false) {
-    MoneyAccount a;
-    a.id = id;
-    a.name = "Conta " + id.substr(6, 1);
-    a.kind = kind;
-    a.openingDate = DateTime::local(2025, 1, 1);
+    MoneyAccount a = app::accountOf(id, "Conta " + id.substr(6, 1), kind, 0, DateTime::local(2025, 1, 1));
     a.archived = archived;
     a.shared = shared;
     return a;
@@ -357,12 +355,7 @@ protected:
         return kind + markId.substr(std::string("extrato-").size());
     }
     std::string refusal(CsvImportState& state) {
-        try {
-            app::confirmLine(state, ledger, refresh);
-        } catch (const core::FormatException& e) {
-            return e.what();
-        }
-        return "(accepted)";
+        return refusalOf([&] { app::confirmLine(state, ledger, refresh); });
     }
 };
 

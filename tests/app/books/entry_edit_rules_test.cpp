@@ -3,6 +3,7 @@
 #include "app/books/classifications.h"
 #include "app/books/entry_edit_rules.h"
 #include "app/shell/app_language.h"
+#include "support/money_records.h"
 
 namespace {
 
@@ -13,14 +14,10 @@ using app::Usage;
 
 app::MoneyAccount account(const std::string& id, AccountKind kind, Usage usage = Usage::commercial,
                           bool archived = false, bool shared = false) {
-    app::MoneyAccount a;
-    a.id = id;
-    a.name = id;
-    a.kind = kind;
+    app::MoneyAccount a = app::accountOf(id, id, kind);
     a.usage = usage;
     a.archived = archived;
     a.shared = shared;
-    a.openingDate = core::DateTime::local(2026, 1, 1);
     return a;
 }
 

@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/app_language.h"
+#include "support/money_records.h"
 
 namespace app {
 namespace {
-
-std::string idOf(const std::string& prefix, int n) {
-    std::string digits = std::to_string(n);
-    return prefix + "-" + std::string(32 - digits.size(), '0') + digits + ".json";
-}
 
 core::DateTime day(int year, int month, int d, int hour = 0) { return core::DateTime::local(year, month, d, hour); }
 
@@ -21,53 +17,6 @@ const std::string kShared = idOf("conta", 4);
 const std::string kPrivate = idOf("conta", 5);
 const std::string kOld = idOf("conta", 6);
 const std::string kGone = idOf("conta", 99);
-
-MoneyAccount accountOf(const std::string& id, const std::string& name, AccountKind kind, std::int64_t opening = 0) {
-    MoneyAccount account;
-    account.id = id;
-    account.name = name;
-    account.kind = kind;
-    account.opening = opening;
-    account.openingDate = day(2025, 1, 1);
-    return account;
-}
-
-Entry entryOf(int n, const std::string& description, std::int64_t amount, bool income, core::DateTime date,
-              std::optional<std::string> accountId, bool cash = true) {
-    Entry entry;
-    entry.id = idOf("lancamento", n);
-    entry.description = description;
-    entry.amount = amount;
-    entry.isIncome = income;
-    entry.date = date;
-    entry.accountId = std::move(accountId);
-    entry.cashMovement = cash;
-    return entry;
-}
-
-MoneyMovement movementOf(int n, const std::string& account, std::int64_t amount, core::DateTime date) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = account;
-    movement.amount = amount;
-    movement.date = date;
-    return movement;
-}
-
-MoneyMovement settlementOf(int n, const Entry& entry, const std::string& account, std::int64_t amount,
-                           core::DateTime date) {
-    MoneyMovement movement = movementOf(n, account, amount, date);
-    movement.entryId = entry.id;
-    movement.isIncome = entry.isIncome;
-    return movement;
-}
-
-MoneyMovement transferOf(int n, const std::string& from, const std::string& to, std::int64_t amount,
-                         core::DateTime date) {
-    MoneyMovement movement = movementOf(n, from, amount, date);
-    movement.otherAccountId = to;
-    return movement;
-}
 
 class FinancePageRulesTest : public ::testing::Test {
 protected:
@@ -80,15 +29,17 @@ protected:
     // A bank, cash and a card of the business, a shared and a private
     // personal account, and an archived one.
     static std::vector<MoneyAccount> accounts() {
-        MoneyAccount shared = accountOf(kShared, "Poupança", AccountKind::bank);
+        const core::DateTime opened = day(2025, 1, 1);
+        MoneyAccount shared = accountOf(kShared, "Poupança", AccountKind::bank, 0, opened);
         shared.usage = Usage::personal;
         shared.shared = true;
-        MoneyAccount personal = accountOf(kPrivate, "Carteira da casa", AccountKind::cash);
+        MoneyAccount personal = accountOf(kPrivate, "Carteira da casa", AccountKind::cash, 0, opened);
         personal.usage = Usage::personal;
-        MoneyAccount old = accountOf(kOld, "Antiga", AccountKind::bank);
+        MoneyAccount old = accountOf(kOld, "Antiga", AccountKind::bank, 0, opened);
         old.archived = true;
-        return {accountOf(kBank, "banco", AccountKind::bank, 100000), accountOf(kCash, "Caixa", AccountKind::cash),
-                accountOf(kCard, "Cartão", AccountKind::credit), shared, personal, old};
+        return {accountOf(kBank, "banco", AccountKind::bank, 100000, opened),
+                accountOf(kCash, "Caixa", AccountKind::cash, 0, opened),
+                accountOf(kCard, "Cartão", AccountKind::credit, 0, opened), shared, personal, old};
     }
 };
 
@@ -124,12 +75,12 @@ TEST_F(FinancePageRulesTest, StatementSignsAndTextsFollowTheFilteredAccount) {
     privateBuy.usage = Usage::personal;
     Entry supplier = entryOf(7, "Fornecedor", 4000, false, day(2026, 2, 1), kBank, false);
     Entry otherMonth = entryOf(8, "Abril", 100, true, day(2026, 4, 1), kBank);
-    MoneyMovement cardPay = settlementOf(1, cardBuy, kBank, 8000, day(2026, 3, 20));
+    MoneyMovement cardPay = settlementOf(1, cardBuy, 8000, day(2026, 3, 20), kBank);
     cardPay.note = "fatura";
     MoneyMovement move = transferOf(2, kBank, kCash, 5000, day(2026, 3, 10));
     MoneyMovement orphan = movementOf(3, kGone, 200, day(2026, 3, 11));
     orphan.entryId = idOf("lancamento", 77);
-    MoneyMovement supplierPay = settlementOf(4, supplier, kBank, 1500, day(2026, 3, 1));
+    MoneyMovement supplierPay = settlementOf(4, supplier, 1500, day(2026, 3, 1), kBank);
     const FinanceBook book(accounts(), {cardPay, move, orphan, supplierPay},
                            {sale, fee, cardBuy, loose, home, privateBuy, supplier, otherMonth});
 
@@ -173,7 +124,7 @@ TEST_F(FinancePageRulesTest, StatementRowsCarryTheirRecordAndAction) {
     Entry sale = entryOf(1, "Venda", 1000, true, day(2026, 5, 2), kBank);
     sale.reconciled = true;
     Entry cardBuy = entryOf(2, "Peças", 800, false, day(2026, 5, 3), kCard, false);
-    MoneyMovement pay = settlementOf(1, cardBuy, kBank, 800, day(2026, 5, 4));
+    MoneyMovement pay = settlementOf(1, cardBuy, 800, day(2026, 5, 4), kBank);
     const FinanceBook book(accounts(), {pay}, {sale, cardBuy});
     const auto rows = financeStatementRows(book, Usage::commercial, {2026, 5, ""});
     ASSERT_EQ(rows.size(), 3u);
@@ -239,8 +190,8 @@ TEST_F(FinancePageRulesTest, OperationsAndTheirParts) {
     Entry cash = entryOf(3, "À vista", 100, true, day(2026, 1, 1), kBank);
     Entry personal = entryOf(4, "Casa", 100, false, day(2026, 1, 1), kShared, false);
     personal.usage = Usage::personal;
-    const MoneyMovement first = settlementOf(1, late, kBank, 1000, day(2026, 3, 10));
-    const MoneyMovement part = settlementOf(2, early, kBank, 800, day(2026, 2, 1));
+    const MoneyMovement first = settlementOf(1, late, 1000, day(2026, 3, 10), kBank);
+    const MoneyMovement part = settlementOf(2, early, 800, day(2026, 2, 1), kBank);
     const FinanceBook book(accounts(), {first, part, transferOf(3, kBank, kCash, 9, day(2026, 2, 1))},
                            {late, early, cash, personal});
 
@@ -271,7 +222,7 @@ TEST_F(FinancePageRulesTest, OperationsAndTheirParts) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(duePartText(parts[c.part], c.now), c.text);
     }
-    const auto paidOff = FinanceBook(accounts(), {settlementOf(9, late, kBank, 3001, day(2026, 3, 1))}, {late});
+    const auto paidOff = FinanceBook(accounts(), {settlementOf(9, late, 3001, day(2026, 3, 1), kBank)}, {late});
     EXPECT_EQ(duePartText(paidOff.schedule(late)[0], day(2027, 1, 1)), "Valor ¥ 1.001 · Falta ¥ 0");
 }
 

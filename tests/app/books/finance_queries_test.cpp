@@ -5,14 +5,10 @@
 #include <limits>
 
 #include "app/shell/app_language.h"
+#include "support/money_records.h"
 
 namespace app {
 namespace {
-
-std::string idOf(const std::string& prefix, int n) {
-    std::string hex = std::to_string(n);
-    return prefix + "-" + std::string(32 - hex.size(), '0') + hex + ".json";
-}
 
 const std::string kBank = idOf("conta", 1);
 const std::string kSavings = idOf("conta", 2);
@@ -20,53 +16,6 @@ const std::string kCard = idOf("conta", 3);
 const std::string kLate = idOf("conta", 4);
 
 core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
-
-MoneyAccount accountOf(const std::string& id, AccountKind kind, std::int64_t opening,
-                       core::DateTime openingDate = day(2026, 1, 1)) {
-    MoneyAccount account;
-    account.id = id;
-    account.name = "Conta";
-    account.kind = kind;
-    account.opening = opening;
-    account.openingDate = openingDate;
-    return account;
-}
-
-Entry entryOf(int n, std::int64_t amount, bool income, core::DateTime date, std::optional<std::string> accountId,
-              bool cash = true) {
-    Entry entry;
-    entry.id = idOf("lancamento", n);
-    entry.description = "Lançamento " + std::to_string(n);
-    entry.amount = amount;
-    entry.isIncome = income;
-    entry.date = date;
-    entry.accountId = std::move(accountId);
-    entry.cashMovement = cash;
-    return entry;
-}
-
-MoneyMovement settlementOf(int n, const Entry& entry, std::int64_t amount, core::DateTime date,
-                           const std::string& accountId = kBank) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = accountId;
-    movement.entryId = entry.id;
-    movement.amount = amount;
-    movement.date = date;
-    movement.isIncome = entry.isIncome;
-    return movement;
-}
-
-MoneyMovement transferOf(int n, const std::string& from, const std::string& to, std::int64_t amount,
-                         core::DateTime date) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = from;
-    movement.otherAccountId = to;
-    movement.amount = amount;
-    movement.date = date;
-    return movement;
-}
 
 class FinanceQueriesTest : public ::testing::Test {
 protected:
@@ -99,15 +48,16 @@ TEST_F(FinanceQueriesTest, ScheduleSplitsWholeYenAndFillsPartsInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Entry entry = entryOf(1, c.amount, false, day(2026, 1, 10), kBank, false);
+        Entry entry = entryOf(1, "Lançamento 1", c.amount, false, day(2026, 1, 10), kBank, false);
         entry.accountAmount = c.charged;
         for (int i = 0; i < c.parts; ++i) entry.dueDates.push_back(day(2026, 2 + i, 10));
         std::vector<MoneyMovement> movements;
         for (std::size_t i = 0; i < c.settlements.size(); ++i) {
-            movements.push_back(settlementOf(static_cast<int>(i + 1), entry, c.settlements[i], day(2026, 12, 20 - i)));
+            movements.push_back(
+                settlementOf(static_cast<int>(i + 1), entry, c.settlements[i], day(2026, 12, 20 - i), kBank));
         }
         movements.push_back(transferOf(99, kBank, kSavings, 777, day(2026, 1, 11)));
-        FinanceBook book({accountOf(kBank, AccountKind::bank, 0)}, movements, {entry});
+        FinanceBook book({accountOf(kBank, "Conta", AccountKind::bank, 0)}, movements, {entry});
 
         std::vector<DuePart> schedule = book.schedule(entry);
         ASSERT_EQ(schedule.size(), c.amounts.size());
@@ -122,7 +72,7 @@ TEST_F(FinanceQueriesTest, ScheduleSplitsWholeYenAndFillsPartsInOrder) {
 }
 
 TEST_F(FinanceQueriesTest, ScheduleKeepsStoredDueDateOrderAndFallsBackToEntryDate) {
-    Entry noDates = entryOf(1, 9'000, false, day(2026, 5, 3), kBank, false);
+    Entry noDates = entryOf(1, "Lançamento 1", 9'000, false, day(2026, 5, 3), kBank, false);
     FinanceBook book({}, {}, {noDates});
     std::vector<DuePart> single = book.schedule(noDates);
     ASSERT_EQ(single.size(), 1u);
@@ -139,25 +89,26 @@ TEST_F(FinanceQueriesTest, ScheduleKeepsStoredDueDateOrderAndFallsBackToEntryDat
 // Bank with 100,000, a second bank, a credit card and an account opened in June.
 class BalanceTest : public FinanceQueriesTest {
 protected:
-    Entry sale = entryOf(1, 30'000, true, day(2026, 2, 10), kBank);
+    Entry sale = entryOf(1, "Lançamento 1", 30'000, true, day(2026, 2, 10), kBank);
     Entry partlyCharged = [] {
-        Entry e = entryOf(2, 50'000, false, day(2026, 3, 1), kBank);
+        Entry e = entryOf(2, "Lançamento 2", 50'000, false, day(2026, 3, 1), kBank);
         e.accountAmount = 20'000;
         return e;
     }();
-    Entry cardPurchase = entryOf(3, 8'000, false, day(2026, 3, 10), kCard, false);
-    Entry saleOnTerms = entryOf(4, 40'000, true, day(2026, 3, 15), kBank, false);
-    FinanceBook book{{accountOf(kBank, AccountKind::bank, 100'000), accountOf(kSavings, AccountKind::bank, 0),
-                      accountOf(kCard, AccountKind::credit, 0),
-                      accountOf(kLate, AccountKind::cash, 5'000, day(2026, 6, 1))},
-                     {settlementOf(1, cardPurchase, 8'000, day(2026, 4, 1)),
+    Entry cardPurchase = entryOf(3, "Lançamento 3", 8'000, false, day(2026, 3, 10), kCard, false);
+    Entry saleOnTerms = entryOf(4, "Lançamento 4", 40'000, true, day(2026, 3, 15), kBank, false);
+    FinanceBook book{{accountOf(kBank, "Conta", AccountKind::bank, 100'000),
+                      accountOf(kSavings, "Conta", AccountKind::bank, 0),
+                      accountOf(kCard, "Conta", AccountKind::credit, 0),
+                      accountOf(kLate, "Conta", AccountKind::cash, 5'000, day(2026, 6, 1))},
+                     {settlementOf(1, cardPurchase, 8'000, day(2026, 4, 1), kBank),
                       [] {
                           // A transfer leaves its source whatever its income flag says.
                           MoneyMovement t = transferOf(2, kBank, kSavings, 5'000, day(2026, 4, 15));
                           t.isIncome = true;
                           return t;
                       }(),
-                      settlementOf(3, saleOnTerms, 15'000, day(2026, 4, 20))},
+                      settlementOf(3, saleOnTerms, 15'000, day(2026, 4, 20), kBank)},
                      {sale, partlyCharged, cardPurchase, saleOnTerms}};
 };
 
@@ -189,14 +140,14 @@ TEST_F(BalanceTest, CountsWhatHappenedThroughTheMoment) {
 }
 
 TEST_F(BalanceTest, DefaultsToThePresentAndNeverWraps) {
-    Entry past = entryOf(1, 700, true, day(2020, 1, 1), kBank);
-    Entry future = entryOf(2, 900, true, day(2099, 1, 1), kBank);
-    FinanceBook dated({accountOf(kBank, AccountKind::bank, 0, day(2020, 1, 1))}, {}, {past, future});
+    Entry past = entryOf(1, "Lançamento 1", 700, true, day(2020, 1, 1), kBank);
+    Entry future = entryOf(2, "Lançamento 2", 900, true, day(2099, 1, 1), kBank);
+    FinanceBook dated({accountOf(kBank, "Conta", AccountKind::bank, 0, day(2020, 1, 1))}, {}, {past, future});
     EXPECT_EQ(dated.balance(kBank), 700);
 
     const auto top = std::numeric_limits<std::int64_t>::max();
-    Entry huge = entryOf(3, top, true, day(2026, 1, 2), kBank);
-    FinanceBook big({accountOf(kBank, AccountKind::bank, 1)}, {}, {huge, huge});
+    Entry huge = entryOf(3, "Lançamento 3", top, true, day(2026, 1, 2), kBank);
+    FinanceBook big({accountOf(kBank, "Conta", AccountKind::bank, 1)}, {}, {huge, huge});
     EXPECT_EQ(big.balance(kBank, day(2026, 12, 31)), top);
 }
 
@@ -225,22 +176,22 @@ TEST_F(FinanceQueriesTest, IsOverdueOnlyAfterTheDueDayWithSomethingOpen) {
 }
 
 TEST_F(FinanceQueriesTest, ProblemsListBrokenLinksInOrder) {
-    Entry unknownAccount = entryOf(1, 1'000, false, day(2026, 1, 5), idOf("conta", 8));
-    Entry withoutAccount = entryOf(2, 1'000, false, day(2026, 1, 5), std::nullopt);
-    Entry overpaid = entryOf(3, 10'000, false, day(2026, 1, 5), kBank, false);
+    Entry unknownAccount = entryOf(1, "Lançamento 1", 1'000, false, day(2026, 1, 5), idOf("conta", 8));
+    Entry withoutAccount = entryOf(2, "Lançamento 2", 1'000, false, day(2026, 1, 5), std::nullopt);
+    Entry overpaid = entryOf(3, "Lançamento 3", 10'000, false, day(2026, 1, 5), kBank, false);
     overpaid.accountAmount = 8'000;
-    Entry paidToTheAmount = entryOf(4, 10'000, false, day(2026, 1, 5), kBank, false);
+    Entry paidToTheAmount = entryOf(4, "Lançamento 4", 10'000, false, day(2026, 1, 5), kBank, false);
     paidToTheAmount.accountAmount = 8'000; // the check compares with the amount, not the charged part
-    Entry cashPaidTwice = entryOf(5, 100, false, day(2026, 1, 5), kBank);
-    Entry missing = entryOf(6, 100, false, day(2026, 1, 5), kBank, false);
+    Entry cashPaidTwice = entryOf(5, "Lançamento 5", 100, false, day(2026, 1, 5), kBank);
+    Entry missing = entryOf(6, "Lançamento 6", 100, false, day(2026, 1, 5), kBank, false);
 
     MoneyMovement fromUnknown = settlementOf(4, paidToTheAmount, 1, day(2026, 2, 1), idOf("conta", 7));
-    FinanceBook book({accountOf(kBank, AccountKind::bank, 0)},
-                     {settlementOf(1, overpaid, 10'001, day(2026, 2, 1)),
-                      settlementOf(2, paidToTheAmount, 9'999, day(2026, 2, 1)),
-                      settlementOf(3, cashPaidTwice, 500, day(2026, 2, 1)), fromUnknown,
+    FinanceBook book({accountOf(kBank, "Conta", AccountKind::bank, 0)},
+                     {settlementOf(1, overpaid, 10'001, day(2026, 2, 1), kBank),
+                      settlementOf(2, paidToTheAmount, 9'999, day(2026, 2, 1), kBank),
+                      settlementOf(3, cashPaidTwice, 500, day(2026, 2, 1), kBank), fromUnknown,
                       transferOf(5, kBank, idOf("conta", 6), 10, day(2026, 2, 1)),
-                      settlementOf(6, missing, 10, day(2026, 2, 1))},
+                      settlementOf(6, missing, 10, day(2026, 2, 1), kBank)},
                      {unknownAccount, withoutAccount, overpaid, paidToTheAmount, cashPaidTwice});
 
     const std::string link =
@@ -257,18 +208,19 @@ TEST_F(FinanceQueriesTest, ProblemsListBrokenLinksInOrder) {
     EXPECT_NE(japanese[0].find("Lançamento 1"), std::string::npos);
     EXPECT_EQ(japanese[0].find("Confira"), std::string::npos);
 
-    FinanceBook sound({accountOf(kBank, AccountKind::bank, 0), accountOf(kSavings, AccountKind::bank, 0)},
-                      {settlementOf(1, paidToTheAmount, 10'000, day(2026, 2, 1)),
+    FinanceBook sound({accountOf(kBank, "Conta", AccountKind::bank, 0),
+                       accountOf(kSavings, "Conta", AccountKind::bank, 0)},
+                      {settlementOf(1, paidToTheAmount, 10'000, day(2026, 2, 1), kBank),
                        transferOf(2, kBank, kSavings, 10, day(2026, 2, 1))},
                       {paidToTheAmount, withoutAccount});
     EXPECT_TRUE(sound.problems().empty());
 }
 
 TEST_F(FinanceQueriesTest, CashEntriesAreCashEntriesThenSettlements) {
-    Entry whole = entryOf(1, 12'000, true, day(2026, 1, 5), kBank);
+    Entry whole = entryOf(1, "Lançamento 1", 12'000, true, day(2026, 1, 5), kBank);
     whole.vehicleId = "veiculo-1";
     whole.contact = "Cliente";
-    Entry part = entryOf(2, 50'000, false, day(2026, 1, 6), kBank);
+    Entry part = entryOf(2, "Lançamento 2", 50'000, false, day(2026, 1, 6), kBank);
     part.accountAmount = 30'000;
     part.vehicleId = "veiculo-2";
     part.tradeGroup = "troca";
@@ -277,9 +229,9 @@ TEST_F(FinanceQueriesTest, CashEntriesAreCashEntriesThenSettlements) {
     part.category = "ippan.shiire";
     part.activityId = "atividade";
     part.reconciled = true;
-    Entry nothingCharged = entryOf(3, 5'000, false, day(2026, 1, 7), kBank);
+    Entry nothingCharged = entryOf(3, "Lançamento 3", 5'000, false, day(2026, 1, 7), kBank);
     nothingCharged.accountAmount = 0;
-    Entry onTerms = entryOf(4, 9'000, true, day(2026, 1, 8), kBank, false);
+    Entry onTerms = entryOf(4, "Lançamento 4", 9'000, true, day(2026, 1, 8), kBank, false);
     onTerms.contact = "Comprador";
     onTerms.category = "uriage";
     onTerms.dueDates = {day(2026, 2, 8)};
@@ -287,7 +239,8 @@ TEST_F(FinanceQueriesTest, CashEntriesAreCashEntriesThenSettlements) {
     MoneyMovement payment = settlementOf(1, onTerms, 4'000, day(2026, 2, 9), kSavings);
     payment.usage = Usage::personal;
     payment.reconciled = true;
-    MoneyMovement orphan = settlementOf(3, entryOf(9, 1, false, day(2026, 1, 1), kBank), 300, day(2026, 3, 1));
+    MoneyMovement orphan =
+        settlementOf(3, entryOf(9, "Lançamento 9", 1, false, day(2026, 1, 1), kBank), 300, day(2026, 3, 1), kBank);
     FinanceBook book({}, {payment, transferOf(2, kBank, kSavings, 1'000, day(2026, 2, 10)), orphan},
                      {whole, part, nothingCharged, onTerms});
 

@@ -6,14 +6,10 @@
 
 #include "app/shell/app_language.h"
 #include "core/errors.h"
+#include "support/money_records.h"
 
 namespace app {
 namespace {
-
-std::string idOf(const std::string& prefix, int n) {
-    std::string hex = std::to_string(n);
-    return prefix + "-" + std::string(32 - hex.size(), '0') + hex + ".json";
-}
 
 const std::string kBank = idOf("conta", 1);
 const std::string kCash = idOf("conta", 2);
@@ -21,43 +17,6 @@ const std::string kLate = idOf("conta", 3);
 
 core::DateTime at(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
     return core::DateTime::local(year, month, day, hour, minute, second);
-}
-
-MoneyAccount accountOf(const std::string& id, const std::string& name, AccountKind kind, std::int64_t opening,
-                       core::DateTime openingDate) {
-    MoneyAccount account;
-    account.id = id;
-    account.name = name;
-    account.kind = kind;
-    account.opening = opening;
-    account.openingDate = openingDate;
-    return account;
-}
-
-Entry entryOf(int n, const std::string& description, std::int64_t amount, bool income, core::DateTime date,
-              std::optional<std::string> accountId, bool cash = true) {
-    Entry entry;
-    entry.id = idOf("lancamento", n);
-    entry.description = description;
-    entry.amount = amount;
-    entry.isIncome = income;
-    entry.date = date;
-    entry.accountId = std::move(accountId);
-    entry.cashMovement = cash;
-    return entry;
-}
-
-MoneyMovement moveOf(int n, const std::string& account, std::int64_t amount, core::DateTime date,
-                     std::optional<std::string> entryId, std::optional<std::string> other, bool income = false) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = account;
-    movement.entryId = std::move(entryId);
-    movement.otherAccountId = std::move(other);
-    movement.amount = amount;
-    movement.date = date;
-    movement.isIncome = income;
-    return movement;
 }
 
 std::vector<std::string> texts(const pdf::Document& doc) {
@@ -105,10 +64,10 @@ protected:
         book = FinanceBook({accountOf(kBank, "Banco Azul", AccountKind::bank, 10000, at(2026, 1, 1, 0)),
                             accountOf(kCash, "Caixa", AccountKind::cash, 0, at(2026, 1, 1, 0)),
                             accountOf(kLate, "Conta nova", AccountKind::digital, 4000, at(2027, 1, 1, 0))},
-                           {moveOf(1, kBank, 12000, at(2026, 4, 1), sale.id, std::nullopt, true),
-                            moveOf(2, kCash, 3000, at(2026, 7, 1), supplies.id, std::nullopt),
-                            moveOf(3, kCash, 2500, at(2026, 8, 1), supplies.id, std::nullopt),
-                            moveOf(4, kBank, 1500, at(2026, 9, 1), std::nullopt, kCash)},
+                           {settlementOf(1, sale, 12000, at(2026, 4, 1), kBank),
+                            settlementOf(2, supplies, 3000, at(2026, 7, 1), kCash),
+                            settlementOf(3, supplies, 2500, at(2026, 8, 1), kCash),
+                            transferOf(4, kBank, kCash, 1500, at(2026, 9, 1))},
                            entries);
         input.filter = {2026, std::nullopt, ""};
         input.accounts = book.accounts();

@@ -13,30 +13,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/shell/app_language.h"
 #include "core/errors.h"
+#include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
 using Kind = ActivityCatalogModel::Kind;
-
-// Runs act on the next modal dialog once it is shown (the caller then opens it).
-void onNextDialog(std::function<void(QDialog&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
 
 struct Call {
     std::string portuguese, japanese, example;

@@ -23,6 +23,7 @@
 #include "app/books/ui/csv_review_view.h"
 #include "app/store/ledger.h"
 #include "support/data_root.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -53,12 +54,8 @@ protected:
     void TearDown() override { CsvImportPage::setFileChooser({}); }
 
     void addAccount(char digit, const std::string& name, AccountKind kind, bool archived = false) {
-        MoneyAccount account;
-        account.id = accountId(digit);
-        account.name = name;
-        account.kind = kind;
+        MoneyAccount account = accountOf(accountId(digit), name, kind, 0, core::DateTime::local(2025, 1, 1));
         account.archived = archived;
-        account.openingDate = core::DateTime::local(2025, 1, 1);
         ledger.saveAccount(account);
     }
 

@@ -17,8 +17,11 @@
 #include "app/books/finance.h"
 #include "app/books/ui/csv_review_view.h"
 #include "app/shell/app_language.h"
+#include "app/shell/ui/date_picker.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
+#include "support/dialogs.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -33,13 +36,10 @@ using core::DateTime;
 std::string accountId(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
 
 MoneyAccount account(char digit, AccountKind kind, bool archived = false, bool shared = false) {
-    MoneyAccount a;
-    a.shared = shared;
-    a.id = accountId(digit);
-    a.name = std::string("Conta ") + digit;
-    a.kind = kind;
-    a.openingDate = DateTime::local(2025, 1, 1);
+    MoneyAccount a =
+        app::accountOf(accountId(digit), std::string("Conta ") + digit, kind, 0, DateTime::local(2025, 1, 1));
     a.archived = archived;
+    a.shared = shared;
     return a;
 }
 
@@ -63,17 +63,10 @@ app::Entry cashEntry(char digit, std::int64_t amount) {
     return e;
 }
 
-template <class T>
-T* child(QWidget& parent, const char* name) {
-    T* found = parent.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 class CsvReviewViewTest : public ::testing::Test {
 protected:
     void SetUp() override { app::AppLanguage::select("pt"); }
-    void TearDown() override { CsvReviewView::setDatePicker(nullptr); }
+    void TearDown() override { app::setDatePicker(nullptr); }
 
     void review(std::vector<StatementRow> rows, std::vector<app::Entry> entries = {}) {
         state.finance = app::FinanceBook({account('a', AccountKind::bank, false, true), account('b', AccountKind::digital),
@@ -175,8 +168,8 @@ TEST_F(CsvReviewViewTest, ChoicesFollowTheActionAndWriteTheState) {
 
 TEST_F(CsvReviewViewTest, CreditPurchaseTakesItsDueDateFromThePicker) {
     std::vector<QDate> asked;
-    CsvReviewView::setDatePicker([&](QWidget*, QDate earliest, QDate initial, QDate latest) -> std::optional<QDate> {
-        asked = {earliest, initial, latest};
+    app::setDatePicker([&](QWidget*, QDate earliest, QDate latest, QDate start) -> std::optional<QDate> {
+        asked = {earliest, start, latest};
         return QDate(2026, 4, 27);
     });
     review({line(990, "PayPay Credit")});

@@ -11,25 +11,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/books/ui/entry_edit_dialog.h"
 #include "app/shell/app_language.h"
+#include "support/dialogs.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace {
 
 const std::string kBank = "conta-00000000000000000000000000000001.json";
 const std::string kCard = "conta-00000000000000000000000000000002.json";
-
-app::MoneyAccount account(const std::string& id, const std::string& name, app::AccountKind kind) {
-    app::MoneyAccount a;
-    a.id = id;
-    a.name = name;
-    a.kind = kind;
-    a.openingDate = core::DateTime::local(2026, 1, 1);
-    return a;
-}
 
 app::Activity activity(const std::string& id, const std::string& name, bool income,
                        std::optional<std::string> key = std::nullopt) {
@@ -54,30 +46,16 @@ app::Entry storedExpense() {
 }
 
 // Runs act once a modal dialog other than `outer` is shown; the caller
-// then opens it.
+// then opens it. A dialog the steps left open fails the test instead of
+// hanging it.
 void onDialog(std::function<void(QDialog&)> act, QDialog* outer = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, outer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == outer || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-        // A dialog the steps left open fails the test instead of hanging it.
-        if (dialog->isVisible()) {
+    onNextDialog([act = std::move(act)](QDialog& dialog) {
+        act(dialog);
+        if (dialog.isVisible()) {
             ADD_FAILURE() << "the dialog stayed open";
-            dialog->reject();
+            dialog.reject();
         }
-    });
-    timer->start();
-}
-
-template <typename W>
-W* child(QDialog& dialog, const char* name) {
-    W* widget = dialog.findChild<W*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    }, outer);
 }
 
 // Moves a closed list to an item with the arrow keys, as a person would.
@@ -141,8 +119,8 @@ protected:
 
     QApplication& qt = qtApp();
     QWidget parent;
-    std::vector<app::MoneyAccount> accounts = {account(kBank, "Banco Azul", app::AccountKind::bank),
-                                               account(kCard, "Cartão Ouro", app::AccountKind::credit)};
+    std::vector<app::MoneyAccount> accounts = {app::accountOf(kBank, "Banco Azul", app::AccountKind::bank),
+                                               app::accountOf(kCard, "Cartão Ouro", app::AccountKind::credit)};
     std::vector<app::Activity> activities = {activity("nta-水道光熱費", "Água e luz", false, "水道光熱費"),
                                              activity("nta-旅費交通費", "Viagens", false, "旅費交通費"),
                                              activity("local-aulas", "Aulas", true)};
@@ -169,11 +147,11 @@ TEST_F(EntryEditDialogTest, EditsOnCreditAndSaves) {
         retype(dialog, "edit-instalments", "3");
 
         onDialog([](QDialog& picker) {
-            auto* calendar = picker.findChild<QCalendarWidget*>("edit-date-picker");
+            auto* calendar = picker.findChild<QCalendarWidget*>("date-picker");
             ASSERT_NE(calendar, nullptr);
             EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 10));
             calendar->setSelectedDate(QDate(2026, 4, 30));
-            QTest::mouseClick(picker.findChild<QPushButton*>("edit-date-ok"), Qt::LeftButton);
+            QTest::mouseClick(picker.findChild<QPushButton*>("date-picker-ok"), Qt::LeftButton);
         }, &dialog);
         QTest::mouseClick(child<QPushButton>(dialog, "edit-first-due"), Qt::LeftButton);
 
@@ -300,7 +278,7 @@ TEST_F(EntryEditDialogTest, HouseholdEntryHasNoOfficialKey) {
         EXPECT_EQ(child<QComboBox>(dialog, "edit-activity")->itemText(0), "Sem categoria");
         onDialog([](QDialog& picker) {
             // The stored day again: the stored moment stays.
-            QTest::mouseClick(picker.findChild<QPushButton*>("edit-date-ok"), Qt::LeftButton);
+            QTest::mouseClick(picker.findChild<QPushButton*>("date-picker-ok"), Qt::LeftButton);
         }, &dialog);
         QTest::mouseClick(child<QPushButton>(dialog, "edit-date"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(dialog, "edit-save"), Qt::LeftButton);

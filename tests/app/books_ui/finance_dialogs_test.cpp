@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/books/ui/finance_dialog.h"
@@ -21,33 +20,14 @@
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "support/data_root.h"
+#include "support/dialogs.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
 core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
-
-// Runs act on the next modal dialog once it is shown (the caller then opens it).
-void onNextDialog(std::function<void(QDialog&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
-
-template <class T>
-T* child(QDialog& dialog, const char* name) {
-    T* found = dialog.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 void type(QDialog& dialog, const char* name, const QString& text) {
     QLineEdit* field = child<QLineEdit>(dialog, name);
@@ -86,12 +66,12 @@ void choose(QDialog& dialog, const char* chooser, const QString& name) {
 // Presses a date button and picks the day in the date picker.
 void pickDate(QDialog& dialog, const char* button, QDate date) {
     onNextDialog([date](QDialog& picker) {
-        auto* calendar = picker.findChild<QCalendarWidget*>("finance-date-picker");
+        auto* calendar = picker.findChild<QCalendarWidget*>("date-picker");
         ASSERT_NE(calendar, nullptr);
         EXPECT_EQ(calendar->minimumDate(), QDate(1900, 1, 1));
         EXPECT_EQ(calendar->maximumDate(), QDate(2100, 12, 31));
         calendar->setSelectedDate(date);
-        picker.findChild<QPushButton*>("finance-date-ok")->click();
+        picker.findChild<QPushButton*>("date-picker-ok")->click();
     });
     child<QPushButton>(dialog, button)->click();
 }
@@ -106,11 +86,7 @@ protected:
     void reread() { book = ledger.readFinance(); }
 
     MoneyAccount addAccount(const std::string& name, AccountKind kind, bool archived = false) {
-        MoneyAccount account;
-        account.id = Ledger::newFinanceId("conta");
-        account.name = name;
-        account.kind = kind;
-        account.openingDate = day(2025, 1, 1);
+        MoneyAccount account = accountOf(Ledger::newFinanceId("conta"), name, kind, 0, day(2025, 1, 1));
         ledger.saveAccount(account);
         if (archived) {
             account.archived = true;
@@ -120,12 +96,10 @@ protected:
         return account;
     }
 
+    // The store gives the entry its own id.
     Entry addEntry(std::int64_t amount, bool onCredit) {
-        Entry entry;
-        entry.description = onCredit ? "Compra de estoque" : "Material de escritório";
-        entry.amount = amount;
-        entry.date = day(2026, 1, 10);
-        entry.cashMovement = !onCredit;
+        Entry entry = entryOf(0, onCredit ? "Compra de estoque" : "Material de escritório", amount, false,
+                              day(2026, 1, 10), std::nullopt, !onCredit);
         if (onCredit) entry.dueDates = monthlyDueDates(day(2026, 2, 10), 3);
         const Entry added = ledger.addEntry(entry);
         reread();

@@ -14,7 +14,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/books/ui/csv_import_page.h"
@@ -24,26 +23,14 @@
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "support/data_root.h"
+#include "support/dialogs.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
 core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
-
-// Runs act on the next modal dialog once it is shown (the caller then opens it).
-void onNextDialog(std::function<void(QDialog&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
 
 void press(QDialog& dialog, const char* name) {
     auto* button = dialog.findChild<QPushButton*>(name);
@@ -79,35 +66,20 @@ protected:
     void reread() { page.setBook(ledger.readFinance()); }
 
     MoneyAccount addAccount(const std::string& name, AccountKind kind, std::int64_t opening = 0) {
-        MoneyAccount account;
-        account.id = Ledger::newFinanceId("conta");
-        account.name = name;
-        account.kind = kind;
-        account.opening = opening;
-        account.openingDate = day(2025, 1, 1);
+        const MoneyAccount account = accountOf(Ledger::newFinanceId("conta"), name, kind, opening, day(2025, 1, 1));
         ledger.saveAccount(account);
         return account;
     }
+    // The store gives the entry its own id.
     Entry addEntry(const std::string& description, std::int64_t amount, bool income, core::DateTime date,
                    const std::optional<std::string>& account, bool cash = true) {
-        Entry entry;
-        entry.description = description;
-        entry.amount = amount;
-        entry.isIncome = income;
-        entry.date = date;
-        entry.accountId = account;
-        entry.cashMovement = cash;
+        Entry entry = entryOf(0, description, amount, income, date, account, cash);
         if (!cash) entry.dueDates = {date};
         return ledger.addEntry(entry);
     }
     MoneyMovement settle(const Entry& entry, const MoneyAccount& from, std::int64_t amount, core::DateTime date) {
-        MoneyMovement movement;
+        MoneyMovement movement = settlementOf(0, entry, amount, date, from.id);
         movement.id = Ledger::newFinanceId("movimento");
-        movement.accountId = from.id;
-        movement.entryId = entry.id;
-        movement.amount = amount;
-        movement.date = date;
-        movement.isIncome = entry.isIncome;
         ledger.saveMovement(movement);
         return movement;
     }

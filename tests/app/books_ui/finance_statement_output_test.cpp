@@ -3,106 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <fstream>
-#include <sstream>
 
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 #include "app/books/finance_page_rules.h"
 #include "app/reports/ui/document_save_native.h"
 #include "app/reports/ui/pdf_document.h"
 #include "app/shell/app_language.h"
 #include "core/errors.h"
+#include "support/money_records.h"
+#include "support/pdf_tools.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
-std::string runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-// Fonts may map an ideograph to its radical look-alike's glyph; compare in
-// compatibility form.
-std::string nfkc(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const auto* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    std::string out;
-    normalizer->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
-    return out;
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string idOf(const std::string& prefix, int n) {
-    std::string hex = std::to_string(n);
-    return prefix + "-" + std::string(32 - hex.size(), '0') + hex + ".json";
-}
-
 core::DateTime at(int year, int month, int day, int hour = 12) { return core::DateTime::local(year, month, day, hour); }
-
-MoneyAccount accountOf(int n, const std::string& name, AccountKind kind, std::int64_t opening) {
-    MoneyAccount account;
-    account.id = idOf("conta", n);
-    account.name = name;
-    account.kind = kind;
-    account.opening = opening;
-    account.openingDate = at(2026, 1, 1, 0);
-    return account;
-}
-
-Entry entryOf(int n, const std::string& description, std::int64_t amount, bool income, core::DateTime date,
-              const std::string& accountId, bool cash = true) {
-    Entry entry;
-    entry.id = idOf("lancamento", n);
-    entry.description = description;
-    entry.amount = amount;
-    entry.isIncome = income;
-    entry.date = date;
-    entry.accountId = accountId;
-    entry.cashMovement = cash;
-    return entry;
-}
-
-MoneyMovement settlementOf(int n, const Entry& entry, std::int64_t amount, core::DateTime date,
-                           const std::string& accountId) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = accountId;
-    movement.entryId = entry.id;
-    movement.amount = amount;
-    movement.date = date;
-    movement.isIncome = entry.isIncome;
-    return movement;
-}
-
-MoneyMovement transferOf(int n, const std::string& from, const std::string& to, std::int64_t amount,
-                         core::DateTime date) {
-    MoneyMovement movement;
-    movement.id = idOf("movimento", n);
-    movement.accountId = from;
-    movement.otherAccountId = to;
-    movement.amount = amount;
-    movement.date = date;
-    return movement;
-}
 
 // The screen's inputs for a book, as the accounts screen takes them.
 FinanceStatementInput screenInput(const FinanceBook& book, FinanceFilter filter) {
@@ -119,10 +39,10 @@ FinanceStatementInput screenInput(const FinanceBook& book, FinanceFilter filter)
 // on credit settled in parts, and transfers between the accounts.
 FinanceBook busyYear(int movements) {
     const std::vector<MoneyAccount> accounts{
-        accountOf(1, "Banco Yucho · conta corrente da empresa", AccountKind::bank, 1'250'000),
-        accountOf(2, "Caixa da loja", AccountKind::cash, 30'000),
-        accountOf(3, "PayPay 事業用", AccountKind::digital, 0),
-        accountOf(4, "Cartão Rakuten", AccountKind::credit, 0),
+        accountOf(idOf("conta", 1), "Banco Yucho · conta corrente da empresa", AccountKind::bank, 1'250'000),
+        accountOf(idOf("conta", 2), "Caixa da loja", AccountKind::cash, 30'000),
+        accountOf(idOf("conta", 3), "PayPay 事業用", AccountKind::digital, 0),
+        accountOf(idOf("conta", 4), "Cartão Rakuten", AccountKind::credit, 0),
     };
     const std::vector<std::string> descriptions{
         "Venda de peças usadas",
@@ -181,8 +101,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
         AppLanguage::select("pt");
-        const MoneyAccount bank = accountOf(1, "Banco Azul", AccountKind::bank, 10'000);
-        const MoneyAccount cash = accountOf(2, "Caixa", AccountKind::cash, 0);
+        const MoneyAccount bank = accountOf(idOf("conta", 1), "Banco Azul", AccountKind::bank, 10'000);
+        const MoneyAccount cash = accountOf(idOf("conta", 2), "Caixa", AccountKind::cash, 0);
         const Entry supplies = entryOf(1, "Material de escritório", 5'000, false, at(2026, 2, 10), cash.id, false);
         const Entry sale = entryOf(2, "Venda ao balcão", 2'000, true, at(2026, 2, 11), bank.id);
         book_ = FinanceBook({bank, cash}, {settlementOf(1, supplies, 4'000, at(2026, 2, 20), cash.id)},
@@ -194,33 +114,12 @@ protected:
         setFinanceStatementPrintService({});
     }
 
-    QString write(const QByteArray& pdf, const QString& name = "statement.pdf") {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pdf);
-        return path;
-    }
-    std::string text(const QString& path, int page = 0) {
-        QStringList args{"-layout"};
-        if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
-        return nfkc(runTool("pdftotext", args << path << "-"));
-    }
+    QString write(const QByteArray& pdf, const QString& name = "statement.pdf") { return writePdf(dir_, pdf, name); }
+    std::string text(const QString& path, int page = 0) { return nfkc(pdfText(path, page)); }
     std::string info(const QString& path) { return runTool("pdfinfo", {path}); }
     bool landscapeA4(const QString& path) {
-        std::istringstream lines(info(path));
-        for (std::string line; std::getline(lines, line);) {
-            double width = 0, height = 0;
-            if (std::sscanf(line.c_str(), "Page size: %lf x %lf", &width, &height) == 2)
-                return std::abs(width - 841.89) < 1 && std::abs(height - 595.28) < 1;
-        }
-        return false;
-    }
-    int pages(const QString& path) {
-        std::istringstream lines(info(path));
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
-        return -1;
+        const auto [width, height] = pdfPageSize(path);
+        return std::abs(width - 841.89) < 1 && std::abs(height - 595.28) < 1;
     }
 
     QTemporaryDir dir_;
@@ -244,7 +143,7 @@ TEST_F(FinanceStatementOutputTest, RenderedStatementReadsBackInEachLanguage) {
         SCOPED_TRACE(c.language);
         AppLanguage::select(c.language);
         const QString path = write(financeStatementPdf(screenInput(book_, {2026, 2, ""})));
-        EXPECT_EQ(pages(path), 1);
+        EXPECT_EQ(pdfPages(path), 1);
         EXPECT_TRUE(landscapeA4(path)) << info(path);
 
         const std::string all = text(path);
@@ -252,19 +151,9 @@ TEST_F(FinanceStatementOutputTest, RenderedStatementReadsBackInEachLanguage) {
         EXPECT_EQ(all.find("\u2212"), std::string::npos) << "figures face has no true minus";
 
         const std::string fonts = runTool("pdffonts", {path});
-        std::istringstream lines(fonts);
-        std::string line;
-        std::getline(lines, line);
-        std::getline(lines, line);
-        int listed = 0;
-        for (; std::getline(lines, line); ++listed) {
-            std::istringstream fields(line);
-            std::string word, embedded;
-            while (fields >> word && word != "Identity-H" && word != "Custom" && word != "WinAnsi") {}
-            fields >> embedded;
-            EXPECT_EQ(embedded, "yes") << line;
-        }
-        EXPECT_GE(listed, 2) << fonts;
+        const std::vector<std::string> rows = pdfFontRows(fonts);
+        for (const std::string& row : rows) EXPECT_TRUE(fontEmbedded(row)) << row;
+        EXPECT_GE(rows.size(), 2u) << fonts;
         EXPECT_NE(fonts.find("LiberationSans-Bold"), std::string::npos) << fonts;
     }
 }
@@ -274,7 +163,7 @@ TEST_F(FinanceStatementOutputTest, LongYearFlowsOverPagesWithEveryLineOnce) {
     const FinanceStatementInput input = screenInput(year, {2026, std::nullopt, ""});
     ASSERT_GE(input.rows.size(), 300u);
     const QString path = write(financeStatementPdf(input));
-    const int pageCount = pages(path);
+    const int pageCount = pdfPages(path);
     ASSERT_GT(pageCount, 5);
 
     // The statement's header stands on every page from the first until the
@@ -322,7 +211,7 @@ TEST_F(FinanceStatementOutputTest, PrintingHandsThePdfToThePrinterUnderItsFileNa
     const auto input = screenInput(book_, {2026, std::nullopt, idOf("conta", 2)});
     EXPECT_TRUE(deliverFinanceStatement(input, true, nullptr));
     EXPECT_EQ(job.toStdString(), "Tolvek-contas-2026-ano.pdf");
-    EXPECT_EQ(pages(out), 1);
+    EXPECT_EQ(pdfPages(out), 1);
     EXPECT_TRUE(landscapeA4(out)) << info(out);
 
     accept = false;
@@ -364,7 +253,7 @@ TEST_F(FinanceStatementOutputTest, SavingProposesTheNameAndCompletesTheExtension
             continue;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
-        EXPECT_EQ(pages(QString::fromStdString(c.written->string())), 1);
+        EXPECT_EQ(pdfPages(QString::fromStdString(c.written->string())), 1);
     }
 
     setSaveLocationChooser([&](const std::string&, const std::vector<FileTypeGroup>&) {
@@ -385,7 +274,7 @@ TEST_F(FinanceStatementOutputTest, DISABLED_WritesYearStatementsForReview) {
         const auto path = std::filesystem::path(folder) / (std::string("statement-") + language + ".pdf");
         writeDocumentFile(path, financeStatementPdf(input));
         std::cout << path.string() << ": " << input.rows.size() << " lines, "
-                  << pages(QString::fromStdString(path.string())) << " pages\n";
+                  << pdfPages(QString::fromStdString(path.string())) << " pages\n";
     }
 }
 

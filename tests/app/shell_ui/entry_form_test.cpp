@@ -5,6 +5,7 @@
 #include <QCompleter>
 #include <QStringListModel>
 #include <QLabel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -16,13 +17,6 @@
 #include "support/qt_app.h"
 
 namespace {
-
-template <class T>
-T* child(QWidget& parent, const char* name) {
-    T* found = parent.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 class EntryFormTest : public ::testing::Test {
 protected:
@@ -175,3 +169,15 @@ TEST_F(EntryFormTest, ACreditCardLocksTheTermAndAStoreRefusalKeepsTheInput) {
 }
 
 } // namespace
+
+TEST_F(EntryFormTest, InputMethodDigitsReachTheFormConverted) {
+    // Full-width digits committed by a Japanese input method: the field shows
+    // them converted, and the form must hold what the field shows.
+    QLineEdit* field = child<QLineEdit>(form, "entry-amount");
+    field->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("９０００"));
+    QApplication::sendEvent(field, &commit);
+    EXPECT_EQ(field->text(), "9000");
+    EXPECT_EQ(form.state().amount, "9000");
+}

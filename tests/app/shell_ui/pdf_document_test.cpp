@@ -3,51 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 #include "app/reports/ui/document_save_native.h"
 #include "app/reports/ui/pdf_fonts.h"
 #include "core/errors.h"
+#include "support/pdf_tools.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
-
-// Poppler's tools read the PDFs back, as a reader's viewer would.
-std::string runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-// Fonts map some ideographs and their radical look-alikes to one glyph, and
-// the extracted text may name the radical; compare in compatibility form.
-std::string nfkc(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const auto* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    std::string out;
-    normalizer->normalize(icu::UnicodeString::fromUTF8(text), status).toUTF8String(out);
-    EXPECT_TRUE(U_SUCCESS(status));
-    return out;
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 class PdfDocumentTest : public ::testing::Test {
 protected:
@@ -60,32 +30,7 @@ protected:
         setSaveLocationChooser({});
     }
 
-    QString write(const QByteArray& pdf, const QString& name = "doc.pdf") {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pdf);
-        return path;
-    }
-
-    std::string pageText(const QString& path, int page) {
-        return runTool("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"});
-    }
-
-    int pages(const QString& path) {
-        std::istringstream info(runTool("pdfinfo", {path}));
-        for (std::string line; std::getline(info, line);)
-            if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
-        return -1;
-    }
-
-    std::pair<double, double> pageSize(const QString& path) {
-        std::istringstream info(runTool("pdfinfo", {path}));
-        std::pair<double, double> size{0, 0};
-        for (std::string line; std::getline(info, line);)
-            if (line.rfind("Page size:", 0) == 0) std::sscanf(line.c_str(), "Page size: %lf x %lf", &size.first, &size.second);
-        return size;
-    }
+    QString write(const QByteArray& pdf, const QString& name = "doc.pdf") { return writePdf(dir_, pdf, name); }
 
     QTemporaryDir dir_;
 };
@@ -134,14 +79,14 @@ TEST_F(PdfDocumentTest, FontsComeFromTheFontFoldersAndAreKept) {
 TEST_F(PdfDocumentTest, LongTableRepeatsItsHeaderAndNumbersEveryPage) {
     const QByteArray pdf = renderPdf(statementSample(300), PdfTheme::standard());
     const QString path = write(pdf);
-    const int pageCount = pages(path);
+    const int pageCount = pdfPages(path);
     ASSERT_GT(pageCount, 5);
     EXPECT_EQ(pdfPageCount(pdf), pageCount);
 
     std::string all;
     for (int page = 1; page <= pageCount; ++page) {
         SCOPED_TRACE(page);
-        const std::string text = nfkc(pageText(path, page));
+        const std::string text = nfkc(pdfText(path, page));
         EXPECT_NE(text.find("Movimento ¥"), std::string::npos);
         EXPECT_NE(text.find("Descrição 摘要"), std::string::npos);
         EXPECT_NE(text.find("Contas e pagamentos · 会計帳簿"), std::string::npos);
@@ -153,8 +98,8 @@ TEST_F(PdfDocumentTest, LongTableRepeatsItsHeaderAndNumbersEveryPage) {
     EXPECT_EQ(count(all, "Pagamento de aluguel 事務所の家賃"), 300u);
     EXPECT_EQ(count(all, "地代家賃"), 150u);
     EXPECT_EQ(count(all, "\u2212¥ 12.345"), 300u);
-    EXPECT_NE(pageText(path, 1).find("R1001"), std::string::npos);
-    EXPECT_NE(pageText(path, pageCount).find("R1300"), std::string::npos);
+    EXPECT_NE(pdfText(path, 1).find("R1001"), std::string::npos);
+    EXPECT_NE(pdfText(path, pageCount).find("R1300"), std::string::npos);
 }
 
 TEST_F(PdfDocumentTest, EveryFontIsEmbeddedAndMissingGlyphsFallBack) {
@@ -164,24 +109,13 @@ TEST_F(PdfDocumentTest, EveryFontIsEmbeddedAndMissingGlyphsFallBack) {
     const QString path = write(renderPdf(doc, PdfTheme::standard()));
 
     const std::string fonts = runTool("pdffonts", {path});
-    std::istringstream lines(fonts);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
-    int listed = 0;
-    for (; std::getline(lines, line); ++listed) {
-        std::istringstream fields(line);
-        std::string name, word, embedded;
-        fields >> name;
-        while (fields >> word && word != "Identity-H" && word != "Custom" && word != "WinAnsi") {}
-        fields >> embedded;
-        EXPECT_EQ(embedded, "yes") << line;
-    }
-    EXPECT_GE(listed, 2);
+    const std::vector<std::string> rows = pdfFontRows(fonts);
+    for (const std::string& row : rows) EXPECT_TRUE(fontEmbedded(row)) << row;
+    EXPECT_GE(rows.size(), 2u);
     EXPECT_NE(fonts.find("LiberationSans-Bold"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("CJK"), std::string::npos) << fonts;
 
-    const std::string text = nfkc(pageText(path, 1));
+    const std::string text = nfkc(pdfText(path, 1));
     EXPECT_NE(text.find("Ação 日本語 简体中文"), std::string::npos) << text;
     EXPECT_NE(text.find("¥ 1.234 請求書"), std::string::npos) << text;
 }
@@ -194,11 +128,11 @@ TEST_F(PdfDocumentTest, PageFormatsAndPageBreaks) {
         doc.page = pdf::PageFormat::a4(orientation);
         doc.blocks = {pdf::Paragraph{"um"}, pdf::PageBreak{}, pdf::Paragraph{"dois"}};
         const QString path = write(renderPdf(doc, PdfTheme::standard()));
-        const auto size = pageSize(path);
+        const auto size = pdfPageSize(path);
         EXPECT_NEAR(size.first, landscape ? 841.89 : 595.28, 0.5);
         EXPECT_NEAR(size.second, landscape ? 595.28 : 841.89, 0.5);
-        EXPECT_EQ(pages(path), 2);
-        EXPECT_NE(pageText(path, 2).find("dois"), std::string::npos);
+        EXPECT_EQ(pdfPages(path), 2);
+        EXPECT_NE(pdfText(path, 2).find("dois"), std::string::npos);
     }
 }
 
@@ -247,8 +181,8 @@ TEST_F(PdfDocumentTest, PrintingSendsEveryPageToThePrinter) {
     const QString out = dir_.filePath("printed.pdf");
     printer.setOutputFileName(out);
     printPdfTo(pdf, printer);
-    EXPECT_EQ(pages(out), pdfPageCount(pdf));
-    const auto size = pageSize(out);
+    EXPECT_EQ(pdfPages(out), pdfPageCount(pdf));
+    const auto size = pdfPageSize(out);
     EXPECT_GT(size.first, size.second) << "landscape pages stay landscape";
 
     EXPECT_THROW(printPdfTo("not a pdf", printer), core::FormatException);

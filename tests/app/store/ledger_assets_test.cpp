@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ FixedAsset makeAsset(char digit, std::int64_t cost, std::vector<std::string> pay
     asset.life = 4;
     asset.purchaseEntryIds = std::move(payments);
     return asset;
-}
-
-std::string refusalOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.message();
-    }
-    return "(accepted)";
 }
 
 class AssetStore : public ::testing::Test {

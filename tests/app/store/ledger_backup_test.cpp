@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ std::vector<std::string> generations(const fs::path& root) {
         if (item.is_directory() && core::startsWith(name, ".restore-")) names.push_back(name);
     }
     return names;
-}
-
-std::string refusalOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.message();
-    }
-    return "(accepted)";
 }
 
 // A small but varied data folder: business, entries (one deleted), a contact,

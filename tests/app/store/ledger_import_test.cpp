@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ using namespace ledger_test;
 std::string accountId(char digit) { return "conta-" + hexId(digit) + ".json"; }
 std::string markId(char digit) { return "extrato-" + hexId(digit) + ".json"; }
 std::string derived(char digit, const std::string& kind) { return kind + "-" + hexId(digit) + ".json"; }
-
-std::string refusal(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 DateTime today() {
     const DateTime now = DateTime::nowLocal();
@@ -128,7 +120,7 @@ TEST_F(ImportStore, NewEntryIsWrittenOnceWithItsMark) {
     EXPECT_EQ(marks[0].targetId, derived('1', "lancamento"));
     EXPECT_FALSE(marks[0].ignored);
 
-    EXPECT_EQ(refusal([&] { confirm(mark('1', 700, day), choice); }),
+    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 700, day), choice); }),
               "Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
 }
 
@@ -195,7 +187,7 @@ TEST_F(ImportStore, RefusesBadLinesAndWritesNothing) {
     const auto before = snapshot(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusal([&] { confirm(c.mark, c.choice); }), c.message);
+        EXPECT_EQ(refusalOf([&] { confirm(c.mark, c.choice); }), c.message);
     }
     EXPECT_EQ(snapshot(folder.path()), before);
 
@@ -244,7 +236,7 @@ TEST_F(ImportStore, MatchesCashEntriesWithinThreeDays) {
     Choice match;
     match.action = "match";
     match.matchId = "lancamento-" + hexId('4') + ".json";
-    EXPECT_EQ(refusal([&] { confirm(mark('1', 600, day), match); }), "Confira conta, valor e data do lançamento.");
+    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 600, day), match); }), "Confira conta, valor e data do lançamento.");
     match.matchId = "lancamento-" + hexId('3') + ".json";
     EXPECT_TRUE(confirm(mark('1', 600, day), match));
     const Json entry = stored(*match.matchId);
@@ -260,7 +252,7 @@ TEST_F(ImportStore, SettlesEntriesOnTermsUpToWhatRemains) {
     Choice match;
     match.action = "match";
     match.matchId = "lancamento-" + hexId('3') + ".json";
-    EXPECT_EQ(refusal([&] { confirm(mark('1', 600, day), match); }), "Confira o saldo e a data da quitação.");
+    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 600, day), match); }), "Confira o saldo e a data da quitação.");
     match.matchId = "lancamento-" + hexId('4') + ".json";
     EXPECT_TRUE(confirm(mark('1', 600, day), match));
     const Json settlement = stored(derived('1', "movimento"));
@@ -279,7 +271,7 @@ TEST_F(ImportStore, KeepsTheColumnChoiceOfAnAccount) {
     const std::string before = readText(folder.path() / accountId('a'));
     app::CsvColumns tooMany;
     for (int i = 0; i < 11; ++i) tooMany.emplace_back("k" + std::to_string(i), "h");
-    EXPECT_EQ(refusal([&] { ledger.saveCsvColumns(accountId('a'), tooMany); }), "Confira os dados da conta.");
+    EXPECT_EQ(refusalOf([&] { ledger.saveCsvColumns(accountId('a'), tooMany); }), "Confira os dados da conta.");
     EXPECT_EQ(readText(folder.path() / accountId('a')), before);
 }
 
@@ -387,7 +379,7 @@ TEST_F(ImportStore, RefusesTargetsThatBelongElsewhere) {
     const auto before = snapshot(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusal([&] { confirm(c.mark, c.choice); }), c.message);
+        EXPECT_EQ(refusalOf([&] { confirm(c.mark, c.choice); }), c.message);
     }
     EXPECT_EQ(snapshot(folder.path()), before);
 

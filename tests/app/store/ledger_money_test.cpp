@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ MoneyAccount makeAccount(char digit, const std::string& name, Usage usage = Usag
     account.openingDate = DateTime::local(2026, 1, 1);
     account.opening = 50000;
     return account;
-}
-
-std::string expectRefusal(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.message();
-    }
-    return "(accepted)";
 }
 
 class MoneyStore : public ::testing::Test {
@@ -101,7 +93,7 @@ TEST_F(MoneyStore, SavingAccounts) {
         const bool existed = fs::exists(folder.path() / c.account.id);
         const std::optional<std::string> before =
             existed ? std::optional(readText(folder.path() / c.account.id)) : std::nullopt;
-        const std::string outcome = expectRefusal([&] { ledger.saveAccount(c.account); });
+        const std::string outcome = refusalOf([&] { ledger.saveAccount(c.account); });
         if (c.refusal.empty()) {
             EXPECT_EQ(outcome, "(accepted)");
             const Json record = stored(c.account.id);
@@ -233,7 +225,7 @@ TEST_F(Settlements, SavingMovements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string outcome = expectRefusal([&] { ledger.saveMovement(c.movement); });
+        const std::string outcome = refusalOf([&] { ledger.saveMovement(c.movement); });
         const fs::path file = folder.path() / c.movement.id;
         if (c.refusal.empty()) {
             ASSERT_EQ(outcome, "(accepted)");
@@ -256,10 +248,10 @@ TEST_F(Settlements, AMovementIsWrittenOnceAndNeverReused) {
     MoneyMovement other = first;
     other.amount = 5000;
     const std::string used = "Esta movimentação já foi utilizada. Reabra a operação.";
-    EXPECT_EQ(expectRefusal([&] { ledger.saveMovement(other); }), used);
+    EXPECT_EQ(refusalOf([&] { ledger.saveMovement(other); }), used);
 
     // The remaining balance counts the settlement; after its deletion the id stays used.
-    EXPECT_EQ(expectRefusal([&] {
+    EXPECT_EQ(refusalOf([&] {
                   MoneyMovement more = settlement(onCredit, 6001, DateTime::local(2026, 3, 1));
                   more.id = movementId('7');
                   ledger.saveMovement(more);
@@ -267,7 +259,7 @@ TEST_F(Settlements, AMovementIsWrittenOnceAndNeverReused) {
               "Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
     ledger.deleteMovement(first.id);
     EXPECT_EQ(stored(first.id)["wifiDeleted"], true);
-    EXPECT_EQ(expectRefusal([&] { ledger.saveMovement(first); }), used);
+    EXPECT_EQ(refusalOf([&] { ledger.saveMovement(first); }), used);
 }
 
 TEST_F(Settlements, MalformedIdsAreArgumentErrors) {
@@ -334,7 +326,7 @@ TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string before = readText(folder.path() / c.entry);
-        const std::string outcome = expectRefusal([&] { ledger.assignEntryAccount(c.entry, accountId(c.account)); });
+        const std::string outcome = refusalOf([&] { ledger.assignEntryAccount(c.entry, accountId(c.account)); });
         if (c.refusal.empty()) {
             EXPECT_EQ(outcome, "(accepted)");
             EXPECT_EQ(stored(c.entry)["accountId"], accountId(c.account));

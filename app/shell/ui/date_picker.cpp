@@ -1,0 +1,66 @@
+#include "app/shell/ui/date_picker.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell/app_language.h"
+#include "app/shell/ui/app_dialog.h"
+
+namespace app {
+
+namespace {
+
+std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate latest, QDate start, const QString& confirm) {
+    const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* calendar = new QCalendarWidget;
+        calendar->setObjectName("date-picker");
+        calendar->setDateRange(earliest, latest);
+        calendar->setSelectedDate(start);
+        layout->addWidget(calendar);
+        auto* buttons = new QHBoxLayout;
+        auto* cancel = new QPushButton(QString::fromStdString(tr("Cancelar")));
+        cancel->setObjectName("date-picker-cancel");
+        auto* ok = new QPushButton(confirm);
+        ok->setObjectName("date-picker-ok");
+        ok->setDefault(true);
+        buttons->addStretch(1);
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        layout->addLayout(buttons);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QVariant()); });
+        QObject::connect(ok, &QPushButton::clicked, &dialog,
+                         [&dialog, calendar] { closeDialog(dialog, calendar->selectedDate()); });
+        QObject::connect(calendar, &QCalendarWidget::activated, &dialog,
+                         [&dialog](QDate day) { closeDialog(dialog, day); });
+        return content;
+    });
+    if (!picked.canConvert<QDate>() || !picked.toDate().isValid()) return std::nullopt;
+    return picked.toDate();
+}
+
+DatePicker& replacement() {
+    static DatePicker picker;
+    return picker;
+}
+
+} // namespace
+
+std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
+                                      const QString& confirm) {
+    if (const DatePicker picker = replacement()) return picker(parent, earliest, latest, start);
+    return calendarDialog(parent, earliest, latest, start, confirm);
+}
+
+void setDatePicker(DatePicker picker) { replacement() = std::move(picker); }
+
+QDate localDay(const core::DateTime& moment) {
+    const core::DateTime local = moment.toLocal();
+    return QDate(local.year(), local.month(), local.day());
+}
+
+} // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDate>
+#include <QString>
+
+#include "core/civil_time.h"
+
+class QWidget;
+
+namespace app {
+
+// The date picker of every screen: a calendar in a modal dialog that allows
+// earliest..latest and opens on start; none when the user cancels. confirm
+// is the main button's text.
+std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
+                                      const QString& confirm = QStringLiteral("OK"));
+
+// Stands in for the calendar dialog (tests answer without one); an empty
+// function brings the calendar back.
+using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate earliest, QDate latest, QDate start)>;
+void setDatePicker(DatePicker picker);
+
+// The local calendar day of a moment, as the picker shows it.
+QDate localDay(const core::DateTime& moment);
+
+} // namespace app

@@ -1,0 +1,75 @@
+#include "app/shell/ui/date_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/shell/app_language.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+class DatePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppLanguage::select("pt"); }
+    void TearDown() override { setDatePicker(nullptr); }
+
+    QApplication& qt = qtApp();
+    QWidget parent;
+};
+
+TEST_F(DatePickerTest, CalendarKeepsItsRangeAndOnlyOkPicks) {
+    struct Case {
+        const char* button;
+        QDate chosen;
+        std::optional<QDate> expected;
+    };
+    const std::vector<Case> cases{
+        {"date-picker-ok", QDate(2026, 4, 30), QDate(2026, 4, 30)},
+        {"date-picker-ok", QDate(), QDate(2026, 3, 10)}, // nothing chosen: the start day
+        {"date-picker-cancel", QDate(2026, 4, 30), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QString confirm;
+        onNextDialog([&](QDialog& dialog) {
+            auto* calendar = dialog.findChild<QCalendarWidget*>("date-picker");
+            ASSERT_NE(calendar, nullptr);
+            EXPECT_EQ(calendar->minimumDate(), QDate(2026, 3, 1));
+            EXPECT_EQ(calendar->maximumDate(), QDate(2090, 12, 31));
+            EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 10));
+            if (c.chosen.isValid()) calendar->setSelectedDate(c.chosen);
+            confirm = dialog.findChild<QPushButton*>("date-picker-ok")->text();
+            dialog.findChild<QPushButton*>(c.button)->click();
+        });
+        EXPECT_EQ(pickCalendarDate(&parent, QDate(2026, 3, 1), QDate(2090, 12, 31), QDate(2026, 3, 10),
+                                   QStringLiteral("Selecionar")),
+                  c.expected);
+        EXPECT_EQ(confirm, "Selecionar");
+    }
+}
+
+TEST_F(DatePickerTest, ReplacementAnswersInsteadOfTheDialogUntilCleared) {
+    std::vector<QDate> asked;
+    setDatePicker([&](QWidget* from, QDate earliest, QDate latest, QDate start) -> std::optional<QDate> {
+        EXPECT_EQ(from, &parent);
+        asked = {earliest, latest, start};
+        return QDate(2027, 1, 2);
+    });
+    EXPECT_EQ(pickCalendarDate(&parent, QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)), QDate(2027, 1, 2));
+    EXPECT_EQ(asked, (std::vector<QDate>{QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)}));
+
+    setDatePicker(nullptr);
+    onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("date-picker-cancel")->click(); });
+    EXPECT_EQ(pickCalendarDate(&parent, QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)), std::nullopt);
+}
+
+} // namespace
+} // namespace app
