@@ -108,7 +108,17 @@ std::vector<PageLayout> layoutPages(const std::vector<BlockMetrics>& blocks, dou
         } else if (block.isTable) {
             flowTable(flow, i, block);
         } else {
-            if (block.height > flow.left() + slack) flow.newPage();
+            // A text right before a table is its heading: it goes where the
+            // table's header and first row go, unless the three cannot share
+            // any page.
+            double needed = block.height;
+            if (i + 1 < blocks.size() && blocks[i + 1].isTable) {
+                const auto& table = blocks[i + 1];
+                const double together =
+                    block.height + table.headerHeight + (table.rowHeights.empty() ? 0 : table.rowHeights.front());
+                if (together <= contentHeight + slack) needed = together;
+            }
+            if (needed > flow.left() + slack) flow.newPage();
             flow.place({i, 0, block.height, 0, 0});
         }
     }

@@ -151,8 +151,9 @@ struct PageLayout {
 // fit on a page that already holds something starts the next page; one taller
 // than a whole page stands alone on its page. A table breaks between rows and
 // repeats its header on every page it reaches; a table without rows still
-// shows its header. Spacers at the top of a page are dropped. The result has
-// at least one page.
+// shows its header. A text block right before a table stays on the page of
+// the table's header and first row. Spacers at the top of a page are
+// dropped. The result has at least one page.
 std::vector<PageLayout> layoutPages(const std::vector<BlockMetrics>& blocks, double contentHeight);
 
 } // namespace app::pdf

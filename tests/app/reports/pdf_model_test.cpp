@@ -134,6 +134,21 @@ TEST(PdfModelTest, TableStartsOnANewPageWhenNotEvenOneRowFits) {
     EXPECT_EQ(pages[1].items[0].endRow, 2u);
 }
 
+TEST(PdfModelTest, AHeadingMovesWithItsTable) {
+    // 60 + 15 leaves 15: room for the heading but not for the header and a row.
+    const auto pages = layoutPages({block(60), block(15), table(10, {20, 20})}, 90);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].items.size(), 1u);
+    ASSERT_EQ(pages[1].items.size(), 2u);
+    EXPECT_EQ(pages[1].items[0].block, 1u);
+    EXPECT_EQ(pages[1].items[1].block, 2u);
+    EXPECT_DOUBLE_EQ(pages[1].items[1].y, 15);
+
+    // A plain text with room stays where it is.
+    const auto kept = layoutPages({block(60), block(15)}, 90);
+    EXPECT_EQ(kept.size(), 1u);
+}
+
 TEST(PdfModelTest, EmptyTableKeepsItsHeaderAndAnOversizedRowStillAdvances) {
     const auto empty = layoutPages({table(12, {})}, 90);
     ASSERT_EQ(empty[0].items.size(), 1u);
