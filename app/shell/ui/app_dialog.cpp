@@ -46,8 +46,16 @@ QRect room(const QDialog* dialog) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// Gives the dialog its size, at most most of the room, centred over it.
+void place(QDialog* dialog, QSize size, const QRect& limit) {
+    size = size.boundedTo(QSize(limit.width() * 95 / 100, limit.height() * 90 / 100));
+    dialog->resize(size.expandedTo(dialog->minimumSize()));
+    if (dialog->parentWidget()) dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
 // A scrolling form asks for little room of its own; show as much of it as
-// the window allows, so the dialog does not open as a sliver.
+// the window allows, so the dialog does not open as a sliver. A size the
+// content chose itself is kept.
 void fitDialog(QDialog* dialog) {
     const QRect limit = room(dialog);
     if (dialog->property(kFullWindowProperty).toBool()) {
@@ -56,7 +64,14 @@ void fitDialog(QDialog* dialog) {
         dialog->setGeometry(limit);
         return;
     }
+    const bool chosen = dialog->testAttribute(Qt::WA_Resized);
+    const QSize chosenSize = dialog->size();
+    // Lays the content out once, so the size given below is the one shown.
     dialog->adjustSize();
+    if (chosen) {
+        place(dialog, chosenSize, limit);
+        return;
+    }
     QSize wanted = dialog->sizeHint();
     const auto areas = dialog->findChildren<QScrollArea*>();
     // Wrapped texts in a scrolling form would otherwise settle on a narrow column.
@@ -69,10 +84,7 @@ void fitDialog(QDialog* dialog) {
         wanted.rwidth() += std::max(0, full.width() - shown.width());
         wanted.rheight() += std::max(0, full.height() - shown.height());
     }
-    const QSize size(std::min(wanted.width(), limit.width() * 95 / 100),
-                     std::min(wanted.height(), limit.height() * 90 / 100));
-    dialog->resize(size.expandedTo(dialog->minimumSize()));
-    if (dialog->parentWidget()) dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    place(dialog, wanted, limit);
 }
 
 QVariant runDialog(QDialog* dialog) {
