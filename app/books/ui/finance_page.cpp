@@ -20,6 +20,7 @@
 
 #include "app/books/ui/csv_import_page.h"
 #include "app/books/ui/finance_dialogs.h"
+#include "app/books/ui/finance_operations_model.h"
 #include "app/books/ui/finance_statement_model.h"
 #include "app/books/ui/finance_statement_output.h"
 #include "app/reports/formats.h"
@@ -158,9 +159,48 @@ FinancePage::FinancePage(Ledger& ledger, Usage usage, std::function<void()> refr
 
     stack_ = new QStackedWidget;
     accountsScroll_ = scrollOf(new QWidget);
-    operationsScroll_ = scrollOf(new QWidget);
     stack_->addWidget(accountsScroll_);
-    stack_->addWidget(operationsScroll_);
+
+    auto* operations = new QWidget;
+    operations->setObjectName("finance-operations");
+    auto* operationsColumn = new QVBoxLayout(operations);
+    operationsColumn->setContentsMargins(0, 0, 0, 0);
+    operationsHint_ = wrapped("finance-operations-hint");
+    operationsEmpty_ = wrapped("finance-operations-empty");
+    operationsColumn->addWidget(operationsHint_);
+    operationsColumn->addWidget(operationsEmpty_);
+    operationsModel_ = new FinanceOperationsModel(this);
+    operationsDelegate_ = new FinanceOperationsDelegate(this);
+    operationsList_ = new QListView;
+    operationsList_->setObjectName("finance-operations-list");
+    operationsList_->setModel(operationsModel_);
+    operationsList_->setItemDelegate(operationsDelegate_);
+    operationsList_->setSelectionMode(QAbstractItemView::NoSelection);
+    operationsList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    operationsList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    operationsList_->setUniformItemSizes(false);
+    operationsList_->setLayoutMode(QListView::Batched);
+    operationsList_->setBatchSize(200);
+    operationsList_->setFrameShape(QFrame::NoFrame);
+    connect(operationsDelegate_, &FinanceOperationsDelegate::headerClicked, this,
+            [this](int row) { toggleOperation(row); });
+    // The buttons open a modal dialog and the refresh resets the model: both
+    // wait until the view has finished handling the click, with what the
+    // card showed when it was clicked.
+    connect(operationsDelegate_, &FinanceOperationsDelegate::settleClicked, this, [this](int row) {
+        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
+        if (busy_ || !card) return;
+        QMetaObject::invokeMethod(this, [this, entry = card->entry] { settle(entry); }, Qt::QueuedConnection);
+    });
+    connect(operationsDelegate_, &FinanceOperationsDelegate::reverseClicked, this, [this](int row, int settlement) {
+        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
+        if (busy_ || !card || settlement < 0 || settlement >= static_cast<int>(card->settlements.size())) return;
+        QMetaObject::invokeMethod(
+            this, [this, movement = card->settlements[static_cast<std::size_t>(settlement)]] { deleteMove(movement); },
+            Qt::QueuedConnection);
+    });
+    operationsColumn->addWidget(operationsList_, 1);
+    stack_->addWidget(operations);
 
     auto* statement = new QWidget;
     statement->setObjectName("finance-statement");
@@ -287,6 +327,8 @@ void FinancePage::showBusy() {
     progress_->setVisible(busy_);
     statementDelegate_->setBusy(busy_);
     statementList_->viewport()->update();
+    operationsDelegate_->setBusy(busy_);
+    operationsList_->viewport()->update();
 }
 
 void FinancePage::setError(std::optional<std::string> error) {
@@ -354,81 +396,43 @@ bool FinancePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FinancePage::showOperations() {
-    QVBoxLayout* layout = freshContent(operationsScroll_, "finance-operations");
-    auto* hint = wrapped("finance-operations-hint");
-    hint->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre aqui cada "
-                    "pagamento ou recebimento real. Juros e tarifas são lançamentos separados; não se deduz o "
-                    "principal de um empréstimo como nova despesa."));
-    layout->addWidget(hint);
-    const std::vector<Entry> operations = creditOperations(*book_, usage_);
-    if (operations.empty()) {
-        auto* none = wrapped("finance-operations-empty");
-        none->setText(t("Nenhuma operação a prazo registrada."));
-        layout->addWidget(none);
-    }
-    for (const Entry& entry : operations) layout->addWidget(operationCard(entry));
-    layout->addStretch(1);
+    operationsHint_->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre "
+                               "aqui cada pagamento ou recebimento real. Juros e tarifas são lançamentos separados; "
+                               "não se deduz o principal de um empréstimo como nova despesa."));
+    std::vector<Entry> operations = creditOperations(*book_, usage_);
+    operationsEmpty_->setText(t("Nenhuma operação a prazo registrada."));
+    operationsEmpty_->setVisible(operations.empty());
+    operationsList_->setVisible(!operations.empty());
+    operationsModel_->show(book_, std::move(operations), openOperations_);
 }
 
-QWidget* FinancePage::operationCard(const Entry& entry) {
-    QFrame* frame = card("finance-operation");
-    frame->setProperty("entryId", qs(entry.id));
-    auto* layout = new QVBoxLayout(frame);
-    auto* header = new QToolButton;
-    header->setObjectName("finance-operation-header");
-    header->setCheckable(true);
-    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    header->setText(qs(entry.description) + '\n' + qs(operationSubtitle(*book_, entry)));
-    layout->addWidget(header);
+void FinancePage::toggleOperation(int row) {
+    const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
+    if (!card) return;
+    const bool open = !card->open;
+    if (open) openOperations_.insert(card->entry.id);
+    else openOperations_.erase(card->entry.id);
+    operationsModel_->setOpen(row, open);
+    operationsDelegate_->resized(operationsModel_->index(row));
+}
 
-    auto* body = new QWidget;
-    body->setObjectName("finance-operation-body");
-    auto* lines = new QVBoxLayout(body);
-    lines->setContentsMargins(16, 0, 0, 0);
-    if (book_->remaining(entry) > 0) {
-        auto* settleButton = new QPushButton(t(entry.isIncome ? "Registrar recebimento" : "Registrar pagamento"));
-        settleButton->setObjectName("finance-settle");
-        settleButton->setDefault(true);
-        connect(settleButton, &QPushButton::clicked, this, [this, entry] { settle(entry); }, Qt::QueuedConnection);
-        cardButtons_.emplace_back(settleButton);
-        lines->addWidget(settleButton, 0, Qt::AlignLeft);
-    }
-    const core::DateTime now = core::DateTime::nowLocal();
-    for (const DuePart& part : book_->schedule(entry)) {
-        QLabel* title = boldLabel(qs(duePartTitle(part)));
-        title->setObjectName("finance-part-title");
-        auto* text = new QLabel(qs(duePartText(part, now)));
-        text->setObjectName("finance-part-text");
-        lines->addWidget(title);
-        lines->addWidget(text);
-    }
-    for (const MoneyMovement& movement : settlementsOf(*book_, entry)) {
-        auto* row = new QHBoxLayout;
-        auto* text = new QLabel(qs(settlementLine(*book_, movement)));
-        text->setObjectName("finance-settlement");
-        auto* reverse = new QPushButton(t("Estornar"));
-        reverse->setObjectName("finance-reverse");
-        reverse->setFlat(true);
-        connect(reverse, &QPushButton::clicked, this, [this, movement] { deleteMove(movement); }, Qt::QueuedConnection);
-        cardButtons_.emplace_back(reverse);
-        row->addWidget(text, 1);
-        row->addWidget(reverse);
-        lines->addLayout(row);
-    }
-    layout->addWidget(body);
+QRect FinancePage::operationHeaderRect(int row) const {
+    const QModelIndex index = operationsModel_->index(row);
+    if (!index.isValid()) return {};
+    return operationsDelegate_->headerRect(operationsList_->visualRect(index), operationsList_->font());
+}
 
-    const bool open = openOperations_.count(entry.id) > 0;
-    header->setChecked(open);
-    header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    body->setVisible(open);
-    connect(header, &QToolButton::toggled, this, [this, header, body, id = entry.id](bool opened) {
-        header->setArrowType(opened ? Qt::DownArrow : Qt::RightArrow);
-        body->setVisible(opened);
-        if (opened) openOperations_.insert(id);
-        else openOperations_.erase(id);
-    });
-    return frame;
+QRect FinancePage::operationSettleRect(int row) const {
+    const QModelIndex index = operationsModel_->index(row);
+    if (!index.isValid()) return {};
+    return operationsDelegate_->settleRect(operationsList_->visualRect(index), index, operationsList_->font());
+}
+
+QRect FinancePage::operationReverseRect(int row, int settlement) const {
+    const QModelIndex index = operationsModel_->index(row);
+    if (!index.isValid()) return {};
+    return operationsDelegate_->reverseRect(operationsList_->visualRect(index), index, settlement,
+                                            operationsList_->font());
 }
 
 void FinancePage::fillFilters() {

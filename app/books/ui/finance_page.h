@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace app {
 
+class FinanceOperationsDelegate;
+class FinanceOperationsModel;
 class FinanceStatementDelegate;
 class FinanceStatementModel;
 class Ledger;
@@ -71,6 +73,13 @@ public:
     QListView* statementList() const { return statementList_; }
     FinanceStatementModel* statementModel() const { return statementModel_; }
     QRect statementButtonRect(int row) const;
+    QListView* operationsList() const { return operationsList_; }
+    FinanceOperationsModel* operationsModel() const { return operationsModel_; }
+    FinanceOperationsDelegate* operationsDelegate() const { return operationsDelegate_; }
+    // Empty when the card does not show the place (closed, or nothing there).
+    QRect operationHeaderRect(int row) const;
+    QRect operationSettleRect(int row) const;
+    QRect operationReverseRect(int row, int settlement) const;
     QComboBox* yearBox() const { return year_; }
     QComboBox* monthBox() const { return month_; }
     QComboBox* accountBox() const { return account_; }
@@ -90,7 +99,7 @@ private:
     void showOperations();
     void showStatement();
     void fillFilters();
-    QWidget* operationCard(const Entry& entry);
+    void toggleOperation(int row);
     void statementAction(int row);
     void setError(std::optional<std::string> error);
     // Opens a dialog of the page unless an action runs; its failures that
@@ -124,7 +133,11 @@ private:
     QStackedWidget* stack_ = nullptr;
 
     QScrollArea* accountsScroll_ = nullptr;
-    QScrollArea* operationsScroll_ = nullptr;
+    QLabel* operationsHint_ = nullptr;
+    QLabel* operationsEmpty_ = nullptr;
+    QListView* operationsList_ = nullptr;
+    FinanceOperationsModel* operationsModel_ = nullptr;
+    FinanceOperationsDelegate* operationsDelegate_ = nullptr;
     // Action buttons inside the rebuilt cards, disabled while busy.
     std::vector<QPointer<QAbstractButton>> cardButtons_;
 

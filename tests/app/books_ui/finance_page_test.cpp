@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/books/ui/csv_import_page.h"
+#include "app/books/ui/finance_operations_model.h"
 #include "app/books/ui/finance_statement_model.h"
 #include "app/reports/ui/document_save_native.h"
 #include "app/shell/app_language.h"
@@ -105,6 +107,14 @@ protected:
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(page.statementList()->viewport(), Qt::LeftButton, {}, rect.center());
     }
+    void showOperations() {
+        page.setTab(FinancePage::operationsTab);
+        QTest::qWait(30);  // the list lays its rows out in batches
+    }
+    void clickOperation(const QRect& rect) {
+        ASSERT_FALSE(rect.isEmpty());
+        QTest::mouseClick(page.operationsList()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
 
     QApplication& app = qtApp();
     TempDataRoot root{"finance-page"};
@@ -129,6 +139,8 @@ TEST_F(FinancePageTest, EmptyBooksShowOnlyTheHints) {
     EXPECT_EQ(page.monthBox()->currentText(), QString::number(now.month()) + QStringLiteral("月"));
     EXPECT_EQ(page.monthBox()->itemText(0), "Todos");
     ASSERT_NE(find<QLabel>("finance-operations-empty"), nullptr);
+    EXPECT_FALSE(find<QLabel>("finance-operations-empty")->isHidden());
+    EXPECT_EQ(page.operationsModel()->rowCount(), 0);
     EXPECT_FALSE(find<QLabel>("finance-period-balance")->isVisibleTo(&page));
 }
 
@@ -185,9 +197,14 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
     const MoneyMovement paid = settle(supplier, bank, 3000, day(2025, 2, 10));
     reread();
-    page.setTab(FinancePage::operationsTab);
-    EXPECT_EQ(find<QPushButton>("finance-settle"), nullptr) << "fully settled";
-    ASSERT_EQ(page.findChildren<QPushButton*>("finance-reverse").size(), 1);
+    showOperations();
+    EXPECT_TRUE(find<QLabel>("finance-operations-empty")->isHidden());
+    ASSERT_EQ(page.operationsModel()->rowCount(), 1);
+    EXPECT_TRUE(page.operationReverseRect(0, 0).isEmpty()) << "closed at first";
+    clickOperation(page.operationHeaderRect(0));
+    EXPECT_TRUE(page.operationSettleRect(0).isEmpty()) << "fully settled";
+    EXPECT_FALSE(page.operationReverseRect(0, 0).isEmpty());
+    EXPECT_TRUE(page.operationReverseRect(0, 1).isEmpty());
 
     showYear(2025);
     choose(page.accountBox(), QString::fromStdString(bank.id));
@@ -212,10 +229,14 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     EXPECT_TRUE(ledger.readFinance().movements().empty());
     EXPECT_FALSE(page.error());
     EXPECT_TRUE(statementTexts().isEmpty());
-    // The operation is open again: its settle button is back.
-    QTest::qWait(10);
-    EXPECT_NE(find<QPushButton>("finance-settle"), nullptr);
-    EXPECT_TRUE(page.findChildren<QPushButton*>("finance-reverse").isEmpty());
+    // The operation is open again and its card stayed opened across the
+    // refresh: its settle button is back.
+    showOperations();
+    EXPECT_FALSE(page.operationSettleRect(0).isEmpty());
+    EXPECT_TRUE(page.operationReverseRect(0, 0).isEmpty());
+    // The header closes it again.
+    clickOperation(page.operationHeaderRect(0));
+    EXPECT_TRUE(page.operationSettleRect(0).isEmpty());
     (void)paid;
 }
 
@@ -224,6 +245,20 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
     settle(supplier, bank, 1000, day(2025, 2, 10));
     reread();
+    showOperations();
+    clickOperation(page.operationHeaderRect(0));
+    ASSERT_FALSE(page.operationSettleRect(0).isEmpty());
+    ASSERT_FALSE(page.operationReverseRect(0, 0).isEmpty());
+
+    // Records the title of the next dialog and closes it.
+    QStringList titles;
+    const auto watch = [&] {
+        onNextDialog([&titles](QDialog& dialog) {
+            titles << dialog.windowTitle();
+            dialog.reject();
+        });
+    };
+    watch();
 
     bool nestedRan = false;
     bool ran = false;
@@ -232,11 +267,22 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
         EXPECT_TRUE(page.busy());
         EXPECT_TRUE(find<QProgressBar>("finance-progress")->isVisible());
         for (const char* name : {"finance-new-account", "finance-import", "finance-transfer", "finance-save-pdf",
-                                 "finance-print", "finance-settle", "finance-reverse"}) {
+                                 "finance-print"}) {
             SCOPED_TRACE(name);
-            for (QPushButton* button : page.findChildren<QPushButton*>(name)) EXPECT_FALSE(button->isEnabled());
+            EXPECT_FALSE(page.findChild<QPushButton*>(name)->isEnabled());
         }
         EXPECT_FALSE(page.findChild<QToolButton*>("finance-account-edit")->isEnabled());
+        // The card's painted buttons ignore clicks; the header still closes
+        // and opens the card.
+        QSignalSpy settles(page.operationsDelegate(), &FinanceOperationsDelegate::settleClicked);
+        QSignalSpy reverses(page.operationsDelegate(), &FinanceOperationsDelegate::reverseClicked);
+        clickOperation(page.operationSettleRect(0));
+        clickOperation(page.operationReverseRect(0, 0));
+        QTest::qWait(50);
+        EXPECT_EQ(settles.count() + reverses.count(), 0);
+        clickOperation(page.operationHeaderRect(0));
+        EXPECT_TRUE(page.operationSettleRect(0).isEmpty());
+        clickOperation(page.operationHeaderRect(0));
         // The chips only change what is shown.
         EXPECT_TRUE(page.findChild<QPushButton*>("finance-tab-2")->isEnabled());
         page.run([&] { nestedRan = true; });
@@ -245,7 +291,17 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     EXPECT_FALSE(nestedRan);
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(page.findChild<QPushButton*>("finance-settle")->isEnabled());
+    QTest::qWait(50);
+    EXPECT_TRUE(titles.isEmpty()) << titles.join(", ").toStdString();
+    // Afterwards the same buttons work again.
+    QTest::qWait(30);
+    clickOperation(page.operationSettleRect(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles.size() == 1 && !QApplication::activeModalWidget(); }, 5000));
+    watch();
+    clickOperation(page.operationReverseRect(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles.size() == 2 && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(titles, (QStringList{"Registrar pagamento", "Estornar registro financeiro?"}));
+    EXPECT_EQ(refreshes, 1);
 
     struct Case {
         std::function<void()> action;
@@ -306,6 +362,27 @@ TEST_F(FinancePageTest, StatementButtonsFollowTheRow) {
     EXPECT_EQ(refreshes, 0);
     (void)bank;
     (void)sale;
+}
+
+TEST_F(FinancePageTest, ThousandsOfOperationsAreRowsNotWidgets) {
+    QTest::qWait(10);
+    const int before = static_cast<int>(page.findChildren<QWidget*>().size());
+    std::vector<Entry> entries;
+    for (int n = 0; n < 3000; ++n) {
+        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, n % 2 == 0, day(2025, 1, 1 + n % 28),
+                                  std::nullopt, false));
+    }
+    page.setBook(FinanceBook({}, {}, entries));
+    showOperations();
+    EXPECT_EQ(page.operationsModel()->rowCount(), 3000);
+    EXPECT_EQ(static_cast<int>(page.findChildren<QWidget*>().size()), before);
+    EXPECT_TRUE(find<QLabel>("finance-operations-empty")->isHidden());
+    EXPECT_TRUE(page.operationsModel()->index(0).data().toString().startsWith("Compra "));
+    // The oldest, on 1 January, are all income: they offer the receipt; the header rows do not overlap.
+    clickOperation(page.operationHeaderRect(0));
+    EXPECT_FALSE(page.operationSettleRect(0).isEmpty());
+    EXPECT_EQ(page.operationsModel()->cardAt(0)->settleText, "Registrar recebimento");
+    EXPECT_GE(page.operationHeaderRect(1).top(), page.operationSettleRect(0).bottom());
 }
 
 TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 
@@ -164,6 +165,9 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     snap(window, "01-accounts");
     finance->setTab(FinancePage::operationsTab);
     snap(window, "02-to-pay-and-receive");
+    QTest::mouseClick(finance->operationsList()->viewport(), Qt::LeftButton, {},
+                      finance->operationHeaderRect(0).center());
+    snap(window, "02b-operation-opened");
     finance->setTab(FinancePage::statementTab);
     snap(window, "03-statement");
 
