@@ -4,8 +4,8 @@
 
 #include "app/books/activities.h"
 #include "app/books/classifications.h"
-#include "app/shell/app_language.h"
-#include "app/shell/history_rules.h"
+#include "app/i18n/app_language.h"
+#include "app/home/history_rules.h"
 
 namespace {
 

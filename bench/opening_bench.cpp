@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/shell/home_books.h"
+#include "app/home/home_books.h"
 #include "app/store/entry.h"
 #include "core/crypto.h"
 #include "core/json.h"

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/backup_archive.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"

@@ -1,9 +1,7 @@
 #include "app/books/activities.h"
 
 #include "app/books/classifications.h"
-#include "app/books/nta_names.h"
-#include "app/shell/app_language.h"
-#include "core/text.h"
+#include "app/i18n/nta_names.h"
 
 namespace app {
 
@@ -226,43 +224,6 @@ std::optional<std::string> optionalText(const char* text) {
 }
 
 } // namespace
-
-bool Activity::isNta() const { return core::startsWith(id, "nta-") && fiscalCategory.has_value(); }
-
-std::string Activity::shownName() const {
-    if (core::startsWith(id, "local-")) return portuguese;
-    return translateFiscal(AppLanguage::selected(), portuguese);
-}
-
-std::string Activity::label() const {
-    if (isNta()) {
-        if (auto official = ntaLabel(*fiscalCategory)) return *official;
-    }
-    if (AppLanguage::isJapanese()) return japanese.empty() ? portuguese : japanese;
-    return japanese.empty() ? shownName() : shownName() + " · " + japanese;
-}
-
-std::string Activity::classificationLabel() const {
-    if (isNta()) {
-        if (auto official = ntaLabel(*fiscalCategory)) return *official;
-    }
-    if (japanese.empty()) return shownName();
-    if (AppLanguage::isJapanese()) return japanese;
-    return japanese + " · " + shownName();
-}
-
-std::optional<std::string> Activity::displayGroup() const {
-    if (!group || isNta()) return std::nullopt;
-    return tr(*group);
-}
-
-std::string Activity::displayExample() const {
-    if (core::startsWith(id, "vehicle-") && AppLanguage::isJapanese()) {
-        return "車両台帳から取引を登録すると、履歴・在庫・支払いに一度だけ反映されます。";
-    }
-    if (core::startsWith(id, "local-")) return example;
-    return tr(example);
-}
 
 const std::vector<Activity>& ntaActivities() {
     static const std::vector<Activity> lines = [] {

@@ -1,6 +1,6 @@
 #include "app/books/activity_catalog.h"
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/text.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/books/activities.h"
+#include "app/store/activity.h"
 #include "app/books/classifications.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"

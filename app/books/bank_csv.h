@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "core/civil_time.h"
 #include "core/json.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "app/books/bank_csv.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "core/text.h"
 

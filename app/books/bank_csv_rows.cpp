@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "app/books/bank_csv.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "app/books/nta_names.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/nta_names.h"
+#include "app/i18n/app_language.h"
 #include "core/text.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/books/activities.h"
+#include "app/store/activity.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 

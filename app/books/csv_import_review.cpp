@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/books/classifications.h"
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"

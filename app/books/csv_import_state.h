@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/books/bank_csv.h"
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/usage.h"
 #include "core/civil_time.h"
 #include "core/json.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/books/classifications.h"
-#include "app/shell/app_language.h"
-#include "app/shell/entry_form_rules.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/text_editing.h"
 #include "core/text.h"
 
 namespace app {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/books/activities.h"
-#include "app/books/finance.h"
-#include "app/shell/history_rules.h"
+#include "app/store/activity.h"
+#include "app/store/finance.h"
+#include "app/books/entry_gap.h"
 #include "app/store/entry.h"
 #include "core/civil_time.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "core/errors.h"
 #include "core/text.h"

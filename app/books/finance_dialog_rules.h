@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/shell/text_editing.h"
 #include "app/store/entry.h"
 #include "app/store/usage.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 #include "core/text.h"
 
 namespace app {

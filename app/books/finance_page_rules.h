@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/entry.h"
 #include "app/store/usage.h"
 #include "core/civil_time.h"

@@ -1,7 +1,7 @@
 #include "app/books/finance_statement_pdf.h"
 
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "core/text.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/books/finance_page_rules.h"
-#include "app/reports/pdf_model.h"
+#include "app/shell/pdf_model.h"
 #include "app/store/entry.h"
 
 namespace app {

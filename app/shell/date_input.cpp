@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"

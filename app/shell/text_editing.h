@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -42,5 +44,19 @@ using Formatters = std::vector<std::shared_ptr<const TextInputFormatter>>;
 
 // Runs the formatters in order, each with the same old value.
 EditingValue applyFormatters(const Formatters& formatters, const EditingValue& oldValue, EditingValue value);
+
+// Digits only, at most maxDigits; the previous text is kept otherwise.
+class DigitsOnlyFormatter : public TextInputFormatter {
+public:
+    explicit DigitsOnlyFormatter(std::size_t maxDigits) : maxDigits_(maxDigits) {}
+    Kind kind() const override { return Kind::imeSafe; }
+    EditingValue formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const override;
+
+private:
+    std::size_t maxDigits_;
+};
+
+// The text read as a whole number; anything unreadable is 0.
+std::int64_t wholeNumber(std::string_view digits);
 
 } // namespace app

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <exception>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/json.h"

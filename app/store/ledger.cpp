@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
 #include "core/errors.h"

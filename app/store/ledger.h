@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/books/activities.h"
+#include "app/store/activity.h"
 #include "app/store/business.h"
 #include "app/store/contact.h"
 #include "app/store/entry.h"

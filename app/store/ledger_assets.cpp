@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/assets/fixed_asset.h"
-#include "app/shell/app_language.h"
+#include "app/store/fixed_asset.h"
+#include "app/i18n/app_language.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/json.h"

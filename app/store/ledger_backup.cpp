@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/assets/fixed_asset.h"
-#include "app/shell/app_language.h"
+#include "app/store/fixed_asset.h"
+#include "app/i18n/app_language.h"
 #include "app/store/file_lock.h"
 #include "core/crypto.h"
 #include "core/errors.h"

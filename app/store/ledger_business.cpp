@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 

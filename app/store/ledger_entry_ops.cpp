@@ -3,9 +3,9 @@
 #include <set>
 #include <system_error>
 
-#include "app/assets/fixed_asset.h"
-#include "app/books/finance.h"
-#include "app/shell/app_language.h"
+#include "app/store/fixed_asset.h"
+#include "app/store/finance.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/checked_int.h"
 #include "core/errors.h"

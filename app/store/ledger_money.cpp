@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/books/finance.h"
-#include "app/shell/app_language.h"
+#include "app/store/finance.h"
+#include "app/i18n/app_language.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/assets/fixed_asset.h"
-#include "app/books/finance.h"
-#include "app/shell/app_language.h"
-#include "app/vehicles/delivery.h"
-#include "app/vehicles/vehicles.h"
+#include "app/store/fixed_asset.h"
+#include "app/store/finance.h"
+#include "app/i18n/app_language.h"
+#include "app/store/delivery.h"
+#include "app/store/vehicles.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"

@@ -1,6 +1,6 @@
 #include "app/store/usage.h"
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 
 // Accounts, entries and movements as the books hold them, with record ids
 // numbered by the test.

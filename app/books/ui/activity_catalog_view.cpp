@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"

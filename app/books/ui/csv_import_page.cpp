@@ -30,7 +30,7 @@
 #include "app/books/csv_import_flow.h"
 #include "app/books/csv_import_review.h"
 #include "app/books/ui/csv_review_view.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/ime_line_edit.h"

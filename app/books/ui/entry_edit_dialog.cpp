@@ -17,12 +17,12 @@
 #include <QVBoxLayout>
 
 #include "app/books/entry_edit_rules.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
-#include "app/shell/entry_form_rules.h"
+#include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
-#include "app/shell/ui/entry_form.h"
+#include "app/shell/ui/compact_date.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/suggest_field.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/usage.h"
 
 class QWidget;

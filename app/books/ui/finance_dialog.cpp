@@ -15,7 +15,7 @@
 
 #include "app/books/finance_dialog_rules.h"
 #include "app/books/ui/finance_fields.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"

@@ -11,7 +11,7 @@
 #include "app/books/finance_dialog_rules.h"
 #include "app/books/ui/finance_dialog.h"
 #include "app/books/ui/finance_fields.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/books/ui/finance_context.h"
 #include "app/store/entry.h"
 

@@ -11,8 +11,8 @@
 
 #include "app/books/finance_dialog_rules.h"
 #include "app/books/finance_page_rules.h"
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 

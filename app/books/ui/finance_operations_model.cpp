@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "app/books/finance_page_rules.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/civil_time.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/entry.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/books/finance_page_rules.h"
 #include "app/books/ui/finance_context.h"
 #include "app/store/usage.h"

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/reports/formats.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/reports/ui/document_save_native.h"
-#include "app/reports/ui/pdf_document.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/pdf_document.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"

@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/zoom_rules.h"

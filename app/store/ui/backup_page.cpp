@@ -19,8 +19,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "app/shell/app_language.h"
-#include "app/shell/ui/accounting_app.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/store/backup_archive.h"
@@ -81,7 +80,8 @@ struct BackupPage::Job {
     std::optional<core::Bytes> recoveryBytes;
 };
 
-BackupPage::BackupPage(AccountingHome& home, bool createOnOpen, QWidget* parent) : QWidget(parent), home_(home) {
+BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, QWidget* parent)
+    : QWidget(parent), ledger_(ledger) {
     setObjectName("backup-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +180,7 @@ QString BackupPage::formatDate(const core::DateTime& date) {
 
 void BackupPage::readStatus() {
     try {
-        const Ledger& ledger = home_.ledger().value();
+        const Ledger& ledger = ledger_.value();
         lastBackup_ = ledger.readBackupDate();
         recoveryAvailable_ = fs::exists(ledger.recoveryBackup());
     } catch (const std::exception&) {
@@ -220,7 +220,7 @@ void BackupPage::retranslate() {
 }
 
 bool BackupPage::begin() {
-    if (busy_ || !home_.ledger()) return false;
+    if (busy_ || !ledger_) return false;
     busy_ = true;
     message_.clear();
     showStatus();
@@ -343,7 +343,7 @@ void BackupPage::create() {
     auto job = std::make_shared<Job>();
     job->password = *password;
     job->instant = core::DateTime::nowUtc();
-    Ledger ledger = *home_.ledger();
+    Ledger ledger = *ledger_;
     background(
         [job, ledger]() mutable {
             job->records = ledger.backupRecords();
@@ -378,7 +378,7 @@ void BackupPage::create() {
 
 void BackupPage::restore(bool recovery) {
     if (!begin()) return;
-    Ledger ledger = *home_.ledger();
+    Ledger ledger = *ledger_;
     auto job = std::make_shared<Job>();
     if (recovery) {
         job->path = ledger.recoveryBackup();

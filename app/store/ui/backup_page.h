@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace app {
 
-class AccountingHome;
+class Ledger;
 
 // The Backup and Restore page: saves the whole ledger to a file of the
 // user's choice (plain or with a password), restores it from such a file,
@@ -26,7 +26,9 @@ class BackupPage : public QWidget {
     Q_OBJECT
 
 public:
-    BackupPage(AccountingHome& home, bool createOnOpen, QWidget* parent = nullptr);
+    // ledger is the running application's, owned by the home screen, which
+    // outlives the page; it is empty while the data is not open.
+    BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, QWidget* parent = nullptr);
     ~BackupPage() override;
 
     // How the files are chosen (the platform's dialogs by default); an empty
@@ -64,7 +66,7 @@ private:
     // action with its message (a refusal's own, else failureText).
     void background(std::function<void()> work, std::function<void()> next, std::string failureText);
 
-    AccountingHome& home_;
+    const std::optional<Ledger>& ledger_;
     bool busy_ = false;
     std::optional<core::DateTime> lastBackup_;
     bool recoveryAvailable_ = false;

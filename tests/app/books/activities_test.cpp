@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/books/classifications.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/text.h"
 
 namespace app {

@@ -1,8 +1,9 @@
 #include "app/books/activity_catalog.h"
+#include "app/books/activities.h"
 
 #include <gtest/gtest.h>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 
 namespace app {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/books/classifications.h"
 #include "app/books/csv_import_review.h"
 #include "app/books/csv_import_state.h"
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"

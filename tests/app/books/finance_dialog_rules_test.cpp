@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 
 namespace app {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "support/money_records.h"
 
 namespace app {

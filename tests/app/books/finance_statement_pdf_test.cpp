@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "support/money_records.h"
 

@@ -1,4 +1,5 @@
 #include "app/books/ui/activity_catalog_view.h"
+#include "app/books/activities.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"

@@ -14,9 +14,9 @@
 #include <QTest>
 
 #include "app/books/csv_import_state.h"
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/books/ui/csv_review_view.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/date_picker.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "app/books/ui/entry_edit_dialog.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "support/dialogs.h"
 #include "support/money_records.h"
 #include "support/qt_app.h"

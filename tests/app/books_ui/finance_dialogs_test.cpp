@@ -16,7 +16,7 @@
 
 #include "app/books/ui/finance_dialog.h"
 #include "app/books/ui/finance_fields.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "support/data_root.h"

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include "app/books/finance_page_rules.h"
-#include "app/reports/ui/document_save_native.h"
-#include "app/reports/ui/pdf_document.h"
-#include "app/shell/app_language.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/pdf_document.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "support/money_records.h"
 #include "support/pdf_tools.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/shell/app_info.h"
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "core/json.h"
 

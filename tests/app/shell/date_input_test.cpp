@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "core/text.h"
 

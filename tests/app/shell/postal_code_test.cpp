@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/phone_fields.h"
 #include "app/shell/postal_code.h"
 

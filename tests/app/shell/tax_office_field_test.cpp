@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "core/errors.h"
 

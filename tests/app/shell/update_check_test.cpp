@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/update_check.h"
 
 namespace app {

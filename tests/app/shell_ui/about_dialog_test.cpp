@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/about_dialog.h"
 #include "support/qt_app.h"
 

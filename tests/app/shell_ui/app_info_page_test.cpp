@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_info_page.h"
 #include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/scroll_to_top_list.h"

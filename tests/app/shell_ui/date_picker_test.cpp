@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 

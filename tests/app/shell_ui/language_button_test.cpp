@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <thread>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/language_button.h"
 #include "app/shell/ui/language_scope.h"
 #include "core/errors.h"

@@ -1,4 +1,4 @@
-#include "app/reports/ui/pdf_document.h"
+#include "app/shell/ui/pdf_document.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "app/reports/ui/document_save_native.h"
-#include "app/reports/ui/pdf_fonts.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/pdf_fonts.h"
 #include "core/errors.h"
 #include "support/pdf_tools.h"
 #include "support/qt_app.h"

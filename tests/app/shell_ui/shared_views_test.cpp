@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/shell/app_language.h"
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/desktop_zoom.h"
 #include "app/shell/ui/link_text_view.h"

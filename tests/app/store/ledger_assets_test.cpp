@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/assets/fixed_asset.h"
+#include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/errors.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/assets/fixed_asset.h"
-#include "app/books/finance.h"
-#include "app/shell/app_language.h"
+#include "app/store/fixed_asset.h"
+#include "app/store/finance.h"
+#include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"

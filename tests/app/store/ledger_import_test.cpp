@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/books/bank_csv.h"
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -305,21 +304,6 @@ TEST_F(ImportStore, ImportSessionPairsSourceAndProgress) {
     writeText(folder.path() / ".import-commercial-source.json", "[1]");
     ledger.saveImportProgress(progress);
     EXPECT_ANY_THROW(ledger.readImportSession());
-}
-
-TEST_F(ImportStore, SourceOfAFileWithALoneSurrogateIsStored) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : std::u16string(u"日付,金額\n2026/3/5,100\n")) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    bytes += std::string("\x00\xD8", 2) + std::string(",\x00" "1\x00", 4);
-    const app::CsvTable table = app::decodeCsvWork(bytes, {});
-    const Json source = {{"fileHash", app::csvFileHash(bytes)}, {"fileName", "x.csv"},
-                         {"headers", table.headers}, {"rows", table.rows}};
-    ledger.saveImportSource(source);
-    ledger.saveImportProgress({{"fileHash", source["fileHash"]}});
-    EXPECT_EQ((*ledger.readImportSession())["source"]["rows"], source["rows"]);
 }
 
 TEST_F(ImportStore, RefusesTargetsThatBelongElsewhere) {

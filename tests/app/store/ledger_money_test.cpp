@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/books/finance.h"
+#include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/errors.h"

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/assets/fixed_asset.h"
-#include "app/books/finance.h"
+#include "app/store/fixed_asset.h"
+#include "app/store/finance.h"
 #include "app/store/ledger.h"
-#include "app/vehicles/vehicles.h"
+#include "app/store/vehicles.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"

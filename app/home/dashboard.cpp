@@ -1,0 +1,67 @@
+#include "app/home/dashboard.h"
+
+#include <algorithm>
+
+#include "core/checked_int.h"
+
+namespace app {
+
+namespace {
+
+bool isCommercial(const Entry& entry) { return entry.usage == Usage::commercial; }
+
+} // namespace
+
+MonthOverview monthOverview(const std::vector<Entry>& cashEntries, const std::vector<Entry>& entries,
+                            const FinanceBook& finance, int year, int month) {
+    MonthOverview overview;
+    // Month 13 rolls over to January of the next year.
+    const std::int64_t end = core::DateTime::local(year, month + 1, 1).microsecondsSinceEpoch();
+    for (const Entry& entry : cashEntries) {
+        if (!isCommercial(entry)) continue;
+        const core::DateTime local = entry.date.toLocal();
+        if (local.microsecondsSinceEpoch() < end) overview.balance += entry.isIncome ? entry.amount : -entry.amount;
+        if (local.year() == year && local.month() == month) {
+            (entry.isIncome ? overview.income : overview.expenses) += entry.amount;
+        }
+    }
+    overview.cashFlow = overview.income - overview.expenses;
+    for (const Entry& entry : entries) {
+        if (!isCommercial(entry) || entry.cashMovement) continue;
+        overview.hasCredit = true;
+        (entry.isIncome ? overview.toReceive : overview.toPay) += finance.remaining(entry);
+    }
+    overview.showNote = overview.hasCredit || !finance.accounts().empty();
+    return overview;
+}
+
+std::int64_t AnnualFigures::max() const {
+    return std::max(*std::max_element(income.begin(), income.end()),
+                    *std::max_element(expenses.begin(), expenses.end()));
+}
+
+AnnualFigures annualFigures(const std::vector<Entry>& entries, int year) {
+    AnnualFigures figures;
+    for (const Entry& entry : entries) {
+        if (!isCommercial(entry)) continue;
+        const core::DateTime local = entry.date.toLocal();
+        if (local.year() != year) continue;
+        const auto slot = static_cast<std::size_t>(local.month() - 1);
+        if (entry.isIncome) {
+            figures.income[slot] += entry.amount;
+        } else {
+            // Integer division truncates toward zero.
+            const std::int64_t share = entry.businessPercent
+                ? static_cast<std::int64_t>(core::Int128(entry.amount) * *entry.businessPercent / 100)
+                : entry.amount;
+            figures.expenses[slot] += share;
+        }
+    }
+    return figures;
+}
+
+bool metricsSideBySide(double width, double textScale) {
+    return width >= 290.0 * textScale;
+}
+
+} // namespace app

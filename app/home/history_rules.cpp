@@ -1,0 +1,190 @@
+#include "app/home/history_rules.h"
+
+#include <algorithm>
+
+#include "app/books/classifications.h"
+#include "app/i18n/formats.h"
+#include "app/reports/report_years.h"
+#include "app/i18n/app_language.h"
+
+namespace app {
+
+namespace {
+
+bool knownActivity(const Entry& entry, const ActivityMap& activities) {
+    return entry.activityId && activities.count(*entry.activityId) > 0;
+}
+
+bool hasKey(const Entry& entry) { return entry.category && !entry.category->empty(); }
+
+bool passesActivity(const Entry& entry, const ActivityMap& activities, const std::optional<std::string>& filter) {
+    if (!filter) return true;
+    if (*filter == kUnclassified) return !knownActivity(entry, activities);
+    return entry.activityId == filter;
+}
+
+bool passesCategory(const Entry& entry, const std::optional<std::string>& filter) {
+    if (!filter) return true;
+    if (*filter == kUnclassified) return !hasKey(entry);
+    return entry.category == filter;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+EntryGap HistoryReview::gapOf(const Entry& entry) const {
+    const auto it = reasons.find(entry.id);
+    if (it != reasons.end()) return it->second;
+    if (entry.usage == Usage::commercial && !hasKey(entry)) return EntryGap::classification;
+    return EntryGap::generic;
+}
+
+HistoryReview startReview(HomeSelection& selection, const ReviewRecord& record) {
+    selection.section = 1;
+    selection.selectedYear = record.year;
+    selection.allYears = false;
+    selection.activityFilter.reset();
+    selection.categoryFilter.reset();
+    HistoryReview review;
+    review.pendingIds = record.ids;
+    review.onlyPending = true;
+    if (!record.ids.empty()) review.record = record;
+    return review;
+}
+
+std::vector<std::size_t> listedEntries(const std::vector<Entry>& entries, const ActivityMap& activities,
+                                       const HomeSelection& selection, int year, const HistoryReview& review) {
+    const bool onlyPending = review.active() && review.onlyPending;
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (entry.usage != Usage::commercial) continue;
+        if (!passesActivity(entry, activities, selection.activityFilter)) continue;
+        if (!passesCategory(entry, selection.categoryFilter)) continue;
+        if (!selection.allYears && entry.date.toLocal().year() != year) continue;
+        if (onlyPending && !review.pendingIds.count(entry.id)) continue;
+        listed.push_back(i);
+    }
+    return listed;
+}
+
+std::vector<FilterOption> activityFilterOptions(const std::vector<Entry>& entries, const ActivityMap& activities) {
+    std::vector<FilterOption> options{{std::nullopt, tr("Todos os lançamentos")},
+                                      {kUnclassified, tr("Sem atividade ou item")}};
+    std::set<std::string> seen;
+    for (const Entry& entry : entries) {
+        if (entry.usage != Usage::commercial || !knownActivity(entry, activities)) continue;
+        if (!seen.insert(*entry.activityId).second) continue;
+        options.push_back({*entry.activityId, activities.at(*entry.activityId).label()});
+    }
+    return options;
+}
+
+std::vector<FilterOption> categoryFilterOptions(const std::vector<Entry>& entries) {
+    std::vector<FilterOption> options{{std::nullopt, tr("Todas as classificações")},
+                                      {kUnclassified, tr("Sem classificação fiscal")}};
+    std::set<std::string> seen;
+    for (const Entry& entry : entries) {
+        if (entry.usage != Usage::commercial || !hasKey(entry)) continue;
+        if (!seen.insert(*entry.category).second) continue;
+        options.push_back({*entry.category, categoryLabel(entry.isIncome, *entry.category)});
+    }
+    return options;
+}
+
+HistorySummary historySummary(const std::vector<Entry>& entries, const std::vector<std::size_t>& listed,
+                              const ActivityMap& activities, const HomeSelection& selection,
+                              const HistoryReview& review) {
+    HistorySummary summary;
+    if ((selection.activityFilter || selection.categoryFilter) && !listed.empty()) {
+        std::int64_t income = 0, expense = 0;
+        bool anyIncome = false, anyExpense = false;
+        for (std::size_t i : listed) {
+            const Entry& entry = entries[i];
+            (entry.isIncome ? income : expense) += entry.amount;
+            (entry.isIncome ? anyIncome : anyExpense) = true;
+        }
+        if (anyIncome) summary.incomeTotal = tr("Receitas neste filtro: {0}", {yen(income)});
+        if (anyExpense) summary.expenseTotal = tr("Despesas neste filtro: {0}", {yen(expense)});
+    }
+    bool anyCommercial = false, anyKnownActivity = false;
+    for (const Entry& entry : entries) {
+        if (entry.usage != Usage::commercial) continue;
+        anyCommercial = true;
+        if (knownActivity(entry, activities)) {
+            anyKnownActivity = true;
+            break;
+        }
+    }
+    if (anyCommercial && !anyKnownActivity) {
+        summary.activityHint = tr("As atividades e os itens aparecem no filtro quando são escolhidos em um lançamento.");
+    }
+    const bool reviewSaysIt = review.active() && review.onlyPending && review.pendingIds.empty();
+    if (listed.empty() && !reviewSaysIt) {
+        summary.emptyText = anyCommercial ? tr("Nenhum lançamento para este filtro.") : tr("Nenhum lançamento registrado.");
+    }
+    return summary;
+}
+
+HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const ActivityMap& activities,
+                          const HistoryReview& review, const std::string& dateText) {
+    HistoryRowText row;
+    row.title = entry.description;
+    row.personal = entry.usage != Usage::commercial;
+    if (review.isPending(entry)) {
+        row.pending = true;
+        row.pendingReason = entryGapText(review.gapOf(entry));
+    }
+    if (!entry.cashMovement) {
+        row.settlement = tr("{0} · Quitado {1} · Falta {2}",
+                            {tr(entry.isIncome ? "A receber" : "A pagar"), yen(finance.paid(entry)),
+                             yen(finance.remaining(entry))});
+    }
+    if (entry.accountId) {
+        const MoneyAccount* account = finance.account(entry.accountId);
+        row.account = account ? account->name : tr("Conta ainda indisponível");
+    }
+    std::vector<std::string> details{tr(entry.isIncome ? "Receita" : "Despesa")};
+    if (entry.contact && !entry.contact->empty()) {
+        details.push_back(tr(entry.isIncome ? "Cliente" : "Fornecedor") + ": " + *entry.contact);
+    }
+    if (knownActivity(entry, activities)) details.push_back(activities.at(*entry.activityId).label());
+    if (hasKey(entry)) details.push_back(categoryLabel(entry.isIncome, *entry.category));
+    details.push_back(dateText);
+    row.details = join(details, " · ");
+    if (!entry.id.empty() && !row.personal) {
+        if (!hasKey(entry)) {
+            row.complete = tr("Completar classificação");
+        } else if (!entry.activityId) {
+            row.complete = tr("Adicionar categoria (opcional)");
+        }
+    }
+    row.amount = yen(entry.isIncome ? entry.amount : -entry.amount);
+    return row;
+}
+
+std::vector<std::size_t> personalEntries(const std::vector<Entry>& entries) {
+    std::vector<std::size_t> personal;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].usage != Usage::commercial) personal.push_back(i);
+    }
+    return personal;
+}
+
+std::vector<int> historyYears(const HomeBooks& books, const core::DateTime& now) {
+    std::vector<Entry> all = commercialEntries(books.entries);
+    for (Entry& cash : commercialCashEntries(books.finance)) all.push_back(std::move(cash));
+    std::vector<int> years{0};
+    for (int year : reportYears(all, now)) years.push_back(year);
+    return years;
+}
+
+} // namespace app

@@ -1,0 +1,149 @@
+#include "app/home/home_books.h"
+#include "app/books/activities.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/i18n/app_language.h"
+#include "app/books/classifications.h"
+#include "app/i18n/formats.h"
+#include "app/reports/report_years.h"
+#include "app/shell/init_diagnostic.h"
+#include "core/text.h"
+
+namespace app {
+
+HomeBooks readBooks(Ledger& ledger, std::string* stage) {
+    auto enter = [stage](const char* name) {
+        if (stage) *stage = name;
+    };
+    HomeBooks books;
+    enter("company");
+    books.business = ledger.readBusiness();
+    enter("records");
+    auto accounting = ledger.readAccounting();
+    books.entries = std::move(accounting.entries);
+    books.contacts = std::move(accounting.contacts);
+    books.storedActivities = ledger.readActivities();
+    enter("assets");
+    books.assets = ledger.readAssets();
+    enter("finance");
+    books.finance = ledger.readFinance(books.entries);
+    enter("backup");
+    books.backupStatus = ledger.backupStatus();
+    return books;
+}
+
+OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale) {
+    OpeningResult result;
+    std::string stage = "open";
+    try {
+        Ledger ledger = openLedger();
+        stage = "language";
+        // The language keeps its own handle of the folder, only to save the
+        // user's later choices.
+        AppLanguage::load({[saved = ledger]() mutable { return saved.readSavedLanguage(); },
+                           [saved = ledger](std::string_view code) mutable { saved.saveLanguage(code); }},
+                          systemLocale ? systemLocale() : std::string());
+        result.books = readBooks(ledger, &stage);
+        result.ledger = std::move(ledger);
+    } catch (const std::exception& error) {
+        result = OpeningResult{};
+        result.failedStage = stage;
+        result.diagnosticCode = safeInitializationDiagnostic(stage, error);
+    }
+    return result;
+}
+
+std::string openingFailureNotice(const std::string& diagnosticCode) {
+    return tr("Não foi possível abrir os dados deste aparelho.") + " (" + diagnosticCode + ")";
+}
+
+std::vector<Activity> mergedActivities(const std::vector<Activity>& stored) {
+    std::vector<Activity> merged = defaultActivities();
+    for (const auto& activity : stored) {
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const Activity& a) { return a.id == activity.id; });
+        if (it != merged.end()) {
+            *it = activity;
+        } else {
+            merged.push_back(activity);
+        }
+    }
+    return merged;
+}
+
+std::vector<std::string> knownNames(const std::vector<Contact>& contacts, bool customer) {
+    std::vector<std::pair<std::string, std::string>> names; // (lower, as stored)
+    std::set<std::string> seen;
+    for (const auto& contact : contacts) {
+        if (contact.isCustomer != customer) continue;
+        std::string key = core::toLowerUnicode(contact.name);
+        if (seen.insert(key).second) names.emplace_back(std::move(key), contact.name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& n : names) out.push_back(std::move(n.second));
+    return out;
+}
+
+std::vector<Entry> commercialEntries(const std::vector<Entry>& entries) {
+    std::vector<Entry> out;
+    for (const auto& entry : entries) {
+        if (entry.usage == Usage::commercial) out.push_back(entry);
+    }
+    return out;
+}
+
+void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries) {
+    const auto used = [&](auto matches) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.usage == Usage::commercial && matches(e); });
+    };
+    if (selection.activityFilter && *selection.activityFilter != "@sem-classificacao" &&
+        !used([&](const Entry& e) { return e.activityId == selection.activityFilter; })) {
+        selection.activityFilter.reset();
+    }
+    if (selection.categoryFilter && *selection.categoryFilter != "@sem-classificacao" &&
+        !used([&](const Entry& e) { return e.category == selection.categoryFilter; })) {
+        selection.categoryFilter.reset();
+    }
+}
+
+std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {
+    return commercialEntries(finance.cashEntries());
+}
+
+std::vector<Activity> commercialActivities(const std::vector<Activity>& activities, bool isIncome) {
+    std::vector<Activity> out;
+    for (const auto& activity : activities) {
+        if (activity.usage == Usage::commercial && activity.isIncome == isIncome) out.push_back(activity);
+    }
+    return out;
+}
+
+int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now) {
+    if (selected) {
+        std::vector<Entry> all = books.entries;
+        const std::vector<Entry> cash = commercialCashEntries(books.finance);
+        all.insert(all.end(), cash.begin(), cash.end());
+        const std::vector<int> years = reportYears(all, now);
+        if (std::find(years.begin(), years.end(), *selected) != years.end()) return *selected;
+    }
+    return now.toLocal().year();
+}
+
+std::string entryCategoryLabel(const Entry& entry) {
+    if (!entry.category || entry.category->empty()) return tr("Sem classificação fiscal");
+    return categoryLabel(entry.isIncome, *entry.category);
+}
+
+std::string entryActivityLabel(const Entry& entry, const std::vector<Activity>& activities) {
+    if (entry.activityId) {
+        for (const auto& activity : activities) {
+            if (activity.id == *entry.activityId) return activity.label();
+        }
+    }
+    return tr("Sem atividade ou item");
+}
+
+} // namespace app

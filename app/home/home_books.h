@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/store/fixed_asset.h"
+#include "app/store/activity.h"
+#include "app/store/finance.h"
+#include "app/store/ledger.h"
+
+namespace app {
+
+// The books as the home screen last read them.
+struct HomeBooks {
+    std::optional<Business> business;
+    std::vector<Entry> entries; // all usages, newest date first
+    std::vector<Contact> contacts;
+    std::vector<Activity> storedActivities;
+    std::vector<FixedAsset> assets;
+    FinanceBook finance;
+    std::optional<Ledger::BackupStatus> backupStatus;
+};
+
+// What the home screen's sections share: the section shown, the year and
+// month, and the history's filters (which a refresh may clear).
+struct HomeSelection {
+    int section = 0; // 0 dashboard, 1 history, 2 suppliers, 3 customers
+    std::optional<int> selectedYear;
+    int selectedMonth = 1;
+    bool allYears = false;
+    std::optional<std::string> activityFilter; // an activity id or "@sem-classificacao"
+    std::optional<std::string> categoryFilter; // an official account key or "@sem-classificacao"
+    std::string directorySearch;
+};
+
+// Clears filters that no commercial entry matches any longer.
+void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries);
+
+// What an opening produced: the ledger and its books, or the notice that
+// names the stage that failed.
+struct OpeningResult {
+    std::optional<Ledger> ledger;
+    HomeBooks books;
+    std::string failedStage;     // empty on success
+    std::string diagnosticCode;  // INIT-…, empty on success
+};
+
+// How the language stage reaches the operating system's locale.
+using SystemLocaleCode = std::function<std::string()>;
+
+// Opens the user's data in the named stages; each stage's failure is
+// reported with its code and nothing else of the result is set. Runs on any
+// thread (the screens run it on a worker).
+OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale);
+
+// Reads the books of an opened ledger, in the order of the opening; stage,
+// when given, names the stage being read (for the start-up code).
+HomeBooks readBooks(Ledger& ledger, std::string* stage = nullptr);
+
+// The notice of a failed opening.
+std::string openingFailureNotice(const std::string& diagnosticCode);
+
+// The activity map of the home screen: the default activities by id, then
+// the stored ones, a stored one replacing a default of the same id.
+std::vector<Activity> mergedActivities(const std::vector<Activity>& stored);
+
+// Names of known customers (or suppliers): the first spelling of each name
+// ignoring case, sorted by the lower-case forms.
+std::vector<std::string> knownNames(const std::vector<Contact>& contacts, bool customer);
+
+// Entries of the commercial books, in order.
+std::vector<Entry> commercialEntries(const std::vector<Entry>& entries);
+
+// The commercial entries of the finance book's cash view, in its order.
+std::vector<Entry> commercialCashEntries(const FinanceBook& finance);
+
+// The activities of the commercial books on one side, in the map's order.
+std::vector<Activity> commercialActivities(const std::vector<Activity>& activities, bool isIncome);
+
+// The year the home screen shows: the selected one when some entry (or cash
+// entry) lies in it, otherwise the current year.
+int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now);
+
+// Labels of an entry's official account key and of its activity.
+std::string entryCategoryLabel(const Entry& entry);
+std::string entryActivityLabel(const Entry& entry, const std::vector<Activity>& activities);
+
+} // namespace app

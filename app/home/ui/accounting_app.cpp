@@ -1,0 +1,793 @@
+#include "app/books/activities.h"
+#include "app/home/ui/accounting_app.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "app/books/ui/activity_catalog_view.h"
+#include "app/books/ui/finance_page.h"
+#include "app/i18n/app_language.h"
+#include "app/home/home_frame_rules.h"
+#include "app/shell/ui/about_dialog.h"
+#include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/app_info_page.h"
+#include "app/home/ui/business_profile_view.h"
+#include "app/home/ui/dashboard_view.h"
+#include "app/shell/ui/desktop_zoom.h"
+#include "app/home/ui/directory_view.h"
+#include "app/home/ui/entry_form.h"
+#include "app/home/ui/history_view.h"
+#include "app/home/ui/home_frame.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/store/ui/backup_page.h"
+#include "app/shell/ui/ime_commit_on_blur.h"
+#include "app/shell/ui/language_button.h"
+#include "core/errors.h"
+#include "platform/engine/messenger.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+const QColor kBackground(0xDB, 0xEA, 0xF6);
+constexpr const char* kWindowChannel = "app_quorrelantiva/window";
+
+// The shared line icons in the top bar's colour.
+QIcon tinted(const QIcon& icon, const QColor& colour) {
+    QIcon result;
+    for (const int size : {24, 48}) {
+        QPixmap pixmap = icon.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+// Language listeners may run on any thread; the views change on theirs.
+std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) {
+    return AppLanguage::addListener([receiver, onChange = std::move(onChange)] {
+        QMetaObject::invokeMethod(receiver, onChange, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
+    setObjectName("accounting-home");
+    activities_ = defaultActivities();
+    selection_.selectedMonth = core::DateTime::nowLocal().month();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    buildTopBar(column);
+    topNavigation_ = new HomeNavigation(this);
+    column->addWidget(topNavigation_);
+
+    auto* bodyHolder = new QWidget(this);
+    body_ = new QStackedLayout(bodyHolder);
+    column->addWidget(bodyHolder, 1);
+
+    progressPage_ = new QWidget(bodyHolder);
+    auto* progressLayout = new QVBoxLayout(progressPage_);
+    auto* progress = new QProgressBar(progressPage_);
+    progress->setObjectName("home-progress");
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(240);
+    progressLayout->addWidget(progress, 0, Qt::AlignCenter);
+    body_->addWidget(progressPage_);
+
+    retryPage_ = new QWidget(bodyHolder);
+    auto* retryLayout = new QVBoxLayout(retryPage_);
+    retryButton_ = new QPushButton(retryPage_);
+    retryButton_->setObjectName("home-retry");
+    retryButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                                " padding:9px 24px; } QPushButton:hover { background:#1B6E98; }");
+    retryLayout->addWidget(retryButton_, 0, Qt::AlignCenter);
+    connect(retryButton_, &QPushButton::clicked, this, [this] {
+        loading_ = true;
+        updateBody();
+        load();
+    });
+    body_->addWidget(retryPage_);
+
+    homePage_ = new QWidget(bodyHolder);
+    homePage_->setObjectName("home-body");
+    content_ = new QStackedLayout(homePage_);
+    body_->addWidget(homePage_);
+
+    bottomNavigation_ = new HomeNavigation(this);
+    column->addWidget(bottomNavigation_);
+    for (HomeNavigation* navigation : {topNavigation_, bottomNavigation_}) {
+        connect(navigation, &HomeNavigation::chosen, this, &AccountingHome::chooseSection);
+    }
+    connect(this, &AccountingHome::booksChanged, this, &AccountingHome::updateFrame);
+    connect(this, &AccountingHome::selectionChanged, this, &AccountingHome::updateFrame);
+
+    // A message bar over the bottom edge, not part of the layout.
+    noticeLabel_ = new QLabel(this);
+    noticeLabel_->setObjectName("home-notice");
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setMargin(14);
+    noticeLabel_->setStyleSheet("background:#323232; color:white;");
+    noticeLabel_->hide();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, noticeLabel_, &QLabel::hide);
+
+    languageListener_ = listenOnUiThread(this, [this] { retranslate(); });
+    retranslate();
+    updateBody();
+    QTimer::singleShot(0, this, &AccountingHome::load);
+}
+
+AccountingHome::~AccountingHome() {
+    AppLanguage::removeListener(languageListener_);
+}
+
+void AccountingHome::load() {
+    auto* watcher = new QFutureWatcher<OpeningResult>(this);
+    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher] {
+        apply(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([] {
+        return openData(&Ledger::open, [] { return QLocale::system().name().toStdString(); });
+    }));
+}
+
+void AccountingHome::apply(OpeningResult result) {
+    if (result.ledger) {
+        ledger_ = std::move(result.ledger);
+        books_ = std::move(result.books);
+        activities_ = mergedActivities(books_.storedActivities);
+        buildPages();
+        emit opened();
+    } else {
+        notice(qs(openingFailureNotice(result.diagnosticCode)));
+        emit openingFailed(qs(result.diagnosticCode));
+    }
+    loading_ = false;
+    retranslate();
+    updateBody();
+}
+
+void AccountingHome::updateBody() {
+    if (loading_) {
+        body_->setCurrentWidget(progressPage_);
+    } else if (!ledger_) {
+        body_->setCurrentWidget(retryPage_);
+    } else {
+        body_->setCurrentWidget(homePage_);
+    }
+    updateFrame();
+}
+
+void AccountingHome::retranslate() {
+    retryButton_->setText(qs(app::tr("Tentar abrir os dados novamente")));
+    menuButton_->setToolTip(qs(app::tr("Menu")));
+    gearButton_->setToolTip(qs(app::tr("Configurações do perfil")));
+    backButton_->setToolTip(qs(app::tr("Voltar")));
+    topNavigation_->retranslate();
+    bottomNavigation_->retranslate();
+    rebuildMenu();
+    if (reminderButton_) {
+        reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
+        reminderButton_->setText(qs(app::tr("Fazer backup")));
+    }
+    updateFrame();
+}
+
+void AccountingHome::buildTopBar(QVBoxLayout* column) {
+    topBar_ = new QWidget(this);
+    topBar_->setObjectName("home-top-bar");
+    topBar_->setAttribute(Qt::WA_StyledBackground);
+    topBar_->setMinimumHeight(60);
+    auto* row = new QHBoxLayout(topBar_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    backButton_ = new QToolButton(topBar_);
+    backButton_->setObjectName("home-back");
+    backButton_->setAutoRaise(true);
+    backButton_->setIconSize(QSize(24, 24));
+    connect(backButton_, &QToolButton::clicked, this, &AccountingHome::closePage);
+    row->addWidget(backButton_);
+    title_ = new HomeTitle(topBar_);
+    row->addSpacing(8);
+    row->addWidget(title_, 1);
+    languageButton_ = new LanguageButton(true, topBar_);
+    row->addWidget(languageButton_);
+    connect(languageButton_, &LanguageButton::notice, this, &AccountingHome::notice);
+    connect(this, &AccountingHome::opened, languageButton_, &LanguageButton::refresh);
+    menuButton_ = new QToolButton(topBar_);
+    menuButton_->setObjectName("home-menu");
+    menuButton_->setAutoRaise(true);
+    menuButton_->setIconSize(QSize(24, 24));
+    menuButton_->setStyleSheet("QToolButton { padding:8px; }");
+    menu_ = new QMenu(menuButton_);
+    menu_->setObjectName("home-main-menu");
+    menu_->setStyleSheet("QMenu { padding:4px 0; } QMenu::item { min-height:48px; padding:0 28px 0 16px; }"
+                         "QMenu::item:selected { background:#E3EEF8; color:#102A43; }"
+                         "QMenu::icon { padding-left:12px; }");
+    // Built as it opens, so it shows the state of that moment.
+    connect(menu_, &QMenu::aboutToShow, this, &AccountingHome::rebuildMenu);
+    connect(menuButton_, &QToolButton::clicked, this, [this] {
+        rebuildMenu();
+        // Opened leftwards from the button's right edge: the page may be
+        // drawn inside the zoom view, which cuts what passes its right side.
+        const QPoint corner(menuButton_->width() - menu_->sizeHint().width(), menuButton_->height());
+        menu_->popup(menuButton_->mapToGlobal(corner));
+    });
+    row->addWidget(menuButton_);
+    gearButton_ = new QToolButton(topBar_);
+    gearButton_->setObjectName("home-profile-settings");
+    gearButton_->setAutoRaise(true);
+    gearButton_->setIconSize(QSize(24, 24));
+    connect(gearButton_, &QToolButton::clicked, this, &AccountingHome::editCompany);
+    row->addWidget(gearButton_);
+    connect(this, &AccountingHome::busyChanged, this, [this](bool busy) {
+        languageButton_->setAllowed(!busy);
+        menuButton_->setEnabled(!busy);
+        gearButton_->setEnabled(!busy);
+        if (reminderButton_) reminderButton_->setEnabled(!busy);
+    });
+    column->addWidget(topBar_);
+}
+
+QWidget* AccountingHome::centredList(QWidget* content, int maximumWidth, const QString& name) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(0);
+    content->setMaximumWidth(maximumWidth);
+    layout->addWidget(content, 1);
+    layout->addStretch(0);
+    auto* list = new ScrollToTopList(QMargins(16, 16, 16, 76), {row}, homePage_);
+    list->setObjectName(name);
+    // The page colour shows through the list.
+    list->viewport()->setAutoFillBackground(false);
+    list->widget()->setAutoFillBackground(false);
+    content_->addWidget(list);
+    return list;
+}
+
+// The pages of the open data, made once: every one follows the books itself.
+void AccountingHome::buildPages() {
+    if (pagesBuilt_) return;
+    pagesBuilt_ = true;
+
+    auto* dashboardColumn = new QWidget;
+    auto* dashboardLayout = new QVBoxLayout(dashboardColumn);
+    dashboardLayout->setContentsMargins(0, 0, 0, 0);
+    dashboardLayout->setSpacing(12);
+    auto* reminder = new QFrame(dashboardColumn);
+    reminder->setObjectName("home-backup-reminder");
+    reminder->setStyleSheet("QFrame#home-backup-reminder { background:white; border:1px solid #C9D9E8; border-radius:12px; }");
+    auto* reminderLayout = new QVBoxLayout(reminder);
+    reminderLayout->setContentsMargins(14, 14, 14, 14);
+    reminderLayout->setSpacing(8);
+    reminderLine_ = new QLabel(reminder);
+    reminderLine_->setObjectName("home-backup-line");
+    reminderLayout->addWidget(reminderLine_);
+    reminderHint_ = new QLabel(reminder);
+    reminderHint_->setWordWrap(true);
+    reminderHint_->setStyleSheet("color:#792626;");
+    reminderLayout->addWidget(reminderHint_);
+    reminderButton_ = new QPushButton(reminder);
+    reminderButton_->setObjectName("home-backup-now");
+    reminderButton_->setIcon(frameIcon(FrameIcon::save, Qt::white));
+    reminderButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                                   " padding:8px 20px; } QPushButton:disabled { background:#9DB3C4; }");
+    reminderLayout->addWidget(reminderButton_, 0, Qt::AlignLeft);
+    connect(reminderButton_, &QPushButton::clicked, this, [this] {
+        if (busy_) return;
+        startBackup_ = true;
+        showInfo(AppInfo::backup);
+    });
+    reminderCard_ = reminder;
+    dashboardLayout->addWidget(reminder);
+    dashboard_ = new DashboardView(*this, dashboardColumn);
+    entryForm_ = new EntryForm(*this);
+    dashboard_->setEntryForm(entryForm_);
+    dashboardLayout->addWidget(dashboard_);
+    sectionColumns_[0] = dashboardColumn;
+    sectionPages_[0] = centredList(dashboardColumn, 680, "home-section-page-0");
+
+    // The history scrolls its own rows (it may hold tens of thousands), so
+    // it fills the page instead of sitting in the page list.
+    auto* history = new HistoryView(*this);
+    sectionColumns_[1] = history;
+    auto* historyPage = new QWidget(homePage_);
+    historyPage->setObjectName("home-section-page-1");
+    auto* historyRow = new QHBoxLayout(historyPage);
+    historyRow->setContentsMargins(16, 16, 16, 64);
+    // A history wider than the window is cut, never the frame pushed out.
+    historyRow->setSizeConstraint(QLayout::SetNoConstraint);
+    historyPage->setMinimumSize(1, 1);
+    historyRow->addStretch(0);
+    historyRow->addWidget(history, 1);
+    historyRow->addStretch(0);
+    content_->addWidget(historyPage);
+    sectionPages_[1] = historyPage;
+
+    for (const int section : {2, 3}) {
+        auto* directory = new DirectoryView(*this, section == 3);
+        sectionColumns_[section] = directory;
+        sectionPages_[section] = centredList(directory, 680, QString("home-section-page-%1").arg(section));
+    }
+    rebuildProfilePage();
+    reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
+    reminderButton_->setText(qs(app::tr("Fazer backup")));
+}
+
+// A fresh profile card: its fields start from the stored record.
+void AccountingHome::rebuildProfilePage() {
+    if (profilePage_) {
+        content_->removeWidget(profilePage_);
+        profilePage_->deleteLater();
+    }
+    auto* profile = new BusinessProfileView(*this);
+    connect(profile, &BusinessProfileView::saved, this, [this](bool) {
+        if (companyOpen_) {
+            companyOpen_ = false;
+            updateFrame();
+        }
+    });
+    profilePage_ = centredList(profile, 560, "home-profile-page");
+}
+
+void AccountingHome::updateReminder() {
+    if (!reminderCard_) return;
+    const auto reminder = backupReminder(books_.backupStatus, core::DateTime::nowLocal());
+    reminderCard_->setVisible(reminder.has_value());
+    if (!reminder) return;
+    reminderLine_->setText(qs(reminder->line));
+    reminderHint_->setVisible(reminder->alert);
+    reminderButton_->setVisible(reminder->alert);
+    reminderButton_->setEnabled(!busy_);
+}
+
+void AccountingHome::updateFrame() {
+    const bool hasBusiness = books_.business.has_value();
+    wide_ = wideHomeLayout(hasBusiness, width(), 1.0);
+    const bool showHome = !loading_ && ledger_;
+
+    const QString barStyle = hasBusiness ? "QWidget#home-top-bar { background:#163E63; }"
+                                           " QWidget#home-top-bar QLabel, QWidget#home-top-bar QToolButton { color:white; }"
+                                           " QWidget#home-top-bar QToolButton { border:none; border-radius:18px; padding:6px; }"
+                                           " QWidget#home-top-bar QToolButton:hover, QWidget#home-top-bar QToolButton:pressed"
+                                           " { background:rgba(255,255,255,0.16); }"
+                                         : "";
+    if (topBar_->styleSheet() != barStyle) topBar_->setStyleSheet(barStyle);
+    const QColor iconColour = hasBusiness ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    menuButton_->setIcon(frameIcon(FrameIcon::menu, iconColour));
+    gearButton_->setIcon(frameIcon(FrameIcon::gear, iconColour));
+    backButton_->setIcon(frameIcon(FrameIcon::back, iconColour));
+    languageButton_->setIcon(tinted(globeIcon(), iconColour));
+    backButton_->setVisible(pageOpen());
+    gearButton_->setVisible(hasBusiness);
+    title_->show(books_.business, branding_);
+
+    QPalette page = palette();
+    page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
+    homePage_->setPalette(page);
+    homePage_->setAutoFillBackground(true);
+
+    topNavigation_->setVisible(showHome && hasBusiness && wide_);
+    bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);
+    topNavigation_->setSelected(selection_.section);
+    bottomNavigation_->setSelected(selection_.section);
+
+    if (pagesBuilt_) {
+        updateReminder();
+        dashboard_->setWide(wide_);
+        for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
+        if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
+            content_->setCurrentWidget(catalogWidget_);
+        } else if (infoPage_ && !companyOpen_ && infoWidget_) {
+            content_->setCurrentWidget(infoWidget_);
+        } else if (hasBusiness && !companyOpen_) {
+            content_->setCurrentWidget(sectionPages_[std::clamp(selection_.section, 0, 3)]);
+        } else {
+            content_->setCurrentWidget(profilePage_);
+        }
+    }
+    placeZoomButton();
+}
+
+void AccountingHome::rebuildMenu() {
+    const bool hasBusiness = books_.business.has_value();
+    menu_->clear();
+    auto item = [this](const std::string& text, std::function<void()> action) {
+        QAction* added = menu_->addAction(qs(text));
+        connect(added, &QAction::triggered, this, std::move(action));
+        return added;
+    };
+    item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
+        QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
+    });
+    if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
+    if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
+    const std::pair<const char*, AppInfo> guides[] = {
+        {"Roteiro da contabilidade", AppInfo::accountingGuide},
+        {"Classificações e rendimentos", AppInfo::incomeGuide},
+        {"Backup e restauração", AppInfo::backup},
+        {"Como usar", AppInfo::help},
+        {"Finalidade do aplicativo", AppInfo::purpose},
+    };
+    for (const auto& [text, page] : guides) item(app::tr(text), [this, page = page] { showInfo(page); });
+    for (const AppInfo page : {AppInfo::filingWhite, AppInfo::filingBlue}) {
+        item(appInfoTitle(page), [this, page] { showInfo(page); });
+    }
+    item(app::tr("Documentos para levar à Receita"), [this] { showInfo(AppInfo::taxDocuments); });
+    item(app::tr("Atualizações"), [this] { showInfo(AppInfo::updates); });
+    QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutDialog(this); });
+    about->setIcon(frameIcon(FrameIcon::info, QColor(0x16, 0x3E, 0x63)));
+    item(app::tr("Política de privacidade"), [this] { showInfo(AppInfo::privacy); });
+    item(app::tr("Termos de uso"), [this] { showInfo(AppInfo::terms); });
+    item(phonePreview_ ? app::tr("Voltar ao tamanho de PC") : app::tr("Prévia de celular"),
+         [this] { togglePhonePreview(); });
+}
+
+void AccountingHome::chooseSection(int section) {
+    if (busy_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    HomeSelection selection = selection_;
+    if (section != selection.section) selection.directorySearch.clear();
+    selection.section = section;
+    companyOpen_ = false;
+    infoPage_.reset();
+    closeInfoWidget();
+    closeCatalog();
+    setSelection(selection);
+    updateFrame();
+}
+
+void AccountingHome::showInfo(AppInfo page) {
+    // The sync, money, asset and fiscal-data screens are not part of this screen yet.
+    if (page == AppInfo::syncPilot || page == AppInfo::assets || page == AppInfo::fiscalDetails) return;
+    if (page == AppInfo::finance && !ledger_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = false;
+    closeCatalog();
+    infoPage_ = page;
+    openInfoWidget();
+    updateFrame();
+}
+
+void AccountingHome::closeInfoWidget() {
+    if (!infoWidget_) return;
+    content_->removeWidget(infoWidget_);
+    infoWidget_->deleteLater();
+    infoWidget_ = nullptr;
+    financePage_ = nullptr;
+}
+
+void AccountingHome::closeCatalog() {
+    catalogOpen_ = false;
+    if (!catalogWidget_) return;
+    content_->removeWidget(catalogWidget_);
+    catalogWidget_->deleteLater();
+    catalogWidget_ = nullptr;
+}
+
+void AccountingHome::openCatalog() {
+    if (!ledger_ || !books_.business || !pagesBuilt_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = false;
+    infoPage_.reset();
+    closeInfoWidget();
+    closeCatalog();
+    std::vector<Activity> commercial;
+    for (const Activity& activity : activities_) {
+        if (activity.usage == Usage::commercial) commercial.push_back(activity);
+    }
+    const bool income = entryForm_ && entryForm_->state().isIncome;
+    QPointer<AccountingHome> self(this);
+    auto add = [self](const std::string& portuguese, const std::string& japanese, bool isIncome,
+                      const std::string& example, const std::optional<std::string>& fiscalCategory) {
+        if (!self || !self->ledger_) throw core::StateError("The data folder is closed.");
+        Activity stored = self->ledger_->addActivity(portuguese, japanese, isIncome, example, fiscalCategory);
+        auto it = std::find_if(self->activities_.begin(), self->activities_.end(),
+                               [&](const Activity& a) { return a.id == stored.id; });
+        if (it != self->activities_.end()) *it = stored; else self->activities_.push_back(stored);
+        self->refreshAccounting();
+        return stored;
+    };
+    // The catalogue scrolls its own list.
+    catalogWidget_ = new ActivityCatalog(std::move(commercial), income, true, std::move(add), homePage_);
+    catalogWidget_->setObjectName("home-catalog-page");
+    content_->addWidget(catalogWidget_);
+    catalogOpen_ = true;
+    updateFrame();
+}
+
+void AccountingHome::openInfoWidget() {
+    closeInfoWidget();
+    if (!infoPage_ || !pagesBuilt_) return;
+    if (*infoPage_ == AppInfo::finance) {
+        if (!ledger_) return;
+        financePage_ = new FinancePage(*ledger_, Usage::commercial, [this] { refreshAccounting(); }, homePage_);
+        financePage_->setBook(books_.finance);
+        infoWidget_ = financePage_;
+    } else if (*infoPage_ == AppInfo::backup) {
+        auto* backup = new BackupPage(ledger_, startBackup_, homePage_);
+        connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
+            setBusy(busy);
+            if (!busy) {
+                startBackup_ = false;
+                refreshAccounting(); // the reminder follows the new status
+            }
+        });
+        connect(backup, &BackupPage::restored, this, [this] {
+            HomeSelection selection = selection_;
+            selection.activityFilter.reset();
+            selection.categoryFilter.reset();
+            setSelection(selection);
+            loading_ = true;
+            updateBody();
+            load();
+        });
+        infoWidget_ = backup;
+    } else {
+        infoWidget_ = new AppInfoPage(*infoPage_, homePage_);
+    }
+    content_->addWidget(infoWidget_);
+}
+
+void AccountingHome::editCompany() {
+    if (!books_.business) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = true;
+    if (pagesBuilt_) rebuildProfilePage();
+    updateFrame();
+}
+
+void AccountingHome::closePage() {
+    if (busy_) return;
+    if (companyOpen_) {
+        companyOpen_ = false;
+    } else {
+        infoPage_.reset();
+        closeInfoWidget();
+        closeCatalog();
+    }
+    updateFrame();
+}
+
+void AccountingHome::setMessenger(engine::BinaryMessenger* messenger) {
+    messenger_ = messenger;
+    windowChannel_ = messenger ? std::make_unique<engine::MethodChannel>(*messenger, kWindowChannel) : nullptr;
+}
+
+void AccountingHome::setAssetsPath(const std::filesystem::path& assets) {
+    branding_ = QPixmap(QString::fromStdString((assets / "branding" / "tolvek-vehicles.png").string()));
+    updateFrame();
+}
+
+void AccountingHome::togglePhonePreview() {
+    if (busy_) return;
+    const bool wanted = !phonePreview_;
+    const QString failure = qs(app::tr("Não foi possível ajustar a janela."));
+    if (!windowChannel_) {
+        notice(failure);
+        return;
+    }
+    setBusy(true);
+    QPointer<AccountingHome> self(this);
+    windowChannel_->invokeMethod("preview", wanted, [self, wanted, failure](const engine::MethodReply& reply) {
+        if (!self) return;
+        self->setBusy(false);
+        if (reply.kind == engine::MethodReply::Kind::success) {
+            self->phonePreview_ = wanted; // the menu reads it when it opens
+        } else {
+            self->notice(failure);
+        }
+    });
+}
+
+void AccountingHome::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    emit busyChanged(busy);
+}
+
+void AccountingHome::mousePressEvent(QMouseEvent* event) {
+    // The mouse's back button closes the open page, as a back gesture would.
+    if (event->button() == Qt::BackButton && pageOpen()) {
+        closePage();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AccountingHome::notice(const QString& text) {
+    noticeLabel_->setText(text);
+    placeNotice();
+    noticeLabel_->show();
+    noticeLabel_->raise();
+    noticeTimer_->start(2000);
+}
+
+void AccountingHome::setZoomButton(QWidget* button) {
+    zoomButton_ = button;
+    if (!button) return;
+    button->setParent(this);
+    button->show();
+    placeZoomButton();
+}
+
+void AccountingHome::placeZoomButton() {
+    if (!zoomButton_) return;
+    // Above the bottom navigation when it is shown.
+    const int bottom = bottomNavigation_->isVisibleTo(this) ? bottomNavigation_->height() : 0;
+    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 12);
+    zoomButton_->raise();
+}
+
+void AccountingHome::placeNotice() {
+    const int width = this->width();
+    noticeLabel_->setFixedWidth(width);
+    noticeLabel_->adjustSize();
+    noticeLabel_->move(0, height() - noticeLabel_->height());
+}
+
+void AccountingHome::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (noticeLabel_->isVisible()) placeNotice();
+    if (wideHomeLayout(books_.business.has_value(), width(), 1.0) != wide_) updateFrame();
+    placeZoomButton();
+}
+
+void AccountingHome::refreshAccounting() {
+    if (!ledger_) return;
+    const std::uint64_t generation = ++refreshGeneration_;
+    auto* watcher = new QFutureWatcher<std::optional<HomeBooks>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<HomeBooks>>::finished, this, [this, watcher, generation] {
+        std::optional<HomeBooks> books = watcher->result();
+        watcher->deleteLater();
+        if (!books) {
+            notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+            return;
+        }
+        applyRefresh(generation, std::move(*books));
+    });
+    Ledger ledger = *ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger]() mutable -> std::optional<HomeBooks> {
+        try {
+            return readBooks(ledger);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }));
+}
+
+bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
+    if (generation != refreshGeneration_) return false;
+    books_ = std::move(books);
+    // Activities read are added or replaced; none is removed.
+    for (const auto& activity : books_.storedActivities) {
+        auto it = std::find_if(activities_.begin(), activities_.end(),
+                               [&](const Activity& a) { return a.id == activity.id; });
+        if (it != activities_.end()) *it = activity; else activities_.push_back(activity);
+    }
+    HomeSelection selection = selection_;
+    clearStaleFilters(selection, books_.entries);
+    const bool filtersChanged = selection.activityFilter != selection_.activityFilter ||
+                                selection.categoryFilter != selection_.categoryFilter;
+    selection_ = std::move(selection);
+    retranslate();
+    if (financePage_) financePage_->setBook(books_.finance);
+    emit booksChanged();
+    if (filtersChanged) emit selectionChanged();
+    return true;
+}
+
+void AccountingHome::setSelection(const HomeSelection& selection) {
+    selection_ = selection;
+    emit selectionChanged();
+}
+
+int AccountingHome::year() const {
+    return homeYear(selection_.selectedYear, books_, core::DateTime::nowLocal());
+}
+
+bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string& failureText,
+                         std::function<void()> onSuccess) {
+    if (busy_ || !ledger_) return false;
+    setBusy(true);
+    struct Outcome {
+        bool ok = true;
+        std::string message;
+    };
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, onSuccess] {
+        const Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (!outcome.ok) notice(qs(outcome.message));
+        setBusy(false);
+        if (outcome.ok && onSuccess) onSuccess();
+    });
+    Ledger ledger = *ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger, action = std::move(action), failureText]() mutable {
+        Outcome outcome;
+        try {
+            action(ledger);
+        } catch (const core::FormatException& e) {
+            outcome = {false, app::tr(e.message())};
+        } catch (const std::exception&) {
+            outcome = {false, failureText};
+        }
+        return outcome;
+    }));
+    return true;
+}
+
+QString AccountingHome::lastNotice() const {
+    return noticeLabel_->text();
+}
+
+AccountingApp::AccountingApp(QWidget* parent)
+    : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
+    setObjectName("accounting-app");
+    setWindowTitle("Tolvek Veículos");
+    // Numbers left unconfirmed in an input method are confirmed on blur.
+    new ImeCommitOnBlur(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(zoom_);
+    home_->setZoomButton(DesktopZoom::buttonOf(home_));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, QColor(0x15, 0x5C, 0x80));
+    palette.setColor(QPalette::Link, QColor(0x15, 0x5C, 0x80));
+    setPalette(palette);
+    languageListener_ = listenOnUiThread(this, [this] { applyLanguage(); });
+    applyLanguage();
+}
+
+void AccountingApp::setMessenger(engine::BinaryMessenger* messenger) {
+    home_->setMessenger(messenger);
+}
+
+AccountingApp::~AccountingApp() {
+    AppLanguage::removeListener(languageListener_);
+}
+
+void AccountingApp::applyLanguage() {
+    // Japanese reads best in a Japanese face; the others keep the default.
+    QFont font = QWidget::font();
+    if (AppLanguage::isJapanese()) {
+        font.setFamilies({"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic"});
+    } else {
+        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), "Noto Sans CJK JP"});
+    }
+    setFont(font);
+}
+
+} // namespace app

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/shell/app_info.h"
+#include "app/home/home_books.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QProgressBar;
+class QStackedLayout;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace engine {
+class BinaryMessenger;
+class MethodChannel;
+} // namespace engine
+
+namespace app {
+
+// The home screen's state holder: opens the data in its stages on a worker
+// thread, shows the progress, the failure with its start-up code and a
+// retry, and owns the one Ledger of the running application.
+class AccountingHome : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AccountingHome(QWidget* parent = nullptr);
+    ~AccountingHome() override;
+
+    // Opens (again) from the first stage; the result applies when it arrives.
+    void load();
+
+    bool loading() const { return loading_; }
+    const std::optional<Ledger>& ledger() const { return ledger_; }
+    const HomeBooks& books() const { return books_; }
+    // The text of the last short notice (kept for tests and accessibility).
+    QString lastNotice() const;
+
+    // A short message at the bottom edge for two seconds.
+    Q_INVOKABLE void notice(const QString& text);
+    // The page zoom's button, floating at the lower left.
+    void setZoomButton(QWidget* button);
+
+    // Reads the books again on a worker; only the most recently begun
+    // refresh applies its result.
+    void refreshAccounting();
+    // Applies books read by the refresh of that generation, unless a later
+    // refresh has begun meanwhile. Returns whether they were applied.
+    bool applyRefresh(std::uint64_t generation, HomeBooks books);
+    std::uint64_t refreshGeneration() const { return refreshGeneration_; }
+
+    // Runs one user action at a time on a worker: while one runs, another is
+    // dropped. A refusal shows its translated message, any other failure
+    // the action's own failure text.
+    bool run(std::function<void(Ledger&)> action, const std::string& failureText,
+             std::function<void()> onSuccess = {});
+    bool busy() const { return busy_; }
+
+    // The activity map: defaults, then the stored activities by id.
+    const std::vector<Activity>& activities() const { return activities_; }
+    // The state the sections share; change it through setSelection so every
+    // view hears of it.
+    const HomeSelection& selection() const { return selection_; }
+    void setSelection(const HomeSelection& selection);
+    // The year the sections show (selected, or the current one).
+    int year() const;
+
+    // The body shown once the data is open; the home screen's frame puts
+    // its content here.
+    QWidget* body() const { return homePage_; }
+
+    // The host's channels (the phone-sized window preview); none in tests
+    // that do not give one.
+    void setMessenger(engine::BinaryMessenger* messenger);
+    // Where the edition's branding picture is found (the asset folder).
+    void setAssetsPath(const std::filesystem::path& assets);
+
+    // Navigation under the top bar and the desktop panel of the dashboard.
+    bool wideLayout() const { return wide_; }
+    // A navigation choice: ignored while busy; closes every page.
+    void chooseSection(int section);
+    // Pages shown in place of the sections.
+    void showInfo(AppInfo page);
+    std::optional<AppInfo> infoPage() const { return infoPage_; }
+    void editCompany();
+    bool companyPageOpen() const { return companyOpen_; }
+    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value(); }
+    // The Categories screen on the entry form's current side.
+    void openCatalog();
+    bool catalogOpen() const { return catalogOpen_; }
+    // Closes the company page when open, otherwise the other page.
+    void closePage();
+    // Asks the host for the phone-sized window, or back; the state follows
+    // only the host's confirmation.
+    void togglePhonePreview();
+    bool phonePreview() const { return phonePreview_; }
+    QMenu* mainMenu() const { return menu_; }
+
+signals:
+    void selectionChanged();
+    void busyChanged(bool busy);
+    void booksChanged();
+    void opened();
+    void openingFailed(const QString& diagnosticCode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void placeNotice();
+    void placeZoomButton();
+    void apply(OpeningResult result);
+    void retranslate();
+    void updateBody();
+    void setBusy(bool busy);
+    void buildTopBar(QVBoxLayout* column);
+    void buildPages();
+    QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
+    void rebuildProfilePage();
+    void rebuildMenu();
+    void updateFrame();
+    void updateReminder();
+    void openInfoWidget();
+    void closeCatalog();
+    void closeInfoWidget();
+
+    std::optional<Ledger> ledger_;
+    HomeBooks books_;
+    std::vector<Activity> activities_;
+    HomeSelection selection_;
+    bool loading_ = true;
+    bool busy_ = false;
+    std::uint64_t refreshGeneration_ = 0;
+    QStackedLayout* body_ = nullptr;
+    QWidget* progressPage_ = nullptr;
+    QWidget* retryPage_ = nullptr;
+    QWidget* homePage_ = nullptr;
+    QPushButton* retryButton_ = nullptr;
+    class HomeTitle* title_ = nullptr;
+    class LanguageButton* languageButton_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QToolButton* backButton_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QToolButton* gearButton_ = nullptr;
+    class HomeNavigation* topNavigation_ = nullptr;
+    class HomeNavigation* bottomNavigation_ = nullptr;
+    QStackedLayout* content_ = nullptr;
+    QWidget* sectionPages_[4] = {};
+    QWidget* sectionColumns_[4] = {};
+    QWidget* profilePage_ = nullptr;
+    QWidget* infoWidget_ = nullptr;
+    QWidget* catalogWidget_ = nullptr;
+    class FinancePage* financePage_ = nullptr;
+    class EntryForm* entryForm_ = nullptr;
+    class DashboardView* dashboard_ = nullptr;
+    QWidget* reminderCard_ = nullptr;
+    QLabel* reminderLine_ = nullptr;
+    QLabel* reminderHint_ = nullptr;
+    QPushButton* reminderButton_ = nullptr;
+    QPixmap branding_;
+    engine::BinaryMessenger* messenger_ = nullptr;
+    std::unique_ptr<engine::MethodChannel> windowChannel_;
+    std::optional<AppInfo> infoPage_;
+    bool companyOpen_ = false;
+    bool catalogOpen_ = false;
+    bool startBackup_ = false;
+    bool phonePreview_ = false;
+    bool wide_ = false;
+    bool pagesBuilt_ = false;
+    QWidget* zoomButton_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
+    std::size_t languageListener_ = 0;
+};
+
+// The root view: the application frame around the home screen; follows the
+// selected language (font and texts).
+class AccountingApp : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AccountingApp(QWidget* parent = nullptr);
+    ~AccountingApp() override;
+    AccountingHome* home() const { return home_; }
+    // The engine's messenger, through which the home screen reaches the host.
+    void setMessenger(engine::BinaryMessenger* messenger);
+
+private:
+    void applyLanguage();
+    AccountingHome* home_;
+    class DesktopZoom* zoom_;
+    std::size_t languageListener_ = 0;
+};
+
+} // namespace app

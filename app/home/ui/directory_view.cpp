@@ -1,0 +1,365 @@
+#include "app/home/ui/directory_view.h"
+
+#include <optional>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/i18n/formats.h"
+#include "app/i18n/app_language.h"
+#include "app/home/directory_rules.h"
+#include "app/home/ui/accounting_app.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/language_scope.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qtr(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
+
+constexpr int kRowHeight = 48;
+constexpr int kButtonSize = 32;
+
+enum Role { TotalRole = Qt::UserRole + 1, CountRole };
+
+} // namespace
+
+// The names of one directory with their totals.
+class DirectoryModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(std::vector<DirectoryRow> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    const std::vector<DirectoryRow>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+        const DirectoryRow& row = rows_[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return qs(row.name);
+        case TotalRole: return QVariant::fromValue<qlonglong>(row.total);
+        case CountRole: return QVariant::fromValue<qulonglong>(row.entries);
+        default: return {};
+        }
+    }
+
+private:
+    std::vector<DirectoryRow> rows_;
+};
+
+namespace {
+
+// Paints a row (kind icon, name, totals, pencil and bin) and turns clicks on
+// the two buttons into actions on the row's name.
+class DirectoryDelegate : public QStyledItemDelegate {
+public:
+    DirectoryDelegate(bool customers, std::function<void(const QString&)> onEdit,
+                      std::function<void(const QString&)> onDelete, QObject* parent)
+        : QStyledItemDelegate(parent), customers_(customers), onEdit_(std::move(onEdit)),
+          onDelete_(std::move(onDelete)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect rect = option.rect;
+        if (option.state & QStyle::State_MouseOver) painter->fillRect(rect, option.palette.alternateBase());
+        const QIcon kind = QApplication::style()->standardIcon(customers_ ? QStyle::SP_DirHomeIcon
+                                                                           : QStyle::SP_DriveNetIcon);
+        kind.paint(painter, QRect(rect.left() + 8, rect.top() + (rect.height() - 24) / 2, 24, 24));
+        const QRect text(rect.left() + 44, rect.top() + 4, DirectoryView::editButtonRect(rect).left() - rect.left() - 52,
+                         rect.height() - 8);
+        QFont nameFont = option.font;
+        nameFont.setBold(true);
+        painter->setFont(nameFont);
+        painter->setPen(option.palette.color(QPalette::Text));
+        const QRect nameRect(text.left(), text.top(), text.width(), text.height() / 2);
+        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignBottom,
+                          QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::PlaceholderText));
+        const auto count = index.data(CountRole).toULongLong();
+        const QString totals = qtr("{0} em {1} lançamentos", {yen(index.data(TotalRole).toLongLong()),
+                                                               std::to_string(count)});
+        painter->drawText(QRect(text.left(), nameRect.bottom() + 1, text.width(), text.height() / 2),
+                          Qt::AlignLeft | Qt::AlignTop, totals);
+        const QStyle* style = QApplication::style();
+        style->standardIcon(QStyle::SP_FileDialogDetailedView)
+            .paint(painter, DirectoryView::editButtonRect(rect).adjusted(6, 6, -6, -6));
+        style->standardIcon(QStyle::SP_TrashIcon).paint(painter, DirectoryView::deleteButtonRect(rect).adjusted(6, 6, -6, -6));
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        const QString name = index.data().toString();
+        if (DirectoryView::editButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            onEdit_(name);
+            return true;
+        }
+        if (DirectoryView::deleteButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            onDelete_(name);
+            return true;
+        }
+        return false;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip) {
+            if (DirectoryView::editButtonRect(option.rect).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), qtr(customers_ ? "Editar cliente" : "Editar fornecedor"), view);
+                return true;
+            }
+            if (DirectoryView::deleteButtonRect(option.rect).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), qtr(customers_ ? "Excluir cliente" : "Excluir fornecedor"), view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    bool customers_;
+    std::function<void(const QString&)> onEdit_;
+    std::function<void(const QString&)> onDelete_;
+};
+
+
+// One name field with its message below; accept checks and closes with the
+// trimmed name.
+std::optional<std::string> askName(QWidget* parent, const QString& title, const QString& label,
+                                   const std::string& start, const QString& note, const QString& saveText,
+                                   const std::function<std::optional<std::string>(const std::string&)>& problem) {
+    const QVariant result = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new QLabel(label));
+        auto* field = new QLineEdit(qs(start));
+        field->setObjectName("contact-name");
+        field->setMaxLength(120);
+        column->addWidget(field);
+        auto* error = new QLabel;
+        error->setObjectName("contact-name-error");
+        error->setStyleSheet("color: #b3261e;");
+        error->hide();
+        column->addWidget(error);
+        if (!note.isEmpty()) {
+            auto* hint = new QLabel(note);
+            hint->setWordWrap(true);
+            column->addWidget(hint);
+        }
+        auto* cancel = new QPushButton(qtr("Cancelar"));
+        cancel->setObjectName("contact-cancel");
+        auto* save = new QPushButton(saveText);
+        save->setObjectName("contact-save");
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        auto accept = [&dialog, field, error, problem] {
+            const std::string name = core::trim(field->text().toStdString());
+            if (const auto message = problem(name)) {
+                error->setText(qtr(*message));
+                error->show();
+                return;
+            }
+            closeDialog(dialog, qs(name));
+        };
+        QObject::connect(save, &QPushButton::clicked, &dialog, accept);
+        QObject::connect(field, &QLineEdit::returnPressed, &dialog, accept);
+        field->setFocus();
+        return dialogContent(dialog, title, body, {cancel, save});
+    });
+    if (!result.isValid()) return std::nullopt;
+    return result.toString().toStdString();
+}
+
+} // namespace
+
+DirectoryView::DirectoryView(AccountingHome& home, bool customers, QWidget* parent)
+    : QWidget(parent), home_(home), customers_(customers) {
+    setObjectName(customers ? "directory-customers" : "directory-suppliers");
+    auto* column = new QVBoxLayout(this);
+    title_ = newPageTitle();
+    column->addWidget(title_);
+    search_ = new QLineEdit;
+    search_->setObjectName("directory-search");
+    search_->setMaxLength(120);
+    search_->setClearButtonEnabled(true);
+    search_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    column->addWidget(search_);
+    register_ = new QPushButton;
+    register_->setObjectName("directory-register");
+    register_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    column->addWidget(register_, 0, Qt::AlignLeft);
+    line_ = new QLabel;
+    line_->setObjectName("directory-line");
+    line_->setWordWrap(true);
+    column->addWidget(line_);
+    model_ = new DirectoryModel(this);
+    list_ = new QListView;
+    list_->setObjectName("directory-list");
+    list_->setModel(model_);
+    list_->setMouseTracking(true);
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setItemDelegate(new DirectoryDelegate(
+        customers, [this](const QString& name) { editContact(name); },
+        [this](const QString& name) { deleteContact(name); }, list_));
+    column->addWidget(list_, 1);
+
+    connect(search_, &QLineEdit::textEdited, this, &DirectoryView::searchEdited);
+    connect(register_, &QPushButton::clicked, this, &DirectoryView::registerContact);
+    connect(&home_, &AccountingHome::booksChanged, this, &DirectoryView::refresh);
+    connect(&home_, &AccountingHome::opened, this, &DirectoryView::refresh);
+    connect(&home_, &AccountingHome::selectionChanged, this, &DirectoryView::refresh);
+    connect(&home_, &AccountingHome::busyChanged, this, [this](bool busy) {
+        for (QWidget* control : {static_cast<QWidget*>(search_), static_cast<QWidget*>(register_),
+                                 static_cast<QWidget*>(list_)}) {
+            control->setEnabled(!busy);
+        }
+    });
+    new LanguageScope(this, [this] { retranslate(); });
+    retranslate();
+}
+
+DirectoryView::~DirectoryView() = default;
+
+QRect DirectoryView::editButtonRect(const QRect& row) {
+    return {row.right() - 2 * kButtonSize - 12, row.top() + (row.height() - kButtonSize) / 2, kButtonSize, kButtonSize};
+}
+
+QRect DirectoryView::deleteButtonRect(const QRect& row) {
+    return {row.right() - kButtonSize - 6, row.top() + (row.height() - kButtonSize) / 2, kButtonSize, kButtonSize};
+}
+
+void DirectoryView::retranslate() {
+    title_->setText(qtr(customers_ ? "Clientes" : "Fornecedores"));
+    search_->setPlaceholderText(qtr(customers_ ? "Buscar cliente" : "Buscar fornecedor"));
+    search_->setAccessibleName(search_->placeholderText());
+    register_->setText(qtr(customers_ ? "Cadastrar cliente" : "Cadastrar fornecedor"));
+    refresh();
+}
+
+void DirectoryView::refresh() {
+    const std::string& search = home_.selection().directorySearch;
+    if (search_->text().toStdString() != search) search_->setText(qs(search));
+    const DirectoryListing listing = listDirectory(home_.books().contacts, home_.books().entries, customers_, search);
+    line_->setText(listing.line.empty() ? QString() : qtr(listing.line));
+    line_->setVisible(!listing.line.empty());
+    model_->setRows(listing.rows);
+    list_->viewport()->update();
+}
+
+void DirectoryView::setSearch(const std::string& text) {
+    HomeSelection selection = home_.selection();
+    if (selection.directorySearch == text) return;
+    selection.directorySearch = text;
+    home_.setSelection(selection);
+}
+
+void DirectoryView::searchEdited(const QString& text) {
+    setSearch(text.toStdString());
+}
+
+void DirectoryView::registerContact() {
+    if (home_.busy()) return;
+    const bool customers = customers_;
+    const std::vector<std::string> known = knownNames(home_.books().contacts, customers);
+    const std::string start = core::trim(home_.selection().directorySearch);
+    const QString kind = qtr(customers ? "Cadastrar cliente" : "Cadastrar fornecedor");
+    QPointer<DirectoryView> self(this);
+    const auto name = askName(this, kind, qtr(customers ? "Nome do cliente" : "Nome do fornecedor"), start, {},
+                              qtr("Salvar cadastro"),
+                              [&known](const std::string& typed) { return registerNameProblem(typed, known); });
+    if (!self || !name) return;
+    home_.run([contact = Contact{*name, customers, std::nullopt}](Ledger& ledger) { ledger.addContact(contact); },
+              app::tr("Não foi possível salvar o cadastro."), [self, customers] {
+                  if (!self) return;
+                  self->setSearch({});
+                  if (QWidget* focused = QApplication::focusWidget(); focused && self->isAncestorOf(focused)) {
+                      focused->clearFocus();
+                  }
+                  self->home_.refreshAccounting();
+                  self->home_.notice(qtr(customers ? "Cliente cadastrado." : "Fornecedor cadastrado."));
+              });
+}
+
+void DirectoryView::editContact(const QString& name) {
+    if (home_.busy()) return;
+    const auto contact = findContact(home_.books().contacts, name.toStdString(), customers_);
+    if (!contact) return;
+    QPointer<DirectoryView> self(this);
+    const auto newName = askName(
+        this, qtr(customers_ ? "Editar cliente" : "Editar fornecedor"), qtr("Nome"), contact->name,
+        qtr("A correção também será aplicada aos lançamentos deste cadastro. Valores e totais serão preservados."),
+        qtr("Salvar nome"), [](const std::string& typed) { return renameNameProblem(typed); });
+    if (!self || !newName) return;
+    home_.run([contact = *contact, newName = *newName](Ledger& ledger) { ledger.renameContact(contact, newName); },
+              app::tr("Não foi possível atualizar o nome."), [self, contact = *contact, newName = *newName] {
+                  if (!self) return;
+                  emit self->contactRenamed(contact.isCustomer, qs(contact.name), qs(newName));
+                  self->setSearch({});
+                  self->home_.refreshAccounting();
+                  self->home_.notice(qtr("Nome atualizado. Os lançamentos foram preservados."));
+              });
+}
+
+void DirectoryView::deleteContact(const QString& name) {
+    if (home_.busy()) return;
+    const auto contact = findContact(home_.books().contacts, name.toStdString(), customers_);
+    if (!contact) return;
+    QPointer<DirectoryView> self(this);
+    const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* text = new QLabel(qtr("{0}\n\nOs lançamentos anteriores continuam no Histórico e nos totais.",
+                                    {contact->name}));
+        text->setWordWrap(true);
+        auto* cancel = new QPushButton(qtr("Cancelar"));
+        cancel->setObjectName("contact-cancel");
+        auto* remove = new QPushButton(qtr("Excluir cadastro"));
+        remove->setObjectName("contact-delete-confirm");
+        connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        connect(remove, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, qtr(customers_ ? "Excluir cliente?" : "Excluir fornecedor?"), text,
+                             {cancel, remove});
+    });
+    if (!self || !answer.isValid() || !answer.toBool()) return;
+    home_.run([contact = *contact](Ledger& ledger) { ledger.deleteContact(contact); },
+              app::tr("Não foi possível excluir o cadastro."), [self] {
+                  if (!self) return;
+                  self->home_.refreshAccounting();
+                  self->home_.notice(qtr("Cadastro excluído."));
+              });
+}
+
+} // namespace app

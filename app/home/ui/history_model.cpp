@@ -1,0 +1,216 @@
+#include "app/home/ui/history_model.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/i18n/app_language.h"
+#include "app/home/ui/entry_form.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kPad = 10;
+constexpr int kGap = 8;
+const QColor kRed(0xC6, 0x28, 0x28);
+
+int lineCount(const HistoryRowText& row) {
+    int lines = 2; // title, details
+    if (row.pending) lines += 2;
+    if (!row.settlement.empty()) ++lines;
+    if (!row.account.empty()) ++lines;
+    return lines;
+}
+
+QString editText() { return qs(AppLanguage::pick("Editar", "編集")); }
+QString removeText() { return qs(tr("Excluir")); }
+
+} // namespace
+
+HistoryModel::HistoryModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void HistoryModel::show(const HomeBooks& books, ActivityMap activities, HistoryReview review,
+                        std::vector<std::size_t> listed) {
+    beginResetModel();
+    books_ = &books;
+    activities_ = std::move(activities);
+    review_ = std::move(review);
+    listed_ = std::move(listed);
+    endResetModel();
+}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(listed_.size());
+}
+
+const Entry* HistoryModel::entryAt(int row) const {
+    if (!books_ || row < 0 || row >= static_cast<int>(listed_.size())) return nullptr;
+    return &books_->entries[listed_[static_cast<std::size_t>(row)]];
+}
+
+HistoryRowText HistoryModel::rowText(int row) const {
+    const Entry* entry = entryAt(row);
+    if (!entry) return {};
+    return historyRow(*entry, books_->finance, activities_, review_, compactDate(entry->date).toStdString());
+}
+
+int HistoryModel::rowOf(const std::string& entryId) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (entryAt(row)->id == entryId) return row;
+    }
+    return -1;
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    const Entry* entry = entryAt(index.row());
+    if (!entry) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+        const HistoryRowText row = rowText(index.row());
+        return qs(row.title + " · " + row.amount);
+    }
+    case EntryIdRole: return qs(entry->id);
+    case IncomeRole: return entry->isIncome;
+    case PendingRole: return review_.isPending(*entry);
+    default: return {};
+    }
+}
+
+HistoryDelegate::HistoryDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& row, const QFont& font) const {
+    const QFontMetrics metrics(font);
+    const int line = metrics.height() + 2;
+    const int button = line + 6;
+    RowGeometry geometry;
+    geometry.height = kPad * 2 + lineCount(row) * line + button + kGap;
+    const int bottom = rect.top() + geometry.height - kGap - kPad - button;
+    int x = rect.left() + kPad;
+    if (!row.complete.empty()) {
+        const int width = metrics.horizontalAdvance(qs(row.complete)) + 16;
+        geometry.complete = QRect(x, bottom, width, button);
+    }
+    const int removeWidth = metrics.horizontalAdvance(removeText()) + 16;
+    const int editWidth = metrics.horizontalAdvance(editText()) + 16;
+    const int right = rect.right() - kPad;
+    geometry.remove = QRect(right - removeWidth, bottom, removeWidth, button);
+    geometry.edit = QRect(geometry.remove.left() - kGap - editWidth, bottom, editWidth, button);
+    return geometry;
+}
+
+QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // Only the number of lines matters here, so no texts are made.
+    const auto* model = static_cast<const HistoryModel*>(index.model());
+    const Entry* entry = model->entryAt(index.row());
+    HistoryRowText shape;
+    if (entry) {
+        shape.pending = index.data(HistoryModel::PendingRole).toBool();
+        if (!entry->cashMovement) shape.settlement = "-";
+        if (entry->accountId) shape.account = "-";
+    }
+    return QSize(option.rect.width(), geometry(QRect(0, 0, 600, 0), shape, option.font).height);
+}
+
+void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = static_cast<const HistoryModel*>(index.model());
+    const HistoryRowText row = model->rowText(index.row());
+    const bool income = index.data(HistoryModel::IncomeRole).toBool();
+    const RowGeometry geometry = this->geometry(option.rect, row, option.font);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect.adjusted(1, 1, -1, -kGap - 1));
+    QPainterPath path;
+    path.addRoundedRect(card, 8, 8);
+    painter->fillPath(path, income ? QColor(0xDE, 0xEF, 0xFF) : QColor(0xFF, 0xE4, 0xE4));
+    if (row.pending) painter->strokePath(path, QPen(kRed, 2));
+
+    const QFontMetrics metrics(option.font);
+    const int line = metrics.height() + 2;
+    int y = option.rect.top() + kPad;
+    const int left = option.rect.left() + kPad;
+    const int width = option.rect.width() - 2 * kPad;
+    QFont bold = option.font;
+    bold.setBold(true);
+    const auto text = [&](const QString& value, const QFont& font, const QColor& color, int w = -1) {
+        painter->setFont(font);
+        painter->setPen(color);
+        const int available = w < 0 ? width : w;
+        painter->drawText(QRect(left, y, available, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(value, Qt::ElideRight, available));
+        y += line;
+    };
+    const QColor ink = option.palette.color(QPalette::Text);
+    painter->setFont(bold);
+    painter->setPen(ink);
+    const QString amount = qs(row.amount);
+    const int amountWidth = QFontMetrics(bold).horizontalAdvance(amount) + 4;
+    painter->drawText(QRect(left + width - amountWidth, y, amountWidth, line), Qt::AlignRight | Qt::AlignVCenter,
+                      amount);
+    text(qs(row.title), bold, ink, width - amountWidth - kGap);
+    if (row.pending) {
+        text(qs(AppLanguage::pick("Pendente na declaração", "申告で要確認")), bold, kRed);
+        text(qs(row.pendingReason), option.font, kRed);
+    }
+    if (!row.settlement.empty()) text(qs(row.settlement), option.font, ink);
+    if (!row.account.empty()) text(qs(row.account), option.font, ink);
+    text(qs(row.details), option.font, option.palette.color(QPalette::PlaceholderText));
+
+    const QColor buttonInk = busy_ ? option.palette.color(QPalette::Disabled, QPalette::ButtonText)
+                                   : option.palette.color(QPalette::Link);
+    const auto button = [&](const QRect& rect, const QString& label) {
+        if (rect.isEmpty()) return;
+        painter->setPen(QPen(buttonInk, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter->setFont(option.font);
+        painter->drawText(rect, Qt::AlignCenter, label);
+    };
+    button(geometry.complete, qs(row.complete));
+    button(geometry.edit, editText());
+    button(geometry.remove, removeText());
+    painter->restore();
+}
+
+bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease || busy_) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const auto* history = static_cast<const HistoryModel*>(model);
+    const HistoryRowText row = history->rowText(index.row());
+    const RowGeometry geometry = this->geometry(option.rect, row, option.font);
+    const QPoint at = mouse->position().toPoint();
+    if (geometry.complete.contains(at)) {
+        emit actionClicked(index.row(), RowAction::complete);
+    } else if (geometry.edit.contains(at)) {
+        emit actionClicked(index.row(), RowAction::edit);
+    } else if (geometry.remove.contains(at)) {
+        emit actionClicked(index.row(), RowAction::remove);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool HistoryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto* model = static_cast<const HistoryModel*>(index.model());
+        const RowGeometry geometry = this->geometry(option.rect, model->rowText(index.row()), option.font);
+        if (geometry.remove.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), qs(app::tr("Excluir lançamento")), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace app

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+#include "app/home/history_rules.h"
+
+namespace app {
+
+// The listed entries of the history, one row each. Rows keep indices into
+// the books' entries; texts are made only for the rows being painted.
+class HistoryModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { EntryIdRole = Qt::UserRole + 1, IncomeRole, PendingRole };
+
+    explicit HistoryModel(QObject* parent = nullptr);
+
+    // Shows the listed entries of these books; the books must outlive the model
+    // or the next call.
+    void show(const HomeBooks& books, ActivityMap activities, HistoryReview review, std::vector<std::size_t> listed);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const Entry* entryAt(int row) const;
+    HistoryRowText rowText(int row) const;
+    int rowOf(const std::string& entryId) const;
+
+private:
+    const HomeBooks* books_ = nullptr;
+    ActivityMap activities_;
+    HistoryReview review_;
+    std::vector<std::size_t> listed_;
+};
+
+// The controls painted in a row, addressed by their keys.
+enum class RowAction { complete, edit, remove };
+
+struct RowGeometry {
+    QRect complete; // empty when the row offers none
+    QRect edit;
+    QRect remove;
+    int height = 0;
+};
+
+// Paints one entry per row (no widgets) and reports clicks on its buttons.
+class HistoryDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit HistoryDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // Where the row's controls lie inside rect.
+    RowGeometry geometry(const QRect& rect, const HistoryRowText& row, const QFont& font) const;
+    void setBusy(bool busy) { busy_ = busy; }
+
+signals:
+    void actionClicked(int row, app::RowAction action);
+
+private:
+    bool busy_ = false;
+};
+
+} // namespace app

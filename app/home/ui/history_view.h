@@ -1,0 +1,92 @@
+#pragma once
+
+#include <tuple>
+
+#include <QWidget>
+
+#include "app/home/history_rules.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStringListModel;
+class QToolButton;
+
+namespace app {
+
+class AccountingHome;
+class HistoryDelegate;
+class HistoryModel;
+
+// The panel "Histórico neste aparelho": the business's entries filtered by
+// year, activity and official key, with their row actions and, while the
+// declaration asks for it, the review of marked entries.
+class HistoryView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HistoryView(AccountingHome& home, QWidget* parent = nullptr);
+    ~HistoryView() override;
+
+    // The review the declaration handed back (an inactive one ends it).
+    void setReview(HistoryReview review);
+    const HistoryReview& review() const { return review_; }
+
+    QListView* list() const { return list_; }
+    HistoryModel* model() const { return model_; }
+    // Where the painted control of a key lies in the list's viewport
+    // ("entry-edit-<id>", "entry-delete-<id>", "entry-complete-<id>"); empty
+    // when the row is not listed or offers no such control.
+    QRect controlRect(const QString& key) const;
+
+    void editEntry(const Entry& entry);
+    void deleteEntry(const Entry& entry);
+    void completeEntry(const Entry& entry);
+
+signals:
+    // The review card's way back to the declaration of that year.
+    void backToDeclaration(int year);
+
+private:
+    void showBooks();
+    void selectionMoved();
+    void showReview();
+    void chooseYear(int index);
+    void chooseFilter(bool activity, int index);
+    void onAction(int row, int action);
+
+    AccountingHome& home_;
+    HistoryReview review_;
+    std::size_t languageListener_ = 0;
+    bool showing_ = false;
+    // What of the shared selection the list depends on, as last shown.
+    std::tuple<int, bool, std::optional<std::string>, std::optional<std::string>> shownSelection_;
+
+    QLabel* title_ = nullptr;
+    QToolButton* personalToggle_ = nullptr;
+    QLabel* personalSubtitle_ = nullptr;
+    QListView* personalList_ = nullptr;
+    QStringListModel* personalModel_ = nullptr;
+    QFrame* reviewCard_ = nullptr;
+    QLabel* reviewCount_ = nullptr;
+    QLabel* reviewHint_ = nullptr;
+    QPushButton* reviewBack_ = nullptr;
+    QPushButton* reviewToggle_ = nullptr;
+    QLabel* yearLabel_ = nullptr;
+    QComboBox* year_ = nullptr;
+    QLabel* activityLabel_ = nullptr;
+    QComboBox* activityFilter_ = nullptr;
+    QLabel* categoryLabel_ = nullptr;
+    QComboBox* categoryFilter_ = nullptr;
+    QLabel* incomeTotal_ = nullptr;
+    QLabel* expenseTotal_ = nullptr;
+    QLabel* activityHint_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QListView* list_ = nullptr;
+    HistoryModel* model_ = nullptr;
+    HistoryDelegate* delegate_ = nullptr;
+};
+
+} // namespace app

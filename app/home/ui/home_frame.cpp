@@ -1,0 +1,303 @@
+#include "app/home/ui/home_frame.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/i18n/app_language.h"
+#include "app/store/usage.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// One line, cut with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        updateGeometry();
+        update();
+    }
+    QString fullText() const { return full_; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full_;
+};
+
+QPen linePen(const QColor& colour, double scale) {
+    QPen pen(colour, 1.8 * scale);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Maps the 24 × 24 design box onto the target box.
+void enterDesignBox(QPainter& painter, const QRectF& box) {
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 24.0, box.height() / 24.0);
+}
+
+void paintOther(FrameIcon icon, QPainter& p, const QColor& c) {
+    p.setPen(linePen(c, 1));
+    p.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case FrameIcon::dashboard:
+        p.drawRoundedRect(QRectF(3, 3, 8, 10), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 3, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3, 15, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 11, 8, 10), 1.5, 1.5);
+        break;
+    case FrameIcon::receipt: {
+        QPainterPath path;
+        path.moveTo(5, 2.5);
+        path.lineTo(19, 2.5);
+        path.lineTo(19, 21.5);
+        path.lineTo(16.7, 20);
+        path.lineTo(14.3, 21.5);
+        path.lineTo(12, 20);
+        path.lineTo(9.7, 21.5);
+        path.lineTo(7.3, 20);
+        path.lineTo(5, 21.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
+        p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(13, 15.5));
+        break;
+    }
+    case FrameIcon::storefront:
+        p.drawLine(QPointF(4, 3.5), QPointF(20, 3.5));
+        p.drawLine(QPointF(4, 3.5), QPointF(2.5, 9));
+        p.drawLine(QPointF(20, 3.5), QPointF(21.5, 9));
+        p.drawLine(QPointF(2.5, 9), QPointF(21.5, 9));
+        p.drawRect(QRectF(4, 11.5, 16, 9));
+        p.drawRect(QRectF(7, 14.5, 4, 6));
+        p.drawLine(QPointF(14, 14.5), QPointF(17, 14.5));
+        break;
+    case FrameIcon::gear: {
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, -7), QPointF(0, -9.5));
+            p.restore();
+        }
+        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        p.drawEllipse(QPointF(12, 12), 2.6, 2.6);
+        break;
+    }
+    case FrameIcon::info:
+        p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.setBrush(c);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(12, 7.5), 1.2, 1.2);
+        break;
+    case FrameIcon::back:
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(4, 12), QPointF(11, 5));
+        p.drawLine(QPointF(4, 12), QPointF(11, 19));
+        break;
+    case FrameIcon::save:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        p.drawRect(QRectF(7.5, 3.5, 8, 5.5));
+        p.drawEllipse(QPointF(12, 14.5), 2.6, 2.6);
+        break;
+    case FrameIcon::menu:
+    case FrameIcon::client:
+        break;
+    }
+}
+
+} // namespace
+
+void paintMenuIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    enterDesignBox(painter, box);
+    for (const double y : {5.0, 12.0, 19.0}) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(2.9, y - 1.6, 6.1 - 2.9, 3.2), 0.65, 0.65);
+        painter.setPen(linePen(colour, 1));
+        painter.drawLine(QPointF(10, y), QPointF(21, y));
+    }
+    painter.restore();
+}
+
+void paintClientIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    enterDesignBox(painter, box);
+    painter.setPen(linePen(colour, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(QPointF(2.5, 5.5), QPointF(21.5, 18.5)), 2, 2);
+    painter.drawRect(QRectF(QPointF(6, 9), QPointF(10.5, 15)));
+    painter.drawLine(QPointF(13.5, 10), QPointF(18, 10));
+    painter.drawLine(QPointF(13.5, 14), QPointF(17, 14));
+    painter.restore();
+}
+
+QIcon frameIcon(FrameIcon icon, const QColor& colour) {
+    QIcon result;
+    for (const int size : {24, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        const QRectF box(0, 0, size, size);
+        if (icon == FrameIcon::menu) {
+            paintMenuIcon(painter, box, colour);
+        } else if (icon == FrameIcon::client) {
+            paintClientIcon(painter, box, colour);
+        } else {
+            painter.setRenderHint(QPainter::Antialiasing);
+            enterDesignBox(painter, box);
+            paintOther(icon, painter, colour);
+        }
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
+    setObjectName("home-navigation");
+    setFixedHeight(64);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    const FrameIcon icons[] = {FrameIcon::dashboard, FrameIcon::receipt, FrameIcon::storefront, FrameIcon::client};
+    for (int section = 0; section < 4; ++section) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString("home-section-%1").arg(section));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(24, 24));
+        button->setIcon(frameIcon(icons[section], QColor(0x16, 0x3E, 0x63)));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setStyleSheet("QToolButton { border:none; border-radius:14px; color:#1D2B36; padding:2px 6px; }"
+                              "QToolButton:checked { background:#C9DEF0; font-weight:600; }"
+                              "QToolButton:hover:!checked { background:#E3EEF8; }");
+        group_->addButton(button, section);
+        row->addWidget(button);
+    }
+    group_->button(0)->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, &HomeNavigation::chosen);
+    retranslate();
+}
+
+void HomeNavigation::setSelected(int section) {
+    if (auto* button = group_->button(section)) button->setChecked(true);
+}
+
+int HomeNavigation::selected() const { return group_->checkedId(); }
+
+QAbstractButton* HomeNavigation::destination(int section) const { return group_->button(section); }
+
+void HomeNavigation::retranslate() {
+    const char* labels[] = {"Painel", "Histórico", "Fornecedor", "Cliente"};
+    for (int section = 0; section < 4; ++section) group_->button(section)->setText(qs(app::tr(labels[section])));
+}
+
+void HomeNavigation::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xF3, 0xF8, 0xFC));
+    painter.setPen(QColor(0xC4, 0xD4, 0xE2));
+    painter.drawLine(rect().topLeft(), rect().topRight());
+    painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+}
+
+HomeTitle::HomeTitle(QWidget* parent)
+    : QWidget(parent), logo_(new QLabel(this)), name_(new ElidedLabel(this)), usage_(new QLabel(this)) {
+    setObjectName("home-title");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    logo_->setFixedSize(40, 40);
+    row->addWidget(logo_);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    name_->setObjectName("home-title-name");
+    QFont nameFont = name_->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.35);
+    name_->setFont(nameFont);
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    column->addWidget(name_);
+    QFont usageFont = usage_->font();
+    usageFont.setPointSizeF(9);
+    usage_->setFont(usageFont);
+    column->addWidget(usage_);
+    row->addLayout(column, 1);
+}
+
+void HomeTitle::show(const std::optional<Business>& business, const QPixmap& branding) {
+    if (!business) {
+        logo_->hide();
+        usage_->hide();
+        static_cast<ElidedLabel*>(name_)->setFullText(qs(AppLanguage::pick("Tolvek Veículos", "Tolvek 車両版")));
+        return;
+    }
+    QPixmap source;
+    if (business->logo) {
+        source.loadFromData(business->logo->data(), static_cast<uint>(business->logo->size()));
+    }
+    if (source.isNull()) source = branding;
+    const int size = logo_->width();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap round(QSize(size, size) * ratio);
+    round.setDevicePixelRatio(ratio);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, size, size));
+    painter.setClipPath(clip);
+    if (source.isNull()) {
+        // No picture at all: the initial on the edition's blue.
+        painter.fillRect(QRectF(0, 0, size, size), QColor(0x27, 0x4D, 0x76));
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(size / 2);
+        painter.setFont(font);
+        const QString name = qs(business->name).trimmed();
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name.isEmpty() ? "T" : name.left(1).toUpper());
+    } else {
+        painter.fillRect(QRectF(0, 0, size, size), Qt::white);
+        const QPixmap scaled = source.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatioByExpanding,
+                                             Qt::SmoothTransformation);
+        painter.drawPixmap(QRectF(0, 0, size, size), scaled,
+                           QRectF((scaled.width() - size * ratio) / 2, (scaled.height() - size * ratio) / 2,
+                                  size * ratio, size * ratio));
+    }
+    painter.end();
+    logo_->setPixmap(round);
+    logo_->show();
+    static_cast<ElidedLabel*>(name_)->setFullText(qs(business->name));
+    usage_->setText(qs(usageLabel(Usage::commercial)));
+    usage_->show();
+}
+
+QString HomeTitle::name() const { return static_cast<ElidedLabel*>(name_)->fullText(); }
+
+} // namespace app

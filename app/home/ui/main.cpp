@@ -1,0 +1,59 @@
+// The application library's entry: the host loads "app.so" and calls it
+// with the engine and the command-line arguments (which the application
+// does not read).
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "app/shell/app_info.h"
+#include "app/books/ui/csv_import_page.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/tax_office_field.h"
+#include "app/home/ui/accounting_app.h"
+#include "platform/engine/engine.h"
+
+namespace {
+
+// Platform facilities register one after the other, each in its own guard:
+// a failure is reported and the others still register.
+void registerPlatformFacilities() {
+    const std::pair<const char*, std::function<void()>> facilities[] = {
+        {"file_selector", [] {}},   // Qt file dialogs, in-process
+        {"image_picker", [] {}},    // Qt image reader, in-process
+        {"package_info", [] {}},    // version from the build
+        {"path_provider", [] {}},   // Qt standard paths
+        {"url_launcher", [] {}},    // QDesktopServices
+    };
+    for (const auto& [name, registration] : facilities) {
+        try {
+            registration();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: registration failed: %s\n", name, e.what());
+        }
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engine::Engine* engine,
+                                                                           const std::vector<std::string>*) {
+    registerPlatformFacilities();
+    if (engine) {
+        app::AppLanguage::loadTables(engine->project().assetsPath);
+        app::loadTaxOffices(engine->project().assetsPath);
+        app::CsvImportPage::setAssetsFolder(engine->project().assetsPath);
+        try {
+            app::loadAppInfoPages(engine->project().assetsPath);
+        } catch (const std::exception& e) {
+            // The help pages then show no sections; the rest still works.
+            std::fprintf(stderr, "help pages: %s\n", e.what());
+        }
+    }
+    auto* root = new app::AccountingApp();
+    if (engine) {
+        root->setMessenger(&engine->messenger());
+        root->home()->setAssetsPath(engine->project().assetsPath);
+    }
+    return root;
+}

@@ -1,0 +1,410 @@
+#include "app/shell/ui/pdf_document.h"
+
+#include <algorithm>
+#include <map>
+#include <type_traits>
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextLayout>
+
+#include "core/errors.h"
+
+namespace app {
+namespace {
+
+constexpr QRgb headerShade = 0xFFE4E8EE;
+constexpr QRgb rowShade = 0xFFF4F5F7;
+constexpr QRgb ruleColor = 0xFFB8BEC8;
+constexpr double marginTextSize = 8;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+int alignFlags(pdf::Align align) {
+    switch (align) {
+    case pdf::Align::center: return Qt::AlignHCenter;
+    case pdf::Align::right: return Qt::AlignRight;
+    case pdf::Align::left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+QPageLayout pageLayoutOf(const pdf::PageFormat& page) {
+    const bool landscape = page.width > page.height;
+    const QSizeF portrait(std::min(page.width, page.height), std::max(page.width, page.height));
+    QPageSize size(portrait, QPageSize::Point);
+    if (std::abs(portrait.width() - pdf::a4ShortSide) < 0.5 && std::abs(portrait.height() - pdf::a4LongSide) < 0.5)
+        size = QPageSize(QPageSize::A4);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Point);
+}
+
+// Measures and paints one document. Layout is in points; the device works at
+// a finer resolution, because glyph advances are kept in whole device units
+// and at 72 dpi small type would drift out of its box.
+constexpr int deviceDpi = 720;
+
+class Renderer {
+public:
+    Renderer(const pdf::Document& document, const PdfTheme& theme, QPaintDevice& device)
+        : doc_(document), theme_(theme), device_(device), k_(device.logicalDpiY() / 72.0) {}
+
+    std::vector<pdf::BlockMetrics> measure() {
+        std::vector<pdf::BlockMetrics> metrics;
+        metrics.reserve(doc_.blocks.size());
+        for (const auto& block : doc_.blocks)
+            metrics.push_back(std::visit(
+                [this](const auto& b) -> pdf::BlockMetrics {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(b)>, pdf::Table>) return tableMetrics(b);
+                    else return measure(b);
+                },
+                block));
+        return metrics;
+    }
+
+    void paint(QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout) {
+        QPainter painter(&pages);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (std::size_t p = 0; p < layout.size(); ++p) {
+            if (p > 0) pages.newPage();
+            paintMargins(painter, p + 1, layout.size());
+            for (const auto& item : layout[p].items) {
+                const QPointF origin(doc_.page.margin, doc_.page.margin + item.y);
+                std::visit([&](const auto& b) { paint(painter, b, item, origin); }, doc_.blocks[item.block]);
+            }
+        }
+        painter.end();
+    }
+
+private:
+    QFont fontFor(pdf::Face face, double size) const {
+        switch (face) {
+        case pdf::Face::bold: return pdfQFont(theme_.bold, boldFallbacks(), size);
+        case pdf::Face::figures: return pdfQFont(theme_.figures, boldFallbacks(), size);
+        case pdf::Face::regular: break;
+        }
+        return pdfQFont(theme_.regular, theme_.fallbacks, size);
+    }
+
+    std::vector<PdfFont> boldFallbacks() const {
+        auto fonts = theme_.boldFallbacks;
+        fonts.push_back(theme_.regular);
+        fonts.insert(fonts.end(), theme_.fallbacks.begin(), theme_.fallbacks.end());
+        return fonts;
+    }
+
+    double wrappedHeight(const QFont& font, const QString& text, double width, int flags = Qt::AlignLeft) const {
+        const QFontMetricsF metrics(font, &device_);
+        if (text.isEmpty()) return metrics.height() / k_;
+        return metrics.boundingRect(QRectF(0, 0, width * k_, 1e9), flags | Qt::TextWordWrap, text).height() / k_;
+    }
+
+    double firstLineAscent(const QFont& font, const QString& text, double width) const {
+        QTextLayout layout(text, font, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) line.setLineWidth(width * k_);
+        layout.endLayout();
+        return line.isValid() ? line.ascent() / k_ : ascent(font);
+    }
+
+    double lineHeight(const QFont& font) const { return QFontMetricsF(font, &device_).height() / k_; }
+    double ascent(const QFont& font) const { return QFontMetricsF(font, &device_).ascent() / k_; }
+    double advance(const QFont& font, const QString& text) const {
+        return QFontMetricsF(font, &device_).horizontalAdvance(text) / k_;
+    }
+    // Points to device units.
+    QRectF d(const QRectF& r) const { return {r.x() * k_, r.y() * k_, r.width() * k_, r.height() * k_}; }
+    QPointF d(const QPointF& p) const { return p * k_; }
+
+    const QImage& image(const pdf::Image& block) {
+        auto found = images_.find(&block);
+        if (found != images_.end()) return found->second;
+        QImage decoded = QImage::fromData(block.bytes.data(), static_cast<int>(block.bytes.size()));
+        if (decoded.isNull()) throw core::FormatException("The picture of the document cannot be read");
+        return images_.emplace(&block, std::move(decoded)).first->second;
+    }
+
+    QSizeF imageSize(const pdf::Image& block) {
+        const QImage& picture = image(block);
+        double width = block.width > 0 ? block.width : picture.width();
+        width = std::min(width, doc_.page.contentWidth());
+        const double height = block.height > 0 ? block.height : width * picture.height() / picture.width();
+        return {width, height};
+    }
+
+    std::vector<double> columnWidths(const pdf::Table& table) const {
+        std::vector<pdf::ColumnWidth> widths;
+        for (const auto& column : table.columns) widths.push_back(column.width);
+        return pdf::resolveColumnWidths(widths, doc_.page.contentWidth());
+    }
+
+    const pdf::Cell* cellAt(const pdf::Table& table, std::size_t row, std::size_t column) const {
+        const auto& cells = table.rows[row];
+        return column < cells.size() ? &cells[column] : nullptr;
+    }
+
+    pdf::BlockMetrics measure(const pdf::Paragraph& p) {
+        pdf::BlockMetrics m;
+        m.height = wrappedHeight(fontFor(p.style.face, p.style.size), qt(p.text), doc_.page.contentWidth(),
+                                 alignFlags(p.style.align));
+        return m;
+    }
+    pdf::BlockMetrics measure(const pdf::FittedText& t) {
+        pdf::BlockMetrics m;
+        m.height = t.height;
+        return m;
+    }
+    pdf::BlockMetrics measure(const pdf::Spacer& s) {
+        pdf::BlockMetrics m;
+        m.isSpacer = true;
+        m.height = s.height;
+        return m;
+    }
+    pdf::BlockMetrics measure(const pdf::Image& i) {
+        pdf::BlockMetrics m;
+        m.height = imageSize(i).height();
+        return m;
+    }
+    pdf::BlockMetrics measure(const pdf::PageBreak&) {
+        pdf::BlockMetrics m;
+        m.isPageBreak = true;
+        return m;
+    }
+    pdf::BlockMetrics measure(const pdf::Table& t) {
+        pdf::BlockMetrics m;
+        m.isTable = true;
+        const auto widths = columnWidths(t);
+        const double pad = t.padding;
+        const QFont headerFont = fontFor(pdf::Face::bold, t.fontSize);
+        double headerBaseline = ascent(headerFont);
+        for (std::size_t c = 0; c < t.columns.size(); ++c)
+            headerBaseline = std::max(headerBaseline, firstLineAscent(headerFont, qt(t.columns[c].title), widths[c] - 2 * pad));
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            const QString title = qt(t.columns[c].title);
+            const double width = widths[c] - 2 * pad;
+            m.headerHeight = std::max(m.headerHeight, headerBaseline - firstLineAscent(headerFont, title, width) +
+                                                          wrappedHeight(headerFont, title, width));
+        }
+        m.headerHeight += 2 * pad;
+        headerBaselines_[&t] = headerBaseline;
+        const QFont regular = fontFor(pdf::Face::regular, t.fontSize);
+        auto& baselines = baselines_[&t];
+        for (std::size_t r = 0; r < t.rows.size(); ++r) {
+            // The cells of a row share the baseline of their first lines, the
+            // lowest that any face or fallback glyph in the row needs.
+            double baseline = ascent(regular);
+            std::vector<std::pair<double, double>> cells; // first-line ascent, height
+            for (std::size_t c = 0; c < t.columns.size(); ++c) {
+                const auto* cell = cellAt(t, r, c);
+                if (!cell || cell->text.empty()) continue;
+                const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
+                const double width = widths[c] - 2 * pad;
+                cells.emplace_back(firstLineAscent(font, qt(cell->text), width), wrappedHeight(font, qt(cell->text), width));
+                baseline = std::max(baseline, cells.back().first);
+            }
+            double height = lineHeight(regular);
+            for (const auto& [cellAscent, cellHeight] : cells) height = std::max(height, baseline - cellAscent + cellHeight);
+            baselines.push_back(baseline);
+            m.rowHeights.push_back(height + 2 * pad);
+        }
+        return m;
+    }
+
+    void paintMargins(QPainter& painter, std::size_t page, std::size_t pageCount) {
+        const double margin = doc_.page.margin;
+        const QRectF band(margin, 0, doc_.page.contentWidth(), margin);
+        painter.setPen(QColor(0xFF505560));
+        if (!doc_.runningHeader.empty()) {
+            painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
+            painter.drawText(d(band.adjusted(0, 0, 0, -margin / 4)), Qt::AlignLeft | Qt::AlignBottom, qt(doc_.runningHeader));
+        }
+        if (doc_.pageNumbers) {
+            painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
+            const QRectF foot = band.translated(0, doc_.page.height - margin).adjusted(0, margin / 4, 0, 0);
+            painter.drawText(d(foot), Qt::AlignHCenter | Qt::AlignTop, qt(pdf::pageNumberLabel(page, pageCount)));
+        }
+    }
+
+    void paint(QPainter& painter, const pdf::Paragraph& p, const pdf::Placement& item, QPointF origin) {
+        painter.setFont(fontFor(p.style.face, p.style.size));
+        painter.setPen(QColor::fromRgba(p.style.color));
+        painter.drawText(d(QRectF(origin, QSizeF(doc_.page.contentWidth(), item.height))),
+                         alignFlags(p.style.align) | Qt::TextWordWrap, qt(p.text));
+    }
+
+    void paint(QPainter& painter, const pdf::FittedText& t, const pdf::Placement&, QPointF origin) {
+        const QString text = qt(t.text);
+        QFont font = fontFor(t.style.face, t.style.size);
+        double size = t.style.size;
+        // Advances do not scale exactly with the size; shrink until it fits.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const double natural = advance(font, text);
+            const double fitted = pdf::fittedFontSize(size, natural, t.width, t.minimumSize);
+            if (fitted >= size) break;
+            size = std::max(t.minimumSize, fitted * (attempt == 0 ? 1.0 : 0.98));
+            font.setPointSizeF(size);
+            if (size <= t.minimumSize) break;
+        }
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgba(t.style.color));
+        painter.drawText(d(QRectF(origin, QSizeF(t.width, t.height))), alignFlags(t.style.align) | Qt::AlignVCenter, text);
+    }
+
+    void paint(QPainter&, const pdf::Spacer&, const pdf::Placement&, QPointF) {}
+    void paint(QPainter&, const pdf::PageBreak&, const pdf::Placement&, QPointF) {}
+
+    void paint(QPainter& painter, const pdf::Image& i, const pdf::Placement&, QPointF origin) {
+        const QSizeF size = imageSize(i);
+        double x = origin.x();
+        if (i.align == pdf::Align::center) x += (doc_.page.contentWidth() - size.width()) / 2;
+        if (i.align == pdf::Align::right) x += doc_.page.contentWidth() - size.width();
+        painter.drawImage(d(QRectF(QPointF(x, origin.y()), size)), image(i));
+    }
+
+    void paint(QPainter& painter, const pdf::Table& t, const pdf::Placement& item, QPointF origin) {
+        const auto widths = columnWidths(t);
+        const double pad = t.padding;
+        const auto& metrics = tableMetrics(t);
+        const double width = doc_.page.contentWidth();
+
+        auto drawRow = [&](double y, double height, QRgb shade, auto&& cellText) {
+            // Inside the rules, which the fill would otherwise half cover.
+            if (shade) painter.fillRect(d(QRectF(origin.x(), y + 0.3, width, height - 0.6)), QColor::fromRgba(shade));
+            double x = origin.x();
+            for (std::size_t c = 0; c < widths.size(); ++c) {
+                cellText(c, QRectF(x + pad, y + pad, widths[c] - 2 * pad, height - 2 * pad));
+                x += widths[c];
+            }
+            painter.setPen(QPen(QColor::fromRgba(ruleColor), 0.4 * k_));
+            painter.drawLine(d(QPointF(origin.x(), y + height)), d(QPointF(origin.x() + width, y + height)));
+        };
+
+        const auto& baselines = baselines_.at(&t);
+        double y = origin.y();
+        drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
+            const QFont font = fontFor(pdf::Face::bold, t.fontSize);
+            const QString title = qt(t.columns[c].title);
+            const double drop = headerBaselines_.at(&t) - firstLineAscent(font, title, box.width());
+            painter.setPen(Qt::black);
+            painter.setFont(font);
+            painter.drawText(d(box.adjusted(0, std::max(0.0, drop), 0, 0)),
+                             alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, title);
+        });
+        y += metrics.headerHeight;
+        for (std::size_t r = item.firstRow; r < item.endRow; ++r) {
+            const double height = metrics.rowHeights[r];
+            drawRow(y, height, t.shadeAlternateRows && r % 2 == 1 ? rowShade : 0, [&](std::size_t c, QRectF box) {
+                const auto* cell = cellAt(t, r, c);
+                if (!cell || cell->text.empty()) return;
+                const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
+                const double drop = baselines[r] - firstLineAscent(font, qt(cell->text), box.width());
+                painter.setPen(Qt::black);
+                painter.setFont(font);
+                painter.drawText(d(box.adjusted(0, std::max(0.0, drop), 0, 0)),
+                                 alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, qt(cell->text));
+            });
+            y += height;
+        }
+        painter.setPen(QPen(QColor::fromRgba(ruleColor), 0.6 * k_));
+        painter.drawRect(d(QRectF(origin.x(), origin.y(), width, y - origin.y())));
+    }
+
+    const pdf::BlockMetrics& tableMetrics(const pdf::Table& t) {
+        auto found = tables_.find(&t);
+        if (found == tables_.end()) found = tables_.emplace(&t, measure(t)).first;
+        return found->second;
+    }
+
+    const pdf::Document& doc_;
+    const PdfTheme& theme_;
+    QPaintDevice& device_;
+    double k_;
+    std::map<const pdf::Image*, QImage> images_;
+    std::map<const pdf::Table*, pdf::BlockMetrics> tables_;
+    std::map<const pdf::Table*, std::vector<double>> baselines_;
+    std::map<const pdf::Table*, double> headerBaselines_;
+};
+
+} // namespace
+
+PdfTheme PdfTheme::standard() {
+    return {pdfBaseFont(), pdfFiguresFont(), pdfFiguresFont(), pdfFallbackFonts(), {pdfBaseFont(QFont::Bold)}};
+}
+
+QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(deviceDpi);
+        writer.setPageLayout(pageLayoutOf(document.page));
+        writer.setTitle(qt(document.title));
+        Renderer renderer(document, theme, writer);
+        const auto layout = pdf::layoutPages(renderer.measure(), document.page.contentHeight());
+        renderer.paint(writer, layout);
+    }
+    return bytes;
+}
+
+namespace {
+
+bool loadPdf(QPdfDocument& document, QBuffer& buffer) {
+    buffer.open(QIODevice::ReadOnly);
+    document.load(&buffer);
+    return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
+}
+
+} // namespace
+
+int pdfPageCount(const QByteArray& pdf) {
+    QByteArray copy = pdf;
+    QBuffer buffer(&copy);
+    QPdfDocument document;
+    return loadPdf(document, buffer) ? document.pageCount() : 0;
+}
+
+void printPdfTo(const QByteArray& pdf, QPrinter& printer) {
+    QByteArray copy = pdf;
+    QBuffer buffer(&copy);
+    QPdfDocument document;
+    if (!loadPdf(document, buffer)) throw core::FormatException("The document to print is not a PDF");
+
+    const QSizeF first = document.pagePointSize(0);
+    printer.setFullPage(true);
+    printer.setPageOrientation(first.width() > first.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Pages are drawn as pictures; 200 dpi keeps text sharp without huge jobs.
+    const double dpi = std::min(200, printer.resolution());
+    QPainter painter;
+    if (!painter.begin(&printer)) throw core::StateError("The printer cannot start the job");
+    for (int p = 0; p < document.pageCount(); ++p) {
+        if (p > 0) printer.newPage();
+        const QSizeF points = document.pagePointSize(p);
+        const QImage page = document.render(p, (points * dpi / 72).toSize());
+        const QRectF target = painter.viewport();
+        QSizeF fitted = points.scaled(target.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(target.topLeft() + QPointF((target.width() - fitted.width()) / 2, 0), fitted), page);
+    }
+    painter.end();
+}
+
+bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    printPdfTo(pdf, printer);
+    return true;
+}
+
+} // namespace app

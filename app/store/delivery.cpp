@@ -1,0 +1,59 @@
+#include "app/store/delivery.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/i18n/app_language.h"
+
+namespace app {
+
+std::string_view deliveryVehicleName(DeliveryVehicle vehicle) noexcept {
+    switch (vehicle) {
+    case DeliveryVehicle::bicycle: return "bicycle";
+    case DeliveryVehicle::motorcycle: return "motorcycle";
+    case DeliveryVehicle::car: return "car";
+    }
+    return "car";
+}
+
+bool DeliverySettings::valid(const core::Json& value) noexcept {
+    if (!value.is_object()) {
+        return false;
+    }
+    const core::Json* vehicle = core::find(value, "vehicle");
+    if (!vehicle || !vehicle->is_string()) {
+        return false;
+    }
+    const std::string& name = vehicle->get_ref<const std::string&>();
+    static constexpr std::array<DeliveryVehicle, 3> vehicles = {
+        DeliveryVehicle::bicycle, DeliveryVehicle::motorcycle, DeliveryVehicle::car};
+    bool known = false;
+    for (const auto v : vehicles) {
+        known = known || name == deliveryVehicleName(v);
+    }
+    const core::Json* percent = core::find(value, "businessPercent");
+    const auto whole = percent ? core::asInt64(*percent) : std::nullopt;
+    return known && whole && *whole >= 1 && *whole <= 100;
+}
+
+std::string deliveryNumber(double value) {
+    // Halves round up (toward positive infinity), as a tenth-rounding of the
+    // shown figure should.
+    const double tenths = std::floor(value * 10.0 + 0.5);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", tenths / 10.0);
+    std::string text = buffer;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
+        text.resize(text.size() - 2);
+    }
+    const std::string language = AppLanguage::selected();
+    if (language != "en" && language != "ja") {
+        for (char& c : text) {
+            if (c == '.') c = ',';
+        }
+    }
+    return text;
+}
+
+} // namespace app

@@ -1,0 +1,405 @@
+#include "app/store/finance.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/i18n/app_language.h"
+#include "core/checked_int.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+bool isNull(const core::Json* value) { return value == nullptr || value->is_null(); }
+
+std::optional<std::string> optionalText(const core::Json& json, std::string_view key) {
+    const core::Json* value = core::find(json, key);
+    if (isNull(value)) return std::nullopt;
+    if (!value->is_string()) throw core::TypeError("\"" + std::string(key) + "\" is not a text");
+    return value->get<std::string>();
+}
+
+bool optionalBool(const core::Json& json, std::string_view key, bool fallback) {
+    const core::Json* value = core::find(json, key);
+    if (isNull(value)) return fallback;
+    if (!value->is_boolean()) throw core::TypeError("\"" + std::string(key) + "\" is not a boolean");
+    return value->get<bool>();
+}
+
+core::DateTime requireDate(const core::Json& json, std::string_view key) {
+    return core::DateTime::parse(core::requireString(json, key));
+}
+
+CsvColumns readCsvColumns(const core::Json& json) {
+    CsvColumns columns;
+    const core::Json* value = core::find(json, "csvColumns");
+    if (isNull(value)) return columns;
+    if (!value->is_object()) throw core::TypeError("\"csvColumns\" is not an object");
+    for (const auto& [key, header] : value->items()) {
+        if (!header.is_string()) throw core::TypeError("\"csvColumns\" holds a value that is not a text");
+        columns.emplace_back(key, header.get<std::string>());
+    }
+    return columns;
+}
+
+core::Json textOrNull(const std::optional<std::string>& text) { return text ? core::Json(*text) : core::Json(nullptr); }
+
+bool yearInRange(const core::DateTime& date) { return date.year() >= 1900 && date.year() <= 2100; }
+
+bool amountInRange(std::int64_t amount) { return amount >= 1 && amount <= kMaxMoneyAmount; }
+
+bool hasForm(std::string_view id, std::string_view prefix, std::size_t hexDigits, std::string_view suffix) {
+    if (!core::startsWith(id, prefix) || !core::endsWith(id, suffix)) return false;
+    if (id.size() != prefix.size() + hexDigits + suffix.size()) return false;
+    return core::isLowerHex(id.substr(prefix.size(), hexDigits));
+}
+
+bool isHash(std::string_view text) { return hasForm(text, "", 64, ""); }
+
+std::int64_t clampToInt64(core::Int128 value) noexcept {
+    constexpr auto top = std::numeric_limits<std::int64_t>::max();
+    constexpr auto bottom = std::numeric_limits<std::int64_t>::min();
+    return value > top ? top : value < bottom ? bottom : static_cast<std::int64_t>(value);
+}
+
+[[noreturn]] void refuse(std::string_view message) { throw core::FormatException(tr(message)); }
+
+} // namespace
+
+const char* accountKindName(AccountKind kind) noexcept {
+    switch (kind) {
+    case AccountKind::cash: return "cash";
+    case AccountKind::bank: return "bank";
+    case AccountKind::digital: return "digital";
+    case AccountKind::credit: return "credit";
+    }
+    return "bank";
+}
+
+AccountKind accountKindFromName(std::string_view name) {
+    for (AccountKind kind : {AccountKind::cash, AccountKind::bank, AccountKind::digital, AccountKind::credit}) {
+        if (name == accountKindName(kind)) return kind;
+    }
+    throw core::ArgumentError("Unknown account kind", std::string(name));
+}
+
+std::string accountKindText(AccountKind kind) { return std::string("AccountKind.") + accountKindName(kind); }
+
+const char* accountKindLabel(AccountKind kind) noexcept {
+    switch (kind) {
+    case AccountKind::cash: return "Dinheiro";
+    case AccountKind::bank: return "Banco / cartão de débito";
+    case AccountKind::digital: return "Carteira digital · PayPay e similares";
+    case AccountKind::credit: return "Cartão de crédito";
+    }
+    return "Banco / cartão de débito";
+}
+
+bool financeId(std::string_view id, std::string_view prefix) {
+    std::string head = std::string(prefix) + "-";
+    return hasForm(id, head, 32, ".json");
+}
+
+bool financeId(const std::optional<std::string>& id, std::string_view prefix) {
+    return id && financeId(std::string_view(*id), prefix);
+}
+
+MoneyAccount MoneyAccount::fromJson(const core::Json& json) {
+    MoneyAccount account;
+    account.id = core::requireString(json, "id");
+    account.name = core::requireString(json, "name");
+    account.kind = accountKindFromName(core::requireString(json, "kind"));
+    account.usage = usageFromStorage(core::find(json, "usage"));
+    account.openingDate = requireDate(json, "openingDate");
+    account.opening = core::requireInt(json, "opening");
+    account.archived = optionalBool(json, "archived", false);
+    account.shared = optionalBool(json, "shared", false);
+    account.csvColumns = readCsvColumns(json);
+
+    bool valid = financeId(std::string_view(account.id), "conta") && !core::trim(account.name).empty() &&
+                 core::utf16Length(account.name) <= 80 && account.opening >= -kMaxMoneyAmount &&
+                 account.opening <= kMaxMoneyAmount && yearInRange(account.openingDate) &&
+                 account.csvColumns.size() <= 10;
+    for (const auto& [key, header] : account.csvColumns) {
+        if (core::utf16Length(header) > 100) valid = false;
+    }
+    if (!valid) refuse("Confira os dados da conta.");
+    return account;
+}
+
+core::Json MoneyAccount::toJson() const {
+    core::Json columns = core::Json::object();
+    for (const auto& [key, header] : csvColumns) columns[key] = header;
+    return core::Json{
+        {"id", id},
+        {"name", name},
+        {"kind", accountKindName(kind)},
+        {"usage", usageName(usage)},
+        {"openingDate", openingDate.toIso8601String()},
+        {"opening", opening},
+        {"archived", archived},
+        {"shared", shared},
+        {"csvColumns", columns},
+    };
+}
+
+MoneyMovement MoneyMovement::fromJson(const core::Json& json) {
+    MoneyMovement movement;
+    movement.id = core::requireString(json, "id");
+    movement.accountId = core::requireString(json, "accountId");
+    movement.otherAccountId = optionalText(json, "otherAccountId");
+    movement.entryId = optionalText(json, "entryId");
+    movement.amount = core::requireInt(json, "amount");
+    movement.date = requireDate(json, "date");
+    movement.usage = usageFromStorage(core::find(json, "usage"));
+    movement.isIncome = core::requireBool(json, "isIncome");
+    movement.note = optionalText(json, "note").value_or("");
+    movement.reconciled = optionalBool(json, "reconciled", false);
+
+    bool settlement = !movement.otherAccountId && financeId(movement.entryId, "lancamento");
+    bool transfer = financeId(movement.otherAccountId, "conta") && *movement.otherAccountId != movement.accountId &&
+                    !movement.entryId;
+    bool valid = financeId(std::string_view(movement.id), "movimento") &&
+                 financeId(std::string_view(movement.accountId), "conta") && amountInRange(movement.amount) &&
+                 core::utf16Length(movement.note) <= 300 && yearInRange(movement.date) && (settlement || transfer);
+    if (!valid) refuse("Movimentação financeira inválida.");
+    return movement;
+}
+
+core::Json MoneyMovement::toJson() const {
+    return core::Json{
+        {"id", id},
+        {"accountId", accountId},
+        {"otherAccountId", textOrNull(otherAccountId)},
+        {"entryId", textOrNull(entryId)},
+        {"amount", amount},
+        {"date", date.toIso8601String()},
+        {"usage", usageName(usage)},
+        {"isIncome", isIncome},
+        {"note", note},
+        {"reconciled", reconciled},
+    };
+}
+
+StatementMark StatementMark::fromJson(const core::Json& json) {
+    StatementMark mark;
+    mark.id = core::requireString(json, "id");
+    mark.accountId = core::requireString(json, "accountId");
+    mark.date = requireDate(json, "date");
+    mark.description = core::requireString(json, "description");
+    mark.amount = core::requireInt(json, "amount");
+    mark.isIncome = core::requireBool(json, "isIncome");
+    mark.usage = usageFromStorage(core::find(json, "usage"));
+    mark.fingerprint = core::requireString(json, "fingerprint");
+    mark.fileHash = core::requireString(json, "fileHash");
+    mark.line = core::requireInt(json, "line");
+    mark.targetId = optionalText(json, "targetId");
+    mark.ignored = optionalBool(json, "ignored", false);
+
+    std::string target = mark.targetId.value_or("");
+    bool linked = financeId(std::string_view(target), "lancamento") || financeId(std::string_view(target), "movimento");
+    bool valid = financeId(std::string_view(mark.id), "extrato") && financeId(std::string_view(mark.accountId), "conta") &&
+                 amountInRange(mark.amount) && core::utf16Length(mark.description) <= 160 && mark.line > 0 &&
+                 isHash(mark.fingerprint) && isHash(mark.fileHash) && (mark.ignored || linked);
+    if (!valid) refuse("Conferência de extrato inválida.");
+    return mark;
+}
+
+core::Json StatementMark::toJson() const {
+    return core::Json{
+        {"id", id},
+        {"accountId", accountId},
+        {"date", date.toIso8601String()},
+        {"description", description},
+        {"amount", amount},
+        {"isIncome", isIncome},
+        {"usage", usageName(usage)},
+        {"fingerprint", fingerprint},
+        {"fileHash", fileHash},
+        {"line", line},
+        {"targetId", textOrNull(targetId)},
+        {"ignored", ignored},
+    };
+}
+
+std::int64_t chargedAmount(const Entry& entry) noexcept { return entry.accountAmount.value_or(entry.amount); }
+
+FinanceBook::FinanceBook(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
+                         std::vector<Entry> entries)
+    : accounts_(std::move(accounts)), movements_(std::move(movements)), entries_(std::move(entries)) {}
+
+const MoneyAccount* FinanceBook::account(const std::optional<std::string>& id) const noexcept {
+    if (!id) return nullptr;
+    for (const auto& account : accounts_) {
+        if (account.id == *id) return &account;
+    }
+    return nullptr;
+}
+
+const Entry* FinanceBook::entry(const std::optional<std::string>& id) const noexcept {
+    if (!id) return nullptr;
+    for (const auto& entry : entries_) {
+        if (entry.id == *id) return &entry;
+    }
+    return nullptr;
+}
+
+std::int64_t FinanceBook::paid(const Entry& entry) const noexcept {
+    // Summed wide so that a book full of large settlements cannot wrap around.
+    core::Int128 sum = 0;
+    for (const auto& movement : movements_) {
+        if (!movement.otherAccountId && movement.entryId == entry.id) sum += movement.amount;
+    }
+    return clampToInt64(sum);
+}
+
+std::int64_t FinanceBook::remaining(const Entry& entry) const noexcept {
+    core::Int128 left = static_cast<core::Int128>(chargedAmount(entry)) - paid(entry);
+    return left < 0 ? 0 : clampToInt64(left);
+}
+
+std::vector<DuePart> FinanceBook::schedule(const Entry& entry) const {
+    const std::vector<core::DateTime> ownDate{entry.date};
+    const auto& dates = entry.dueDates.empty() ? ownDate : entry.dueDates;
+    const core::Int128 parts = static_cast<core::Int128>(dates.size());
+    const core::Int128 total = chargedAmount(entry);
+    // Floor division keeps the parts summing to the total even for a negative one.
+    const core::Int128 base = core::floorDiv(total, parts);
+    const core::Int128 rest = total - base * parts;
+    core::Int128 left = paid(entry);
+
+    std::vector<DuePart> schedule;
+    schedule.reserve(dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        core::Int128 amount = base + (static_cast<core::Int128>(i) < rest ? 1 : 0);
+        core::Int128 share = std::clamp<core::Int128>(left, 0, std::max<core::Int128>(amount, 0));
+        left -= share;
+        schedule.push_back({static_cast<int>(i + 1), clampToInt64(amount), clampToInt64(share), dates[i]});
+    }
+    return schedule;
+}
+
+std::int64_t FinanceBook::balance(std::string_view accountId) const {
+    return balance(accountId, core::DateTime::nowLocal());
+}
+
+std::int64_t FinanceBook::balance(std::string_view accountId, const core::DateTime& through) const {
+    const MoneyAccount* own = account(std::string(accountId));
+    if (!own) return 0;
+    const bool card = own->kind == AccountKind::credit;
+    core::Int128 sum = own->openingDate > through ? 0 : own->opening;
+
+    for (const auto& entry : entries_) {
+        if (entry.accountId != own->id || entry.date > through) continue;
+        // On a card a purchase on credit is debt from its date; elsewhere it
+        // only moves money through its settlements.
+        if (!entry.cashMovement && !card) continue;
+        core::Int128 amount = chargedAmount(entry);
+        sum += entry.isIncome ? amount : -amount;
+    }
+    for (const auto& movement : movements_) {
+        if (movement.date > through) continue;
+        const bool settlement = !movement.isTransfer();
+        if (movement.accountId == own->id) sum += settlement && movement.isIncome ? movement.amount : -movement.amount;
+        if (movement.otherAccountId == own->id) sum += movement.amount;
+        if (settlement && card) {
+            const Entry* settled = entry(movement.entryId);
+            if (settled && !settled->cashMovement && settled->accountId == own->id) sum += movement.amount;
+        }
+    }
+    return clampToInt64(sum);
+}
+
+std::vector<std::string> FinanceBook::problems() const {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries_) {
+        if (entry.accountId && !account(entry.accountId)) {
+            texts.push_back(tr("Conta ainda indisponível para {0}. Confira a sincronização.", {entry.description}));
+        }
+    }
+    for (const auto& entry : entries_) {
+        if (!entry.cashMovement && paid(entry) > entry.amount) {
+            texts.push_back(tr("Quitações acima do valor da operação: {0}. Confira possíveis registros simultâneos.",
+                               {entry.description}));
+        }
+    }
+    for (const auto& movement : movements_) {
+        bool broken = !account(movement.accountId) ||
+                      (movement.isTransfer() ? !account(movement.otherAccountId) : !entry(movement.entryId));
+        if (broken) {
+            texts.push_back(tr("Há uma movimentação com vínculo ainda indisponível. Aguarde a sincronização ou confira o "
+                               "registro."));
+        }
+    }
+    return texts;
+}
+
+std::vector<Entry> FinanceBook::cashEntries() const {
+    std::vector<Entry> cash;
+    for (const auto& entry : entries_) {
+        const std::int64_t charged = chargedAmount(entry);
+        if (!entry.cashMovement || charged <= 0) continue;
+        if (charged == entry.amount) {
+            cash.push_back(entry);
+            continue;
+        }
+        Entry part;
+        part.description = entry.description;
+        part.amount = charged;
+        part.isIncome = entry.isIncome;
+        part.date = entry.date;
+        part.contact = entry.contact;
+        part.category = entry.category;
+        part.activityId = entry.activityId;
+        part.id = entry.id;
+        part.usage = entry.usage;
+        part.accountId = entry.accountId;
+        part.reconciled = entry.reconciled;
+        cash.push_back(std::move(part));
+    }
+    for (const auto& movement : movements_) {
+        if (movement.isTransfer()) continue;
+        const Entry* settled = entry(movement.entryId);
+        Entry payment;
+        payment.description = settled ? settled->description : tr("Quitação com lançamento indisponível");
+        payment.amount = movement.amount;
+        payment.isIncome = movement.isIncome;
+        payment.date = movement.date;
+        if (settled) {
+            payment.contact = settled->contact;
+            payment.category = settled->category;
+            payment.activityId = settled->activityId;
+        }
+        payment.id = movement.id;
+        payment.usage = movement.usage;
+        payment.accountId = movement.accountId;
+        payment.reconciled = movement.reconciled;
+        cash.push_back(std::move(payment));
+    }
+    return cash;
+}
+
+bool isOverdue(const DuePart& part, const core::DateTime& now) {
+    const core::DateTime today = now.toLocal();
+    return part.open() >= 1 && part.dueDate < core::DateTime::local(today.year(), today.month(), today.day());
+}
+
+std::vector<core::DateTime> monthlyDueDates(const core::DateTime& first, int count) {
+    std::vector<core::DateTime> dates;
+    if (count <= 0) return dates;
+    const core::DateTime start = first.toLocal();
+    const std::int64_t firstMonth = static_cast<std::int64_t>(start.year()) * 12 + (start.month() - 1);
+    dates.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t months = firstMonth + i;
+        const int year = static_cast<int>(core::floorDiv(months, 12));
+        const int month = static_cast<int>(months - static_cast<std::int64_t>(year) * 12) + 1;
+        const int day = std::min(start.day(), core::daysInMonth(year, static_cast<unsigned>(month)));
+        dates.push_back(core::DateTime::local(year, month, day));
+    }
+    return dates;
+}
+
+} // namespace app

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/i18n/app_language.h"
+#include "app/books/activities.h"
+#include "app/home/home_books.h"
+#include "app/shell/init_diagnostic.h"
+#include "app/shell/product.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() : path_(fs::temp_directory_path() / ("home-books-" + core::newRandomId())) {
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string id32() { return core::newRandomId(); }
+
+app::OpeningResult openFolder(const fs::path& folder) {
+    return app::openData([&] { return app::Ledger(folder); }, [] { return std::string("pt-BR"); });
+}
+
+} // namespace
+
+TEST(StartUpCode, NamesStageAndFailureType) {
+    EXPECT_EQ(app::safeInitializationDiagnostic("open", core::StateError("x")), "INIT-open-StateError");
+    EXPECT_EQ(app::safeInitializationDiagnostic("records", core::FormatException("x")), "INIT-records-FormatException");
+    EXPECT_EQ(app::safeInitializationDiagnostic("somewhere", core::TypeError("x")), "INIT-open-TypeError");
+    EXPECT_EQ(app::safeInitializationDiagnostic("backup", std::runtime_error("x")), "INIT-backup-Error");
+    EXPECT_EQ(app::safeInitializationDiagnostic("assets", "<>-"), "INIT-assets-Error");
+    EXPECT_EQ(app::safeInitializationDiagnostic("finance", "_List<int>"), "INIT-finance-_Listint");
+}
+
+TEST(StartUpCode, CompatibleProduct) {
+    EXPECT_TRUE(app::compatibleProduct(std::string("vehicles")));
+    EXPECT_FALSE(app::compatibleProduct(std::string("general")));
+    EXPECT_FALSE(app::compatibleProduct(std::nullopt));
+}
+
+TEST(StagedOpening, AnEmptyFolderOpensWithNoBooks) {
+    TempFolder folder;
+    app::AppLanguage::select("ja");
+    auto result = openFolder(folder.path() / "not-yet-created");
+    ASSERT_TRUE(result.ledger);
+    EXPECT_TRUE(result.diagnosticCode.empty());
+    EXPECT_FALSE(result.books.business);
+    EXPECT_TRUE(result.books.entries.empty());
+    // First start: the language comes from the system and is saved.
+    EXPECT_EQ(app::AppLanguage::selected(), "pt");
+    EXPECT_EQ(result.ledger->readSavedLanguage(), "pt");
+}
+
+TEST(StagedOpening, EachStageReportsItsOwnFailure) {
+    struct Case {
+        const char* stage;
+        std::string file;
+        std::string text;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"company", "empresa.json", "[1,2]", "INIT-company-TypeError"},
+        {"records", "lancamento-" + id32() + ".json", "{\"description\":", "INIT-records-FormatException"},
+        {"records", "contato-" + id32() + ".json", "\xff\xfe", "INIT-records-FormatException"},
+        {"assets", "bem-" + id32() + ".json", "{\"id\":1}", "INIT-assets-TypeError"},
+        {"finance", "conta-" + id32() + ".json", "{}", "INIT-finance-TypeError"},
+        // A state file that cannot be read as a file.
+        {"backup", ".last-backup-fingerprint/", "", "INIT-backup-FileSystemException"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder;
+        if (c.file.back() == '/') {
+            fs::create_directories(folder.path() / c.file);
+        } else {
+            folder.write(c.file, c.text);
+        }
+        const auto result = openFolder(folder.path());
+        EXPECT_FALSE(result.ledger);
+        EXPECT_EQ(result.failedStage, c.stage);
+        EXPECT_EQ(result.diagnosticCode, c.code);
+        EXPECT_TRUE(result.books.entries.empty());
+    }
+}
+
+TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {
+    const char* saved[] = {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"};
+    std::vector<std::optional<std::string>> values;
+    for (const char* name : saved) {
+        const char* v = std::getenv(name);
+        values.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        unsetenv(name);
+    }
+    const auto result = app::openData(&app::Ledger::open, {});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i]) setenv(saved[i], values[i]->c_str(), 1);
+    }
+    EXPECT_EQ(result.diagnosticCode, "INIT-open-StateError");
+    EXPECT_EQ(app::openingFailureNotice(result.diagnosticCode),
+              app::tr("Não foi possível abrir os dados deste aparelho.") + " (INIT-open-StateError)");
+}
+
+TEST(HomeBooks, KnownNamesKeepTheFirstSpelling) {
+    const std::vector<app::Contact> contacts = {
+        {"Ana", true, std::nullopt}, {"bruno", true, std::nullopt}, {"ana", true, std::nullopt},
+        {"Carla", false, std::nullopt}, {"Álvaro", true, std::nullopt}};
+    EXPECT_EQ(app::knownNames(contacts, true), (std::vector<std::string>{"Ana", "bruno", "Álvaro"}));
+    EXPECT_EQ(app::knownNames(contacts, false), (std::vector<std::string>{"Carla"}));
+}
+
+TEST(HomeBooks, StoredActivityReplacesTheDefaultOfTheSameId) {
+    auto defaults = app::defaultActivities();
+    ASSERT_FALSE(defaults.empty());
+    app::Activity replaced = defaults.front();
+    replaced.portuguese = "Minha versão";
+    const auto merged = app::mergedActivities({replaced});
+    EXPECT_EQ(merged.size(), defaults.size());
+    EXPECT_EQ(merged.front().portuguese, "Minha versão");
+}
+
+#include "app/shell/package_info.h"
+
+TEST(PackageInfo, VersionComesFromTheBuild) {
+    EXPECT_EQ(app::packageInfo().full(), "0.3.0+23");
+}
+
+TEST(HomeBooks, YearFallsBackToTheCurrentOneWhenNoEntryLiesInTheSelected) {
+    app::HomeBooks books;
+    app::Entry entry;
+    entry.id = "lancamento-" + id32() + ".json";
+    entry.date = core::DateTime::local(2024, 6, 1);
+    books.entries.push_back(entry);
+    const auto now = core::DateTime::local(2026, 12, 15);
+    EXPECT_EQ(app::homeYear(2024, books, now), 2024);
+    EXPECT_EQ(app::homeYear(2025, books, now), 2026);
+    EXPECT_EQ(app::homeYear(std::nullopt, books, now), 2026);
+}
+
+TEST(HomeBooks, EntryLabels) {
+    app::AppLanguage::select("pt");
+    app::Entry entry;
+    EXPECT_EQ(app::entryCategoryLabel(entry), "Sem classificação fiscal");
+    EXPECT_EQ(app::entryActivityLabel(entry, app::defaultActivities()), "Sem atividade ou item");
+    const auto activities = app::defaultActivities();
+    entry.activityId = activities.front().id;
+    EXPECT_EQ(app::entryActivityLabel(entry, activities), activities.front().label());
+    const auto income = app::commercialActivities(activities, true);
+    ASSERT_FALSE(income.empty());
+    for (const auto& a : income) EXPECT_TRUE(a.isIncome);
+}
+
+TEST(HomeBooks, FiltersNoEntryMatchesAreCleared) {
+    app::Entry entry;
+    entry.activityId = "venda-pecas";
+    entry.category = "売上";
+    app::Entry personal;
+    personal.usage = app::Usage::personal;
+    personal.activityId = "mercado";
+    struct Case {
+        std::optional<std::string> activity, category;
+        bool keepsActivity, keepsCategory;
+    };
+    const Case cases[] = {
+        {"venda-pecas", "売上", true, true},
+        {"mercado", "仕入", false, false}, // only a personal entry names it
+        {"@sem-classificacao", "@sem-classificacao", true, true},
+        {"removida", "売上", false, true},
+    };
+    for (const auto& c : cases) {
+        app::HomeSelection selection;
+        selection.activityFilter = c.activity;
+        selection.categoryFilter = c.category;
+        app::clearStaleFilters(selection, {entry, personal});
+        EXPECT_EQ(selection.activityFilter.has_value(), c.keepsActivity) << c.activity.value_or("-");
+        EXPECT_EQ(selection.categoryFilter.has_value(), c.keepsCategory && c.category.has_value());
+    }
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "app/i18n/app_language.h"
+#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/directory_view.h"
+#include "core/crypto.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DataRoot : public TempDataRoot {
+public:
+    DataRoot() : TempDataRoot("directory-ui") {}
+};
+
+// Runs the steps on the next modal dialog, once it shows.
+void onDialog(std::function<void(QWidget*)> steps) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        steps(dialog);
+    });
+    timer->start();
+}
+
+QStringList listed(QListView* list) {
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row) names << list->model()->index(row, 0).data().toString();
+    return names;
+}
+
+struct Screen {
+    DataRoot root;
+    std::unique_ptr<app::AccountingHome> home;
+    std::unique_ptr<app::DirectoryView> view;
+    QListView* list = nullptr;
+    QLineEdit* search = nullptr;
+
+    explicit Screen(const std::vector<app::Contact>& contacts) {
+        qtApp();
+        app::AppLanguage::select("pt");
+        app::Ledger ledger(root.folder());
+        for (const auto& contact : contacts) ledger.addContact(contact);
+        home = std::make_unique<app::AccountingHome>();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !home->loading(); }, 10000));
+        app::AppLanguage::select("pt"); // the opening follows the system's language
+        view = std::make_unique<app::DirectoryView>(*home, true);
+        view->resize(420, 480);
+        view->show();
+        list = view->findChild<QListView*>("directory-list");
+        search = view->findChild<QLineEdit*>("directory-search");
+    }
+};
+
+} // namespace
+
+TEST(DirectoryView, RenamingACustomerKeepsItsIdentityAndClearsTheSearch) {
+    Screen screen({{"Ana", true, std::nullopt}, {"Bruno", true, std::nullopt}, {"Ana", false, std::nullopt}});
+    ASSERT_TRUE(screen.list && screen.search);
+    EXPECT_EQ(listed(screen.list), (QStringList{"Ana", "Bruno"}));
+    QTest::keyClicks(screen.search, "an");
+    EXPECT_EQ(listed(screen.list), QStringList{"Ana"});
+    EXPECT_EQ(screen.home->selection().directorySearch, "an");
+
+    QSignalSpy renamed(screen.view.get(), &app::DirectoryView::contactRenamed);
+    onDialog([](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>("contact-name");
+        auto* save = dialog->findChild<QPushButton*>("contact-save");
+        ASSERT_TRUE(field && save);
+        EXPECT_EQ(field->text(), "Ana");
+        // An empty name is refused in the dialog, which stays open.
+        field->clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        auto* error = dialog->findChild<QLabel*>("contact-name-error");
+        EXPECT_EQ(error->text(), "Informe o nome.");
+        EXPECT_TRUE(dialog->isVisible());
+        QTest::keyClicks(field, "  Ana Paula ");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    const QRect row = screen.list->visualRect(screen.list->model()->index(0, 0));
+    QTest::mouseClick(screen.list->viewport(), Qt::LeftButton, {}, app::DirectoryView::editButtonRect(row).center());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list).contains("Ana Paula"); }, 10000));
+    EXPECT_EQ(screen.home->lastNotice(), "Nome atualizado. Os lançamentos foram preservados.");
+    EXPECT_TRUE(screen.search->text().isEmpty());
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed[0][1].toString(), "Ana");
+    EXPECT_EQ(renamed[0][2].toString(), "Ana Paula");
+    // The supplier of the same name is another record and keeps its name.
+    bool supplierKept = false;
+    for (const auto& contact : app::Ledger(screen.root.folder()).readContacts()) {
+        if (!contact.isCustomer && contact.name == "Ana") supplierKept = true;
+        EXPECT_FALSE(contact.isCustomer && contact.name == "Ana");
+    }
+    EXPECT_TRUE(supplierKept);
+}
+
+TEST(DirectoryView, RegisterStartsFromTheSearchAndRefusesAKnownName) {
+    Screen screen({{"Ana", true, std::nullopt}});
+    ASSERT_TRUE(screen.list && screen.search);
+    QTest::keyClicks(screen.search, " ana ");
+    EXPECT_EQ(screen.view->findChild<QLabel*>("directory-line")->text(), "Este nome já está na lista.");
+
+    onDialog([](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>("contact-name");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), "ana");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("contact-save"), Qt::LeftButton);
+        EXPECT_EQ(dialog->findChild<QLabel*>("contact-name-error")->text(), "Este nome já está na lista.");
+        field->setText("Carla ");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("contact-save"), Qt::LeftButton);
+    });
+    QTest::mouseClick(screen.view->findChild<QPushButton*>("directory-register"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list).contains("Carla"); }, 10000));
+    EXPECT_EQ(screen.home->lastNotice(), "Cliente cadastrado.");
+    EXPECT_TRUE(screen.search->text().isEmpty());
+}
+
+TEST(DirectoryView, DeletingAsksFirstAndKeepsTheOtherNames) {
+    Screen screen({{"Ana", true, std::nullopt}, {"Bruno", true, std::nullopt}});
+    ASSERT_TRUE(screen.list);
+    const auto clickBin = [&] {
+        const QRect row = screen.list->visualRect(screen.list->model()->index(0, 0));
+        QTest::mouseClick(screen.list->viewport(), Qt::LeftButton, {}, app::DirectoryView::deleteButtonRect(row).center());
+    };
+    onDialog([](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("contact-cancel"), Qt::LeftButton); });
+    clickBin();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(listed(screen.list), (QStringList{"Ana", "Bruno"}));
+
+    onDialog([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("contact-delete-confirm"), Qt::LeftButton);
+    });
+    clickBin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list) == QStringList{"Bruno"}; }, 10000));
+    EXPECT_EQ(screen.home->lastNotice(), "Cadastro excluído.");
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
+#include <QLabel>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/books/classifications.h"
+#include "app/store/finance.h"
+#include "app/i18n/app_language.h"
+#include "app/home/ui/entry_form.h"
+#include "entry_test_support.h"
+#include "support/qt_app.h"
+
+namespace {
+
+class EntryFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::AppLanguage::select("pt");
+        ASSERT_TRUE(waitOpened(home));
+        form.resize(500, 900);
+        form.show();
+    }
+    void type(const char* name, const QString& text) {
+        QLineEdit* field = child<QLineEdit>(form, name);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    void click(const char* name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
+
+    QApplication& qt = qtApp();
+    EntryDataRoot root;
+    app::AccountingHome home;
+    app::EntryForm form{home};
+};
+
+TEST_F(EntryFormTest, RecordsAnExpenseAndResetsTheForm) {
+    type("entry-description", "Conta de luz");
+    type("entry-amount", "12a00");
+    EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "1200") << "only digits reach the amount";
+    ASSERT_TRUE(form.state().currentCategory()) << "the description suggests the key";
+    EXPECT_TRUE(child<QLabel>(form, "entry-category-hint")->isVisible());
+    click("entry-save");
+    ASSERT_TRUE(waitEntries(home, 1));
+    const app::Entry& saved = home.books().entries.front();
+    EXPECT_EQ(saved.description, "Conta de luz");
+    EXPECT_EQ(saved.amount, 1200);
+    EXPECT_FALSE(saved.isIncome);
+    EXPECT_TRUE(saved.cashMovement);
+    EXPECT_EQ(saved.category, app::suggestCategory("Conta de luz", false));
+    EXPECT_EQ(home.lastNotice(), "Lançamento salvo com sucesso neste aparelho.");
+    EXPECT_EQ(child<QLineEdit>(form, "entry-description")->text(), "");
+    EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "");
+}
+
+TEST_F(EntryFormTest, RefusesMissingFieldsAndAsksForTheCategory) {
+    click("entry-save");
+    EXPECT_EQ(child<QLabel>(form, "entry-description-error")->text(), "Informe a descrição.");
+    EXPECT_EQ(child<QLabel>(form, "entry-amount-error")->text(), "Informe um valor maior que zero.");
+
+    type("entry-description", "Coisa qualquer");
+    type("entry-amount", "500");
+    ASSERT_FALSE(form.state().currentCategory());
+    QPushButton* anyway = child<QPushButton>(form, "save-pending-anyway");
+    EXPECT_FALSE(anyway->isVisible());
+    click("entry-save");
+    EXPECT_FALSE(child<QLabel>(form, "entry-description-error")->isVisible());
+    EXPECT_TRUE(child<QLabel>(form, "entry-category-error")->isVisible());
+    ASSERT_TRUE(anyway->isVisible());
+    EXPECT_TRUE(home.books().entries.empty());
+
+    QTest::mouseClick(anyway, Qt::LeftButton);
+    ASSERT_TRUE(waitEntries(home, 1));
+    EXPECT_FALSE(home.books().entries.front().category);
+    EXPECT_FALSE(anyway->isVisible());
+}
+
+TEST_F(EntryFormTest, RecordsAnIncomeOnCreditInThreeInstalments) {
+    click("entry-type-income");
+    EXPECT_TRUE(form.state().isIncome);
+    type("entry-description", "Venda de produtos");
+    type("entry-contact", "Cliente Sato");
+    type("entry-amount", "30000");
+    QCheckBox* onTerm = child<QCheckBox>(form, "entry-on-term");
+    QTest::mouseClick(onTerm, Qt::LeftButton, {}, QPoint(8, onTerm->height() / 2));
+    ASSERT_TRUE(onTerm->isChecked());
+    type("entry-instalments", "121");
+    click("entry-save");
+    EXPECT_EQ(child<QLabel>(form, "entry-instalments-error")->text(), "Confira a quantidade e o valor das parcelas.");
+    type("entry-instalments", "3");
+    const core::DateTime firstDue = form.state().firstDue;
+    click("entry-save");
+    ASSERT_TRUE(waitEntries(home, 1));
+    const app::Entry& saved = home.books().entries.front();
+    EXPECT_TRUE(saved.isIncome);
+    EXPECT_EQ(saved.contact, "Cliente Sato");
+    EXPECT_FALSE(saved.cashMovement);
+    EXPECT_TRUE(app::sameDays(saved.dueDates, app::monthlyDueDates(firstDue, 3)));
+    // Type and term choice stay for the next entry.
+    EXPECT_TRUE(form.state().isIncome);
+    EXPECT_TRUE(onTerm->isChecked());
+    EXPECT_EQ(child<QLineEdit>(form, "entry-instalments")->text(), "1");
+    // The new customer is now proposed for incomes, not for expenses.
+    auto* names = qobject_cast<QStringListModel*>(form.findChild<QCompleter*>()->model());
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->stringList(), QStringList{"Cliente Sato"});
+    click("entry-type-expense");
+    EXPECT_TRUE(names->stringList().isEmpty());
+}
+
+TEST_F(EntryFormTest, FollowsTheSelectedLanguage) {
+    app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    app::AppLanguage::select("ja");
+    QTest::qWait(20); // the form re-reads its texts on the next turn
+    EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "取引を保存");
+    click("entry-save");
+    EXPECT_EQ(child<QLabel>(form, "entry-description-error")->text(), "内容を入力してください。");
+    app::AppLanguage::select("en");
+    QTest::qWait(20);
+    EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "Save entry");
+    app::AppLanguage::select("pt");
+    app::AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryFormTest, ACreditCardLocksTheTermAndAStoreRefusalKeepsTheInput) {
+    app::MoneyAccount card;
+    card.id = "conta-" + core::newRandomId() + ".json";
+    card.name = "Cartão Azul";
+    card.kind = app::AccountKind::credit;
+    card.openingDate = core::DateTime::local(2090, 1, 1); // after today: the store refuses the date
+    app::Ledger ledger = *home.ledger();
+    ledger.saveAccount(card);
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().finance.accounts().size() == 1; }, 10000));
+
+    auto* account = child<QComboBox>(form, "entry-account");
+    ASSERT_EQ(account->count(), 2);
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Down);
+    auto* onTerm = child<QCheckBox>(form, "entry-on-term");
+    EXPECT_TRUE(onTerm->isChecked());
+    EXPECT_FALSE(onTerm->isEnabled());
+
+    click("entry-type-income");
+    EXPECT_EQ(account->count(), 1) << "a card is not offered for income";
+    EXPECT_FALSE(form.state().paymentAccount);
+    click("entry-type-expense");
+    QTest::keyClick(account, Qt::Key_Down);
+
+    type("entry-description", "Conta de luz");
+    type("entry-amount", "5000");
+    click("entry-save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && !home.lastNotice().isEmpty(); }, 10000));
+    EXPECT_EQ(home.lastNotice(), "Confira a conta, sua data inicial e a forma de pagamento. Cartão de crédito deve "
+                                 "ser registrado a pagar.");
+    EXPECT_TRUE(home.books().entries.empty());
+    EXPECT_EQ(child<QLineEdit>(form, "entry-description")->text(), "Conta de luz");
+    EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "5000");
+}
+
+} // namespace
+
+TEST_F(EntryFormTest, InputMethodDigitsReachTheFormConverted) {
+    // Full-width digits committed by a Japanese input method: the field shows
+    // them converted, and the form must hold what the field shows.
+    QLineEdit* field = child<QLineEdit>(form, "entry-amount");
+    field->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("９０００"));
+    QApplication::sendEvent(field, &commit);
+    EXPECT_EQ(field->text(), "9000");
+    EXPECT_EQ(form.state().amount, "9000");
+}

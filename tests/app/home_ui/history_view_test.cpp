@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <cstdio>
+
+#include "app/i18n/app_language.h"
+#include "app/home/ui/history_model.h"
+#include "app/home/ui/history_view.h"
+#include "entry_test_support.h"
+#include "support/qt_app.h"
+
+namespace {
+
+app::Entry entry(const std::string& description, bool income, std::int64_t amount,
+                 std::optional<std::string> key, int year = 2026, int day = 10) {
+    app::Entry e;
+    e.description = description;
+    e.isIncome = income;
+    e.amount = amount;
+    e.category = std::move(key);
+    e.date = core::DateTime::local(year, 3, day);
+    return e;
+}
+
+class HistoryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app::AppLanguage::select("pt");
+        ASSERT_TRUE(waitOpened(home));
+        app::Ledger ledger = *home.ledger();
+        light = ledger.addEntry(entry("Conta de luz", false, 800, "水道光熱費", 2026, 12)).id;
+        sale = ledger.addEntry(entry("Venda na feira", true, 5000, "売上（収入）金額", 2026, 11)).id;
+        loose = ledger.addEntry(entry("Compra sem classe", false, 300, std::nullopt)).id;
+        old = ledger.addEntry(entry("Ano passado", false, 100, "雑費", 2025)).id;
+        home.refreshAccounting();
+        ASSERT_TRUE(waitEntries(home, 4));
+        HomeSelectionYear(2026);
+        view.resize(700, 900);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    void HomeSelectionYear(int year) {
+        app::HomeSelection selection = home.selection();
+        selection.selectedYear = year;
+        home.setSelection(selection);
+    }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> ids;
+        for (int row = 0; row < view.model()->rowCount(); ++row) ids.push_back(view.model()->entryAt(row)->id);
+        return ids;
+    }
+    void clickControl(const QString& key) {
+        QTest::qWait(20); // the list lays its rows out in batches
+        const QRect rect = view.controlRect(key);
+        ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // Picks the item of a closed combo box with the keyboard, as a person would.
+    void pick(const char* name, const QString& text) {
+        auto* box = view.findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr);
+        const int target = box->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < target; ++i) QTest::keyClick(box, Qt::Key_Down);
+    }
+
+    QApplication& qt = qtApp();
+    EntryDataRoot root;
+    app::AccountingHome home;
+    app::HistoryView view{home};
+    std::string light, sale, loose, old;
+};
+
+TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
+    EXPECT_EQ(listed(), (std::vector<std::string>{light, sale, loose}));
+    pick("history-year", "Todos os anos");
+    EXPECT_TRUE(home.selection().allYears);
+    EXPECT_EQ(listed().size(), 4u);
+    pick("history-year", "2025");
+    EXPECT_EQ(home.year(), 2025) << "the history's year is the dashboard's year";
+    EXPECT_EQ(listed(), (std::vector<std::string>{old}));
+
+    pick("history-year", "2026");
+    pick("history-category-filter", "Sem classificação fiscal");
+    EXPECT_EQ(listed(), (std::vector<std::string>{loose}));
+    auto* total = view.findChild<QLabel*>("history-expense-total");
+    EXPECT_TRUE(total->isVisible());
+    EXPECT_EQ(total->text(), "Despesas neste filtro: ¥ 300");
+    EXPECT_FALSE(view.controlRect(QString::fromStdString("entry-complete-" + loose)).isEmpty());
+
+    // Typing in the directory's search moves the shared selection but not the list.
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    app::HomeSelection selection = home.selection();
+    selection.directorySearch = "sato";
+    home.setSelection(selection);
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(HistoryViewTest, CompletesAClassification) {
+    onNextDialog([](QDialog& dialog) {
+        auto* key = dialog.findChild<QComboBox*>("complete-category");
+        auto* save = dialog.findChild<QPushButton*>("complete-save");
+        ASSERT_TRUE(key && save);
+        EXPECT_FALSE(save->isEnabled());
+        key->setFocus();
+        QTest::keyClick(key, Qt::Key_Down);
+        EXPECT_TRUE(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-complete-" + loose));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.lastNotice() == "Lançamento atualizado."; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const app::Entry& e : home.books().entries) {
+            if (e.id == loose) return e.category.has_value();
+        }
+        return false;
+    }, 10000));
+    EXPECT_TRUE(view.controlRect(QString::fromStdString("entry-complete-" + loose)).isEmpty());
+}
+
+TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
+    onNextDialog([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("dialog-cancel"), Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-delete-" + light));
+    QTest::qWait(50);
+    EXPECT_EQ(home.books().entries.size(), 4u);
+
+    onNextDialog([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("dialog-confirm"), Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-delete-" + light));
+    ASSERT_TRUE(waitEntries(home, 3));
+    EXPECT_EQ(home.lastNotice(), "Lançamento excluído.");
+    EXPECT_EQ(listed(), (std::vector<std::string>{sale, loose}));
+}
+
+TEST_F(HistoryViewTest, EditsAnEntry) {
+    onNextDialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel*>("edit-gap"), nullptr) << "a classified entry needs no review";
+        auto* amount = dialog.findChild<QLineEdit*>("edit-amount");
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, "900");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("edit-save"), Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-edit-" + light));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const app::Entry& e : home.books().entries) {
+            if (e.id == light) return e.amount == 900;
+        }
+        return false;
+    }, 10000));
+    EXPECT_EQ(home.lastNotice(), "Lançamento atualizado.");
+}
+
+TEST_F(HistoryViewTest, EditShowsTheGapAndTheStoresRefusal) {
+    bool refused = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* gap = dialog.findChild<QLabel*>("edit-gap");
+        ASSERT_NE(gap, nullptr) << "a commercial entry without a key is pointed out";
+        EXPECT_EQ(gap->text().toStdString(), app::entryGapText(app::EntryGap::classification));
+        // Another device deletes the entry while the dialog is open.
+        app::Ledger ledger = *home.ledger();
+        ledger.deleteEntry(loose);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("edit-save"), Qt::LeftButton);
+        auto* error = dialog.findChild<QLabel*>("edit-error");
+        refused = dialog.isVisible() && error->isVisible() && error->text() == "Lançamento excluído.";
+        QTest::mouseClick(dialog.findChild<QPushButton*>("edit-cancel"), Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-edit-" + loose));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    EXPECT_TRUE(refused);
+    EXPECT_NE(home.lastNotice(), "Lançamento atualizado.");
+}
+
+TEST_F(HistoryViewTest, ReviewMarksPendingEntriesUntilNoneIsLeft) {
+    EXPECT_FALSE(view.findChild<QWidget*>("history-review")->isVisible()) << "no review, no card";
+    app::HistoryReview review;
+    review.record = app::ReviewRecord{core::Json::object(), {loose}, false, 2026};
+    review.pendingIds = {loose};
+    view.setReview(review);
+    auto* card = view.findChild<QWidget*>("history-review");
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(view.findChild<QLabel*>("history-review-count")->text(), "Lançamentos pendentes: 1");
+    EXPECT_EQ(listed(), (std::vector<std::string>{loose}));
+    EXPECT_TRUE(view.model()->index(0).data(app::HistoryModel::PendingRole).toBool());
+
+    QTest::mouseClick(view.findChild<QPushButton*>("history-review-clear"), Qt::LeftButton);
+    EXPECT_EQ(listed().size(), 3u);
+
+    review.pendingIds.clear();
+    view.setReview(review);
+    auto* back = view.findChild<QPushButton*>("history-review-back");
+    EXPECT_TRUE(back->isVisible());
+    QSignalSpy spy(&view, &app::HistoryView::backToDeclaration);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.front().front().toInt(), 2026);
+}
+
+} // namespace
+
+// Prints how long the list takes to show 50,000 entries (run by hand with
+// --gtest_also_run_disabled_tests; the figure depends on the machine).
+TEST(HistoryListScale, DISABLED_FiftyThousandEntriesFirstPaint) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    app::HomeBooks books;
+    for (int i = 0; i < 50000; ++i) {
+        app::Entry e = entry("Lançamento " + std::to_string(i), i % 4 == 0, 100 + i % 900,
+                             i % 7 ? std::optional<std::string>("雑費") : std::nullopt, 2026, 1 + i % 28);
+        e.id = "lancamento-" + std::to_string(100000 + i) + ".json";
+        e.cashMovement = i % 6 != 0;
+        books.entries.push_back(std::move(e));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    app::HomeSelection selection;
+    auto listed = app::listedEntries(books.entries, {}, selection, 2026, {});
+    app::HistoryModel model;
+    model.show(books, {}, {}, std::move(listed));
+    QListView list;
+    app::HistoryDelegate delegate;
+    list.setModel(&model);
+    list.setItemDelegate(&delegate);
+    list.setLayoutMode(QListView::Batched);
+    list.setBatchSize(200);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.resize(700, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QImage first = list.viewport()->grab().toImage();
+    const qint64 firstPaint = timer.elapsed();
+    ASSERT_EQ(model.rowCount(), 50000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->maximum() > 100000; }, 30000));
+    const qint64 laidOut = timer.elapsed();
+    timer.restart();
+    for (int step = 0; step < 50; ++step) {
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() * step / 50);
+        list.viewport()->grab();
+    }
+    std::printf("history of 50000 entries: first paint %lld ms, all rows laid out %lld ms, 50 scrolled paints %lld ms\n",
+                static_cast<long long>(firstPaint), static_cast<long long>(laidOut),
+                static_cast<long long>(timer.elapsed()));
+    EXPECT_FALSE(first.isNull());
+}

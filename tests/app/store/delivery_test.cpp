@@ -1,0 +1,61 @@
+#include "app/store/delivery.h"
+
+#include <gtest/gtest.h>
+
+#include "app/i18n/app_language.h"
+
+namespace app {
+namespace {
+
+TEST(DeliverySettingsTest, Validity) {
+    struct Case {
+        const char* json;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {R"({"vehicle":"car","businessPercent":100})", true},
+        {R"({"vehicle":"bicycle","businessPercent":1,"other":"kept"})", true},
+        {R"({"vehicle":"motorcycle","businessPercent":50})", true},
+        {R"({"vehicle":"car","businessPercent":0})", false},
+        {R"({"vehicle":"car","businessPercent":101})", false},
+        {R"({"vehicle":"car","businessPercent":50.5})", false},
+        {R"({"vehicle":"car","businessPercent":"50"})", false},
+        {R"({"vehicle":"car"})", false},
+        {R"({"vehicle":"truck","businessPercent":50})", false},
+        {R"({"vehicle":"Car","businessPercent":50})", false},
+        {R"({"businessPercent":50})", false},
+        {R"([{"vehicle":"car","businessPercent":50}])", false},
+        {R"(null)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(DeliverySettings::valid(core::Json::parse(c.json)), c.valid);
+    }
+}
+
+TEST(DeliveryNumberTest, OneDecimalHalvesUpAndTheLanguagesPoint) {
+    struct Case {
+        double value;
+        const char* portuguese;
+        const char* english;
+    };
+    const std::vector<Case> cases = {
+        {123.5, "123,5", "123.5"}, {1.5, "1,5", "1.5"},  {60.0, "60", "60"},
+        {61.0 / 60.0, "1", "1"},   {75.0 / 60.0, "1,3", "1.3"}, {0.04, "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        AppLanguage::select("pt");
+        EXPECT_EQ(deliveryNumber(c.value), c.portuguese);
+        AppLanguage::select("en");
+        EXPECT_EQ(deliveryNumber(c.value), c.english);
+        AppLanguage::select("ja");
+        EXPECT_EQ(deliveryNumber(c.value), c.english);
+        AppLanguage::select("es");
+        EXPECT_EQ(deliveryNumber(c.value), c.portuguese);
+    }
+    AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app

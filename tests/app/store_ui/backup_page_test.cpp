@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "app/i18n/app_language.h"
+#include "app/store/ledger.h"
+#include "app/store/backup_archive.h"
+#include "app/store/backup_page_rules.h"
+#include "app/store/ui/backup_page.h"
+#include "core/crypto.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DataRoot : public TempDataRoot {
+public:
+    DataRoot() : TempDataRoot("backup-ui") {}
+    ~DataRoot() { app::BackupPage::setFileDialogs({}); }
+};
+
+void onDialog(std::function<void(QWidget*)> steps) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, steps] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        steps(dialog);
+    });
+    timer->start();
+}
+
+void click(QWidget* dialog, const char* name) {
+    auto* button = dialog->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::vector<std::string> customerNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& contact : app::Ledger(folder).readContacts()) names.push_back(contact.name);
+    return names;
+}
+
+bool waitIdle(app::BackupPage& page) {
+    return QTest::qWaitFor([&] { return !page.busy(); }, 60000);
+}
+
+} // namespace
+
+TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
+    const std::optional<app::Ledger> ledger = app::Ledger::open();
+    app::BackupPage page(ledger, false);
+    page.show();
+    QSignalSpy restored(&page, &app::BackupPage::restored);
+    auto* status = page.findChild<QLabel*>("backup-status");
+    EXPECT_EQ(status->text(), "Nenhum backup confirmado neste aparelho.");
+    EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore-previous")->isVisible());
+
+    const fs::path target = root.path() / "copia.rovezidurera";
+    QString suggested;
+    bool cancelSave = true;
+    app::BackupPage::setFileDialogs({[&](QWidget*, const QString& name) {
+                                         suggested = name;
+                                         return cancelSave ? QString() : QString::fromStdString(target.string());
+                                     },
+                                     [&](QWidget*) { return QString::fromStdString(target.string()); }});
+    const auto passwordSteps = [](QWidget* dialog) {
+        auto* use = dialog->findChild<QCheckBox*>("backup-use-password");
+        ASSERT_NE(use, nullptr);
+        EXPECT_FALSE(dialog->findChild<QLineEdit*>("backup-password")->isVisible());
+        use->setChecked(true);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "12345");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password-repeat"), "12345");
+        click(dialog, "backup-continue");
+        EXPECT_EQ(dialog->findChild<QLabel*>("backup-password-error")->text(), "Use pelo menos 6 caracteres.");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "6");
+        click(dialog, "backup-continue");
+        EXPECT_EQ(dialog->findChild<QLabel*>("backup-password-repeat-error")->text(), "As senhas não são iguais.");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password-repeat"), "6");
+        click(dialog, "backup-continue");
+    };
+
+    // Cancelling the save dialog leaves no message and no date.
+    onDialog(passwordSteps);
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_TRUE(page.message().isEmpty());
+    EXPECT_FALSE(app::Ledger(root.folder()).readBackupDate());
+    EXPECT_TRUE(suggested.startsWith("Tolvek-Revavade-") && suggested.endsWith("Z.rovezidurera"));
+
+    cancelSave = false;
+    onDialog(passwordSteps);
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.message(), "Backup salvo no destino escolhido.");
+    EXPECT_TRUE(status->text().startsWith("Último backup confirmado: "));
+    EXPECT_TRUE(app::Ledger(root.folder()).readBackupDate());
+    EXPECT_TRUE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
+
+    // Change the data, then bring the backup back.
+    app::Ledger(root.folder()).addContact({"Bruno", true, std::nullopt});
+    onDialog([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QCheckBox*>("backup-use-password"), nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "123456");
+        click(dialog, "backup-continue");
+        onDialog([](QWidget* confirm) {
+            const QString text = confirm->findChild<QLabel*>("backup-confirm-text")->text();
+            EXPECT_TRUE(text.contains("0 lançamentos, 1 contatos e 0 atividades personalizadas.")) << text.toStdString();
+            click(confirm, "backup-restore-confirm");
+        });
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.message(), "Backup restaurado.");
+    EXPECT_EQ(restored.count(), 1);
+    EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
+    EXPECT_TRUE(page.findChild<QPushButton*>("backup-restore-previous")->isVisible());
+
+    // The recovery copy holds the data of before, under the same password.
+    const app::Ledger reopened(root.folder());
+    const core::Bytes recovery = app::readBackupFile(reopened.recoveryBackup());
+    ASSERT_TRUE(app::BackupArchive::requiresPassword(recovery));
+    EXPECT_EQ(app::BackupArchive::decrypt(recovery, "123456").records().size(), 2u);
+}
+
+TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const fs::path file = root.path() / "outro.rovezidurera";
+    app::writeBackupFile(file, "outro.rovezidurera",
+                         app::BackupArchive(core::DateTime::nowUtc(), {}).encrypt("correta1"));
+    app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
+    const std::optional<app::Ledger> ledger = app::Ledger::open();
+    app::BackupPage page(ledger, false);
+    page.show();
+    app::BackupPage::setFileDialogs({{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    onDialog([](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "errada");
+        click(dialog, "backup-continue");
+    });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.message(), QString::fromStdString(app::tr("A senha está incorreta ou o arquivo foi alterado.")));
+    EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
+}
