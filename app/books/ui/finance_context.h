@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "app/store/finance.h"
 #include "app/store/usage.h"
 
@@ -9,18 +7,17 @@ class QWidget;
 
 namespace app {
 
-class Ledger;
+class BackgroundRunner;
 
 // What the accounts screen hands to its dialogs and actions: where they are
-// shown, the store, the book last read by the home screen, the screen's
-// mode, and the home's refresh of the books (which reports its own
-// failures and never throws).
+// shown, the runner that writes to the store off the UI thread and re-reads
+// the books after a save, the book last read by the home screen, and the
+// screen's mode.
 struct FinanceContext {
     QWidget* parent = nullptr;
-    Ledger* ledger = nullptr;
+    BackgroundRunner* runner = nullptr;
     const FinanceBook* book = nullptr;
     Usage usage = Usage::commercial;
-    std::function<void()> refresh;
 };
 
 } // namespace app

@@ -49,8 +49,8 @@ std::string FinanceTextFields::text(std::string_view key) const {
     return found ? found->text().toStdString() : std::string();
 }
 
-FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, QWidget* parent)
-    : QWidget(parent), dialog_(dialog), parts_(std::move(parts)) {
+FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, BackgroundRunner* runner, QWidget* parent)
+    : QWidget(parent), dialog_(dialog), parts_(std::move(parts)), runner_(runner) {
     setObjectName("finance-dialog");
     dialog_.resize(520, 640);
     auto* layout = new QVBoxLayout(this);
@@ -168,39 +168,56 @@ void FinanceDialog::submit() {
         if (ImeLineEdit* ime = ImeLineEdit::of(field)) ime->commitPreedit();
     }
     if (!validateAll()) return;
+    // The fields are read here; only the store's work goes to the worker.
+    BackgroundRunner::Work work;
+    try {
+        if (parts_.save) work = parts_.save(fields_);
+    } catch (const std::exception& error) {
+        failed(saveFailureMessage(error));
+        return;
+    } catch (...) {
+        failed(app::tr(kSaveFailed));
+        return;
+    }
+    if (!runner_) {
+        failed(app::tr(kSaveFailed));
+        return;
+    }
     busy_ = true;
     error_.clear();
     showState();
-
     const QPointer<FinanceDialog> alive(this);
-    std::string failure;
-    bool saved = false;
-    try {
-        if (parts_.save) parts_.save(fields_);
-        saved = true;
-    } catch (const std::exception& error) {
-        failure = saveFailureMessage(error);
-    } catch (...) {
-        failure = app::tr(kSaveFailed);
-    }
-    if (!alive) return;
+    const bool started = runner_->run(
+        this,
+        [work, alive](Ledger& ledger) -> std::function<void()> {
+            std::function<void()> apply = work ? work(ledger) : std::function<void()>();
+            return [apply, alive] {
+                if (apply) apply();
+                if (!alive) return;
+                alive->busy_ = false;
+                alive->saved_ = true;
+                alive->showState();
+                closeDialog(alive->dialog_, true);
+            };
+        },
+        app::tr(kSaveFailed), [alive](const std::string& message) {
+            if (alive) alive->failed(message);
+        });
+    if (!started) failed(app::tr(kSaveFailed));
+}
+
+void FinanceDialog::failed(const std::string& message) {
     busy_ = false;
-    if (saved) {
-        saved_ = true;
-        showState();
-        closeDialog(dialog_, true);
-        return;
-    }
-    error_ = failure;
+    error_ = message;
     showState();
 }
 
 bool showFinanceDialog(const FinanceContext& context, FinanceDialogParts parts) {
     const QVariant result = showAppDialog(
-        context.parent, [&parts](QDialog& dialog) -> QWidget* { return new FinanceDialog(dialog, std::move(parts)); });
-    if (!result.isValid() || !result.toBool()) return false;
-    if (context.refresh) context.refresh();
-    return true;
+        context.parent, [&parts, runner = context.runner](QDialog& dialog) -> QWidget* {
+            return new FinanceDialog(dialog, std::move(parts), runner);
+        });
+    return result.isValid() && result.toBool();
 }
 
 } // namespace app

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/books/ui/finance_context.h"
+#include "app/store/ui/page_context.h"
 
 class QDialog;
 class QLabel;
@@ -39,9 +40,10 @@ private:
 using FinanceRebuild = std::function<void(const std::function<void()>& change)>;
 // Makes the form's content anew on every rebuild.
 using FinanceContentBuilder = std::function<QWidget*(const FinanceTextFields& fields, const FinanceRebuild& rebuild)>;
-// Stores the change; a core::FormatException is a refusal whose text the
-// dialog shows, any other failure shows the generic text.
-using FinanceSave = std::function<void(const FinanceTextFields& fields)>;
+// Reads the fields and answers the work that stores the change on the
+// runner's worker; a core::FormatException (here or there) is a refusal
+// whose text the dialog shows, any other failure shows the generic text.
+using FinanceSave = std::function<BackgroundRunner::Work(const FinanceTextFields& fields)>;
 
 struct FinanceDialogParts {
     // Portuguese source of the title (translated on every rebuild).
@@ -57,10 +59,11 @@ class FinanceDialog : public QWidget {
     Q_OBJECT
 
 public:
-    FinanceDialog(QDialog& dialog, FinanceDialogParts parts, QWidget* parent = nullptr);
+    FinanceDialog(QDialog& dialog, FinanceDialogParts parts, BackgroundRunner* runner, QWidget* parent = nullptr);
 
-    // Validates every field, then runs the save; closes the dialog with true
-    // when it succeeded, otherwise shows why and stays open.
+    // Validates every field, then runs the save on the runner; closes the
+    // dialog with true once it succeeded and the books were read again,
+    // otherwise shows why and stays open.
     void submit();
     bool busy() const { return busy_; }
     const std::string& error() const { return error_; }
@@ -71,8 +74,11 @@ private:
     void showState();
     bool validateAll();
 
+    void failed(const std::string& message);
+
     QDialog& dialog_;
     FinanceDialogParts parts_;
+    BackgroundRunner* runner_;
     FinanceTextFields fields_;
     bool busy_ = false;
     bool saved_ = false;
@@ -90,9 +96,8 @@ private:
     QPushButton* save_;
 };
 
-// Shows a finance dialog and waits until it closes. After a successful save
-// it runs the context's refresh of the books and answers true; closed any
-// other way it does nothing more and answers false.
+// Shows a finance dialog and waits until it closes: true after a successful
+// save (the books having been read again), false when closed any other way.
 bool showFinanceDialog(const FinanceContext& context, FinanceDialogParts parts);
 
 } // namespace app

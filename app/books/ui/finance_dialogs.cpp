@@ -21,9 +21,11 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-Ledger& storeOf(Ledger* ledger) {
-    if (!ledger) throw core::StateError("finance dialog without a store");
-    return *ledger;
+BackgroundRunner::Work saveMovement(const MoneyMovement& movement) {
+    return [movement](Ledger& ledger) -> std::function<void()> {
+        ledger.saveMovement(movement);
+        return {};
+    };
 }
 
 const FinanceBook& bookOf(const FinanceContext& context) {
@@ -116,8 +118,12 @@ bool editAccount(const FinanceContext& context, const std::optional<MoneyAccount
         }
         return content;
     };
-    parts.save = [draft, ledger = context.ledger](const FinanceTextFields& fields) {
-        storeOf(ledger).saveAccount(accountToSave(*draft, fields.text(kNameField), fields.text(kOpeningField)));
+    parts.save = [draft](const FinanceTextFields& fields) -> BackgroundRunner::Work {
+        const MoneyAccount account = accountToSave(*draft, fields.text(kNameField), fields.text(kOpeningField));
+        return [account](Ledger& ledger) -> std::function<void()> {
+            ledger.saveAccount(account);
+            return {};
+        };
     };
     return showFinanceDialog(context, std::move(parts));
 }
@@ -154,9 +160,8 @@ bool settleEntry(const FinanceContext& context, const Entry& entry) {
                                 "settle-note"));
         return content;
     };
-    parts.save = [draft, entry, ledger = context.ledger](const FinanceTextFields& fields) {
-        storeOf(ledger).saveMovement(
-            settlementMovement(*draft, entry, fields.text(kAmountField), fields.text(kNoteField)));
+    parts.save = [draft, entry](const FinanceTextFields& fields) {
+        return saveMovement(settlementMovement(*draft, entry, fields.text(kAmountField), fields.text(kNoteField)));
     };
     return showFinanceDialog(context, std::move(parts));
 }
@@ -193,9 +198,8 @@ bool transferBetweenAccounts(const FinanceContext& context) {
                                 "transfer-note"));
         return content;
     };
-    parts.save = [draft, usage = context.usage, ledger = context.ledger](const FinanceTextFields& fields) {
-        storeOf(ledger).saveMovement(
-            transferMovement(*draft, usage, fields.text(kAmountField), fields.text(kNoteField)));
+    parts.save = [draft, usage = context.usage](const FinanceTextFields& fields) {
+        return saveMovement(transferMovement(*draft, usage, fields.text(kAmountField), fields.text(kNoteField)));
     };
     return showFinanceDialog(context, std::move(parts));
 }
@@ -219,8 +223,11 @@ bool assignEntryAccount(const FinanceContext& context, const Entry& entry) {
             "Isso organiza o lançamento existente. Não cria outro pagamento nem altera sua classificação fiscal.")));
         return content;
     };
-    parts.save = [chosen, entryId = entry.id, ledger = context.ledger](const FinanceTextFields&) {
-        storeOf(ledger).assignEntryAccount(entryId, *chosen);
+    parts.save = [chosen, entryId = entry.id](const FinanceTextFields&) -> BackgroundRunner::Work {
+        return [account = *chosen, entryId](Ledger& ledger) -> std::function<void()> {
+            ledger.assignEntryAccount(entryId, account);
+            return {};
+        };
     };
     return showFinanceDialog(context, std::move(parts));
 }

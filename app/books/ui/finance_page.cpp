@@ -94,10 +94,17 @@ QFrame* card(const char* name) {
 
 } // namespace
 
-FinancePage::FinancePage(Ledger& ledger, Usage usage, std::function<void()> refresh, QWidget* parent)
-    : QWidget(parent), ledger_(ledger), usage_(usage), refresh_(std::move(refresh)),
-      book_(std::make_shared<const FinanceBook>()) {
+FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* parent)
+    : QWidget(parent), context_(context), usage_(usage), book_(std::make_shared<const FinanceBook>()) {
     setObjectName("finance-page");
+    if (context_.runner) {
+        busy_ = context_.runner->busy();
+        connect(context_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
+            busy_ = busy;
+            showBusy();
+            emit busyChanged(busy);
+        });
+    }
     const core::DateTime now = core::DateTime::nowLocal();
     filter_.year = now.year();
     filter_.month = now.month();
@@ -285,7 +292,7 @@ void FinancePage::setTab(int tab) {
 }
 
 FinanceContext FinancePage::context(QWidget* over, const FinanceBook* book) const {
-    return {over ? over : const_cast<FinancePage*>(this), &ledger_, book, usage_, refresh_};
+    return {over ? over : const_cast<FinancePage*>(this), context_.runner, book, usage_};
 }
 
 void FinancePage::rebuild() {
@@ -505,27 +512,15 @@ void FinancePage::statementAction(int row) {
     }
 }
 
-void FinancePage::run(const std::function<void()>& action) {
-    if (busy_) return;
-    QPointer<FinancePage> alive(this);
-    busy_ = true;
+bool FinancePage::run(BackgroundRunner::Work work) {
+    if (busy_ || !context_.runner) return false;
     setError(std::nullopt);
-    showBusy();
-    emit busyChanged(true);
-    std::optional<std::string> failure;
-    try {
-        action();
-        if (refresh_) refresh_();
-    } catch (const core::FormatException& error) {
-        failure = app::tr(error.message());
-    } catch (...) {
-        failure = app::tr("Não foi possível concluir. Confira os dados e tente novamente.");
-    }
-    if (!alive) return;
-    busy_ = false;
-    setError(std::move(failure));
-    showBusy();
-    emit busyChanged(false);
+    const QPointer<FinancePage> alive(this);
+    return context_.runner->run(this, std::move(work),
+                                app::tr("Não foi possível concluir. Confira os dados e tente novamente."),
+                                [alive](const std::string& failure) {
+                                    if (alive) alive->setError(failure);
+                                });
 }
 
 void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>& open, QWidget* over) {
@@ -576,28 +571,40 @@ void FinancePage::deleteMove(const MoneyMovement& movement) {
     });
     if (answer.toBool() != true) return;
     const std::string id = movement.id;
-    run([this, id] { ledger_.deleteMovement(id); });
+    run([id](Ledger& ledger) -> std::function<void()> {
+        ledger.deleteMovement(id);
+        return {};
+    });
 }
 
 void FinancePage::pdf(bool print) {
     const std::shared_ptr<const FinanceBook> book = book_;
     const FinanceFilter filter = filter_;
     const Usage usage = usage_;
-    run([this, book, filter, usage, print] {
+    const QPointer<FinancePage> alive(this);
+    // The document is built on the worker; the print or save dialog opens
+    // here once it is ready.
+    run([alive, book, filter, usage, print](Ledger&) -> std::function<void()> {
         FinanceStatementInput input;
         input.filter = filter;
         input.accounts = pageAccounts(*book, usage);
         input.entries = pageEntries(*book, usage);
         input.rows = financeStatementRows(*book, usage, filter);
         input.book = book.get();
-        deliverFinanceStatement(input, print, this);
+        const QByteArray bytes = financeStatementPdf(input);
+        const std::string name = financeStatementFileName(filter);
+        return [alive, bytes, name, print] {
+            if (alive) deliverFinanceStatementPdf(bytes, name, print, alive);
+        };
     });
 }
 
 void FinancePage::openImport() {
     if (busy_) return;
     QPointer<FinancePage> alive(this);
-    CsvImportPage::open(this, ledger_, Usage::commercial, refresh_, [alive] {
+    if (!context_.ledger || !*context_.ledger) return;
+    BackgroundRunner* runner = context_.runner;
+    CsvImportPage::open(this, **context_.ledger, Usage::commercial, [runner] { if (runner) runner->refresh(); }, [alive] {
         // The account editor opens over the import screen, which is modal.
         if (alive) alive->editAccount(std::nullopt, QApplication::activeModalWidget());
     });

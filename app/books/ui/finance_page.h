@@ -13,6 +13,7 @@
 #include "app/store/finance.h"
 #include "app/books/finance_page_rules.h"
 #include "app/books/ui/finance_context.h"
+#include "app/store/ui/page_context.h"
 #include "app/store/usage.h"
 
 class QAbstractButton;
@@ -43,7 +44,9 @@ class FinancePage : public QWidget {
 public:
     enum Tab { accountsTab = 0, operationsTab = 1, statementTab = 2 };
 
-    FinancePage(Ledger& ledger, Usage usage, std::function<void()> refresh, QWidget* parent = nullptr);
+    // The context's runner does the page's disk work and re-reads the books
+    // after it; its busy state is the page's.
+    FinancePage(const PageContext& context, Usage usage, QWidget* parent = nullptr);
     ~FinancePage() override;
 
     // The home calls this after every refresh; tab and filters stay.
@@ -56,9 +59,11 @@ public:
     bool busy() const { return busy_; }
     const std::optional<std::string>& error() const { return error_; }
 
-    // The guard of the page's own actions: one at a time; the books are
-    // refreshed after the action succeeded; a failure becomes the error line.
-    void run(const std::function<void()>& action);
+    // The guard of the page's own actions: one at a time on the runner's
+    // worker; the books are refreshed after the action succeeded and busy
+    // lasts until they are shown; a failure becomes the error line. False
+    // when another action runs.
+    bool run(BackgroundRunner::Work work);
 
     void editAccount(const std::optional<MoneyAccount>& account, QWidget* over = nullptr);
     void settle(const Entry& entry);
@@ -106,9 +111,8 @@ private:
     // escape land in the error line.
     void dialogAction(const std::function<void(const FinanceContext&)>& open, QWidget* over = nullptr);
 
-    Ledger& ledger_;
+    PageContext context_;
     Usage usage_;
-    std::function<void()> refresh_;
     std::shared_ptr<const FinanceBook> book_;
 
     int tab_ = accountsTab;

@@ -30,8 +30,10 @@ QByteArray financeStatementPdf(const FinanceStatementInput& input) {
 }
 
 bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent) {
-    const std::string name = financeStatementFileName(input.filter);
-    const QByteArray bytes = financeStatementPdf(input);
+    return deliverFinanceStatementPdf(financeStatementPdf(input), financeStatementFileName(input.filter), print, parent);
+}
+
+bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent) {
     if (print) {
         const QString jobName = QString::fromStdString(name);
         return printService() ? printService()(bytes, jobName, parent) : printPdf(bytes, jobName, parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +15,10 @@ namespace app {
 // Builds the statement PDF and hands it to the print dialog (print) or the
 // save dialog. Returns false when the user cancelled; failures throw.
 bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent);
+
+// Hands finished statement bytes to the print dialog or the save dialog under
+// the statement's file name. Returns false when the user cancelled.
+bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent);
 
 // The statement as PDF bytes, every font embedded.
 QByteArray financeStatementPdf(const FinanceStatementInput& input);

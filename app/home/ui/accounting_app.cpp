@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -49,6 +50,8 @@ namespace app {
 
 namespace {
 
+Q_LOGGING_CATEGORY(homeLog, "tolvek.home")
+
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const QColor kBackground(0xDB, 0xEA, 0xF6);
@@ -79,6 +82,10 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    runner_ = new BackgroundRunner(
+        ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
+        [this](const std::string& message) { notice(qs(message)); }, this);
+    connect(runner_, &BackgroundRunner::busyChanged, this, &AccountingHome::updateBusy);
     activities_ = defaultActivities();
     selection_.selectedMonth = core::DateTime::nowLocal().month();
     auto* column = new QVBoxLayout(this);
@@ -532,17 +539,21 @@ void AccountingHome::openInfoWidget() {
     if (!infoPage_ || !pagesBuilt_) return;
     if (*infoPage_ == AppInfo::finance) {
         if (!ledger_) return;
-        financePage_ = new FinancePage(*ledger_, Usage::commercial, [this] { refreshAccounting(); }, homePage_);
+        financePage_ = new FinancePage(pageContext(), Usage::commercial, homePage_);
         financePage_->setBook(books_.finance);
         infoWidget_ = financePage_;
     } else if (*infoPage_ == AppInfo::backup) {
         auto* backup = new BackupPage(ledger_, startBackup_, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
-            setBusy(busy);
-            if (!busy) {
-                startBackup_ = false;
-                refreshAccounting(); // the reminder follows the new status
+            if (busy) {
+                setBusy(true);
+                return;
             }
+            startBackup_ = false;
+            // The reminder follows the new status; busy until it is shown.
+            refreshAccounting([self = QPointer<AccountingHome>(this)] {
+                if (self) self->setBusy(false);
+            });
         });
         connect(backup, &BackupPage::restored, this, [this] {
             HomeSelection selection = selection_;
@@ -612,9 +623,21 @@ void AccountingHome::togglePhonePreview() {
 }
 
 void AccountingHome::setBusy(bool busy) {
+    ownBusy_ = busy;
+    updateBusy();
+}
+
+void AccountingHome::updateBusy() {
+    const bool busy = ownBusy_ || runner_->busy();
     if (busy_ == busy) return;
     busy_ = busy;
     emit busyChanged(busy);
+}
+
+PageContext AccountingHome::pageContext() {
+    return {&ledger_, runner_, [self = QPointer<AccountingHome>(this)](const QString& text) {
+                if (self) self->notice(text);
+            }};
 }
 
 void AccountingHome::mousePressEvent(QMouseEvent* event) {
@@ -665,24 +688,37 @@ void AccountingHome::resizeEvent(QResizeEvent* event) {
     placeZoomButton();
 }
 
-void AccountingHome::refreshAccounting() {
-    if (!ledger_) return;
+void AccountingHome::refreshAccounting(std::function<void()> shown) {
+    if (!ledger_) {
+        if (shown) shown();
+        return;
+    }
     const std::uint64_t generation = ++refreshGeneration_;
+    if (shown) refreshWaiters_.push_back(std::move(shown));
     auto* watcher = new QFutureWatcher<std::optional<HomeBooks>>(this);
     connect(watcher, &QFutureWatcher<std::optional<HomeBooks>>::finished, this, [this, watcher, generation] {
         std::optional<HomeBooks> books = watcher->result();
         watcher->deleteLater();
-        if (!books) {
+        if (generation != refreshGeneration_) return; // a later refresh shows newer books
+        if (books) {
+            applyRefresh(generation, std::move(*books));
+        } else {
             notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
-            return;
         }
-        applyRefresh(generation, std::move(*books));
+        const QPointer<AccountingHome> self(this);
+        std::vector<std::function<void()>> waiters;
+        waiters.swap(refreshWaiters_);
+        for (const auto& waiter : waiters) {
+            if (!self) return;
+            waiter();
+        }
     });
     Ledger ledger = *ledger_;
     watcher->setFuture(QtConcurrent::run([ledger]() mutable -> std::optional<HomeBooks> {
         try {
             return readBooks(ledger);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(homeLog) << "re-reading the books failed:" << e.what();
             return std::nullopt;
         }
     }));
@@ -719,34 +755,15 @@ int AccountingHome::year() const {
 }
 
 bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string& failureText,
-                         std::function<void()> onSuccess) {
-    if (busy_ || !ledger_) return false;
-    setBusy(true);
-    struct Outcome {
-        bool ok = true;
-        std::string message;
-    };
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, onSuccess] {
-        const Outcome outcome = watcher->result();
-        watcher->deleteLater();
-        if (!outcome.ok) notice(qs(outcome.message));
-        setBusy(false);
-        if (outcome.ok && onSuccess) onSuccess();
-    });
-    Ledger ledger = *ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger, action = std::move(action), failureText]() mutable {
-        Outcome outcome;
-        try {
+                         std::function<void()> onSuccess, bool rereadBooks) {
+    if (busy_) return false;
+    return runner_->run(
+        this,
+        [action = std::move(action), onSuccess = std::move(onSuccess)](Ledger& ledger) -> std::function<void()> {
             action(ledger);
-        } catch (const core::FormatException& e) {
-            outcome = {false, app::tr(e.message())};
-        } catch (const std::exception&) {
-            outcome = {false, failureText};
-        }
-        return outcome;
-    }));
-    return true;
+            return onSuccess;
+        },
+        failureText, {}, rereadBooks);
 }
 
 QString AccountingHome::lastNotice() const {

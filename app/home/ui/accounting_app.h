@@ -9,6 +9,7 @@
 
 #include "app/shell/app_info.h"
 #include "app/home/home_books.h"
+#include "app/store/ui/page_context.h"
 
 class QLabel;
 class QMenu;
@@ -51,8 +52,9 @@ public:
     void setZoomButton(QWidget* button);
 
     // Reads the books again on a worker; only the most recently begun
-    // refresh applies its result.
-    void refreshAccounting();
+    // refresh applies its result. shown runs once books at least as new as
+    // this refresh's are on the screen, or the refresh failed.
+    void refreshAccounting(std::function<void()> shown = {});
     // Applies books read by the refresh of that generation, unless a later
     // refresh has begun meanwhile. Returns whether they were applied.
     bool applyRefresh(std::uint64_t generation, HomeBooks books);
@@ -60,10 +62,15 @@ public:
 
     // Runs one user action at a time on a worker: while one runs, another is
     // dropped. A refusal shows its translated message, any other failure
-    // the action's own failure text.
+    // the action's own failure text. After a success onSuccess runs, then
+    // the books are read again (unless the action wrote nothing: rereadBooks
+    // false); busy lasts until they are shown.
     bool run(std::function<void(Ledger&)> action, const std::string& failureText,
-             std::function<void()> onSuccess = {});
+             std::function<void()> onSuccess = {}, bool rereadBooks = true);
     bool busy() const { return busy_; }
+    // The runner of every page's disk work, and what the pages are given.
+    BackgroundRunner& runner() const { return *runner_; }
+    PageContext pageContext();
 
     // The activity map: defaults, then the stored activities by id.
     const std::vector<Activity>& activities() const { return activities_; }
@@ -123,6 +130,7 @@ private:
     void retranslate();
     void updateBody();
     void setBusy(bool busy);
+    void updateBusy();
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
@@ -140,7 +148,13 @@ private:
     HomeSelection selection_;
     bool loading_ = true;
     bool busy_ = false;
+    // Busy held by the home itself (backup page, window preview), besides
+    // the runner's.
+    bool ownBusy_ = false;
+    BackgroundRunner* runner_ = nullptr;
     std::uint64_t refreshGeneration_ = 0;
+    // Waiting for the books of their refresh (or a later one) to be shown.
+    std::vector<std::function<void()>> refreshWaiters_;
     QStackedLayout* body_ = nullptr;
     QWidget* progressPage_ = nullptr;
     QWidget* retryPage_ = nullptr;

@@ -243,7 +243,8 @@ void BusinessProfileView::pickLogo() {
                   if (!self) return;
                   self->logo_ = std::move(*decoded);
                   self->showLogo();
-              });
+              },
+              false); // only a picture read: the books are unchanged
 }
 
 void BusinessProfileView::save(bool thenFiscal) {
@@ -270,7 +271,6 @@ void BusinessProfileView::save(bool thenFiscal) {
                       selection.directorySearch.clear();
                       self->home_.setSelection(selection);
                   }
-                  self->home_.refreshAccounting();
                   self->home_.notice(qtr("Perfil salvo neste aparelho."));
                   emit self->saved(first);
                   if (thenFiscal) emit self->fiscalRequested();

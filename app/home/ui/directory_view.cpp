@@ -310,7 +310,6 @@ void DirectoryView::registerContact() {
                   if (QWidget* focused = QApplication::focusWidget(); focused && self->isAncestorOf(focused)) {
                       focused->clearFocus();
                   }
-                  self->home_.refreshAccounting();
                   self->home_.notice(qtr(customers ? "Cliente cadastrado." : "Fornecedor cadastrado."));
               });
 }
@@ -330,7 +329,6 @@ void DirectoryView::editContact(const QString& name) {
                   if (!self) return;
                   emit self->contactRenamed(contact.isCustomer, qs(contact.name), qs(newName));
                   self->setSearch({});
-                  self->home_.refreshAccounting();
                   self->home_.notice(qtr("Nome atualizado. Os lançamentos foram preservados."));
               });
 }
@@ -357,7 +355,6 @@ void DirectoryView::deleteContact(const QString& name) {
     home_.run([contact = *contact](Ledger& ledger) { ledger.deleteContact(contact); },
               app::tr("Não foi possível excluir o cadastro."), [self] {
                   if (!self) return;
-                  self->home_.refreshAccounting();
                   self->home_.notice(qtr("Cadastro excluído."));
               });
 }

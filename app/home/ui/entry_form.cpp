@@ -388,7 +388,6 @@ void EntryForm::save(bool savePending) {
     const Entry entry = entryToSave(form_, home_.books().finance);
     const bool started = home_.run([entry](Ledger& ledger) { ledger.addEntry(entry); },
                                    app::tr("Não foi possível salvar o lançamento."), [this] {
-                                       home_.refreshAccounting();
                                        resetAfterSave(form_, core::DateTime::nowLocal());
                                        showState();
                                        home_.notice(t("Lançamento salvo com sucesso neste aparelho."));

@@ -338,7 +338,6 @@ void HistoryView::deleteEntry(const Entry& entry) {
     const std::string id = entry.id;
     home_.run([id](Ledger& ledger) { ledger.deleteEntry(id); }, app::tr("Não foi possível excluir o lançamento."),
               [this] {
-                  home_.refreshAccounting();
                   home_.notice(t("Lançamento excluído."));
               });
 }
@@ -435,7 +434,6 @@ void HistoryView::completeEntry(const Entry& entry) {
     const Choice chosen = *choice;
     home_.run([id, chosen](Ledger& ledger) { ledger.completeEntry(id, chosen.activity, chosen.key); },
               app::tr("Não foi possível atualizar o lançamento."), [this] {
-                  home_.refreshAccounting();
                   home_.notice(t("Lançamento atualizado."));
               });
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -87,14 +88,24 @@ void fitDialog(QDialog* dialog) {
     place(dialog, wanted, limit);
 }
 
-QVariant runDialog(QDialog* dialog) {
+// The result the dialog was closed with; dialog is null afterwards when the
+// dialog died while shown.
+QVariant runDialog(QPointer<QDialog>& dialog) {
     fitDialog(dialog);
-    const int code = dialog->exec();
+    const std::optional<int> code = execDialog(dialog);
+    if (!code || !dialog) return {};
     const QVariant result = dialog->property(kResultProperty);
-    return code == QDialog::Accepted ? result : QVariant();
+    return *code == QDialog::Accepted ? result : QVariant();
 }
 
 } // namespace
+
+std::optional<int> execDialog(QDialog* dialog) {
+    const QPointer<QDialog> alive(dialog);
+    const int code = dialog->exec();
+    if (!alive) return std::nullopt;
+    return code;
+}
 
 void closeDialog(QDialog& dialog, const QVariant& result) {
     dialog.setProperty(kResultProperty, result);
@@ -102,30 +113,30 @@ void closeDialog(QDialog& dialog, const QVariant& result) {
 }
 
 QVariant showAppDialog(QWidget* parent, const DialogBuilder& build) {
-    QDialog* dialog = openDialog(parent, build);
+    QPointer<QDialog> dialog = openDialog(parent, build);
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
         label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
                                        Qt::TextSelectableByKeyboard);
     }
     const QVariant result = runDialog(dialog);
-    delete dialog;
+    delete dialog.data();
     return result;
 }
 
 QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose) {
-    QDialog* dialog = openDialog(parent, build);
+    QPointer<QDialog> dialog = openDialog(parent, build);
     new Disposer(dialog, std::move(dispose));
     const QVariant result = runDialog(dialog);
-    dialog->deleteLater();
+    if (dialog) dialog->deleteLater();
     return result;
 }
 
 QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build) {
-    QDialog* dialog = openDialog(parent, build);
+    QPointer<QDialog> dialog = openDialog(parent, build);
     dialog->layout()->setContentsMargins(0, 0, 0, 0);
     dialog->setProperty(kFullWindowProperty, true);
     const QVariant result = runDialog(dialog);
-    delete dialog;
+    delete dialog.data();
     return result;
 }
 

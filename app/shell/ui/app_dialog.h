@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QVariant>
@@ -17,11 +18,19 @@ namespace app {
 // (or is dismissed without a result).
 using DialogBuilder = std::function<QWidget*(QDialog& dialog)>;
 
+// Shows a dialog made with new modally and waits: the one way the program
+// runs a dialog's event loop. A refresh or a page switch may delete the
+// parent meanwhile, taking the dialog with it; then the answer is none and
+// the caller touches neither the dialog nor what died with it. Otherwise
+// the answer is exec()'s code and the caller still owns the dialog.
+std::optional<int> execDialog(QDialog* dialog);
+
 // Closes a dialog opened by the functions below with a result.
 void closeDialog(QDialog& dialog, const QVariant& result = true);
 
 // Opens a modal dialog whose texts can all be selected and copied; returns
-// the result it was closed with, or an invalid QVariant when dismissed.
+// the result it was closed with, or an invalid QVariant when dismissed (also
+// when its parent was deleted while it was shown).
 QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
 
 // Opens a modal dialog over the whole window it belongs to, without margins.

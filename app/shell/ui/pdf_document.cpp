@@ -1,5 +1,7 @@
 #include "app/shell/ui/pdf_document.h"
 
+#include "app/shell/ui/app_dialog.h"
+
 #include <algorithm>
 #include <map>
 #include <type_traits>
@@ -401,8 +403,11 @@ void printPdfTo(const QByteArray& pdf, QPrinter& printer) {
 bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    auto* dialog = new QPrintDialog(&printer, parent);
+    const std::optional<int> code = execDialog(dialog);
+    if (!code) return false; // the window it belonged to was closed
+    delete dialog;
+    if (*code != QDialog::Accepted) return false;
     printPdfTo(pdf, printer);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -37,7 +38,12 @@ void type(QDialog& dialog, const char* name, const QString& text) {
     QTest::keyClicks(field, text);
 }
 
-void save(QDialog& dialog) { child<QPushButton>(dialog, "finance-dialog-save")->click(); }
+// Presses "Salvar" and waits until the store's work on the worker ended.
+void save(QDialog& dialog) {
+    child<QPushButton>(dialog, "finance-dialog-save")->click();
+    const QPointer<FinanceDialog> form = dialog.findChild<FinanceDialog*>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form || !form->busy(); }, 5000));
+}
 
 QString errorLine(QDialog& dialog) {
     QLabel* line = child<QLabel>(dialog, "finance-dialog-error");
@@ -118,13 +124,18 @@ protected:
 
     QApplication& qt = qtApp();
     TempDataRoot root{"finance-dialogs"};
-    Ledger ledger = Ledger::open();
+    std::optional<Ledger> store{Ledger::open()};
+    Ledger& ledger = *store;
     FinanceBook book;
     int refreshes = 0;
-    FinanceContext context{nullptr, &ledger, &book, Usage::commercial, [this] {
-                               ++refreshes;
-                               reread();
-                           }};
+    BackgroundRunner runner{store,
+                            [this](std::function<void()> shown) {
+                                ++refreshes;
+                                reread();
+                                shown();
+                            },
+                            {}};
+    FinanceContext context{nullptr, &runner, &book, Usage::commercial};
 };
 
 TEST_F(FinanceDialogsTest, FrameKeepsTheFormUntilASaveSucceeds) {
@@ -143,9 +154,12 @@ TEST_F(FinanceDialogsTest, FrameKeepsTheFormUntilASaveSucceeds) {
         amount->setObjectName("amount");
         return amount;
     };
-    parts.save = [&](const FinanceTextFields& fields) {
+    parts.save = [&](const FinanceTextFields& fields) -> BackgroundRunner::Work {
         texts.push_back(fields.text("amount"));
-        outcomes.at(static_cast<std::size_t>(saves++))();
+        return [outcome = outcomes.at(static_cast<std::size_t>(saves++))](Ledger&) -> std::function<void()> {
+            outcome();
+            return {};
+        };
     };
     EXPECT_TRUE(withDialog(
         [](QDialog& dialog) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <future>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -118,12 +120,23 @@ protected:
 
     QApplication& app = qtApp();
     TempDataRoot root{"finance-page"};
-    Ledger ledger{root.folder()};
+    std::optional<Ledger> store{Ledger{root.folder()}};
+    Ledger& ledger = *store;
     int refreshes = 0;
-    FinancePage page{ledger, Usage::commercial, [this] {
-                         ++refreshes;
-                         reread();
-                     }};
+    BackgroundRunner runner{store,
+                            [this](std::function<void()> shown) {
+                                ++refreshes;
+                                reread();
+                                shown();
+                            },
+                            {}};
+    FinancePage page{PageContext{&store, &runner, {}}, Usage::commercial};
+
+    // Runs an action through the page's guard and waits until it ended.
+    bool runAndWait(BackgroundRunner::Work work) {
+        if (!page.run(std::move(work))) return false;
+        return QTest::qWaitFor([&] { return !page.busy(); }, 5000);
+    }
 };
 
 TEST_F(FinancePageTest, EmptyBooksShowOnlyTheHints) {
@@ -260,10 +273,18 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     };
     watch();
 
+    // The action waits on the worker until the checks below are done.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ran = false;
     bool nestedRan = false;
-    bool ran = false;
-    page.run([&] {
+    ASSERT_TRUE(page.run([&ran, released](Ledger&) -> std::function<void()> {
         ran = true;
+        released.wait();
+        return {};
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 5000));
+    {
         EXPECT_TRUE(page.busy());
         EXPECT_TRUE(find<QProgressBar>("finance-progress")->isVisible());
         for (const char* name : {"finance-new-account", "finance-import", "finance-transfer", "finance-save-pdf",
@@ -285,8 +306,13 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
         clickOperation(page.operationHeaderRect(0));
         // The chips only change what is shown.
         EXPECT_TRUE(page.findChild<QPushButton*>("finance-tab-2")->isEnabled());
-        page.run([&] { nestedRan = true; });
-    });
+        EXPECT_FALSE(page.run([&nestedRan](Ledger&) -> std::function<void()> {
+            nestedRan = true;
+            return {};
+        }));
+    }
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 5000));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(nestedRan);
     EXPECT_FALSE(page.busy());
@@ -314,14 +340,17 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        page.run(c.action);
+        ASSERT_TRUE(runAndWait([action = c.action](Ledger&) -> std::function<void()> {
+            action();
+            return {};
+        }));
         EXPECT_EQ(page.error(), c.error);
         EXPECT_EQ(find<QLabel>("finance-error")->text().toStdString(), c.error);
         EXPECT_FALSE(page.busy());
         EXPECT_EQ(refreshes, 1) << "no refresh after a failure";
     }
     // The next action clears the error line.
-    page.run([] {});
+    ASSERT_TRUE(runAndWait([](Ledger&) -> std::function<void()> { return {}; }));
     EXPECT_FALSE(page.error());
     EXPECT_FALSE(find<QLabel>("finance-error")->isVisible());
 }
@@ -334,6 +363,7 @@ TEST_F(FinancePageTest, ReversalThatTheStoreRefusesStaysInTheErrorLine) {
     broken.accountId = bank.id;
     onNextDialog([](QDialog& dialog) { press(dialog, "dialog-confirm"); });
     page.deleteMove(broken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 5000));
     EXPECT_EQ(page.error(), "Não foi possível concluir. Confira os dados e tente novamente.");
     EXPECT_EQ(refreshes, 0);
 }
@@ -419,6 +449,7 @@ TEST_F(FinancePageTest, SavingThePdfRunsInsideTheGuard) {
         return std::optional(target);
     });
     page.findChild<QPushButton*>("finance-save-pdf")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 5000));
     EXPECT_TRUE(busyWhileAsked);
     EXPECT_FALSE(page.error());
     EXPECT_EQ(refreshes, 1);
@@ -432,6 +463,7 @@ TEST_F(FinancePageTest, SavingThePdfRunsInsideTheGuard) {
         return std::optional(root.path() / "missing" / "folder" / "x.pdf");
     });
     page.pdf(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 5000));
     setSaveLocationChooser({});
     EXPECT_EQ(page.error(), "Não foi possível concluir. Confira os dados e tente novamente.");
     EXPECT_EQ(refreshes, 1);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -99,4 +100,27 @@ TEST(AccountingHome, OneActionAtATimeAndRefusalsShowTheirMessage) {
     EXPECT_TRUE(home.run([](app::Ledger&) { throw std::runtime_error("disk"); }, "Não foi possível concluir."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 5000));
     EXPECT_EQ(home.lastNotice(), "Não foi possível concluir.");
+}
+
+// The buttons come back only once the books the action changed are shown:
+// an action started earlier would work on rows about to change.
+TEST(AccountingHome, BusyLastsUntilTheChangedBooksAreShown) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    ASSERT_TRUE(waitOpened(home));
+    std::vector<std::size_t> contactsWhenFree;
+    QObject::connect(&home, &app::AccountingHome::busyChanged, [&](bool busy) {
+        if (!busy) contactsWhenFree.push_back(home.books().contacts.size());
+    });
+    bool succeeded = false;
+    ASSERT_TRUE(home.run([](app::Ledger& ledger) { ledger.addContact({"Oficina Sul", true, std::nullopt}); },
+                         "Falhou.", [&] {
+                             succeeded = true;
+                             EXPECT_TRUE(home.busy());
+                         }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 5000));
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(contactsWhenFree, (std::vector<std::size_t>{1})) << "busy ended on the books read before the change";
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
@@ -284,6 +288,52 @@ TEST(AppDialogs, AppDialogTextIsSelectableAndDismissGivesNone) {
     });
     EXPECT_FALSE(result.isValid());
     EXPECT_TRUE(flags & Qt::TextSelectableByMouse);
+}
+
+// A refresh or a page switch may delete the window a modal dialog belongs to
+// while the dialog runs; every way of showing one answers "dismissed" then
+// and the content is disposed of once.
+TEST(AppDialogs, ParentDeletedWhileTheDialogIsShown) {
+    qtApp();
+    struct Case {
+        const char* name;
+        std::function<QVariant(QWidget* parent, const DialogBuilder& build, int& disposed)> show;
+        int disposals;
+    };
+    const std::vector<Case> cases = {
+        {"app dialog", [](QWidget* parent, const DialogBuilder& build, int&) { return showAppDialog(parent, build); },
+         0},
+        {"full window", [](QWidget* parent, const DialogBuilder& build,
+                           int&) { return showFullWindowDialog(parent, build); }, 0},
+        {"disposing", [](QWidget* parent, const DialogBuilder& build,
+                         int& disposed) { return showDisposingDialog(parent, build, [&disposed] { ++disposed; }); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = new QWidget;
+        parent->show();
+        int disposed = 0;
+        const QVariant result = c.show(
+            parent,
+            [parent](QDialog&) {
+                QTimer::singleShot(0, parent, [parent] { delete parent; });
+                return new QLabel(QStringLiteral("content"));
+            },
+            disposed);
+        EXPECT_FALSE(result.isValid());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(disposed, c.disposals);
+    }
+    // A dialog of the caller's own making: none when it died, else its code.
+    auto* parent = new QWidget;
+    auto* dialog = new QDialog(parent);
+    QTimer::singleShot(0, parent, [parent] { delete parent; });
+    EXPECT_EQ(execDialog(dialog), std::nullopt);
+    auto* kept = new QDialog;
+    QTimer::singleShot(0, kept, [kept] { kept->accept(); });
+    EXPECT_EQ(execDialog(kept), std::optional<int>(QDialog::Accepted));
+    delete kept;
 }
 
 } // namespace

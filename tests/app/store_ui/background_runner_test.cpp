@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QTest>
+#include <QThread>
+
+#include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
+#include "core/errors.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+class BackgroundRunnerTest : public ::testing::Test {
+protected:
+    QApplication& qt = qtApp();
+    TempDataRoot root{"runner"};
+    std::optional<Ledger> ledger{Ledger::open()};
+    // What happened, in order, as the UI thread saw it.
+    std::vector<std::string> events;
+    // The refresh of the books; it ends when the test says so.
+    std::function<void()> pendingShown;
+    BackgroundRunner runner{ledger,
+                            [this](std::function<void()> shown) {
+                                events.push_back("refresh");
+                                pendingShown = std::move(shown);
+                            },
+                            [this](const std::string& message) { events.push_back("notice " + message); }};
+
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+};
+
+TEST_F(BackgroundRunnerTest, BusyLastsUntilTheRefreshedBooksAreShown) {
+    const QThread* ui = QThread::currentThread();
+    auto workerThread = std::make_shared<const QThread*>(nullptr);
+    ASSERT_TRUE(runner.run(nullptr, [this, workerThread](Ledger& store) -> std::function<void()> {
+        *workerThread = QThread::currentThread();
+        store.addContact(Contact{"Oficina Sul", true, std::nullopt});
+        return [this] { events.push_back("applied"); };
+    }, "falhou"));
+    EXPECT_TRUE(runner.busy());
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(pendingShown); }));
+    EXPECT_NE(*workerThread, ui) << "the store is written off the UI thread";
+    EXPECT_EQ(events, (std::vector<std::string>{"applied", "refresh"}));
+    EXPECT_TRUE(runner.busy()) << "busy until the refreshed books are shown";
+    EXPECT_FALSE(runner.run(nullptr, [](Ledger&) -> std::function<void()> { return {}; }, "x"))
+        << "a second action waits for the refresh of the first";
+    pendingShown();
+    EXPECT_FALSE(runner.busy());
+    EXPECT_EQ(ledger->readContacts().size(), 1u);
+}
+
+TEST_F(BackgroundRunnerTest, FailuresAreShownAndSkipTheRefresh) {
+    struct Case {
+        const char* name;
+        std::function<void()> work;  // on the worker
+        std::function<void()> apply; // on the UI thread
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"refusal", [] { throw core::FormatException("Confira a conta e sua data inicial."); }, {},
+         "notice Confira a conta e sua data inicial."},
+        {"other failure", [] { throw std::runtime_error("disk"); }, {}, "notice falhou"},
+        {"refusal while applying", [] {}, [] { throw core::FileSystemException("write failed", "/x"); },
+         "notice falhou"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        ASSERT_TRUE(runner.run(nullptr, [c](Ledger&) -> std::function<void()> {
+            c.work();
+            return c.apply;
+        }, "falhou"));
+        ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+        EXPECT_EQ(events, (std::vector<std::string>{c.shown}));
+    }
+    // A caller's own failure display replaces the default notice.
+    events.clear();
+    std::string own;
+    runner.run(nullptr, [](Ledger&) -> std::function<void()> { throw std::runtime_error("x"); }, "falhou",
+               [&own](const std::string& message) { own = message; });
+    ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+    EXPECT_EQ(own, "falhou");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(BackgroundRunnerTest, NothingIsAppliedForAnOwnerThatIsGone) {
+    auto owner = std::make_unique<QObject>();
+    bool failedShown = false;
+    ASSERT_TRUE(runner.run(owner.get(), [this](Ledger&) -> std::function<void()> {
+        return [this] { events.push_back("applied"); };
+    }, "falhou"));
+    ASSERT_TRUE(runner.run(nullptr, [](Ledger&) -> std::function<void()> { return {}; }, "x") == false);
+    owner.reset();
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(pendingShown); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"refresh"})) << "the books are still read again";
+    pendingShown();
+    pendingShown = {};
+
+    owner = std::make_unique<QObject>();
+    ASSERT_TRUE(runner.run(owner.get(), [](Ledger&) -> std::function<void()> { throw std::runtime_error("x"); },
+                           "falhou", [&failedShown](const std::string&) { failedShown = true; }));
+    owner.reset();
+    ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+    EXPECT_FALSE(failedShown);
+}
+
+TEST_F(BackgroundRunnerTest, WithoutOpenDataNothingRuns) {
+    std::optional<Ledger> closed;
+    BackgroundRunner idle(closed, {}, {});
+    bool ran = false;
+    EXPECT_FALSE(idle.run(nullptr, [&ran](Ledger&) -> std::function<void()> {
+        ran = true;
+        return {};
+    }, "x"));
+    QTest::qWait(20);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(idle.busy());
+}
+
+} // namespace
+} // namespace app
