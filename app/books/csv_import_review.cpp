@@ -269,7 +269,10 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     } else {
         persistProgress(state, ledger);
     }
+    announceConfirmed(state, onChanged);
+}
 
+void announceConfirmed(CsvImportState& state, const std::function<void()>& onChanged) {
     try {
         if (onChanged) onChanged();
     } catch (...) {

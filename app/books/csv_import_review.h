@@ -17,6 +17,11 @@ class Ledger;
 // the error says so.
 void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void()>& onChanged);
 
+// The last step of confirmLine: tells the other pages of the change; when
+// that fails the line stays saved and the error says so. For a confirm whose
+// store work ran elsewhere (on a worker, with onChanged left empty).
+void announceConfirmed(CsvImportState& state, const std::function<void()>& onChanged);
+
 // "Abrir outro arquivo" of the completion summary: back to the mapping
 // without a file.
 void openAnotherFile(CsvImportState& state);

@@ -646,10 +646,24 @@ void CsvImportPage::createAccount() {
 void CsvImportPage::confirm() {
     if (!begin()) return;
     draftTimer_.stop();
-    step([this] {
-        confirmLine(state_, ledger_, onChanged_);
-        finish();
-    });
+    // The line is written and the accounts, movements, entries and marks read
+    // again on a worker, on a copy of the import; the copy replaces the
+    // shown one only when all of it succeeded.
+    Ledger ledger = ledger_;
+    auto working = std::make_shared<CsvImportState>(state_);
+    onWorker<std::shared_ptr<CsvImportState>>(
+        this,
+        [ledger, working]() mutable {
+            confirmLine(*working, ledger, {});
+            return working;
+        },
+        [this](Outcome<std::shared_ptr<CsvImportState>> outcome) {
+            if (outcome.failure) return fail(outcome.failure);
+            state_ = std::move(**outcome.value);
+            const QPointer<CsvImportPage> alive(this);
+            announceConfirmed(state_, onChanged_);
+            if (alive) finish();
+        });
 }
 
 void CsvImportPage::pause() {

@@ -130,6 +130,8 @@ TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
         EXPECT_EQ(ledger.readFinance().account(accountId('a'))->csvColumns, page->state().columns);
 
         emit page->findChild<CsvReviewView*>()->confirmRequested();
+        EXPECT_TRUE(page->busy()) << "the line is written and the books read off the UI thread";
+        EXPECT_EQ(page->state().index, 0) << "the shown import changes once the write has succeeded";
         settle(*page);
         EXPECT_EQ(text(*page, "import-error"), QString());
         EXPECT_EQ(page->state().index, 1);
