@@ -543,7 +543,7 @@ void AccountingHome::openInfoWidget() {
         financePage_->setBook(books_.finance);
         infoWidget_ = financePage_;
     } else if (*infoPage_ == AppInfo::backup) {
-        auto* backup = new BackupPage(ledger_, startBackup_, homePage_);
+        auto* backup = new BackupPage(ledger_, startBackup_, {}, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
             if (busy) {
                 setBusy(true);

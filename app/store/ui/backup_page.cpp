@@ -47,11 +47,6 @@ fs::path toPath(const QString& path) {
 const char* const kCreateFailure = "Não foi possível salvar o backup. Confira o destino e tente novamente.";
 const char* const kRestoreFailure = "Não foi possível restaurar. Confira se escolheu um arquivo de backup válido.";
 
-BackupPage::FileDialogs& fileDialogs() {
-    static BackupPage::FileDialogs dialogs = BackupPage::defaultFileDialogs();
-    return dialogs;
-}
-
 QLabel* wrapped(QLabel* label) {
     label->setWordWrap(true);
     return label;
@@ -80,8 +75,11 @@ struct BackupPage::Job {
     std::optional<core::Bytes> recoveryBytes;
 };
 
-BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, QWidget* parent)
-    : QWidget(parent), ledger_(ledger) {
+BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, FileDialogs dialogs, QWidget* parent)
+    : QWidget(parent), ledger_(ledger), dialogs_(std::move(dialogs)) {
+    const FileDialogs defaults = defaultFileDialogs();
+    if (!dialogs_.save) dialogs_.save = defaults.save;
+    if (!dialogs_.open) dialogs_.open = defaults.open;
     setObjectName("backup-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -155,13 +153,6 @@ BackupPage::FileDialogs BackupPage::defaultFileDialogs() {
         },
         [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, qtr("Restaurar backup")); },
     };
-}
-
-void BackupPage::setFileDialogs(FileDialogs dialogs) {
-    const FileDialogs defaults = defaultFileDialogs();
-    if (!dialogs.save) dialogs.save = defaults.save;
-    if (!dialogs.open) dialogs.open = defaults.open;
-    fileDialogs() = std::move(dialogs);
 }
 
 QString BackupPage::message() const {
@@ -352,7 +343,7 @@ void BackupPage::create() {
         [this, job, ledger]() mutable {
             const std::string name = backupFileName(job->instant);
             QPointer<BackupPage> self(this);
-            const QString path = fileDialogs().save(this, qs(name));
+            const QString path = dialogs_.save(this, qs(name));
             if (!self) return;
             if (path.isEmpty()) {
                 finish();
@@ -384,7 +375,7 @@ void BackupPage::restore(bool recovery) {
         job->path = ledger.recoveryBackup();
     } else {
         QPointer<BackupPage> self(this);
-        const QString path = fileDialogs().open(this);
+        const QString path = dialogs_.open(this);
         if (!self) return;
         if (path.isEmpty()) {
             finish();

@@ -26,20 +26,19 @@ class BackupPage : public QWidget {
     Q_OBJECT
 
 public:
-    // ledger is the running application's, owned by the home screen, which
-    // outlives the page; it is empty while the data is not open.
-    BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, QWidget* parent = nullptr);
-    ~BackupPage() override;
-
-    // How the files are chosen (the platform's dialogs by default); an empty
-    // path means cancelled. Tests supply their own; a missing one is the
-    // platform's dialog.
+    // How the files are chosen; an empty path means cancelled. A missing one
+    // is the platform's dialog.
     struct FileDialogs {
         std::function<QString(QWidget* parent, const QString& suggestedName)> save;
         std::function<QString(QWidget* parent)> open;
     };
-    static void setFileDialogs(FileDialogs dialogs);
     static FileDialogs defaultFileDialogs();
+
+    // ledger is the running application's, owned by the home screen, which
+    // outlives the page; it is empty while the data is not open.
+    BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, FileDialogs dialogs = {},
+               QWidget* parent = nullptr);
+    ~BackupPage() override;
 
     bool busy() const { return busy_; }
     QString message() const;
@@ -67,6 +66,7 @@ private:
     void background(std::function<void()> work, std::function<void()> next, std::string failureText);
 
     const std::optional<Ledger>& ledger_;
+    FileDialogs dialogs_;
     bool busy_ = false;
     std::optional<core::DateTime> lastBackup_;
     bool recoveryAvailable_ = false;

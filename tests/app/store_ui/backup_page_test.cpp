@@ -29,7 +29,6 @@ namespace {
 class DataRoot : public TempDataRoot {
 public:
     DataRoot() : TempDataRoot("backup-ui") {}
-    ~DataRoot() { app::BackupPage::setFileDialogs({}); }
 };
 
 void onDialog(std::function<void(QWidget*)> steps) {
@@ -69,21 +68,21 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     DataRoot root;
     app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
     const std::optional<app::Ledger> ledger = app::Ledger::open();
-    app::BackupPage page(ledger, false);
+    const fs::path target = root.path() / "copia.rovezidurera";
+    QString suggested;
+    bool cancelSave = true;
+    app::BackupPage page(ledger, false,
+                         {[&](QWidget*, const QString& name) {
+                              suggested = name;
+                              return cancelSave ? QString() : QString::fromStdString(target.string());
+                          },
+                          [&](QWidget*) { return QString::fromStdString(target.string()); }});
     page.show();
     QSignalSpy restored(&page, &app::BackupPage::restored);
     auto* status = page.findChild<QLabel*>("backup-status");
     EXPECT_EQ(status->text(), "Nenhum backup confirmado neste aparelho.");
     EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore-previous")->isVisible());
 
-    const fs::path target = root.path() / "copia.rovezidurera";
-    QString suggested;
-    bool cancelSave = true;
-    app::BackupPage::setFileDialogs({[&](QWidget*, const QString& name) {
-                                         suggested = name;
-                                         return cancelSave ? QString() : QString::fromStdString(target.string());
-                                     },
-                                     [&](QWidget*) { return QString::fromStdString(target.string()); }});
     const auto passwordSteps = [](QWidget* dialog) {
         auto* use = dialog->findChild<QCheckBox*>("backup-use-password");
         ASSERT_NE(use, nullptr);
@@ -152,9 +151,8 @@ TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
                          app::BackupArchive(core::DateTime::nowUtc(), {}).encrypt("correta1"));
     app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
     const std::optional<app::Ledger> ledger = app::Ledger::open();
-    app::BackupPage page(ledger, false);
+    app::BackupPage page(ledger, false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
     page.show();
-    app::BackupPage::setFileDialogs({{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
     onDialog([](QWidget* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "errada");
         click(dialog, "backup-continue");
