@@ -86,6 +86,11 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
         [this](const std::string& message) { notice(qs(message)); }, this);
     connect(runner_, &BackgroundRunner::busyChanged, this, &AccountingHome::updateBusy);
+    context_ = new HomeContext(pageContext(), books_, activities_, selection_,
+                               {[this](const HomeSelection& selection) { setSelection(selection); },
+                                [this] { return year(); }, [this] { return busy_; }, [this] { openCatalog(); },
+                                [this](AppInfo page) { showInfo(page); }},
+                               this);
     activities_ = defaultActivities();
     selection_.selectedMonth = core::DateTime::nowLocal().month();
     auto* column = new QVBoxLayout(this);
@@ -150,6 +155,11 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     languageListener_ = listenOnUiThread(this, [this] { retranslate(); });
     retranslate();
     updateBody();
+    // The views hear of changes after the frame has followed them.
+    connect(this, &AccountingHome::selectionChanged, context_, &HomeContext::selectionChanged);
+    connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
+    connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
+    connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
     QTimer::singleShot(0, this, &AccountingHome::load);
 }
 
@@ -318,8 +328,8 @@ void AccountingHome::buildPages() {
     });
     reminderCard_ = reminder;
     dashboardLayout->addWidget(reminder);
-    dashboard_ = new DashboardView(*this, dashboardColumn);
-    entryForm_ = new EntryForm(*this);
+    dashboard_ = new DashboardView(*context_, dashboardColumn);
+    entryForm_ = new EntryForm(*context_);
     dashboard_->setEntryForm(entryForm_);
     dashboardLayout->addWidget(dashboard_);
     sectionColumns_[0] = dashboardColumn;
@@ -327,7 +337,7 @@ void AccountingHome::buildPages() {
 
     // The history scrolls its own rows (it may hold tens of thousands), so
     // it fills the page instead of sitting in the page list.
-    auto* history = new HistoryView(*this);
+    auto* history = new HistoryView(*context_);
     sectionColumns_[1] = history;
     auto* historyPage = new QWidget(homePage_);
     historyPage->setObjectName("home-section-page-1");
@@ -343,7 +353,7 @@ void AccountingHome::buildPages() {
     sectionPages_[1] = historyPage;
 
     for (const int section : {2, 3}) {
-        auto* directory = new DirectoryView(*this, section == 3);
+        auto* directory = new DirectoryView(*context_, section == 3);
         sectionColumns_[section] = directory;
         sectionPages_[section] = centredList(directory, 680, QString("home-section-page-%1").arg(section));
     }
@@ -358,7 +368,7 @@ void AccountingHome::rebuildProfilePage() {
         content_->removeWidget(profilePage_);
         profilePage_->deleteLater();
     }
-    auto* profile = new BusinessProfileView(*this);
+    auto* profile = new BusinessProfileView(*context_);
     connect(profile, &BusinessProfileView::saved, this, [this](bool) {
         if (companyOpen_) {
             companyOpen_ = false;
@@ -756,14 +766,7 @@ int AccountingHome::year() const {
 
 bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string& failureText,
                          std::function<void()> onSuccess, bool rereadBooks) {
-    if (busy_) return false;
-    return runner_->run(
-        this,
-        [action = std::move(action), onSuccess = std::move(onSuccess)](Ledger& ledger) -> std::function<void()> {
-            action(ledger);
-            return onSuccess;
-        },
-        failureText, {}, rereadBooks);
+    return context_->run(std::move(action), failureText, std::move(onSuccess), rereadBooks);
 }
 
 QString AccountingHome::lastNotice() const {

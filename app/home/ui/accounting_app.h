@@ -9,6 +9,7 @@
 
 #include "app/shell/app_info.h"
 #include "app/home/home_books.h"
+#include "app/home/ui/home_context.h"
 #include "app/store/ui/page_context.h"
 
 class QLabel;
@@ -71,6 +72,8 @@ public:
     // The runner of every page's disk work, and what the pages are given.
     BackgroundRunner& runner() const { return *runner_; }
     PageContext pageContext();
+    // What the home's own views are given.
+    HomeContext& context() const { return *context_; }
 
     // The activity map: defaults, then the stored activities by id.
     const std::vector<Activity>& activities() const { return activities_; }
@@ -152,6 +155,7 @@ private:
     // the runner's.
     bool ownBusy_ = false;
     BackgroundRunner* runner_ = nullptr;
+    HomeContext* context_ = nullptr;
     std::uint64_t refreshGeneration_ = 0;
     // Waiting for the books of their refresh (or a later one) to be shown.
     std::vector<std::function<void()>> refreshWaiters_;

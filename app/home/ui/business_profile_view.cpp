@@ -23,7 +23,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/home/history_rules.h"
-#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/home_context.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/store/usage.h"
 #include "core/errors.h"
@@ -90,7 +90,7 @@ core::Bytes logoAsPng(const QString& path) {
     return core::Bytes(png.begin(), png.end());
 }
 
-BusinessProfileView::BusinessProfileView(AccountingHome& home, QWidget* parent) : QWidget(parent), home_(home) {
+BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent) : QWidget(parent), home_(home) {
     setObjectName("business-profile");
     auto* column = new QVBoxLayout(this);
     title_ = newPageTitle();
@@ -149,10 +149,10 @@ BusinessProfileView::BusinessProfileView(AccountingHome& home, QWidget* parent) 
     connect(saveAndFiscal_, &QPushButton::clicked, this, [this] { save(true); });
     connect(saveOnly_, &QPushButton::clicked, this, [this] { save(false); });
     connect(name_, &QLineEdit::textEdited, nameError_, &QWidget::hide);
-    connect(&home_, &AccountingHome::booksChanged, this, &BusinessProfileView::readStored);
-    connect(&home_, &AccountingHome::opened, this, &BusinessProfileView::readStored);
-    connect(&home_, &AccountingHome::busyChanged, this, &BusinessProfileView::setBusy);
-    connect(&home_, &AccountingHome::selectionChanged, this, &BusinessProfileView::showYears);
+    connect(&home_, &HomeContext::booksChanged, this, &BusinessProfileView::readStored);
+    connect(&home_, &HomeContext::opened, this, &BusinessProfileView::readStored);
+    connect(&home_, &HomeContext::busyChanged, this, &BusinessProfileView::setBusy);
+    connect(&home_, &HomeContext::selectionChanged, this, &BusinessProfileView::showYears);
     connect(year_, &QComboBox::activated, this, &BusinessProfileView::chooseYear);
     new LanguageScope(this, [this] { retranslate(); });
     readStored();

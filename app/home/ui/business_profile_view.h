@@ -17,7 +17,7 @@ class QToolButton;
 
 namespace app {
 
-class AccountingHome;
+class HomeContext;
 
 // Largest logo file accepted, and the largest picture it may decode to: a
 // small compressed file can unpack into an enormous bitmap.
@@ -35,7 +35,7 @@ class BusinessProfileView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BusinessProfileView(AccountingHome& home, QWidget* parent = nullptr);
+    explicit BusinessProfileView(HomeContext& home, QWidget* parent = nullptr);
     ~BusinessProfileView() override;
 
     // How the logo file is chosen (an image dialog by default); an empty path
@@ -65,7 +65,7 @@ private:
     void showYears();
     void chooseYear(int index);
 
-    AccountingHome& home_;
+    HomeContext& home_;
     std::optional<core::Bytes> logo_;
     QLabel* title_ = nullptr;
     QToolButton* logoButton_ = nullptr;

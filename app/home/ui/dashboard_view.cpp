@@ -15,7 +15,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_books.h"
-#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/home_context.h"
 
 namespace app {
 
@@ -189,7 +189,7 @@ private:
     int year_ = 0;
 };
 
-DashboardView::DashboardView(AccountingHome& home, QWidget* parent) : QWidget(parent), home_(home) {
+DashboardView::DashboardView(HomeContext& home, QWidget* parent) : QWidget(parent), home_(home) {
     setObjectName("dashboard");
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
@@ -242,9 +242,9 @@ DashboardView::DashboardView(AccountingHome& home, QWidget* parent) : QWidget(pa
         selection.selectedMonth = month_->itemData(index).toInt();
         home_.setSelection(selection);
     });
-    connect(&home_, &AccountingHome::booksChanged, this, &DashboardView::refresh);
-    connect(&home_, &AccountingHome::opened, this, &DashboardView::refresh);
-    connect(&home_, &AccountingHome::selectionChanged, this, &DashboardView::refresh);
+    connect(&home_, &HomeContext::booksChanged, this, &DashboardView::refresh);
+    connect(&home_, &HomeContext::opened, this, &DashboardView::refresh);
+    connect(&home_, &HomeContext::selectionChanged, this, &DashboardView::refresh);
     languageListener_ = AppLanguage::addListener([this] {
         QMetaObject::invokeMethod(this, [this] { retranslate(); }, Qt::QueuedConnection);
     });

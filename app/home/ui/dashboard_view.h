@@ -10,7 +10,7 @@ class QLabel;
 
 namespace app {
 
-class AccountingHome;
+class HomeContext;
 class AnnualChart;
 class MetricsPanel;
 
@@ -20,7 +20,7 @@ class DashboardView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DashboardView(AccountingHome& home, QWidget* parent = nullptr);
+    explicit DashboardView(HomeContext& home, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     // The entry form goes under the overview (narrow) or to its left (wide).
@@ -37,7 +37,7 @@ private:
     void retranslate();
     void arrange();
 
-    AccountingHome& home_;
+    HomeContext& home_;
     bool wide_ = false;
     MonthOverview overview_;
     AnnualFigures annual_;

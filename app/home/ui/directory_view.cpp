@@ -23,7 +23,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/home/directory_rules.h"
-#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/home_context.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
 #include "core/text.h"
@@ -206,7 +206,7 @@ std::optional<std::string> askName(QWidget* parent, const QString& title, const 
 
 } // namespace
 
-DirectoryView::DirectoryView(AccountingHome& home, bool customers, QWidget* parent)
+DirectoryView::DirectoryView(HomeContext& home, bool customers, QWidget* parent)
     : QWidget(parent), home_(home), customers_(customers) {
     setObjectName(customers ? "directory-customers" : "directory-suppliers");
     auto* column = new QVBoxLayout(this);
@@ -240,10 +240,10 @@ DirectoryView::DirectoryView(AccountingHome& home, bool customers, QWidget* pare
 
     connect(search_, &QLineEdit::textEdited, this, &DirectoryView::searchEdited);
     connect(register_, &QPushButton::clicked, this, &DirectoryView::registerContact);
-    connect(&home_, &AccountingHome::booksChanged, this, &DirectoryView::refresh);
-    connect(&home_, &AccountingHome::opened, this, &DirectoryView::refresh);
-    connect(&home_, &AccountingHome::selectionChanged, this, &DirectoryView::refresh);
-    connect(&home_, &AccountingHome::busyChanged, this, [this](bool busy) {
+    connect(&home_, &HomeContext::booksChanged, this, &DirectoryView::refresh);
+    connect(&home_, &HomeContext::opened, this, &DirectoryView::refresh);
+    connect(&home_, &HomeContext::selectionChanged, this, &DirectoryView::refresh);
+    connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
         for (QWidget* control : {static_cast<QWidget*>(search_), static_cast<QWidget*>(register_),
                                  static_cast<QWidget*>(list_)}) {
             control->setEnabled(!busy);

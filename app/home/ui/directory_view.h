@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace app {
 
-class AccountingHome;
+class HomeContext;
 class DirectoryModel;
 
 // The directory of customers or of suppliers: a search shared by both
@@ -21,7 +21,7 @@ class DirectoryView : public QWidget {
     Q_OBJECT
 
 public:
-    DirectoryView(AccountingHome& home, bool customers, QWidget* parent = nullptr);
+    DirectoryView(HomeContext& home, bool customers, QWidget* parent = nullptr);
     ~DirectoryView() override;
 
     bool customers() const { return customers_; }
@@ -44,7 +44,7 @@ private:
     void deleteContact(const QString& name);
     void setSearch(const std::string& text);
 
-    AccountingHome& home_;
+    HomeContext& home_;
     const bool customers_;
     QLabel* title_ = nullptr;
     QLineEdit* search_ = nullptr;

@@ -16,7 +16,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/home/home_books.h"
-#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/home_context.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/suggest_field.h"
@@ -52,7 +52,7 @@ QString elided(const std::string& text) {
 
 } // namespace
 
-EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
+EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     : QWidget(parent), home_(home), form_(newEntryForm(core::DateTime::nowLocal())) {
     setObjectName("entry-form");
     auto* layout = new QVBoxLayout(this);
@@ -175,9 +175,9 @@ EntryForm::EntryForm(AccountingHome& home, QWidget* parent)
     layout->addWidget(saveAnyway_);
     layout->addStretch(1);
 
-    connect(&home_, &AccountingHome::booksChanged, this, &EntryForm::showState);
-    connect(&home_, &AccountingHome::opened, this, &EntryForm::showState);
-    connect(&home_, &AccountingHome::busyChanged, this, [this](bool busy) {
+    connect(&home_, &HomeContext::booksChanged, this, &EntryForm::showState);
+    connect(&home_, &HomeContext::opened, this, &EntryForm::showState);
+    connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
         for (QWidget* child : findChildren<QWidget*>()) {
             if (child != instalments_ && child != termFields_) child->setEnabled(!busy);
         }

@@ -14,7 +14,7 @@ class QStringListModel;
 
 namespace app {
 
-class AccountingHome;
+class HomeContext;
 
 // The panel "Novo lançamento": records one commercial income or expense
 // through the home screen's action guard, then has the books re-read.
@@ -22,7 +22,7 @@ class EntryForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit EntryForm(AccountingHome& home, QWidget* parent = nullptr);
+    explicit EntryForm(HomeContext& home, QWidget* parent = nullptr);
     ~EntryForm() override;
 
     const EntryFormState& state() const { return form_; }
@@ -44,7 +44,7 @@ private:
     void retranslate();
     ActivityMap activityMap() const;
 
-    AccountingHome& home_;
+    HomeContext& home_;
     EntryFormState form_;
     bool showing_ = false;
     std::size_t languageListener_ = 0;

@@ -18,7 +18,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/home/entry_form_rules.h"
-#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/home_context.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
@@ -59,7 +59,7 @@ QLabel* titleLabel(const QString& text) {
 
 } // namespace
 
-HistoryView::HistoryView(AccountingHome& home, QWidget* parent) : QWidget(parent), home_(home) {
+HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), home_(home) {
     setObjectName("history");
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel;
@@ -151,10 +151,10 @@ HistoryView::HistoryView(AccountingHome& home, QWidget* parent) : QWidget(parent
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
     layout->addWidget(list_, 1);
 
-    connect(&home_, &AccountingHome::booksChanged, this, &HistoryView::showBooks);
-    connect(&home_, &AccountingHome::opened, this, &HistoryView::showBooks);
-    connect(&home_, &AccountingHome::selectionChanged, this, &HistoryView::selectionMoved);
-    connect(&home_, &AccountingHome::busyChanged, this, [this](bool busy) {
+    connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);
+    connect(&home_, &HomeContext::opened, this, &HistoryView::showBooks);
+    connect(&home_, &HomeContext::selectionChanged, this, &HistoryView::selectionMoved);
+    connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
         delegate_->setBusy(busy);
         reviewBack_->setEnabled(!busy);
         list_->viewport()->update();

@@ -16,7 +16,7 @@ class QToolButton;
 
 namespace app {
 
-class AccountingHome;
+class HomeContext;
 class HistoryDelegate;
 class HistoryModel;
 
@@ -27,7 +27,7 @@ class HistoryView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HistoryView(AccountingHome& home, QWidget* parent = nullptr);
+    explicit HistoryView(HomeContext& home, QWidget* parent = nullptr);
     ~HistoryView() override;
 
     // The review the declaration handed back (an inactive one ends it).
@@ -57,7 +57,7 @@ private:
     void chooseFilter(bool activity, int index);
     void onAction(int row, int action);
 
-    AccountingHome& home_;
+    HomeContext& home_;
     HistoryReview review_;
     std::size_t languageListener_ = 0;
     bool showing_ = false;

@@ -59,7 +59,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language
-    app::BusinessProfileView view(home);
+    app::BusinessProfileView view(home.context());
     view.resize(600, 500);
     view.show();
     QSignalSpy saved(&view, &app::BusinessProfileView::saved);
@@ -103,7 +103,7 @@ TEST(BusinessProfileView, RefusedPicturesKeepTheLogoChosenBefore) {
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language
-    app::BusinessProfileView view(home);
+    app::BusinessProfileView view(home.context());
     view.show();
     chooseLogo(home, view, picture(root.path() / "first.png", 8, 8));
     ASSERT_TRUE(view.editedLogo());

@@ -64,7 +64,7 @@ struct Screen {
         home = std::make_unique<app::AccountingHome>();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !home->loading(); }, 10000));
         app::AppLanguage::select("pt"); // the opening follows the system's language
-        view = std::make_unique<app::DirectoryView>(*home, true);
+        view = std::make_unique<app::DirectoryView>(home->context(), true);
         view->resize(420, 480);
         view->show();
         list = view->findChild<QListView*>("directory-list");

@@ -37,7 +37,7 @@ protected:
     QApplication& qt = qtApp();
     EntryDataRoot root;
     app::AccountingHome home;
-    app::EntryForm form{home};
+    app::EntryForm form{home.context()};
 };
 
 TEST_F(EntryFormTest, RecordsAnExpenseAndResetsTheForm) {

@@ -76,7 +76,7 @@ protected:
     QApplication& qt = qtApp();
     EntryDataRoot root;
     app::AccountingHome home;
-    app::HistoryView view{home};
+    app::HistoryView view{home.context()};
     std::string light, sale, loose, old;
 };
 
