@@ -326,15 +326,20 @@ private:
         showError(error_, {});
         refresh();
         QPointer<EntryEditForm> alive(this);
-        std::optional<std::string> failure;
+        // The dialog may have gone while the store answered.
+        const auto answer = [alive](const std::optional<std::string>& failure) {
+            if (alive) alive->answered(failure);
+        };
         try {
-            failure = save_(edited);
+            save_(edited, answer);
         } catch (const std::exception&) {
             // A saver that throws has not stored anything: never close as saved.
-            failure = app::tr("Não foi possível atualizar o lançamento.");
+            answer(app::tr("Não foi possível atualizar o lançamento."));
         }
-        // The dialog may have gone while the store answered.
-        if (!alive) return;
+    }
+
+    void answered(const std::optional<std::string>& failure) {
+        if (!saving_) return; // one answer per press
         if (!failure) {
             closeDialog(*dialog_, true);
             return;

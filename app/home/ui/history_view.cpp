@@ -455,22 +455,23 @@ void HistoryView::editEntry(const Entry& entry) {
     const std::vector<std::string> suppliers = knownNames(books.contacts, false);
     const std::vector<MoneyAccount> accounts = books.finance.accounts();
     QPointer<HistoryView> alive(this);
-    const auto save = [this](const Entry& edited) -> std::optional<std::string> {
-        try {
-            if (!home_.ledger()) throw core::StateError("no data folder");
-            Ledger ledger = *home_.ledger();
-            ledger.updateEntry(edited);
-            return std::nullopt;
-        } catch (const core::FormatException& e) {
-            return app::tr(e.message());
-        } catch (const std::exception&) {
-            return app::tr("Não foi possível atualizar o lançamento.");
-        }
+    // Written on the runner's worker; the books are read again after it.
+    BackgroundRunner* runner = home_.page().runner;
+    const auto save = [runner](const Entry& edited,
+                               std::function<void(const std::optional<std::string>&)> answer) {
+        const std::string failureText = app::tr("Não foi possível atualizar o lançamento.");
+        const bool started = runner && runner->run(
+            nullptr,
+            [edited, answer](Ledger& ledger) -> std::function<void()> {
+                ledger.updateEntry(edited);
+                return [answer] { answer(std::nullopt); };
+            },
+            failureText, [answer](const std::string& failure) { answer(failure); });
+        if (!started) answer(failureText);
     };
     const bool saved = app::editEntry(this, accounts, activities, entry.usage == Usage::commercial, customers, entry,
                                       gap, save, suppliers);
     if (!saved || !alive) return;
-    home_.refreshAccounting();
     home_.notice(t("Lançamento atualizado."));
 }
 

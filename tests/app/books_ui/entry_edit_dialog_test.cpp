@@ -104,13 +104,13 @@ protected:
     bool open(const app::Entry& entry, std::optional<app::EntryGap> gap = std::nullopt, bool commercial = true) {
         const bool result = app::editEntry(
             &parent, accounts, activities, commercial, {"Mercado Sato", "Sato Ltda", "Ikeda"}, entry, gap,
-            [this](const app::Entry& edited) -> std::optional<std::string> {
+            [this](const app::Entry& edited, const std::function<void(const std::optional<std::string>&)>& answer) {
                 saved.push_back(edited);
                 if (duringSave) duringSave();
-                if (answers.empty()) return std::nullopt;
-                const auto answer = answers.front();
+                if (answers.empty()) return answer(std::nullopt);
+                const auto given = answers.front();
                 answers.erase(answers.begin());
-                return answer;
+                answer(given);
             },
             {"Tepco", "Tokyo Gas"});
         QCoreApplication::processEvents(); // the dialog's content goes on the next turn

@@ -174,6 +174,8 @@ TEST_F(HistoryViewTest, EditShowsTheGapAndTheStoresRefusal) {
         ledger.deleteEntry(loose);
         QTest::mouseClick(dialog.findChild<QPushButton*>("edit-save"), Qt::LeftButton);
         auto* error = dialog.findChild<QLabel*>("edit-error");
+        // The store answers from its worker.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 5000));
         refused = dialog.isVisible() && error->isVisible() && error->text() == "Lançamento excluído.";
         QTest::mouseClick(dialog.findChild<QPushButton*>("edit-cancel"), Qt::LeftButton);
     });
