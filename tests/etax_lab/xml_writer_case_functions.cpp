@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "etax_lab/annual_xml_writer.h"
+#include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_xml_writer.h"
 #include "etax_lab/fiscal_engine.h"
@@ -39,6 +40,15 @@ TOLVEK_REGISTER_CASE("AnnualXmlWriter.write", [](const Json& in) {
 TOLVEK_REGISTER_CASE("ExpandedXmlWriter.write", [](const Json& in) {
     return Json(etax::ExpandedXmlWriter().write(arg(in, "business"), arg(in, "profile"), arg(in, "details"),
                                                 identity(in), flag(in, "loss")));
+});
+
+// The expanded document of {"business", "profile", "details", "identity",
+// "loss"} completed with {"complete_profile", "salary"}.
+TOLVEK_REGISTER_CASE("CombinedXmlWriter.completeHeaderAndRent", [](const Json& in) {
+    const auto id = identity(in);
+    std::string doc = etax::ExpandedXmlWriter().write(arg(in, "business"), arg(in, "profile"), arg(in, "details"), id,
+                                                      flag(in, "loss"));
+    return Json(etax::CombinedXmlWriter::completeHeaderAndRent(doc, arg(in, "complete_profile"), id, flag(in, "salary")));
 });
 
 } // namespace
