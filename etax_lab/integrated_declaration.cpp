@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "etax_lab/asset_disposal_2026.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/combined_annual.h"
+#include "etax_lab/etax_structure.h"
 #include "etax_lab/commercial_rules.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/family_documents.h"
@@ -378,6 +380,7 @@ private:
         core::setKeepingPlace(normalized, "extra", extra_);
         result_["normalized_input"] = std::move(normalized);
         result_["electronic_issues"] = Json::array();
+        identity_.emplace(SyntheticIdentity::parse(record(valueAt(input_, "identity"))));
     }
 
     void casualtySummary(const Json& rows) {
@@ -409,10 +412,9 @@ private:
     }
 
     // The paper document and the electronic check need the complete
-    // document writer; until it is wired only the header identity map and
-    // the missing profile are checked here.
+    // document writer; until it is wired only the missing profile is
+    // reported here.
     void documents() {
-        record(valueAt(input_, "identity"));
         if (valueAt(input_, "profile").is_null()) {
             addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
         }
@@ -481,6 +483,7 @@ private:
     Json businessCopy_;
     Json detailsCopy_;
     Json values_;
+    std::optional<SyntheticIdentity> identity_;
 };
 
 } // namespace
