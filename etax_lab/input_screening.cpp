@@ -52,6 +52,18 @@ bool idCharacter(char c) {
 } // namespace
 
 bool secretLookingKey(std::string_view key) {
+    // Most keys are short ASCII words without any of the words' letters
+    // run together; only a key holding one of the first letters needs the
+    // full test.
+    bool candidate = false;
+    for (char c : key) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        if (lower == 'm' || lower == 'p' || lower == 't' || (static_cast<unsigned char>(c) & 0x80)) {
+            candidate = true;
+            break;
+        }
+    }
+    if (!candidate) return false;
     Points text = core::codePoints(key);
     for (char32_t& c : text) c = asciiLower(c);
     return containsPair(text, U"my", U"number") || contains(text, U"個人番号") || contains(text, U"password") ||

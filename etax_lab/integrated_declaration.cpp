@@ -238,9 +238,9 @@ private:
     Json assetRows() const { return records(valueAt(record(valueAt(extra_, "business_details")), "asset_rows")); }
 
     void readStoredRecords() {
-        const Json ledger =
+        result_["ledger"] =
             TolvekRecordsAdapter().read(record(valueAt(input_, "records_source")), record(valueAt(input_, "review")));
-        result_["ledger"] = ledger;
+        const Json& ledger = result_["ledger"];
         for (const Json& item : records(valueAt(ledger, "issues"))) {
             addIssue(textForm(valueAt(item, "path")), textForm(valueAt(item, "message")));
         }
