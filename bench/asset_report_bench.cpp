@@ -80,16 +80,38 @@ void run(benchmark::State& state, bool withHistories) {
     for (auto _ : state) {
         const app::AssetInventoryReport report(assets, false, entries, 2026);
         benchmark::DoNotOptimize(report.depreciation());
+    }
+}
+
+// The report as the Assets screen builds it: the baseline is the same book
+// without conversion histories.
+void AssetReportPlainBook(benchmark::State& state) { run(state, false); }
+void AssetReportWithHistories(benchmark::State& state) { run(state, true); }
+
+// The statements' view of the 20,000 entries, against copying them.
+void FiscalEntriesCopyBaseline(benchmark::State& state) {
+    const auto entries = entryBook(20'000);
+    for (auto _ : state) {
+        std::vector<app::Entry> copy = entries;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+void FiscalEntries(benchmark::State& state) {
+    app::AppLanguage::select("pt");
+    const auto assets = assetBook(std::size_t(state.range(0)), true);
+    const auto entries = entryBook(20'000);
+    const app::AssetInventoryReport report(assets, false, entries, 2026);
+    for (auto _ : state) {
         const auto fiscal = report.fiscalEntries(entries);
         benchmark::DoNotOptimize(fiscal.data());
     }
 }
 
-void AssetReportPlainBook(benchmark::State& state) { run(state, false); }
-void AssetReportWithHistories(benchmark::State& state) { run(state, true); }
-
 BENCHMARK(AssetReportPlainBook)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AssetReportWithHistories)->Arg(2'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FiscalEntriesCopyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(FiscalEntries)->Arg(2'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -186,27 +186,23 @@ struct Calculation {
         // record may carry: the relief link (its dates are the record's), the
         // conversions, the monthly list and percentage changes of other years,
         // and manual charges before the period.
-        core::Json copy = asset.toJson();
-        copy.erase("usageEvents");
-        copy.erase("privateConversion");
-        copy.erase("usedLifeInfo");
-        copy.erase("fiscalRelief");
-        const core::CivilDate periodUse = std::max(firstOfMonth(y, months.front()), asset.purchaseDate);
-        copy["useDate"] = assetDateText(periodUse);
-        copy["firstCalculationYear"] = y;
-        copy["priorDepreciation"] = asset.cost - balance;
-        copy["disposalDate"] = assetDateText(lastOfMonth(y, months.back()));
-        copy["monthlyBusinessPercents"] = core::Json::object();
-        copy["percentChanges"] = core::Json::object();
-        core::Json manual = core::Json::object();
-        for (const auto& [year, charge] : asset.manualCharges) {
-            if (year >= y) manual[std::to_string(year)] = charge;
-        }
-        copy["manualCharges"] = manual;
+        // Built from the validated record field by field: every changed field
+        // stays within what validation accepts.
+        FixedAsset periodAsset = asset;
+        periodAsset.usageEvents.clear();
+        periodAsset.privateConversion.reset();
+        periodAsset.usedLifeInfo.reset();
+        periodAsset.fiscalRelief.reset();
+        periodAsset.useDate = std::max(firstOfMonth(y, months.front()), asset.purchaseDate);
+        periodAsset.firstCalculationYear = y;
+        periodAsset.priorDepreciation = asset.cost - balance;
+        periodAsset.disposalDate = lastOfMonth(y, months.back());
+        periodAsset.monthlyBusinessPercents.clear();
+        periodAsset.percentChanges.clear();
+        std::erase_if(periodAsset.manualCharges, [y](const auto& charge) { return charge.first < y; });
         // A declining-balance asset keeps the revised basis fixed once it
         // applies, across periods and years.
-        if (revisedBasis) copy["revisedBasis"] = *revisedBasis;
-        const FixedAsset periodAsset = FixedAsset::fromJson(copy);
+        if (revisedBasis) periodAsset.revisedBasis = *revisedBasis;
         std::optional<std::int64_t> revisedAfter;
         const AssetYear row = calculatePlain(periodAsset, y, blueReturn, revisedBasis, &revisedAfter);
         if (row.problem) throw core::FormatException(*row.problem);
@@ -294,9 +290,9 @@ struct Calculation {
 };
 
 AssetYear calculateYears(const FixedAsset& asset, std::int64_t year, bool blueReturn) {
-    core::Json withoutEvents = asset.toJson();
-    withoutEvents.erase("usageEvents");
-    if (auto issue = assetIssue(FixedAsset::fromJson(withoutEvents), year, blueReturn)) {
+    FixedAsset withoutEvents = asset;
+    withoutEvents.usageEvents.clear();
+    if (auto issue = assetIssue(withoutEvents, year, blueReturn)) {
         return AssetYear::empty(asset, year, issue);
     }
 

@@ -108,6 +108,14 @@ struct YearState {
 
 // One year of the walk; the result carries a problem when the year cannot be
 // calculated.
+// A year's figures without the record (the caller attaches it once).
+AssetYear blank(std::int64_t y, std::optional<std::string> problem = std::nullopt) {
+    AssetYear out;
+    out.year = y;
+    out.problem = std::move(problem);
+    return out;
+}
+
 AssetYear yearFigures(const FixedAsset& asset, std::int64_t y, YearState& state) {
     const DepreciationMethod method = asset.effectiveMethod();
     const int useYear = yearOf(asset.useDate);
@@ -116,7 +124,7 @@ AssetYear yearFigures(const FixedAsset& asset, std::int64_t y, YearState& state)
     unsigned endMonth = 12;
     if (!pooled && asset.disposalDate) {
         const int disposalYear = yearOf(*asset.disposalDate);
-        if (y > disposalYear) return AssetYear::empty(asset, y);
+        if (y > disposalYear) return blank(y);
         if (y == disposalYear) endMonth = monthOf(*asset.disposalDate);
     }
     const std::int64_t calendarMonths = std::max<std::int64_t>(0, std::int64_t(endMonth) - startMonth + 1);
@@ -129,7 +137,7 @@ AssetYear yearFigures(const FixedAsset& asset, std::int64_t y, YearState& state)
         months = etax::legacyUseMonths(from, to);
     }
 
-    AssetYear out = AssetYear::empty(asset, y);
+    AssetYear out = blank(y);
     const std::int64_t opening = state.opening;
     const std::int64_t cap = std::max<std::int64_t>(0, opening - asset.quantity);
     std::int64_t charge = 0;
@@ -148,8 +156,7 @@ AssetYear yearFigures(const FixedAsset& asset, std::int64_t y, YearState& state)
             const bool historyStartsLater =
                 asset.firstCalculationYear && *asset.firstCalculationYear > useYear;
             if (y == firstYear(asset) && historyStartsLater) {
-                return AssetYear::empty(
-                    asset, y, tr("Informe a base revisada do histórico ou use o cálculo anual confirmado."));
+                return blank(y, tr("Informe a base revisada do histórico ou use o cálculo anual confirmado."));
             }
             state.revisedBasis = opening;
         }
@@ -180,7 +187,7 @@ AssetYear yearFigures(const FixedAsset& asset, std::int64_t y, YearState& state)
         if (const auto entry = asset.manualChargeOf(y)) {
             charge = std::min(*entry, cap);
         } else if (opening > asset.quantity) {
-            return AssetYear::empty(asset, y, tr("Informe o valor anual confirmado de {0}.", {std::to_string(y)}));
+            return blank(y, tr("Informe o valor anual confirmado de {0}.", {std::to_string(y)}));
         }
         break;
     case DepreciationMethod::none:
@@ -371,6 +378,7 @@ AssetYear calculatePlain(const FixedAsset& asset, std::int64_t year, bool blueRe
         if (figures.problem) return AssetYear::empty(asset, year, figures.problem);
         if (y == year) {
             if (revisedBasisOut) *revisedBasisOut = state.revisedBasis;
+            figures.asset = asset;
             return figures;
         }
     }
