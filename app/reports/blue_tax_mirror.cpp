@@ -336,3 +336,88 @@ std::string BlueTaxMirror::asset(int page) { return "assets/tax/ao-espelho-" + s
 std::string BlueTaxMirror::pdfName(int year) { return "ao-espelho-" + std::to_string(year) + ".pdf"; }
 
 } // namespace app
+
+namespace app {
+
+std::vector<MirrorSlot> BlueTaxMirror::layout(int page) {
+    using L = DeclarationLine;
+    const auto label = [](L line) { return std::string(lineInfo(line).japanese); };
+    std::vector<MirrorSlot> places;
+    switch (page) {
+    case 1: {
+        places.push_back({"令和", 370, 43, 48, 22});
+        places.push_back({"氏名", 495, 191, 100, 11});
+        const std::vector<std::pair<L, double>> left{
+            {L::revenueTotal, 308}, {L::openingInventory, 336}, {L::purchases, 362}, {L::purchaseSubtotal, 388},
+            {L::closingInventory, 414}, {L::costOfSales, 441}, {L::grossResult, 467}, {L::taxes, 493},
+            {L::shipping, 520}, {L::utilities, 547}, {L::travel, 573}, {L::communications, 599},
+            {L::advertising, 626}, {L::representation, 652}, {L::insurance, 678}, {L::repairs, 705}};
+        const std::vector<std::pair<L, double>> right{
+            {L::supplies, 308}, {L::depreciation, 336}, {L::benefits, 362}, {L::wages, 388}, {L::outsourcing, 414},
+            {L::interest, 441}, {L::rent, 467}, {L::badDebt, 493}, {L::miscellaneous, 678}, {L::expenseTotal, 705},
+            {L::beforeDeduction, 731}};
+        for (const auto& [line, row] : left) places.push_back({label(line), 220, row - 8, 170, 14});
+        for (const auto& [line, row] : right) places.push_back({label(line), 574, row - 8, 170, 14});
+        const std::vector<std::pair<std::string, double>> closing{
+            {"繰戻額等", 388}, {"専従者給与", 414}, {"繰入額等", 520}, {"青色申告特別控除前の所得金額", 547},
+            {"青色申告特別控除額", 573}, {"所得金額", 599}};
+        for (const auto& [text, row] : closing) places.push_back({text, 930, row - 8, 166, 14});
+        break;
+    }
+    case 2:
+        for (int m = 1; m <= 12; ++m) {
+            const double y = 141 + 23.6 * (m - 1);
+            places.push_back({std::to_string(m) + "月 売上", 100, y, 165, 13});
+            places.push_back({std::to_string(m) + "月 仕入", 294, y, 163, 13});
+        }
+        places.push_back({"家事消費", 100, 424, 165, 13});
+        places.push_back({"雑収入", 100, 447, 165, 13});
+        places.push_back({"計", 100, 472, 165, 13});
+        places.push_back({"仕入 計", 294, 472, 163, 13});
+        places.push_back({"控除前の所得金額", 975, 624, 118, 12});
+        places.push_back({"特別控除額 (65万・55万)", 975, 671, 118, 12});
+        places.push_back({"特別控除額 (10万)", 975, 716, 118, 12});
+        places.push_back({"給料賃金", 875, 255, 70, 11});
+        places.push_back({"専従者給与", 875, 414, 70, 11});
+        break;
+    case 3:
+        for (auto [what, y0] : {std::pair{"売上先", 65.0}, std::pair{"仕入先", 235.0}}) {
+            for (int j = 0; j < 4; ++j) {
+                places.push_back({std::string(what) + " " + std::to_string(j + 1), 42, y0 - 7 + 30.0 * j, 175, 10});
+                places.push_back({"金額", 644, y0 + 30.0 * j - 8, 92, 12});
+            }
+            places.push_back({"上記以外", 644, y0 + 104, 92, 12});
+            places.push_back({"計", 644, y0 + 122, 92, 12});
+        }
+        places.push_back({"減価償却費", 853, 632, 76, 11});
+        break;
+    case 4: {
+        places.push_back({"令和", 85, 53, 40, 15});
+        const auto side = [&](const std::vector<BlueAccount>& accounts, double opening, double closing) {
+            for (const auto& account : accounts) {
+                const std::string name(account.label.substr(0, account.label.find(" · ")));
+                places.push_back({name + " 期首", opening, account.row * 22.3 + 184, 84, 11});
+                places.push_back({name + " 期末", closing, account.row * 22.3 + 184, 84, 11});
+            }
+        };
+        side(blueAssets(), 202, 318);
+        side(blueLiabilities(), 550, 667);
+        places.push_back({"その他の資産", 67, 540, 104, 10});
+        places.push_back({"その他の負債", 415, 317, 105, 10});
+        places.push_back({"元入金 期首", 550, 675, 84, 11});
+        places.push_back({"元入金 期末", 667, 675, 84, 11});
+        places.push_back({"事業主貸", 318, 697, 84, 11});
+        places.push_back({"事業主借", 667, 652, 84, 11});
+        places.push_back({"青色申告特別控除前の所得金額", 667, 697, 84, 11});
+        places.push_back({"合計 期首", 202, 719, 84, 11});
+        places.push_back({"合計 期末", 318, 719, 84, 11});
+        places.push_back({"合計 期首", 550, 719, 84, 11});
+        places.push_back({"合計 期末", 667, 719, 84, 11});
+        break;
+    }
+    default: break;
+    }
+    return places;
+}
+
+} // namespace app

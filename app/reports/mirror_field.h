@@ -24,6 +24,16 @@ struct MirrorField {
     friend bool operator==(const MirrorField&, const MirrorField&) = default;
 };
 
+// A place on a form page where a mirror may print, with what the form asks
+// for there: what the stand-in page images draw.
+struct MirrorSlot {
+    std::string label;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double size = 0;
+};
+
 // Plain digits with "," before every group of three, no yen sign; a
 // negative number keeps its "-".
 std::string mirrorNumber(std::int64_t value);

@@ -128,14 +128,27 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
     manualValues_[L::openingInventory] = manualOr0(L::openingInventory) + stock(entries, endOfYearBefore(year));
     manualValues_[L::closingInventory] = manualOr0(L::closingInventory) + stock(entries, endOfYearBefore(year + 1));
 
+    // Sort the year's entries first and copy them once into lists of their
+    // final size: an entry is a large record, and regrowing lists of them
+    // would cost more than the whole pass.
+    std::vector<std::pair<std::optional<DeclarationLine>, const Entry*>> placed;
+    std::array<std::size_t, declarationLineCount> counts{};
+    std::size_t unclassifiedCount = 0;
     for (const auto& entry : entries) {
         if (!inYear.matches(entry)) continue;
         if (entry.isIncome && entry.category == householdConsumption) continue;
         const auto line = entry.category ? entryLineFor(entry.isIncome, *entry.category) : std::nullopt;
+        ++(line ? counts[static_cast<std::size_t>(*line)] : unclassifiedCount);
+        placed.emplace_back(line, &entry);
+    }
+    unclassified_.reserve(unclassifiedCount);
+    for (auto line : allLines)
+        if (const auto count = counts[static_cast<std::size_t>(line)]) lineEntries_[line].reserve(count);
+    for (const auto& [line, entry] : placed) {
         if (!line)
-            unclassified_.push_back(entry);
+            unclassified_.push_back(*entry);
         else
-            lineEntries_[*line].push_back(deductibleEntry(entry));
+            lineEntries_[*line].push_back(deductibleEntry(*entry));
     }
 }
 

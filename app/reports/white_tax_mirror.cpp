@@ -81,6 +81,21 @@ std::vector<MirrorField> WhiteTaxMirror::fields(int page) const {
     return out;
 }
 
+std::vector<MirrorSlot> WhiteTaxMirror::layout(int page) {
+    const auto label = [](L line) { return std::string(lineInfo(line).marker) + " " + std::string(lineInfo(line).japanese); };
+    std::vector<MirrorSlot> places;
+    if (page == 1) {
+        places.push_back({"令和", 338, 59, 42, 18});
+        for (const auto& row : leftColumn) places.push_back({label(row.line), 195, row.y - 9, 151, 15});
+        for (const auto& row : rightColumn) places.push_back({label(row.line), 508, row.y - 9, 154, 15});
+        return places;
+    }
+    places.push_back({label(L::sales), 617, 188 - 9, 126, 15});
+    places.push_back({label(L::purchases), 617, 354 - 9, 126, 15});
+    places.push_back({label(L::depreciation), 886, 600 - 9, 72, 15});
+    return places;
+}
+
 std::string WhiteTaxMirror::asset(int page) { return "assets/tax/shiro-espelho-" + std::to_string(page) + ".png"; }
 
 std::string WhiteTaxMirror::pdfTitle(int year) { return tr("Espelho 白色申告 · {0} · Conferência", {std::to_string(year)}); }

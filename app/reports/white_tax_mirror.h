@@ -31,6 +31,8 @@ public:
     std::vector<MirrorField> fields(int page) const;
     bool needsAssetSupplement() const noexcept { return assetRows_.count > assetRowsOnPage; }
 
+    // Every place the page may print (asset rows aside), with its line label.
+    static std::vector<MirrorSlot> layout(int page);
     static std::string asset(int page);
     static std::string pdfTitle(int year);
     static std::string pdfName(int year);

@@ -245,3 +245,41 @@ TEST(BlueTaxMirrorTest, VehicleStockIsAddedToTheInventoryInputs) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// Every field a fully known mirror prints lies on a place of its page
+// layout, which is what the stand-in page images draw.
+TEST(MirrorLayoutTest, EveryPrintedFieldHasItsPlaceOnThePageLayout) {
+    const auto onLayout = [](const MirrorField& f, const std::vector<MirrorSlot>& places) {
+        return std::any_of(places.begin(), places.end(), [&](const MirrorSlot& s) {
+            return s.x == f.x && s.y == f.y && s.width == f.width && s.size == f.size;
+        });
+    };
+    std::vector<Entry> entries;
+    for (auto line : declarationLines())
+        if (isEntryLine(line)) {
+            entries.push_back(bookEntry(*lineInfo(line).income, 1000, std::string(lineInfo(line).japanese), 2025));
+            entries.back().contact = "Cliente";
+        }
+    ManualValues manual;
+    for (auto line : declarationLines())
+        if (isManualLine(line)) manual[line] = 10;
+    const WhiteTaxMirror white(DeclarationSummary(entries, 2025, manual), 2025);
+    BlueInputs inputs{{"reversals", 1}, {"allocations", 1}, {"familySalary", 1}, {"deduction", 100'000}};
+    const BlueTaxMirror probe(manual, {}, "Loja", inputs, entries, 2025);
+    for (const auto& key : probe.balanceKeys()) inputs[key] = 1;
+    const BlueTaxMirror blue(manual, {}, "Loja", inputs, entries, 2025);
+    for (int page = 1; page <= 2; ++page) {
+        const auto fields = white.fields(page);
+        EXPECT_EQ(fields.size(), WhiteTaxMirror::layout(page).size());
+        for (const auto& f : fields) EXPECT_TRUE(onLayout(f, WhiteTaxMirror::layout(page))) << page << " " << f.x << "," << f.y;
+    }
+    for (int page = 1; page <= 4; ++page)
+        for (const auto& f : blue.fields(page))
+            EXPECT_TRUE(onLayout(f, BlueTaxMirror::layout(page))) << page << " " << f.x << "," << f.y;
+}
+
+} // namespace
+} // namespace app
