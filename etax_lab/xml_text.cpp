@@ -70,4 +70,16 @@ std::string checkbox(std::string_view code) {
     return out;
 }
 
+std::string idref(std::string_view code, std::string_view id) {
+    std::string out;
+    out.append("<").append(code).append(" IDREF=\"").append(id).append("\"/>");
+    return out;
+}
+
+bool hasId(std::string_view document, std::string_view id) {
+    std::string attribute;
+    attribute.append("ID=\"").append(id).append("\"");
+    return document.find(attribute) != std::string_view::npos;
+}
+
 } // namespace etax

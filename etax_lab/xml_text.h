@@ -30,4 +30,11 @@ std::string choiceField(std::string_view code, std::int64_t choice);
 // A ticked box: <code><kubun_CD>1</kubun_CD></code>.
 std::string checkbox(std::string_view code);
 
+// The empty reference <code IDREF="id"/> to an element of the IT header.
+std::string idref(std::string_view code, std::string_view id);
+
+// Whether the document holds an element with the attribute ID="id" (a plain
+// text test, so "NOZEISHA_NM" is not found in ID="NOZEISHA_NM_KN").
+bool hasId(std::string_view document, std::string_view id);
+
 } // namespace etax

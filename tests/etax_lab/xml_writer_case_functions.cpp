@@ -1,0 +1,29 @@
+// The e-Tax writers that golden case files can name; each returns the
+// document text, compared with "expected_text" or "expected_text_file".
+
+#include "core/json.h"
+#include "etax_lab/etax_structure.h"
+#include "etax_lab/fiscal_engine.h"
+#include "etax_lab/koa110_adapter.h"
+#include "tests/etax_lab/case_registry.h"
+
+namespace {
+
+using core::Json;
+
+const Json& arg(const Json& input, const char* key) { return core::valueAt(input, key); }
+
+bool flag(const Json& input, const char* key) { return core::boolAt(input, key).value_or(false); }
+
+// {"business": business input, "identity": identity map}
+TOLVEK_REGISTER_CASE("EtaxStructureWriter.write", [](const Json& in) {
+    const Json& business = arg(in, "business");
+    const auto conversion = etax::Koa110Adapter().convert(business, etax::FiscalEngine().evaluate(business));
+    if (!conversion.document) {
+        throw std::invalid_argument("case business has no KOA110 document");
+    }
+    return Json(etax::EtaxStructureWriter().write(*conversion.document,
+                                                   etax::SyntheticIdentity::parse(arg(in, "identity"))));
+});
+
+} // namespace
