@@ -4,11 +4,13 @@
 
 #include "core/errors.h"
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
 #include "etax_lab/form_text.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/era_dates.h"
 
 namespace etax {
 

@@ -189,7 +189,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
     for (const auto& [code, id] : std::vector<std::pair<const char*, const char*>>{
              {"AKA00000", "NENBUN"}, {"AKB00010", "NOZEISHA_ADR"}, {"AKB00030", "NOZEISHA_NM_KN"},
              {"AKB00040", "NOZEISHA_NM"}, {"AKB00050", "SHOKUGYO"}, {"AKB00060", "NOZEISHA_TEL"}}) {
-        if (hasId(document, id)) header.set(code, idRef(code, id));
+        if (hasId(document, id)) header.set(code, idref(code, id));
     }
 
     auto amount = [&](const char* key) { return r.at(key).get<std::int64_t>(); };

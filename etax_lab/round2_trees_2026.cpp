@@ -93,12 +93,4 @@ ElementMap officialAmounts2026(const std::vector<std::pair<std::string, std::int
     return out;
 }
 
-std::string idRef(std::string_view code, std::string_view id) {
-    return "<" + std::string(code) + " IDREF=\"" + std::string(id) + "\"/>";
-}
-
-bool hasId(std::string_view document, std::string_view id) {
-    return document.find("ID=\"" + std::string(id) + "\"") != std::string_view::npos;
-}
-
 } // namespace etax

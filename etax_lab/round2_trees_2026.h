@@ -34,10 +34,6 @@ std::size_t officialDateKindCount2026() noexcept;
 // Amount elements; zeros are left out unless keepZero.
 ElementMap officialAmounts2026(const std::vector<std::pair<std::string, std::int64_t>>& amounts,
                                bool keepZero = false);
-// <code IDREF="id"/>: a reference to the first sheet's element with that ID.
-std::string idRef(std::string_view code, std::string_view id);
-// Whether the document carries ID="id".
-bool hasId(std::string_view document, std::string_view id);
 
 // The notations of the tables, for the tests of their shape.
 const std::vector<std::pair<std::string_view, std::string_view>>& round2SheetNotations();

@@ -92,17 +92,14 @@ TEST(OfficialTree, MarkedGroupIsAlsoALeafAndBuildsRows) {
     EXPECT_EQ(formatRefusal([&] { tree.nest(fields({{"B", "b"}}), "X", "wrong group"); }), "wrong group");
 }
 
-TEST(OfficialTree, AmountsReferencesAndIds) {
+TEST(OfficialTree, AmountsAndSlices) {
     ElementMap plain = officialAmounts2026({{"AKG00030", 0}, {"AKG00050", 120000}});
     EXPECT_EQ(plain.size(), 1u);
     EXPECT_EQ(*plain.find("AKG00050"), "<AKG00050>120000</AKG00050>");
     ElementMap all = officialAmounts2026({{"AKG00030", 0}, {"AKG00050", -5}}, true);
     EXPECT_EQ(*all.find("AKG00030"), "<AKG00030>0</AKG00030>");
     EXPECT_EQ(*all.find("AKG00050"), "<AKG00050>-5</AKG00050>");
-    EXPECT_EQ(idRef("AKA00000", "NENBUN"), "<AKA00000 IDREF=\"NENBUN\"/>");
-    EXPECT_FALSE(hasId("<x ID=\"NOZEISHA_NM_KN\">", "NOZEISHA_NM"));
-    EXPECT_TRUE(hasId("<x ID=\"NOZEISHA_NM\">", "NOZEISHA_NM"));
-    EXPECT_EQ(chunks(std::vector<int>(15), 7).size(), 3u);
+        EXPECT_EQ(chunks(std::vector<int>(15), 7).size(), 3u);
     EXPECT_EQ(chunks(std::vector<int>(15), 7).back().size(), 1u);
     EXPECT_TRUE(chunks(std::vector<int>{}, 7).empty());
 }
