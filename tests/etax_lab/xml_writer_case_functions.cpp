@@ -2,7 +2,9 @@
 // document text, compared with "expected_text" or "expected_text_file".
 
 #include "core/json.h"
+#include "etax_lab/annual_xml_writer.h"
 #include "etax_lab/etax_structure.h"
+#include "etax_lab/expanded_xml_writer.h"
 #include "etax_lab/fiscal_engine.h"
 #include "etax_lab/koa110_adapter.h"
 #include "tests/etax_lab/case_registry.h"
@@ -24,6 +26,19 @@ TOLVEK_REGISTER_CASE("EtaxStructureWriter.write", [](const Json& in) {
     }
     return Json(etax::EtaxStructureWriter().write(*conversion.document,
                                                    etax::SyntheticIdentity::parse(arg(in, "identity"))));
+});
+
+etax::SyntheticIdentity identity(const Json& in) { return etax::SyntheticIdentity::parse(arg(in, "identity")); }
+
+// {"business", "profile", "identity", "loss"}
+TOLVEK_REGISTER_CASE("AnnualXmlWriter.write", [](const Json& in) {
+    return Json(etax::AnnualXmlWriter().write(arg(in, "business"), arg(in, "profile"), identity(in), flag(in, "loss")));
+});
+
+// {"business", "profile", "details", "identity", "loss"}
+TOLVEK_REGISTER_CASE("ExpandedXmlWriter.write", [](const Json& in) {
+    return Json(etax::ExpandedXmlWriter().write(arg(in, "business"), arg(in, "profile"), arg(in, "details"),
+                                                identity(in), flag(in, "loss")));
 });
 
 } // namespace
