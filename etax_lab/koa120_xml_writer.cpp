@@ -10,7 +10,7 @@
 #include "etax_lab/form_text.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
-#include "etax_lab/era_dates.h"
+#include "etax_lab/expanded_xml_writer.h"
 
 namespace etax {
 

@@ -1,7 +1,7 @@
 #include "core/errors.h"
 #include "etax_lab/form_text.h"
 #include "etax_lab/round2_trees_2026.h"
-#include "etax_lab/era_dates.h"
+#include "etax_lab/expanded_xml_writer.h"
 
 namespace etax {
 

@@ -35,7 +35,7 @@ inline pugi::xml_node child(pugi::xml_node node, const char* path) { return node
 
 inline std::size_t countNamed(const pugi::xml_node& root, const char* name) {
     std::size_t n = 0;
-    for (const auto& x : root.select_nodes((std::string("//") + name).c_str())) {
+    for (const auto& x : root.select_nodes((std::string(".//") + name).c_str())) {
         (void)x;
         ++n;
     }

@@ -68,7 +68,7 @@ TEST(Koa130Form2026, OnePropertyStatementAndFirstSheet) {
     EXPECT_FALSE(sheet.first_element_by_path("AKF00000/AKF00010/gen:era"));
     EXPECT_STREQ(sheet.first_element_by_path("AKF00000/AKF00020/gen:dd").text().get(), "31");
     EXPECT_STREQ(sheet.first_element_by_path("AKG00000/AKG00020/AKG00030").text().get(), "960000");
-    EXPECT_STREQ(sheet.first_element_by_path("AKG00000/AKG00080").text().get(), "960000");
+    EXPECT_STREQ(sheet.first_element_by_path("AKG00000/AKG00020/AKG00080").text().get(), "960000");
     EXPECT_STREQ(sheet.first_element_by_path("AKG00000/AKG00090/AKG00220").text().get(), "0");
     EXPECT_FALSE(sheet.first_element_by_path("AKG00000/AKG00090/AKG00100")); // zero left out
     const auto row = sheet.first_element_by_path("AKH00000/AKH00010");
