@@ -105,8 +105,9 @@ std::string rebuildCatalog(std::string document, const std::function<bool(std::s
             break;
         }
     }
-    const auto catalog = findRun(document, "<CATALOG", "</CATALOG>");
-    if (catalog) replaceSpan(document, *catalog, CatalogRdf::write(ids, resources));
+    // The list is validated even when the document has no catalogue to hold it.
+    const std::string catalog = CatalogRdf::write(ids, resources);
+    if (const auto old = findRun(document, "<CATALOG", "</CATALOG>")) replaceSpan(document, *old, catalog);
     return document;
 }
 
