@@ -209,6 +209,30 @@ TEST(CombinedXmlDocument, SimpleLossPagesCarryTheLoss) {
     }
 }
 
+TEST(CombinedXmlDocument, SecondSheetPagesAndFamily) {
+    CombinedReturn r = combinedReturn(3000000, 0);
+    Json withholding = Json::array();
+    for (int i = 1; i <= 5; ++i) withholding.push_back(withholdingRow(("w" + std::to_string(i)).c_str(), 100000, 10210));
+    r.details["withholding"] = withholding;
+    r.extra["special_relatives"] = Json::array({familyMember("s1", "子", "2005-05-05", 800000)});
+    pugi::xml_document xml;
+    parseDocument(xml, written(r));
+    const auto returnForm = contents(xml).child("KOA020");
+    ASSERT_EQ(countNamed(returnForm, "KOA020-2"), 2u);
+    const auto first = returnForm.child("KOA020-2");
+    const auto second = first.next_sibling("KOA020-2");
+    EXPECT_EQ(countNamed(first, "ABD00010"), 4u);
+    EXPECT_EQ(countNamed(second, "ABD00010"), 1u);
+    // The withholding total stands once, behind the rows of the first page.
+    EXPECT_EQ(text(first, "ABD00000/ABD00070"), "51050");
+    EXPECT_EQ(countNamed(second, "ABD00070"), 0u);
+    EXPECT_EQ(text(first, "ABD00000/ABD00010/ABD00020"), "営業等");
+    // The special relative: counted on the first sheet, a row in units of 10,000 yen.
+    EXPECT_EQ(text(returnForm, "KOA020-1/ABB00000/ABB00420/ABB00542/ABB00546"), "1");
+    EXPECT_FALSE(returnForm.first_element_by_path("KOA020-1/ABB00000/ABB00420/ABB00542/ABB00544"));
+    EXPECT_EQ(text(first, "ABY00000/ABY00150/ABY00253"), "63");
+}
+
 struct Refusal {
     const char* name;
     std::function<void(CombinedReturn&)> change;
