@@ -12,6 +12,7 @@
 #include "etax_lab/employee_wages_2026.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/expanded_xml_writer.h"
+#include "etax_lab/extended_xml_2026.h"
 #include "etax_lab/family_documents.h"
 #include "etax_lab/koa120_xml_writer.h"
 #include "etax_lab/koa130_form_2026.h"
@@ -146,23 +147,12 @@ void salaryOnly(std::string& document, const Json& extra) {
 
 // Sections whose forms this writer does not produce yet: their presence
 // stops the write, since a document without them would misstate the return.
-void refuseUnwrittenSections(const Json& sections, const Json& values, bool lossFlag, bool paperOnly,
-                             bool revision18852) {
+void refuseUnwrittenSections(const Json& sections, const Json& values, bool paperOnly, bool revision18852) {
     const auto unwritten = [](const char* what) {
         throw core::StateError(std::string("Seção sem escritor do documento nesta versão: ") + what + ".");
     };
     if (paperOnly && !sectionRows(sections, "asset_reliefs").empty()) unwritten("asset_reliefs");
     if (!revision18852) return;
-    if (!sectionRows(sections, "personal_casualties").empty()) unwritten("personal_casualties");
-    if (core::valueAt(sections, "self_medication").is_object()) unwritten("self_medication");
-    if (!sectionRows(sections, "pensions").empty() || engineValueOr(values, "pension_gross", 0) > 0 ||
-        engineValueOr(values, "private_pension_gross", 0) > 0) {
-        unwritten("pensions");
-    }
-    const bool lossPages = !core::find(values, "ordinary_before_capital_offset") &&
-                           ((engineValue(values, "total_income") < 0 && lossFlag) ||
-                            !core::valueAt(sections, "carryforward").is_null());
-    if (lossPages) unwritten("carryforward");
     if (core::find(values, "stock_taxable") || core::valueAt(sections, "investments").is_object()) {
         unwritten("investments");
     }
@@ -201,7 +191,7 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
                                 salaryDeclaration);
     }
     const bool lossFlag = blue || ordinaryLossScope(base, extra) || ordinaryLossScope2026(base, extra);
-    refuseUnwrittenSections(sections, values, lossFlag, paperOnly, revision18852);
+    refuseUnwrittenSections(sections, values, paperOnly, revision18852);
 
     const Json wageRows = employeeWageRows(record(core::valueAt(extra, "business_details")));
     std::string doc = ExpandedXmlWriter().write(business, base, baseRecord(working, extra), identity, revision18845);
@@ -234,6 +224,9 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
         salaryOnly(doc, extra);
     }
     writeLossAndDisposalForms(doc, in, profile != nullptr);
+    if (revision18852) {
+        doc = extendedForms2026(std::move(doc), sections, values, identity, lossFlag, paperOnly);
+    }
     if (revision18852) {
         doc = separateThirdSheet2026(std::move(doc), sections, values);
         if (const Json* rental = core::find(sections, "rental"); rental && rental->is_object()) {

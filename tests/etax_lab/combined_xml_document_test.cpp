@@ -103,6 +103,10 @@ TEST(CombinedXmlDocument, GoldenReturnsParseAndCarryTheEngineFigures) {
          {"KOA210/KOA210-1", "KOA020/KOA020-2/ABY00000/ABY00010", "KOA020/KOA020-2/ABY00000/ABY00150"},
          {"KOA110", "ABE00000"}},
         {"complete_return_blue_loss_carried_forward", {"KOA210/KOA210-1"}, {"KOA110"}},
+        {"complete_return_pensioner_rental",
+         {"KOA020/KOA020-1/ABB00000/ABB00010/ABB00090/ABB00100", "KOA020/KOA020-1/ABB00000/ABB00270/ABB01050/ABB01130",
+          "KOA020/KOA020-2/ABD00000/ABD00010", "KOA130/KOA130-1"},
+         {"KOA110", "ABB00020"}},
     };
     const std::vector<std::pair<const char*, const char*>> totals = {
         {"ABB00450", "social_deduction"}, {"ABB00550", "basic_deduction"}, {"ABB00560", "total_deductions"},
