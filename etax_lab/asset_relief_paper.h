@@ -3,8 +3,11 @@
 #include <string>
 
 #include "core/json.h"
+#include "etax_lab/official_tree.h"
 
 namespace etax {
+
+class SyntheticIdentity;
 
 // Rebuilds the catalogue of the complete return from every KOA, KOB and KOC
 // form that the document holds, in document order. A form the catalogue does
@@ -15,5 +18,18 @@ std::string catalog2026(std::string document);
 // place of an earlier one, when the values carry separately taxed land and
 // building income; otherwise the document comes back unchanged.
 std::string separateThirdSheet2026(std::string document, const core::Json& sections, const core::Json& values);
+
+// The transfer-income statements (KOC050, one per sale of land or a
+// building) in place of earlier sale statements, before the share
+// statements or at the end of CONTENTS, and the catalogue rebuilt. Without
+// sales the document comes back unchanged.
+std::string realEstateSaleForms2026(std::string document, const core::Json& sections,
+                                    const SyntheticIdentity& identity);
+
+// The content of one sheet of a transfer-income statement, nested in schema
+// order; a code outside the schema refuses with "Campo do espelho ausente no
+// esquema oficial.".
+std::string transferSheet(const ElementMap& values);
+const OfficialTree& transferStatementTree();
 
 } // namespace etax

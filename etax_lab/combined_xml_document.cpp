@@ -156,7 +156,6 @@ void refuseUnwrittenSections(const Json& sections, const Json& values, bool pape
     if (core::find(values, "stock_taxable") || core::valueAt(sections, "investments").is_object()) {
         unwritten("investments");
     }
-    if (!sectionRows(sections, "real_estate_sales").empty()) unwritten("real_estate_sales");
 }
 
 } // namespace
@@ -229,6 +228,7 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
     }
     if (revision18852) {
         doc = separateThirdSheet2026(std::move(doc), sections, values);
+        doc = realEstateSaleForms2026(std::move(doc), sections, identity);
         if (const Json* rental = core::find(sections, "rental"); rental && rental->is_object()) {
             doc = koa130Form2026(std::move(doc), record(*rental), identity);
         }

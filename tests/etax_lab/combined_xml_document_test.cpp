@@ -103,6 +103,9 @@ TEST(CombinedXmlDocument, GoldenReturnsParseAndCarryTheEngineFigures) {
          {"KOA210/KOA210-1", "KOA020/KOA020-2/ABY00000/ABY00010", "KOA020/KOA020-2/ABY00000/ABY00150"},
          {"KOA110", "ABE00000"}},
         {"complete_return_blue_loss_carried_forward", {"KOA210/KOA210-1"}, {"KOA110"}},
+        {"complete_return_land_sale",
+         {"KOA020/KOA020-3/ABL00000/ABL00720/ABL00730/ABL00750", "KOC050/KOC050-3/EEH00000/EEH00005/EEH00280"},
+         {"KOA210"}},
         {"complete_return_pensioner_rental",
          {"KOA020/KOA020-1/ABB00000/ABB00010/ABB00090/ABB00100", "KOA020/KOA020-1/ABB00000/ABB00270/ABB01050/ABB01130",
           "KOA020/KOA020-2/ABD00000/ABD00010", "KOA130/KOA130-1"},
@@ -291,8 +294,9 @@ TEST(CombinedXmlDocument, EngineIssuesRefuseTheWrite) {
 // A section whose forms the writer cannot produce stops the write instead of
 // leaving the section out of the document.
 TEST(CombinedXmlDocument, SectionsWithoutAWriterStopTheWrite) {
-    const Json input = normalised(caseFile("complete_return_land_sale").at("input"));
-    for (const bool paperOnly : {false, true}) EXPECT_THROW(writtenCase(input, paperOnly), core::StateError);
+    CombinedReturn r = combinedReturn(3000000, 0);
+    r.extra["extensions2026"]["asset_reliefs"] = Json::array({caseFile("asset_relief_2026_exchange").at("input")});
+    EXPECT_THROW(written(r, true), core::StateError);
 }
 
 } // namespace
