@@ -14,6 +14,7 @@
 #include "etax_lab/expanded_xml_writer.h"
 #include "etax_lab/extended_xml_2026.h"
 #include "etax_lab/family_documents.h"
+#include "etax_lab/investment_forms_2026.h"
 #include "etax_lab/koa120_xml_writer.h"
 #include "etax_lab/koa130_form_2026.h"
 #include "etax_lab/xml_splice.h"
@@ -147,15 +148,11 @@ void salaryOnly(std::string& document, const Json& extra) {
 
 // Sections whose forms this writer does not produce yet: their presence
 // stops the write, since a document without them would misstate the return.
-void refuseUnwrittenSections(const Json& sections, const Json& values, bool paperOnly, bool revision18852) {
+void refuseUnwrittenSections(const Json& sections, bool paperOnly) {
     const auto unwritten = [](const char* what) {
         throw core::StateError(std::string("Seção sem escritor do documento nesta versão: ") + what + ".");
     };
     if (paperOnly && !sectionRows(sections, "asset_reliefs").empty()) unwritten("asset_reliefs");
-    if (!revision18852) return;
-    if (core::find(values, "stock_taxable") || core::valueAt(sections, "investments").is_object()) {
-        unwritten("investments");
-    }
 }
 
 } // namespace
@@ -190,7 +187,7 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
                                 salaryDeclaration);
     }
     const bool lossFlag = blue || ordinaryLossScope(base, extra) || ordinaryLossScope2026(base, extra);
-    refuseUnwrittenSections(sections, values, paperOnly, revision18852);
+    refuseUnwrittenSections(sections, paperOnly);
 
     const Json wageRows = employeeWageRows(record(core::valueAt(extra, "business_details")));
     std::string doc = ExpandedXmlWriter().write(business, base, baseRecord(working, extra), identity, revision18845);
@@ -228,6 +225,7 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
     }
     if (revision18852) {
         doc = separateThirdSheet2026(std::move(doc), sections, values);
+        doc = investmentForms2026(std::move(doc), sections, values, identity);
         doc = realEstateSaleForms2026(std::move(doc), sections, identity);
         if (const Json* rental = core::find(sections, "rental"); rental && rental->is_object()) {
             doc = koa130Form2026(std::move(doc), record(*rental), identity);

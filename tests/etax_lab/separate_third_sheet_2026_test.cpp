@@ -39,12 +39,46 @@ pugi::xml_node thirdSheet(pugi::xml_document& xml, const std::string& doc) {
 
 std::string at(const pugi::xml_node& sheet, const char* path) { return sheet.first_element_by_path(path).child_value(); }
 
-TEST(SeparateThirdSheet, TableShape) {
-    const auto& notations = investmentSheetNotations();
-    ASSERT_EQ(notations.size(), 1u);
-    const OfficialTree tree(notations.front().second);
-    EXPECT_EQ(tree.leaves().size(), 35u);
-    EXPECT_EQ(tree.groupCount(), 23u);
+TEST(InvestmentTrees2026, TableShapes) {
+    const std::vector<std::pair<std::string_view, std::size_t>> leaves = {
+        {"KOA020-3", 67}, {"KOC080-1", 135}, {"KOC080-2", 30}, {"KOA090-1", 42}, {"KOA090-2", 63}};
+    ASSERT_EQ(investmentSheetNotations().size(), leaves.size());
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        EXPECT_EQ(investmentSheetNotations()[i].first, leaves[i].first);
+        EXPECT_EQ(OfficialTree(investmentSheetNotations()[i].second).leaves().size(), leaves[i].second)
+            << leaves[i].first;
+    }
+}
+
+// The third sheet fills 35 of its 67 leaves; the other 32 stand in the table
+// in this order.
+TEST(SeparateThirdSheet, LeavesNeverFilled) {
+    Json values = separateValues();
+    for (const char* key : {"stock_general_revenue", "stock_listed_revenue", "stock_dividend_revenue",
+                            "stock_general_income", "stock_listed_income", "stock_dividend_income", "stock_taxable",
+                            "stock_dividend_taxable", "stock_tax", "stock_dividend_tax", "stock_account_withholding",
+                            "stock_carry_used", "stock_carry_forward", "stock_dividend_carry_used"}) {
+        values[key] = 1;
+    }
+    values["separate_long_revenue"] = 1;
+    Json sections = Json::object();
+    sections["real_estate_sales"] = twoSales();
+    std::string doc = returnDocument();
+    doc.insert(doc.find("<NOZEISHA_NM "), "<SHINKOKU_KBN ID=\"SHINKOKU_KBN\"/><NOZEISHA_ADR ID=\"NOZEISHA_ADR\"/>"
+                                          "<NOZEISHA_YAGO ID=\"NOZEISHA_YAGO\"/><NOZEISHA_NM_KN ID=\"NOZEISHA_NM_KN\"/>");
+    pugi::xml_document xml;
+    const auto sheet = thirdSheet(xml, separateThirdSheet2026(doc, sections, values));
+    std::vector<std::string> unfilled;
+    const OfficialTree tree(investmentSheetNotations().front().second);
+    for (const auto& leaf : tree.leaves()) {
+        if (countNamed(sheet, leaf.code.c_str()) == 0) unfilled.push_back(leaf.code);
+    }
+    EXPECT_EQ(unfilled, (std::vector<std::string>{
+                            "ABL00050", "ABL00080", "ABL00090", "ABL00160", "ABL00170", "ABL00180", "ABL00230",
+                            "ABL00260", "ABL00270", "ABL00350", "ABL00360", "ABL00410", "ABL00510", "ABL00520",
+                            "ABL00530", "ABL00590", "ABL00600", "ABL00610", "ABL00950", "ABL00960", "ABL00650",
+                            "ABL00855", "ABL00857", "ABL01030", "ABL01040", "ABL00863", "ABL01060", "ABL01070",
+                            "ABL01090", "ABL01100", "ABL01120", "ABL01130"}));
 }
 
 TEST(SeparateThirdSheet, WithoutSeparateIncomeTheDocumentIsUnchanged) {
