@@ -36,7 +36,8 @@ std::int64_t receiptsCounted(const core::Json& receipts);
 // software, creator and creation date.
 std::string extendedFormAttributes(std::string_view formId, const SyntheticIdentity& identity);
 
-// A second-sheet page of its own for one further casualty row.
-std::string casualtyPage(std::string_view row);
+// A second-sheet page of its own for one further casualty row, for the
+// document it goes into (which decides the reference to the return kind).
+std::string casualtyPage(std::string_view row, std::string_view document);
 
 } // namespace etax

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         refusalsOnly([&] { requireDocument(etax::writeCapitalFourthPages(input["assessment"], input["values"], doc), false); });
         refusalsOnly([&] { requireDocument(etax::receiptRowXml(input["receipt"], "KMD"), false); });
-        refusalsOnly([&] { requireDocument(etax::casualtyPage(""), false); });
+        refusalsOnly([&] { requireDocument(etax::casualtyPage("", doc), false); });
     });
     return 0;
 }
