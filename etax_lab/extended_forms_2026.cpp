@@ -8,6 +8,7 @@
 #include "etax_lab/fiscal_input.h"
 #include "etax_lab/form_text.h"
 #include "etax_lab/personal_casualty_2026.h"
+#include "etax_lab/round2_forms_2026.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
 
@@ -84,7 +85,7 @@ void writeCasualties(std::string& doc, const Json& casualties, const Json& value
     }
     const Span grown = *findRun(doc, "<KOA020-2>", "</KOA020-2>");
     std::string further;
-    for (std::size_t i = 1; i < rows.size(); ++i) further.append(casualtyPage(casualtyRow(rows[i])));
+    for (std::size_t i = 1; i < rows.size(); ++i) further.append(casualtyPage(casualtyRow(rows[i]), doc));
     doc.insert(grown.end, further);
 }
 
@@ -165,18 +166,6 @@ std::string selfMedicationForms(const Json& selfMedication, const Json& values, 
     return out;
 }
 
-// The loss annexes of the year are written by their own writer, which this
-// version does not link yet: a return that needs them stops here rather than
-// going out without them.
-void requireNoLossAnnexes(const Json& sections, const Json& values, bool lossFlag) {
-    if (core::find(values, "ordinary_before_capital_offset")) return;
-    const bool negative = engineValue(values, "total_income") < 0;
-    const bool carried = !listAt(sections, "carryforward").empty();
-    if ((negative && lossFlag) || (!negative && carried)) {
-        throw core::StateError("Anexos de prejuízo sem escritor nesta versão.");
-    }
-}
-
 bool isExtendedCatalogForm(std::string_view code) {
     return code.size() == 6 && (code.starts_with("KOA") || code.starts_with("KOB") || code.starts_with("KOC"));
 }
@@ -194,7 +183,7 @@ std::string extendedForms2026(std::string doc, const Json& sections, const Json&
         if (!insertAfter(doc, "</KOA110>", forms)) insertAfter(doc, "</KOA020>", forms);
         insertBefore(doc, "<ABB00440>", field("ABB00435", 1));
     }
-    requireNoLossAnnexes(sections, values, lossFlag);
+    doc = lossForms2026(std::move(doc), sections, values, lossFlag);
     if (!annuityStatementRecords(listAt(sections, "pensions")).empty()) {
         throw core::StateError("Demonstrativo de pensão herdada sem escritor nesta versão.");
     }
