@@ -26,6 +26,15 @@ std::string separateThirdSheet2026(std::string document, const core::Json& secti
 std::string realEstateSaleForms2026(std::string document, const core::Json& sections,
                                     const SyntheticIdentity& identity);
 
+// The relief transfer statements (KOC050, one per exchange or replacement
+// relief of the year) of the printable return, in place of earlier ones, at
+// the end of CONTENTS, and the catalogue rebuilt. Without reliefs the
+// document comes back unchanged.
+std::string reliefPaper2026(std::string document, const core::Json& sections, const SyntheticIdentity& identity);
+
+// Removes every transfer statement (KOC050) whose id begins with the prefix.
+void removeTransferStatements(std::string& document, std::string_view idPrefix);
+
 // The content of one sheet of a transfer-income statement, nested in schema
 // order; a code outside the schema refuses with "Campo do espelho ausente no
 // esquema oficial.".

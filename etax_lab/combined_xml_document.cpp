@@ -146,15 +146,6 @@ void salaryOnly(std::string& document, const Json& extra) {
     replaceCatalog(document, forms, resources);
 }
 
-// Sections whose forms this writer does not produce yet: their presence
-// stops the write, since a document without them would misstate the return.
-void refuseUnwrittenSections(const Json& sections, bool paperOnly) {
-    const auto unwritten = [](const char* what) {
-        throw core::StateError(std::string("Seção sem escritor do documento nesta versão: ") + what + ".");
-    };
-    if (paperOnly && !sectionRows(sections, "asset_reliefs").empty()) unwritten("asset_reliefs");
-}
-
 } // namespace
 
 std::string CombinedXmlWriter::write(const Json& business, const Json& base, const Json& details, const Json& extra,
@@ -187,7 +178,6 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
                                 salaryDeclaration);
     }
     const bool lossFlag = blue || ordinaryLossScope(base, extra) || ordinaryLossScope2026(base, extra);
-    refuseUnwrittenSections(sections, paperOnly);
 
     const Json wageRows = employeeWageRows(record(core::valueAt(extra, "business_details")));
     std::string doc = ExpandedXmlWriter().write(business, base, baseRecord(working, extra), identity, revision18845);
@@ -222,6 +212,9 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
     writeLossAndDisposalForms(doc, in, profile != nullptr);
     if (revision18852) {
         doc = extendedForms2026(std::move(doc), sections, values, identity, lossFlag, paperOnly);
+    }
+    if (paperOnly) {
+        doc = reliefPaper2026(std::move(doc), sections, identity);
     }
     if (revision18852) {
         doc = separateThirdSheet2026(std::move(doc), sections, values);

@@ -207,23 +207,6 @@ std::string statement(const Json& sale, std::size_t n, std::string_view doc, con
     return out;
 }
 
-// Earlier statements whose id begins with the prefix; the others stay.
-void removeStatements(std::string& doc, std::string_view idPrefix) {
-    std::size_t from = 0;
-    while (const auto start = findStartTag(doc, "KOC050", from)) {
-        const std::string_view tag(doc.data() + start->begin, start->size());
-        const auto id = tag.find("id=\"");
-        if (id == std::string_view::npos || tag.substr(id + 4, idPrefix.size()) != idPrefix) {
-            from = start->end;
-            continue;
-        }
-        const auto end = findText(doc, "</KOC050>", start->end);
-        if (!end) break;
-        doc.erase(start->begin, *end + std::string_view("</KOC050>").size() - start->begin);
-        from = start->begin;
-    }
-}
-
 // Before the first form KOC060 to KOC999 (the share statements), else at the
 // end of CONTENTS.
 void insertSaleStatements(std::string& doc, const std::string& statements) {
@@ -240,13 +223,29 @@ void insertSaleStatements(std::string& doc, const std::string& statements) {
 
 } // namespace
 
+void removeTransferStatements(std::string& doc, std::string_view idPrefix) {
+    std::size_t from = 0;
+    while (const auto start = findStartTag(doc, "KOC050", from)) {
+        const std::string_view tag(doc.data() + start->begin, start->size());
+        const auto id = tag.find("id=\"");
+        if (id == std::string_view::npos || tag.substr(id + 4, idPrefix.size()) != idPrefix) {
+            from = start->end;
+            continue;
+        }
+        const auto end = findText(doc, "</KOC050>", start->end);
+        if (!end) break;
+        doc.erase(start->begin, *end + std::string_view("</KOC050>").size() - start->begin);
+        from = start->begin;
+    }
+}
+
 std::string realEstateSaleForms2026(std::string doc, const Json& sections, const SyntheticIdentity& identity) {
     const Json& listed = core::valueAt(sections, "real_estate_sales");
     const Json sales = listed.is_null() ? Json::array() : records(listed);
     if (sales.empty()) return doc;
     std::string statements;
     for (std::size_t i = 0; i < sales.size(); ++i) statements.append(statement(sales[i], i + 1, doc, identity));
-    removeStatements(doc, "KOC050-SALE-");
+    removeTransferStatements(doc, "KOC050-SALE-");
     insertSaleStatements(doc, statements);
     return catalog2026(std::move(doc));
 }

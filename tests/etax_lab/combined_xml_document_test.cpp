@@ -291,12 +291,24 @@ TEST(CombinedXmlDocument, EngineIssuesRefuseTheWrite) {
     }
 }
 
-// A section whose forms the writer cannot produce stops the write instead of
-// leaving the section out of the document.
-TEST(CombinedXmlDocument, SectionsWithoutAWriterStopTheWrite) {
+// A relief is written only in the printable document.
+TEST(CombinedXmlDocument, ReliefStatementsOnPaperOnly) {
     CombinedReturn r = combinedReturn(3000000, 0);
-    r.extra["extensions2026"]["asset_reliefs"] = Json::array({caseFile("asset_relief_2026_exchange").at("input")});
-    EXPECT_THROW(written(r, true), core::StateError);
+    Json relief = caseFile("asset_relief_2026_exchange").at("input");
+    for (const char* key : {"property_address", "replacement_address", "counterparty_name", "counterparty_address",
+                            "old_seller_name", "old_seller_address", "new_seller_name", "new_seller_address",
+                            "new_area_m2"}) {
+        relief[key] = std::string("Texto ") + key;
+    }
+    for (const char* key : {"contract_date", "replacement_contract_date", "replacement_acquired", "replacement_use_date"}) {
+        relief[key] = "2026-04-01";
+    }
+    relief["old_fiscal_acquisition_cost"] = 5000000;
+    r.extra["extensions2026"]["asset_reliefs"] = Json::array({relief});
+    pugi::xml_document xml;
+    parseDocument(xml, written(r, true));
+    EXPECT_STREQ(contents(xml).last_child().attribute("id").value(), "KOC050-RELIEF-1");
+    expectCatalogMatchesForms(xml);
 }
 
 } // namespace
