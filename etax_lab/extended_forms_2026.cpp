@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "etax_lab/annuity_xml_2026.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/combined_document_steps.h"
 #include "etax_lab/expanded_annual.h"
@@ -166,6 +167,14 @@ std::string selfMedicationForms(const Json& selfMedication, const Json& values, 
     return out;
 }
 
+// The first start tag "<KOCnnn " of a transfer statement.
+std::optional<std::size_t> firstTransferForm(std::string_view doc) {
+    for (auto at = findText(doc, "<KOC"); at; at = findText(doc, "<KOC", *at + 1)) {
+        if (*at + 7 < doc.size() && isFormCode(doc.substr(*at + 1, 6)) && doc[*at + 7] == ' ') return at;
+    }
+    return std::nullopt;
+}
+
 bool isExtendedCatalogForm(std::string_view code) {
     return code.size() == 6 && (code.starts_with("KOA") || code.starts_with("KOB") || code.starts_with("KOC"));
 }
@@ -184,8 +193,13 @@ std::string extendedForms2026(std::string doc, const Json& sections, const Json&
         insertBefore(doc, "<ABB00440>", field("ABB00435", 1));
     }
     doc = lossForms2026(std::move(doc), sections, values, lossFlag);
-    if (!annuityStatementRecords(listAt(sections, "pensions")).empty()) {
-        throw core::StateError("Demonstrativo de pensão herdada sem escritor nesta versão.");
+    if (const std::string annuities = inheritedAnnuityForms2026(listAt(sections, "pensions"), identity, paperOnly);
+        !annuities.empty()) {
+        if (const auto transfer = firstTransferForm(doc)) {
+            doc.insert(*transfer, annuities);
+        } else {
+            insertBefore(doc, "</CONTENTS>", annuities);
+        }
     }
     return rebuildCatalog(std::move(doc), isExtendedCatalogForm);
 }
