@@ -240,6 +240,45 @@ TEST(CombinedXmlDocument, SecondSheetPagesAndFamily) {
     EXPECT_EQ(text(first, "ABY00000/ABY00150/ABY00253"), "63");
 }
 
+// Shares with a listed loss against dividends, an inherited annuity beside
+// a public pension, medical receipts: every form on one return.
+CombinedReturn richReturn() {
+    CombinedReturn r = combinedReturn(3000000, 400000);
+    r.extra["medical"] = medicalSection(Json::array({medicalReceipt("m1", 250000, 0)}));
+    r.extra["medical_applicable"] = true;
+    r.extra["extensions2026"]["investments"] = core::parseJson(R"({"confirmed":true,
+        "accounts":[{"id":"a1","broker":"Corretora Alfa","address":"Tóquio","account_kind":"withholding",
+                     "certificate_confirmed":true,"proceeds":1000000,"cost":1200000}],
+        "dividends":[{"id":"d1","year":2026,"certificate_confirmed":true,"listed":true,"separate_taxation":true,
+                      "payer":"Empresa Beta","address":"Osaka","gross":150000,"debt_interest":20000}]})");
+    Json annuity = core::parseJson(R"({"id":"p1","kind":"inherited","payer":"Seguradora","address":"Tóquio",
+        "year":2026,"included_elsewhere":false,"social_excluded_from_other_claims":true,"contract_reference":"C-1",
+        "tax":0,"social":0,"inherited_right_confirmed":true,"certificate_confirmed":true,
+        "gross":120000,"start_date":"2024-04-01","annuity_kind":"fixed","contract_total":2400000,
+        "contract_premiums_total":2000000,"premium_payment_total":2400000,"premium_allocation_confirmed":true,
+        "inherited_calculation":"contract","contract_terms_confirmed":true,"term_months":240,
+        "inheritance_law":"new","inheritance_valuation":1277040,
+        "payments":[{"date":"2026-04-01","months":12,"amount":120000}]})");
+    r.extra["extensions2026"]["pensions"] = Json::array({annuity});
+    r.extra["extensions2026"]["birth"] = "1970-05-05";
+    return r;
+}
+
+TEST(CombinedXmlDocument, RichReturnHoldsEveryForm) {
+    for (const bool paperOnly : {false, true}) {
+        const std::string doc = written(richReturn(), paperOnly);
+        expectBanner(doc);
+        pugi::xml_document xml;
+        parseDocument(xml, doc);
+        expectCatalogMatchesForms(xml);
+        std::vector<std::string> forms;
+        for (const auto& form : contents(xml).children()) forms.push_back(form.name());
+        EXPECT_EQ(forms, (std::vector<std::string>{"IT", "KOA020", "KOA090", "KOA110", "KOB560", "KOB890", "KOC080"}));
+        EXPECT_TRUE(contents(xml).first_element_by_path("KOA020/KOA020-3/ABL00000/ABL00430/ABL00460/ABL00500"));
+        EXPECT_TRUE(contents(xml).first_element_by_path("KOA020/KOA020-2/ABD00000/ABD00010"));
+    }
+}
+
 struct Refusal {
     const char* name;
     std::function<void(CombinedReturn&)> change;
