@@ -274,7 +274,7 @@ TEST(CombinedXmlDocument, RichReturnHoldsEveryForm) {
         std::vector<std::string> forms;
         for (const auto& form : contents(xml).children()) forms.push_back(form.name());
         EXPECT_EQ(forms, (std::vector<std::string>{"IT", "KOA020", "KOA090", "KOA110", "KOB560", "KOB890", "KOC080"}));
-        EXPECT_TRUE(contents(xml).first_element_by_path("KOA020/KOA020-3/ABL00000/ABL00430/ABL00460/ABL00500"));
+        EXPECT_TRUE(contents(xml).first_element_by_path("KOA020/KOA020-3/ABL00000/ABL00010/ABL00020/ABL00100/ABL00130"));
         EXPECT_TRUE(contents(xml).first_element_by_path("KOA020/KOA020-2/ABD00000/ABD00010"));
     }
 }
