@@ -191,4 +191,15 @@ std::string wrapElement(std::string_view code, std::string_view content) {
     return out;
 }
 
+std::string nestOrRefuse(const OfficialTree& tree, const ElementMap& values, std::string_view label,
+                         std::string_view group) {
+    const std::vector<std::string> unknown = tree.unknownCodes(values);
+    if (!unknown.empty()) {
+        std::string message = "Campo fora do esquema oficial (" + std::string(label) + "): ";
+        for (std::size_t i = 0; i < unknown.size(); ++i) message += (i ? ", " : "") + unknown[i];
+        throw core::FormatException(message + ".");
+    }
+    return tree.nest(values, group);
+}
+
 } // namespace etax

@@ -65,6 +65,11 @@ private:
     std::size_t groupCount_ = 0;
 };
 
+// tree.nest after refusing every value that is not a leaf of the tree:
+// FormatException "Campo fora do esquema oficial (<label>): <codes>.".
+std::string nestOrRefuse(const OfficialTree& tree, const ElementMap& values, std::string_view label,
+                         std::string_view group = {});
+
 // The element <code>content</code>.
 std::string wrapElement(std::string_view code, std::string_view content);
 

@@ -30,16 +30,6 @@ const OfficialTree& lookup(const std::map<std::string, OfficialTree, std::less<>
     return it->second;
 }
 
-std::string nestOrRefuse(const OfficialTree& tree, const ElementMap& values, std::string_view label,
-                         std::string_view group) {
-    const std::vector<std::string> unknown = tree.unknownCodes(values);
-    if (!unknown.empty()) {
-        std::string message = "Campo fora do esquema oficial (" + std::string(label) + "): ";
-        for (std::size_t i = 0; i < unknown.size(); ++i) message += (i ? ", " : "") + unknown[i];
-        throw core::FormatException(message + ".");
-    }
-    return tree.nest(values, group);
-}
 
 } // namespace
 
