@@ -305,9 +305,12 @@ private:
             drawRow(y, height, t.shadeAlternateRows && r % 2 == 1 ? rowShade : 0, [&](std::size_t c, QRectF box) {
                 const auto* cell = cellAt(t, r, c);
                 if (!cell || cell->text.empty()) return;
+                if (cell->background != 0)
+                    painter.fillRect(d(box.adjusted(-t.padding, -t.padding, t.padding, t.padding)),
+                                     QColor::fromRgba(cell->background));
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
                 const double drop = baselines[r] - firstLineAscent(font, qs(cell->text), box.width());
-                painter.setPen(Qt::black);
+                painter.setPen(QColor::fromRgba(cell->color));
                 painter.setFont(font);
                 painter.drawText(d(box.adjusted(0, std::max(0.0, drop), 0, 0)),
                                  alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, qs(cell->text));
