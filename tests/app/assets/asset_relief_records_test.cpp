@@ -12,6 +12,7 @@
 #include "asset_test_support.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -63,15 +64,6 @@ core::Json factsWith(const core::Json& changes) {
     core::Json facts = exchangeFacts();
     for (const auto& [key, value] : changes.items()) facts[key] = value;
     return facts;
-}
-
-std::string refusalOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(accepted)";
 }
 
 TEST(AssetReliefRecordsTest, PreparesTheLinkedPair) {
