@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/assets/ui/asset_use_history_dialog.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/ui/app_dialog.h"
@@ -156,6 +157,24 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(t("Quando começou a usar no trabalho?"), use_);
     form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
                   numberField("asset-percent", &AssetEditorState::percent));
+
+    auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
+                                                             "事業用・個人用への転用履歴")),
+                                        body);
+    conversions->setObjectName("asset-conversions");
+    connect(conversions, &QPushButton::clicked, this, [this] {
+        if (saving_) return;
+        QPointer<AssetEditor> self(this);
+        auto edited = editAssetUseHistory(this, state_.usageEvents);
+        if (self && edited) {
+            state_.usageEvents = std::move(*edited);
+            refresh();
+        }
+    });
+    form_->addRow(conversions);
+    conversionCount_ = new QLabel(body);
+    conversionCount_->setWordWrap(true);
+    form_->addRow(conversionCount_);
 
     monthly_ = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
                                                   "月ごとに事業使用割合が異なる")),
@@ -394,6 +413,10 @@ void AssetEditor::refresh() {
     method_->setCurrentIndex(method_->findData(int(state_.method)));
     methodHelp_->setText(qs(assetMethodHelp(state_.method)));
     show(findChild<QWidget*>("asset-months"), state_.monthlyUsage);
+    show(conversionCount_, !state_.usageEvents.empty());
+    const QString count = QString::number(state_.usageEvents.size());
+    conversionCount_->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
+                                                           "件の転用履歴を保存します。元の取得日・価額は変更しません。")));
     show(field("asset-life"), !noneMethod && !(state_.used && state_.simplifiedUsed));
     show(noLife_, row && !row->life && !noneMethod);
     show(simplified_, state_.used);

@@ -89,6 +89,7 @@ private:
     QCheckBox* recordPayment_ = nullptr;
     QLineEdit* notes_ = nullptr;
     QLabel* noLife_ = nullptr;
+    QLabel* conversionCount_ = nullptr;
     QLabel* links_ = nullptr;
     QLabel* error_ = nullptr;
     QProgressBar* progress_ = nullptr;

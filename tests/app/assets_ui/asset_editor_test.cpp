@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -129,6 +130,45 @@ TEST_F(AssetEditorTest, EditingKeepsTheIdAndSavesTheReviewYear) {
     EXPECT_EQ(stored[0].id, original.id);
     EXPECT_EQ(stored[0].businessPercent, 100);
     EXPECT_EQ(stored[0].percentChangeOf(2026), 60);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(AssetEditorTest, ConversionHistoryDialog) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    // Cancelling keeps the working list as it was.
+    onNextDialog([](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        dialog.reject();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    EXPECT_TRUE(editor.state().usageEvents.empty());
+
+    // A withdrawal without a reason is refused; with one it is kept.
+    onNextDialog([](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        auto* date = child<QLineEdit>(dialog, "conversion-date");
+        date->setText("2026-09-01");
+        emit date->textEdited(date->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.findChild<QLabel*>("conversion-error"));
+        auto* reason = child<QLineEdit>(dialog, "conversion-reason");
+        reason->setText("uso particular");
+        emit reason->textEdited(reason->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    ASSERT_EQ(editor.state().usageEvents.size(), 1u);
+    EXPECT_EQ(editor.state().usageEvents[0]["usage"], "private");
+    EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
 }
 
 } // namespace
