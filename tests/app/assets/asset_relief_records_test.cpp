@@ -226,5 +226,22 @@ TEST_F(ReliefStoreTest, RefusedReliefsChangeNothing) {
     EXPECT_EQ(storedNames(), before);
 }
 
+TEST_F(ReliefStoreTest, CapitalisedPaymentCannotBeAllocatedAgain) {
+    Entry payment;
+    payment.description = "Compra do terreno";
+    payment.amount = 4'000'000;
+    payment.isIncome = false;
+    payment.date = core::DateTime::local(2012, 5, 1);
+    const Entry stored = ledger.addEntry(payment);
+    FixedAsset source = sourceLand();
+    source.purchaseEntryIds = {stored.id};
+    ledger.saveAsset(source);
+    core::Json facts = confirmedFacts();
+    facts["expense_allocations"] = core::Json{{stored.id, 1'000}};
+    EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
+              "Pagamento da aquisição já capitalizado não pode ser excluído novamente.");
+    for (const FixedAsset& a : ledger.readAssets()) EXPECT_FALSE(a.fiscalRelief) << a.name;
+}
+
 } // namespace
 } // namespace app
