@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,120 @@ TEST(CombinedXmlDocument, GoldenReturnsParseAndCarryTheEngineFigures) {
                     << code;
             }
         }
+    }
+}
+
+// A complete taxpayer profile for a golden return: every source decided,
+// the rent row reconciled with the rent expense of the details.
+Json completeProfile(const Json& input) {
+    Json documents = Json::array();
+    for (const Json& slip : input.at("extra").at("salaries")) {
+        documents.push_back({{"source_id", slip.at("id")}, {"year", 2026}, {"amount", slip.at("gross")},
+                             {"taxpayer", "Sato Hanako"}, {"reviewed", true}, {"retained_five_years", true},
+                             {"mode", "not_required"}});
+    }
+    if (const Json& medical = input.at("extra").at("medical"); medical.is_object()) {
+        for (const Json& receipt : medical.at("receipts")) {
+            documents.push_back({{"source_id", receipt.at("id")}, {"year", 2026}, {"amount", receipt.at("paid")},
+                                 {"taxpayer", "Sato Hanako"}, {"reviewed", true}, {"retained_five_years", true},
+                                 {"mode", "electronic_details"}, {"certificate_details_complete", true},
+                                 {"issuer", "Clínica Sakura"}});
+        }
+    }
+    Json profile = {{"synthetic", true}, {"year", 2026}, {"return_kind", "regular"}, {"filing_date", "2027-02-16"},
+                    {"birth", "1990-07-09"}, {"occupation", "会社員"},
+                    {"phone", {{"tel1", "052"}, {"tel2", "123"}, {"tel3", "4567"}}}, {"name_kana", "サトウ ハナコ"},
+                    {"postal_code", "464-0801"}, {"tax_address_kind", "residence"},
+                    {"current_address_confirmed", true}, {"jan1_year", 2027}, {"jan1_address", "Nagoya Chikusa 2-2"},
+                    {"documents", documents}, {"other_documents_required", Json::array()},
+                    {"all_conditions_confirmed", true}, {"identity_scope", "synthetic_no_government_identity"}};
+    if (core::valueAt(input, "declaration_kind") == "salary") return profile;
+    Json payments = Json::array();
+    for (int month = 1; month <= 12; ++month) {
+        payments.push_back({{"id", "aluguel-" + std::to_string(month)},
+                            {"date", "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-27"},
+                            {"actually_paid", true}, {"amount", 50000}});
+    }
+    profile["trade_name"] = "Sato Design";
+    profile["business_address"] = "Nagoya Chikusa 3-3";
+    profile["activity_from"] = "2026-04-01";
+    profile["activity_to"] = "2026-12-31";
+    profile["rents"] = Json::array({{{"id", "aluguel"}, {"year", 2026}, {"payee", "Imobiliária Kita"},
+                                     {"address", "Nagoya Kita 4-4"}, {"property", "Sala"}, {"business_percent", 20},
+                                     {"included_in_expenses", true}, {"rights", 0}, {"renewal", 0},
+                                     {"payments", payments}, {"rent", 600000}, {"deductible", 120000}}});
+    return profile;
+}
+
+struct ProfileCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> values; // path below CONTENTS, text
+    std::vector<const char*> absent;                         // element names nowhere in the document
+};
+
+// The golden returns written with a complete profile: the header carries the
+// profile, the banner says the document is complete, every reference has its
+// target and the catalogue lists the forms.
+TEST(CombinedXmlDocument, CompleteProfileFillsTheHeader) {
+    const std::vector<std::pair<const char*, const char*>> header = {
+        {"IT/NOZEISHA_NM_KN", "サトウ ハナコ"},       {"IT/NOZEISHA_ZIP/gen:zip1", "464"},
+        {"IT/NOZEISHA_ZIP/gen:zip2", "0801"},         {"IT/ICHIGATSUIPPI_ADR", "Nagoya Chikusa 2-2"},
+        {"IT/NOZEISHA_TEL/gen:tel1", "052"},          {"IT/NOZEISHA_TEL/gen:tel2", "123"},
+        {"IT/NOZEISHA_TEL/gen:tel3", "4567"},         {"IT/BIRTHDAY/gen:era", "4"},
+        {"IT/BIRTHDAY/gen:yy", "2"},                  {"IT/BIRTHDAY/gen:mm", "7"},
+        {"IT/BIRTHDAY/gen:dd", "9"},                  {"IT/SHOKUGYO", "会社員"},
+        {"IT/SHINKOKU_KBN/kubun_CD", "1"},            {"IT/SHINKOKU_KBN/kubun_NM", "確定"},
+        {"IT/TEISYUTSU_DAY/gen:era", "5"},            {"IT/TEISYUTSU_DAY/gen:yy", "9"},
+        {"KOA020/KOA020-1/ABA00000/ABA00050/ABA00130", ""}, {"KOA020/KOA020-2/ABC00000/ABC00015", ""},
+    };
+    const std::vector<ProfileCase> cases = {
+        {"complete_return_salaried_side_business",
+         {{"IT/NOZEISHA_YAGO", "Sato Design"},
+          {"KOA110/KOA110-1/AIB00000/AIB00050", "Nagoya Chikusa 3-3"},
+          {"KOA110/KOA110-1/AIB00000/AIB00060/AIB00070/gen:tel3", "4567"},
+          {"KOA110/KOA110-1/AIF00000/AIF00010/gen:mm", "4"},
+          {"KOA110/KOA110-1/AIF00000/AIF00020/gen:dd", "31"},
+          {"KOA110/KOA110-1/AIG00000/AIG00140/AIG00190", "120000"},
+          {"KOA110/KOA110-2/AIN00000/AIN00010/AIN00030", "Imobiliária Kita"},
+          {"KOA110/KOA110-2/AIN00000/AIN00090", "120000"}},
+         {}},
+        {"complete_return_salary_refund", {}, {"NOZEISHA_YAGO", "ABA00170", "ABC00050", "KOA110", "AIB00000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json input = caseFile(c.name).at("input");
+        if (core::valueAt(input, "declaration_kind") != "salary") {
+            // The office rent moves out of misc: the same expenses, now with a rent row.
+            input["details"]["expenses"]["rent"] = 120000;
+            input["details"]["expenses"]["misc"] = 80000;
+        }
+        input["profile"] = completeProfile(input);
+        input = normalised(input);
+        const SyntheticIdentity identity = SyntheticIdentity::parse(input.at("identity"));
+        const bool salary = core::valueAt(input, "declaration_kind") == "salary";
+        const std::string doc = CombinedXmlWriter::write(input.at("business"), input.at("base"), input.at("details"),
+                                                         input.at("extra"), identity, true, true, true, true, salary,
+                                                         &input.at("profile"), false, true);
+        EXPECT_NE(doc.find("<!-- EXPERIMENTAL COMPLETO SOMENTE NO PERFIL DELIMITADO. IDENTIFICAÇÃO SINTÉTICA. CATALOG "
+                           "RDF verificado no subconjunto LAB. export_ready=false. NÃO TRANSMITIR."),
+                  std::string::npos);
+        EXPECT_EQ(doc.find("EXPERIMENTAL PARCIAL."), std::string::npos);
+        pugi::xml_document xml;
+        parseDocument(xml, doc);
+        auto expected = header;
+        expected.insert(expected.end(), c.values.begin(), c.values.end());
+        for (const auto& [path, value] : expected) {
+            const auto node = contents(xml).first_element_by_path(path);
+            EXPECT_TRUE(node) << path;
+            EXPECT_EQ(std::string(node.child_value()), value) << path;
+        }
+        for (const char* name : c.absent) EXPECT_EQ(pathOf(xml, name), "") << name;
+        std::set<std::string> ids;
+        for (const auto& node : xml.select_nodes("//*[@ID]")) ids.insert(node.node().attribute("ID").value());
+        for (const auto& node : xml.select_nodes("//*[@IDREF]")) {
+            EXPECT_EQ(ids.count(node.node().attribute("IDREF").value()), 1u) << node.node().name();
+        }
+        expectCatalogMatchesForms(xml);
     }
 }
 
