@@ -13,6 +13,20 @@ namespace etax {
 // it builds its sections with.
 class CombinedXmlWriter {
 public:
+    // The paper document of the complete 2026 return: the engine evaluates
+    // the return (its issues refuse the write), the base document is built
+    // and every section of the input adds its forms, the catalogue listing
+    // them. profile may be null. paperOnly writes the document for print,
+    // which also holds what the electronic variant cannot carry yet. The
+    // last flag is accepted from callers that pass it and not consulted.
+    // FormatException (or the engine's input exceptions) refuse the input;
+    // a StateError is a fault of the program.
+    static std::string write(const core::Json& business, const core::Json& base, const core::Json& details,
+                             const core::Json& extra, const SyntheticIdentity& identity, bool revision18845,
+                             bool revision18846, bool revision18850, bool revision18852, bool salaryDeclaration,
+                             const core::Json* profile = nullptr, bool paperOnly = false,
+                             bool reviewedInventoryAndAssets = true);
+
     // Completes the taxpayer header from a validated complete profile: filing
     // date, kana name, postal code, address on 1 January, trade name,
     // telephone, birthday, occupation, return kind, the first-sheet header and

@@ -101,11 +101,13 @@ std::string extendedFormAttributes(std::string_view formId, const SyntheticIdent
     return out;
 }
 
-std::string casualtyPage(std::string_view row) {
+std::string casualtyPage(std::string_view row, std::string_view document) {
     // ABC00015 is the reference to the return kind; ABC00020 is the group of
-    // the taxpayer references and holds no IDREF of its own.
-    std::string out = "<KOA020-2><ABC00000><ABC00010 IDREF=\"NENBUN\"/><ABC00015 IDREF=\"SHINKOKU_KBN\"/></ABC00000>";
-    out.append("<ABH00000>").append(row).append("</ABH00000></KOA020-2>");
+    // the taxpayer references and holds no IDREF of its own. A return without
+    // a complete profile has no return kind to point at.
+    std::string out = "<KOA020-2><ABC00000><ABC00010 IDREF=\"NENBUN\"/>";
+    if (hasId(document, "SHINKOKU_KBN")) out.append(idref("ABC00015", "SHINKOKU_KBN"));
+    out.append("</ABC00000><ABH00000>").append(row).append("</ABH00000></KOA020-2>");
     return out;
 }
 

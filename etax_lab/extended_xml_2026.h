@@ -9,6 +9,14 @@
 
 namespace etax {
 
+// The items of the 2026 extension sections on the return sheets and their
+// own statements: casualty deduction and rows, pension lines, the
+// self-medication statement with its continuation sheets, the loss annexes,
+// the inherited annuity statements, and the catalogue of every form.
+// paperOnly allows several casualty rows (continuation pages).
+std::string extendedForms2026(std::string document, const core::Json& sections, const core::Json& values,
+                              const SyntheticIdentity& identity, bool lossFlag, bool paperOnly);
+
 // The element code holding the era and year of the date (Meiji to Reiwa),
 // for the inherited-annuity statements; a date before 1868-01-25 is a
 // FormatException.
@@ -28,7 +36,8 @@ std::int64_t receiptsCounted(const core::Json& receipts);
 // software, creator and creation date.
 std::string extendedFormAttributes(std::string_view formId, const SyntheticIdentity& identity);
 
-// A second-sheet page of its own for one further casualty row.
-std::string casualtyPage(std::string_view row);
+// A second-sheet page of its own for one further casualty row, for the
+// document it goes into (which decides the reference to the return kind).
+std::string casualtyPage(std::string_view row, std::string_view document);
 
 } // namespace etax

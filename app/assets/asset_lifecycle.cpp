@@ -10,6 +10,7 @@
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 #include "etax_lab/asset_history_2026.h"
 
 namespace app {
@@ -49,9 +50,9 @@ core::CivilDate lastOfMonth(std::int64_t y, unsigned m) {
 }
 
 std::int64_t ceilQuotient(Int128 numerator, Int128 denominator) {
-    const auto value = core::narrowToInt64(core::ceilDiv(numerator, denominator));
+    const std::optional<core::Yen> value = core::Yen::quotient(numerator, denominator, core::YenRounding::up);
     if (!value) throw core::StateError("Depreciation amount out of range.");
-    return *value;
+    return value->value();
 }
 
 bool fractional(const core::CivilDate& from, const core::CivilDate& to) {

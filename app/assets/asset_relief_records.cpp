@@ -6,6 +6,7 @@
 #include "app/assets/depreciation.h"
 #include "app/i18n/app_language.h"
 #include "app/store/entry.h"
+#include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
@@ -186,7 +187,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
                 !isoDate(asText(*date))) {
                 refuse(kExpenseRows);
             }
-            sums[index] += *amount;
+            sums[index] = addYen(sums[index], *amount);
         }
     }
     for (int i = 0; i < 3; ++i) {
@@ -217,7 +218,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
             if (!id || !receiptIds.insert(*id).second || !date || int(date->year()) > 2026 || !amount || *amount < 0) {
                 refuse(kReceipt);
             }
-            received_sum += *amount;
+            received_sum = addYen(received_sum, *amount);
         }
     }
     const std::int64_t proceeds = integerOf(facts, exchange ? "cash_received" : "outgoing_value").value_or(0);

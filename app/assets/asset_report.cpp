@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/i18n/app_language.h"
+#include "app/store/finance.h"
 #include "core/text.h"
 
 namespace app {
@@ -25,7 +26,7 @@ std::unordered_map<std::string, std::int64_t> allocatedTotals(
             const auto found = byId.find(id);
             const std::int64_t share =
                 found == byId.end() ? asset.allocation(id, asset.cost) : asset.allocation(id, found->second->amount);
-            totals[id] += share;
+            totals[id] = addYen(totals[id], share);
         }
     }
     return totals;
@@ -44,7 +45,7 @@ AssetInventoryReport::AssetInventoryReport(std::vector<FixedAsset> assets, bool 
     std::int64_t specialTotal = 0;
     for (const FixedAsset& asset : assets_) {
         if (asset.method == DepreciationMethod::blueImmediate && yearOf(asset.useDate) == year) {
-            specialTotal += asset.cost;
+            specialTotal = addYen(specialTotal, asset.cost);
         }
     }
 
@@ -104,7 +105,7 @@ std::vector<const AssetYear*> AssetInventoryReport::validRows() const {
 std::int64_t AssetInventoryReport::depreciation() const {
     std::int64_t sum = 0;
     for (const AssetYear* row : validRows()) {
-        if (row->asset.method != DepreciationMethod::immediate) sum += row->businessCharge;
+        if (row->asset.method != DepreciationMethod::immediate) sum = addYen(sum, row->businessCharge);
     }
     return sum;
 }
@@ -112,7 +113,7 @@ std::int64_t AssetInventoryReport::depreciation() const {
 std::int64_t AssetInventoryReport::directExpenses() const {
     std::int64_t sum = 0;
     for (const AssetYear* row : validRows()) {
-        if (row->asset.method == DepreciationMethod::immediate) sum += row->businessCharge;
+        if (row->asset.method == DepreciationMethod::immediate) sum = addYen(sum, row->businessCharge);
     }
     return sum;
 }
@@ -143,7 +144,7 @@ std::optional<std::vector<std::pair<std::string, std::int64_t>>> AssetInventoryR
         if (it == amounts.end()) {
             amounts.emplace_back(category, value);
         } else {
-            it->second += value;
+            it->second = addYen(it->second, value);
         }
     }
     return amounts;
@@ -160,7 +161,7 @@ std::vector<Entry> AssetInventoryReport::fiscalEntries(const std::vector<Entry>&
         std::int64_t taken = 0;
         if (!entry.id.empty()) {
             if (const auto it = linkedAssets.find(entry.id); it != linkedAssets.end()) {
-                for (const FixedAsset* asset : it->second) taken += asset->allocation(entry.id, entry.amount);
+                for (const FixedAsset* asset : it->second) taken = addYen(taken, asset->allocation(entry.id, entry.amount));
             }
         }
         if (entry.amount - taken <= 0) continue;

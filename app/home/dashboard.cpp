@@ -55,10 +55,9 @@ AnnualFigures annualFigures(const std::vector<Entry>& entries, int year) {
         if (entry.isIncome) {
             figures.income[slot] = addYen(figures.income[slot], entry.amount);
         } else {
-            // A percentage of a 64-bit amount stays within 64 bits.
             const std::int64_t share = entry.businessPercent
-                ? core::Yen::quotient(core::Int128(entry.amount) * *entry.businessPercent, 100,
-                                      core::YenRounding::towardZero)->value()
+                ? yenOrRefuse(core::Yen::quotient(core::Int128(entry.amount) * *entry.businessPercent, 100,
+                                                  core::YenRounding::towardZero))
                 : entry.amount;
             figures.expenses[slot] = addYen(figures.expenses[slot], share);
         }

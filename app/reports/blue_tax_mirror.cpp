@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/reports/vehicle_stock.h"
+#include "app/store/finance.h"
 
 
 namespace app {
@@ -40,7 +41,7 @@ std::optional<std::int64_t> sum(std::initializer_list<std::optional<std::int64_t
     std::int64_t total = 0;
     for (const auto& term : terms) {
         if (!term) return std::nullopt;
-        total += *term;
+        total = addYen(total, *term);
     }
     return total;
 }
@@ -208,14 +209,14 @@ std::vector<MirrorField> BlueTaxMirror::customerFields(DeclarationLine line, dou
         for (const auto& entry : found->second) {
             const std::string name = trimmed(entry.contact.value_or(""));
             if (name.empty()) {
-                others += entry.amount;
+                others = addYen(others, entry.amount);
                 continue;
             }
             auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
             if (group == groups.end())
                 groups.emplace_back(name, entry.amount);
             else
-                group->second += entry.amount;
+                group->second = addYen(group->second, entry.amount);
         }
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (std::size_t j = 0; j < groups.size(); ++j) {
@@ -223,12 +224,12 @@ std::vector<MirrorField> BlueTaxMirror::customerFields(DeclarationLine line, dou
             out.push_back({shortName(groups[j].first), 42, y0 - 7 + 30.0 * j, 175, 10});
             out.push_back({mirrorNumber(groups[j].second), 644, y0 + 30.0 * j - 8, 92, 12});
         } else {
-            others += groups[j].second;
+            others = addYen(others, groups[j].second);
         }
     }
     if (line == L::sales) {
         const auto ownUse = summary().value(L::ownUse), otherIncome = base_.value(L::otherIncome);
-        if (ownUse && otherIncome) others += *ownUse + *otherIncome;
+        if (ownUse && otherIncome) others = addYen(others, addYen(*ownUse, *otherIncome));
     }
     out.push_back({mirrorNumber(others), 644, y0 + 104, 92, 12});
     if (const auto total = base_.value(line == L::sales ? L::revenueTotal : L::purchases))
@@ -274,7 +275,10 @@ std::vector<MirrorField> BlueTaxMirror::fields(int page) const {
         const auto byMonth = [&](L line, std::array<std::int64_t, 12>& months) {
             const auto found = summary().lineEntries().find(line);
             if (found == summary().lineEntries().end()) return;
-            for (const auto& entry : found->second) months[entry.date.toLocal().month() - 1] += entry.amount;
+            for (const auto& entry : found->second) {
+                std::int64_t& month = months[entry.date.toLocal().month() - 1];
+                month = addYen(month, entry.amount);
+            }
         };
         byMonth(L::sales, sales);
         byMonth(L::purchases, purchases);

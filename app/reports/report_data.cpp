@@ -4,6 +4,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/reports/vehicle_stock.h"
+#include "app/store/finance.h"
 
 namespace app {
 namespace {
@@ -95,7 +96,7 @@ bool ReportFilter::matches(const Entry& entry) const {
 
 std::int64_t totalOf(const std::vector<Entry>& entries) {
     std::int64_t total = 0;
-    for (const auto& entry : entries) total += entry.amount;
+    for (const auto& entry : entries) total = addYen(total, entry.amount);
     return total;
 }
 
@@ -121,7 +122,7 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
     const ReportFilter inYear{year};
     std::int64_t ownUse = manual.contains(L::ownUse) ? manual.at(L::ownUse) : 0;
     for (const auto& entry : entries)
-        if (entry.isIncome && entry.category == householdConsumption && inYear.matches(entry)) ownUse += entry.amount;
+        if (entry.isIncome && entry.category == householdConsumption && inYear.matches(entry)) ownUse = addYen(ownUse, entry.amount);
     manualValues_[L::ownUse] = ownUse;
     const auto& stock = vehicleStockValue();
     const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
@@ -188,23 +189,25 @@ AnnualTable::AnnualTable(const std::vector<Entry>& entries, int year,
                           std::size_t month, std::int64_t amount) {
         const auto [found, isNew] = index.try_emplace(label, rows.size());
         if (isNew) rows.emplace_back(std::move(label), MonthlyAmounts{});
-        rows[found->second].second[month] += amount;
+        std::int64_t& sum = rows[found->second].second[month];
+        sum = addYen(sum, amount);
     };
     for (const auto& entry : entries) {
         const core::DateTime local = entry.date.toLocal();
         const int entryYear = local.year();
         if (entryYear < year) {
-            balance += entry.isIncome ? entry.amount : -entry.amount;
+            balance = entry.isIncome ? addYen(balance, entry.amount) : subYen(balance, entry.amount);
         } else if (entryYear == year) {
             const auto month = static_cast<std::size_t>(local.month() - 1);
-            (entry.isIncome ? income : expense)[month] += entry.amount;
+            std::int64_t& sum = (entry.isIncome ? income : expense)[month];
+            sum = addYen(sum, entry.amount);
             addTo(entry.isIncome ? incomeByLabel : expenseByLabel, entry.isIncome ? incomeRow : expenseRow, labelOf(entry),
                   month, entry.amount);
         }
     }
     for (std::size_t month = 0; month < 12; ++month) {
         previousBalance[month] = balance;
-        balance += income[month] - expense[month];
+        balance = addYen(balance, subYen(income[month], expense[month]));
         accumulatedBalance[month] = balance;
     }
 }

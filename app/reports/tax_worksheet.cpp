@@ -3,6 +3,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/reports/mirror_field.h"
+#include "app/store/finance.h"
 
 namespace app {
 namespace {
@@ -13,7 +14,7 @@ std::int64_t monthTotal(const DeclarationSummary& summary, DeclarationLine line,
     std::int64_t total = 0;
     if (const auto found = summary.lineEntries().find(line); found != summary.lineEntries().end())
         for (const auto& entry : found->second)
-            if (entry.date.toLocal().month() == month) total += entry.amount;
+            if (entry.date.toLocal().month() == month) total = addYen(total, entry.amount);
     return total;
 }
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <string_view>
 
+#include "app/store/finance.h"
+
 namespace app {
 namespace {
 
@@ -45,10 +47,10 @@ std::int64_t entryVehicleStock(const std::vector<Entry>& entries, const core::Da
         else if (kind == "stock-initial" || kind == "stock-return")
             value = entry->vehicleBasis.value_or(entry->amount);
         else if (entry->vehicleStockCost && !entry->isIncome)
-            value += entry->amount;
+            value = addYen(value, entry->amount);
     }
     std::int64_t total = 0;
-    for (const auto& [id, value] : values) total += value;
+    for (const auto& [id, value] : values) total = addYen(total, value);
     return total;
 }
 

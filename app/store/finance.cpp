@@ -6,7 +6,6 @@
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "core/yen.h"
 
 namespace app {
 
@@ -60,12 +59,12 @@ bool isHash(std::string_view text) { return hasForm(text, "", 64, ""); }
 
 [[noreturn]] void refuse(std::string_view message) { throw core::FormatException(tr(message)); }
 
-std::int64_t yenOrRefuse(const std::optional<core::Yen>& value) {
-    if (!value) refuse("Confira o valor em ienes inteiros.");
-    return value->value();
-}
-
 } // namespace
+
+std::int64_t yenOrRefuse(const std::optional<core::Yen>& amount) {
+    if (!amount) refuse("Confira o valor em ienes inteiros.");
+    return amount->value();
+}
 
 std::int64_t addYen(std::int64_t total, std::int64_t amount) {
     return yenOrRefuse(core::Yen(total).plus(core::Yen(amount)));

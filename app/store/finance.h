@@ -11,6 +11,7 @@
 #include "app/store/usage.h"
 #include "core/civil_time.h"
 #include "core/json.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -40,6 +41,8 @@ inline constexpr std::int64_t kMaxMoneyAmount = 999'999'999'999;
 // "Confira o valor em ienes inteiros." instead of showing a clamped figure.
 std::int64_t addYen(std::int64_t total, std::int64_t amount);
 std::int64_t subYen(std::int64_t total, std::int64_t amount);
+// The amount a checked computation gave, or that same refusal when it gave none.
+std::int64_t yenOrRefuse(const std::optional<core::Yen>& amount);
 
 // Statement column choice of an account: logical column key → header text,
 // in the order chosen.

@@ -60,7 +60,6 @@ void checkAccount(const MoneyAccount& account, const Entry& entry, bool archived
     if (refused) throw refusal(kAccountRefusal);
 }
 
-
 // The live movements that settle the entry (payments or receipts, never transfers).
 std::vector<MoneyMovement> settlementsOf(const FinanceBook& book, const std::string& entryId) {
     std::vector<MoneyMovement> settlements;

@@ -67,3 +67,29 @@ TEST(CivilTime, LocalAndUtcAreTheSameInstantsSeenApart) {
     EXPECT_EQ(DateTime::utc(2026, 12, 14).weekday(), 1);
     EXPECT_LT(DateTime::utc(2026, 1, 1), DateTime::utc(2026, 1, 1, 0, 0, 0, 0, 1));
 }
+
+TEST(CivilTime, LocalDayStartsOfAMomentAndOfADate) {
+    TokyoZone zone;
+    struct Case {
+        const char* name;
+        DateTime moment;
+        const char* dayStart;
+        const char* nextDayStart;
+    };
+    const Case cases[] = {
+        {"local midnight itself", DateTime::local(2026, 3, 4), "2026-03-04T00:00:00.000", "2026-03-05T00:00:00.000"},
+        {"last microsecond of the day", DateTime::local(2026, 3, 4).addMicroseconds(86'400'000'000 - 1),
+         "2026-03-04T00:00:00.000", "2026-03-05T00:00:00.000"},
+        {"UTC evening is the next local day", DateTime::utc(2026, 12, 31, 15), "2027-01-01T00:00:00.000",
+         "2027-01-02T00:00:00.000"},
+        {"end of February", DateTime::local(2028, 2, 29, 23, 30), "2028-02-29T00:00:00.000", "2028-03-01T00:00:00.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateTime start = core::startOfLocalDay(c.moment);
+        EXPECT_FALSE(start.isUtc());
+        EXPECT_EQ(start.toIso8601String(), c.dayStart);
+        EXPECT_EQ(core::startOfNextLocalDay(c.moment).toIso8601String(), c.nextDayStart);
+        EXPECT_EQ(core::startOfLocalDay(c.moment.toLocal().date()), start);
+    }
+}

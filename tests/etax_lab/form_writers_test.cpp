@@ -129,9 +129,14 @@ TEST(ExtendedRowsTest, YearsReceiptsAndPages) {
               "VR=\"6.0\" id=\"KOB575-LAB-1\" softNM=\"Tolvek LAB\" sakuseiNM=\"Sato &amp; Filhos\" "
               "sakuseiDay=\"2027-03-15\"");
     // The return kind is referred to by ABC00015; ABC00020 is a group.
-    EXPECT_EQ(casualtyPage("<ABH00340/>"), "<KOA020-2><ABC00000><ABC00010 IDREF=\"NENBUN\"/><ABC00015 "
-                                           "IDREF=\"SHINKOKU_KBN\"/></ABC00000><ABH00000><ABH00340/></ABH00000>"
-                                           "</KOA020-2>");
+    EXPECT_EQ(casualtyPage("<ABH00340/>", "<S ID=\"SHINKOKU_KBN\">1</S>"),
+              "<KOA020-2><ABC00000><ABC00010 IDREF=\"NENBUN\"/><ABC00015 "
+              "IDREF=\"SHINKOKU_KBN\"/></ABC00000><ABH00000><ABH00340/></ABH00000>"
+              "</KOA020-2>");
+    // Without the completed header the reference would point nowhere.
+    EXPECT_EQ(casualtyPage("<ABH00340/>", "<NENBUN ID=\"NENBUN\"/>"),
+              "<KOA020-2><ABC00000><ABC00010 IDREF=\"NENBUN\"/></ABC00000><ABH00000><ABH00340/></ABH00000>"
+              "</KOA020-2>");
 }
 
 Json disposalYear() {

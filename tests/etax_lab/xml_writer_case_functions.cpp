@@ -6,9 +6,12 @@
 #include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_xml_writer.h"
+#include "etax_lab/extended_xml_2026.h"
 #include "etax_lab/fiscal_engine.h"
-#include "etax_lab/koc020_xml_writer.h"
 #include "etax_lab/koa110_adapter.h"
+#include "etax_lab/koc020_xml_writer.h"
+#include "etax_lab/loss_xml_writer.h"
+#include "etax_lab/round2_forms_2026.h"
 #include "tests/etax_lab/case_registry.h"
 
 namespace {
@@ -55,6 +58,45 @@ TOLVEK_REGISTER_CASE("CombinedXmlWriter.completeHeaderAndRent", [](const Json& i
 // {"disposal_year", "identity", "full_header"}
 TOLVEK_REGISTER_CASE("writeKoc020", [](const Json& in) {
     return Json(etax::writeKoc020(arg(in, "disposal_year"), identity(in), flag(in, "full_header")));
+});
+
+// The expanded document of {"business", "profile", "details", "identity",
+// "loss"}, with the header completed from "complete_profile" when given
+// (as a salary declaration: no rent pages).
+std::string baseDocument(const Json& in) {
+    const auto id = identity(in);
+    std::string doc = etax::ExpandedXmlWriter().write(arg(in, "business"), arg(in, "profile"), arg(in, "details"), id,
+                                                      flag(in, "loss"));
+    const Json* profile = core::find(in, "complete_profile");
+    return profile ? etax::CombinedXmlWriter::completeHeaderAndRent(doc, *profile, id, true) : doc;
+}
+
+// The base document with {"section", "values", "loss_pages"} written into it.
+TOLVEK_REGISTER_CASE("lossForms2026", [](const Json& in) {
+    return Json(etax::lossForms2026(baseDocument(in), arg(in, "section"), arg(in, "values"), flag(in, "loss_pages")));
+});
+
+// The capital offset form of {"assessment", "values", "identity"} and, on a
+// line of its own, the capital fourth pages for the base document.
+TOLVEK_REGISTER_CASE("capitalForms", [](const Json& in) {
+    return Json(etax::writeCapitalOffsetForm(arg(in, "assessment"), arg(in, "values"), identity(in)) + "\n" +
+                etax::writeCapitalFourthPages(arg(in, "assessment"), arg(in, "values"), baseDocument(in)) + "\n");
+});
+
+// One line each: the annuity year elements of "annuity_dates", the receipt
+// rows of "receipts" with their two sums, the attributes of "form_id" and
+// the extra casualty page of "casualty_row" for the base document.
+TOLVEK_REGISTER_CASE("extendedRows", [](const Json& in) {
+    std::string out;
+    for (const Json& date : arg(in, "annuity_dates")) {
+        out += etax::annuityYearXml("IMB00010", date.get<std::string>()) + "\n";
+    }
+    const Json& receipts = arg(in, "receipts");
+    for (const Json& receipt : receipts) out += etax::receiptRowXml(receipt, "KMD") + "\n";
+    out += std::to_string(etax::receiptsPaid(receipts)) + " " + std::to_string(etax::receiptsCounted(receipts)) + "\n";
+    out += etax::extendedFormAttributes(arg(in, "form_id").get<std::string>(), identity(in)) + "\n";
+    out += etax::casualtyPage(arg(in, "casualty_row").get<std::string>(), baseDocument(in)) + "\n";
+    return Json(out);
 });
 
 } // namespace

@@ -448,7 +448,7 @@ void CsvReviewView::pickDueDate(const StatementRow& line) {
     const std::optional<QDate> picked =
         pickCalendarDate(this, earliest, QDate(2100, 12, 31), initial, t("Selecionar"));
     if (!alive || !picked) return;
-    const core::DateTime due = core::DateTime::local(picked->year(), picked->month(), picked->day());
+    const core::DateTime due = startOfLocalDay(*picked);
     choose([this, due] { state_.paymentDueDate = due; });
 }
 

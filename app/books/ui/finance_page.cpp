@@ -40,7 +40,6 @@ constexpr const char* kAccountProperty = "financeAccountId";
 constexpr const char* kRed = "color: #B71C1C;";
 constexpr int kNameLength = 40;
 
-
 QLabel* wrapped(const char* name) {
     auto* label = new QLabel;
     label->setObjectName(name);

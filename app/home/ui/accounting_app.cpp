@@ -25,6 +25,8 @@
 #include <QtConcurrent>
 
 #include "app/books/ui/activity_catalog_view.h"
+#include "app/assets/ui/asset_editor.h"
+#include "app/assets/ui/assets_page.h"
 #include "app/books/ui/finance_page.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
@@ -432,6 +434,7 @@ void AccountingHome::rebuildMenu() {
     });
     if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
     if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
+    if (ledger_) item(app::tr("Bens e depreciação"), [this] { showInfo(AppInfo::assets); });
     const std::pair<const char*, AppInfo> guides[] = {
         {"Roteiro da contabilidade", AppInfo::accountingGuide},
         {"Classificações e rendimentos", AppInfo::incomeGuide},
@@ -468,9 +471,9 @@ void AccountingHome::chooseSection(int section) {
 }
 
 void AccountingHome::showInfo(AppInfo page) {
-    // The sync, money, asset and fiscal-data screens are not part of this screen yet.
-    if (page == AppInfo::syncPilot || page == AppInfo::assets || page == AppInfo::fiscalDetails) return;
-    if (page == AppInfo::finance && !ledger_) return;
+    // The sync and fiscal-data screens are not part of this screen yet.
+    if (page == AppInfo::syncPilot || page == AppInfo::fiscalDetails) return;
+    if ((page == AppInfo::finance || page == AppInfo::assets) && !ledger_) return;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     companyOpen_ = false;
     closeCatalog();
@@ -479,12 +482,33 @@ void AccountingHome::showInfo(AppInfo page) {
     updateFrame();
 }
 
+void AccountingHome::editAssetForEntry(const Entry& entry) {
+    if (!ledger_) return;
+    AssetEditorInputs inputs;
+    inputs.ledger = &*ledger_;
+    inputs.assets = books_.assets;
+    inputs.entries = books_.entries;
+    inputs.year = year();
+    for (const FixedAsset& asset : books_.assets) {
+        if (std::find(asset.purchaseEntryIds.begin(), asset.purchaseEntryIds.end(), entry.id) !=
+            asset.purchaseEntryIds.end()) {
+            inputs.asset = asset;
+            break;
+        }
+    }
+    if (!inputs.asset) inputs.entry = entry;
+    inputs.offerPaymentRecord = true;
+    inputs.onChanged = [this] { refreshAccounting(); };
+    openAssetEditor(this, std::move(inputs));
+}
+
 void AccountingHome::closeInfoWidget() {
     if (!infoWidget_) return;
     content_->removeWidget(infoWidget_);
     infoWidget_->deleteLater();
     infoWidget_ = nullptr;
     financePage_ = nullptr;
+    assetsPage_ = nullptr;
 }
 
 void AccountingHome::closeCatalog() {
@@ -534,6 +558,11 @@ void AccountingHome::openInfoWidget() {
         financePage_ = new FinancePage(*ledger_, Usage::commercial, [this] { refreshAccounting(); }, homePage_);
         financePage_->setBook(books_.finance);
         infoWidget_ = financePage_;
+    } else if (*infoPage_ == AppInfo::assets) {
+        if (!ledger_) return;
+        assetsPage_ = new AssetsPage(*ledger_, [this] { refreshAccounting(); }, homePage_);
+        assetsPage_->setData(books_.assets, books_.entries);
+        infoWidget_ = assetsPage_;
     } else if (*infoPage_ == AppInfo::backup) {
         auto* backup = new BackupPage(ledger_, startBackup_, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
@@ -703,6 +732,7 @@ bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
     selection_ = std::move(selection);
     retranslate();
     if (financePage_) financePage_->setBook(books_.finance);
+    if (assetsPage_) assetsPage_->setData(books_.assets, books_.entries);
     emit booksChanged();
     if (filtersChanged) emit selectionChanged();
     return true;

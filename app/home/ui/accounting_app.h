@@ -94,6 +94,9 @@ public:
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
     bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value(); }
+    // The asset editor for a purchase entry: the asset that lists the entry
+    // among its payments, or a new asset registered from it.
+    void editAssetForEntry(const Entry& entry);
     // The Categories screen on the entry form's current side.
     void openCatalog();
     bool catalogOpen() const { return catalogOpen_; }
@@ -162,6 +165,7 @@ private:
     QWidget* infoWidget_ = nullptr;
     QWidget* catalogWidget_ = nullptr;
     class FinancePage* financePage_ = nullptr;
+    class AssetsPage* assetsPage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;
     class DashboardView* dashboard_ = nullptr;
     QWidget* reminderCard_ = nullptr;

@@ -34,7 +34,6 @@ namespace app {
 
 namespace {
 
-
 constexpr int kRowHeight = 48;
 constexpr int kButtonSize = 32;
 

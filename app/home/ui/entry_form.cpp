@@ -360,8 +360,7 @@ void EntryForm::pickDate(bool firstDue) {
                                                        firstDue ? QDate(2090, 12, 31) : QDate(2100, 12, 31),
                                                        localDay(current));
     if (!date) return;
-    const core::DateTime midnight = core::DateTime::local(date->year(), date->month(), date->day());
-    (firstDue ? form_.firstDue : form_.date) = midnight;
+    (firstDue ? form_.firstDue : form_.date) = startOfLocalDay(*date);
     showState();
 }
 

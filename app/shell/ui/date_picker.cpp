@@ -63,4 +63,10 @@ QDate localDay(const core::DateTime& moment) {
     return QDate(local.year(), local.month(), local.day());
 }
 
+core::DateTime startOfLocalDay(const QDate& day) {
+    return core::startOfLocalDay(core::CivilDate{std::chrono::year(day.year()),
+                                                 std::chrono::month(static_cast<unsigned>(day.month())),
+                                                 std::chrono::day(static_cast<unsigned>(day.day()))});
+}
+
 } // namespace app

@@ -23,7 +23,9 @@ std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate lat
 using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate earliest, QDate latest, QDate start)>;
 void setDatePicker(DatePicker picker);
 
-// The local calendar day of a moment, as the picker shows it.
+// The local calendar day of a moment, as the picker shows it, and back: the
+// first instant of a picked day in local time.
 QDate localDay(const core::DateTime& moment);
+core::DateTime startOfLocalDay(const QDate& day);
 
 } // namespace app

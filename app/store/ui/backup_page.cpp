@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
     return fs::path(path.toStdWString());

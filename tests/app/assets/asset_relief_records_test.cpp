@@ -12,6 +12,7 @@
 #include "asset_test_support.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -63,15 +64,6 @@ core::Json factsWith(const core::Json& changes) {
     core::Json facts = exchangeFacts();
     for (const auto& [key, value] : changes.items()) facts[key] = value;
     return facts;
-}
-
-std::string refusalOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(accepted)";
 }
 
 TEST(AssetReliefRecordsTest, PreparesTheLinkedPair) {
@@ -234,6 +226,23 @@ TEST_F(ReliefStoreTest, RefusedReliefsChangeNothing) {
     EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kSourceId, facts); }),
               "Selecione dois bens diferentes.");
     EXPECT_EQ(storedNames(), before);
+}
+
+TEST_F(ReliefStoreTest, CapitalisedPaymentCannotBeAllocatedAgain) {
+    Entry payment;
+    payment.description = "Compra do terreno";
+    payment.amount = 4'000'000;
+    payment.isIncome = false;
+    payment.date = core::DateTime::local(2012, 5, 1);
+    const Entry stored = ledger.addEntry(payment);
+    FixedAsset source = sourceLand();
+    source.purchaseEntryIds = {stored.id};
+    ledger.saveAsset(source);
+    core::Json facts = confirmedFacts();
+    facts["expense_allocations"] = core::Json{{stored.id, 1'000}};
+    EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
+              "Pagamento da aquisição já capitalizado não pode ser excluído novamente.");
+    for (const FixedAsset& a : ledger.readAssets()) EXPECT_FALSE(a.fiscalRelief) << a.name;
 }
 
 } // namespace

@@ -149,4 +149,11 @@ TEST(MonthOverview, TotalsPastTheRecordLimitAreExactAndPast64BitsRefused) {
         const std::string annual = refusalOf([&] { app::annualFigures(cash, 2026); });
         EXPECT_EQ(annual, c.outcome == limitText ? limitText : kAccepted);
     }
+
+    // A business share is a checked quotient too, even of a share above 100%.
+    auto shared = entry("c", false, top / 2, at(2026, 3, 3));
+    shared.businessPercent = 300;
+    EXPECT_EQ(refusalOf([&] { app::annualFigures({shared}, 2026); }), limitText);
+    shared.businessPercent = 200;
+    EXPECT_EQ(app::annualFigures({shared}, 2026).expenses[2], top / 2 * 2);
 }

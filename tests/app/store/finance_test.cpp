@@ -7,6 +7,7 @@
 
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -266,11 +267,12 @@ TEST(FinanceBookTest, PaidAndRemaining) {
     EXPECT_EQ(book.remaining(*book.entry(other)), 0);
     EXPECT_EQ(book.paid(entryOf(idOf("lancamento", 'd'), 1)), 0);
 
-    // A book read from another device's records may hold sums that no int64 holds.
+    // A book read from another device's records may hold sums that no int64
+    // holds: they are refused with the yen limit text, never clamped.
     const auto top = std::numeric_limits<std::int64_t>::max();
     FinanceBook big({}, {movementOf(kEntry, top), movementOf(kEntry, top)}, {});
-    EXPECT_EQ(big.paid(onTerms), top);
-    EXPECT_EQ(big.remaining(onTerms), 0);
+    EXPECT_EQ(refusalOf([&] { big.paid(onTerms); }), "Confira o valor em ienes inteiros.");
+    EXPECT_EQ(refusalOf([&] { big.remaining(onTerms); }), "Confira o valor em ienes inteiros.");
 }
 
 TEST(FinanceBookTest, Lookups) {

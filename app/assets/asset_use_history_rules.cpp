@@ -1,0 +1,62 @@
+#include "app/assets/asset_use_history_rules.h"
+
+#include <charconv>
+
+#include "app/i18n/app_language.h"
+#include "core/civil_time.h"
+#include "core/text.h"
+
+namespace app {
+
+std::string nextConversionUsage(const std::vector<core::Json>& events) {
+    if (events.empty()) return "private";
+    return core::stringAt(events.back(), "usage") == std::optional<std::string>("private") ? "business" : "private";
+}
+
+std::optional<std::string> checkConversionDraft(const std::vector<core::Json>& events) {
+    std::string previousUse = "business";
+    std::optional<core::CivilDate> previousDate;
+    for (const core::Json& event : events) {
+        const core::Json* date = core::find(event, "date");
+        const std::optional<core::CivilDate> day =
+            date && !date->is_null()
+                ? core::parseDateOnly(date->is_string() ? date->get<std::string>() : core::compactJson(*date))
+                : std::nullopt;
+        const std::string use = core::stringAt(event, "usage").value_or("");
+        const std::string reason = core::stringAt(event, "reason").value_or("");
+        if (!day || (previousDate && *day <= *previousDate) || use == previousUse ||
+            (use != "private" && use != "business") || core::trim(reason).empty()) {
+            return AppLanguage::pick("Confira as datas crescentes, os motivos e a alternância dos usos.",
+                                     "日付順・理由・用途の交互切替を確認してください。");
+        }
+        previousUse = use;
+        previousDate = day;
+    }
+    return std::nullopt;
+}
+
+void setConversionNumber(core::Json& event, std::string_view key, const std::string& text) {
+    const std::string trimmed = core::trim(text);
+    if (trimmed.empty()) {
+        event.erase(std::string(key));
+        return;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (error == std::errc() && end == trimmed.data() + trimmed.size()) {
+        event[std::string(key)] = value;
+    } else {
+        event[std::string(key)] = nullptr;
+    }
+}
+
+void setConversionText(core::Json& event, std::string_view key, const std::string& text) {
+    const std::string trimmed = core::trim(text);
+    if (trimmed.empty()) {
+        event.erase(std::string(key));
+    } else {
+        event[std::string(key)] = trimmed;
+    }
+}
+
+} // namespace app

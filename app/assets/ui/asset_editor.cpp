@@ -1,0 +1,543 @@
+#include "app/assets/ui/asset_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/assets/ui/asset_use_history_dialog.h"
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString t(std::string_view portuguese) { return qs(app::tr(portuguese)); }
+
+QDate toQDate(const core::CivilDate& date) {
+    return QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
+}
+
+core::CivilDate fromQDate(const QDate& date) {
+    return core::CivilDate{std::chrono::year{date.year()}, std::chrono::month{unsigned(date.month())},
+                           std::chrono::day{unsigned(date.day())}};
+}
+
+QString dayText(const core::CivilDate& date) {
+    return qs(reportDate(core::DateTime::local(int(date.year()), int(unsigned(date.month())),
+                                               int(unsigned(date.day())))));
+}
+
+std::optional<core::CivilDate> pickDay(QWidget* parent, const core::CivilDate& start) {
+    const auto picked = pickCalendarDate(parent, QDate(1900, 1, 1), QDate(2100, 12, 31), toQDate(start));
+    if (!picked) return std::nullopt;
+    return fromQDate(*picked);
+}
+
+struct NumberRule {
+    const char* name;
+    std::int64_t min;
+    std::int64_t max;
+    bool optional;
+};
+
+constexpr std::int64_t kMaxYen = 999'999'999'999;
+
+} // namespace
+
+AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)), close_(std::move(close)) {
+    setObjectName("asset-editor");
+    const QDate today = QDate::currentDate();
+    state_ = initialAssetEditorState(inputs_.asset ? &*inputs_.asset : nullptr, inputs_.entry ? &*inputs_.entry : nullptr,
+                                     inputs_.year, inputs_.offerPaymentRecord,
+                                     inputs_.asset ? std::string() : Ledger::newAssetId(), fromQDate(today));
+
+    auto* outer = new QVBoxLayout(this);
+    auto* title = newPageTitle();
+    title->setText(inputs_.asset ? t("Editar bem") : t("Cadastrar equipamento ou bem"));
+    auto* closeButton = new QPushButton(QStringLiteral("✕"), this);
+    closeButton->setObjectName("asset-editor-close");
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (!saving_ && close_) close_();
+    });
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(closeButton);
+    bar->addWidget(title, 1);
+    outer->addLayout(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    if (inputs_.problem) {
+        auto* problem = new QLabel(qs(*inputs_.problem), body);
+        problem->setObjectName("asset-problem");
+        problem->setWordWrap(true);
+        problem->setStyleSheet("color:#B3261E;border:1px solid #B3261E;padding:8px;");
+        column->addWidget(problem);
+    }
+    auto* intro = new QLabel(t("Preencha os dados da compra. O app calcula a parcela profissional e leva os valores "
+                               "para os demonstrativos quando o cadastro estiver conferido."),
+                             body);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    form_ = new QFormLayout;
+    column->addLayout(form_);
+
+    name_ = new QLineEdit(qs(state_.name), body);
+    name_->setObjectName("asset-name");
+    name_->setMaxLength(100);
+    form_->addRow(t("Qual equipamento ou bem você comprou?"), name_);
+
+    kind_ = new QComboBox(body);
+    kind_->setObjectName("asset-kind");
+    for (const AssetKind& row : assetKinds()) {
+        std::string label = row.label();
+        if (row.life) label += app::tr(" · {0} anos", {std::to_string(*row.life)});
+        kind_->addItem(qs(label), qs(std::string(row.id)));
+    }
+    kind_->setCurrentIndex(kind_->findData(qs(state_.kind)));
+    connect(kind_, &QComboBox::activated, this, [this](int index) {
+        readControls();
+        chooseAssetKind(state_, kind_->itemData(index).toString().toStdString());
+        for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
+        refresh();
+    });
+    form_->addRow(t("Tipo de bem · Sugestão de vida útil"), kind_);
+
+    form_->addRow(t("Custo total de aquisição em ienes"), numberField("asset-cost", &AssetEditorState::cost));
+    form_->addRow(t("Quantidade de bens iguais"), numberField("asset-quantity", &AssetEditorState::quantity));
+    auto suggest = [this] {
+        readControls();
+        if (auto method = suggestedAssetMethod(state_, inputs_.asset.has_value()); method && *method != state_.method) {
+            state_.method = *method;
+            refresh();
+        }
+    };
+    for (auto& [field, member] : numbers_) connect(field, &QLineEdit::textEdited, this, suggest);
+
+    purchase_ = new QPushButton(body);
+    purchase_->setObjectName("asset-purchase-date");
+    connect(purchase_, &QPushButton::clicked, this, [this] {
+        if (saving_) return;
+        if (const auto day = pickDay(this, state_.purchaseDate)) {
+            readControls();
+            choosePurchaseDate(state_, *day);
+            refresh();
+        }
+    });
+    use_ = new QPushButton(body);
+    use_->setObjectName("asset-use-date");
+    connect(use_, &QPushButton::clicked, this, [this] {
+        if (saving_) return;
+        if (const auto day = pickDay(this, state_.useDate)) {
+            state_.useDate = *day;
+            refresh();
+        }
+    });
+    form_->addRow(t("Data da compra"), purchase_);
+    form_->addRow(t("Quando começou a usar no trabalho?"), use_);
+    form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
+                  numberField("asset-percent", &AssetEditorState::percent));
+
+    auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
+                                                             "事業用・個人用への転用履歴")),
+                                        body);
+    conversions->setObjectName("asset-conversions");
+    connect(conversions, &QPushButton::clicked, this, [this] {
+        if (saving_) return;
+        QPointer<AssetEditor> self(this);
+        auto edited = editAssetUseHistory(this, state_.usageEvents);
+        if (self && edited) {
+            state_.usageEvents = std::move(*edited);
+            refresh();
+        }
+    });
+    form_->addRow(conversions);
+    conversionCount_ = new QLabel(body);
+    conversionCount_->setWordWrap(true);
+    form_->addRow(conversionCount_);
+
+    monthly_ = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
+                                                  "月ごとに事業使用割合が異なる")),
+                             body);
+    monthly_->setChecked(state_.monthlyUsage);
+    connect(monthly_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.monthlyUsage = on;
+        refresh();
+    });
+    form_->addRow(monthly_);
+    auto* monthsBox = new QWidget(body);
+    monthsBox->setObjectName("asset-months");
+    auto* monthsLayout = new QHBoxLayout(monthsBox);
+    monthsLayout->setContentsMargins(0, 0, 0, 0);
+    for (int m = 0; m < 12; ++m) {
+        auto* field = new QLineEdit(QString::number(state_.monthlyPercents[std::size_t(m)]), monthsBox);
+        field->setObjectName(QStringLiteral("asset-month-%1").arg(m));
+        field->setValidator(new QIntValidator(0, 100, field));
+        field->setPlaceholderText(AppLanguage::selected() == "ja" ? QStringLiteral("%1月 (%)").arg(m + 1)
+                                                                  : QStringLiteral("%1/%").arg(m + 1));
+        field->setMaximumWidth(56);
+        monthsLayout->addWidget(field);
+        months_.push_back(field);
+    }
+    form_->addRow(monthsBox);
+    if (inputs_.asset) {
+        auto* note = new QLabel(t("A alteração do percentual passa a valer a partir de {0}. Os percentuais dos anos "
+                                  "anteriores são preservados.")
+                                    .replace("{0}", QString::number(inputs_.year)),
+                                body);
+        note->setWordWrap(true);
+        form_->addRow(note);
+    }
+
+    method_ = new QComboBox(body);
+    method_->setObjectName("asset-method");
+    for (DepreciationMethod m : depreciationMethods()) {
+        method_->addItem(qs(methodLabel(m)), int(m));
+        method_->setItemData(method_->count() - 1, qs(assetMethodHelp(m)), Qt::ToolTipRole);
+    }
+    connect(method_, &QComboBox::activated, this, [this](int index) {
+        readControls();
+        state_.method = DepreciationMethod(method_->itemData(index).toInt());
+        state_.methodChosen = true;
+        refresh();
+    });
+    form_->addRow(t("Como será tratado o custo?"), method_);
+    methodHelp_ = new QLabel(body);
+    methodHelp_->setWordWrap(true);
+    methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
+    form_->addRow(methodHelp_);
+    form_->addRow(t("Vida útil japonesa confirmada, em anos"), numberField("asset-life", &AssetEditorState::life));
+    noLife_ = new QLabel(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "
+                           "informe a vida útil confirmada."),
+                         body);
+    noLife_->setWordWrap(true);
+    form_->addRow(noLife_);
+
+    used_ = new QCheckBox(t("O bem foi comprado usado"), body);
+    used_->setObjectName("used-asset");
+    used_->setChecked(state_.used);
+    connect(used_, &QCheckBox::toggled, this, [this](bool on) {
+        readControls();
+        switchUsedAsset(state_, on, inputs_.asset ? &*inputs_.asset : nullptr);
+        for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
+        refresh();
+    });
+    form_->addRow(used_);
+    simplified_ = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
+                                                     "耐用年数を簡便法で自動計算")),
+                                body);
+    connect(simplified_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.simplifiedUsed = on;
+        refresh();
+    });
+    form_->addRow(simplified_);
+    form_->addRow(t("Idade do bem na compra, em meses"), numberField("asset-age", &AssetEditorState::age));
+    form_->addRow(qs(AppLanguage::pick("Vida útil legal original, em anos", "法定耐用年数（新品の年数）")),
+                  numberField("asset-used-legal", &AssetEditorState::usedLegal));
+    form_->addRow(qs(AppLanguage::pick("Custo de aquisição do bem usado — teste de50% (¥)",
+                                       "中古資産の取得価額（50％判定用、円）")),
+                  numberField("asset-used-price", &AssetEditorState::usedPrice));
+    form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum:0)",
+                                       "事業使用に必要な資本的支出（円。なしは0）")),
+                  numberField("asset-used-capital", &AssetEditorState::usedCapital));
+    usedConfirmed_ = new QCheckBox(
+        qs(AppLanguage::pick("Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
+                             "início do uso profissional.",
+                             "取得時の年齢・支出と事業供用開始時の耐用年数の適用を資料で確認しました。")),
+        body);
+    usedConfirmed_->setObjectName("used-life-confirmation");
+    form_->addRow(usedConfirmed_);
+    short_ = new QCheckBox(t("Vida útil inferior a um ano, confirmada"), body);
+    short_->setToolTip(t("Use somente quando esse requisito estiver efetivamente comprovado."));
+    form_->addRow(short_);
+    special_ = new QCheckBox(t("Confirmei os requisitos da regra especial do 青色申告"), body);
+    special_->setToolTip(t("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
+                           "¥3.000.000, incluindo bens não cadastrados neste app."));
+    form_->addRow(special_);
+    form_->addRow(t("Depreciação total confirmada de {0}, antes do percentual profissional")
+                      .replace("{0}", QString::number(inputs_.year)),
+                  numberField("asset-manual", &AssetEditorState::manual));
+    privateBefore_ = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
+                                                        "事業開始前に個人で使用していた資産")),
+                                   body);
+    connect(privateBefore_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.privateBeforeBusiness = on;
+        refresh();
+    });
+    form_->addRow(privateBefore_);
+    form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
+                                       "法定耐用年数（中古の見積年数ではありません）")),
+                  numberField("asset-private-life", &AssetEditorState::privateLife));
+    auto* history = new QLabel("<b>" + t("Bem que já vinha sendo depreciado") + "</b>", body);
+    form_->addRow(history);
+    form_->addRow(t("Primeiro ano do cálculo neste app (opcional)"),
+                  numberField("asset-prior-year", &AssetEditorState::priorYear));
+    form_->addRow(t("Depreciação acumulada até o fim do ano anterior"),
+                  numberField("asset-prior", &AssetEditorState::prior));
+    form_->addRow(t("Base revisada do saldo decrescente, se já aplicável"),
+                  numberField("asset-revised", &AssetEditorState::revised));
+    form_->addRow(new QLabel("<b>" + t("Bem destinado à locação") + "</b>", body));
+    rental_ = new QCheckBox(t("O bem será alugado a terceiros"), body);
+    connect(rental_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.rental = on;
+        refresh();
+    });
+    form_->addRow(rental_);
+    mainRental_ = new QCheckBox(t("Locar estes bens é a atividade principal"), body);
+    form_->addRow(mainRental_);
+
+    form_->addRow(new QLabel("<b>" + t("Pagamento da compra") + "</b>", body));
+    recordPayment_ = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
+    recordPayment_->setToolTip(t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
+                                 "pagamento já registrado, desative e vincule abaixo."));
+    recordPayment_->setChecked(state_.recordPayment);
+    connect(recordPayment_, &QCheckBox::toggled, this, [this](bool on) {
+        state_.recordPayment = on;
+        if (on) state_.links.clear();
+        refresh();
+    });
+    form_->addRow(recordPayment_);
+    links_ = new QLabel(body);
+    links_->setWordWrap(true);
+    form_->addRow(links_);
+
+    form_->addRow(new QLabel("<b>" + t("Venda ou baixa do bem") + "</b>", body));
+    disposal_ = new QPushButton(body);
+    disposal_->setObjectName("asset-disposal-date");
+    connect(disposal_, &QPushButton::clicked, this, [this] {
+        if (saving_) return;
+        const core::CivilDate start = state_.disposal.value_or(fromQDate(QDate::currentDate()));
+        if (const auto day = pickDay(this, start)) {
+            state_.disposal = *day;
+            refresh();
+        }
+    });
+    form_->addRow(t("Data da venda ou baixa"), disposal_);
+    disposalReason_ = new QComboBox(body);
+    disposalReason_->addItem(t("Venda"), QStringLiteral("Venda"));
+    disposalReason_->addItem(t("Baixa ou descarte"), QStringLiteral("Baixa ou descarte"));
+    disposalReason_->setCurrentIndex(state_.disposalReason == "Baixa ou descarte" ? 1 : 0);
+    form_->addRow(disposalReason_);
+    form_->addRow(t("Valor de venda em ienes (se houver)"), numberField("asset-sale", &AssetEditorState::sale));
+    keepInUse_ = new QPushButton(t("Manter bem em uso"), body);
+    connect(keepInUse_, &QPushButton::clicked, this, [this] {
+        state_.disposal.reset();
+        refresh();
+    });
+    form_->addRow(keepInUse_);
+    notes_ = new QLineEdit(qs(state_.notes), body);
+    notes_->setMaxLength(500);
+    form_->addRow(t("Observações e referência do comprovante"), notes_);
+
+    error_ = new QLabel(body);
+    error_->setObjectName("asset-editor-error");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color:#9C2020;");
+    column->addWidget(error_);
+    progress_ = new QProgressBar(body);
+    progress_->setRange(0, 0);
+    column->addWidget(progress_);
+    saveButton_ = new QPushButton(t("Salvar cadastro"), body);
+    saveButton_->setObjectName("asset-save");
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(saveButton_);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
+    short_->setChecked(state_.shortLife);
+    special_->setChecked(state_.special);
+    simplified_->setChecked(state_.simplifiedUsed);
+    usedConfirmed_->setChecked(state_.usedConfirmed);
+    privateBefore_->setChecked(state_.privateBeforeBusiness);
+    rental_->setChecked(state_.rental);
+    mainRental_->setChecked(state_.mainRental);
+    refresh();
+}
+
+QLineEdit* AssetEditor::numberField(const QString& objectName, std::string AssetEditorState::*member) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(objectName);
+    field->setMaxLength(12);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field));
+    numbers_.emplace_back(field, member);
+    return field;
+}
+
+void AssetEditor::readControls() {
+    state_.name = name_->text().toStdString();
+    for (auto& [field, member] : numbers_) state_.*member = field->text().toStdString();
+    for (std::size_t m = 0; m < 12; ++m) state_.monthlyPercents[m] = months_[m]->text().toLongLong();
+    state_.used = used_->isChecked();
+    state_.simplifiedUsed = simplified_->isChecked();
+    state_.usedConfirmed = usedConfirmed_->isChecked();
+    state_.shortLife = short_->isChecked();
+    state_.special = special_->isChecked();
+    state_.privateBeforeBusiness = privateBefore_->isChecked();
+    state_.rental = rental_->isChecked();
+    state_.mainRental = mainRental_->isChecked();
+    state_.recordPayment = recordPayment_->isChecked();
+    state_.disposalReason = disposalReason_->currentData().toString().toStdString();
+    state_.notes = notes_->text().toStdString();
+}
+
+void AssetEditor::refresh() {
+    auto field = [this](const char* name) { return findChild<QLineEdit*>(QString::fromLatin1(name)); };
+    auto show = [this](QWidget* widget, bool visible) { form_->setRowVisible(widget, visible); };
+    const bool noneMethod = state_.method == DepreciationMethod::none;
+    const AssetKind* row = findAssetKind(state_.kind);
+    purchase_->setText(dayText(state_.purchaseDate));
+    use_->setText(dayText(state_.useDate));
+    disposal_->setText(state_.disposal ? dayText(*state_.disposal) : t("Bem em uso"));
+    method_->setCurrentIndex(method_->findData(int(state_.method)));
+    methodHelp_->setText(qs(assetMethodHelp(state_.method)));
+    show(findChild<QWidget*>("asset-months"), state_.monthlyUsage);
+    show(conversionCount_, !state_.usageEvents.empty());
+    const QString count = QString::number(state_.usageEvents.size());
+    conversionCount_->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
+                                                           "件の転用履歴を保存します。元の取得日・価額は変更しません。")));
+    show(field("asset-life"), !noneMethod && !(state_.used && state_.simplifiedUsed));
+    show(noLife_, row && !row->life && !noneMethod);
+    show(simplified_, state_.used);
+    show(field("asset-age"), state_.used);
+    for (const char* name : {"asset-used-legal", "asset-used-price", "asset-used-capital"}) {
+        show(field(name), state_.used && state_.simplifiedUsed);
+    }
+    show(usedConfirmed_, state_.used && state_.simplifiedUsed);
+    show(short_, state_.method == DepreciationMethod::immediate);
+    show(special_, state_.method == DepreciationMethod::blueImmediate);
+    show(field("asset-manual"), state_.method == DepreciationMethod::manual);
+    show(field("asset-private-life"), state_.privateBeforeBusiness);
+    show(mainRental_, state_.rental);
+    show(recordPayment_, !inputs_.asset && inputs_.offerPaymentRecord);
+    show(links_, !state_.recordPayment);
+    if (state_.links.empty()) {
+        links_->setText(t("Sem vínculo, confira se a compra já aparece nas despesas para evitar contar a aquisição e "
+                          "a depreciação juntas."));
+    } else {
+        QStringList labels;
+        for (const std::string& id : state_.links) {
+            QString label = t("Pagamento vinculado indisponível");
+            for (const Entry& e : inputs_.entries) {
+                if (e.id == id) {
+                    label = qs(e.description);
+                    break;
+                }
+            }
+            labels << label;
+        }
+        links_->setText(labels.join(" · "));
+    }
+    show(disposalReason_, state_.disposal.has_value());
+    show(field("asset-sale"), state_.disposal.has_value());
+    show(keepInUse_, state_.disposal.has_value());
+    progress_->setVisible(saving_);
+    error_->setVisible(!error_->text().isEmpty());
+    saveButton_->setEnabled(!saving_);
+}
+
+QString AssetEditor::error() const { return error_->text(); }
+
+bool AssetEditor::checkFields() {
+    const bool noneMethod = state_.method == DepreciationMethod::none;
+    const bool simplified = state_.used && state_.simplifiedUsed;
+    struct Rule { const char* name; std::int64_t min, max; bool optional, shown; };
+    const std::vector<Rule> rules = {
+        {"asset-cost", 1, kMaxYen, false, true},
+        {"asset-quantity", 1, 10'000, false, true},
+        {"asset-percent", 0, 100, false, true},
+        {"asset-life", 1, 100, false, !noneMethod && !simplified},
+        {"asset-age", 0, 2'400, false, state_.used},
+        {"asset-used-legal", 2, 100, false, simplified},
+        {"asset-used-price", 1, kMaxYen, false, simplified},
+        {"asset-used-capital", 0, kMaxYen, false, simplified},
+        {"asset-manual", 0, kMaxYen, true, state_.method == DepreciationMethod::manual},
+        {"asset-private-life", 2, 100, false, state_.privateBeforeBusiness},
+        {"asset-prior-year", 1900, 2100, true, true},
+        {"asset-prior", 0, kMaxYen, false, true},
+        {"asset-revised", 0, kMaxYen, true, true},
+        {"asset-sale", 0, kMaxYen, true, state_.disposal.has_value()},
+    };
+    QStringList messages;
+    if (core::trim(state_.name).empty()) messages << t("Informe o nome do bem.");
+    for (const Rule& rule : rules) {
+        if (!rule.shown) continue;
+        auto* field = findChild<QLineEdit*>(QString::fromLatin1(rule.name));
+        if (const auto message = numberFieldError(field->text().toStdString(), rule.min, rule.max, rule.optional)) {
+            messages << form_->labelForField(field)->property("text").toString() + ": " + qs(*message);
+        }
+    }
+    if (messages.isEmpty()) return true;
+    error_->setText(messages.join("\n"));
+    refresh();
+    return false;
+}
+
+void AssetEditor::save() {
+    if (saving_) return;
+    readControls();
+    if (!checkFields()) return;
+    EditedAsset built = buildEditedAsset(state_, inputs_.asset ? &*inputs_.asset : nullptr, inputs_.year);
+    if (auto* life = findChild<QLineEdit*>("asset-life")) life->setText(qs(state_.life));
+    if (!built.asset) {
+        error_->setText(qs(*built.error));
+        refresh();
+        return;
+    }
+    saving_ = true;
+    error_->clear();
+    refresh();
+    QPointer<AssetEditor> self(this);
+    try {
+        if (inputs_.onSave) {
+            inputs_.onSave(*built.asset, state_.recordPayment);
+        } else if (inputs_.ledger) {
+            inputs_.ledger->saveAsset(*built.asset, state_.recordPayment);
+        }
+        if (inputs_.onChanged) inputs_.onChanged();
+        if (!self) return;
+        saving_ = false;
+        if (close_) close_();
+        return;
+    } catch (const core::FormatException& e) {
+        if (self) error_->setText(qs(app::tr(e.what())));
+    } catch (const std::exception&) {
+        if (self) {
+            error_->setText(t("Não foi possível salvar. Confira os dados e tente novamente. O identificador deste "
+                              "cadastro será mantido ao tentar novamente."));
+        }
+    }
+    if (!self) return;
+    saving_ = false;
+    refresh();
+}
+
+void openAssetEditor(QWidget* parent, AssetEditorInputs inputs) {
+    showFullWindowDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        QDialog* target = &dialog;
+        return new AssetEditor(std::move(inputs), [target] { closeDialog(*target); }, &dialog);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/assets/asset_editor_state.h"
+#include "app/store/entry.h"
+#include "app/store/fixed_asset.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace app {
+
+class Ledger;
+
+// What the asset editor is opened with.
+struct AssetEditorInputs {
+    Ledger* ledger = nullptr;
+    std::vector<FixedAsset> assets;
+    std::vector<Entry> entries;
+    std::int64_t year = 0;
+    std::optional<FixedAsset> asset;
+    std::optional<Entry> entry;
+    // Stores the asset in place of the ledger (asset, record-payment flag).
+    std::function<void(const FixedAsset&, bool)> onSave;
+    bool offerPaymentRecord = false;
+    std::optional<std::string> problem;
+    std::function<void()> onChanged;
+};
+
+// The form that registers or edits one fixed asset. It keeps one working
+// value per field (AssetEditorState), stores through the ledger (or the
+// caller's onSave), runs onChanged and asks to be closed.
+class AssetEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    AssetEditor(AssetEditorInputs inputs, std::function<void()> close, QWidget* parent = nullptr);
+
+    const AssetEditorState& state() const { return state_; }
+    AssetEditorState& state() { return state_; }
+    // Re-reads every control into the state, then saves (the save button).
+    void save();
+    // Shows the controls that the current values call for.
+    void refresh();
+    QString error() const;
+    bool saving() const { return saving_; }
+
+private:
+    QLineEdit* numberField(const QString& objectName, std::string AssetEditorState::*field);
+    void readControls();
+    bool checkFields();
+
+    AssetEditorInputs inputs_;
+    std::function<void()> close_;
+    AssetEditorState state_;
+    bool saving_ = false;
+
+    QFormLayout* form_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QLabel* methodHelp_ = nullptr;
+    QPushButton* purchase_ = nullptr;
+    QPushButton* use_ = nullptr;
+    QPushButton* disposal_ = nullptr;
+    QComboBox* disposalReason_ = nullptr;
+    QPushButton* keepInUse_ = nullptr;
+    QCheckBox* monthly_ = nullptr;
+    std::vector<QLineEdit*> months_;
+    QCheckBox* used_ = nullptr;
+    QCheckBox* simplified_ = nullptr;
+    QCheckBox* usedConfirmed_ = nullptr;
+    QCheckBox* short_ = nullptr;
+    QCheckBox* special_ = nullptr;
+    QCheckBox* privateBefore_ = nullptr;
+    QCheckBox* rental_ = nullptr;
+    QCheckBox* mainRental_ = nullptr;
+    QCheckBox* recordPayment_ = nullptr;
+    QLineEdit* notes_ = nullptr;
+    QLabel* noLife_ = nullptr;
+    QLabel* conversionCount_ = nullptr;
+    QLabel* links_ = nullptr;
+    QLabel* error_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    std::vector<std::pair<QLineEdit*, std::string AssetEditorState::*>> numbers_;
+};
+
+// Opens the editor over the whole window; returns when it closed.
+void openAssetEditor(QWidget* parent, AssetEditorInputs inputs);
+
+} // namespace app

@@ -1,0 +1,175 @@
+#include "app/assets/ui/asset_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/i18n/app_language.h"
+#include "app/shell/ui/date_picker.h"
+#include "app/store/ledger.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        AppLanguage::select("pt");
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        setDatePicker({});
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    AssetEditorInputs inputs(std::optional<FixedAsset> asset = std::nullopt) {
+        AssetEditorInputs in;
+        in.ledger = &ledger;
+        in.year = 2026;
+        in.asset = std::move(asset);
+        in.offerPaymentRecord = false;
+        in.onChanged = [this] { ++changes; };
+        return in;
+    }
+    fs::path root = fs::temp_directory_path() / ("asset-editor-" + Ledger::newId());
+    Ledger ledger{root};
+    int changes = 0;
+    bool closed = false;
+};
+
+void type(AssetEditor& editor, const char* name, const QString& text) {
+    auto* field = child<QLineEdit>(editor, name);
+    field->setText(text);
+    emit field->textEdited(text);
+}
+
+TEST_F(AssetEditorTest, NewAssetThroughTheForm) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Notebook");
+    type(editor, "asset-cost", "90000");
+    // A unit cost under ¥100,000 is offered as an immediate expense.
+    EXPECT_EQ(editor.state().method, DepreciationMethod::immediate);
+    type(editor, "asset-cost", "300000");
+    EXPECT_EQ(editor.state().method, DepreciationMethod::linear);
+    // Field checks: a life of 0 is refused with the range message.
+    type(editor, "asset-life", "0");
+    editor.save();
+    EXPECT_TRUE(editor.error().contains("Informe um valor entre 1 e 100."));
+    EXPECT_FALSE(closed);
+    type(editor, "asset-life", "4");
+    // The same calendar day for purchase and use passes.
+    editor.save();
+    EXPECT_TRUE(closed) << editor.error().toStdString();
+    EXPECT_EQ(changes, 1);
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Notebook");
+    EXPECT_EQ(stored[0].cost, 300'000);
+    EXPECT_EQ(stored[0].useDate, stored[0].purchaseDate);
+    EXPECT_TRUE(stored[0].confirmed);
+}
+
+TEST_F(AssetEditorTest, KindMethodAndDateRules) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    auto* kind = child<QComboBox>(editor, "asset-kind");
+    const int land = kind->findData("land");
+    kind->setCurrentIndex(land);
+    emit kind->activated(land);
+    EXPECT_EQ(editor.state().method, DepreciationMethod::none);
+    EXPECT_TRUE(child<QLineEdit>(editor, "asset-life")->isHidden());
+    const int machine = kind->findData("machine");
+    kind->setCurrentIndex(machine);
+    emit kind->activated(machine);
+    EXPECT_EQ(editor.state().method, DepreciationMethod::linear);
+    EXPECT_EQ(child<QLineEdit>(editor, "asset-life")->text(), "");
+
+    // A use date before the purchase is refused.
+    setDatePicker([](QWidget*, QDate, QDate, QDate) { return QDate(2026, 1, 10); });
+    child<QPushButton>(editor, "asset-purchase-date")->click();
+    setDatePicker([](QWidget*, QDate, QDate, QDate) { return QDate(2026, 1, 9); });
+    child<QPushButton>(editor, "asset-use-date")->click();
+    child<QLineEdit>(editor, "asset-name")->setText("Prensa");
+    type(editor, "asset-cost", "500000");
+    type(editor, "asset-life", "10");
+    editor.save();
+    EXPECT_EQ(editor.error().toStdString(), "A data de uso no trabalho deve ser igual ou posterior à compra.");
+    EXPECT_FALSE(closed);
+
+    // A used asset switches the simplified life on and asks for the confirmation.
+    child<QCheckBox>(editor, "used-asset")->setChecked(true);
+    EXPECT_TRUE(editor.state().simplifiedUsed);
+    EXPECT_FALSE(child<QCheckBox>(editor, "used-life-confirmation")->isHidden());
+}
+
+TEST_F(AssetEditorTest, EditingKeepsTheIdAndSavesTheReviewYear) {
+    const FixedAsset original = FixedAsset::fromJson(core::Json{
+        {"id", "bem-0123456789abcdef0123456789abcdef.json"}, {"name", "Servidor"}, {"kind", "server"},
+        {"cost", 500'000}, {"purchaseDate", "2025-04-01"}, {"useDate", "2025-04-01"}, {"life", 5},
+        {"method", "linear"}, {"confirmed", true}});
+    ledger.saveAsset(original);
+    AssetEditor editor(inputs(original), [this] { closed = true; });
+    editor.show();
+    type(editor, "asset-percent", "60");
+    editor.save();
+    ASSERT_TRUE(closed) << editor.error().toStdString();
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, original.id);
+    EXPECT_EQ(stored[0].businessPercent, 100);
+    EXPECT_EQ(stored[0].percentChangeOf(2026), 60);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(AssetEditorTest, ConversionHistoryDialog) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    // Cancelling keeps the working list as it was.
+    onNextDialog([](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        dialog.reject();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    EXPECT_TRUE(editor.state().usageEvents.empty());
+
+    // A withdrawal without a reason is refused; with one it is kept.
+    onNextDialog([](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        auto* date = child<QLineEdit>(dialog, "conversion-date");
+        date->setText("2026-09-01");
+        emit date->textEdited(date->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.findChild<QLabel*>("conversion-error"));
+        auto* reason = child<QLineEdit>(dialog, "conversion-reason");
+        reason->setText("uso particular");
+        emit reason->textEdited(reason->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    ASSERT_EQ(editor.state().usageEvents.size(), 1u);
+    EXPECT_EQ(editor.state().usageEvents[0]["usage"], "private");
+    EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
+}
+
+} // namespace
+} // namespace app
