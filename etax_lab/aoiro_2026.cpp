@@ -186,14 +186,15 @@ BalanceSide checkBusinessSide(const Json& balance, std::string_view sideKey,
     BalanceSide out{record(core::find(side, "assets")),
                     record(core::find(side, "liabilities"))};
     const Json* capitalValue = core::find(side, "capital");
-    std::optional<std::int64_t> capital = capitalValue ? core::asInt64(*capitalValue) : std::nullopt;
+    const std::optional<std::int64_t> capitalYen = capitalValue ? core::asInt64(*capitalValue) : std::nullopt;
     blueRequire(!out.assets.empty() && !out.liabilities.empty() &&
                     keysWithin(out.assets, balanceAssetKeys) &&
-                    keysWithin(out.liabilities, balanceLiabilityKeys) && capital.has_value(),
+                    keysWithin(out.liabilities, balanceLiabilityKeys) && capitalYen.has_value(),
                 "Balanço exige contas e capital inicial/final discriminados.");
-    blueRequire(*capital >= -999999999999 && *capital <= 999999999999, "Capital fora do limite oficial.");
+    const std::int64_t capital = capitalYen.value_or(0);
+    blueRequire(capital >= -999999999999 && capital <= 999999999999, "Capital fora do limite oficial.");
     const std::int64_t assets = sumAccounts(out.assets);
-    std::int64_t claims = addYen(sumAccounts(out.liabilities), *capital);
+    std::int64_t claims = addYen(sumAccounts(out.liabilities), capital);
     if (closingResult) claims = addYen(claims, *closingResult);
     blueRequire(claims == assets, closingResult
                                       ? "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro."
@@ -246,9 +247,10 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
     const bool business = flagAt(section, "business_activity");
     const bool rentalScale = flagAt(section, "rental_business_scale");
     const Json* levelValue = core::find(section, "deduction");
-    const std::optional<std::int64_t> level = levelValue ? core::asInt64(*levelValue) : std::nullopt;
-    blueRequire(level == 100000 || level == 550000 || level == 650000,
+    const std::optional<std::int64_t> levelYen = levelValue ? core::asInt64(*levelValue) : std::nullopt;
+    blueRequire(levelYen == 100000 || levelYen == 550000 || levelYen == 650000,
                 "Escolha Aoiro 10万,55万 ou65万. / 控除区分を選択してください。");
+    const std::int64_t level = levelYen.value_or(0);
     blueRequire(flagAt(section, "approval_confirmed"),
                 "Confirme a aprovação/validade da opção Aoiro. / 青色申告承認を確認してください。");
 
@@ -274,13 +276,13 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
     const std::int64_t rentalBefore =
         rentalBookBefore >= 0 ? rentalBookBefore : std::min<std::int64_t>(addYen(rentalBookBefore, landInterest), 0);
 
-    if (*level != 100000) {
+    if (level != 100000) {
         blueRequire(flagAt(section, "double_entry") && flagAt(section, "on_time") &&
                         flagAt(section, "balance_attached"),
                     "55万/65万 exigem partida dobrada, balanço anexado e entrega no prazo.");
         blueRequire(business || rentalScale,
                     "Imóvel fora da escala empresarial, sem outra atividade elegível: limite10万.");
-        if (*level == 650000) {
+        if (level == 650000) {
             blueRequire(textIsOneOf(section, "electronic_route", {"etax", "excellent_books"}) &&
                             flagAt(section, "electronic_requirement_confirmed"),
                         "65万 exige a condição e-Tax ou escrituração eletrônica legal; não comprova transmissão.");
@@ -296,17 +298,17 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
 
     const Json balance = subMapAt(section, "balance");
     const bool balanceChecked = !balance.empty();
-    if (*level != 100000 || balanceChecked) {
+    if (level != 100000 || balanceChecked) {
         checkBusinessBalance(section, balance, provision, business, business ? businessBefore : rentalBookBefore);
     }
-    if (rentalScale && business && *level != 100000) checkRentalBalance(section, rentalBookBefore);
+    if (rentalScale && business && level != 100000) checkRentalBalance(section, rentalBookBefore);
 
-    const std::int64_t rentalDeduction = std::min(*level, std::max<std::int64_t>(rentalBefore, 0));
+    const std::int64_t rentalDeduction = std::min(level, std::max<std::int64_t>(rentalBefore, 0));
     const std::int64_t businessDeduction =
-        std::min(*level - rentalDeduction, std::max<std::int64_t>(businessBefore, 0));
+        std::min(level - rentalDeduction, std::max<std::int64_t>(businessBefore, 0));
 
     Json result = Json::object();
-    result["level"] = *level;
+    result["level"] = level;
     result["rental_family_paid"] = workers.rental.paid;
     result["rental_family_deductible"] = workers.rental.deductible;
     result["rental_family_already_recorded"] = workers.rental.alreadyRecorded;

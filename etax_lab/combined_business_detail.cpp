@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -158,10 +157,17 @@ Fraction exactNumber(const Json& value) {
 // compared with a JSON number in value (50 and 50.0 alike).
 bool equalsRoundedToCents(const Json& number, Int128 value, Int128 divisor) {
     const Int128 cents = core::floorDiv(value * 200 + divisor, divisor * 2);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s.%02d", core::toDecimalString(cents / 100).c_str(),
-                  static_cast<int>(cents % 100));
-    return std::strtod(text, nullptr) == number.get<double>();
+    const Int128 magnitude = cents < 0 ? -cents : cents;
+    const auto hundredths = static_cast<int>(magnitude % 100);
+    // Parsed as the JSON reader parses numbers, whatever the process locale.
+    std::string text = cents < 0 ? "-" : "";
+    text += core::toDecimalString(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + hundredths / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    double rounded = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return error == std::errc() && end == text.data() + text.size() && rounded == number.get<double>();
 }
 
 bool rateText(const Json& value) {

@@ -403,7 +403,9 @@ private:
         for (const Json& row : extensionRows(extensions, "pensions")) {
             if (valueAt(row, "kind") != "inherited") continue;
             Json entry = {{"id", valueAt(row, "id")}, {"contract_reference", valueAt(row, "contract_reference")}};
-            for (const auto& item : inheritedAnnuity2026(row).items()) {
+            // Named, so that it outlives the loop over its items.
+            const Json annuity = inheritedAnnuity2026(row);
+            for (const auto& item : annuity.items()) {
                 core::setKeepingPlace(entry, item.key(), item.value());
             }
             annuities.push_back(std::move(entry));

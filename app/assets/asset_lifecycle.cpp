@@ -90,12 +90,12 @@ struct Calculation {
     std::int64_t balance = 0;
     bool business = true;
     int fractionalRuns = 0;
-    std::optional<core::CivilDate> runStart;
+    std::optional<core::CivilDate> runStart{};
     std::int64_t takenInRun = 0;
     std::int64_t basis = 0;
     std::int64_t rate = 0;
     bool fiveYear = false;
-    std::optional<std::int64_t> revisedBasis;
+    std::optional<std::int64_t> revisedBasis{};
 
     // Per year.
     std::int64_t yearCharge = 0;
@@ -105,7 +105,7 @@ struct Calculation {
     std::int64_t yearReduction = 0;
     int reentries = 0;
     Int128 linearSum = 0;
-    std::set<unsigned> counted;
+    std::set<unsigned> counted{};
     std::array<std::int64_t, 12> monthly{};
     core::Json periods = core::Json::array();
 

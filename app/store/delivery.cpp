@@ -1,8 +1,8 @@
 #include "app/store/delivery.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "app/i18n/app_language.h"
 
@@ -33,8 +33,9 @@ bool DeliverySettings::valid(const core::Json& value) noexcept {
         known = known || name == deliveryVehicleName(v);
     }
     const core::Json* percent = core::find(value, "businessPercent");
-    const auto whole = percent ? core::asInt64(*percent) : std::nullopt;
-    return known && whole && *whole >= 1 && *whole <= 100;
+    // 0 stands for a missing or non-integer percent: out of range either way.
+    const std::int64_t whole = percent ? core::asInt64(*percent).value_or(0) : 0;
+    return known && whole >= 1 && whole <= 100;
 }
 
 std::string deliveryNumber(double value) {
@@ -42,8 +43,8 @@ std::string deliveryNumber(double value) {
     // shown figure should.
     const double tenths = std::floor(value * 10.0 + 0.5);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", tenths / 10.0);
-    std::string text = buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, tenths / 10.0, std::chars_format::fixed, 1);
+    std::string text(buffer, written.ptr);
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
         text.resize(text.size() - 2);
     }

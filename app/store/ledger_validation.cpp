@@ -82,12 +82,13 @@ void checkEntry(const core::Json& record) {
     const core::Json* amountValue = core::find(record, "amount");
     const core::Json* isIncome = core::find(record, "isIncome");
     const core::Json* date = core::find(record, "date");
-    const std::optional<std::int64_t> amount =
+    const std::optional<std::int64_t> amountYen =
         amountValue == nullptr ? std::nullopt : core::asInt64(*amountValue);
-    if (!isText(description) || !amount || isIncome == nullptr || !isIncome->is_boolean() || !isText(date) ||
+    if (!isText(description) || !amountYen || isIncome == nullptr || !isIncome->is_boolean() || !isText(date) ||
         !core::DateTime::tryParse(date->get_ref<const std::string&>())) {
         refuse("Lançamento inválido.");
     }
+    const std::int64_t amount = amountYen.value_or(0);
 
     if (present(record, "vehicleId")) {
         const core::Json& vehicleId = record.at("vehicleId");
@@ -132,7 +133,7 @@ void checkEntry(const core::Json& record) {
     }
     if (present(record, "accountAmount")) {
         const auto part = core::asInt64(record.at("accountAmount"));
-        if (!part || *part < 0 || *part > *amount) refuse("Parcela paga na conta inválida.");
+        if (!part || *part < 0 || *part > amount) refuse("Parcela paga na conta inválida.");
     }
     if (present(record, "accountId")) {
         const core::Json& accountId = record.at("accountId");
@@ -158,7 +159,7 @@ void checkEntry(const core::Json& record) {
     }
     const core::Json* cash = core::find(record, "cashMovement");
     if (cash != nullptr && cash->is_boolean() && !cash->get<bool>()) {
-        if (dueCount == 0 || *amount < static_cast<std::int64_t>(dueCount)) refuse("Parcelas inválidas.");
+        if (dueCount == 0 || amount < static_cast<std::int64_t>(dueCount)) refuse("Parcelas inválidas.");
     }
 }
 

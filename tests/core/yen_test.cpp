@@ -38,8 +38,8 @@ TEST(Yen, SumsAndDifferencesAreExactOrRefusedNeverClamped) {
         const std::optional<Yen> difference = Yen(c.a).minus(Yen(c.b));
         EXPECT_EQ(sum.has_value(), c.sum.has_value());
         EXPECT_EQ(difference.has_value(), c.difference.has_value());
-        if (sum) EXPECT_EQ(sum->value(), *c.sum);
-        if (difference) EXPECT_EQ(difference->value(), *c.difference);
+        if (sum) { EXPECT_EQ(sum->value(), *c.sum); }
+        if (difference) { EXPECT_EQ(difference->value(), *c.difference); }
 
         const std::string outOfRange = "Amount out of range";
         EXPECT_EQ(refusalOf<core::StateError>([&] { (void)(Yen(c.a) + Yen(c.b)); }),
@@ -86,6 +86,6 @@ TEST(Yen, QuotientsRoundAsAskedAndRefuseWhatDoesNotFit) {
         SCOPED_TRACE(core::toDecimalString(c.numerator) + "/" + core::toDecimalString(c.denominator));
         const std::optional<Yen> whole = Yen::quotient(c.numerator, c.denominator, c.rounding);
         ASSERT_EQ(whole.has_value(), c.whole.has_value());
-        if (whole) EXPECT_EQ(whole->value(), *c.whole);
+        if (whole) { EXPECT_EQ(whole->value(), *c.whole); }
     }
 }

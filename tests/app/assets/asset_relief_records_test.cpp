@@ -210,7 +210,9 @@ TEST_F(ReliefStoreTest, FreshPairIsAppliedToBothAssets) {
     for (const FixedAsset& a : assets) {
         ASSERT_TRUE(a.fiscalRelief) << a.name;
         EXPECT_EQ((*a.fiscalRelief)["role"], a.id == kSourceId ? "source" : "replacement");
-        if (a.id == kSourceId) EXPECT_EQ(a.saleValue, 10'000'000);
+        if (a.id == kSourceId) {
+            EXPECT_EQ(a.saleValue, 10'000'000);
+        }
     }
 }
 

@@ -85,7 +85,9 @@ TEST(DepreciationTest, YearFiguresByMethod) {
         std::int64_t sum = 0;
         for (std::int64_t m : y.monthly) sum += m;
         EXPECT_EQ(sum, y.businessCharge);
-        if (c.monthly) EXPECT_EQ(y.monthly, *c.monthly);
+        if (c.monthly) {
+            EXPECT_EQ(y.monthly, *c.monthly);
+        }
     }
 }
 

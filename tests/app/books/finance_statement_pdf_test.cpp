@@ -160,7 +160,9 @@ TEST_F(FinanceStatementPdfTest, WholeYearDocumentInOrder) {
 
 TEST_F(FinanceStatementPdfTest, PeriodAndAccountFilters) {
     struct Case {
-        FinanceFilter filter;
+        int year;
+        std::optional<int> month;
+        std::string account;
         std::string title;
         std::string scope;
         std::string end;
@@ -169,16 +171,16 @@ TEST_F(FinanceStatementPdfTest, PeriodAndAccountFilters) {
         std::string file;
     };
     const std::vector<Case> cases{
-        {{2026, 3, ""}, "2026 / 3", "Todas as contas", "31/03/2026", "¥ 10.000", "¥ 0", "Tolvek-contas-2026-3.pdf"},
-        {{2026, 4, kCash}, "2026 / 4", "Caixa", "30/04/2026", "¥ 22.000", "¥ 0", "Tolvek-contas-2026-4.pdf"},
-        {{2028, 2, kUnassignedAccounts}, "2028 / 2", "Conta não informada", "29/02/2028", "¥ 11.800", "¥ 4.000",
+        {2026, 3, "", "2026 / 3", "Todas as contas", "31/03/2026", "¥ 10.000", "¥ 0", "Tolvek-contas-2026-3.pdf"},
+        {2026, 4, kCash, "2026 / 4", "Caixa", "30/04/2026", "¥ 22.000", "¥ 0", "Tolvek-contas-2026-4.pdf"},
+        {2028, 2, kUnassignedAccounts, "2028 / 2", "Conta não informada", "29/02/2028", "¥ 11.800", "¥ 4.000",
          "Tolvek-contas-2028-2.pdf"},
-        {{2026, std::nullopt, idOf("conta", 99)}, "2026", "Conta não informada", "31/12/2026", "¥ 12.500", "¥ 0",
+        {2026, std::nullopt, idOf("conta", 99), "2026", "Conta não informada", "31/12/2026", "¥ 12.500", "¥ 0",
          "Tolvek-contas-2026-ano.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        input.filter = c.filter;
+        input.filter = FinanceFilter{c.year, c.month, c.account};
         const pdf::Document doc = financeStatementDocument(input);
         const auto paragraphs = texts(doc);
         ASSERT_GE(paragraphs.size(), 3u);
@@ -190,7 +192,7 @@ TEST_F(FinanceStatementPdfTest, PeriodAndAccountFilters) {
         ASSERT_EQ(balances.rows.size(), 3u);
         EXPECT_EQ(balances.rows[0][2].text, c.bank);
         EXPECT_EQ(balances.rows[2][2].text, c.late);
-        EXPECT_EQ(financeStatementFileName(c.filter), c.file);
+        EXPECT_EQ(financeStatementFileName(input.filter), c.file);
     }
 }
 

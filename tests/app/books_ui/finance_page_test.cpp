@@ -102,16 +102,25 @@ protected:
         }
         return texts;
     }
+    // A list lays its rows out in batches, one batch per pass of the event
+    // loop; a row that changes size while batches are still pending keeps its
+    // old rectangle until they are done. Waiting for the last row makes the
+    // geometry final however loaded the machine.
+    static void waitForRows(QListView* list) {
+        const int last = list->model()->rowCount() - 1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return last < 0 || !list->visualRect(list->model()->index(last, 0)).isEmpty(); }, 10000));
+    }
     void clickStatementButton(int row) {
         page.setTab(FinancePage::statementTab);
-        QTest::qWait(30);  // the list lays its rows out in batches
+        waitForRows(page.statementList());
         const QRect rect = page.statementButtonRect(row);
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(page.statementList()->viewport(), Qt::LeftButton, {}, rect.center());
     }
     void showOperations() {
         page.setTab(FinancePage::operationsTab);
-        QTest::qWait(30);  // the list lays its rows out in batches
+        waitForRows(page.operationsList());
     }
     void clickOperation(const QRect& rect) {
         ASSERT_FALSE(rect.isEmpty());

@@ -19,7 +19,9 @@ TEST(DeclarationLineTest, TableHoldsNineteenEntryLinesSixManualAndEightTotalsWit
         entryLines += isEntryLine(line);
         manual += isManualLine(line);
         totals += isTotalLine(line);
-        if (isEntryLine(line)) EXPECT_TRUE(keys.insert({*lineInfo(line).income, lineInfo(line).japanese}).second);
+        if (isEntryLine(line)) {
+            EXPECT_TRUE(keys.insert({*lineInfo(line).income, lineInfo(line).japanese}).second);
+        }
         EXPECT_EQ(lineNamed(lineInfo(line).name), line);
     }
     EXPECT_EQ(std::tuple(entryLines, manual, totals), std::tuple(19, 6, 8));
