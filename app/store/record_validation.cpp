@@ -1,7 +1,7 @@
 // Record validation: the gate that record files pass whenever a set of them
 // crosses a trust boundary (backup files, restores, records from other
 // devices, single records the store writes or reads back).
-#include "app/store/ledger.h"
+#include "app/store/record_validation.h"
 
 #include <array>
 #include <string>
@@ -237,7 +237,7 @@ void checkRecord(const std::string& name, const core::Json& record) {
 
 } // namespace
 
-bool Ledger::isBackupRecordName(std::string_view name) noexcept {
+bool isRecordFileName(std::string_view name) noexcept {
     if (name == "empresa.json") return true;
     for (std::string_view prefix : kHexKinds) {
         if (isHexRecordName(name, prefix)) return true;
@@ -245,9 +245,9 @@ bool Ledger::isBackupRecordName(std::string_view name) noexcept {
     return isYearRecordName(name, "fiscal-") || isYearRecordName(name, "declaracao-");
 }
 
-void Ledger::verifyBackupRecords(const RecordSet& records) {
+void verifyRecords(const RecordSet& records) {
     for (const auto& [name, text] : records) {
-        if (!isBackupRecordName(name)) refuse("Registro desconhecido no backup.");
+        if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
         checkRecord(name, core::parseObject(text));
     }
 }

@@ -1,6 +1,6 @@
 // Fixed-asset records: listing, saving with the amounts each asset takes
 // from its payments, and soft deletion.
-#include "app/store/ledger.h"
+#include "app/store/asset_repository.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,7 +45,7 @@ core::Json acquisitionPayment(const FixedAsset& asset) {
     record["usage"] = "commercial";
     record["category"] = "固定資産の取得";
     record["assetPaymentFor"] = asset.id;
-    record["wifiRevision"] = Ledger::newRevision(nullptr);
+    record["wifiRevision"] = RecordFolder::newRevision(nullptr);
     return record;
 }
 
@@ -58,13 +58,13 @@ const std::int64_t* ownAllocation(const FixedAsset& asset, const std::string& en
 
 } // namespace
 
-std::string Ledger::newAssetId() { return "bem-" + newId() + ".json"; }
+std::string AssetRepository::newAssetId() { return "bem-" + RecordFolder::newId() + ".json"; }
 
-std::vector<FixedAsset> Ledger::readAssets() {
-    return exclusive([&] {
+std::vector<FixedAsset> AssetRepository::readAssets() const {
+    return folder_.exclusive([&] {
         std::vector<FixedAsset> assets;
-        for (const auto& [name, record] : readRecords("bem-")) {
-            if (!isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
+        for (const auto& [name, record] : folder_.readRecords("bem-")) {
+            if (!RecordFolder::isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
         }
         // Names compare by UTF-16 code unit, as everywhere else in the books.
         std::vector<std::pair<std::u16string, std::size_t>> keys;
@@ -84,21 +84,21 @@ std::vector<FixedAsset> Ledger::readAssets() {
     });
 }
 
-void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
-    exclusive([&] {
+void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) const {
+    folder_.exclusive([&] {
         asset.validate();
-        const fs::path folder = directory();
+        const fs::path folder = folder_.directory();
 
         std::optional<core::Json> previous;
         std::error_code error;
         if (fs::exists(folder / asset.id, error)) {
-            previous = readRecord(folder / asset.id);
-            if (isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
+            previous = RecordFolder::readRecord(folder / asset.id);
+            if (RecordFolder::isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
         }
 
         std::vector<FixedAsset> others;
-        for (const auto& [name, record] : readRecords("bem-")) {
-            if (name != asset.id && !isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+        for (const auto& [name, record] : folder_.readRecords("bem-")) {
+            if (name != asset.id && !RecordFolder::isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
         }
 
         // The acquisition payment is checked like any linked payment before
@@ -109,9 +109,9 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
             const auto& ids = asset.purchaseEntryIds;
             if (std::find(ids.begin(), ids.end(), paymentName) == ids.end()) refuse("Confira o vínculo do pagamento.");
             if (fs::exists(folder / paymentName, error)) {
-                const core::Json existing = readRecord(folder / paymentName);
+                const core::Json existing = RecordFolder::readRecord(folder / paymentName);
                 const core::Json* owner = core::find(existing, "assetPaymentFor");
-                if (owner == nullptr || *owner != asset.id || isDeleted(existing)) {
+                if (owner == nullptr || *owner != asset.id || RecordFolder::isDeleted(existing)) {
                     refuse("Confira o pagamento existente antes de salvar.");
                 }
             } else {
@@ -127,7 +127,7 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
                 entry = *newPayment;
             } else {
                 if (!fs::exists(folder / entryId, error)) refuse("Um pagamento vinculado não está mais disponível.");
-                entry = readRecord(folder / entryId);
+                entry = RecordFolder::readRecord(folder / entryId);
             }
             if (core::boolAt(entry, "vehicleStockCost") == true) {
                 throw core::FormatException(
@@ -136,7 +136,7 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
             }
             const core::Json* isIncome = core::find(entry, "isIncome");
             const core::Json* usage = core::find(entry, "usage");
-            if (isDeleted(entry) || isIncome == nullptr || *isIncome != false ||
+            if (RecordFolder::isDeleted(entry) || isIncome == nullptr || *isIncome != false ||
                 (usage != nullptr && *usage == "personal")) {
                 refuse("Selecione pagamentos comerciais ativos para vincular ao bem.");
             }
@@ -158,11 +158,11 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
 
         core::Json record = asset.toJson();
         core::setKeepingPlace(record, "purchaseAllocations", std::move(allocations));
-        core::setKeepingPlace(record, "wifiRevision", newRevision(previous ? &*previous : nullptr));
+        core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
 
-        if (newPayment) replaceFile(folder, paymentName, core::compactJson(*newPayment));
+        if (newPayment) RecordFolder::replaceFile(folder, paymentName, core::compactJson(*newPayment));
         try {
-            replaceFile(folder, asset.id, core::compactJson(record));
+            RecordFolder::replaceFile(folder, asset.id, core::compactJson(record));
         } catch (...) {
             // The payment was written for this save only.
             if (newPayment) fs::remove(folder / paymentName, error);
@@ -171,11 +171,11 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
     });
 }
 
-void Ledger::deleteAsset(const std::string& assetId) {
-    exclusive([&] {
-        for (const auto& [name, vehicle] : readRecords("veiculo-")) {
+void AssetRepository::deleteAsset(const std::string& assetId) const {
+    folder_.exclusive([&] {
+        for (const auto& [name, vehicle] : folder_.readRecords("veiculo-")) {
             const core::Json* linked = core::find(vehicle, "assetId");
-            if (!isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
+            if (!RecordFolder::isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
                 throw core::FormatException(AppLanguage::pick(
                     "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
                     "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.",
@@ -184,7 +184,7 @@ void Ledger::deleteAsset(const std::string& assetId) {
             }
         }
         if (!isAssetId(assetId)) throw core::ArgumentError("Invalid asset id", assetId);
-        markDeleted(assetId);
+        folder_.markDeleted(assetId);
     });
 }
 
