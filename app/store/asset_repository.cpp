@@ -1,6 +1,7 @@
 // Fixed-asset records: listing, saving with the amounts each asset takes
 // from its payments, and soft deletion.
 #include "app/store/asset_repository.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
-
-bool isAssetId(std::string_view id) noexcept {
-    constexpr std::string_view prefix = "bem-";
-    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
-           core::isLowerHex(id.substr(prefix.size(), 32));
-}
 
 // The entry an asset writes for its own purchase shares the asset's hex.
 std::string paymentEntryName(const std::string& assetId) { return "lancamento-" + assetId.substr(4); }
@@ -183,7 +178,7 @@ void AssetRepository::deleteAsset(const std::string& assetId) const {
                     "誤登録を削除する場合は、先に取引のない台帳を削除してください。"));
             }
         }
-        if (!isAssetId(assetId)) throw core::ArgumentError("Invalid asset id", assetId);
+        if (!isRecordName(assetId, RecordKind::asset)) throw core::ArgumentError("Invalid asset id", assetId);
         folder_.markDeleted(assetId);
     });
 }

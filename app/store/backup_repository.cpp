@@ -1,6 +1,7 @@
 // Whole-ledger operations: the record set, the backup status and the
 // replacement of every record by switching to a new generation folder.
 #include "app/store/backup_repository.h"
+#include "app/store/record_names.h"
 #include "app/store/asset_repository.h"
 #include "app/store/business_repository.h"
 #include "app/store/contact_repository.h"
@@ -37,10 +38,7 @@ constexpr const char* kVehicleOperation = ".vehicle-operation";
 bool isSyncStateName(std::string_view name) noexcept {
     if (name == ".sync-state.json") return true;
     for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
-        if (name.size() == prefix.size() + 32 + 5 && core::startsWith(name, prefix) && core::endsWith(name, ".json") &&
-            core::isLowerHex(name.substr(prefix.size(), 32))) {
-            return true;
-        }
+        if (isHexRecordName(name, prefix)) return true;
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include "app/store/finance.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 #include <limits>
@@ -98,8 +99,7 @@ const char* accountKindLabel(AccountKind kind) noexcept {
 }
 
 bool financeId(std::string_view id, std::string_view prefix) {
-    std::string head = std::string(prefix) + "-";
-    return hasForm(id, head, 32, ".json");
+    return isHexRecordName(id, std::string(prefix) + "-");
 }
 
 bool financeId(const std::optional<std::string>& id, std::string_view prefix) {

@@ -1,4 +1,5 @@
 #include "app/store/fixed_asset.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 #include <array>
@@ -39,11 +40,6 @@ constexpr std::array<MethodRow, 10> methodRows = {{
 
 const MethodRow& rowOf(DepreciationMethod method) {
     return methodRows[static_cast<std::size_t>(method)];
-}
-
-bool matchesKindId(std::string_view text, std::string_view prefix) {
-    return text.size() == prefix.size() + 32 + 5 && core::startsWith(text, prefix) &&
-           core::endsWith(text, ".json") && core::isLowerHex(text.substr(prefix.size(), 32));
 }
 
 int yearOf(const core::CivilDate& date) { return static_cast<int>(date.year()); }
@@ -186,7 +182,7 @@ void validateRelief(const FixedAsset& asset) {
     const auto otherId = core::stringAt(link, "other_id");
     const core::Json* facts = core::find(link, "facts");
     if (!role || (*role != "source" && *role != "replacement") || !otherId || *otherId == asset.id ||
-        !matchesKindId(*otherId, "bem-") || !facts || !facts->is_object()) {
+        !isRecordName(*otherId, RecordKind::asset) || !facts || !facts->is_object()) {
         refuseReliefLink();
     }
     const core::Json result = etax::assetRelief2026(*facts);
@@ -252,7 +248,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     const std::int64_t useYear = yearOf(a.useDate);
     const std::int64_t firstYear = a.firstCalculationYear.value_or(useYear);
 
-    if (!matchesKindId(a.id, "bem-") || core::trim(a.name).empty() || core::utf16Length(a.name) > 100 ||
+    if (!isRecordName(a.id, RecordKind::asset) || core::trim(a.name).empty() || core::utf16Length(a.name) > 100 ||
         !findAssetKind(a.kind) || !between(a.cost, 1, maxYen) || !between(a.quantity, 1, 10'000) ||
         a.cost % a.quantity != 0 || !between(a.life, 1, 100) || !between(a.businessPercent, 0, 100) ||
         !between(a.priorDepreciation, 0, a.cost) || core::utf16Length(a.notes) > 500 ||
@@ -268,7 +264,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     }
     std::set<std::string> seen;
     for (const auto& entryId : a.purchaseEntryIds) {
-        if (!seen.insert(entryId).second || !matchesKindId(entryId, "lancamento-")) return false;
+        if (!seen.insert(entryId).second || !isRecordName(entryId, RecordKind::entry)) return false;
     }
     if (a.useDate < a.purchaseDate || yearOf(a.purchaseDate) < 1900 || useYear > 2100 ||
         !between(firstYear, useYear, 2100) || (a.disposalDate && *a.disposalDate < a.useDate) ||

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/store/money_repository.h"
+#include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
@@ -47,12 +48,6 @@ core::DateTime startOfTomorrow() {
 // Whole days between the two instants, truncated; at most 3 allowed.
 bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
     return std::llabs(a.microsecondsSinceEpoch() - b.microsecondsSinceEpoch()) / kMicrosPerDay <= 3;
-}
-
-bool isMarkId(std::string_view id) noexcept {
-    constexpr std::string_view prefix = "extrato-";
-    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
-           core::isLowerHex(id.substr(prefix.size(), 32));
 }
 
 // The record derived from a mark: the same hex under another kind.
@@ -231,7 +226,7 @@ bool ImportRepository::importStatement(const StatementMark& mark, std::optional<
                              const std::optional<std::string>& otherAccountId,
                              const std::optional<std::string>& paymentAccountId) const {
     return folder_.exclusive([&] {
-        if (!isMarkId(mark.id)) refuse("Referência de importação inválida.");
+        if (!isRecordName(mark.id, RecordKind::statementMark)) refuse("Referência de importação inválida.");
         const fs::path folder = folder_.directory();
 
         const std::optional<core::Json> storedMark = storedRecord(folder, mark.id);

@@ -2,6 +2,7 @@
 // crosses a trust boundary (backup files, restores, records from other
 // devices, single records the store writes or reads back).
 #include "app/store/record_validation.h"
+#include "app/store/record_names.h"
 
 #include <array>
 #include <string>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr std::string_view kJsonSuffix = ".json";
 
-// "<prefix>" + 32 lowercase hex + ".json".
-bool isHexRecordName(std::string_view name, std::string_view prefix) noexcept {
-    if (!core::startsWith(name, prefix) || !core::endsWith(name, kJsonSuffix)) return false;
-    const std::string_view middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - kJsonSuffix.size());
-    return middle.size() == 32 && core::isLowerHex(middle);
-}
-
 // "<prefix>" + a year of four digits, the first not 0, + ".json".
 bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     if (name.size() != prefix.size() + 4 + kJsonSuffix.size()) return false;
@@ -38,9 +31,6 @@ bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     const std::string_view year = name.substr(prefix.size(), 4);
     return core::isAsciiDigits(year) && year[0] != '0';
 }
-
-constexpr std::array<std::string_view, 8> kHexKinds = {
-    "lancamento-", "contato-", "veiculo-", "bem-", "conta-", "movimento-", "extrato-", "atividade-local-"};
 
 [[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
 
@@ -95,7 +85,7 @@ void checkEntry(const core::Json& record) {
         const core::Json* stockCost = core::find(record, "vehicleStockCost");
         const core::Json* usage = core::find(record, "usage");
         const bool linked = vehicleId.is_string() &&
-                            isHexRecordName(vehicleId.get_ref<const std::string&>(), "veiculo-") &&
+                            isRecordName(vehicleId.get_ref<const std::string&>(), RecordKind::vehicle) &&
                             kind != nullptr && isVehicleKind(*kind) && stockCost != nullptr &&
                             stockCost->is_boolean() && isText(usage) && *usage == "commercial";
         if (!linked) {
@@ -136,7 +126,7 @@ void checkEntry(const core::Json& record) {
     }
     if (present(record, "accountId")) {
         const core::Json& accountId = record.at("accountId");
-        if (!accountId.is_string() || !isHexRecordName(accountId.get_ref<const std::string&>(), "conta-")) {
+        if (!accountId.is_string() || !isRecordName(accountId.get_ref<const std::string&>(), RecordKind::account)) {
             refuse("Conta ou pagamento inválido.");
         }
     }
@@ -239,8 +229,8 @@ void checkRecord(const std::string& name, const core::Json& record) {
 
 bool isRecordFileName(std::string_view name) noexcept {
     if (name == "empresa.json") return true;
-    for (std::string_view prefix : kHexKinds) {
-        if (isHexRecordName(name, prefix)) return true;
+    for (const RecordKindName& row : kRecordKinds) {
+        if (isHexRecordName(name, row.prefix)) return true;
     }
     return isYearRecordName(name, "fiscal-") || isYearRecordName(name, "declaracao-");
 }

@@ -1,4 +1,5 @@
 #include "app/store/vehicles.h"
+#include "app/store/record_names.h"
 
 #include <array>
 
@@ -56,12 +57,6 @@ std::vector<Enum> allOf(const std::array<Labelled, N>&) {
     std::vector<Enum> values;
     for (std::size_t i = 0; i < N; ++i) values.push_back(static_cast<Enum>(i));
     return values;
-}
-
-bool matchesKindId(std::string_view text, std::string_view prefix) {
-    const std::size_t hexLength = 32;
-    return text.size() == prefix.size() + hexLength + 5 && core::startsWith(text, prefix) &&
-           core::endsWith(text, ".json") && core::isLowerHex(text.substr(prefix.size(), hexLength));
 }
 
 // Texts and numbers that may be absent: absent or null gives the default, any
@@ -146,7 +141,7 @@ std::string vt(std::string_view portuguese, std::string_view japanese) {
 }
 
 bool vehicleId(const std::optional<std::string>& id) {
-    return id.has_value() && matchesKindId(*id, "veiculo-");
+    return id.has_value() && isRecordName(*id, RecordKind::vehicle);
 }
 
 // --- VehicleAttachment -------------------------------------------------------
@@ -248,7 +243,7 @@ Vehicle Vehicle::fromJson(const core::Json& map) {
         !within(v.lot, 80) || !within(v.documentReference, 250)) {
         refuseIdentification();
     }
-    if (v.assetId && !matchesKindId(*v.assetId, "bem-")) {
+    if (v.assetId && !isRecordName(*v.assetId, RecordKind::asset)) {
         throw core::FormatException("Invalid asset link");
     }
     if (v.events.size() > maxEvents) throw core::FormatException("Invalid vehicle event");
