@@ -12,17 +12,19 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 // The entry an asset writes for its own purchase shares the asset's hex.
 std::string paymentEntryName(const std::string& assetId) { return "lancamento-" + assetId.substr(4); }
@@ -125,9 +127,8 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
                 entry = RecordFolder::readRecord(folder / entryId);
             }
             if (core::boolAt(entry, "vehicleStockCost") == true) {
-                throw core::FormatException(
-                    AppLanguage::pick("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
-                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。"));
+                throw Refusal::picked("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
+                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。");
             }
             const core::Json* isIncome = core::find(entry, "isIncome");
             const core::Json* usage = core::find(entry, "usage");
@@ -159,6 +160,7 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
         try {
             RecordFolder::replaceFile(folder, asset.id, core::compactJson(record));
         } catch (...) {
+            core::logCaught("tolvek.store", "saving an asset; its new payment is removed");
             // The payment was written for this save only.
             if (newPayment) fs::remove(folder / paymentName, error);
             throw;
@@ -171,11 +173,11 @@ void AssetRepository::deleteAsset(const std::string& assetId) const {
         for (const auto& [name, vehicle] : folder_.readRecords("veiculo-")) {
             const core::Json* linked = core::find(vehicle, "assetId");
             if (!RecordFolder::isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
-                throw core::FormatException(AppLanguage::pick(
+                throw Refusal::picked(
                     "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
                     "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.",
                     "この資産は車両台帳に関連付けられています。台帳から資産・減価償却を開いてください。"
-                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。"));
+                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。");
             }
         }
         if (!isRecordName(assetId, RecordKind::asset)) throw core::ArgumentError("Invalid asset id", assetId);

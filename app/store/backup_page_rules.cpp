@@ -3,8 +3,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -36,6 +38,7 @@ void writeBackupFile(const fs::path& path, const std::string& suggestedName, con
         }
         fs::rename(file, path);
     } catch (...) {
+        core::logCaught("tolvek.store", "writing a backup file; the partial file is removed");
         cleanUp();
         throw;
     }
@@ -46,7 +49,7 @@ core::Bytes readBackupFile(const fs::path& path) {
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (error) throw core::FileSystemException("Cannot read the backup file", path.string());
-    if (size > BackupArchive::maxFileBytes) throw core::FormatException("O backup ultrapassa 64 MB.");
+    if (size > BackupArchive::maxFileBytes) throw Refusal("O backup ultrapassa 64 MB.");
     std::ifstream in(path, std::ios::binary);
     core::Bytes bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

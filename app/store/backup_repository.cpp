@@ -18,11 +18,13 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -217,7 +219,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
         fileWork([&] {
             verifyRecords(records);
             if (!sameRecords(readBackupRecordsInSection(), expected)) {
-                throw core::FormatException(tr("Os dados mudaram durante a preparação. Tente restaurar novamente."));
+                throw Refusal("Os dados mudaram durante a preparação. Tente restaurar novamente.");
             }
 
             const fs::path active = folder_.directory();
@@ -252,6 +254,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 if (options.recoveryBytes) RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes);
                 folder_.activateGeneration(generation);
             } catch (...) {
+                core::logCaught("tolvek.store", "installing a new generation; it is removed");
                 removeUnfinishedGeneration(folder);
                 throw;
             }
@@ -262,6 +265,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                     removeVehicleGeneration(folder_.root(), *previousGeneration);
                 } catch (...) {
                     // An old generation that cannot be pruned now is harmless.
+                    core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
                 }
             }
         });

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/backup_repository.h"
 #include "app/store/contact_repository.h"
 #include "core/errors.h"
@@ -13,8 +14,8 @@ namespace {
 constexpr std::size_t kMaxNameLength = 120;
 constexpr std::size_t kMaxAliases = 8;
 
-core::FormatException refusal(std::string_view portuguese) {
-    return core::FormatException(tr(portuguese));
+Refusal refusal(std::string_view portuguese) {
+    return Refusal(portuguese);
 }
 
 core::Json renamedAliases(const core::Json& record, const std::string& oldName) {

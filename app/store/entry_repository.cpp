@@ -9,6 +9,7 @@
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/entry_repository.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
@@ -32,15 +33,15 @@ bool has(const core::Json& record, std::string_view key) {
     return value != nullptr && !value->is_null();
 }
 
-core::FormatException refusal(std::string_view portuguese) {
-    return core::FormatException(tr(portuguese));
+Refusal refusal(std::string_view portuguese) {
+    return Refusal(portuguese);
 }
 
-core::FormatException vehicleRefusal() {
-    return core::FormatException(AppLanguage::pick(
+Refusal vehicleRefusal() {
+    return Refusal::picked(
         "Este lançamento pertence à ficha de um veículo. Aqui é possível alterar descrição, nome e atividade; tipo, "
         "valor, data, pagamento e classificação são alterados na ficha do veículo.",
-        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。"));
+        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。");
 }
 
 // The account an entry is to be booked on. The id comes from the caller, so
@@ -195,19 +196,19 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
                     earlier = earlier || movement.date < dayStart;
                 }
                 if (kindChanged || old.cashMovement != entry.cashMovement || entry.amount < settled || earlier) {
-                    throw core::FormatException(AppLanguage::pick(
+                    throw Refusal::picked(
                         "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
                         "ficar abaixo do que foi quitado e a data não pode passar da primeira quitação. Estorne as "
                         "quitações em Contas e pagamentos para alterar.",
-                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。"));
+                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。");
                 }
             }
             const std::optional<std::int64_t> assetShare = assetShareOf(folder_, id, old.amount);
             if (assetShare && (kindChanged || entry.amount < *assetShare)) {
-                throw core::FormatException(AppLanguage::pick(
+                throw Refusal::picked(
                     "Este pagamento está ligado a um bem. Ele continua como despesa e o valor não pode ficar abaixo "
                     "do que foi atribuído ao bem. Ajuste o vínculo em Bens e depreciação.",
-                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。"));
+                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。");
             }
             if (old.accountAmount && entry.amount < *old.accountAmount) {
                 throw refusal("Parcela paga na conta inválida.");
@@ -269,18 +270,18 @@ void EntryRepository::deleteEntry(const std::string& id,
         }
         const core::Json stored = RecordFolder::readRecord(folder_.file(id));
         if (has(stored, "tradeGroup")) {
-            throw core::FormatException(AppLanguage::pick(
+            throw Refusal::picked(
                 "Exclua esta troca pela ficha do veículo para manter as duas operações juntas.",
-                "下取りは車両台帳から取り消してください。"));
+                "下取りは車両台帳から取り消してください。");
         }
         // An asset keeps the payments it was bought with; deleting one would
         // make every later save of that asset fail.
         if (!RecordFolder::isDeleted(stored)) {
             const std::int64_t amount = core::intAt(stored, "amount").value_or(0);
             if (assetShareOf(folder_, id, amount)) {
-                throw core::FormatException(AppLanguage::pick(
+                throw Refusal::picked(
                     "Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.",
-                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。"));
+                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。");
             }
         }
         folder_.markDeleted(id);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -65,7 +66,7 @@ std::int64_t clampToInt64(core::Int128 value) noexcept {
     return value > top ? top : value < bottom ? bottom : static_cast<std::int64_t>(value);
 }
 
-[[noreturn]] void refuse(std::string_view message) { throw core::FormatException(tr(message)); }
+[[noreturn]] void refuse(std::string_view message) { throw Refusal(message); }
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "etax_lab/asset_relief_2026.h"
 #include "etax_lab/legacy_depreciation.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -192,21 +193,19 @@ void validateRelief(const FixedAsset& asset) {
         const bool costMatches = incoming && capitalized && *incoming + *capitalized == asset.cost;
         if (!costMatches || !sameDateText(asset.purchaseDate, core::find(*facts, "replacement_acquired")) ||
             !sameDateText(asset.useDate, core::find(*facts, "replacement_use_date"))) {
-            throw core::FormatException(
-                tr("Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição."));
+            throw Refusal("Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição.");
         }
     } else {
         const core::Json* saleDate = given(*facts, "sale_date");
         const core::Json* leftOn = saleDate ? saleDate : core::find(*facts, "exchange_date");
         if (!sameDateText(asset.disposalDate, leftOn) ||
             !sameInteger(asset.saleValue, core::find(*facts, "outgoing_value"))) {
-            throw core::FormatException(
-                tr("Baixa vinculada ao benefício: confira os dois bens no formulário de troca/substituição."));
+            throw Refusal("Baixa vinculada ao benefício: confira os dois bens no formulário de troca/substituição.");
         }
     }
     const std::int64_t basis = asset.fiscalAcquisitionCost();
     if (basis < 1 || basis > asset.cost) {
-        throw core::FormatException(tr("Base fiscal transferida incompatível com o custo original."));
+        throw Refusal("Base fiscal transferida incompatível com o custo original.");
     }
 }
 
@@ -216,15 +215,14 @@ void validateMonthlyPercents(const FixedAsset& asset) {
                              std::all_of(months.begin(), months.end(),
                                          [](std::int64_t p) { return p >= 0 && p <= 100; });
         if (!inRange) {
-            throw core::FormatException(AppLanguage::pick("Informe os12 percentuais mensais entre0 e100.",
-                                                          "月別事業使用割合を0〜100で入力してください。"));
+            throw Refusal::picked("Informe os12 percentuais mensais entre0 e100.",
+                                                          "月別事業使用割合を0〜100で入力してください。");
         }
     }
     if (!asset.monthlyBusinessPercents.empty() &&
         (asset.method == DepreciationMethod::immediate || asset.method == DepreciationMethod::blueImmediate)) {
-        throw core::FormatException(
-            AppLanguage::pick("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.",
-                              "即時費用処理は取得時の事業使用割合を使用します。"));
+        throw Refusal::picked("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.",
+                              "即時費用処理は取得時の事業使用割合を使用します。");
     }
 }
 
@@ -237,9 +235,8 @@ void validateUsedLife(const FixedAsset& asset) {
                        spending && *acquisition <= asset.cost &&
                        asset.life == etax::simplifiedUsedLife(*acquisition, *spending, asset.elapsedMonths, *statutory);
     if (!holds) {
-        throw core::FormatException(
-            AppLanguage::pick("Confira os dados e as condições da vida útil simplificada do bem usado.",
-                              "中古資産の簡便法の条件・金額・耐用年数を確認してください。"));
+        throw Refusal::picked("Confira os dados e as condições da vida útil simplificada do bem usado.",
+                              "中古資産の簡便法の条件・金額・耐用年数を確認してください。");
     }
 }
 
@@ -286,7 +283,7 @@ const core::Json* replacementLink(const std::optional<core::Json>& relief, const
     const core::Json* link = relief ? &*relief : nullptr;
     for (std::size_t examined = 0; link; ++examined) {
         if (examined == maxReliefLinks) {
-            throw core::FormatException(overLimit);
+            throw Refusal(overLimit);
         }
         if (core::stringAt(*link, "role") == "replacement") {
             return link;
@@ -483,7 +480,7 @@ void FixedAsset::validate() const {
     validateMonthlyPercents(*this);
     if (usedLifeInfo) validateUsedLife(*this);
     if (!passesGeneralChecks(*this)) {
-        throw core::FormatException(tr("Confira os dados do bem, as datas e os valores."));
+        throw Refusal("Confira os dados do bem, as datas e os valores.");
     }
 }
 

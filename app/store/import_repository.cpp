@@ -12,6 +12,7 @@
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/import_repository.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
@@ -27,7 +28,7 @@ constexpr const char* kImportSourceFile = ".import-commercial-source.json";
 constexpr const char* kImportProgressFile = ".import-commercial-progress.json";
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 

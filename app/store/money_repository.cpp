@@ -10,6 +10,7 @@
 
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 std::string nameKey(std::string_view name) { return core::toLowerUnicode(core::trim(name)); }
 

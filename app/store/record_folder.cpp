@@ -18,10 +18,12 @@
 #endif
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -89,6 +91,7 @@ RecordFolder::Section::Section(const fs::path& root) : key_(sectionKey(root)) {
         leaveQueue(key_);
         throw fileSystemError(e);
     } catch (...) {
+        core::logCaught("tolvek.store", "taking the lock of a data folder");
         leaveQueue(key_);
         throw;
     }
@@ -109,9 +112,9 @@ fs::path RecordFolder::directory() const {
     std::error_code error;
     if (!fs::exists(marker, error)) return root_;
     const std::string name = readText(marker);
-    if (!isGenerationName(name)) throw core::FormatException(tr("Geração de dados inválida."));
+    if (!isGenerationName(name)) throw Refusal("Geração de dados inválida.");
     const fs::path generation = root_ / name;
-    if (!fs::is_directory(generation, error)) throw core::FormatException(tr("Geração de dados ausente."));
+    if (!fs::is_directory(generation, error)) throw Refusal("Geração de dados ausente.");
     return generation;
 }
 
@@ -205,6 +208,7 @@ void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes) {
         writeFileDurably(temporary, bytes);
         fs::rename(temporary, path);
     } catch (...) {
+        core::logCaught("tolvek.store", "replacing a file; its temporary file is removed");
         std::error_code ignored;
         fs::remove(temporary, ignored);
         try {

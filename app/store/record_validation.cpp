@@ -11,6 +11,7 @@
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/delivery.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
@@ -32,7 +33,7 @@ bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     return core::isAsciiDigits(year) && year[0] != '0';
 }
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool present(const core::Json& record, std::string_view key) noexcept {
     const core::Json* value = core::find(record, key);
@@ -89,8 +90,7 @@ void checkEntry(const core::Json& record) {
                             kind != nullptr && isVehicleKind(*kind) && stockCost != nullptr &&
                             stockCost->is_boolean() && isText(usage) && *usage == "commercial";
         if (!linked) {
-            throw core::FormatException(
-                AppLanguage::pick("Vínculo de veículo inválido.", "車両の関連付けが無効です。"));
+            throw Refusal::picked("Vínculo de veículo inválido.", "車両の関連付けが無効です。");
         }
     }
 
@@ -211,8 +211,8 @@ void checkRecord(const std::string& name, const core::Json& record) {
     if (core::startsWith(name, "contato-")) return checkContact(name, record);
     if (core::startsWith(name, "veiculo-")) {
         if (Vehicle::fromJson(record).id != name) {
-            throw core::FormatException(AppLanguage::pick("Este backup pertence ao Tolvek Veículos.",
-                                                          "このバックアップはTolvek Veículos用です。"));
+            throw Refusal::picked("Este backup pertence ao Tolvek Veículos.",
+                                                          "このバックアップはTolvek Veículos用です。");
         }
         return;
     }

@@ -38,6 +38,7 @@
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
+#include "app/shell/ui/log_categories.h"
 
 namespace app {
 
@@ -124,6 +125,7 @@ void onWorker(QObject* context, std::function<T()> work, std::function<void(Outc
         try {
             outcome.value = work();
         } catch (...) {
+            logCaught(logBooks(), "statement import work");
             outcome.failure = std::current_exception();
         }
         return outcome;
@@ -187,7 +189,8 @@ CsvImportPage::~CsvImportPage() {
         try {
             persistProgress(state_, ledger_);
         } catch (...) {
-            // The page is going away; there is nobody left to tell.
+            // The page is going away; only the log is left to tell.
+            logCaught(logBooks(), "saving the import progress on close");
         }
     }
     // The review holds the state by reference: it goes before the state does.
@@ -516,6 +519,7 @@ void CsvImportPage::step(const std::function<void()>& action) {
     try {
         action();
     } catch (...) {
+        logCaught(logBooks(), "a statement import step");
         fail(std::current_exception());
     }
 }
@@ -698,6 +702,7 @@ void CsvImportPage::saveDraft() {
     try {
         persistProgress(state_, ledger_);
     } catch (...) {
+        logCaught(logBooks(), "saving the import progress");
         state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar "
                                "antes de sair.");
         render();
@@ -712,6 +717,7 @@ void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
     } catch (...) {
         // Leaving the foreground must not stop on a failed save; the next
         // change or the pause saves again.
+        logCaught(logBooks(), "saving the import progress when leaving the foreground");
     }
 }
 

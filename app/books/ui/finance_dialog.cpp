@@ -20,6 +20,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/log_categories.h"
 
 namespace app {
 
@@ -181,6 +182,7 @@ void FinanceDialog::submit() {
     } catch (const std::exception& error) {
         failure = saveFailureMessage(error);
     } catch (...) {
+        logCaught(logBooks(), "saving a money dialog");
         failure = app::tr(kSaveFailed);
     }
     if (!alive) return;

@@ -29,6 +29,7 @@
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "app/shell/ui/log_categories.h"
 
 
 namespace app {
@@ -517,8 +518,9 @@ void FinancePage::run(const std::function<void()>& action) {
         action();
         if (refresh_) refresh_();
     } catch (const core::FormatException& error) {
-        failure = app::tr(error.message());
+        failure = error.message();
     } catch (...) {
+        logCaught(logBooks(), "running a money page action");
         failure = app::tr("Não foi possível concluir. Confira os dados e tente novamente.");
     }
     if (!alive) return;
@@ -537,8 +539,9 @@ void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>&
     try {
         open(context(over, book.get()));
     } catch (const core::FormatException& error) {
-        if (alive) setError(app::tr(error.message()));
+        if (alive) setError(error.message());
     } catch (...) {
+        logCaught(logBooks(), "opening a money dialog");
         if (alive) setError(app::tr("Não foi possível concluir. Confira os dados e tente novamente."));
     }
 }

@@ -740,7 +740,7 @@ bool AccountingHome::run(std::function<void(Ledger&)> action, const std::string&
         try {
             action(ledger);
         } catch (const core::FormatException& e) {
-            outcome = {false, app::tr(e.message())};
+            outcome = {false, e.message()};
         } catch (const std::exception&) {
             outcome = {false, failureText};
         }

@@ -464,7 +464,7 @@ void HistoryView::editEntry(const Entry& entry) {
             ledger.updateEntry(edited);
             return std::nullopt;
         } catch (const core::FormatException& e) {
-            return app::tr(e.message());
+            return e.message();
         } catch (const std::exception&) {
             return app::tr("Não foi possível atualizar o lançamento.");
         }
