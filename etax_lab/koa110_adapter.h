@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "etax_lab/etax_namespaces.h"
 #include "etax_lab/fiscal_engine.h"
 
 namespace etax {
@@ -65,7 +66,7 @@ struct Koa110Conversion {
 };
 
 // The income-tax namespace of the e-Tax schemas, as the KOA110 fragment declares it.
-inline constexpr std::string_view koa110Namespace = "http://xml.e-tax.nta.go.jp/XSD/shotoku";
+inline constexpr std::string_view koa110Namespace = shotokuNamespace;
 
 class Koa110Adapter {
 public:

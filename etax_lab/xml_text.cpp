@@ -1,5 +1,6 @@
 #include "etax_lab/xml_text.h"
 
+#include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/koa110_adapter.h"
 
@@ -68,6 +69,28 @@ std::string checkbox(std::string_view code) {
     std::string out;
     out.append("<").append(code).append("><kubun_CD>1</kubun_CD></").append(code).append(">");
     return out;
+}
+
+std::int64_t wholeNumber(const core::Json& value) {
+    const auto number = core::asInt64(value);
+    if (!number) {
+        throw core::FormatException("Ienes inteiros não negativos explicitamente informados são obrigatórios.");
+    }
+    return *number;
+}
+
+std::int64_t wholeNumberAt(const core::Json& map, std::string_view key) { return wholeNumber(core::valueAt(map, key)); }
+
+std::string idref(std::string_view code, std::string_view id) {
+    std::string out;
+    out.append("<").append(code).append(" IDREF=\"").append(id).append("\"/>");
+    return out;
+}
+
+bool hasId(std::string_view document, std::string_view id) {
+    std::string attribute;
+    attribute.append("ID=\"").append(id).append("\"");
+    return document.find(attribute) != std::string_view::npos;
 }
 
 } // namespace etax

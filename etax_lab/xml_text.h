@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
+
 namespace etax {
 
 // The only ways a value becomes XML text in the e-Tax writers.
@@ -29,5 +31,19 @@ std::string choiceField(std::string_view code, std::int64_t choice);
 
 // A ticked box: <code><kubun_CD>1</kubun_CD></code>.
 std::string checkbox(std::string_view code);
+
+// The one reader of every amount, month or age that a writer splices in as
+// digits: the value must be an integer (a text never passes, so it cannot
+// carry markup into the document), else the FormatException of the money
+// readers.
+std::int64_t wholeNumber(const core::Json& value);
+std::int64_t wholeNumberAt(const core::Json& map, std::string_view key);
+
+// The empty reference <code IDREF="id"/> to an element of the IT header.
+std::string idref(std::string_view code, std::string_view id);
+
+// Whether the document holds an element with the attribute ID="id" (a plain
+// text test, so "NOZEISHA_NM" is not found in ID="NOZEISHA_NM_KN").
+bool hasId(std::string_view document, std::string_view id);
 
 } // namespace etax

@@ -90,6 +90,8 @@ struct Column {
 struct Cell {
     std::string text{};
     std::optional<Face> face{}; // the table's face when absent
+    std::uint32_t color = 0xFF000000; // ARGB
+    std::uint32_t background = 0;     // ARGB; 0 keeps the row's shade
 };
 
 struct Table {

@@ -78,3 +78,17 @@ TEST(XmlChoiceTest, ChoiceAndCheckboxShapes) {
 
 } // namespace
 } // namespace etax
+
+namespace etax {
+namespace {
+
+TEST(IdrefTest, ReferencesAndTheirTargets) {
+    EXPECT_EQ(idref("ABO00010", "NENBUN"), "<ABO00010 IDREF=\"NENBUN\"/>");
+    const std::string header = "<NOZEISHA_NM_KN ID=\"NOZEISHA_NM_KN\">x</NOZEISHA_NM_KN>";
+    EXPECT_TRUE(hasId(header, "NOZEISHA_NM_KN"));
+    EXPECT_FALSE(hasId(header, "NOZEISHA_NM"));
+    EXPECT_FALSE(hasId("<ABM00010 IDREF=\"NENBUN\"/>", "NENBUN"));
+}
+
+} // namespace
+} // namespace etax

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/reports/white_tax_mirror.h"
+
+namespace app {
+
+// One account of the blue-return balance sheet and its row on page 4.
+struct BlueAccount {
+    std::string_view key;
+    std::string_view label; // "Japanese · Portuguese", shown through tr
+    int row;
+};
+
+const std::vector<BlueAccount>& blueAssets();
+const std::vector<BlueAccount>& blueLiabilities();
+// The closing inputs of the preparation screen, key and label.
+const std::vector<std::pair<std::string_view, std::string_view>>& blueClosingFields();
+
+using BlueInputs = std::map<std::string, std::int64_t>;
+
+// The blue-return statement (青色申告決算書) over its four page images. Its
+// statement figures come from a white mirror of the commercial entries
+// without family-worker salary, so the white completeness rules apply.
+class BlueTaxMirror {
+public:
+    static constexpr std::size_t assetRowsOnPage = 7;
+
+    BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,
+                  const std::vector<Entry>& entries, int year);
+
+    std::optional<std::int64_t> familySalary() const;
+    std::optional<std::int64_t> beforeDeduction() const;
+    std::optional<std::int64_t> deduction() const;
+    std::optional<std::int64_t> income() const;
+
+    std::vector<std::string> balanceKeys() const;
+    bool balanceComplete() const;
+    bool balanced() const;
+    bool requiresBalance() const;
+    // side: "opening" or "closing".
+    std::optional<std::int64_t> assetTotal(std::string_view side) const;
+    std::optional<std::int64_t> liabilityTotal(std::string_view side) const;
+
+    // Pages 1 to 4; any other number has no fields.
+    std::vector<MirrorField> fields(int page) const;
+    bool needsAssetSupplement() const noexcept { return assetRows_.count > assetRowsOnPage; }
+
+    // Every place the page may print (asset rows aside), with its label.
+    static std::vector<MirrorSlot> layout(int page);
+    static std::string asset(int page);
+    static std::string pdfName(int year);
+
+    int year() const noexcept { return year_; }
+    const BlueInputs& inputs() const noexcept { return inputs_; }
+    const DeclarationSummary& summary() const noexcept { return base_.summary(); }
+    const WhiteTaxMirror& base() const noexcept { return base_; }
+
+private:
+    std::optional<std::int64_t> input(const std::string& key) const;
+    std::vector<MirrorField> customerFields(DeclarationLine line, double y0) const;
+
+    int year_;
+    ManualValues manual_;
+    std::string name_;
+    MirrorAssetRows assetRows_;
+    BlueInputs inputs_;
+    std::vector<Entry> entries_;
+    WhiteTaxMirror base_;
+};
+
+} // namespace app

@@ -1,0 +1,212 @@
+#include "app/reports/report_data.h"
+
+#include <unordered_map>
+
+#include "app/i18n/app_language.h"
+#include "app/reports/vehicle_stock.h"
+
+namespace app {
+namespace {
+
+using L = DeclarationLine;
+
+constexpr std::string_view householdConsumption = "家事消費";
+
+const std::array<DeclarationLineInfo, declarationLineCount> lineTable{{
+    {"sales", "①", "Vendas e serviços", "売上（収入）金額", true, {}},
+    {"ownUse", "②", "Mercadoria retirada para uso próprio", "家事消費", std::nullopt, {}},
+    {"otherIncome", "③", "Outras receitas", "その他の収入", true, {}},
+    {"revenueTotal", "④", "Total das receitas", "計", std::nullopt, "①＋②＋③"},
+    {"openingInventory", "⑤", "Estoque inicial", "期首商品（製品）棚卸高", std::nullopt, {}},
+    {"purchases", "⑥", "Compras para revenda ou produção", "仕入金額", false, {}},
+    {"purchaseSubtotal", "⑦", "Subtotal de estoque e compras", "小計", std::nullopt, "⑤＋⑥"},
+    {"closingInventory", "⑧", "Estoque final", "期末商品（製品）棚卸高", std::nullopt, {}},
+    {"costOfSales", "⑨", "Custo das vendas", "差引原価", std::nullopt, "⑦－⑧"},
+    {"grossResult", "⑩", "Resultado bruto", "差引金額", std::nullopt, "④－⑨"},
+    {"wages", "⑪", "Salários e remunerações", "給料賃金", false, {}},
+    {"outsourcing", "⑫", "Mão de obra terceirizada", "外注工賃", false, {}},
+    {"depreciation", "⑬", "Depreciação", "減価償却費", std::nullopt, {}},
+    {"badDebt", "⑭", "Créditos incobráveis", "貸倒金", std::nullopt, {}},
+    {"rent", "⑮", "Aluguéis pagos", "地代家賃", false, {}},
+    {"interest", "⑯", "Juros e descontos financeiros", "利子割引料", false, {}},
+    {"taxes", "イ", "Impostos e taxas", "租税公課", false, {}},
+    {"shipping", "ロ", "Embalagem e frete", "荷造運賃", false, {}},
+    {"utilities", "ハ", "Água, luz e gás", "水道光熱費", false, {}},
+    {"travel", "ニ", "Viagens e transporte", "旅費交通費", false, {}},
+    {"communications", "ホ", "Comunicações", "通信費", false, {}},
+    {"advertising", "ヘ", "Publicidade", "広告宣伝費", false, {}},
+    {"representation", "ト", "Representação e recepção", "接待交際費", false, {}},
+    {"insurance", "チ", "Seguro de danos", "損害保険料", false, {}},
+    {"repairs", "リ", "Reparos", "修繕費", false, {}},
+    {"supplies", "ヌ", "Materiais de consumo", "消耗品費", false, {}},
+    {"benefits", "ル", "Benefícios a funcionários", "福利厚生費", false, {}},
+    {"miscellaneous", "レ", "Despesas diversas", "雑費", false, {}},
+    {"otherExpenseTotal", "⑰", "Subtotal de outras despesas", "小計", std::nullopt, "イ〜レの計"},
+    {"expenseTotal", "⑱", "Total das despesas", "経費計", std::nullopt, "⑪〜⑯の計＋⑰"},
+    {"beforeDeduction", "⑲", "Resultado antes da dedução", "専従者控除前の所得金額", std::nullopt, "⑩－⑱"},
+    {"familyDeduction", "⑳", "Dedução de familiar colaborador", "専従者控除", std::nullopt, {}},
+    {"incomeResult", "㉑", "Resultado do demonstrativo", "所得金額", std::nullopt, "⑲－⑳"},
+}};
+
+const std::array<DeclarationLine, declarationLineCount> allLines = [] {
+    std::array<DeclarationLine, declarationLineCount> lines{};
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<DeclarationLine>(i);
+    return lines;
+}();
+
+std::optional<DeclarationLine> entryLineFor(bool isIncome, std::string_view category) {
+    static const std::map<std::pair<bool, std::string_view>, DeclarationLine> lookup = [] {
+        std::map<std::pair<bool, std::string_view>, DeclarationLine> map;
+        for (auto line : allLines)
+            if (const auto& info = lineInfo(line); info.income) map.emplace(std::pair{*info.income, info.japanese}, line);
+        return map;
+    }();
+    const auto found = lookup.find({isIncome, category});
+    if (found == lookup.end()) return std::nullopt;
+    return found->second;
+}
+
+} // namespace
+
+const DeclarationLineInfo& lineInfo(DeclarationLine line) noexcept { return lineTable[static_cast<std::size_t>(line)]; }
+
+const std::array<DeclarationLine, declarationLineCount>& declarationLines() noexcept { return allLines; }
+
+std::optional<DeclarationLine> lineNamed(std::string_view name) noexcept {
+    for (auto line : allLines)
+        if (lineInfo(line).name == name) return line;
+    return std::nullopt;
+}
+
+std::string lineLabel(DeclarationLine line) {
+    const auto& info = lineInfo(line);
+    return AppLanguage::pick(info.portuguese, info.japanese);
+}
+
+bool ReportFilter::matches(const Entry& entry) const {
+    const core::DateTime local = entry.date.toLocal();
+    if (local.year() != year) return false;
+    if (month && local.month() != *month) return false;
+    if (isIncome && entry.isIncome != *isIncome) return false;
+    if (activityId && entry.activityId != activityId) return false;
+    if (category && entry.category != category) return false;
+    return true;
+}
+
+std::int64_t totalOf(const std::vector<Entry>& entries) {
+    std::int64_t total = 0;
+    for (const auto& entry : entries) total += entry.amount;
+    return total;
+}
+
+Entry deductibleEntry(const Entry& entry) {
+    if (entry.isIncome || !entry.businessPercent) return entry;
+    const std::int64_t counted = entry.amount * *entry.businessPercent / 100; // C++ truncates toward zero
+    if (counted == entry.amount) return entry;
+    Entry copy;
+    copy.description = entry.description;
+    copy.isIncome = entry.isIncome;
+    copy.date = entry.date;
+    copy.contact = entry.contact;
+    copy.category = entry.category;
+    copy.activityId = entry.activityId;
+    copy.id = entry.id;
+    copy.usage = entry.usage;
+    copy.amount = counted;
+    return copy;
+}
+
+DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int year, const ManualValues& manual)
+    : year_(year), manualValues_(manual) {
+    const ReportFilter inYear{year};
+    std::int64_t ownUse = manual.contains(L::ownUse) ? manual.at(L::ownUse) : 0;
+    for (const auto& entry : entries)
+        if (entry.isIncome && entry.category == householdConsumption && inYear.matches(entry)) ownUse += entry.amount;
+    manualValues_[L::ownUse] = ownUse;
+    const auto& stock = vehicleStockValue();
+    const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
+    manualValues_[L::openingInventory] = manualOr0(L::openingInventory) + stock(entries, endOfYearBefore(year));
+    manualValues_[L::closingInventory] = manualOr0(L::closingInventory) + stock(entries, endOfYearBefore(year + 1));
+
+    // Sort the year's entries first and copy them once into lists of their
+    // final size: an entry is a large record, and regrowing lists of them
+    // would cost more than the whole pass.
+    std::vector<std::pair<std::optional<DeclarationLine>, const Entry*>> placed;
+    std::array<std::size_t, declarationLineCount> counts{};
+    std::size_t unclassifiedCount = 0;
+    for (const auto& entry : entries) {
+        if (!inYear.matches(entry)) continue;
+        if (entry.isIncome && entry.category == householdConsumption) continue;
+        const auto line = entry.category ? entryLineFor(entry.isIncome, *entry.category) : std::nullopt;
+        ++(line ? counts[static_cast<std::size_t>(*line)] : unclassifiedCount);
+        placed.emplace_back(line, &entry);
+    }
+    unclassified_.reserve(unclassifiedCount);
+    for (auto line : allLines)
+        if (const auto count = counts[static_cast<std::size_t>(line)]) lineEntries_[line].reserve(count);
+    for (const auto& [line, entry] : placed) {
+        if (!line)
+            unclassified_.push_back(*entry);
+        else
+            lineEntries_[*line].push_back(deductibleEntry(*entry));
+    }
+}
+
+std::int64_t DeclarationSummary::positions(std::size_t first, std::size_t last) const {
+    std::int64_t sum = 0;
+    for (std::size_t i = first; i <= last; ++i) sum += operand(static_cast<L>(i));
+    return sum;
+}
+
+std::optional<std::int64_t> DeclarationSummary::value(DeclarationLine line) const {
+    if (isEntryLine(line)) {
+        const auto found = lineEntries_.find(line);
+        return found == lineEntries_.end() ? 0 : totalOf(found->second);
+    }
+    switch (line) {
+    case L::revenueTotal: return operand(L::sales) + operand(L::ownUse) + operand(L::otherIncome);
+    case L::purchaseSubtotal: return operand(L::openingInventory) + operand(L::purchases);
+    case L::costOfSales: return operand(L::purchaseSubtotal) - operand(L::closingInventory);
+    case L::grossResult: return operand(L::revenueTotal) - operand(L::costOfSales);
+    case L::otherExpenseTotal: return positions(16, 27);
+    case L::expenseTotal: return operand(L::otherExpenseTotal) + positions(10, 15);
+    case L::beforeDeduction: return operand(L::grossResult) - operand(L::expenseTotal);
+    case L::incomeResult: return operand(L::beforeDeduction) - operand(L::familyDeduction);
+    default: {
+        const auto found = manualValues_.find(line);
+        if (found == manualValues_.end()) return std::nullopt;
+        return found->second;
+    }
+    }
+}
+
+AnnualTable::AnnualTable(const std::vector<Entry>& entries, int year,
+                         const std::function<std::string(const Entry&)>& labelOf) {
+    std::int64_t balance = 0;
+    std::unordered_map<std::string, std::size_t> incomeRow, expenseRow;
+    const auto addTo = [](LabelledAmounts& rows, std::unordered_map<std::string, std::size_t>& index, std::string label,
+                          std::size_t month, std::int64_t amount) {
+        const auto [found, isNew] = index.try_emplace(label, rows.size());
+        if (isNew) rows.emplace_back(std::move(label), MonthlyAmounts{});
+        rows[found->second].second[month] += amount;
+    };
+    for (const auto& entry : entries) {
+        const core::DateTime local = entry.date.toLocal();
+        const int entryYear = local.year();
+        if (entryYear < year) {
+            balance += entry.isIncome ? entry.amount : -entry.amount;
+        } else if (entryYear == year) {
+            const auto month = static_cast<std::size_t>(local.month() - 1);
+            (entry.isIncome ? income : expense)[month] += entry.amount;
+            addTo(entry.isIncome ? incomeByLabel : expenseByLabel, entry.isIncome ? incomeRow : expenseRow, labelOf(entry),
+                  month, entry.amount);
+        }
+    }
+    for (std::size_t month = 0; month < 12; ++month) {
+        previousBalance[month] = balance;
+        balance += income[month] - expense[month];
+        accumulatedBalance[month] = balance;
+    }
+}
+
+} // namespace app
