@@ -11,11 +11,14 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
     virtual const char* typeName() const noexcept = 0;
-    std::string message() const { return what(); }
+    // The text to show; a refusal that carries its source text translates it
+    // into the language selected at the time it is shown.
+    virtual std::string message() const { return what(); }
 };
 
-// A refusal whose message is meant for the user (already translated where the
-// code that throws it translates).
+// A refusal whose message is meant for the user. Code above the translation
+// throws app::Refusal, which carries the untranslated text; what() is the text
+// as it read when thrown.
 class FormatException : public Error {
 public:
     using Error::Error;

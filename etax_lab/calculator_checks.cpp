@@ -6,6 +6,7 @@
 #include "core/yen.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/koa110_adapter.h"
+#include "core/log.h"
 
 namespace etax {
 
@@ -93,6 +94,7 @@ std::optional<core::CivilDate> exactDate(const core::Json* value) noexcept {
     try {
         return core::parseDateOnly(value->get_ref<const std::string&>());
     } catch (...) {
+        core::logCaught("tolvek.etax", "reading a date");
         return std::nullopt;
     }
 }

@@ -25,6 +25,7 @@
 #include "etax_lab/inventory_disaster_2026.h"
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/tolvek_records_adapter.h"
+#include "core/log.h"
 
 namespace etax {
 
@@ -116,6 +117,7 @@ public:
         } catch (const std::exception& failure) {
             addIssue("input", std::string("Contrato de entrada inválido (") + failureTypeName(failure) + ").");
         } catch (...) {
+            core::logCaught("tolvek.etax", "reading the declaration input");
             addIssue("input", "Contrato de entrada inválido (Error).");
         }
         return std::move(result_);

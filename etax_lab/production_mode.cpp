@@ -1,6 +1,7 @@
 #include "etax_lab/production_mode.h"
 
 #include "core/text.h"
+#include "core/log.h"
 
 namespace etax {
 
@@ -11,6 +12,7 @@ bool acceptedIdentity(const core::Json& value) noexcept {
     try {
         return !core::trim(value.get_ref<const std::string&>()).empty();
     } catch (...) {
+        core::logCaught("tolvek.etax", "reading an identity");
         return false;
     }
 }

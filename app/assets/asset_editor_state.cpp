@@ -341,7 +341,7 @@ EditedAsset buildEditedAsset(AssetEditorState& s, const FixedAsset* original, st
     try {
         a.validate();
     } catch (const core::FormatException& e) {
-        return {std::nullopt, tr(e.what())};
+        return {std::nullopt, e.message()};
     } catch (const core::Error&) {
         return {std::nullopt, tr("Não foi possível salvar. Confira os dados e tente novamente. O identificador "
                                  "deste cadastro será mantido ao tentar novamente.")};

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -19,7 +20,7 @@ using Records = std::vector<Record>;
 // Records scored and searched for the header.
 constexpr std::size_t kLeadingRecords = 20;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool isLeadByte(unsigned char byte) noexcept { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 

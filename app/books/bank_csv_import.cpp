@@ -2,13 +2,14 @@
 
 #include "app/books/bank_csv.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
 
 namespace app {
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool names(const CsvColumns& columns, std::string_view key) {
     return std::any_of(columns.begin(), columns.end(), [&](const auto& column) { return column.first == key; });
@@ -104,10 +105,9 @@ ResumedImport resumeImport(const core::Json& source, const core::Json& progress,
                          availableAccountIds.end();
     const bool reviewing = core::boolAt(progress, "reviewing") == true;
     if (reviewing && !available) {
-        throw core::FormatException(
-            tr("A conta {0} desta importação está indisponível. Reative-a em Contas e pagamentos ou aguarde a "
+        throw Refusal("A conta {0} desta importação está indisponível. Reative-a em Contas e pagamentos ou aguarde a "
                "sincronização e retome. O andamento permanece guardado.",
-               {textAt(progress, "accountName")}));
+               {textAt(progress, "accountName")});
     }
 
     ResumedImport resumed;

@@ -4,6 +4,7 @@
 
 #include "app/books/bank_csv.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::int64_t kMaxStatementYen = 999'999'999'999;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -308,7 +309,7 @@ std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns&
             row.method = cells.cell(cellsOfRow, "method");
             row.type = cells.cell(cellsOfRow, "type");
         } catch (const core::FormatException& e) {
-            throw core::FormatException(tr("Linha {0}: {1}", {std::to_string(i + 2), std::string(e.what())}));
+            throw Refusal("Linha {0}: {1}", {std::to_string(i + 2), e.message()});
         }
         row.notice = notice(row.type, cells.cell(cellsOfRow, "status"));
         row.line = static_cast<std::int64_t>(i) + 1;

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
+#include "core/log.h"
 
 namespace app {
 namespace {
@@ -109,8 +111,9 @@ std::string guardMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const core::FormatException& refusal) {
-        return tr(refusal.what());
+        return refusal.message();
     } catch (...) {
+        core::logCaught("tolvek.books", "reading or confirming a statement");
         return tr("Não foi possível ler ou confirmar. Confira os dados e tente novamente.");
     }
 }
@@ -130,7 +133,7 @@ void loadImport(CsvImportState& state, Ledger& ledger) {
 
 void checkChooseAllowed(const CsvImportState& state) {
     if (state.storedImport) {
-        throw core::FormatException(tr("Retome a importação em andamento antes de abrir outro arquivo."));
+        throw Refusal("Retome a importação em andamento antes de abrir outro arquivo.");
     }
 }
 

@@ -11,9 +11,11 @@
 #include "app/books/classifications.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -22,7 +24,7 @@ namespace {
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 constexpr std::size_t kDescriptionUnits = 160;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 // Whole days apart, the fraction dropped; a difference of 3 days still fits.
 bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
@@ -188,7 +190,7 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     const StatementRow line = *current;
     const std::string action = state.action;
 
-    if (line.notice && action != "ignore") throw core::FormatException(tr(*line.notice));
+    if (line.notice && action != "ignore") throw Refusal(*line.notice);
 
     std::optional<std::int64_t> accountAmount;
     std::optional<std::int64_t> amount;
@@ -276,6 +278,7 @@ void announceConfirmed(CsvImportState& state, const std::function<void()>& onCha
     try {
         if (onChanged) onChanged();
     } catch (...) {
+        core::logCaught("tolvek.books", "refreshing the pages after an import item was saved");
         state.error = tr("O item foi salvo. A atualização das demais páginas será retomada ao reabrir.");
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/date_input.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -28,7 +29,7 @@ int keptBefore(const std::u16string& text, int offset, bool allowSign) {
 
 std::int64_t amountOf(std::string_view text) {
     const std::optional<std::int64_t> value = wholeYen(text);
-    if (!value) throw core::FormatException(tr("Informe um valor inteiro em ienes."));
+    if (!value) throw Refusal("Informe um valor inteiro em ienes.");
     return *value;
 }
 
@@ -96,7 +97,7 @@ std::optional<std::string> accountChoiceProblem(const std::optional<std::string>
 core::DateTime pickedDay(int year, int month, int day) { return core::DateTime::local(year, month, day); }
 
 std::string saveFailureMessage(const std::exception& failure) {
-    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&failure)) return tr(refusal->what());
+    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&failure)) return refusal->message();
     return tr(kSaveFailed);
 }
 

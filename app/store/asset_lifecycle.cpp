@@ -3,6 +3,7 @@
 #include "app/store/fixed_asset.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "app/i18n/refusal.h"
 
 namespace app {
 
@@ -32,7 +33,7 @@ core::CivilDate conversionEventDate(const core::Json& value) {
             return *date;
         }
     }
-    throw core::FormatException("Data da conversão inválida / 転用日を確認してください。");
+    throw Refusal("Data da conversão inválida / 転用日を確認してください。");
 }
 
 void validateAssetUseHistory(const FixedAsset& asset) {
@@ -43,24 +44,24 @@ void validateAssetUseHistory(const FixedAsset& asset) {
         const core::Json* dateValue = core::find(event, "date");
         const core::CivilDate date = conversionEventDate(dateValue ? *dateValue : null);
         if (date <= previousDate) {
-            throw core::FormatException(badOrder);
+            throw Refusal(badOrder);
         }
         const auto usage = core::stringAt(event, "usage");
         if (!usage || (*usage != "business" && *usage != "private")) {
-            throw core::FormatException(badOrder);
+            throw Refusal(badOrder);
         }
         if (*usage == previousUse || (asset.disposalDate && date >= *asset.disposalDate)) {
-            throw core::FormatException(badOrder);
+            throw Refusal(badOrder);
         }
         const auto reason = core::stringAt(event, "reason");
         if (!reason || core::trim(*reason).empty()) {
-            throw core::FormatException("Informe o motivo da conversão / 転用理由を入力してください。");
+            throw Refusal("Informe o motivo da conversão / 転用理由を入力してください。");
         }
         previousDate = date;
         previousUse = *usage;
     }
     if (!asset.usageEvents.empty() && !isOrdinarilyDepreciated(asset.method)) {
-        throw core::FormatException(
+        throw Refusal(
             "Este histórico automático exige depreciação ordinária; não substitui regras de bens já "
             "deduzidos integralmente ou agrupados. / 通常の減価償却資産を選択してください。");
     }

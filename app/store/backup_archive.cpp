@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -21,7 +22,7 @@ constexpr std::size_t protectedHeaderBytes = BackupArchive::protectedMagic.size(
                                              BackupArchive::nonceBytes;                        // 50
 
 [[noreturn]] void refuse(std::string_view portuguese) {
-    throw core::FormatException(tr(portuguese));
+    throw Refusal(portuguese);
 }
 
 [[noreturn]] void refuseUnknownFormat() {

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -21,7 +23,7 @@ core::Bytes readBackupFile(const fs::path& path) {
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (error) throw core::FileSystemException("Cannot read the backup file", path.string());
-    if (size > BackupArchive::maxFileBytes) throw core::FormatException("O backup ultrapassa 64 MB.");
+    if (size > BackupArchive::maxFileBytes) throw Refusal("O backup ultrapassa 64 MB.");
     std::ifstream in(path, std::ios::binary);
     core::Bytes bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -28,6 +29,7 @@ void saveBackupFile(const fs::path& path, const std::string& suggestedName, cons
         }
         fs::rename(file, path);
     } catch (...) {
+        core::logCaught("tolvek.store", "writing a backup file; the partial file is removed");
         cleanUp();
         throw;
     }

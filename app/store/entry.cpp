@@ -1,4 +1,5 @@
 #include "app/store/entry.h"
+#include "app/store/record_names.h"
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -113,12 +114,7 @@ core::Json newEntryRecord(const Entry& entry) {
     return record;
 }
 
-bool isEntryId(std::string_view text) noexcept {
-    constexpr std::string_view prefix = "lancamento-";
-    constexpr std::string_view suffix = ".json";
-    return text.size() == prefix.size() + 32 + suffix.size() && core::startsWith(text, prefix) &&
-           core::endsWith(text, suffix) && core::isLowerHex(text.substr(prefix.size(), 32));
-}
+bool isEntryId(std::string_view text) noexcept { return isRecordName(text, RecordKind::entry); }
 
 bool sameDays(const std::vector<core::DateTime>& a, const std::vector<core::DateTime>& b) noexcept {
     if (a.size() != b.size()) return false;

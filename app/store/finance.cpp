@@ -1,8 +1,10 @@
 #include "app/store/finance.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -57,7 +59,7 @@ bool hasForm(std::string_view id, std::string_view prefix, std::size_t hexDigits
 
 bool isHash(std::string_view text) { return hasForm(text, "", 64, ""); }
 
-[[noreturn]] void refuse(std::string_view message) { throw core::FormatException(tr(message)); }
+[[noreturn]] void refuse(std::string_view message) { throw Refusal(message); }
 
 } // namespace
 
@@ -104,8 +106,7 @@ const char* accountKindLabel(AccountKind kind) noexcept {
 }
 
 bool financeId(std::string_view id, std::string_view prefix) {
-    std::string head = std::string(prefix) + "-";
-    return hasForm(id, head, 32, ".json");
+    return isHexRecordName(id, std::string(prefix) + "-");
 }
 
 bool financeId(const std::optional<std::string>& id, std::string_view prefix) {

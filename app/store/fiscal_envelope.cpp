@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/store/backup_archive.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -25,7 +26,7 @@ constexpr std::size_t draftHeaderBytes = FiscalDraftBackup::protectedMagic.size(
 constexpr std::size_t plainDraftHeaderBytes = FiscalDraftBackup::plainMagic.size() + digestBytes;          // 53
 
 [[noreturn]] void refuse(const char* message) {
-    throw core::FormatException(message);
+    throw Refusal(message);
 }
 
 using core::append;

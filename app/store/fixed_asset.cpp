@@ -1,4 +1,5 @@
 #include "app/store/fixed_asset.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include "etax_lab/asset_relief_2026.h"
 #include "etax_lab/legacy_depreciation.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -39,11 +41,6 @@ constexpr std::array<MethodRow, 10> methodRows = {{
 
 const MethodRow& rowOf(DepreciationMethod method) {
     return methodRows[static_cast<std::size_t>(method)];
-}
-
-bool matchesKindId(std::string_view text, std::string_view prefix) {
-    return text.size() == prefix.size() + 32 + 5 && core::startsWith(text, prefix) &&
-           core::endsWith(text, ".json") && core::isLowerHex(text.substr(prefix.size(), 32));
 }
 
 int yearOf(const core::CivilDate& date) { return static_cast<int>(date.year()); }
@@ -186,7 +183,7 @@ void validateRelief(const FixedAsset& asset) {
     const auto otherId = core::stringAt(link, "other_id");
     const core::Json* facts = core::find(link, "facts");
     if (!role || (*role != "source" && *role != "replacement") || !otherId || *otherId == asset.id ||
-        !matchesKindId(*otherId, "bem-") || !facts || !facts->is_object()) {
+        !isRecordName(*otherId, RecordKind::asset) || !facts || !facts->is_object()) {
         refuseReliefLink();
     }
     const core::Json result = etax::assetRelief2026(*facts);
@@ -196,21 +193,19 @@ void validateRelief(const FixedAsset& asset) {
         const bool costMatches = incoming && capitalized && *incoming + *capitalized == asset.cost;
         if (!costMatches || !sameDateText(asset.purchaseDate, core::find(*facts, "replacement_acquired")) ||
             !sameDateText(asset.useDate, core::find(*facts, "replacement_use_date"))) {
-            throw core::FormatException(
-                tr("Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição."));
+            throw Refusal("Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição.");
         }
     } else {
         const core::Json* saleDate = given(*facts, "sale_date");
         const core::Json* leftOn = saleDate ? saleDate : core::find(*facts, "exchange_date");
         if (!sameDateText(asset.disposalDate, leftOn) ||
             !sameInteger(asset.saleValue, core::find(*facts, "outgoing_value"))) {
-            throw core::FormatException(
-                tr("Baixa vinculada ao benefício: confira os dois bens no formulário de troca/substituição."));
+            throw Refusal("Baixa vinculada ao benefício: confira os dois bens no formulário de troca/substituição.");
         }
     }
     const std::int64_t basis = asset.fiscalAcquisitionCost();
     if (basis < 1 || basis > asset.cost) {
-        throw core::FormatException(tr("Base fiscal transferida incompatível com o custo original."));
+        throw Refusal("Base fiscal transferida incompatível com o custo original.");
     }
 }
 
@@ -220,15 +215,14 @@ void validateMonthlyPercents(const FixedAsset& asset) {
                              std::all_of(months.begin(), months.end(),
                                          [](std::int64_t p) { return p >= 0 && p <= 100; });
         if (!inRange) {
-            throw core::FormatException(AppLanguage::pick("Informe os12 percentuais mensais entre0 e100.",
-                                                          "月別事業使用割合を0〜100で入力してください。"));
+            throw Refusal::picked("Informe os12 percentuais mensais entre0 e100.",
+                                                          "月別事業使用割合を0〜100で入力してください。");
         }
     }
     if (!asset.monthlyBusinessPercents.empty() &&
         (asset.method == DepreciationMethod::immediate || asset.method == DepreciationMethod::blueImmediate)) {
-        throw core::FormatException(
-            AppLanguage::pick("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.",
-                              "即時費用処理は取得時の事業使用割合を使用します。"));
+        throw Refusal::picked("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.",
+                              "即時費用処理は取得時の事業使用割合を使用します。");
     }
 }
 
@@ -241,9 +235,8 @@ void validateUsedLife(const FixedAsset& asset) {
                        spending && *acquisition <= asset.cost &&
                        asset.life == etax::simplifiedUsedLife(*acquisition, *spending, asset.elapsedMonths, *statutory);
     if (!holds) {
-        throw core::FormatException(
-            AppLanguage::pick("Confira os dados e as condições da vida útil simplificada do bem usado.",
-                              "中古資産の簡便法の条件・金額・耐用年数を確認してください。"));
+        throw Refusal::picked("Confira os dados e as condições da vida útil simplificada do bem usado.",
+                              "中古資産の簡便法の条件・金額・耐用年数を確認してください。");
     }
 }
 
@@ -252,7 +245,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     const std::int64_t useYear = yearOf(a.useDate);
     const std::int64_t firstYear = a.firstCalculationYear.value_or(useYear);
 
-    if (!matchesKindId(a.id, "bem-") || core::trim(a.name).empty() || core::utf16Length(a.name) > 100 ||
+    if (!isRecordName(a.id, RecordKind::asset) || core::trim(a.name).empty() || core::utf16Length(a.name) > 100 ||
         !findAssetKind(a.kind) || !between(a.cost, 1, maxYen) || !between(a.quantity, 1, 10'000) ||
         a.cost % a.quantity != 0 || !between(a.life, 1, 100) || !between(a.businessPercent, 0, 100) ||
         !between(a.priorDepreciation, 0, a.cost) || core::utf16Length(a.notes) > 500 ||
@@ -268,7 +261,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     }
     std::set<std::string> seen;
     for (const auto& entryId : a.purchaseEntryIds) {
-        if (!seen.insert(entryId).second || !matchesKindId(entryId, "lancamento-")) return false;
+        if (!seen.insert(entryId).second || !isRecordName(entryId, RecordKind::entry)) return false;
     }
     if (a.useDate < a.purchaseDate || yearOf(a.purchaseDate) < 1900 || useYear > 2100 ||
         !between(firstYear, useYear, 2100) || (a.disposalDate && *a.disposalDate < a.useDate) ||
@@ -290,7 +283,7 @@ const core::Json* replacementLink(const std::optional<core::Json>& relief, const
     const core::Json* link = relief ? &*relief : nullptr;
     for (std::size_t examined = 0; link; ++examined) {
         if (examined == maxReliefLinks) {
-            throw core::FormatException(overLimit);
+            throw Refusal(overLimit);
         }
         if (core::stringAt(*link, "role") == "replacement") {
             return link;
@@ -487,7 +480,7 @@ void FixedAsset::validate() const {
     validateMonthlyPercents(*this);
     if (usedLifeInfo) validateUsedLife(*this);
     if (!passesGeneralChecks(*this)) {
-        throw core::FormatException(tr("Confira os dados do bem, as datas e os valores."));
+        throw Refusal("Confira os dados do bem, as datas e os valores.");
     }
 }
 

@@ -1,28 +1,18 @@
 #include "app/store/ledger.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <system_error>
-
-#ifndef _WIN32
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "app/i18n/app_language.h"
+#include "app/store/asset_repository.h"
+#include "app/store/business_repository.h"
+#include "app/store/contact_repository.h"
+#include "app/store/entry_repository.h"
+#include "app/store/import_repository.h"
+#include "app/store/money_repository.h"
+#include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
-#include "core/civil_time.h"
 #include "core/errors.h"
-#include "core/text.h"
 
 namespace app {
 
@@ -30,84 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kMarkerName = ".active-generation";
-const char* const kLockName = "lancamentos.lock";
-
-core::FileSystemException fileSystemError(const fs::filesystem_error& e) {
-    return core::FileSystemException(e.what(), e.path1().string(), e.code().message());
-}
-
-bool isGenerationName(std::string_view text) {
-    constexpr std::string_view prefix = ".restore-";
-    return text.size() == prefix.size() + 32 && core::startsWith(text, prefix) &&
-           core::isLowerHex(text.substr(prefix.size()));
-}
-
-// The chain of one root folder: tickets are served in the order taken.
-struct SectionQueue {
-    std::uint64_t nextTicket = 0;
-    std::uint64_t serving = 0;
-    std::condition_variable turn;
-};
-
-std::mutex queuesMutex;
-std::map<std::string, std::shared_ptr<SectionQueue>> queues; // only while pending
-thread_local std::vector<std::string> keysHeldByThread;
-
-std::string sectionKey(const fs::path& root) {
-    fs::path absolute = fs::absolute(root).lexically_normal();
-    if (absolute.filename().empty() && absolute.has_parent_path() && absolute != absolute.root_path()) {
-        absolute = absolute.parent_path();
-    }
-    return absolute.string();
-}
-
-void leaveQueue(const std::string& key) {
-    std::lock_guard lock(queuesMutex);
-    auto found = queues.find(key);
-    if (found == queues.end()) return;
-    SectionQueue& queue = *found->second;
-    ++queue.serving;
-    if (queue.serving == queue.nextTicket) {
-        queues.erase(found);
-    } else {
-        queue.turn.notify_all();
-    }
-}
+std::mutex deleterMutex;
+Ledger::VehicleOperationDeleter vehicleDeleter;
 
 } // namespace
-
-Ledger::Section::Section(const Ledger& ledger) : key_(sectionKey(ledger.root_)) {
-    if (std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_) != keysHeldByThread.end()) {
-        throw core::StateError("The exclusive section of " + key_ + " was entered again from inside itself");
-    }
-    {
-        std::unique_lock lock(queuesMutex);
-        std::shared_ptr<SectionQueue>& slot = queues[key_];
-        if (!slot) slot = std::make_shared<SectionQueue>();
-        std::shared_ptr<SectionQueue> queue = slot;
-        const std::uint64_t ticket = queue->nextTicket++;
-        queue->turn.wait(lock, [&] { return queue->serving == ticket; });
-    }
-    try {
-        fs::create_directories(ledger.root_);
-        lock_ = FileLock::acquire(ledger.root_ / kLockName);
-    } catch (const fs::filesystem_error& e) {
-        leaveQueue(key_);
-        throw fileSystemError(e);
-    } catch (...) {
-        leaveQueue(key_);
-        throw;
-    }
-    keysHeldByThread.push_back(key_);
-}
-
-Ledger::Section::~Section() {
-    lock_.release();
-    auto held = std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_);
-    if (held != keysHeldByThread.end()) keysHeldByThread.erase(held);
-    leaveQueue(key_);
-}
 
 Ledger Ledger::open() {
     if (std::optional<fs::path> platform = initializeStorage()) return Ledger(*platform);
@@ -116,151 +32,147 @@ Ledger Ledger::open() {
     return Ledger(fs::path(localAppData) / "RezivoZerazozu");
 }
 
-Ledger::Ledger(fs::path root) : root_(std::move(root)) {}
+Ledger::Ledger(fs::path root) : folder_(std::move(root)) {}
 
-fs::path Ledger::directory() const {
-    const fs::path marker = root_ / kMarkerName;
-    std::error_code error;
-    if (!fs::exists(marker, error)) return root_;
-    const std::string name = readText(marker);
-    if (!isGenerationName(name)) throw core::FormatException(tr("Geração de dados inválida."));
-    const fs::path generation = root_ / name;
-    if (!fs::is_directory(generation, error)) throw core::FormatException(tr("Geração de dados ausente."));
-    return generation;
-}
+bool Ledger::isLanEntryId(std::string_view text) noexcept { return isEntryId(text); }
 
-fs::path Ledger::file(std::string_view name) const {
-    return directory() / fs::path(std::string(name));
-}
+// --- Entries ---------------------------------------------------------------
 
-#ifndef _WIN32
-std::string Ledger::readText(const fs::path& path) {
-    // open, fstat, read, close: record files are small and read by the
-    // thousand, so every system call counts.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno);
-        ::close(fd);
-        throw core::FileSystemException("Cannot read file", path.string(), reason);
-    }
-    std::string text;
-    text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-    std::size_t got = 0;
-    while (true) {
-        if (got == text.size()) text.resize(text.size() + 4096); // the file grew meanwhile
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            throw core::FileSystemException("Cannot read file", path.string(), reason);
+std::vector<Entry> Ledger::readEntries() const { return EntryRepository(folder_).readEntries(); }
+Entry Ledger::addEntry(const Entry& entry) { return EntryRepository(folder_).addEntry(entry); }
+Entry Ledger::updateEntry(const Entry& entry) { return EntryRepository(folder_).updateEntry(entry); }
+
+void Ledger::deleteEntry(const std::string& id) {
+    EntryRepository(folder_).deleteEntry(id, [this](const std::string& entryId) {
+        VehicleOperationDeleter deleter;
+        {
+            std::lock_guard lock(deleterMutex);
+            deleter = vehicleDeleter;
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    return text;
-}
-#else
-std::string Ledger::readText(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
-    return text;
-}
-#endif
-
-core::Json Ledger::readRecord(const fs::path& path) {
-    return core::parseObject(readText(path));
+        if (!deleter) throw core::StateError("No vehicle book is available to delete a vehicle operation");
+        deleter(*this, entryId);
+    });
 }
 
-std::vector<Ledger::Record> Ledger::readRecords(std::string_view prefix) const {
-    std::vector<Record> records;
-    const fs::path folder = directory();
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return records;
-    try {
-        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-            if (!item.is_regular_file()) continue;
-            const std::string name = item.path().filename().string();
-            if (!core::startsWith(name, prefix) || !core::endsWith(name, ".json")) continue;
-            records.emplace_back(name, readRecord(item.path()));
-        }
-    } catch (const fs::filesystem_error& e) {
-        throw fileSystemError(e);
-    }
-    return records;
+Entry Ledger::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
+                            const std::optional<std::string>& category) {
+    return EntryRepository(folder_).completeEntry(id, activityId, category);
 }
 
-void Ledger::write(const std::string& name, const core::Json& record) {
-    exclusive([&] { replaceFile(directory(), name, core::compactJson(record)); });
+void Ledger::setVehicleOperationDeleter(VehicleOperationDeleter deleter) {
+    std::lock_guard lock(deleterMutex);
+    vehicleDeleter = std::move(deleter);
 }
 
-void Ledger::replaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
-    replaceBytes(folder / name, text);
+// --- Contacts --------------------------------------------------------------
+
+std::vector<Contact> Ledger::readContacts() { return ContactRepository(folder_).readContacts(); }
+
+Ledger::Accounting Ledger::readAccounting() {
+    return folder_.exclusive([&] {
+        const ContactRepository contacts(folder_);
+        contacts.migrateContacts();
+        Accounting accounting;
+        accounting.entries = EntryRepository(folder_).readEntries();
+        accounting.contacts = contacts.readContactsInSection();
+        return accounting;
+    });
 }
 
-void Ledger::replaceBytes(const fs::path& path, const core::Bytes& bytes) {
-    replaceBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+void Ledger::addContact(const Contact& contact) { ContactRepository(folder_).addContact(contact); }
+void Ledger::deleteContact(const Contact& contact) { ContactRepository(folder_).deleteContact(contact); }
+void Ledger::renameContact(const Contact& contact, std::string_view newName) {
+    ContactRepository(folder_).renameContact(contact, newName);
 }
 
-void Ledger::replaceBytes(const fs::path& path, std::string_view bytes) {
-    fs::path temporary = path;
-    temporary += "." + newId() + ".tmp";
-    try {
-        writeFileDurably(temporary, bytes);
-        fs::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        try {
-            throw;
-        } catch (const fs::filesystem_error& e) {
-            throw fileSystemError(e);
-        }
-    }
+// --- Business, activities, fiscal years, declaration mirror, language -------
+
+std::optional<Business> Ledger::readBusiness() const { return BusinessRepository(folder_).readBusiness(); }
+void Ledger::saveBusiness(const Business& business) { BusinessRepository(folder_).saveBusiness(business); }
+std::vector<Activity> Ledger::readActivities() const { return BusinessRepository(folder_).readActivities(); }
+
+Activity Ledger::addActivity(const std::string& portuguese, const std::string& japanese, bool isIncome,
+                             const std::string& example, const std::optional<std::string>& fiscalCategory) {
+    return BusinessRepository(folder_).addActivity(portuguese, japanese, isIncome, example, fiscalCategory);
 }
 
-std::string Ledger::newId() {
-    return core::newRandomId();
+core::Json Ledger::readFiscalYear(int year) { return BusinessRepository(folder_).readFiscalYear(year); }
+void Ledger::saveFiscalYear(int year, const core::Json& values) {
+    BusinessRepository(folder_).saveFiscalYear(year, values);
+}
+std::optional<core::Json> Ledger::readDeclarationMirror(int year) {
+    return BusinessRepository(folder_).readDeclarationMirror(year);
+}
+void Ledger::saveDeclarationMirror(int year, const core::Json& draft) {
+    BusinessRepository(folder_).saveDeclarationMirror(year, draft);
 }
 
-std::int64_t Ledger::newRevision(const core::Json* record) {
-    const std::int64_t now = core::DateTime::nowUtc().microsecondsSinceEpoch();
-    const std::int64_t present = record != nullptr ? core::intAt(*record, "wifiRevision").value_or(0) : 0;
-    if (present < now) return now;
-    if (present == std::numeric_limits<std::int64_t>::max()) {
-        throw core::StateError("Record revision cannot grow any further");
-    }
-    return present + 1;
+void Ledger::saveLanguage(std::string_view code) { LanguageRepository(folder_).saveLanguage(code); }
+std::optional<std::string> Ledger::readSavedLanguage() { return LanguageRepository(folder_).readSavedLanguage(); }
+
+// --- Money accounts and movements -------------------------------------------
+
+FinanceBook Ledger::readFinance(std::optional<std::vector<Entry>> entries) {
+    return MoneyRepository(folder_).readFinance(std::move(entries));
+}
+void Ledger::saveAccount(const MoneyAccount& account) { MoneyRepository(folder_).saveAccount(account); }
+void Ledger::saveMovement(const MoneyMovement& movement) { MoneyRepository(folder_).saveMovement(movement); }
+void Ledger::deleteMovement(const std::string& id) { MoneyRepository(folder_).deleteMovement(id); }
+std::string Ledger::newFinanceId(std::string_view kind) { return MoneyRepository::newFinanceId(kind); }
+void Ledger::assignEntryAccount(const std::string& entryId, const std::optional<std::string>& accountId) {
+    MoneyRepository(folder_).assignEntryAccount(entryId, accountId);
 }
 
-void Ledger::markDeleted(const std::string& name) const {
-    const fs::path folder = directory();
-    const fs::path path = folder / name;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return;
-    core::Json record = readRecord(path);
-    if (isDeleted(record)) return;
-    core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
-    core::setKeepingPlace(record, "wifiDeleted", true);
-    replaceFile(folder, name, core::compactJson(record));
+// --- Fixed assets -------------------------------------------------------------
+
+std::string Ledger::newAssetId() { return AssetRepository::newAssetId(); }
+std::vector<FixedAsset> Ledger::readAssets() { return AssetRepository(folder_).readAssets(); }
+void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
+    AssetRepository(folder_).saveAsset(asset, recordPayment);
+}
+void Ledger::deleteAsset(const std::string& assetId) { AssetRepository(folder_).deleteAsset(assetId); }
+
+// --- Record sets, validation, backup and restore ------------------------------
+
+bool Ledger::isBackupRecordName(std::string_view name) noexcept { return isRecordFileName(name); }
+void Ledger::verifyBackupRecords(const RecordSet& records) { verifyRecords(records); }
+Ledger::RecordSet Ledger::backupRecords() { return BackupRepository(folder_).backupRecords(); }
+std::string Ledger::recordsFingerprint(const RecordSet& records) {
+    return BackupRepository::recordsFingerprint(records);
+}
+Ledger::BackupStatus Ledger::backupStatus() { return BackupRepository(folder_).backupStatus(); }
+std::optional<core::DateTime> Ledger::readBackupDate() const { return BackupRepository(folder_).readBackupDate(); }
+void Ledger::saveBackupDate(const core::DateTime& date, const RecordSet& records) {
+    BackupRepository(folder_).saveBackupDate(date, records);
+}
+fs::path Ledger::recoveryBackup() const { return BackupRepository(folder_).recoveryBackup(); }
+
+void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected) {
+    BackupRepository(folder_).restoreRecords(records, expected, RestoreOptions{});
+}
+void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) {
+    BackupRepository(folder_).restoreRecords(records, expected, options);
 }
 
-bool Ledger::isDeleted(const core::Json& record) noexcept {
-    return core::boolAt(record, "wifiDeleted") == true;
-}
+// --- Statement import -----------------------------------------------------------
 
-bool Ledger::isLanEntryId(std::string_view text) noexcept {
-    return isEntryId(text);
+bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+                             const std::string& action, const std::optional<std::string>& category,
+                             const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
+                             const std::optional<std::string>& matchId,
+                             const std::optional<std::string>& otherAccountId,
+                             const std::optional<std::string>& paymentAccountId) {
+    return ImportRepository(folder_).importStatement(mark, accountAmount, action, category, dueDate, amount, matchId,
+                                                     otherAccountId, paymentAccountId);
 }
+std::vector<StatementMark> Ledger::readStatementMarks() { return ImportRepository(folder_).readStatementMarks(); }
+void Ledger::saveCsvColumns(const std::string& accountId,
+                            const std::vector<std::pair<std::string, std::string>>& columns) {
+    ImportRepository(folder_).saveCsvColumns(accountId, columns);
+}
+void Ledger::saveImportSource(const core::Json& source) { ImportRepository(folder_).saveImportSource(source); }
+void Ledger::saveImportProgress(const core::Json& progress) { ImportRepository(folder_).saveImportProgress(progress); }
+std::optional<core::Json> Ledger::readImportSession() { return ImportRepository(folder_).readImportSession(); }
+void Ledger::clearImportSession() { ImportRepository(folder_).clearImportSession(); }
 
 } // namespace app

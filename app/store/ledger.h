@@ -13,7 +13,9 @@
 #include "app/store/business.h"
 #include "app/store/contact.h"
 #include "app/store/entry.h"
-#include "app/store/file_lock.h"
+#include "app/store/backup_repository.h"
+#include "app/store/record_folder.h"
+#include "app/store/record_set.h"
 #include "app/store/usage.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -22,72 +24,34 @@ namespace app {
 
 using core::wifiFingerprint;
 
-// The handle of one data folder: one JSON file per record. Keeps no cache and
-// no open file between calls; every read lists the folder again.
+// The one entry to the data folder of the books: one JSON file per record.
+// A thin front over the folder itself (RecordFolder: files, lock,
+// generations, atomic replacement) and one repository per kind of record;
+// the modules that must write records of several kinds in one operation use
+// RecordFolder and the repositories directly.
 //
-// Every call is synchronous and may run on any thread. Calls that write, or
-// that read several files that must agree, run inside the folder's exclusive
-// section: one operation at a time per root folder, first come first served
-// in this process, and an exclusive OS lock on "lancamentos.lock" against
-// other processes. Members documented as "inside a section held by the caller"
-// take no section themselves. An action running inside the section must never
-// enter the section of the same root again (it would wait for itself); doing
-// so on the same thread throws core::StateError instead of hanging.
+// Every call is synchronous and may run on any thread; writes, and reads of
+// several files that must agree, run inside the folder's exclusive section.
 class Ledger {
 public:
-    using Record = std::pair<std::string, core::Json>;
+    using Record = RecordFolder::Record;
 
     // The user's data folder. Creates nothing on disk. Throws core::StateError
     // when the platform gives no data folder.
     static Ledger open();
     explicit Ledger(std::filesystem::path root);
 
-    const std::filesystem::path& root() const noexcept { return root_; }
+    const std::filesystem::path& root() const noexcept { return folder_.root(); }
 
     // The folder that holds the records: the root, or the restored generation
     // that root/".active-generation" names. Worked out anew at every call;
     // throws core::FormatException for a bad or dangling marker.
-    std::filesystem::path directory() const;
+    std::filesystem::path directory() const { return folder_.directory(); }
     // The file of that name in the active folder.
-    std::filesystem::path file(std::string_view name) const;
-
-    // Runs the action inside this root's exclusive section and returns its
-    // result, or rethrows its failure. The section is released either way.
-    template <class F>
-    decltype(auto) exclusive(F&& action) {
-        Section section(*this);
-        return std::forward<F>(action)();
-    }
-
-    // --- Record files (inside a section held by the caller, or none) -------
-
-    // Every "<prefix>*.json" file of the active folder (not subfolders), in
-    // listing order, deleted ones included. One malformed file fails the whole
-    // read with its decoder's error.
-    std::vector<Record> readRecords(std::string_view prefix) const;
-    // A whole file as UTF-8 JSON that must be an object.
-    static core::Json readRecord(const std::filesystem::path& path);
-    // A whole file's bytes; core::FileSystemException when it cannot be read.
-    static std::string readText(const std::filesystem::path& path);
-    // Inside its own section: replaces the named record of the active folder.
-    void write(const std::string& name, const core::Json& record);
-    // Atomic replacement through a temporary file beside the target.
-    static void replaceFile(const std::filesystem::path& folder, const std::string& name,
-                            std::string_view text);
-    static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
-    static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);
-
-    // 32 lowercase hex digits from a secure random source.
-    static std::string newId();
-    // Now in microseconds since the epoch, or the record's revision + 1 when
-    // that is larger.
-    static std::int64_t newRevision(const core::Json* record);
-    // Soft deletion of the named record, inside a section held by the caller.
-    // A missing or already deleted record is left alone.
-    void markDeleted(const std::string& name) const;
+    std::filesystem::path file(std::string_view name) const { return folder_.file(name); }
 
     // "wifiDeleted" is true.
-    static bool isDeleted(const core::Json& record) noexcept;
+    static bool isDeleted(const core::Json& record) noexcept { return RecordFolder::isDeleted(record); }
     // "lancamento-" + 32 lowercase hex + ".json".
     static bool isLanEntryId(std::string_view text) noexcept;
 
@@ -124,14 +88,6 @@ public:
     void renameContact(const Contact& contact, std::string_view newName);
 
     static Contact contactFromRecord(const core::Json& record) { return app::contactFromRecord(record); }
-    // Inside a section held by the caller: the live contacts in listing order.
-    std::vector<Contact> readContactsInSection() const;
-    // Inside a section held by the caller: files older contacts under their
-    // identity and adds the contacts that entries name, once per folder.
-    void migrateContacts();
-    // Inside a section held by the caller: makes sure the contact has a live
-    // record; a deleted one is written anew only when revive is true.
-    void ensureContact(const Contact& contact, bool revive);
 
     // --- Business, fiscal years, declaration mirror, language -------------
 
@@ -152,16 +108,13 @@ public:
     void saveLanguage(std::string_view code);
     std::optional<std::string> readSavedLanguage();
 
-    // BEGIN store2
     // --- Money accounts and movements ------------------------------------
     // The money types live in the books; named here by elaborated type so
     // that this header does not pull the books in.
 
     // The live accounts and movements in listing order, with the given
-    // entries or else every live entry. readFinance takes its own section;
-    // readFinanceInSection runs inside a section held by the caller.
+    // entries or else every live entry.
     class FinanceBook readFinance(std::optional<std::vector<Entry>> entries = std::nullopt);
-    class FinanceBook readFinanceInSection(std::optional<std::vector<Entry>> entries = std::nullopt) const;
     // Refusals are core::FormatException with translated messages; nothing
     // is written before every check passed.
     void saveAccount(const struct MoneyAccount& account);
@@ -198,7 +151,7 @@ public:
     // --- Record sets, validation, backup and restore -----------------------
 
     // Record file name -> the file's complete text, in listing order.
-    using RecordSet = std::vector<std::pair<std::string, std::string>>;
+    using RecordSet = app::RecordSet;
 
     // True for the file names that are records of a data folder.
     static bool isBackupRecordName(std::string_view name) noexcept;
@@ -210,15 +163,10 @@ public:
 
     // Every record file of the active folder, deleted ones included.
     RecordSet backupRecords();
-    RecordSet readBackupRecordsInSection() const;
     // Order-independent SHA-256 of a record set (64 lowercase hex).
     static std::string recordsFingerprint(const RecordSet& records);
 
-    struct BackupStatus {
-        bool changed = true;
-        std::optional<core::DateTime> date;
-        bool hasData = false;
-    };
+    using BackupStatus = app::BackupStatus;
     BackupStatus backupStatus();
     // The instant of the last confirmed backup; none when absent or unreadable.
     std::optional<core::DateTime> readBackupDate() const;
@@ -227,22 +175,13 @@ public:
     // The recovery backup written by the last restore from a backup file.
     std::filesystem::path recoveryBackup() const;
 
-    struct RestoreOptions {
-        // Carry the sync state files of the active folder over.
-        bool preserveSyncState = false;
-        // When set: a backup file of the data as it was, kept as the recovery backup.
-        std::optional<core::Bytes> recoveryBytes;
-        // A vehicle transaction: the new generation remembers the one before it.
-        bool vehicleOperation = false;
-    };
+    using RestoreOptions = app::RestoreOptions;
     // Installs the records as a new generation and switches to it, refusing
     // when the active record set differs from expected. Nothing changes on
     // failure (except a recovery backup written just before the switch).
     void restoreRecords(const RecordSet& records, const RecordSet& expected);
     void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options);
-    // END store2
 
-    // BEGIN import
     // --- Statement import ------------------------------------------------
 
     // Writes the outcome of one statement line ("ignore", "new", "match" or
@@ -270,23 +209,9 @@ public:
     // Removes the import in progress, whatever state it is in (also one that
     // can no longer be resumed). Nothing to remove is fine.
     void clearImportSession();
-    // END import
 
 private:
-    // Holds the exclusive section of one root while it lives.
-    class Section {
-    public:
-        explicit Section(const Ledger& ledger);
-        ~Section();
-        Section(const Section&) = delete;
-        Section& operator=(const Section&) = delete;
-
-    private:
-        std::string key_;
-        FileLock lock_;
-    };
-
-    std::filesystem::path root_;
+    RecordFolder folder_;
 };
 
 } // namespace app

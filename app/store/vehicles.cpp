@@ -1,8 +1,10 @@
 #include "app/store/vehicles.h"
+#include "app/store/record_names.h"
 
 #include <array>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -58,12 +60,6 @@ std::vector<Enum> allOf(const std::array<Labelled, N>&) {
     return values;
 }
 
-bool matchesKindId(std::string_view text, std::string_view prefix) {
-    const std::size_t hexLength = 32;
-    return text.size() == prefix.size() + hexLength + 5 && core::startsWith(text, prefix) &&
-           core::endsWith(text, ".json") && core::isLowerHex(text.substr(prefix.size(), hexLength));
-}
-
 // Texts and numbers that may be absent: absent or null gives the default, any
 // other type is a damaged record.
 std::string optionalText(const core::Json& map, std::string_view key) {
@@ -89,7 +85,7 @@ const core::Json* optionalList(const core::Json& map, std::string_view key) {
 }
 
 [[noreturn]] void refuseIdentification() {
-    throw core::FormatException(vt("Confira a identificação do veículo.", "車両情報を確認してください。"));
+    throw Refusal::picked("Confira a identificação do veículo.", "車両情報を確認してください。");
 }
 
 bool startsWithBytes(const core::Bytes& bytes, std::initializer_list<std::uint8_t> prefix) {
@@ -146,7 +142,7 @@ std::string vt(std::string_view portuguese, std::string_view japanese) {
 }
 
 bool vehicleId(const std::optional<std::string>& id) {
-    return id.has_value() && matchesKindId(*id, "veiculo-");
+    return id.has_value() && isRecordName(*id, RecordKind::vehicle);
 }
 
 // --- VehicleAttachment -------------------------------------------------------
@@ -167,15 +163,15 @@ VehicleAttachment VehicleAttachment::fromJson(const core::Json& map) {
         matches = startsWithBytes(content, {0xFF, 0xD8});
     }
     if (!matches) {
-        throw core::FormatException(vt("O conteúdo do anexo não corresponde a JPG, PNG ou PDF.",
-                                       "添付内容がJPG・PNG・PDFに一致しません。"));
+        throw Refusal::picked("O conteúdo do anexo não corresponde a JPG, PNG ou PDF.",
+                                       "添付内容がJPG・PNG・PDFに一致しません。");
     }
     const std::size_t nameLength = core::utf16Length(attachment.name);
     const bool knownType = attachment.mime == "image/png" || attachment.mime == "image/jpeg" ||
                            attachment.mime == "application/pdf";
     if (nameLength < 1 || nameLength > 120 || !knownType || content.size() > maxBytes) {
-        throw core::FormatException(vt("Anexo inválido. Use JPG, PNG ou PDF de até 2 MB.",
-                                       "添付ファイルは2MB以下のJPG・PNG・PDFを使用してください。"));
+        throw Refusal::picked("Anexo inválido. Use JPG, PNG ou PDF de até 2 MB.",
+                                       "添付ファイルは2MB以下のJPG・PNG・PDFを使用してください。");
     }
     return attachment;
 }
@@ -248,7 +244,7 @@ Vehicle Vehicle::fromJson(const core::Json& map) {
         !within(v.lot, 80) || !within(v.documentReference, 250)) {
         refuseIdentification();
     }
-    if (v.assetId && !matchesKindId(*v.assetId, "bem-")) {
+    if (v.assetId && !isRecordName(*v.assetId, RecordKind::asset)) {
         throw core::FormatException("Invalid asset link");
     }
     if (v.events.size() > maxEvents) throw core::FormatException("Invalid vehicle event");

@@ -521,7 +521,7 @@ void AssetEditor::save() {
         if (close_) close_();
         return;
     } catch (const core::FormatException& e) {
-        if (self) error_->setText(qs(app::tr(e.what())));
+        if (self) error_->setText(qs(e.message()));
     } catch (const std::exception&) {
         if (self) {
             error_->setText(t("Não foi possível salvar. Confira os dados e tente novamente. O identificador deste "

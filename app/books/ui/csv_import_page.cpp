@@ -39,6 +39,7 @@
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
+#include "app/shell/ui/log_categories.h"
 
 namespace app {
 
@@ -122,6 +123,7 @@ void onWorker(QObject* context, std::function<T()> work, std::function<void(Outc
         try {
             outcome.value = work();
         } catch (...) {
+            logCaught(logBooks(), "statement import work");
             outcome.failure = std::current_exception();
         }
         return outcome;
@@ -185,7 +187,8 @@ CsvImportPage::~CsvImportPage() {
         try {
             persistProgress(state_, ledger_);
         } catch (...) {
-            // The page is going away; there is nobody left to tell.
+            // The page is going away; only the log is left to tell.
+            logCaught(logBooks(), "saving the import progress on close");
         }
     }
     // The review holds the state by reference: it goes before the state does.
@@ -514,6 +517,7 @@ void CsvImportPage::step(const std::function<void()>& action) {
     try {
         action();
     } catch (...) {
+        logCaught(logBooks(), "a statement import step");
         fail(std::current_exception());
     }
 }
@@ -710,6 +714,7 @@ void CsvImportPage::saveDraft() {
     try {
         persistProgress(state_, ledger_);
     } catch (...) {
+        logCaught(logBooks(), "saving the import progress");
         state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar "
                                "antes de sair.");
         render();
@@ -724,6 +729,7 @@ void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
     } catch (...) {
         // Leaving the foreground must not stop on a failed save; the next
         // change or the pause saves again.
+        logCaught(logBooks(), "saving the import progress when leaving the foreground");
     }
 }
 

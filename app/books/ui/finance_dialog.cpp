@@ -21,6 +21,7 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/log_categories.h"
 
 namespace app {
 

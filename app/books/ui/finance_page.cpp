@@ -30,6 +30,7 @@
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "app/shell/ui/log_categories.h"
 
 
 namespace app {
@@ -530,8 +531,9 @@ void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>&
     try {
         open(context(over, book.get()));
     } catch (const core::FormatException& error) {
-        if (alive) setError(app::tr(error.message()));
+        if (alive) setError(error.message());
     } catch (...) {
+        logCaught(logBooks(), "opening a money dialog");
         if (alive) setError(app::tr("Não foi possível concluir. Confira os dados e tente novamente."));
     }
 }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/home/history_rules.h"
 #include "app/home/ui/home_context.h"
 #include "app/shell/ui/language_scope.h"
@@ -67,7 +68,7 @@ QPixmap roundPicture(const core::Bytes& png, int size) {
 } // namespace
 
 core::Bytes logoAsPng(const QString& path) {
-    if (QFileInfo(path).size() > kMaxLogoFileBytes) throw core::FormatException("Escolha uma imagem de até 4 MB.");
+    if (QFileInfo(path).size() > kMaxLogoFileBytes) throw Refusal("Escolha uma imagem de até 4 MB.");
     QImageReader reader(path);
     // Room for the largest accepted picture at 16 bits per channel.
     reader.setAllocationLimit(kMaxLogoSide * kMaxLogoSide * 8 / (1024 * 1024));
@@ -76,11 +77,11 @@ core::Bytes logoAsPng(const QString& path) {
     };
     const QSize announced = reader.size();
     if (announced.isValid() && tooLarge(announced)) {
-        throw core::FormatException("Escolha uma imagem de até 4096 × 4096 pixels.");
+        throw Refusal("Escolha uma imagem de até 4096 × 4096 pixels.");
     }
     const QImage image = reader.read(); // the first frame
     if (image.isNull()) throw std::runtime_error("the image does not decode");
-    if (tooLarge(image.size())) throw core::FormatException("Escolha uma imagem de até 4096 × 4096 pixels.");
+    if (tooLarge(image.size())) throw Refusal("Escolha uma imagem de até 4096 × 4096 pixels.");
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

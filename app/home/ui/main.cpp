@@ -10,6 +10,7 @@
 #include "app/books/ui/csv_import_page.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
+#include "app/shell/ui/log_categories.h"
 #include "app/home/ui/accounting_app.h"
 #include "platform/engine/engine.h"
 
@@ -38,6 +39,7 @@ void registerPlatformFacilities() {
 
 extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engine::Engine* engine,
                                                                            const std::vector<std::string>*) {
+    app::routeCoreLogToQt();
     registerPlatformFacilities();
     if (engine) {
         app::AppLanguage::loadTables(engine->project().assetsPath);

@@ -239,7 +239,7 @@ void BackupPage::background(std::function<void()> work, std::function<void()> ne
             work();
             return std::nullopt;
         } catch (const core::FormatException& e) {
-            return app::tr(e.message());
+            return e.message();
         } catch (const std::exception&) {
             return failureText;
         }

@@ -20,14 +20,14 @@ struct Outcome {
     std::optional<std::string> failure;
 };
 
-// A refusal's translated message, else the action's own failure text.
+// A refusal's message (translated when shown), else the action's own failure text.
 template <class Step>
 std::optional<std::string> failureOf(const Step& step, const std::string& failureText) {
     try {
         step();
         return std::nullopt;
     } catch (const core::FormatException& e) {
-        return app::tr(e.message());
+        return e.message();
     } catch (const std::exception& e) {
         qCWarning(runnerLog) << "action failed:" << e.what();
     } catch (...) {

@@ -9,6 +9,7 @@
 
 #include "app/assets/depreciation.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
 #include "asset_test_support.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -178,7 +179,7 @@ TEST(AssetReliefRecordsTest, AssetMapText) {
 
 class ReliefStoreTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / ("relief-store-" + Ledger::newId());
+    fs::path root = fs::temp_directory_path() / ("relief-store-" + app::RecordFolder::newId());
     Ledger ledger{root};
     void SetUp() override {
         fs::create_directories(root);

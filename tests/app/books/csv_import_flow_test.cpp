@@ -10,6 +10,7 @@
 
 #include "app/books/csv_import_state.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "support/money_records.h"
@@ -83,7 +84,7 @@ protected:
     }
 
     fs::path progressFile() const { return folder / ".import-commercial-progress.json"; }
-    core::Json storedProgress() const { return core::parseObject(Ledger::readText(progressFile())); }
+    core::Json storedProgress() const { return core::parseObject(app::RecordFolder::readText(progressFile())); }
 };
 
 TEST_F(ImportFlow, ProgressRecordHoldsItsKeysInOrderWithNullsForUnsetValues) {
@@ -303,10 +304,10 @@ TEST_F(ImportFlow, FailedResumeKeepsTheStoredReviewUntouched) {
     state.index = 2;
     state.confirmed = 2;
     persistProgress(state, ledger);
-    core::Json source = core::parseObject(Ledger::readText(folder / ".import-commercial-source.json"));
+    core::Json source = core::parseObject(app::RecordFolder::readText(folder / ".import-commercial-source.json"));
     source["rows"][1][0] = "ontem";
     ledger.saveImportSource(source);
-    const std::string before = Ledger::readText(progressFile());
+    const std::string before = app::RecordFolder::readText(progressFile());
 
     state = CsvImportState{};
     loadImport(state, ledger);
@@ -316,7 +317,7 @@ TEST_F(ImportFlow, FailedResumeKeepsTheStoredReviewUntouched) {
     EXPECT_FALSE(state.sourceStored);
     storeForPause(state, ledger);
     persistProgress(state, ledger);
-    EXPECT_EQ(Ledger::readText(progressFile()), before);
+    EXPECT_EQ(app::RecordFolder::readText(progressFile()), before);
 }
 
 TEST_F(ImportFlow, ReviewWhoseAccountIsGoneCanBeDiscarded) {

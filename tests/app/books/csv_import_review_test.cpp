@@ -13,6 +13,7 @@
 #include "app/books/csv_import_state.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -347,7 +348,7 @@ protected:
         record["cashMovement"] = e.cashMovement;
         if (e.accountId) record["accountId"] = *e.accountId;
         if (!e.cashMovement) record["dueDates"] = Json::array({e.date.toUtc().toIso8601String()});
-        ledger.write(e.id, record);
+        app::RecordFolder(ledger.root()).write(e.id, record);
     }
 
     Json stored(const std::string& name) { return readJson(folder.path() / name); }

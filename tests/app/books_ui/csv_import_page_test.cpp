@@ -22,6 +22,7 @@
 
 #include "app/books/ui/csv_review_view.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
 #include "support/data_root.h"
 #include "support/money_records.h"
 #include "support/qt_app.h"
@@ -99,7 +100,7 @@ protected:
     }
 
     fs::path progressFile() const { return root.folder() / ".import-commercial-progress.json"; }
-    core::Json storedProgress() const { return core::parseObject(Ledger::readText(progressFile())); }
+    core::Json storedProgress() const { return core::parseObject(app::RecordFolder::readText(progressFile())); }
 };
 
 TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
@@ -277,10 +278,10 @@ TEST_F(ImportPage, FailedResumeLeavesTheStoredReviewAsItWas) {
         settle(*page);
     }
     const fs::path sourceFile = root.folder() / ".import-commercial-source.json";
-    core::Json source = core::parseObject(Ledger::readText(sourceFile));
+    core::Json source = core::parseObject(app::RecordFolder::readText(sourceFile));
     source["rows"][2][0] = "amanhã";
     ledger.saveImportSource(source);
-    const std::string before = Ledger::readText(progressFile());
+    const std::string before = app::RecordFolder::readText(progressFile());
     {
         auto page = openPage();
         click(*page, "import-resume");
@@ -289,7 +290,7 @@ TEST_F(ImportPage, FailedResumeLeavesTheStoredReviewAsItWas) {
         EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
         emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     }
-    EXPECT_EQ(Ledger::readText(progressFile()), before);
+    EXPECT_EQ(app::RecordFolder::readText(progressFile()), before);
 }
 
 TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {

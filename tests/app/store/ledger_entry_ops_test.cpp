@@ -301,7 +301,7 @@ TEST_F(EntryOps, AssetLinkedPaymentStaysAnExpenseOfItsShare) {
     // Deleting it would strand the asset: refused too, until the asset is gone.
     expectRefusal([&] { ledger.deleteEntry(entry.id); },
                   "Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.");
-    ledger.exclusive([&] { ledger.markDeleted("bem-" + hexId('b') + ".json"); });
+    markDeletedInSection(ledger, "bem-" + hexId('b') + ".json");
     EXPECT_NO_THROW(ledger.deleteEntry(entry.id));
 }
 

@@ -116,7 +116,7 @@ TEST_F(MoneyStore, SavingAccounts) {
 
 TEST_F(MoneyStore, DeletedAccountSavedAgainIsLive) {
     ledger.saveAccount(makeAccount('a', "Banco"));
-    ledger.exclusive([&] { ledger.markDeleted(accountId('a')); });
+    markDeletedInSection(ledger, accountId('a'));
     EXPECT_TRUE(ledger.readFinance({}).accounts().empty());
     ledger.saveAccount(makeAccount('a', "Banco"));
     EXPECT_EQ(ledger.readFinance({}).accounts().size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
         "Confira a conta e sua data inicial. Compras no cartão a crédito devem ser registradas a pagar.";
     MoneyAccount gone = makeAccount('0', "Excluída");
     ledger.saveAccount(gone);
-    ledger.exclusive([&] { ledger.markDeleted(gone.id); });
+    markDeletedInSection(ledger, gone.id);
     Json early = entryRecord("Compra antiga", 100, false, "2025-12-31T15:00:00.000Z");
     writeRecord(entryName('3'), early);
     Json removed = entryRecord("Excluído", 100, false, "2026-02-09T15:00:00.000Z");

@@ -92,9 +92,9 @@ TEST(LedgerReliability, TwoProcessesWritingAtOnceLoseNothing) {
         for (int i = 0; i < perProcess; ++i) {
             ledger.addEntry(sampleEntry("entry " + std::to_string(i)));
             // A read-modify-write that only the exclusive section keeps whole.
-            ledger.exclusive([&] {
+            app::RecordFolder(ledger.root()).exclusive([&] {
                 const int count = fs::exists(counter) ? std::stoi(readText(counter)) : 0;
-                Ledger::replaceFile(temp.path(), ".counter", std::to_string(count + 1));
+                app::RecordFolder::replaceFile(temp.path(), ".counter", std::to_string(count + 1));
             });
         }
     };

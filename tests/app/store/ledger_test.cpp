@@ -76,7 +76,7 @@ TEST(LedgerOpen, MissingFolderReadsAsEmptyAndIsNotCreated) {
     EnvironmentGuard env({{"LOCALAPPDATA", temp.path().string()}});
     Ledger ledger = Ledger::open();
     EXPECT_TRUE(ledger.readEntries().empty());
-    EXPECT_TRUE(ledger.readRecords("").empty());
+    EXPECT_TRUE(app::RecordFolder(ledger.root()).readRecords("").empty());
     EXPECT_FALSE(fs::exists(ledger.root()));
 }
 
@@ -130,12 +130,13 @@ TEST(LedgerRecords, ReadsOnlyRecordFilesOfThePrefix) {
     writeText(root / ("contato-" + hexId('6') + ".json"), R"({"name":"Ana","isCustomer":true})");
 
     Ledger ledger(root);
-    const std::vector<Ledger::Record> records = ledger.readRecords("lancamento-");
+    const std::vector<app::RecordFolder::Record> records =
+        app::RecordFolder(ledger.root()).readRecords("lancamento-");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].first, entryName('1'));
     EXPECT_EQ(records[0].second.at("description"), "a");
     EXPECT_EQ(ledger.readEntries().size(), 1u);
-    EXPECT_EQ(ledger.readRecords("").size(), 2u);
+    EXPECT_EQ(app::RecordFolder(ledger.root()).readRecords("").size(), 2u);
 }
 
 TEST(LedgerRecords, MalformedFileFailsTheWholeReadAndChangesNothing) {
@@ -180,7 +181,7 @@ TEST(LedgerRecords, WriteStoresCompactJsonInKeyOrder) {
     record["z"] = "a \"quoted\" \\ text\n";
     record["a"] = core::Json::array({1, nullptr, true});
     record["m"] = "ação 日本";
-    ledger.write("empresa.json", record);
+    app::RecordFolder(ledger.root()).write("empresa.json", record);
     EXPECT_EQ(readText(temp.path() / "empresa.json"),
               "{\"z\":\"a \\\"quoted\\\" \\\\ text\\n\",\"a\":[1,null,true],\"m\":\"ação 日本\"}");
     EXPECT_EQ(fileNames(temp.path()), (std::set<std::string>{"empresa.json", "lancamentos.lock"}));
@@ -189,18 +190,18 @@ TEST(LedgerRecords, WriteStoresCompactJsonInKeyOrder) {
 TEST(LedgerRecords, FailedReplacementKeepsTargetAndLeavesNoTemporaryFile) {
     TempFolder temp;
     fs::create_directories(temp.path() / "busy.json" / "inside");
-    EXPECT_THROW(Ledger::replaceFile(temp.path(), "busy.json", "{}"), core::FileSystemException);
+    EXPECT_THROW(app::RecordFolder::replaceFile(temp.path(), "busy.json", "{}"), core::FileSystemException);
     EXPECT_TRUE(fs::is_directory(temp.path() / "busy.json" / "inside"));
     EXPECT_EQ(fileNames(temp.path()), std::set<std::string>{});
 
-    EXPECT_THROW(Ledger::replaceFile(temp.path() / "missing", "a.json", "{}"), core::FileSystemException);
+    EXPECT_THROW(app::RecordFolder::replaceFile(temp.path() / "missing", "a.json", "{}"), core::FileSystemException);
     EXPECT_FALSE(fs::exists(temp.path() / "missing"));
 }
 
 TEST(LedgerIds, NewIdsAreThirtyTwoLowerHexDigits) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; ++i) {
-        const std::string id = Ledger::newId();
+        const std::string id = app::RecordFolder::newId();
         ASSERT_EQ(id.size(), 32u) << id;
         ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
         seen.insert(id);
@@ -210,9 +211,9 @@ TEST(LedgerIds, NewIdsAreThirtyTwoLowerHexDigits) {
 
 TEST(LedgerRevisions, GrowPastTheClockAndTheStoredValue) {
     const std::int64_t before = core::DateTime::nowUtc().microsecondsSinceEpoch();
-    const std::int64_t fresh = Ledger::newRevision(nullptr);
+    const std::int64_t fresh = app::RecordFolder::newRevision(nullptr);
     const core::Json unrevised{{"name", "x"}};
-    const std::int64_t withoutKey = Ledger::newRevision(&unrevised);
+    const std::int64_t withoutKey = app::RecordFolder::newRevision(&unrevised);
     const std::int64_t after = core::DateTime::nowUtc().microsecondsSinceEpoch();
     EXPECT_GE(fresh, before);
     EXPECT_LE(fresh, after);
@@ -221,9 +222,9 @@ TEST(LedgerRevisions, GrowPastTheClockAndTheStoredValue) {
 
     const std::int64_t ahead = after + 3'600'000'000LL;
     const core::Json future{{"wifiRevision", ahead}};
-    EXPECT_EQ(Ledger::newRevision(&future), ahead + 1);
+    EXPECT_EQ(app::RecordFolder::newRevision(&future), ahead + 1);
     const core::Json past{{"wifiRevision", 5}};
-    EXPECT_GE(Ledger::newRevision(&past), before);
+    EXPECT_GE(app::RecordFolder::newRevision(&past), before);
 }
 
 TEST(LedgerDeletion, MarksOnceAndKeepsContent) {
@@ -231,7 +232,7 @@ TEST(LedgerDeletion, MarksOnceAndKeepsContent) {
     const std::string name = "contato-" + hexId('c') + ".json";
     writeText(temp.path() / name, R"({"name":"Ana","wifiRevision":7,"isCustomer":true})");
     Ledger ledger(temp.path());
-    ledger.exclusive([&] { ledger.markDeleted(name); });
+    markDeletedInSection(ledger, name);
     const core::Json deleted = readJson(temp.path() / name);
     EXPECT_EQ(deleted.at("name"), "Ana");
     EXPECT_GT(deleted.at("wifiRevision").get<std::int64_t>(), 7);
@@ -241,10 +242,8 @@ TEST(LedgerDeletion, MarksOnceAndKeepsContent) {
     EXPECT_EQ(actual, keys);
 
     const std::string once = readText(temp.path() / name);
-    ledger.exclusive([&] {
-        ledger.markDeleted(name);
-        ledger.markDeleted("contato-" + hexId('d') + ".json");
-    });
+    markDeletedInSection(ledger, name);
+    markDeletedInSection(ledger, "contato-" + hexId('d') + ".json");
     EXPECT_EQ(readText(temp.path() / name), once);
     EXPECT_FALSE(fs::exists(temp.path() / ("contato-" + hexId('d') + ".json")));
 }
@@ -258,7 +257,7 @@ TEST(LedgerSection, RunsInArrivalOrderAndSurvivesFailures) {
     std::atomic<bool> holding{false};
 
     std::thread holder([&] {
-        ledger.exclusive([&] {
+        app::RecordFolder(ledger.root()).exclusive([&] {
             holding = true;
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
@@ -269,7 +268,7 @@ TEST(LedgerSection, RunsInArrivalOrderAndSurvivesFailures) {
     for (int i = 0; i < 6; ++i) {
         workers.emplace_back([&, i] {
             try {
-                Ledger(temp.path()).exclusive([&] {
+                app::RecordFolder(temp.path()).exclusive([&] {
                     std::lock_guard lock(orderMutex);
                     order.push_back(i);
                     if (i % 2 == 0) throw std::runtime_error("action failed");
@@ -284,20 +283,21 @@ TEST(LedgerSection, RunsInArrivalOrderAndSurvivesFailures) {
     holder.join();
     for (std::thread& worker : workers) worker.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(ledger.exclusive([] { return 42; }), 42);
+    EXPECT_EQ(app::RecordFolder(ledger.root()).exclusive([] { return 42; }), 42);
 }
 
 TEST(LedgerSection, FailureReachesTheCallerAndReentryFailsLoudly) {
     TempFolder temp;
     Ledger ledger(temp.path());
-    EXPECT_THROW(ledger.exclusive([]() -> int { throw core::FormatException("refused"); }), core::FormatException);
+    const app::RecordFolder folder(ledger.root());
+    EXPECT_THROW(folder.exclusive([]() -> int { throw core::FormatException("refused"); }), core::FormatException);
     EXPECT_TRUE(fs::exists(temp.path() / "lancamentos.lock"));
 
     // Entering the same root again from inside would wait forever.
-    EXPECT_THROW(ledger.exclusive([&] { Ledger(temp.path() / ".").readContacts(); }), core::StateError);
+    EXPECT_THROW(folder.exclusive([&] { Ledger(temp.path() / ".").readContacts(); }), core::StateError);
     // Another root may be used from inside (a working copy has its own lock).
     TempFolder other;
-    EXPECT_NO_THROW(ledger.exclusive([&] { Ledger(other.path()).write("empresa.json", core::Json{{"name", "x"}}); }));
+    EXPECT_NO_THROW(folder.exclusive([&] { app::RecordFolder(other.path()).write("empresa.json", core::Json{{"name", "x"}}); }));
     EXPECT_NO_THROW(ledger.readContacts());
 }
 

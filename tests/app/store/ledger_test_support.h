@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -47,7 +48,13 @@ inline void writeText(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-inline std::string readText(const fs::path& path) { return app::Ledger::readText(path); }
+inline std::string readText(const fs::path& path) { return app::RecordFolder::readText(path); }
+
+// Soft-deletes the named record the way the store does, in its own section.
+inline void markDeletedInSection(const app::Ledger& ledger, const std::string& name) {
+    const app::RecordFolder folder(ledger.root());
+    folder.exclusive([&] { folder.markDeleted(name); });
+}
 
 inline core::Json readJson(const fs::path& path) { return core::parseObject(readText(path)); }
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/store/money_repository.h"
+#include "app/store/record_names.h"
+#include "app/store/record_validation.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
-#include "app/store/ledger.h"
+#include "app/i18n/refusal.h"
+#include "app/store/import_repository.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -24,7 +28,7 @@ constexpr const char* kImportSourceFile = ".import-commercial-source.json";
 constexpr const char* kImportProgressFile = ".import-commercial-progress.json";
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 
@@ -37,12 +41,6 @@ bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept 
     return std::llabs(a.microsecondsSinceEpoch() - b.microsecondsSinceEpoch()) / kMicrosPerDay <= 3;
 }
 
-bool isMarkId(std::string_view id) noexcept {
-    constexpr std::string_view prefix = "extrato-";
-    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
-           core::isLowerHex(id.substr(prefix.size(), 32));
-}
-
 // The record derived from a mark: the same hex under another kind.
 std::string derivedId(const std::string& markId, std::string_view kind) {
     return std::string(kind) + markId.substr(std::string_view("extrato-").size());
@@ -51,7 +49,7 @@ std::string derivedId(const std::string& markId, std::string_view kind) {
 std::optional<core::Json> storedRecord(const fs::path& folder, const std::string& name) {
     std::error_code error;
     if (!fs::exists(folder / name, error)) return std::nullopt;
-    return Ledger::readRecord(folder / name);
+    return RecordFolder::readRecord(folder / name);
 }
 
 const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
@@ -140,7 +138,7 @@ Target matchTarget(const fs::path& folder, const FinanceBook& book, const Statem
             !withinThreeDays(movement->date, mark.date)) {
             refuse("A movimentação selecionada não corresponde ao extrato.");
         }
-        core::Json record = Ledger::readRecord(folder / movement->id);
+        core::Json record = RecordFolder::readRecord(folder / movement->id);
         core::setKeepingPlace(record, "reconciled", true);
         return {movement->id, std::move(record)};
     }
@@ -153,7 +151,7 @@ Target matchTarget(const fs::path& folder, const FinanceBook& book, const Statem
             (entry->accountId && *entry->accountId != account.id)) {
             refuse("Confira conta, valor e data do lançamento.");
         }
-        core::Json record = Ledger::readRecord(folder / entry->id);
+        core::Json record = RecordFolder::readRecord(folder / entry->id);
         core::setKeepingPlace(record, "accountId", account.id);
         core::setKeepingPlace(record, "reconciled", true);
         return {entry->id, std::move(record)};
@@ -170,7 +168,7 @@ Target matchTarget(const fs::path& folder, const FinanceBook& book, const Statem
         mark.date < core::startOfLocalDay(entry->date)) {
         refuse("Confira o saldo e a data da quitação.");
     }
-    if (settlement != nullptr) return {settlementId, Ledger::readRecord(folder / settlementId)};
+    if (settlement != nullptr) return {settlementId, RecordFolder::readRecord(folder / settlementId)};
     MoneyMovement created;
     created.id = settlementId;
     created.accountId = account.id;
@@ -190,7 +188,7 @@ core::Json targetToWrite(const fs::path& folder, const std::string& action, cons
     const std::optional<core::Json> stored = storedRecord(folder, target.id);
     core::Json record = target.record;
     if (stored) {
-        if (Ledger::isDeleted(*stored)) {
+        if (RecordFolder::isDeleted(*stored)) {
             refuse("O registro correspondente foi excluído. Confira o Histórico antes de continuar.");
         }
         if (action == "transfer" && core::compactJson(MoneyMovement::fromJson(*stored).toJson()) !=
@@ -206,21 +204,21 @@ core::Json targetToWrite(const fs::path& folder, const std::string& action, cons
             record = *stored;
         }
     }
-    core::setKeepingPlace(record, "wifiRevision", Ledger::newRevision(stored ? &*stored : nullptr));
+    core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(stored ? &*stored : nullptr));
     return record;
 }
 
 } // namespace
 
-bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+bool ImportRepository::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
                              const std::string& action, const std::optional<std::string>& category,
                              const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                              const std::optional<std::string>& matchId,
                              const std::optional<std::string>& otherAccountId,
-                             const std::optional<std::string>& paymentAccountId) {
-    return exclusive([&] {
-        if (!isMarkId(mark.id)) refuse("Referência de importação inválida.");
-        const fs::path folder = directory();
+                             const std::optional<std::string>& paymentAccountId) const {
+    return folder_.exclusive([&] {
+        if (!isRecordName(mark.id, RecordKind::statementMark)) refuse("Referência de importação inválida.");
+        const fs::path folder = folder_.directory();
 
         const std::optional<core::Json> storedMark = storedRecord(folder, mark.id);
         if (storedMark) {
@@ -234,7 +232,7 @@ bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64
             }
         }
 
-        const FinanceBook book = readFinanceInSection();
+        const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::nullopt);
         const MoneyAccount* account = book.account(mark.accountId);
         if (!usable(account, mark.usage)) refuse("Escolha uma conta ativa para este uso.");
         if (!(mark.date < core::startOfNextLocalDay(core::DateTime::nowLocal())) || mark.date < account->openingDate) {
@@ -261,53 +259,53 @@ bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64
         std::optional<std::string> targetText;
         if (target) {
             targetText = core::compactJson(targetToWrite(folder, action, mark, *target));
-            verifyBackupRecords({{target->id, *targetText}});
+            verifyRecords({{target->id, *targetText}});
         }
-        core::setKeepingPlace(markRecord, "wifiRevision", newRevision(storedMark ? &*storedMark : nullptr));
+        core::setKeepingPlace(markRecord, "wifiRevision", RecordFolder::newRevision(storedMark ? &*storedMark : nullptr));
         const std::string markText = core::compactJson(markRecord);
 
-        if (target) replaceFile(folder, target->id, *targetText);
-        replaceFile(folder, mark.id, markText);
+        if (target) RecordFolder::replaceFile(folder, target->id, *targetText);
+        RecordFolder::replaceFile(folder, mark.id, markText);
         return true;
     });
 }
 
-std::vector<StatementMark> Ledger::readStatementMarks() {
-    return exclusive([&] {
+std::vector<StatementMark> ImportRepository::readStatementMarks() const {
+    return folder_.exclusive([&] {
         std::vector<StatementMark> marks;
-        for (const auto& [name, record] : readRecords("extrato-")) marks.push_back(StatementMark::fromJson(record));
+        for (const auto& [name, record] : folder_.readRecords("extrato-")) marks.push_back(StatementMark::fromJson(record));
         return marks;
     });
 }
 
-void Ledger::saveCsvColumns(const std::string& accountId,
-                            const std::vector<std::pair<std::string, std::string>>& columns) {
+void ImportRepository::saveCsvColumns(const std::string& accountId,
+                            const std::vector<std::pair<std::string, std::string>>& columns) const {
     if (!financeId(std::string_view(accountId), "conta")) throw core::ArgumentError("Invalid account id", accountId);
-    exclusive([&] {
-        const fs::path folder = directory();
-        core::Json record = readRecord(folder / accountId);
+    folder_.exclusive([&] {
+        const fs::path folder = folder_.directory();
+        core::Json record = RecordFolder::readRecord(folder / accountId);
         core::Json choice = core::Json::object();
         for (const auto& [key, header] : columns) choice[key] = header;
-        const std::int64_t revision = newRevision(&record);
+        const std::int64_t revision = RecordFolder::newRevision(&record);
         core::setKeepingPlace(record, "csvColumns", std::move(choice));
         core::setKeepingPlace(record, "wifiRevision", revision);
         MoneyAccount::fromJson(record);
-        replaceFile(folder, accountId, core::compactJson(record));
+        RecordFolder::replaceFile(folder, accountId, core::compactJson(record));
     });
 }
 
-void Ledger::saveImportSource(const core::Json& source) {
-    exclusive([&] { replaceFile(root_, kImportSourceFile, core::compactJson(source)); });
+void ImportRepository::saveImportSource(const core::Json& source) const {
+    folder_.exclusive([&] { RecordFolder::replaceFile(folder_.root(), kImportSourceFile, core::compactJson(source)); });
 }
 
-void Ledger::saveImportProgress(const core::Json& progress) {
-    exclusive([&] { replaceFile(root_, kImportProgressFile, core::compactJson(progress)); });
+void ImportRepository::saveImportProgress(const core::Json& progress) const {
+    folder_.exclusive([&] { RecordFolder::replaceFile(folder_.root(), kImportProgressFile, core::compactJson(progress)); });
 }
 
-std::optional<core::Json> Ledger::readImportSession() {
-    return exclusive([&]() -> std::optional<core::Json> {
-        const std::optional<core::Json> source = storedRecord(root_, kImportSourceFile);
-        const std::optional<core::Json> progress = storedRecord(root_, kImportProgressFile);
+std::optional<core::Json> ImportRepository::readImportSession() const {
+    return folder_.exclusive([&]() -> std::optional<core::Json> {
+        const std::optional<core::Json> source = storedRecord(folder_.root(), kImportSourceFile);
+        const std::optional<core::Json> progress = storedRecord(folder_.root(), kImportProgressFile);
         if (!source || !progress) return std::nullopt;
         const core::Json* sourceHash = core::find(*source, "fileHash");
         const core::Json* progressHash = core::find(*progress, "fileHash");
@@ -320,11 +318,11 @@ std::optional<core::Json> Ledger::readImportSession() {
     });
 }
 
-void Ledger::clearImportSession() {
-    exclusive([&] {
+void ImportRepository::clearImportSession() const {
+    folder_.exclusive([&] {
         for (const char* name : {kImportProgressFile, kImportSourceFile}) {
             std::error_code error;
-            const fs::path path = root_ / name;
+            const fs::path path = folder_.root() / name;
             if (!fs::exists(path, error)) continue;
             if (!fs::remove(path, error) && error) {
                 throw core::FileSystemException("Cannot delete file", path.string(), error.message());

@@ -1,6 +1,7 @@
 // Money accounts and movements in the store: the finance book, and the saving
 // rules that keep opening balances fixed and payments real.
-#include "app/store/ledger.h"
+#include "app/store/entry_repository.h"
+#include "app/store/money_repository.h"
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 std::string nameKey(std::string_view name) { return core::toLowerUnicode(core::trim(name)); }
 
@@ -32,25 +34,25 @@ bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.
 
 } // namespace
 
-FinanceBook Ledger::readFinanceInSection(std::optional<std::vector<Entry>> entries) const {
+FinanceBook MoneyRepository::readFinanceInSection(std::optional<std::vector<Entry>> entries) const {
     std::vector<MoneyAccount> accounts;
-    for (const auto& [name, record] : readRecords("conta-")) {
-        if (!isDeleted(record)) accounts.push_back(MoneyAccount::fromJson(record));
+    for (const auto& [name, record] : folder_.readRecords("conta-")) {
+        if (!RecordFolder::isDeleted(record)) accounts.push_back(MoneyAccount::fromJson(record));
     }
     std::vector<MoneyMovement> movements;
-    for (const auto& [name, record] : readRecords("movimento-")) {
-        if (!isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
+    for (const auto& [name, record] : folder_.readRecords("movimento-")) {
+        if (!RecordFolder::isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
     }
-    if (!entries) entries = readEntries();
+    if (!entries) entries = EntryRepository(folder_).readEntries();
     return FinanceBook(std::move(accounts), std::move(movements), std::move(*entries));
 }
 
-FinanceBook Ledger::readFinance(std::optional<std::vector<Entry>> entries) {
-    return exclusive([&] { return readFinanceInSection(std::move(entries)); });
+FinanceBook MoneyRepository::readFinance(std::optional<std::vector<Entry>> entries) const {
+    return folder_.exclusive([&] { return readFinanceInSection(std::move(entries)); });
 }
 
-void Ledger::saveAccount(const MoneyAccount& given) {
-    exclusive([&] {
+void MoneyRepository::saveAccount(const MoneyAccount& given) const {
+    folder_.exclusive([&] {
         const MoneyAccount account = MoneyAccount::fromJson(given.toJson());
         // The account rules never look at entries.
         const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
@@ -67,33 +69,33 @@ void Ledger::saveAccount(const MoneyAccount& given) {
                    "Cadastre uma conta nova se necessário.");
         }
 
-        const fs::path folder = directory();
+        const fs::path folder = folder_.directory();
         std::optional<core::Json> previous;
         std::error_code error;
-        if (fs::exists(folder / account.id, error)) previous = readRecord(folder / account.id);
+        if (fs::exists(folder / account.id, error)) previous = RecordFolder::readRecord(folder / account.id);
         core::Json record = account.toJson();
-        core::setKeepingPlace(record, "wifiRevision", newRevision(previous ? &*previous : nullptr));
-        replaceFile(folder, account.id, core::compactJson(record));
+        core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
+        RecordFolder::replaceFile(folder, account.id, core::compactJson(record));
     });
 }
 
-void Ledger::saveMovement(const MoneyMovement& given) {
-    exclusive([&] {
+void MoneyRepository::saveMovement(const MoneyMovement& given) const {
+    folder_.exclusive([&] {
         const MoneyMovement movement = MoneyMovement::fromJson(given.toJson());
         const core::Json json = movement.toJson();
-        const fs::path folder = directory();
+        const fs::path folder = folder_.directory();
 
         std::error_code error;
         if (fs::exists(folder / movement.id, error)) {
-            const core::Json stored = readRecord(folder / movement.id);
-            if (!isDeleted(stored) &&
+            const core::Json stored = RecordFolder::readRecord(folder / movement.id);
+            if (!RecordFolder::isDeleted(stored) &&
                 core::compactJson(MoneyMovement::fromJson(stored).toJson()) == core::compactJson(json)) {
                 return; // the same movement saved again
             }
             refuse("Esta movimentação já foi utilizada. Reabra a operação.");
         }
 
-        const FinanceBook book = readFinanceInSection();
+        const FinanceBook book = readFinanceInSection(std::nullopt);
         if (!(movement.date < core::startOfNextLocalDay(core::DateTime::nowLocal()))) {
             refuse("Registre apenas pagamentos ou recebimentos efetivamente feitos. Para datas futuras, use os "
                    "vencimentos da operação a prazo.");
@@ -123,29 +125,29 @@ void Ledger::saveMovement(const MoneyMovement& given) {
         }
 
         core::Json record = json;
-        core::setKeepingPlace(record, "wifiRevision", newRevision(nullptr));
-        replaceFile(folder, movement.id, core::compactJson(record));
+        core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(nullptr));
+        RecordFolder::replaceFile(folder, movement.id, core::compactJson(record));
     });
 }
 
-void Ledger::deleteMovement(const std::string& id) {
+void MoneyRepository::deleteMovement(const std::string& id) const {
     if (!financeId(std::string_view(id), "movimento")) throw core::ArgumentError("Invalid movement id", id);
-    exclusive([&] { markDeleted(id); });
+    folder_.exclusive([&] { folder_.markDeleted(id); });
 }
 
-std::string Ledger::newFinanceId(std::string_view kind) {
+std::string MoneyRepository::newFinanceId(std::string_view kind) {
     if (kind != "conta" && kind != "movimento") throw core::ArgumentError("Invalid finance kind", std::string(kind));
-    return std::string(kind) + "-" + newId() + ".json";
+    return std::string(kind) + "-" + RecordFolder::newId() + ".json";
 }
 
-void Ledger::assignEntryAccount(const std::string& entryId, const std::optional<std::string>& accountId) {
+void MoneyRepository::assignEntryAccount(const std::string& entryId, const std::optional<std::string>& accountId) const {
     // Both ids name files: check their form before any of them is opened.
-    if (!isLanEntryId(entryId)) throw core::ArgumentError("Invalid entry id", entryId);
+    if (!isEntryId(entryId)) throw core::ArgumentError("Invalid entry id", entryId);
     if (accountId && !financeId(std::string_view(*accountId), "conta")) throw core::ArgumentError("Invalid account id", *accountId);
-    exclusive([&] {
-        const fs::path folder = directory();
-        core::Json record = readRecord(folder / entryId);
-        if (isDeleted(record)) refuse("Lançamento excluído.");
+    folder_.exclusive([&] {
+        const fs::path folder = folder_.directory();
+        core::Json record = RecordFolder::readRecord(folder / entryId);
+        if (RecordFolder::isDeleted(record)) refuse("Lançamento excluído.");
         const Entry entry = entryFromRecord(entryId, record);
         if (!entry.cashMovement) {
             refuse("A conta da operação a prazo é preservada. Use as quitações para indicar onde o valor foi pago "
@@ -154,9 +156,9 @@ void Ledger::assignEntryAccount(const std::string& entryId, const std::optional<
         if (accountId) {
             constexpr std::string_view refusal =
                 "Confira a conta e sua data inicial. Compras no cartão a crédito devem ser registradas a pagar.";
-            const core::Json stored = readRecord(folder / *accountId);
+            const core::Json stored = RecordFolder::readRecord(folder / *accountId);
             // A deleted account no longer exists for the books.
-            if (isDeleted(stored)) refuse(refusal);
+            if (RecordFolder::isDeleted(stored)) refuse(refusal);
             const MoneyAccount account = MoneyAccount::fromJson(stored);
             if (account.id != *accountId || account.archived || account.kind == AccountKind::credit ||
                 !serves(account, entry.usage)) {
@@ -166,8 +168,8 @@ void Ledger::assignEntryAccount(const std::string& entryId, const std::optional<
         }
         core::setKeepingPlace(record, "accountId", accountId ? core::Json(*accountId) : core::Json(nullptr));
         core::setKeepingPlace(record, "reconciled", false);
-        core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
-        replaceFile(folder, entryId, core::compactJson(record));
+        core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(&record));
+        RecordFolder::replaceFile(folder, entryId, core::compactJson(record));
     });
 }
 

@@ -1,6 +1,7 @@
 // Fixed-asset records: listing, saving with the amounts each asset takes
 // from its payments, and soft deletion.
-#include "app/store/ledger.h"
+#include "app/store/asset_repository.h"
+#include "app/store/record_names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +12,10 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "core/yen.h"
 
@@ -21,13 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
-
-bool isAssetId(std::string_view id) noexcept {
-    constexpr std::string_view prefix = "bem-";
-    return id.size() == prefix.size() + 32 + 5 && core::startsWith(id, prefix) && core::endsWith(id, ".json") &&
-           core::isLowerHex(id.substr(prefix.size(), 32));
-}
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 // The entry an asset writes for its own purchase shares the asset's hex.
 std::string paymentEntryName(const std::string& assetId) { return "lancamento-" + assetId.substr(4); }
@@ -42,7 +39,7 @@ core::Json acquisitionPayment(const FixedAsset& asset) {
     record["usage"] = "commercial";
     record["category"] = "固定資産の取得";
     record["assetPaymentFor"] = asset.id;
-    record["wifiRevision"] = Ledger::newRevision(nullptr);
+    record["wifiRevision"] = RecordFolder::newRevision(nullptr);
     return record;
 }
 
@@ -55,13 +52,13 @@ const std::int64_t* ownAllocation(const FixedAsset& asset, const std::string& en
 
 } // namespace
 
-std::string Ledger::newAssetId() { return "bem-" + newId() + ".json"; }
+std::string AssetRepository::newAssetId() { return "bem-" + RecordFolder::newId() + ".json"; }
 
-std::vector<FixedAsset> Ledger::readAssets() {
-    return exclusive([&] {
+std::vector<FixedAsset> AssetRepository::readAssets() const {
+    return folder_.exclusive([&] {
         std::vector<FixedAsset> assets;
-        for (const auto& [name, record] : readRecords("bem-")) {
-            if (!isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
+        for (const auto& [name, record] : folder_.readRecords("bem-")) {
+            if (!RecordFolder::isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
         }
         // Names compare by UTF-16 code unit, as everywhere else in the books.
         std::vector<std::pair<std::u16string, std::size_t>> keys;
@@ -81,21 +78,21 @@ std::vector<FixedAsset> Ledger::readAssets() {
     });
 }
 
-void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
-    exclusive([&] {
+void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) const {
+    folder_.exclusive([&] {
         asset.validate();
-        const fs::path folder = directory();
+        const fs::path folder = folder_.directory();
 
         std::optional<core::Json> previous;
         std::error_code error;
         if (fs::exists(folder / asset.id, error)) {
-            previous = readRecord(folder / asset.id);
-            if (isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
+            previous = RecordFolder::readRecord(folder / asset.id);
+            if (RecordFolder::isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
         }
 
         std::vector<FixedAsset> others;
-        for (const auto& [name, record] : readRecords("bem-")) {
-            if (name != asset.id && !isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+        for (const auto& [name, record] : folder_.readRecords("bem-")) {
+            if (name != asset.id && !RecordFolder::isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
         }
 
         // The acquisition payment is checked like any linked payment before
@@ -106,9 +103,9 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
             const auto& ids = asset.purchaseEntryIds;
             if (std::find(ids.begin(), ids.end(), paymentName) == ids.end()) refuse("Confira o vínculo do pagamento.");
             if (fs::exists(folder / paymentName, error)) {
-                const core::Json existing = readRecord(folder / paymentName);
+                const core::Json existing = RecordFolder::readRecord(folder / paymentName);
                 const core::Json* owner = core::find(existing, "assetPaymentFor");
-                if (owner == nullptr || *owner != asset.id || isDeleted(existing)) {
+                if (owner == nullptr || *owner != asset.id || RecordFolder::isDeleted(existing)) {
                     refuse("Confira o pagamento existente antes de salvar.");
                 }
             } else {
@@ -124,16 +121,15 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
                 entry = *newPayment;
             } else {
                 if (!fs::exists(folder / entryId, error)) refuse("Um pagamento vinculado não está mais disponível.");
-                entry = readRecord(folder / entryId);
+                entry = RecordFolder::readRecord(folder / entryId);
             }
             if (core::boolAt(entry, "vehicleStockCost") == true) {
-                throw core::FormatException(
-                    AppLanguage::pick("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
-                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。"));
+                throw Refusal::picked("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
+                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。");
             }
             const core::Json* isIncome = core::find(entry, "isIncome");
             const core::Json* usage = core::find(entry, "usage");
-            if (isDeleted(entry) || isIncome == nullptr || *isIncome != false ||
+            if (RecordFolder::isDeleted(entry) || isIncome == nullptr || *isIncome != false ||
                 (usage != nullptr && *usage == "personal")) {
                 refuse("Selecione pagamentos comerciais ativos para vincular ao bem.");
             }
@@ -157,12 +153,13 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
 
         core::Json record = asset.toJson();
         core::setKeepingPlace(record, "purchaseAllocations", std::move(allocations));
-        core::setKeepingPlace(record, "wifiRevision", newRevision(previous ? &*previous : nullptr));
+        core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
 
-        if (newPayment) replaceFile(folder, paymentName, core::compactJson(*newPayment));
+        if (newPayment) RecordFolder::replaceFile(folder, paymentName, core::compactJson(*newPayment));
         try {
-            replaceFile(folder, asset.id, core::compactJson(record));
+            RecordFolder::replaceFile(folder, asset.id, core::compactJson(record));
         } catch (...) {
+            core::logCaught("tolvek.store", "saving an asset; its new payment is removed");
             // The payment was written for this save only.
             if (newPayment) fs::remove(folder / paymentName, error);
             throw;
@@ -170,20 +167,20 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
     });
 }
 
-void Ledger::deleteAsset(const std::string& assetId) {
-    exclusive([&] {
-        for (const auto& [name, vehicle] : readRecords("veiculo-")) {
+void AssetRepository::deleteAsset(const std::string& assetId) const {
+    folder_.exclusive([&] {
+        for (const auto& [name, vehicle] : folder_.readRecords("veiculo-")) {
             const core::Json* linked = core::find(vehicle, "assetId");
-            if (!isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
-                throw core::FormatException(AppLanguage::pick(
+            if (!RecordFolder::isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
+                throw Refusal::picked(
                     "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
                     "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.",
                     "この資産は車両台帳に関連付けられています。台帳から資産・減価償却を開いてください。"
-                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。"));
+                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。");
             }
         }
-        if (!isAssetId(assetId)) throw core::ArgumentError("Invalid asset id", assetId);
-        markDeleted(assetId);
+        if (!isRecordName(assetId, RecordKind::asset)) throw core::ArgumentError("Invalid asset id", assetId);
+        folder_.markDeleted(assetId);
     });
 }
 

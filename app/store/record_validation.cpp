@@ -1,7 +1,8 @@
 // Record validation: the gate that record files pass whenever a set of them
 // crosses a trust boundary (backup files, restores, records from other
 // devices, single records the store writes or reads back).
-#include "app/store/ledger.h"
+#include "app/store/record_validation.h"
+#include "app/store/record_names.h"
 
 #include <array>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/delivery.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
@@ -23,14 +25,6 @@ namespace {
 
 constexpr std::string_view kJsonSuffix = ".json";
 
-// "<prefix>" + 32 lowercase hex + ".json".
-bool isHexRecordName(std::string_view name, std::string_view prefix) noexcept {
-    if (!core::startsWith(name, prefix) || !core::endsWith(name, kJsonSuffix)) return false;
-    const std::string_view middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - kJsonSuffix.size());
-    return middle.size() == 32 && core::isLowerHex(middle);
-}
-
 // "<prefix>" + a year of four digits, the first not 0, + ".json".
 bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     if (name.size() != prefix.size() + 4 + kJsonSuffix.size()) return false;
@@ -39,10 +33,7 @@ bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     return core::isAsciiDigits(year) && year[0] != '0';
 }
 
-constexpr std::array<std::string_view, 8> kHexKinds = {
-    "lancamento-", "contato-", "veiculo-", "bem-", "conta-", "movimento-", "extrato-", "atividade-local-"};
-
-[[noreturn]] void refuse(std::string_view portuguese) { throw core::FormatException(tr(portuguese)); }
+[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool present(const core::Json& record, std::string_view key) noexcept {
     const core::Json* value = core::find(record, key);
@@ -96,12 +87,11 @@ void checkEntry(const core::Json& record) {
         const core::Json* stockCost = core::find(record, "vehicleStockCost");
         const core::Json* usage = core::find(record, "usage");
         const bool linked = vehicleId.is_string() &&
-                            isHexRecordName(vehicleId.get_ref<const std::string&>(), "veiculo-") &&
+                            isRecordName(vehicleId.get_ref<const std::string&>(), RecordKind::vehicle) &&
                             kind != nullptr && isVehicleKind(*kind) && stockCost != nullptr &&
                             stockCost->is_boolean() && isText(usage) && *usage == "commercial";
         if (!linked) {
-            throw core::FormatException(
-                AppLanguage::pick("Vínculo de veículo inválido.", "車両の関連付けが無効です。"));
+            throw Refusal::picked("Vínculo de veículo inválido.", "車両の関連付けが無効です。");
         }
     }
 
@@ -137,7 +127,7 @@ void checkEntry(const core::Json& record) {
     }
     if (present(record, "accountId")) {
         const core::Json& accountId = record.at("accountId");
-        if (!accountId.is_string() || !isHexRecordName(accountId.get_ref<const std::string&>(), "conta-")) {
+        if (!accountId.is_string() || !isRecordName(accountId.get_ref<const std::string&>(), RecordKind::account)) {
             refuse("Conta ou pagamento inválido.");
         }
     }
@@ -222,8 +212,8 @@ void checkRecord(const std::string& name, const core::Json& record) {
     if (core::startsWith(name, "contato-")) return checkContact(name, record);
     if (core::startsWith(name, "veiculo-")) {
         if (Vehicle::fromJson(record).id != name) {
-            throw core::FormatException(AppLanguage::pick("Este backup pertence ao Tolvek Veículos.",
-                                                          "このバックアップはTolvek Veículos用です。"));
+            throw Refusal::picked("Este backup pertence ao Tolvek Veículos.",
+                                                          "このバックアップはTolvek Veículos用です。");
         }
         return;
     }
@@ -238,17 +228,17 @@ void checkRecord(const std::string& name, const core::Json& record) {
 
 } // namespace
 
-bool Ledger::isBackupRecordName(std::string_view name) noexcept {
+bool isRecordFileName(std::string_view name) noexcept {
     if (name == "empresa.json") return true;
-    for (std::string_view prefix : kHexKinds) {
-        if (isHexRecordName(name, prefix)) return true;
+    for (const RecordKindName& row : kRecordKinds) {
+        if (isHexRecordName(name, row.prefix)) return true;
     }
     return isYearRecordName(name, "fiscal-") || isYearRecordName(name, "declaracao-");
 }
 
-void Ledger::verifyBackupRecords(const RecordSet& records) {
+void verifyRecords(const RecordSet& records) {
     for (const auto& [name, text] : records) {
-        if (!isBackupRecordName(name)) refuse("Registro desconhecido no backup.");
+        if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
         checkRecord(name, core::parseObject(text));
     }
 }

@@ -1,7 +1,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/store/ledger.h"
+#include "app/store/contact_repository.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -20,17 +20,17 @@ struct RenamedContact {
     std::string name;
 };
 
-std::vector<RenamedContact> renamedContacts(const Ledger& ledger) {
+std::vector<RenamedContact> renamedContacts(const RecordFolder& ledger) {
     std::vector<RenamedContact> renamed;
-    for (const Ledger::Record& record : ledger.readRecords("contato-")) {
-        if (Ledger::isDeleted(record.second)) continue;
+    for (const RecordFolder::Record& record : ledger.readRecords("contato-")) {
+        if (RecordFolder::isDeleted(record.second)) continue;
         const Contact contact = contactFromRecord(record.second);
         if (contact.stableId) renamed.push_back({contact.isCustomer, contact.name});
     }
     return renamed;
 }
 
-void ensureAmong(const Ledger& ledger, const std::vector<RenamedContact>& renamed, const Contact& contact,
+void ensureAmong(const RecordFolder& ledger, const std::vector<RenamedContact>& renamed, const Contact& contact,
                  bool revive) {
     for (const RenamedContact& other : renamed) {
         if (other.isCustomer == contact.isCustomer && sameContactName(other.name, contact.name)) return;
@@ -41,46 +41,46 @@ void ensureAmong(const Ledger& ledger, const std::vector<RenamedContact>& rename
     std::error_code error;
     std::optional<core::Json> existing;
     if (fs::is_regular_file(path, error)) {
-        existing = Ledger::readRecord(path);
-        if (!Ledger::isDeleted(*existing) || !revive) return;
+        existing = RecordFolder::readRecord(path);
+        if (!RecordFolder::isDeleted(*existing) || !revive) return;
     }
     core::Json record = core::Json::object();
     record["name"] = core::trim(contact.name);
     record["isCustomer"] = contact.isCustomer;
-    record["wifiRevision"] = Ledger::newRevision(existing ? &*existing : nullptr);
-    Ledger::replaceFile(folder, name, core::compactJson(record));
+    record["wifiRevision"] = RecordFolder::newRevision(existing ? &*existing : nullptr);
+    RecordFolder::replaceFile(folder, name, core::compactJson(record));
 }
 
 } // namespace
 
-std::vector<Contact> Ledger::readContactsInSection() const {
+std::vector<Contact> ContactRepository::readContactsInSection() const {
     std::vector<Contact> contacts;
-    for (const Record& record : readRecords("contato-")) {
-        if (!isDeleted(record.second)) contacts.push_back(contactFromRecord(record.second));
+    for (const RecordFolder::Record& record : folder_.readRecords("contato-")) {
+        if (!RecordFolder::isDeleted(record.second)) contacts.push_back(contactFromRecord(record.second));
     }
     return contacts;
 }
 
-void Ledger::ensureContact(const Contact& contact, bool revive) {
-    ensureAmong(*this, renamedContacts(*this), contact, revive);
+void ContactRepository::ensureContact(const Contact& contact, bool revive) const {
+    ensureAmong(folder_, renamedContacts(folder_), contact, revive);
 }
 
-void Ledger::migrateContacts() {
-    const fs::path folder = directory();
+void ContactRepository::migrateContacts() const {
+    const fs::path folder = folder_.directory();
     std::error_code error;
     if (fs::exists(folder / kMigrationMarker, error)) return;
 
     // Everything is read and decoded before the first write, so a malformed
     // file fails the migration without leaving it half done.
-    std::vector<std::pair<Record, Contact>> misfiled;
-    for (Record& record : readRecords("contato-")) {
+    std::vector<std::pair<RecordFolder::Record, Contact>> misfiled;
+    for (RecordFolder::Record& record : folder_.readRecords("contato-")) {
         Contact contact = contactFromRecord(record.second);
         if (record.first != contact.id()) misfiled.emplace_back(std::move(record), std::move(contact));
     }
     std::vector<Contact> named;
     std::set<std::string> seen;
-    for (const Record& record : readRecords("lancamento-")) {
-        if (isDeleted(record.second)) continue;
+    for (const RecordFolder::Record& record : folder_.readRecords("lancamento-")) {
+        if (RecordFolder::isDeleted(record.second)) continue;
         const Entry entry = entryFromRecord(record.first, record.second);
         if (!entry.contact || core::trim(*entry.contact).empty()) continue;
         Contact contact{*entry.contact, entry.isIncome, std::nullopt};
@@ -89,16 +89,16 @@ void Ledger::migrateContacts() {
 
     for (const auto& [record, contact] : misfiled) {
         const std::string identity = contact.id();
-        if (isDeleted(record.second)) {
+        if (RecordFolder::isDeleted(record.second)) {
             // A deleted contact moves as a deleted one: re-filing it must not
             // undo the user's deletion.
             if (!fs::exists(folder / identity, error)) {
                 core::Json moved = core::Json::object();
                 moved["name"] = core::trim(contact.name);
                 moved["isCustomer"] = contact.isCustomer;
-                moved["wifiRevision"] = newRevision(&record.second);
+                moved["wifiRevision"] = RecordFolder::newRevision(&record.second);
                 moved["wifiDeleted"] = true;
-                replaceFile(folder, identity, core::compactJson(moved));
+                RecordFolder::replaceFile(folder, identity, core::compactJson(moved));
             }
         } else {
             ensureContact(contact, false);
@@ -110,38 +110,28 @@ void Ledger::migrateContacts() {
         }
     }
 
-    const std::vector<RenamedContact> renamed = renamedContacts(*this);
-    for (const Contact& contact : named) ensureAmong(*this, renamed, contact, false);
+    const std::vector<RenamedContact> renamed = renamedContacts(folder_);
+    for (const Contact& contact : named) ensureAmong(folder_, renamed, contact, false);
 
-    replaceFile(folder, kMigrationMarker, "1");
+    RecordFolder::replaceFile(folder, kMigrationMarker, "1");
 }
 
-std::vector<Contact> Ledger::readContacts() {
-    return exclusive([&] {
+std::vector<Contact> ContactRepository::readContacts() const {
+    return folder_.exclusive([&] {
         migrateContacts();
         return readContactsInSection();
     });
 }
 
-Ledger::Accounting Ledger::readAccounting() {
-    return exclusive([&] {
-        migrateContacts();
-        Accounting accounting;
-        accounting.entries = readEntries();
-        accounting.contacts = readContactsInSection();
-        return accounting;
-    });
-}
-
-void Ledger::addContact(const Contact& contact) {
-    exclusive([&] {
+void ContactRepository::addContact(const Contact& contact) const {
+    folder_.exclusive([&] {
         migrateContacts();
         ensureContact(contact, true);
     });
 }
 
-void Ledger::deleteContact(const Contact& contact) {
-    exclusive([&] { markDeleted(contact.id()); });
+void ContactRepository::deleteContact(const Contact& contact) const {
+    folder_.exclusive([&] { folder_.markDeleted(contact.id()); });
 }
 
 } // namespace app

@@ -1,12 +1,16 @@
 #include <algorithm>
-#include <mutex>
+#include <functional>
 #include <set>
 #include <system_error>
 
+#include "app/store/money_repository.h"
+#include "app/store/contact_repository.h"
+#include "app/store/record_validation.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
-#include "app/store/ledger.h"
+#include "app/i18n/refusal.h"
+#include "app/store/entry_repository.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/yen.h"
@@ -20,9 +24,6 @@ namespace {
 const char* const kAccountRefusal =
     "Confira a conta, sua data inicial e a forma de pagamento. Cartão de crédito deve ser registrado a pagar.";
 
-std::mutex deleterMutex;
-Ledger::VehicleOperationDeleter vehicleDeleter;
-
 void requireEntryId(const std::string& id) {
     if (!isEntryId(id)) throw core::ArgumentError(tr("Identificador inválido."), id);
 }
@@ -32,24 +33,24 @@ bool has(const core::Json& record, std::string_view key) {
     return value != nullptr && !value->is_null();
 }
 
-core::FormatException refusal(std::string_view portuguese) {
-    return core::FormatException(tr(portuguese));
+Refusal refusal(std::string_view portuguese) {
+    return Refusal(portuguese);
 }
 
-core::FormatException vehicleRefusal() {
-    return core::FormatException(AppLanguage::pick(
+Refusal vehicleRefusal() {
+    return Refusal::picked(
         "Este lançamento pertence à ficha de um veículo. Aqui é possível alterar descrição, nome e atividade; tipo, "
         "valor, data, pagamento e classificação são alterados na ficha do veículo.",
-        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。"));
+        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。");
 }
 
 // The account an entry is to be booked on. The id comes from the caller, so
 // it is checked before any file is opened with it, and an account deleted on
 // another device is not a choice.
-MoneyAccount accountForEntry(const Ledger& ledger, const std::string& accountId) {
+MoneyAccount accountForEntry(const RecordFolder& ledger, const std::string& accountId) {
     if (!financeId(std::string_view(accountId), "conta")) throw refusal("Conta ou pagamento inválido.");
-    const core::Json record = Ledger::readRecord(ledger.file(accountId));
-    if (Ledger::isDeleted(record)) throw refusal(kAccountRefusal);
+    const core::Json record = RecordFolder::readRecord(ledger.file(accountId));
+    if (RecordFolder::isDeleted(record)) throw refusal(kAccountRefusal);
     return MoneyAccount::fromJson(record);
 }
 
@@ -71,11 +72,11 @@ std::vector<MoneyMovement> settlementsOf(const FinanceBook& book, const std::str
 
 // How much the live assets that list this payment take from it, or none
 // when no asset links it.
-std::optional<std::int64_t> assetShareOf(const Ledger& ledger, const std::string& entryId,
+std::optional<std::int64_t> assetShareOf(const RecordFolder& ledger, const std::string& entryId,
                                          std::int64_t entryAmount) {
     std::optional<std::int64_t> total;
-    for (const Ledger::Record& record : ledger.readRecords("bem-")) {
-        if (Ledger::isDeleted(record.second)) continue;
+    for (const RecordFolder::Record& record : ledger.readRecords("bem-")) {
+        if (RecordFolder::isDeleted(record.second)) continue;
         const FixedAsset asset = FixedAsset::fromJson(record.second);
         const auto& ids = asset.purchaseEntryIds;
         if (std::find(ids.begin(), ids.end(), entryId) == ids.end()) continue;
@@ -117,34 +118,48 @@ core::Json isoTexts(const std::vector<core::DateTime>& dates) {
 
 } // namespace
 
-void Ledger::setVehicleOperationDeleter(VehicleOperationDeleter deleter) {
-    std::lock_guard lock(deleterMutex);
-    vehicleDeleter = std::move(deleter);
+std::vector<Entry> EntryRepository::readEntries() const {
+    std::vector<Entry> entries;
+    for (const RecordFolder::Record& record : folder_.readRecords("lancamento-")) {
+        if (RecordFolder::isDeleted(record.second)) continue;
+        entries.push_back(entryFromRecord(record.first, record.second));
+    }
+    // Newest first; ties keep the folder's order. Sorting an index moves each
+    // (large) entry once instead of O(n log n) times.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return entries[a].date > entries[b].date; });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    return sorted;
 }
 
-Entry Ledger::addEntry(const Entry& entry) {
-    const std::string id = "lancamento-" + newId() + ".json";
+
+Entry EntryRepository::addEntry(const Entry& entry) const {
+    const std::string id = "lancamento-" + RecordFolder::newId() + ".json";
     core::Json record = newEntryRecord(entry);
-    record["wifiRevision"] = newRevision(nullptr);
+    record["wifiRevision"] = RecordFolder::newRevision(nullptr);
     const std::string text = core::compactJson(record);
-    return exclusive([&] {
-        verifyBackupRecords({{id, text}});
-        if (entry.accountId) checkAccount(accountForEntry(*this, *entry.accountId), entry, false);
-        migrateContacts();
+    return folder_.exclusive([&] {
+        verifyRecords({{id, text}});
+        if (entry.accountId) checkAccount(accountForEntry(folder_, *entry.accountId), entry, false);
+        ContactRepository(folder_).migrateContacts();
         if (entry.contact && !core::trim(*entry.contact).empty()) {
-            ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
+            ContactRepository(folder_).ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
         }
-        replaceFile(directory(), id, text);
+        RecordFolder::replaceFile(folder_.directory(), id, text);
         return entryFromRecord(id, record);
     });
 }
 
-Entry Ledger::updateEntry(const Entry& entry) {
+Entry EntryRepository::updateEntry(const Entry& entry) const {
     const std::string& id = entry.id;
     requireEntryId(id);
-    return exclusive([&] {
-        core::Json stored = readRecord(file(id));
-        if (isDeleted(stored)) throw refusal("Lançamento excluído.");
+    return folder_.exclusive([&] {
+        core::Json stored = RecordFolder::readRecord(folder_.file(id));
+        if (RecordFolder::isDeleted(stored)) throw refusal("Lançamento excluído.");
         const Entry old = entryFromRecord(id, stored);
         if (old.usage != entry.usage) throw refusal("Lançamento de outro perfil.");
 
@@ -159,7 +174,7 @@ Entry Ledger::updateEntry(const Entry& entry) {
         }
 
         if (moneyChanged) {
-            const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
+            const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::vector<Entry>{});
             const std::vector<MoneyMovement> settlements = settlementsOf(book, id);
             if (!settlements.empty()) {
                 core::Yen settled;
@@ -170,19 +185,19 @@ Entry Ledger::updateEntry(const Entry& entry) {
                     earlier = earlier || movement.date < dayStart;
                 }
                 if (kindChanged || old.cashMovement != entry.cashMovement || core::Yen(entry.amount) < settled || earlier) {
-                    throw core::FormatException(AppLanguage::pick(
+                    throw Refusal::picked(
                         "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
                         "ficar abaixo do que foi quitado e a data não pode passar da primeira quitação. Estorne as "
                         "quitações em Contas e pagamentos para alterar.",
-                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。"));
+                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。");
                 }
             }
-            const std::optional<std::int64_t> assetShare = assetShareOf(*this, id, old.amount);
+            const std::optional<std::int64_t> assetShare = assetShareOf(folder_, id, old.amount);
             if (assetShare && (kindChanged || entry.amount < *assetShare)) {
-                throw core::FormatException(AppLanguage::pick(
+                throw Refusal::picked(
                     "Este pagamento está ligado a um bem. Ele continua como despesa e o valor não pode ficar abaixo "
                     "do que foi atribuído ao bem. Ajuste o vínculo em Bens e depreciação.",
-                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。"));
+                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。");
             }
             if (old.accountAmount && entry.amount < *old.accountAmount) {
                 throw refusal("Parcela paga na conta inválida.");
@@ -190,7 +205,7 @@ Entry Ledger::updateEntry(const Entry& entry) {
         }
 
         if (entry.accountId && (kindChanged || dateChanged || paymentChanged)) {
-            checkAccount(accountForEntry(*this, *entry.accountId), entry, entry.accountId == old.accountId);
+            checkAccount(accountForEntry(folder_, *entry.accountId), entry, entry.accountId == old.accountId);
         }
 
         core::setKeepingPlace(stored, "description", entry.description);
@@ -211,68 +226,63 @@ Entry Ledger::updateEntry(const Entry& entry) {
             core::setKeepingPlace(stored, "dueDates", isoTexts(entry.dueDates));
         }
         if (moneyChanged) core::setKeepingPlace(stored, "reconciled", false);
-        core::setKeepingPlace(stored, "wifiRevision", newRevision(&stored));
+        core::setKeepingPlace(stored, "wifiRevision", RecordFolder::newRevision(&stored));
 
         const std::string text = core::compactJson(stored);
-        verifyBackupRecords({{id, text}});
-        migrateContacts();
+        verifyRecords({{id, text}});
+        ContactRepository(folder_).migrateContacts();
         if (entry.contact && !core::trim(*entry.contact).empty() && (entry.contact != old.contact || kindChanged)) {
-            ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
+            ContactRepository(folder_).ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
         }
-        replaceFile(directory(), id, text);
+        RecordFolder::replaceFile(folder_.directory(), id, text);
         return entryFromRecord(id, stored);
     });
 }
 
-void Ledger::deleteEntry(const std::string& id) {
+void EntryRepository::deleteEntry(const std::string& id,
+                                  const std::function<void(const std::string&)>& handOver) const {
     requireEntryId(id);
     {
-        const fs::path path = file(id);
+        const fs::path path = folder_.file(id);
         std::error_code error;
-        if (fs::exists(path, error) && has(readRecord(path), "vehicleId")) {
-            VehicleOperationDeleter deleter;
-            {
-                std::lock_guard lock(deleterMutex);
-                deleter = vehicleDeleter;
-            }
-            if (!deleter) throw core::StateError("No vehicle book is available to delete a vehicle operation");
-            deleter(*this, id);
+        if (fs::exists(path, error) && has(RecordFolder::readRecord(path), "vehicleId")) {
+            handOver(id);
             return;
         }
     }
-    exclusive([&] {
-        const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
+    folder_.exclusive([&] {
+        const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::vector<Entry>{});
         for (const MoneyMovement& movement : book.movements()) {
             if (movement.entryId == id) {
                 throw refusal("Estorne as quitações em Contas e pagamentos antes de excluir esta operação.");
             }
         }
-        const core::Json stored = readRecord(file(id));
+        const core::Json stored = RecordFolder::readRecord(folder_.file(id));
         if (has(stored, "tradeGroup")) {
-            throw core::FormatException(AppLanguage::pick(
+            throw Refusal::picked(
                 "Exclua esta troca pela ficha do veículo para manter as duas operações juntas.",
-                "下取りは車両台帳から取り消してください。"));
+                "下取りは車両台帳から取り消してください。");
         }
         // An asset keeps the payments it was bought with; deleting one would
         // make every later save of that asset fail.
-        if (!isDeleted(stored)) {
+        if (!RecordFolder::isDeleted(stored)) {
             const std::int64_t amount = core::intAt(stored, "amount").value_or(0);
-            if (assetShareOf(*this, id, amount)) {
-                throw core::FormatException(AppLanguage::pick(
+            if (assetShareOf(folder_, id, amount)) {
+                throw Refusal::picked(
                     "Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.",
-                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。"));
+                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。");
             }
         }
-        markDeleted(id);
+        folder_.markDeleted(id);
     });
 }
 
-Entry Ledger::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
-                            const std::optional<std::string>& category) {
+Entry EntryRepository::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
+                            const std::optional<std::string>& category) const {
     requireEntryId(id);
-    return exclusive([&] {
-        core::Json stored = readRecord(file(id));
-        if (isDeleted(stored)) throw refusal("Lançamento excluído.");
+    return folder_.exclusive([&] {
+        core::Json stored = RecordFolder::readRecord(folder_.file(id));
+        if (RecordFolder::isDeleted(stored)) throw refusal("Lançamento excluído.");
         bool changed = false;
         const std::optional<std::string> storedCategory = core::stringAt(stored, "category");
         if (category && usageFromStorage(core::find(stored, "usage")) == Usage::commercial &&
@@ -285,8 +295,8 @@ Entry Ledger::completeEntry(const std::string& id, const std::optional<std::stri
             changed = true;
         }
         if (changed) {
-            core::setKeepingPlace(stored, "wifiRevision", newRevision(&stored));
-            replaceFile(directory(), id, core::compactJson(stored));
+            core::setKeepingPlace(stored, "wifiRevision", RecordFolder::newRevision(&stored));
+            RecordFolder::replaceFile(folder_.directory(), id, core::compactJson(stored));
         }
         return entryFromRecord(id, stored);
     });

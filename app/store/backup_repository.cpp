@@ -1,6 +1,12 @@
 // Whole-ledger operations: the record set, the backup status and the
 // replacement of every record by switching to a new generation folder.
-#include "app/store/ledger.h"
+#include "app/store/backup_repository.h"
+#include "app/store/record_names.h"
+#include "app/store/asset_repository.h"
+#include "app/store/business_repository.h"
+#include "app/store/contact_repository.h"
+#include "app/store/entry_repository.h"
+#include "app/store/record_validation.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,11 +18,13 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "core/log.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -26,23 +34,13 @@ namespace {
 constexpr const char* kLastBackup = ".last-backup";
 constexpr const char* kLastBackupFingerprint = ".last-backup-fingerprint";
 constexpr const char* kRecoveryBackup = ".pre-restore.rovezidurera";
-constexpr const char* kActiveGeneration = ".active-generation";
 constexpr const char* kVehicleOperation = ".vehicle-operation";
-
-bool isGenerationName(std::string_view name) noexcept {
-    constexpr std::string_view prefix = ".restore-";
-    return name.size() == prefix.size() + 32 && core::startsWith(name, prefix) &&
-           core::isLowerHex(name.substr(prefix.size()));
-}
 
 // ".sync-state.json" and the per-peer sent-record files.
 bool isSyncStateName(std::string_view name) noexcept {
     if (name == ".sync-state.json") return true;
     for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
-        if (name.size() == prefix.size() + 32 + 5 && core::startsWith(name, prefix) && core::endsWith(name, ".json") &&
-            core::isLowerHex(name.substr(prefix.size(), 32))) {
-            return true;
-        }
+        if (isHexRecordName(name, prefix)) return true;
     }
     return false;
 }
@@ -123,7 +121,7 @@ std::string folderName(const fs::path& folder) {
     return name;
 }
 
-bool sameRecords(const Ledger::RecordSet& current, const Ledger::RecordSet& expected) {
+bool sameRecords(const RecordSet& current, const RecordSet& expected) {
     if (current.size() != expected.size()) return false;
     std::unordered_map<std::string_view, std::string_view> byName;
     byName.reserve(current.size());
@@ -139,8 +137,8 @@ bool sameRecords(const Ledger::RecordSet& current, const Ledger::RecordSet& expe
 
 } // namespace
 
-Ledger::RecordSet Ledger::readBackupRecordsInSection() const {
-    const fs::path folder = directory();
+RecordSet BackupRepository::readBackupRecordsInSection() const {
+    const fs::path folder = folder_.directory();
     return fileWork([&] {
         RecordSet records;
         std::error_code error;
@@ -151,7 +149,7 @@ Ledger::RecordSet Ledger::readBackupRecordsInSection() const {
         }
         for (const auto& entry : listing) {
             std::string name = entry.path().filename().string();
-            if (!isBackupRecordName(name) || !isRegularFile(entry)) continue;
+            if (!isRecordFileName(name) || !isRegularFile(entry)) continue;
             std::string text = readWholeFile(entry.path());
             if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
             records.emplace_back(std::move(name), std::move(text));
@@ -160,11 +158,11 @@ Ledger::RecordSet Ledger::readBackupRecordsInSection() const {
     });
 }
 
-Ledger::RecordSet Ledger::backupRecords() {
-    return exclusive([&] { return readBackupRecordsInSection(); });
+RecordSet BackupRepository::backupRecords() const {
+    return folder_.exclusive([&] { return readBackupRecordsInSection(); });
 }
 
-std::string Ledger::recordsFingerprint(const RecordSet& records) {
+std::string BackupRepository::recordsFingerprint(const RecordSet& records) {
     std::vector<const std::pair<std::string, std::string>*> sorted;
     sorted.reserve(records.size());
     for (const auto& record : records) sorted.push_back(&record);
@@ -177,11 +175,11 @@ std::string Ledger::recordsFingerprint(const RecordSet& records) {
         document += core::compactJson(core::Json(record->second));
     }
     document += '}';
-    return wifiFingerprint(document);
+    return core::wifiFingerprint(document);
 }
 
-std::optional<core::DateTime> Ledger::readBackupDate() const {
-    const fs::path path = root_ / kLastBackup;
+std::optional<core::DateTime> BackupRepository::readBackupDate() const {
+    const fs::path path = folder_.root() / kLastBackup;
     try {
         if (!fs::exists(path)) return std::nullopt;
         return core::DateTime::tryParse(readStateFile(path));
@@ -192,10 +190,10 @@ std::optional<core::DateTime> Ledger::readBackupDate() const {
     }
 }
 
-Ledger::BackupStatus Ledger::backupStatus() {
-    return exclusive([&] {
+BackupStatus BackupRepository::backupStatus() const {
+    return folder_.exclusive([&] {
         const RecordSet records = readBackupRecordsInSection();
-        const fs::path fingerprintFile = root_ / kLastBackupFingerprint;
+        const fs::path fingerprintFile = folder_.root() / kLastBackupFingerprint;
         std::optional<std::string> stored;
         if (fs::exists(fingerprintFile)) stored = readStateFile(fingerprintFile);
         BackupStatus status;
@@ -207,36 +205,32 @@ Ledger::BackupStatus Ledger::backupStatus() {
     });
 }
 
-void Ledger::saveBackupDate(const core::DateTime& date, const RecordSet& records) {
-    exclusive([&] {
-        replaceFile(root_, kLastBackup, date.toUtc().toIso8601String());
-        replaceFile(root_, kLastBackupFingerprint, recordsFingerprint(records));
+void BackupRepository::saveBackupDate(const core::DateTime& date, const RecordSet& records) const {
+    folder_.exclusive([&] {
+        RecordFolder::replaceFile(folder_.root(), kLastBackup, date.toUtc().toIso8601String());
+        RecordFolder::replaceFile(folder_.root(), kLastBackupFingerprint, recordsFingerprint(records));
     });
 }
 
-fs::path Ledger::recoveryBackup() const { return root_ / kRecoveryBackup; }
+fs::path BackupRepository::recoveryBackup() const { return folder_.root() / kRecoveryBackup; }
 
-void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected) {
-    restoreRecords(records, expected, RestoreOptions{});
-}
-
-void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) {
-    exclusive([&] {
+void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const {
+    folder_.exclusive([&] {
         fileWork([&] {
-            verifyBackupRecords(records);
+            verifyRecords(records);
             if (!sameRecords(readBackupRecordsInSection(), expected)) {
-                throw core::FormatException(tr("Os dados mudaram durante a preparação. Tente restaurar novamente."));
+                throw Refusal("Os dados mudaram durante a preparação. Tente restaurar novamente.");
             }
 
-            const fs::path active = directory();
+            const fs::path active = folder_.directory();
             std::optional<std::string> previousGeneration;
             if (options.vehicleOperation && fs::exists(active / kVehicleOperation)) {
                 previousGeneration = readStateFile(active / kVehicleOperation);
             }
 
-            const std::string generation = ".restore-" + newId();
-            const fs::path folder = root_ / generation;
-            fs::create_directories(root_);
+            const std::string generation = ".restore-" + RecordFolder::newId();
+            const fs::path folder = folder_.root() / generation;
+            fs::create_directories(folder_.root());
             fs::create_directory(folder);
             try {
                 for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
@@ -250,26 +244,28 @@ void Ledger::restoreRecords(const RecordSet& records, const RecordSet& expected,
                 if (options.vehicleOperation) writeFileDurably(folder / kVehicleOperation, folderName(active));
 
                 // The new folder must open before it becomes the data.
-                Ledger probe(folder);
-                probe.readBusiness();
-                probe.readEntries();
-                probe.readContacts();
-                probe.readActivities();
-                probe.readAssets();
+                const RecordFolder probe(folder);
+                BusinessRepository(probe).readBusiness();
+                EntryRepository(probe).readEntries();
+                ContactRepository(probe).readContacts();
+                BusinessRepository(probe).readActivities();
+                AssetRepository(probe).readAssets();
 
-                if (options.recoveryBytes) replaceBytes(root_ / kRecoveryBackup, *options.recoveryBytes);
-                replaceFile(root_, kActiveGeneration, generation);
+                if (options.recoveryBytes) RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes);
+                folder_.activateGeneration(generation);
             } catch (...) {
+                core::logCaught("tolvek.store", "installing a new generation; it is removed");
                 removeUnfinishedGeneration(folder);
                 throw;
             }
 
-            if (previousGeneration && isGenerationName(*previousGeneration) && *previousGeneration != generation &&
+            if (previousGeneration && RecordFolder::isGenerationName(*previousGeneration) && *previousGeneration != generation &&
                 *previousGeneration != folderName(active)) {
                 try {
-                    removeVehicleGeneration(root_, *previousGeneration);
+                    removeVehicleGeneration(folder_.root(), *previousGeneration);
                 } catch (...) {
                     // An old generation that cannot be pruned now is harmless.
+                    core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
                 }
             }
         });

@@ -2,7 +2,8 @@
 #include <system_error>
 
 #include "app/i18n/app_language.h"
-#include "app/store/ledger.h"
+#include "app/store/record_validation.h"
+#include "app/store/business_repository.h"
 #include "core/errors.h"
 
 namespace app {
@@ -44,11 +45,11 @@ bool isLanguageCode(std::string_view code) {
 
 } // namespace
 
-std::optional<Business> Ledger::readBusiness() const {
-    const fs::path path = file(kBusinessFile);
+std::optional<Business> BusinessRepository::readBusiness() const {
+    const fs::path path = folder_.file(kBusinessFile);
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;
-    const core::Json record = readRecord(path);
+    const core::Json record = RecordFolder::readRecord(path);
     Business business;
     business.name = core::requireString(record, "name");
     business.logo = readLogo(core::find(record, "logo"));
@@ -56,13 +57,13 @@ std::optional<Business> Ledger::readBusiness() const {
     return business;
 }
 
-void Ledger::saveBusiness(const Business& business) {
-    exclusive([&] {
-        const fs::path folder = directory();
+void BusinessRepository::saveBusiness(const Business& business) const {
+    folder_.exclusive([&] {
+        const fs::path folder = folder_.directory();
         std::error_code error;
         core::Json delivery;
         if (fs::exists(folder / kBusinessFile, error)) {
-            const core::Json old = readRecord(folder / kBusinessFile);
+            const core::Json old = RecordFolder::readRecord(folder / kBusinessFile);
             if (const core::Json* kept = core::find(old, "delivery")) delivery = *kept;
         }
         core::Json record = core::Json::object();
@@ -70,13 +71,13 @@ void Ledger::saveBusiness(const Business& business) {
         record["usage"] = "commercial";
         record["logo"] = business.logo ? core::Json(core::base64Encode(*business.logo)) : core::Json(nullptr);
         if (!delivery.is_null()) record["delivery"] = std::move(delivery);
-        replaceFile(folder, kBusinessFile, core::compactJson(record));
+        RecordFolder::replaceFile(folder, kBusinessFile, core::compactJson(record));
     });
 }
 
-std::vector<Activity> Ledger::readActivities() const {
+std::vector<Activity> BusinessRepository::readActivities() const {
     std::vector<Activity> activities;
-    for (const Record& record : readRecords("atividade-")) {
+    for (const RecordFolder::Record& record : folder_.readRecords("atividade-")) {
         const core::Json& json = record.second;
         Activity activity;
         activity.id = core::requireString(json, "id");
@@ -91,10 +92,10 @@ std::vector<Activity> Ledger::readActivities() const {
     return activities;
 }
 
-Activity Ledger::addActivity(const std::string& portuguese, const std::string& japanese, bool isIncome,
-                             const std::string& example, const std::optional<std::string>& fiscalCategory) {
+Activity BusinessRepository::addActivity(const std::string& portuguese, const std::string& japanese, bool isIncome,
+                             const std::string& example, const std::optional<std::string>& fiscalCategory) const {
     Activity activity;
-    activity.id = "local-" + newId();
+    activity.id = "local-" + RecordFolder::newId();
     activity.portuguese = portuguese;
     activity.japanese = japanese;
     activity.isIncome = isIncome;
@@ -110,23 +111,23 @@ Activity Ledger::addActivity(const std::string& portuguese, const std::string& j
     record["example"] = example;
     record["usage"] = "commercial";
     if (fiscalCategory) record["fiscalCategory"] = *fiscalCategory;
-    write("atividade-" + activity.id + ".json", record);
+    folder_.write("atividade-" + activity.id + ".json", record);
     return activity;
 }
 
-core::Json Ledger::readFiscalYear(int year) {
-    return exclusive([&] {
+core::Json BusinessRepository::readFiscalYear(int year) const {
+    return folder_.exclusive([&] {
         const std::string name = yearFile("fiscal-", year);
-        const fs::path path = file(name);
+        const fs::path path = folder_.file(name);
         std::error_code error;
         if (!fs::exists(path, error)) return core::Json::object();
-        const std::string text = readText(path);
-        verifyBackupRecords({{name, text}});
+        const std::string text = RecordFolder::readText(path);
+        verifyRecords({{name, text}});
         return core::parseObject(text);
     });
 }
 
-void Ledger::saveFiscalYear(int year, const core::Json& values) {
+void BusinessRepository::saveFiscalYear(int year, const core::Json& values) const {
     requireRecordYear(year);
     // The map holds whole numbers only; anything else would make the year
     // unreadable afterwards.
@@ -135,22 +136,22 @@ void Ledger::saveFiscalYear(int year, const core::Json& values) {
         for (const auto& item : values.items()) wholeNumbers = wholeNumbers && core::isInteger(item.value());
     }
     if (!wholeNumbers) throw core::ArgumentError("Invalid argument", core::compactJson(values));
-    write(yearFile("fiscal-", year), values);
+    folder_.write(yearFile("fiscal-", year), values);
 }
 
-std::optional<core::Json> Ledger::readDeclarationMirror(int year) {
-    return exclusive([&]() -> std::optional<core::Json> {
+std::optional<core::Json> BusinessRepository::readDeclarationMirror(int year) const {
+    return folder_.exclusive([&]() -> std::optional<core::Json> {
         const std::string name = yearFile("declaracao-", year);
-        const fs::path path = file(name);
+        const fs::path path = folder_.file(name);
         std::error_code error;
         if (!fs::exists(path, error)) return std::nullopt;
-        const std::string text = readText(path);
-        verifyBackupRecords({{name, text}});
+        const std::string text = RecordFolder::readText(path);
+        verifyRecords({{name, text}});
         return core::parseObject(text).at("draft");
     });
 }
 
-void Ledger::saveDeclarationMirror(int year, const core::Json& draft) {
+void BusinessRepository::saveDeclarationMirror(int year, const core::Json& draft) const {
     requireRecordYear(year);
     if (!draft.is_object()) throw core::ArgumentError("Invalid argument", core::compactJson(draft));
     const std::optional<core::Json> current = readDeclarationMirror(year);
@@ -158,24 +159,24 @@ void Ledger::saveDeclarationMirror(int year, const core::Json& draft) {
     core::Json record = core::Json::object();
     record["draft"] = draft;
     record["savedAt"] = core::DateTime::nowUtc().toIso8601String();
-    write(yearFile("declaracao-", year), record);
+    folder_.write(yearFile("declaracao-", year), record);
 }
 
-void Ledger::saveLanguage(std::string_view code) {
-    exclusive([&] {
+void LanguageRepository::saveLanguage(std::string_view code) const {
+    folder_.exclusive([&] {
         if (!isLanguageCode(code)) throw core::ArgumentError("Invalid argument", std::string(code));
         core::Json record = core::Json::object();
         record["language"] = std::string(code);
-        replaceFile(root_, kLanguageFile, core::compactJson(record));
+        RecordFolder::replaceFile(folder_.root(), kLanguageFile, core::compactJson(record));
     });
 }
 
-std::optional<std::string> Ledger::readSavedLanguage() {
-    return exclusive([&]() -> std::optional<std::string> {
-        const fs::path path = root_ / kLanguageFile;
+std::optional<std::string> LanguageRepository::readSavedLanguage() const {
+    return folder_.exclusive([&]() -> std::optional<std::string> {
+        const fs::path path = folder_.root() / kLanguageFile;
         std::error_code error;
         if (!fs::exists(path, error)) return std::nullopt;
-        std::optional<std::string> code = core::stringAt(readRecord(path), "language");
+        std::optional<std::string> code = core::stringAt(RecordFolder::readRecord(path), "language");
         if (!code || !isLanguageCode(*code)) return std::nullopt;
         return code;
     });

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "app/i18n/app_language.h"
-#include "app/store/ledger.h"
+#include "app/i18n/refusal.h"
+#include "app/store/backup_repository.h"
+#include "app/store/contact_repository.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -12,8 +14,8 @@ namespace {
 constexpr std::size_t kMaxNameLength = 120;
 constexpr std::size_t kMaxAliases = 8;
 
-core::FormatException refusal(std::string_view portuguese) {
-    return core::FormatException(tr(portuguese));
+Refusal refusal(std::string_view portuguese) {
+    return Refusal(portuguese);
 }
 
 core::Json renamedAliases(const core::Json& record, const std::string& oldName) {
@@ -30,25 +32,25 @@ core::Json renamedAliases(const core::Json& record, const std::string& oldName) 
 
 } // namespace
 
-void Ledger::renameContact(const Contact& contact, std::string_view requestedName) {
+void ContactRepository::renameContact(const Contact& contact, std::string_view requestedName) const {
     const std::string newName = core::trim(requestedName);
     if (newName.empty() || core::utf16Length(newName) > kMaxNameLength) {
         throw refusal("Informe um nome de até 120 caracteres.");
     }
     readContacts(); // files older contacts under their identity first
 
-    const RecordSet records = backupRecords();
+    const RecordSet records = BackupRepository(folder_).backupRecords();
     const std::string id = contact.id();
     auto own = std::find_if(records.begin(), records.end(), [&](const auto& item) { return item.first == id; });
     if (own == records.end()) throw refusal("Cadastro não encontrado. Atualize a lista.");
     core::Json record = core::parseObject(own->second);
-    if (isDeleted(record)) throw refusal("Este cadastro foi excluído.");
+    if (RecordFolder::isDeleted(record)) throw refusal("Este cadastro foi excluído.");
     const bool isCustomer = core::requireBool(record, "isCustomer");
 
     for (const auto& [name, text] : records) {
         if (name == id || !core::startsWith(name, "contato-")) continue;
         const core::Json other = core::parseObject(text);
-        if (isDeleted(other) || core::boolAt(other, "isCustomer") != isCustomer) continue;
+        if (RecordFolder::isDeleted(other) || core::boolAt(other, "isCustomer") != isCustomer) continue;
         const std::optional<std::string> otherName = core::stringAt(other, "name");
         if (otherName && sameContactName(*otherName, newName)) {
             throw refusal("Esse nome já está cadastrado. Use um nome diferente.");
@@ -64,7 +66,7 @@ void Ledger::renameContact(const Contact& contact, std::string_view requestedNam
             core::setKeepingPlace(record, "stableId", id);
             core::setKeepingPlace(record, "name", newName);
             core::setKeepingPlace(record, "aliases", renamedAliases(record, oldName));
-            core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
+            core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(&record));
             text = core::compactJson(record);
         } else if (core::startsWith(name, "lancamento-")) {
             core::Json entry = core::parseObject(text);
@@ -73,14 +75,14 @@ void Ledger::renameContact(const Contact& contact, std::string_view requestedNam
                 continue;
             }
             core::setKeepingPlace(entry, "contact", newName);
-            core::setKeepingPlace(entry, "wifiRevision", newRevision(&entry));
+            core::setKeepingPlace(entry, "wifiRevision", RecordFolder::newRevision(&entry));
             text = core::compactJson(entry);
         }
     }
 
     RestoreOptions options;
     options.preserveSyncState = true;
-    restoreRecords(changed, records, options);
+    BackupRepository(folder_).restoreRecords(changed, records, options);
 }
 
 } // namespace app

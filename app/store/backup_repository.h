@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/store/record_folder.h"
+#include "app/store/record_set.h"
+#include "core/civil_time.h"
+#include "core/crypto.h"
+
+namespace app {
+
+struct BackupStatus {
+    bool changed = true;
+    std::optional<core::DateTime> date;
+    bool hasData = false;
+};
+
+struct RestoreOptions {
+    // Carry the sync state files of the active folder over.
+    bool preserveSyncState = false;
+    // When set: a backup file of the data as it was, kept as the recovery backup.
+    std::optional<core::Bytes> recoveryBytes;
+    // A vehicle transaction: the new generation remembers the one before it.
+    bool vehicleOperation = false;
+};
+
+// The record set of one data folder as a whole: reading it, the backup
+// status, and replacing it by switching to a new generation.
+class BackupRepository {
+public:
+    explicit BackupRepository(const RecordFolder& folder) : folder_(folder) {}
+
+    RecordSet backupRecords() const;
+    RecordSet readBackupRecordsInSection() const;
+    static std::string recordsFingerprint(const RecordSet& records);
+    BackupStatus backupStatus() const;
+    std::optional<core::DateTime> readBackupDate() const;
+    void saveBackupDate(const core::DateTime& date, const RecordSet& records) const;
+    std::filesystem::path recoveryBackup() const;
+    // Inside its own section. Nothing changes on failure (except a recovery
+    // backup written just before the switch).
+    void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const;
+
+private:
+    const RecordFolder& folder_;
+};
+
+} // namespace app

@@ -1,0 +1,262 @@
+#include "app/store/record_folder.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/store/storage_native.h"
+#include "core/civil_time.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "core/log.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMarkerName = ".active-generation";
+const char* const kLockName = "lancamentos.lock";
+
+core::FileSystemException fileSystemError(const fs::filesystem_error& e) {
+    return core::FileSystemException(e.what(), e.path1().string(), e.code().message());
+}
+
+// The chain of one root folder: tickets are served in the order taken.
+struct SectionQueue {
+    std::uint64_t nextTicket = 0;
+    std::uint64_t serving = 0;
+    std::condition_variable turn;
+};
+
+std::mutex queuesMutex;
+std::map<std::string, std::shared_ptr<SectionQueue>> queues; // only while pending
+thread_local std::vector<std::string> keysHeldByThread;
+
+std::string sectionKey(const fs::path& root) {
+    fs::path absolute = fs::absolute(root).lexically_normal();
+    if (absolute.filename().empty() && absolute.has_parent_path() && absolute != absolute.root_path()) {
+        absolute = absolute.parent_path();
+    }
+    return absolute.string();
+}
+
+void leaveQueue(const std::string& key) {
+    std::lock_guard lock(queuesMutex);
+    auto found = queues.find(key);
+    if (found == queues.end()) return;
+    SectionQueue& queue = *found->second;
+    ++queue.serving;
+    if (queue.serving == queue.nextTicket) {
+        queues.erase(found);
+    } else {
+        queue.turn.notify_all();
+    }
+}
+
+} // namespace
+
+RecordFolder::Section::Section(const fs::path& root) : key_(sectionKey(root)) {
+    if (std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_) != keysHeldByThread.end()) {
+        throw core::StateError("The exclusive section of " + key_ + " was entered again from inside itself");
+    }
+    {
+        std::unique_lock lock(queuesMutex);
+        std::shared_ptr<SectionQueue>& slot = queues[key_];
+        if (!slot) slot = std::make_shared<SectionQueue>();
+        std::shared_ptr<SectionQueue> queue = slot;
+        const std::uint64_t ticket = queue->nextTicket++;
+        queue->turn.wait(lock, [&] { return queue->serving == ticket; });
+    }
+    try {
+        fs::create_directories(root);
+        lock_ = FileLock::acquire(root / kLockName);
+    } catch (const fs::filesystem_error& e) {
+        leaveQueue(key_);
+        throw fileSystemError(e);
+    } catch (...) {
+        core::logCaught("tolvek.store", "taking the lock of a data folder");
+        leaveQueue(key_);
+        throw;
+    }
+    keysHeldByThread.push_back(key_);
+}
+
+RecordFolder::Section::~Section() {
+    lock_.release();
+    auto held = std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_);
+    if (held != keysHeldByThread.end()) keysHeldByThread.erase(held);
+    leaveQueue(key_);
+}
+
+RecordFolder::RecordFolder(fs::path root) : root_(std::move(root)) {}
+
+fs::path RecordFolder::directory() const {
+    const fs::path marker = root_ / kMarkerName;
+    std::error_code error;
+    if (!fs::exists(marker, error)) return root_;
+    const std::string name = readText(marker);
+    if (!isGenerationName(name)) throw Refusal("Geração de dados inválida.");
+    const fs::path generation = root_ / name;
+    if (!fs::is_directory(generation, error)) throw Refusal("Geração de dados ausente.");
+    return generation;
+}
+
+fs::path RecordFolder::file(std::string_view name) const {
+    return directory() / fs::path(std::string(name));
+}
+
+#ifndef _WIN32
+std::string RecordFolder::readText(const fs::path& path) {
+    // open, fstat, read, close: record files are small and read by the
+    // thousand, so every system call counts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno);
+        ::close(fd);
+        throw core::FileSystemException("Cannot read file", path.string(), reason);
+    }
+    std::string text;
+    text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) text.resize(text.size() + 4096); // the file grew meanwhile
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw core::FileSystemException("Cannot read file", path.string(), reason);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
+}
+#else
+std::string RecordFolder::readText(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
+    return text;
+}
+#endif
+
+core::Json RecordFolder::readRecord(const fs::path& path) {
+    return core::parseObject(readText(path));
+}
+
+std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view prefix) const {
+    std::vector<Record> records;
+    const fs::path folder = directory();
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return records;
+    try {
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            if (!item.is_regular_file()) continue;
+            const std::string name = item.path().filename().string();
+            if (!core::startsWith(name, prefix) || !core::endsWith(name, ".json")) continue;
+            records.emplace_back(name, readRecord(item.path()));
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw fileSystemError(e);
+    }
+    return records;
+}
+
+void RecordFolder::write(const std::string& name, const core::Json& record) const {
+    exclusive([&] { replaceFile(directory(), name, core::compactJson(record)); });
+}
+
+void RecordFolder::replaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
+    replaceBytes(folder / name, text);
+}
+
+void RecordFolder::replaceBytes(const fs::path& path, const core::Bytes& bytes) {
+    replaceBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes) {
+    fs::path temporary = path;
+    temporary += "." + newId() + ".tmp";
+    try {
+        writeFileDurably(temporary, bytes);
+        fs::rename(temporary, path);
+    } catch (...) {
+        core::logCaught("tolvek.store", "replacing a file; its temporary file is removed");
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        try {
+            throw;
+        } catch (const fs::filesystem_error& e) {
+            throw fileSystemError(e);
+        }
+    }
+}
+
+std::string RecordFolder::newId() {
+    return core::newRandomId();
+}
+
+std::int64_t RecordFolder::newRevision(const core::Json* record) {
+    const std::int64_t now = core::DateTime::nowUtc().microsecondsSinceEpoch();
+    const std::int64_t present = record != nullptr ? core::intAt(*record, "wifiRevision").value_or(0) : 0;
+    if (present < now) return now;
+    if (present == std::numeric_limits<std::int64_t>::max()) {
+        throw core::StateError("Record revision cannot grow any further");
+    }
+    return present + 1;
+}
+
+void RecordFolder::markDeleted(const std::string& name) const {
+    const fs::path folder = directory();
+    const fs::path path = folder / name;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return;
+    core::Json record = readRecord(path);
+    if (isDeleted(record)) return;
+    core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
+    core::setKeepingPlace(record, "wifiDeleted", true);
+    replaceFile(folder, name, core::compactJson(record));
+}
+
+bool RecordFolder::isGenerationName(std::string_view name) noexcept {
+    constexpr std::string_view prefix = ".restore-";
+    return name.size() == prefix.size() + 32 && core::startsWith(name, prefix) &&
+           core::isLowerHex(name.substr(prefix.size()));
+}
+
+void RecordFolder::activateGeneration(const std::string& generation) const {
+    replaceFile(root_, kMarkerName, generation);
+}
+
+bool RecordFolder::isDeleted(const core::Json& record) noexcept {
+    return core::boolAt(record, "wifiDeleted") == true;
+}
+
+} // namespace app

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/store/file_lock.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace app {
+
+// One data folder on disk: its record files, its exclusive section, its
+// generations and the atomic replacement of a file. The store's repositories
+// work through it, and so do the modules that write records of several kinds
+// in one operation; the rest of the program uses Ledger.
+//
+// Keeps no cache and no open file between calls; every read lists the folder
+// again. Every call is synchronous and may run on any thread. Calls that
+// write, or that read several files that must agree, run inside the folder's
+// exclusive section: one operation at a time per root folder, first come first
+// served in this process, and an exclusive OS lock on "lancamentos.lock"
+// against other processes. Members documented as "inside a section held by
+// the caller" take no section themselves. An action running inside the
+// section must never enter the section of the same root again (it would wait
+// for itself); doing so on the same thread throws core::StateError instead.
+class RecordFolder {
+public:
+    using Record = std::pair<std::string, core::Json>;
+
+    explicit RecordFolder(std::filesystem::path root);
+
+    const std::filesystem::path& root() const noexcept { return root_; }
+
+    // The folder that holds the records: the root, or the restored generation
+    // that root/".active-generation" names. Worked out anew at every call;
+    // throws core::FormatException for a bad or dangling marker.
+    std::filesystem::path directory() const;
+    // The file of that name in the active folder.
+    std::filesystem::path file(std::string_view name) const;
+
+    // Runs the action inside this root's exclusive section and returns its
+    // result, or rethrows its failure. The section is released either way.
+    template <class F>
+    decltype(auto) exclusive(F&& action) const {
+        Section section(root_);
+        return std::forward<F>(action)();
+    }
+
+    // Every "<prefix>*.json" file of the active folder (not subfolders), in
+    // listing order, deleted ones included. One malformed file fails the whole
+    // read with its decoder's error.
+    std::vector<Record> readRecords(std::string_view prefix) const;
+    // A whole file as UTF-8 JSON that must be an object.
+    static core::Json readRecord(const std::filesystem::path& path);
+    // A whole file's bytes; core::FileSystemException when it cannot be read.
+    static std::string readText(const std::filesystem::path& path);
+    // Inside its own section: replaces the named record of the active folder.
+    void write(const std::string& name, const core::Json& record) const;
+    // Atomic replacement through a temporary file beside the target.
+    static void replaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
+    static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
+    static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);
+
+    // 32 lowercase hex digits from a secure random source.
+    static std::string newId();
+    // Now in microseconds since the epoch, or the record's revision + 1 when
+    // that is larger.
+    static std::int64_t newRevision(const core::Json* record);
+    // Soft deletion of the named record, inside a section held by the caller.
+    // A missing or already deleted record is left alone.
+    void markDeleted(const std::string& name) const;
+    // "wifiDeleted" is true.
+    static bool isDeleted(const core::Json& record) noexcept;
+
+    // ".restore-" + 32 lowercase hex: a generation folder inside the root.
+    static bool isGenerationName(std::string_view name) noexcept;
+    // Inside a section held by the caller: makes the named generation folder
+    // (already written and checked) the active one.
+    void activateGeneration(const std::string& generation) const;
+
+private:
+    // Holds the exclusive section of one root while it lives.
+    class Section {
+    public:
+        explicit Section(const std::filesystem::path& root);
+        ~Section();
+        Section(const Section&) = delete;
+        Section& operator=(const Section&) = delete;
+
+    private:
+        std::string key_;
+        FileLock lock_;
+    };
+
+    std::filesystem::path root_;
+};
+
+} // namespace app

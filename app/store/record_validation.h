@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/store/record_set.h"
+
+namespace app {
+
+// True for the file names that are records of a data folder.
+bool isRecordFileName(std::string_view name) noexcept;
+
+// Checks each record by the kind its name gives and throws for the first one
+// that is not acceptable. Pure: touches no file, takes no lock.
+void verifyRecords(const RecordSet& records);
+
+} // namespace app

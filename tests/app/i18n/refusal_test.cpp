@@ -1,0 +1,60 @@
+#include "app/i18n/refusal.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <string>
+
+#include "app/i18n/app_language.h"
+
+namespace app {
+namespace {
+
+class RefusalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+        AppLanguage::select("pt");
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+};
+
+// A refusal thrown in one language and shown after the user chose another is
+// shown in the chosen one, translated once from its source.
+TEST_F(RefusalTest, ShownInTheLanguageSelectedWhenShown) {
+    std::exception_ptr thrown;
+    try {
+        throw Refusal("Aquisição de bem · {0}", {std::string("Forno")});
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    struct Case {
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {{"pt", "Aquisição de bem · Forno"},
+                          {"ja", "資産の取得 · Forno"},
+                          {"en", "Asset acquisition · Forno"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppLanguage::select(c.language);
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const core::FormatException& e) {
+            EXPECT_EQ(e.message(), c.shown);
+            EXPECT_STREQ(e.what(), "Aquisição de bem · Forno"); // as thrown
+            EXPECT_EQ(dynamic_cast<const Refusal&>(e).source(), "Aquisição de bem · {0}");
+        }
+    }
+}
+
+TEST_F(RefusalTest, PickedTextFollowsTheLanguageToo) {
+    const Refusal refusal = Refusal::picked("Vínculo de veículo inválido.", "車両の関連付けが無効です。");
+    EXPECT_EQ(refusal.message(), "Vínculo de veículo inválido.");
+    AppLanguage::select("ja");
+    EXPECT_EQ(refusal.message(), "車両の関連付けが無効です。");
+    EXPECT_STREQ(refusal.what(), "Vínculo de veículo inválido.");
+}
+
+} // namespace
+} // namespace app
