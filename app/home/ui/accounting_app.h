@@ -93,9 +93,12 @@ public:
     std::optional<AppInfo> infoPage() const { return infoPage_; }
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
-    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value(); }
+    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_; }
     // The Categories screen on the entry form's current side.
     void openCatalog();
+    // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
+    void showWorkspace(int page);
+    QWidget* workspaceWidget() const { return workspaceWidget_; }
     bool catalogOpen() const { return catalogOpen_; }
     // Closes the company page when open, otherwise the other page.
     void closePage();
@@ -161,6 +164,8 @@ private:
     QWidget* profilePage_ = nullptr;
     QWidget* infoWidget_ = nullptr;
     QWidget* catalogWidget_ = nullptr;
+    QWidget* workspaceWidget_ = nullptr;
+    void closeWorkspace();
     class FinancePage* financePage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;
     class DashboardView* dashboard_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/i18n/app_language.h"
@@ -17,7 +19,14 @@ namespace {
 using L = DeclarationLine;
 using test::bookEntry;
 
+// TOLVEK_KEEP_PDFS names a folder that receives a copy of every PDF, to look at.
+void keep(const QString& path) {
+    if (const char* folder = std::getenv("TOLVEK_KEEP_PDFS"))
+        QFile::copy(path, QString::fromLocal8Bit(folder) + "/" + QFileInfo(path).fileName());
+}
+
 void expectEmbedded(const QString& path) {
+    keep(path);
     const auto rows = pdfFontRows(runTool("pdffonts", {path}));
     EXPECT_FALSE(rows.empty());
     for (const auto& row : rows) EXPECT_TRUE(fontEmbedded(row)) << row;
