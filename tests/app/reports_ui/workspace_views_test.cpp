@@ -96,3 +96,42 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// With TOLVEK_KEEP_PDFS set, pictures of the workspace pages in Portuguese and
+// Japanese go to that folder, to look at.
+TEST(ReportsWorkspaceTest, PicturesOfThePagesWhenAsked) {
+    const char* folder = std::getenv("TOLVEK_KEEP_PDFS");
+    if (!folder) GTEST_SKIP() << "TOLVEK_KEEP_PDFS not set";
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    const int year = core::DateTime::nowLocal().year();
+    std::vector<Entry> books;
+    for (int m = 1; m <= 12; ++m) {
+        books.push_back(bookEntry(true, 180'000 + 1000 * m, "売上（収入）金額", year, m));
+        books.push_back(bookEntry(false, 60'000, "仕入金額", year, m));
+        books.push_back(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", year, m));
+    }
+    books.push_back(bookEntry(false, 3'000, std::nullopt, year, 4));
+    books.push_back(bookEntry(true, 500'000, "売上（収入）金額", year - 1, 6));
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (auto page : {WorkspacePage::tables, WorkspacePage::declaration}) {
+            ReportsWorkspace view(page, books, [](const Entry&) { return std::string("Oficina"); },
+                                  [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); }, {},
+                                  books);
+            view.resize(1100, 1700);
+            view.show();
+            QApplication::processEvents();
+            view.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/workspace-%1-%2.png")
+                                                                  .arg(int(page))
+                                                                  .arg(QString::fromLatin1(language)));
+        }
+    }
+    AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app
