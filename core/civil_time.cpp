@@ -345,4 +345,19 @@ std::string DateTime::toIso8601String() const {
     return out;
 }
 
+DateTime startOfLocalDay(const DateTime& moment) {
+    const DateTime local = moment.toLocal();
+    return DateTime::local(local.year(), local.month(), local.day());
+}
+
+DateTime startOfNextLocalDay(const DateTime& moment) {
+    const DateTime local = moment.toLocal();
+    return DateTime::local(local.year(), local.month(), local.day() + 1);
+}
+
+DateTime startOfLocalDay(const CivilDate& day) {
+    return DateTime::local(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+                           static_cast<int>(static_cast<unsigned>(day.day())));
+}
+
 } // namespace core

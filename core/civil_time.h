@@ -87,4 +87,12 @@ private:
     bool utc_ = true;
 };
 
+// The first instant of the local civil day that holds moment, and of the
+// day after it, as local values (a fixed day boundary for comparisons of
+// "same day" and "not after today").
+DateTime startOfLocalDay(const DateTime& moment);
+DateTime startOfNextLocalDay(const DateTime& moment);
+// The first instant of the civil day in the local time zone.
+DateTime startOfLocalDay(const CivilDate& day);
+
 } // namespace core

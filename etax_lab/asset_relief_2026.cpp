@@ -234,9 +234,8 @@ Figures replacementFigures(const core::Json& facts, std::int64_t outgoing, std::
 }
 
 core::Int128 sumOrLimit(core::Int128 total, std::int64_t amount) {
-    std::optional<core::Int128> sum = core::checkedAdd128(total, amount);
-    if (!sum || !core::narrowToInt64(*sum)) throw Koa110Exception("xml_money_limit");
-    return *sum;
+    // Every running total here was itself a checked sum, so it fits 64 bits.
+    return addYen(static_cast<std::int64_t>(total), amount);
 }
 
 } // namespace

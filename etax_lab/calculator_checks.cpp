@@ -3,6 +3,7 @@
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/koa110_adapter.h"
 
@@ -31,15 +32,15 @@ core::Json rowsAt(const core::Json& map, std::string_view key) {
 }
 
 std::int64_t addYen(std::int64_t a, std::int64_t b) {
-    std::optional<std::int64_t> sum = core::checkedAdd(a, b);
+    const std::optional<core::Yen> sum = core::Yen(a).plus(core::Yen(b));
     if (!sum) throw Koa110Exception("xml_money_limit");
-    return *sum;
+    return sum->value();
 }
 
 std::int64_t subYen(std::int64_t a, std::int64_t b) {
-    std::optional<std::int64_t> difference = core::checkedSub(a, b);
+    const std::optional<core::Yen> difference = core::Yen(a).minus(core::Yen(b));
     if (!difference) throw Koa110Exception("xml_money_limit");
-    return *difference;
+    return difference->value();
 }
 
 bool isTrue(const core::Json* value) noexcept {

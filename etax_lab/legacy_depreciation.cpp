@@ -5,6 +5,7 @@
 
 #include "core/checked_int.h"
 #include "core/errors.h"
+#include "core/yen.h"
 
 namespace etax {
 
@@ -32,11 +33,11 @@ constexpr std::array<OldRates, 99> oldRates{{
 
 // The quotient a / b rounded up (b > 0, a >= 0), as a whole yen.
 std::int64_t ceilYen(core::Int128 a, core::Int128 b) {
-    const auto quotient = core::narrowToInt64(core::truncDiv(a + b - 1, b));
+    const std::optional<core::Yen> quotient = core::Yen::quotient(a, b, core::YenRounding::up);
     if (!quotient) {
         throw core::StateError("depreciation quotient beyond 64 bits");
     }
-    return *quotient;
+    return quotient->value();
 }
 
 // The boundary of month m after the use date: the same day m months later,

@@ -11,11 +11,6 @@ namespace app {
 
 namespace {
 
-core::DateTime localMidnight(const core::CivilDate& day) {
-    return core::DateTime::local(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
-                                 static_cast<int>(static_cast<unsigned>(day.day())));
-}
-
 std::optional<std::string> keyOrNone(std::string key) {
     if (key.empty()) return std::nullopt;
     return key;
@@ -95,11 +90,11 @@ void EntryEdit::typeInstalments(std::string text) {
 void EntryEdit::pickDate(const core::CivilDate& day) {
     const core::DateTime storedLocal = entry_.date.toLocal();
     values_.dateChanged = day != storedLocal.date();
-    values_.date = values_.dateChanged ? localMidnight(day) : storedLocal;
+    values_.date = values_.dateChanged ? core::startOfLocalDay(day) : storedLocal;
 }
 
 void EntryEdit::pickFirstDue(const core::CivilDate& day) {
-    values_.firstDue = localMidnight(day);
+    values_.firstDue = core::startOfLocalDay(day);
     values_.dueDatesChanged = true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/checked_int.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -20,16 +20,21 @@ MonthOverview monthOverview(const std::vector<Entry>& cashEntries, const std::ve
     for (const Entry& entry : cashEntries) {
         if (!isCommercial(entry)) continue;
         const core::DateTime local = entry.date.toLocal();
-        if (local.microsecondsSinceEpoch() < end) overview.balance += entry.isIncome ? entry.amount : -entry.amount;
+        if (local.microsecondsSinceEpoch() < end) {
+            overview.balance = entry.isIncome ? addYen(overview.balance, entry.amount)
+                                              : subYen(overview.balance, entry.amount);
+        }
         if (local.year() == year && local.month() == month) {
-            (entry.isIncome ? overview.income : overview.expenses) += entry.amount;
+            std::int64_t& sum = entry.isIncome ? overview.income : overview.expenses;
+            sum = addYen(sum, entry.amount);
         }
     }
-    overview.cashFlow = overview.income - overview.expenses;
+    overview.cashFlow = subYen(overview.income, overview.expenses);
     for (const Entry& entry : entries) {
         if (!isCommercial(entry) || entry.cashMovement) continue;
         overview.hasCredit = true;
-        (entry.isIncome ? overview.toReceive : overview.toPay) += finance.remaining(entry);
+        std::int64_t& open = entry.isIncome ? overview.toReceive : overview.toPay;
+        open = addYen(open, finance.remaining(entry));
     }
     overview.showNote = overview.hasCredit || !finance.accounts().empty();
     return overview;
@@ -48,13 +53,14 @@ AnnualFigures annualFigures(const std::vector<Entry>& entries, int year) {
         if (local.year() != year) continue;
         const auto slot = static_cast<std::size_t>(local.month() - 1);
         if (entry.isIncome) {
-            figures.income[slot] += entry.amount;
+            figures.income[slot] = addYen(figures.income[slot], entry.amount);
         } else {
-            // Integer division truncates toward zero.
+            // A percentage of a 64-bit amount stays within 64 bits.
             const std::int64_t share = entry.businessPercent
-                ? static_cast<std::int64_t>(core::Int128(entry.amount) * *entry.businessPercent / 100)
+                ? core::Yen::quotient(core::Int128(entry.amount) * *entry.businessPercent, 100,
+                                      core::YenRounding::towardZero)->value()
                 : entry.amount;
-            figures.expenses[slot] += share;
+            figures.expenses[slot] = addYen(figures.expenses[slot], share);
         }
     }
     return figures;

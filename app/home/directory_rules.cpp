@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "app/home/home_books.h"
+#include "app/store/finance.h"
 #include "core/text.h"
 
 namespace app {
@@ -39,7 +40,7 @@ DirectoryListing listDirectory(const std::vector<Contact>& contacts, const std::
             if (entry.usage != Usage::commercial || entry.isIncome != customers || !entry.contact) continue;
             const auto found = rowOf.find(comparedName(*entry.contact));
             if (found == rowOf.end()) continue;
-            listing.rows[found->second].total += entry.amount;
+            listing.rows[found->second].total = addYen(listing.rows[found->second].total, entry.amount);
             ++listing.rows[found->second].entries;
         }
     }

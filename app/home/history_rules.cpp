@@ -109,7 +109,8 @@ HistorySummary historySummary(const std::vector<Entry>& entries, const std::vect
         bool anyIncome = false, anyExpense = false;
         for (std::size_t i : listed) {
             const Entry& entry = entries[i];
-            (entry.isIncome ? income : expense) += entry.amount;
+            std::int64_t& sum = entry.isIncome ? income : expense;
+            sum = addYen(sum, entry.amount);
             (entry.isIncome ? anyIncome : anyExpense) = true;
         }
         if (anyIncome) summary.incomeTotal = tr("Receitas neste filtro: {0}", {yen(income)});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "app/i18n/app_language.h"
 
@@ -139,13 +140,15 @@ std::string dateExample(std::string_view key) {
     return "2026-01-01";
 }
 
-std::string exampleHint(std::string_view example) {
-    return AppLanguage::pick("Ex.: " + std::string(example), "例：" + std::string(example));
+FieldDecoration exampleDecoration(FieldDecoration decoration, std::string_view example) {
+    decoration.hint = AppLanguage::pick("Ex.: " + std::string(example), "例：" + std::string(example));
+    decoration.labelAlwaysFloats = true;
+    return decoration;
 }
 
-std::optional<std::string> dateHint(std::string_view key) {
-    if (!isDateKey(key)) return std::nullopt;
-    return exampleHint(dateExample(key));
+FieldDecoration dateDecoration(std::string_view key, FieldDecoration decoration) {
+    if (!isDateKey(key)) return decoration;
+    return exampleDecoration(std::move(decoration), dateExample(key));
 }
 
 } // namespace app

@@ -47,9 +47,20 @@ std::optional<Formatters> dateFormatters(std::string_view key);
 
 // The example date shown as the hint of a date field.
 std::string dateExample(std::string_view key);
-// The hint text of an example: "Ex.: …" / "例：…" through the language.
-std::string exampleHint(std::string_view example);
-// The hint for a field key: the example hint for date keys, nullopt otherwise.
-std::optional<std::string> dateHint(std::string_view key);
+// How a field presents itself around its text: the grey hint inside it and
+// whether its label stays above the field even while the field is empty.
+struct FieldDecoration {
+    std::optional<std::string> hint;
+    bool labelAlwaysFloats = false;
+    bool operator==(const FieldDecoration&) const = default;
+};
+
+// A copy of the decoration with the example as its hint ("Ex.: …" / "例：…"
+// through the language) and the label always floating, so label and hint
+// show together.
+FieldDecoration exampleDecoration(FieldDecoration decoration, std::string_view example);
+// For a date key, the example decoration with the key's example date;
+// for any other key, the decoration unchanged.
+FieldDecoration dateDecoration(std::string_view key, FieldDecoration decoration);
 
 } // namespace app

@@ -16,12 +16,6 @@ namespace app {
 // "Tolvek-Revavade-2026-03-01T09-15-30Z.rovezidurera".
 std::string backupFileName(const core::DateTime& instant);
 
-// Writes the bytes to path through a temporary folder beside it (named
-// ".quorrelantiva-…"), so that a failed write leaves nothing next to the
-// chosen path. Failures propagate.
-void writeBackupFile(const std::filesystem::path& path, const std::string& suggestedName,
-                     const core::Bytes& bytes);
-
 // The bytes of a backup file to restore; a file above the backup size limit
 // is refused ("O backup ultrapassa 64 MB.") before it is read.
 core::Bytes readBackupFile(const std::filesystem::path& path);

@@ -1,12 +1,12 @@
 #include "app/store/finance.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "app/i18n/app_language.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -58,15 +58,22 @@ bool hasForm(std::string_view id, std::string_view prefix, std::size_t hexDigits
 
 bool isHash(std::string_view text) { return hasForm(text, "", 64, ""); }
 
-std::int64_t clampToInt64(core::Int128 value) noexcept {
-    constexpr auto top = std::numeric_limits<std::int64_t>::max();
-    constexpr auto bottom = std::numeric_limits<std::int64_t>::min();
-    return value > top ? top : value < bottom ? bottom : static_cast<std::int64_t>(value);
-}
-
 [[noreturn]] void refuse(std::string_view message) { throw core::FormatException(tr(message)); }
 
+std::int64_t yenOrRefuse(const std::optional<core::Yen>& value) {
+    if (!value) refuse("Confira o valor em ienes inteiros.");
+    return value->value();
+}
+
 } // namespace
+
+std::int64_t addYen(std::int64_t total, std::int64_t amount) {
+    return yenOrRefuse(core::Yen(total).plus(core::Yen(amount)));
+}
+
+std::int64_t subYen(std::int64_t total, std::int64_t amount) {
+    return yenOrRefuse(core::Yen(total).minus(core::Yen(amount)));
+}
 
 const char* accountKindName(AccountKind kind) noexcept {
     switch (kind) {
@@ -246,37 +253,36 @@ const Entry* FinanceBook::entry(const std::optional<std::string>& id) const noex
     return nullptr;
 }
 
-std::int64_t FinanceBook::paid(const Entry& entry) const noexcept {
-    // Summed wide so that a book full of large settlements cannot wrap around.
-    core::Int128 sum = 0;
+std::int64_t FinanceBook::paid(const Entry& entry) const {
+    std::int64_t sum = 0;
     for (const auto& movement : movements_) {
-        if (!movement.otherAccountId && movement.entryId == entry.id) sum += movement.amount;
+        if (!movement.otherAccountId && movement.entryId == entry.id) sum = addYen(sum, movement.amount);
     }
-    return clampToInt64(sum);
+    return sum;
 }
 
-std::int64_t FinanceBook::remaining(const Entry& entry) const noexcept {
-    core::Int128 left = static_cast<core::Int128>(chargedAmount(entry)) - paid(entry);
-    return left < 0 ? 0 : clampToInt64(left);
+std::int64_t FinanceBook::remaining(const Entry& entry) const {
+    return std::max<std::int64_t>(0, subYen(chargedAmount(entry), paid(entry)));
 }
 
 std::vector<DuePart> FinanceBook::schedule(const Entry& entry) const {
     const std::vector<core::DateTime> ownDate{entry.date};
     const auto& dates = entry.dueDates.empty() ? ownDate : entry.dueDates;
-    const core::Int128 parts = static_cast<core::Int128>(dates.size());
-    const core::Int128 total = chargedAmount(entry);
-    // Floor division keeps the parts summing to the total even for a negative one.
-    const core::Int128 base = core::floorDiv(total, parts);
-    const core::Int128 rest = total - base * parts;
-    core::Int128 left = paid(entry);
+    const auto parts = static_cast<std::int64_t>(dates.size());
+    const std::int64_t total = chargedAmount(entry);
+    // Rounding down keeps the parts summing to the total even for a negative
+    // one; a quotient of a 64-bit total always fits, and rest lies below parts.
+    const std::int64_t base = core::Yen::quotient(total, parts, core::YenRounding::down)->value();
+    const auto rest = static_cast<std::int64_t>(core::Int128(total) - core::Int128(base) * parts);
+    std::int64_t left = paid(entry);
 
     std::vector<DuePart> schedule;
     schedule.reserve(dates.size());
     for (std::size_t i = 0; i < dates.size(); ++i) {
-        core::Int128 amount = base + (static_cast<core::Int128>(i) < rest ? 1 : 0);
-        core::Int128 share = std::clamp<core::Int128>(left, 0, std::max<core::Int128>(amount, 0));
+        const std::int64_t amount = base + (static_cast<std::int64_t>(i) < rest ? 1 : 0);
+        const std::int64_t share = std::clamp<std::int64_t>(left, 0, std::max<std::int64_t>(amount, 0));
         left -= share;
-        schedule.push_back({static_cast<int>(i + 1), clampToInt64(amount), clampToInt64(share), dates[i]});
+        schedule.push_back({static_cast<int>(i + 1), amount, share, dates[i]});
     }
     return schedule;
 }
@@ -289,27 +295,28 @@ std::int64_t FinanceBook::balance(std::string_view accountId, const core::DateTi
     const MoneyAccount* own = account(std::string(accountId));
     if (!own) return 0;
     const bool card = own->kind == AccountKind::credit;
-    core::Int128 sum = own->openingDate > through ? 0 : own->opening;
+    std::int64_t sum = own->openingDate > through ? 0 : own->opening;
 
     for (const auto& entry : entries_) {
         if (entry.accountId != own->id || entry.date > through) continue;
         // On a card a purchase on credit is debt from its date; elsewhere it
         // only moves money through its settlements.
         if (!entry.cashMovement && !card) continue;
-        core::Int128 amount = chargedAmount(entry);
-        sum += entry.isIncome ? amount : -amount;
+        sum = entry.isIncome ? addYen(sum, chargedAmount(entry)) : subYen(sum, chargedAmount(entry));
     }
     for (const auto& movement : movements_) {
         if (movement.date > through) continue;
         const bool settlement = !movement.isTransfer();
-        if (movement.accountId == own->id) sum += settlement && movement.isIncome ? movement.amount : -movement.amount;
-        if (movement.otherAccountId == own->id) sum += movement.amount;
+        if (movement.accountId == own->id) {
+            sum = settlement && movement.isIncome ? addYen(sum, movement.amount) : subYen(sum, movement.amount);
+        }
+        if (movement.otherAccountId == own->id) sum = addYen(sum, movement.amount);
         if (settlement && card) {
             const Entry* settled = entry(movement.entryId);
-            if (settled && !settled->cashMovement && settled->accountId == own->id) sum += movement.amount;
+            if (settled && !settled->cashMovement && settled->accountId == own->id) sum = addYen(sum, movement.amount);
         }
     }
-    return clampToInt64(sum);
+    return sum;
 }
 
 std::vector<std::string> FinanceBook::problems() const {
@@ -382,8 +389,7 @@ std::vector<Entry> FinanceBook::cashEntries() const {
 }
 
 bool isOverdue(const DuePart& part, const core::DateTime& now) {
-    const core::DateTime today = now.toLocal();
-    return part.open() >= 1 && part.dueDate < core::DateTime::local(today.year(), today.month(), today.day());
+    return part.open() >= 1 && part.dueDate < core::startOfLocalDay(now);
 }
 
 std::vector<core::DateTime> monthlyDueDates(const core::DateTime& first, int count) {

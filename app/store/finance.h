@@ -34,6 +34,13 @@ inline bool financeId(const char* id, std::string_view prefix) { return id && fi
 // Largest amount, in yen, of a money record.
 inline constexpr std::int64_t kMaxMoneyAmount = 999'999'999'999;
 
+// Sums and differences of amounts across records (balances, totals, what is
+// paid or open). They may pass kMaxMoneyAmount and are shown in full; past
+// the 64 bits of a yen value they refuse with the translated core::FormatException
+// "Confira o valor em ienes inteiros." instead of showing a clamped figure.
+std::int64_t addYen(std::int64_t total, std::int64_t amount);
+std::int64_t subYen(std::int64_t total, std::int64_t amount);
+
 // Statement column choice of an account: logical column key → header text,
 // in the order chosen.
 using CsvColumns = std::vector<std::pair<std::string, std::string>>;
@@ -142,9 +149,9 @@ public:
     const Entry* entry(const std::optional<std::string>& id) const noexcept;
 
     // Sum of the settlements of the entry (transfers never count).
-    std::int64_t paid(const Entry& entry) const noexcept;
+    std::int64_t paid(const Entry& entry) const;
     // Charged amount minus paid, never below 0.
-    std::int64_t remaining(const Entry& entry) const noexcept;
+    std::int64_t remaining(const Entry& entry) const;
 
     // One part per due date (the entry's date when it has none). The first
     // total-modulo-parts parts carry 1 yen more; the settlements fill the parts

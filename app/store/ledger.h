@@ -185,6 +185,15 @@ public:
     // when that does not exist yet), all in one section.
     void saveAsset(const struct FixedAsset& asset, bool recordPayment = false);
     void deleteAsset(const std::string& assetId);
+    // Applies an exchange or replacement relief as one all-or-nothing batch:
+    // on a scratch copy of the records it checks the facts' version hashes of
+    // both stored assets, prepares the linked pair, reconciles the relief
+    // disposals with the entries and saves both assets; the copy then
+    // replaces the data. Nothing changes on any failure.
+    void applyAssetRelief(const std::string& sourceId, const std::string& replacementId, const core::Json& facts,
+                          const std::function<struct PreparedAssetRelief(const struct FixedAsset&,
+                                                                         const struct FixedAsset&, const core::Json&)>&
+                              prepare);
 
     // --- Record sets, validation, backup and restore -----------------------
 

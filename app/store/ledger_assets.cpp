@@ -11,10 +11,10 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
-#include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -33,10 +33,7 @@ bool isAssetId(std::string_view id) noexcept {
 std::string paymentEntryName(const std::string& assetId) { return "lancamento-" + assetId.substr(4); }
 
 core::Json acquisitionPayment(const FixedAsset& asset) {
-    const core::DateTime purchased =
-        core::DateTime::local(static_cast<int>(asset.purchaseDate.year()),
-                              static_cast<int>(static_cast<unsigned>(asset.purchaseDate.month())),
-                              static_cast<int>(static_cast<unsigned>(asset.purchaseDate.day())));
+    const core::DateTime purchased = core::startOfLocalDay(asset.purchaseDate);
     core::Json record = core::Json::object();
     record["description"] = tr("Aquisição de bem · {0}", {asset.name});
     record["amount"] = asset.cost;
@@ -141,19 +138,21 @@ void Ledger::saveAsset(const FixedAsset& asset, bool recordPayment) {
                 refuse("Selecione pagamentos comerciais ativos para vincular ao bem.");
             }
             const std::int64_t amount = core::requireInt(entry, "amount");
-            core::Int128 used = 0;
+            core::Yen used;
             for (const FixedAsset& other : others) {
                 const auto& ids = other.purchaseEntryIds;
-                if (std::find(ids.begin(), ids.end(), entryId) != ids.end()) used += other.allocation(entryId, amount);
+                if (std::find(ids.begin(), ids.end(), entryId) != ids.end()) {
+                    used += core::Yen(other.allocation(entryId, amount));
+                }
             }
-            const core::Int128 available = std::max<core::Int128>(0, core::Int128(amount) - used);
+            const core::Yen available = std::max(core::Yen(), core::Yen(amount) - used);
             const std::int64_t* own = ownAllocation(asset, entryId);
-            const core::Int128 share = own != nullptr ? core::Int128(*own) : std::min<core::Int128>(available, remaining);
-            if (share < 1 || share > available) {
+            const core::Yen share = own != nullptr ? core::Yen(*own) : std::min(available, core::Yen(remaining));
+            if (share < core::Yen(1) || share > available) {
                 refuse("O valor atribuído ao bem ultrapassa o saldo disponível de um pagamento. Confira os vínculos.");
             }
-            allocations[entryId] = static_cast<std::int64_t>(share);
-            remaining = static_cast<std::int64_t>(std::max<core::Int128>(0, core::Int128(remaining) - share));
+            allocations[entryId] = share.value();
+            remaining = std::max(core::Yen(), core::Yen(remaining) - share).value();
         }
 
         core::Json record = asset.toJson();

@@ -7,9 +7,9 @@
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
-#include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -60,16 +60,6 @@ void checkAccount(const MoneyAccount& account, const Entry& entry, bool archived
     if (refused) throw refusal(kAccountRefusal);
 }
 
-core::DateTime startOfLocalDay(const core::DateTime& when) {
-    const core::DateTime local = when.toLocal();
-    return core::DateTime::local(local.year(), local.month(), local.day());
-}
-
-std::int64_t addChecked(std::int64_t a, std::int64_t b) {
-    std::optional<std::int64_t> sum = core::checkedAdd(a, b);
-    if (!sum) throw core::StateError("Amount out of range");
-    return *sum;
-}
 
 // The live movements that settle the entry (payments or receipts, never transfers).
 std::vector<MoneyMovement> settlementsOf(const FinanceBook& book, const std::string& entryId) {
@@ -90,7 +80,7 @@ std::optional<std::int64_t> assetShareOf(const Ledger& ledger, const std::string
         const FixedAsset asset = FixedAsset::fromJson(record.second);
         const auto& ids = asset.purchaseEntryIds;
         if (std::find(ids.begin(), ids.end(), entryId) == ids.end()) continue;
-        total = addChecked(total.value_or(0), asset.allocation(entryId, entryAmount));
+        total = (core::Yen(total.value_or(0)) + core::Yen(asset.allocation(entryId, entryAmount))).value();
     }
     return total;
 }
@@ -173,14 +163,14 @@ Entry Ledger::updateEntry(const Entry& entry) {
             const FinanceBook book = readFinanceInSection(std::vector<Entry>{});
             const std::vector<MoneyMovement> settlements = settlementsOf(book, id);
             if (!settlements.empty()) {
-                std::int64_t settled = 0;
+                core::Yen settled;
                 bool earlier = false;
-                const core::DateTime dayStart = startOfLocalDay(entry.date);
+                const core::DateTime dayStart = core::startOfLocalDay(entry.date);
                 for (const MoneyMovement& movement : settlements) {
-                    settled = addChecked(settled, movement.amount);
+                    settled += core::Yen(movement.amount);
                     earlier = earlier || movement.date < dayStart;
                 }
-                if (kindChanged || old.cashMovement != entry.cashMovement || entry.amount < settled || earlier) {
+                if (kindChanged || old.cashMovement != entry.cashMovement || core::Yen(entry.amount) < settled || earlier) {
                     throw core::FormatException(AppLanguage::pick(
                         "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
                         "ficar abaixo do que foi quitado e a data não pode passar da primeira quitação. Estorne as "

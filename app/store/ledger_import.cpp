@@ -32,16 +32,6 @@ bool usable(const MoneyAccount* account, Usage usage) noexcept {
     return account != nullptr && !account->archived && serves(*account, usage);
 }
 
-core::DateTime startOfLocalDay(const core::DateTime& when) {
-    const core::DateTime local = when.toLocal();
-    return core::DateTime::local(local.year(), local.month(), local.day());
-}
-
-core::DateTime startOfTomorrow() {
-    const core::DateTime now = core::DateTime::nowLocal();
-    return core::DateTime::local(now.year(), now.month(), now.day() + 1);
-}
-
 // Whole days between the two instants, truncated; at most 3 allowed.
 bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
     return std::llabs(a.microsecondsSinceEpoch() - b.microsecondsSinceEpoch()) / kMicrosPerDay <= 3;
@@ -177,7 +167,7 @@ Target matchTarget(const fs::path& folder, const FinanceBook& book, const Statem
         refuse("A referência já pertence a outra quitação.");
     }
     if (account.kind == AccountKind::credit || (settlement == nullptr && book.remaining(*entry) < mark.amount) ||
-        mark.date < startOfLocalDay(entry->date)) {
+        mark.date < core::startOfLocalDay(entry->date)) {
         refuse("Confira o saldo e a data da quitação.");
     }
     if (settlement != nullptr) return {settlementId, Ledger::readRecord(folder / settlementId)};
@@ -247,7 +237,7 @@ bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64
         const FinanceBook book = readFinanceInSection();
         const MoneyAccount* account = book.account(mark.accountId);
         if (!usable(account, mark.usage)) refuse("Escolha uma conta ativa para este uso.");
-        if (!(mark.date < startOfTomorrow()) || mark.date < account->openingDate) {
+        if (!(mark.date < core::startOfNextLocalDay(core::DateTime::nowLocal())) || mark.date < account->openingDate) {
             refuse("Confira a data da movimentação e a data inicial da conta.");
         }
 

@@ -28,16 +28,6 @@ bool sameOpening(const MoneyAccount& a, const MoneyAccount& b) noexcept {
            a.openingDate.isUtc() == b.openingDate.isUtc();
 }
 
-core::DateTime startOfLocalDay(const core::DateTime& when) {
-    const core::DateTime local = when.toLocal();
-    return core::DateTime::local(local.year(), local.month(), local.day());
-}
-
-core::DateTime startOfTomorrow() {
-    const core::DateTime now = core::DateTime::nowLocal();
-    return core::DateTime::local(now.year(), now.month(), now.day() + 1);
-}
-
 bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 
 } // namespace
@@ -104,7 +94,7 @@ void Ledger::saveMovement(const MoneyMovement& given) {
         }
 
         const FinanceBook book = readFinanceInSection();
-        if (!(movement.date < startOfTomorrow())) {
+        if (!(movement.date < core::startOfNextLocalDay(core::DateTime::nowLocal()))) {
             refuse("Registre apenas pagamentos ou recebimentos efetivamente feitos. Para datas futuras, use os "
                    "vencimentos da operação a prazo.");
         }
@@ -121,7 +111,7 @@ void Ledger::saveMovement(const MoneyMovement& given) {
                 account->kind == AccountKind::credit) {
                 refuse("Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
             }
-            if (movement.date < startOfLocalDay(entry->date)) {
+            if (movement.date < core::startOfLocalDay(entry->date)) {
                 refuse("A quitação não pode ser anterior à data da operação. Confira as datas.");
             }
         } else {

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "etax_lab/expanded_annual_engine.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -274,15 +275,6 @@ TEST(ExpandedAnnualEngine, Refusals) {
     EXPECT_TRUE(run(d).allowed()) << run(d).issues().front();
 }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(FamilyRules, DependentAndSpouseDeductions) {
     const std::string outside = "Dependente fora da dedução ordinária; menores de 16/特定親族 especial fora do perfil.";
     struct Case {
@@ -340,7 +332,7 @@ TEST(FamilyRules, DependentAndSpouseDeductions) {
         if (c.deduction) {
             EXPECT_EQ(etax::dependentDeduction2026(p), c.deduction);
         } else {
-            EXPECT_EQ(failureOf([&] { etax::dependentDeduction2026(p); }), c.message);
+            EXPECT_EQ(refusalOf<std::exception>([&] { etax::dependentDeduction2026(p); }), c.message);
         }
     }
 
@@ -356,9 +348,9 @@ TEST(FamilyRules, DependentAndSpouseDeductions) {
     EXPECT_EQ(etax::spouseDeduction2026(9500000, young), 260000);
     EXPECT_EQ(etax::spouseDeduction2026(9500001, young), 130000);
     young["legal_marriage"] = false;
-    EXPECT_EQ(failureOf([&] { etax::spouseDeduction2026(0, young); }),
+    EXPECT_EQ(refusalOf<std::exception>([&] { etax::spouseDeduction2026(0, young); }),
               "Cônjuge não elegível ou dedução especial de cônjuge ainda não implementada.");
-    EXPECT_EQ(failureOf([&] { etax::spouseDeduction2026(0, member("c", "子", "2000-01-01")); }),
+    EXPECT_EQ(refusalOf<std::exception>([&] { etax::spouseDeduction2026(0, member("c", "子", "2000-01-01")); }),
               "Relação incompatível com cônjuge.");
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "etax_lab/family_documents.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ Json receipts(int groups) {
     return list;
 }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(FamilyDocuments, MedicalGroupsAndPlan) {
     const Json two = core::parseJson(R"([
         {"id":"a","patient":"P","provider":"H","category":"治療","paid":100,"compensated":120,"note":"x"},
@@ -39,9 +31,9 @@ TEST(FamilyDocuments, MedicalGroupsAndPlan) {
     EXPECT_EQ(core::compactJson(groups[0]),
               R"({"id":"a","patient":"P","provider":"H","category":"治療","paid":150,"compensated":100,"note":"x",)"
               R"("receipt_ids":["a","b"]})");
-    EXPECT_EQ(failureOf([] { etax::groupedMedicalRows(core::parseJson(R"([{"id":"a","paid":-1,"compensated":0}])")); }),
+    EXPECT_EQ(refusalOf<std::exception>([] { etax::groupedMedicalRows(core::parseJson(R"([{"id":"a","paid":-1,"compensated":0}])")); }),
               "Valor médico desconhecido.");
-    EXPECT_EQ(failureOf([] { etax::groupedMedicalRows(receipts(17)); }),
+    EXPECT_EQ(refusalOf<std::exception>([] { etax::groupedMedicalRows(receipts(17)); }),
               "Mais de 16 grupos médicos: continuação oficial ainda não implementada.");
     EXPECT_EQ(etax::groupedMedicalRows(receipts(17), true).size(), 17u);
     EXPECT_EQ(etax::groupedMedicalRows(receipts(16)).size(), 16u);
@@ -127,7 +119,7 @@ TEST(FamilyDocuments, ForeignRelativeCode) {
         if (c.code) {
             EXPECT_EQ(etax::foreignRelativeCode(p, c.age), c.code);
         } else {
-            EXPECT_EQ(failureOf([&] { etax::foreignRelativeCode(p, c.age); }), c.message);
+            EXPECT_EQ(refusalOf<std::exception>([&] { etax::foreignRelativeCode(p, c.age); }), c.message);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "etax_lab/salary_reconciliation.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ Json consolidated(std::int64_t includedTax = 30000) {
     a["included_previous"] = Json::array({Json{{"slip_id", "B"}, {"gross", 1000000}, {"tax", includedTax},
                                                {"social", 150000}}});
     return a;
-}
-
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(SalaryReconciliation, ConsolidatedSlipReplacesTheEarlierOne) {
@@ -124,7 +116,7 @@ TEST(SalaryReconciliation, Refusals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failureOf([&] { etax::reconcileSalarySlips(c.slips()); }), c.message);
+        EXPECT_EQ(refusalOf<std::exception>([&] { etax::reconcileSalarySlips(c.slips()); }), c.message);
     }
     Json zeroMutual = slip("X", 1, 0, 0);
     zeroMutual["small_business_mutual_included"] = 0;
@@ -132,12 +124,12 @@ TEST(SalaryReconciliation, Refusals) {
 }
 
 TEST(SalaryReconciliation, SeparateSocialRows) {
-    EXPECT_EQ(failureOf([] { etax::validateSeparateSocial(Json{{"kind", "住民税"}}); }),
+    EXPECT_EQ(refusalOf<std::exception>([] { etax::validateSeparateSocial(Json{{"kind", "住民税"}}); }),
               "Esse desconto não está entre as contribuições sociais comprovadas. Imposto residencial e imposto "
               "retido não são seguro social.");
-    EXPECT_EQ(failureOf([] { etax::validateSeparateSocial(Json{{"kind", "厚生年金"}, {"paid_via_gensen", true}}); }),
+    EXPECT_EQ(refusalOf<std::exception>([] { etax::validateSeparateSocial(Json{{"kind", "厚生年金"}, {"paid_via_gensen", true}}); }),
               "Contribuição já incluída no Gensen/outra dedução; não cadastre novamente.");
-    EXPECT_EQ(failureOf([] { etax::validateSeparateSocial(Json{{"kind", "船員保険"}, {"already_in_other_claim", true}}); }),
+    EXPECT_EQ(refusalOf<std::exception>([] { etax::validateSeparateSocial(Json{{"kind", "船員保険"}, {"already_in_other_claim", true}}); }),
               "Contribuição já incluída no Gensen/outra dedução; não cadastre novamente.");
     for (const auto& kind : etax::socialInsuranceKinds()) {
         EXPECT_NO_THROW(etax::validateSeparateSocial(Json{{"kind", kind}})) << kind;

@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "etax_lab/tolvek_records_adapter.h"
+#include "support/refusals.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ struct Books {
         return etax::TolvekRecordsAdapter().read(Json{{"synthetic", true}, {"records", records}}, review);
     }
 };
-
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::vector<std::string> issueTexts(const Json& result) {
     std::vector<std::string> out;
@@ -250,9 +242,9 @@ TEST(TolvekRecordsAdapter, Refusals) {
         c.edit(books, source);
         source["records"] = books.records;
         const std::string failure =
-            failureOf([&] { etax::TolvekRecordsAdapter().read(source, books.review); });
+            refusalOf<std::exception>([&] { etax::TolvekRecordsAdapter().read(source, books.review); });
         if (c.message.empty()) {
-            EXPECT_FALSE(failure.empty()); // the JSON reader's own message
+            EXPECT_NE(failure, kAccepted); // the JSON reader's own message
         } else {
             EXPECT_EQ(failure, c.message);
         }

@@ -7,6 +7,7 @@
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_xml_writer.h"
 #include "etax_lab/fiscal_engine.h"
+#include "etax_lab/koc020_xml_writer.h"
 #include "etax_lab/koa110_adapter.h"
 #include "tests/etax_lab/case_registry.h"
 
@@ -49,6 +50,11 @@ TOLVEK_REGISTER_CASE("CombinedXmlWriter.completeHeaderAndRent", [](const Json& i
     std::string doc = etax::ExpandedXmlWriter().write(arg(in, "business"), arg(in, "profile"), arg(in, "details"), id,
                                                       flag(in, "loss"));
     return Json(etax::CombinedXmlWriter::completeHeaderAndRent(doc, arg(in, "complete_profile"), id, flag(in, "salary")));
+});
+
+// {"disposal_year", "identity", "full_header"}
+TOLVEK_REGISTER_CASE("writeKoc020", [](const Json& in) {
+    return Json(etax::writeKoc020(arg(in, "disposal_year"), identity(in), flag(in, "full_header")));
 });
 
 } // namespace

@@ -1,17 +1,22 @@
 #pragma once
 
-#include <functional>
+#include <exception>
 #include <string>
 
 #include "core/errors.h"
 
-// The message of the refusal the action throws; "(accepted)" when it throws
-// none, so that a table of cases can name both outcomes.
-inline std::string refusalOf(const std::function<void()>& action) {
+// What refusalOf gives when the action throws nothing.
+inline const std::string kAccepted = "(accepted)";
+
+// The message of the refusal the action throws (a FormatException unless
+// another type is named); kAccepted when it throws none, so that a table of
+// cases can name both outcomes. Any other exception escapes and fails the test.
+template <class Refusal = core::FormatException, class Action>
+std::string refusalOf(Action&& action) {
     try {
         action();
-    } catch (const core::FormatException& e) {
+    } catch (const Refusal& e) {
         return e.what();
     }
-    return "(accepted)";
+    return kAccepted;
 }

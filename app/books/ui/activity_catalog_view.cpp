@@ -21,14 +21,12 @@
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text) { return qs(app::tr(text)); }
 
 constexpr int kPad = 10;
 constexpr int kGap = 6;

@@ -35,6 +35,7 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
@@ -44,9 +45,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
 
 constexpr int kDraftDelayMs = 350;
 constexpr const char* kCardTitle = "importCardTitle";

@@ -23,6 +23,7 @@
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/qt_text.h"
 #include "core/text.h"
 
 namespace app {
@@ -30,9 +31,6 @@ namespace app {
 namespace {
 
 constexpr int kWideCards = 850;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text, const TrArgs& args = {}) { return qs(tr(text, args)); }
 
 QString elided(const std::string& text) {
     const QString value = qs(text);

@@ -24,14 +24,12 @@
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/compact_date.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text, const TrArgs& args = {}) { return qs(tr(text, args)); }
 
 constexpr const char* kErrorColour = "#C62828";
 

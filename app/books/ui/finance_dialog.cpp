@@ -19,14 +19,12 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text) { return qs(tr(text)); }
 
 void makeSelectable(QWidget& root) {
     for (QLabel* label : root.findChildren<QLabel*>()) {

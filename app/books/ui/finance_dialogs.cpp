@@ -12,14 +12,13 @@
 #include "app/books/ui/finance_dialog.h"
 #include "app/books/ui/finance_fields.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 Ledger& storeOf(Ledger* ledger) {
     if (!ledger) throw core::StateError("finance dialog without a store");

@@ -15,12 +15,11 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/qt_text.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QIcon calendarIcon() {
     QPixmap pixmap(32, 32);

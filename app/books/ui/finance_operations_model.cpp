@@ -7,6 +7,7 @@
 
 #include "app/books/finance_page_rules.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/qt_text.h"
 #include "core/civil_time.h"
 
 namespace app {
@@ -21,8 +22,6 @@ constexpr int kArrow = 14;
 const QColor kBorder(0xCF, 0xD8, 0xDC);
 const QColor kButton(0x15, 0x65, 0xC0);
 const QColor kMuted(0x45, 0x5A, 0x64);
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFont boldOf(QFont font) {
     font.setBold(true);

@@ -26,6 +26,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -39,8 +40,6 @@ constexpr const char* kAccountProperty = "financeAccountId";
 constexpr const char* kRed = "color: #B71C1C;";
 constexpr int kNameLength = 40;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text, const TrArgs& args = {}) { return qs(app::tr(text, args)); }
 
 QLabel* wrapped(const char* name) {
     auto* label = new QLabel;

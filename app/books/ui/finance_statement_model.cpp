@@ -7,6 +7,7 @@
 
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/qt_text.h"
 
 namespace app {
 
@@ -17,8 +18,6 @@ constexpr int kGap = 4;
 const QColor kTint(0xE3, 0xF2, 0xFD);
 const QColor kNegative(0xB7, 0x1C, 0x1C);
 const QColor kButton(0x15, 0x65, 0xC0);
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFont boldOf(QFont font) {
     font.setBold(true);

@@ -29,7 +29,7 @@
 #include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
-#include "app/shell/ui/about_dialog.h"
+#include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/app_info_page.h"
 #include "app/home/ui/business_profile_view.h"
@@ -39,6 +39,7 @@
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
 #include "app/home/ui/home_frame.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ui/backup_page.h"
 #include "app/shell/ui/ime_commit_on_blur.h"
@@ -49,8 +50,6 @@
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const QColor kBackground(0xDB, 0xEA, 0xF6);
 constexpr const char* kWindowChannel = "app_quorrelantiva/window";
@@ -451,7 +450,7 @@ void AccountingHome::rebuildMenu() {
     if (hasBusiness) item(app::tr("Demonstrativo 確定申告"), [this] { showWorkspace(2); });
     item(app::tr("Documentos para levar à Receita"), [this] { showInfo(AppInfo::taxDocuments); });
     item(app::tr("Atualizações"), [this] { showInfo(AppInfo::updates); });
-    QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutDialog(this); });
+    QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutTolvek(this); });
     about->setIcon(frameIcon(FrameIcon::info, QColor(0x16, 0x3E, 0x63)));
     item(app::tr("Política de privacidade"), [this] { showInfo(AppInfo::privacy); });
     item(app::tr("Termos de uso"), [this] { showInfo(AppInfo::terms); });

@@ -25,6 +25,7 @@
 #include "app/home/history_rules.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -33,16 +34,13 @@ namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qtr(std::string_view portuguese) { return qs(app::tr(portuguese)); }
-
 constexpr int kLogoSize = 96;
 // Actions stand in one row from this width on.
 constexpr int kRowWidth = 480;
 
 QString chooseImage(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, qtr("Escolher logotipo"), {},
-                                        qtr("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
+    return QFileDialog::getOpenFileName(parent, t("Escolher logotipo"), {},
+                                        t("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
 }
 
 BusinessProfileView::ImageChooser& imageChooser() {
@@ -167,19 +165,19 @@ void BusinessProfileView::setImageChooser(ImageChooser chooser) {
 }
 
 void BusinessProfileView::retranslate() {
-    title_->setText(qtr("Sua empresa"));
-    logoButton_->setToolTip(qtr("Escolher logotipo"));
+    title_->setText(t("Sua empresa"));
+    logoButton_->setToolTip(t("Escolher logotipo"));
     logoButton_->setAccessibleName(logoButton_->toolTip());
-    nameLabel_->setText(qtr("Nome comercial"));
-    usageLabel_->setText(qtr("Como você vai usar o app?"));
+    nameLabel_->setText(t("Nome comercial"));
+    usageLabel_->setText(t("Como você vai usar o app?"));
     usage_->setText(qs(usageLabel(Usage::commercial)));
     saveAndFiscal_->setText(qs(AppLanguage::pick("Preencher Dados Fiscais (pode ser preenchido mais tarde)",
                                                  "申告情報を入力する（後からでも入力できます）")));
-    saveOnly_->setText(qtr("Salvar empresa"));
+    saveOnly_->setText(t("Salvar empresa"));
     note_->setText(qs(AppLanguage::pick("Se não preencheu os dados fiscais, terá que fazer isso mais tarde.",
                                         "申告情報が未入力の場合は、後で入力する必要があります。")));
-    if (nameError_->isVisible()) nameError_->setText(qtr("Informe um nome."));
-    yearLabel_->setText(qtr("Ano dos livros"));
+    if (nameError_->isVisible()) nameError_->setText(t("Informe um nome."));
+    yearLabel_->setText(t("Ano dos livros"));
     showYears();
 }
 
@@ -187,7 +185,7 @@ void BusinessProfileView::retranslate() {
 void BusinessProfileView::showYears() {
     year_->clear();
     for (int value : historyYears(home_.books(), core::DateTime::nowLocal())) {
-        year_->addItem(value == 0 ? qtr("Todos os anos") : QString::number(value), value);
+        year_->addItem(value == 0 ? t("Todos os anos") : QString::number(value), value);
     }
     const int shown = home_.selection().allYears ? 0 : home_.year();
     const int index = year_->findData(shown);
@@ -250,7 +248,7 @@ void BusinessProfileView::save(bool thenFiscal) {
     if (home_.busy()) return;
     const std::string name = core::trim(name_->text().toStdString());
     if (name.empty()) {
-        nameError_->setText(qtr("Informe um nome."));
+        nameError_->setText(t("Informe um nome."));
         nameError_->show();
         return;
     }
@@ -271,7 +269,7 @@ void BusinessProfileView::save(bool thenFiscal) {
                       self->home_.setSelection(selection);
                   }
                   self->home_.refreshAccounting();
-                  self->home_.notice(qtr("Perfil salvo neste aparelho."));
+                  self->home_.notice(t("Perfil salvo neste aparelho."));
                   emit self->saved(first);
                   if (thenFiscal) emit self->fiscalRequested();
               });

@@ -16,12 +16,11 @@
 #include "app/i18n/app_language.h"
 #include "app/home/home_books.h"
 #include "app/home/ui/accounting_app.h"
+#include "app/shell/ui/qt_text.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const QColor kIncome(0x18, 0x74, 0x4F);
 const QColor kExpenses(0xA1, 0x3C, 0x22);

@@ -25,15 +25,15 @@
 #include "app/home/directory_rules.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/contact_name_dialog.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 #include "core/text.h"
 
 namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qtr(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
 
 constexpr int kRowHeight = 48;
 constexpr int kButtonSize = 32;
@@ -107,7 +107,7 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
         const auto count = index.data(CountRole).toULongLong();
-        const QString totals = qtr("{0} em {1} lançamentos", {yen(index.data(TotalRole).toLongLong()),
+        const QString totals = t("{0} em {1} lançamentos", {yen(index.data(TotalRole).toLongLong()),
                                                                std::to_string(count)});
         painter->drawText(QRect(text.left(), nameRect.bottom() + 1, text.width(), text.height() / 2),
                           Qt::AlignLeft | Qt::AlignTop, totals);
@@ -139,11 +139,11 @@ public:
                    const QModelIndex& index) override {
         if (event->type() == QEvent::ToolTip) {
             if (DirectoryView::editButtonRect(option.rect).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), qtr(customers_ ? "Editar cliente" : "Editar fornecedor"), view);
+                QToolTip::showText(event->globalPos(), t(customers_ ? "Editar cliente" : "Editar fornecedor"), view);
                 return true;
             }
             if (DirectoryView::deleteButtonRect(option.rect).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), qtr(customers_ ? "Excluir cliente" : "Excluir fornecedor"), view);
+                QToolTip::showText(event->globalPos(), t(customers_ ? "Excluir cliente" : "Excluir fornecedor"), view);
                 return true;
             }
         }
@@ -155,54 +155,6 @@ private:
     std::function<void(const QString&)> onEdit_;
     std::function<void(const QString&)> onDelete_;
 };
-
-
-// One name field with its message below; accept checks and closes with the
-// trimmed name.
-std::optional<std::string> askName(QWidget* parent, const QString& title, const QString& label,
-                                   const std::string& start, const QString& note, const QString& saveText,
-                                   const std::function<std::optional<std::string>(const std::string&)>& problem) {
-    const QVariant result = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
-        auto* body = new QWidget;
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new QLabel(label));
-        auto* field = new QLineEdit(qs(start));
-        field->setObjectName("contact-name");
-        field->setMaxLength(120);
-        column->addWidget(field);
-        auto* error = new QLabel;
-        error->setObjectName("contact-name-error");
-        error->setStyleSheet("color: #b3261e;");
-        error->hide();
-        column->addWidget(error);
-        if (!note.isEmpty()) {
-            auto* hint = new QLabel(note);
-            hint->setWordWrap(true);
-            column->addWidget(hint);
-        }
-        auto* cancel = new QPushButton(qtr("Cancelar"));
-        cancel->setObjectName("contact-cancel");
-        auto* save = new QPushButton(saveText);
-        save->setObjectName("contact-save");
-        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-        auto accept = [&dialog, field, error, problem] {
-            const std::string name = core::trim(field->text().toStdString());
-            if (const auto message = problem(name)) {
-                error->setText(qtr(*message));
-                error->show();
-                return;
-            }
-            closeDialog(dialog, qs(name));
-        };
-        QObject::connect(save, &QPushButton::clicked, &dialog, accept);
-        QObject::connect(field, &QLineEdit::returnPressed, &dialog, accept);
-        field->setFocus();
-        return dialogContent(dialog, title, body, {cancel, save});
-    });
-    if (!result.isValid()) return std::nullopt;
-    return result.toString().toStdString();
-}
 
 } // namespace
 
@@ -264,10 +216,10 @@ QRect DirectoryView::deleteButtonRect(const QRect& row) {
 }
 
 void DirectoryView::retranslate() {
-    title_->setText(qtr(customers_ ? "Clientes" : "Fornecedores"));
-    search_->setPlaceholderText(qtr(customers_ ? "Buscar cliente" : "Buscar fornecedor"));
+    title_->setText(t(customers_ ? "Clientes" : "Fornecedores"));
+    search_->setPlaceholderText(t(customers_ ? "Buscar cliente" : "Buscar fornecedor"));
     search_->setAccessibleName(search_->placeholderText());
-    register_->setText(qtr(customers_ ? "Cadastrar cliente" : "Cadastrar fornecedor"));
+    register_->setText(t(customers_ ? "Cadastrar cliente" : "Cadastrar fornecedor"));
     refresh();
 }
 
@@ -275,7 +227,7 @@ void DirectoryView::refresh() {
     const std::string& search = home_.selection().directorySearch;
     if (search_->text().toStdString() != search) search_->setText(qs(search));
     const DirectoryListing listing = listDirectory(home_.books().contacts, home_.books().entries, customers_, search);
-    line_->setText(listing.line.empty() ? QString() : qtr(listing.line));
+    line_->setText(listing.line.empty() ? QString() : t(listing.line));
     line_->setVisible(!listing.line.empty());
     model_->setRows(listing.rows);
     list_->viewport()->update();
@@ -297,10 +249,10 @@ void DirectoryView::registerContact() {
     const bool customers = customers_;
     const std::vector<std::string> known = knownNames(home_.books().contacts, customers);
     const std::string start = core::trim(home_.selection().directorySearch);
-    const QString kind = qtr(customers ? "Cadastrar cliente" : "Cadastrar fornecedor");
+    const QString kind = t(customers ? "Cadastrar cliente" : "Cadastrar fornecedor");
     QPointer<DirectoryView> self(this);
-    const auto name = askName(this, kind, qtr(customers ? "Nome do cliente" : "Nome do fornecedor"), start, {},
-                              qtr("Salvar cadastro"),
+    const auto name = ContactNameDialog::ask(this, kind, t(customers ? "Nome do cliente" : "Nome do fornecedor"), start, {},
+                              t("Salvar cadastro"),
                               [&known](const std::string& typed) { return registerNameProblem(typed, known); });
     if (!self || !name) return;
     home_.run([contact = Contact{*name, customers, std::nullopt}](Ledger& ledger) { ledger.addContact(contact); },
@@ -311,7 +263,7 @@ void DirectoryView::registerContact() {
                       focused->clearFocus();
                   }
                   self->home_.refreshAccounting();
-                  self->home_.notice(qtr(customers ? "Cliente cadastrado." : "Fornecedor cadastrado."));
+                  self->home_.notice(t(customers ? "Cliente cadastrado." : "Fornecedor cadastrado."));
               });
 }
 
@@ -320,10 +272,8 @@ void DirectoryView::editContact(const QString& name) {
     const auto contact = findContact(home_.books().contacts, name.toStdString(), customers_);
     if (!contact) return;
     QPointer<DirectoryView> self(this);
-    const auto newName = askName(
-        this, qtr(customers_ ? "Editar cliente" : "Editar fornecedor"), qtr("Nome"), contact->name,
-        qtr("A correção também será aplicada aos lançamentos deste cadastro. Valores e totais serão preservados."),
-        qtr("Salvar nome"), [](const std::string& typed) { return renameNameProblem(typed); });
+    const auto newName = ContactNameDialog(contact->name, customers_)
+                             .exec(this, [](const std::string& typed) { return renameNameProblem(typed); });
     if (!self || !newName) return;
     home_.run([contact = *contact, newName = *newName](Ledger& ledger) { ledger.renameContact(contact, newName); },
               app::tr("Não foi possível atualizar o nome."), [self, contact = *contact, newName = *newName] {
@@ -331,7 +281,7 @@ void DirectoryView::editContact(const QString& name) {
                   emit self->contactRenamed(contact.isCustomer, qs(contact.name), qs(newName));
                   self->setSearch({});
                   self->home_.refreshAccounting();
-                  self->home_.notice(qtr("Nome atualizado. Os lançamentos foram preservados."));
+                  self->home_.notice(t("Nome atualizado. Os lançamentos foram preservados."));
               });
 }
 
@@ -341,16 +291,16 @@ void DirectoryView::deleteContact(const QString& name) {
     if (!contact) return;
     QPointer<DirectoryView> self(this);
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
-        auto* text = new QLabel(qtr("{0}\n\nOs lançamentos anteriores continuam no Histórico e nos totais.",
+        auto* text = new QLabel(t("{0}\n\nOs lançamentos anteriores continuam no Histórico e nos totais.",
                                     {contact->name}));
         text->setWordWrap(true);
-        auto* cancel = new QPushButton(qtr("Cancelar"));
+        auto* cancel = new QPushButton(t("Cancelar"));
         cancel->setObjectName("contact-cancel");
-        auto* remove = new QPushButton(qtr("Excluir cadastro"));
+        auto* remove = new QPushButton(t("Excluir cadastro"));
         remove->setObjectName("contact-delete-confirm");
         connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
         connect(remove, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, qtr(customers_ ? "Excluir cliente?" : "Excluir fornecedor?"), text,
+        return dialogContent(dialog, t(customers_ ? "Excluir cliente?" : "Excluir fornecedor?"), text,
                              {cancel, remove});
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;
@@ -358,7 +308,7 @@ void DirectoryView::deleteContact(const QString& name) {
               app::tr("Não foi possível excluir o cadastro."), [self] {
                   if (!self) return;
                   self->home_.refreshAccounting();
-                  self->home_.notice(qtr("Cadastro excluído."));
+                  self->home_.notice(t("Cadastro excluído."));
               });
 }
 

@@ -19,6 +19,7 @@
 #include "app/home/ui/accounting_app.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
 
 namespace app {
@@ -27,9 +28,6 @@ namespace {
 
 // The income list's first item: opens the catalogue to register one.
 constexpr const char* kNewIncomeActivity = "__new_income__";
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text, const TrArgs& args = {}) { return qs(tr(text, args)); }
 
 QLabel* errorLabel(const char* name) {
     auto* label = new QLabel;

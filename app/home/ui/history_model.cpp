@@ -10,12 +10,11 @@
 
 #include "app/i18n/app_language.h"
 #include "app/home/ui/entry_form.h"
+#include "app/shell/ui/qt_text.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kPad = 10;
 constexpr int kGap = 8;

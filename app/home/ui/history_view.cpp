@@ -22,15 +22,13 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
+#include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 #include "core/text.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view text, const TrArgs& args = {}) { return qs(app::tr(text, args)); }
 
 QLabel* wrapped(const char* name) {
     auto* label = new QLabel;

@@ -9,13 +9,12 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
 
 namespace app {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // One line, cut with an ellipsis when it does not fit.
 class ElidedLabel : public QLabel {

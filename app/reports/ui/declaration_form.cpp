@@ -14,14 +14,13 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/table_viewport.h"
 
 namespace app {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFont sized(double pixels, bool bold = false) {
     QFont font = QApplication::font();

@@ -11,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/pdf_document.h"
 #include "core/errors.h"
 
@@ -21,8 +22,6 @@ std::filesystem::path& chosenFolder() {
     static std::filesystem::path folder;
     return folder;
 }
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int deviceDpi = 720;
 
@@ -65,7 +64,7 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(deviceDpi);
-    writer.setTitle(qt(title));
+    writer.setTitle(qs(title));
     writer.setCreator(QStringLiteral("Quorrelantiva"));
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
                                      QPageLayout::Point));
@@ -87,9 +86,9 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
         painter.setPen(Qt::black);
         for (const auto& field : page.fields) {
             if (field.text.empty()) continue;
-            const QRectF box(field.x * sx, field.y * sy, field.width * sx, field.height() * sy);
+            const QRectF box(field.x * sx, field.y * sy, field.width * sx, mirrorFieldHeight(field) * sy);
             // Point sizes are in page units scaled down to points.
-            drawFitted(painter, box, qt(field.text), figures(field.text) ? figuresFont : documentFont,
+            drawFitted(painter, box, qs(field.text), figures(field.text) ? figuresFont : documentFont,
                        field.size * sy / k);
         }
         const QRectF stamp(page.stampX * sx, page.stampY * sy, page.stampWidth * sx, page.stampHeight * sy);
@@ -98,11 +97,11 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
         font.setPointSizeF(page.stampSize);
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(page.stampColor));
-        painter.drawText(stamp, Qt::AlignCenter, qt(page.stamp));
+        painter.drawText(stamp, Qt::AlignCenter, qs(page.stamp));
         if (!page.source.empty()) {
             font.setPointSizeF(6);
             painter.setFont(font);
-            painter.drawText(QPointF(24 * sx, 775 * sy + 6 * k), qt(page.source));
+            painter.drawText(QPointF(24 * sx, 775 * sy + 6 * k), qs(page.source));
         }
     }
     painter.end();

@@ -15,12 +15,11 @@
 #include "app/i18n/formats.h"
 #include "app/reports/report_years.h"
 #include "app/reports/ui/declaration_form.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/language_scope.h"
 
 namespace app {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* card(const std::string& title, QVBoxLayout*& content) {
     auto* frame = new QFrame;

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 
 namespace app {
@@ -23,8 +24,6 @@ constexpr QRgb headerShade = 0xFFE4E8EE;
 constexpr QRgb rowShade = 0xFFF4F5F7;
 constexpr QRgb ruleColor = 0xFFB8BEC8;
 constexpr double marginTextSize = 8;
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 int alignFlags(pdf::Align align) {
     switch (align) {
@@ -155,7 +154,7 @@ private:
 
     pdf::BlockMetrics measure(const pdf::Paragraph& p) {
         pdf::BlockMetrics m;
-        m.height = wrappedHeight(fontFor(p.style.face, p.style.size), qt(p.text),
+        m.height = wrappedHeight(fontFor(p.style.face, p.style.size), qs(p.text),
                                  doc_.page.contentWidth() - 2 * p.padding, alignFlags(p.style.align)) +
                    2 * p.padding;
         return m;
@@ -189,9 +188,9 @@ private:
         const QFont headerFont = fontFor(pdf::Face::bold, t.fontSize);
         double headerBaseline = ascent(headerFont);
         for (std::size_t c = 0; c < t.columns.size(); ++c)
-            headerBaseline = std::max(headerBaseline, firstLineAscent(headerFont, qt(t.columns[c].title), widths[c] - 2 * pad));
+            headerBaseline = std::max(headerBaseline, firstLineAscent(headerFont, qs(t.columns[c].title), widths[c] - 2 * pad));
         for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const QString title = qt(t.columns[c].title);
+            const QString title = qs(t.columns[c].title);
             const double width = widths[c] - 2 * pad;
             m.headerHeight = std::max(m.headerHeight, headerBaseline - firstLineAscent(headerFont, title, width) +
                                                           wrappedHeight(headerFont, title, width));
@@ -210,7 +209,7 @@ private:
                 if (!cell || cell->text.empty()) continue;
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
                 const double width = widths[c] - 2 * pad;
-                cells.emplace_back(firstLineAscent(font, qt(cell->text), width), wrappedHeight(font, qt(cell->text), width));
+                cells.emplace_back(firstLineAscent(font, qs(cell->text), width), wrappedHeight(font, qs(cell->text), width));
                 baseline = std::max(baseline, cells.back().first);
             }
             double height = lineHeight(regular);
@@ -227,12 +226,12 @@ private:
         painter.setPen(QColor(0xFF505560));
         if (!doc_.runningHeader.empty()) {
             painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
-            painter.drawText(d(band.adjusted(0, 0, 0, -margin / 4)), Qt::AlignLeft | Qt::AlignBottom, qt(doc_.runningHeader));
+            painter.drawText(d(band.adjusted(0, 0, 0, -margin / 4)), Qt::AlignLeft | Qt::AlignBottom, qs(doc_.runningHeader));
         }
         if (doc_.pageNumbers) {
             painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
             const QRectF foot = band.translated(0, doc_.page.height - margin).adjusted(0, margin / 4, 0, 0);
-            painter.drawText(d(foot), Qt::AlignHCenter | Qt::AlignTop, qt(pdf::pageNumberLabel(page, pageCount)));
+            painter.drawText(d(foot), Qt::AlignHCenter | Qt::AlignTop, qs(pdf::pageNumberLabel(page, pageCount)));
         }
     }
 
@@ -242,11 +241,11 @@ private:
         painter.setFont(fontFor(p.style.face, p.style.size));
         painter.setPen(QColor::fromRgba(p.style.color));
         painter.drawText(d(box.adjusted(p.padding, p.padding, -p.padding, -p.padding)),
-                         alignFlags(p.style.align) | Qt::TextWordWrap, qt(p.text));
+                         alignFlags(p.style.align) | Qt::TextWordWrap, qs(p.text));
     }
 
     void paint(QPainter& painter, const pdf::FittedText& t, const pdf::Placement&, QPointF origin) {
-        const QString text = qt(t.text);
+        const QString text = qs(t.text);
         QFont font = fontFor(t.style.face, t.style.size);
         double size = t.style.size;
         // Advances do not scale exactly with the size; shrink until it fits.
@@ -296,7 +295,7 @@ private:
         double y = origin.y();
         drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
             const QFont font = fontFor(pdf::Face::bold, t.fontSize);
-            const QString title = qt(t.columns[c].title);
+            const QString title = qs(t.columns[c].title);
             const double drop = headerBaselines_.at(&t) - firstLineAscent(font, title, box.width());
             painter.setPen(Qt::black);
             painter.setFont(font);
@@ -313,11 +312,11 @@ private:
                     painter.fillRect(d(box.adjusted(-t.padding, -t.padding, t.padding, t.padding)),
                                      QColor::fromRgba(cell->background));
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
-                const double drop = baselines[r] - firstLineAscent(font, qt(cell->text), box.width());
+                const double drop = baselines[r] - firstLineAscent(font, qs(cell->text), box.width());
                 painter.setPen(QColor::fromRgba(cell->color));
                 painter.setFont(font);
                 painter.drawText(d(box.adjusted(0, std::max(0.0, drop), 0, 0)),
-                                 alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, qt(cell->text));
+                                 alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, qs(cell->text));
             });
             y += height;
         }
@@ -355,7 +354,7 @@ QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme) {
         QPdfWriter writer(&buffer);
         writer.setResolution(deviceDpi);
         writer.setPageLayout(pageLayoutOf(document.page));
-        writer.setTitle(qt(document.title));
+        writer.setTitle(qs(document.title));
         Renderer renderer(document, theme, writer);
         const auto layout = pdf::layoutPages(renderer.measure(), document.page.contentHeight());
         renderer.paint(writer, layout);

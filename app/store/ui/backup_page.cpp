@@ -22,8 +22,10 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 #include "app/store/backup_archive.h"
 #include "app/store/backup_page_rules.h"
+#include "app/store/backup_save_native.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 
@@ -33,8 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qtr(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
 
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
@@ -150,10 +150,10 @@ BackupPage::~BackupPage() = default;
 BackupPage::FileDialogs BackupPage::defaultFileDialogs() {
     return {
         [](QWidget* parent, const QString& suggestedName) {
-            return QFileDialog::getSaveFileName(parent, qtr("Salvar backup"), suggestedName,
-                                                qtr("Backup Quorrelantiva") + " (*.rovezidurera)");
+            return QFileDialog::getSaveFileName(parent, t("Salvar backup"), suggestedName,
+                                                t("Backup Quorrelantiva") + " (*.rovezidurera)");
         },
-        [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, qtr("Restaurar backup")); },
+        [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, t("Restaurar backup")); },
     };
 }
 
@@ -190,8 +190,8 @@ void BackupPage::readStatus() {
 }
 
 void BackupPage::showStatus() {
-    status_->setText(lastBackup_ ? qtr("Último backup confirmado: {0}", {formatDate(*lastBackup_).toStdString()})
-                                 : qtr("Nenhum backup confirmado neste aparelho."));
+    status_->setText(lastBackup_ ? t("Último backup confirmado: {0}", {formatDate(*lastBackup_).toStdString()})
+                                 : t("Nenhum backup confirmado neste aparelho."));
     recovery_->setVisible(recoveryAvailable_);
     for (QPushButton* button : {save_, restore_, recovery_}) button->setEnabled(!busy_);
     progress_->setVisible(busy_);
@@ -204,18 +204,18 @@ void BackupPage::showStatus() {
 }
 
 void BackupPage::retranslate() {
-    title_->setText(qtr("Backup e Restauração"));
-    cloudToggle_->setText(qtr("Guardar no Drive, iCloud ou Dropbox"));
-    cloudText_->setText(qtr(
+    title_->setText(t("Backup e Restauração"));
+    cloudToggle_->setText(t("Guardar no Drive, iCloud ou Dropbox"));
+    cloudText_->setText(t(
         "Para proteger sua cópia caso perca o aparelho, você pode guardá-la também no Google Drive, iCloud, Dropbox "
         "ou outro serviço de sua preferência. Se o seletor do aparelho oferecer uma pasta de nuvem, pode salvar "
         "diretamente nela. O Tolvek não envia o backup automaticamente para esses serviços."));
-    advice_->setText(qtr("Guarde o arquivo fora da pasta do aplicativo. Escolha uma pasta ou um provedor disponível "
+    advice_->setText(t("Guarde o arquivo fora da pasta do aplicativo. Escolha uma pasta ou um provedor disponível "
                          "no seletor do aparelho. A senha é opcional. Se usar senha, guarde-a para restaurar essa "
                          "cópia."));
-    save_->setText(qtr("Salvar backup"));
-    restore_->setText(qtr("Restaurar backup"));
-    recovery_->setText(qtr("Restaurar cópia anterior"));
+    save_->setText(t("Salvar backup"));
+    restore_->setText(t("Restaurar backup"));
+    recovery_->setText(t("Restaurar cópia anterior"));
     showStatus();
 }
 
@@ -263,17 +263,17 @@ std::optional<std::string> BackupPage::askPassword(bool creating) {
         column->setContentsMargins(0, 0, 0, 0);
         QCheckBox* usePassword = nullptr;
         if (creating) {
-            usePassword = new QCheckBox(qtr("Usar senha (opcional)"));
+            usePassword = new QCheckBox(t("Usar senha (opcional)"));
             usePassword->setObjectName("backup-use-password");
             column->addWidget(usePassword);
         }
-        auto* passwordLabel = new QLabel(qtr("Senha"));
+        auto* passwordLabel = new QLabel(t("Senha"));
         auto* password = new QLineEdit;
         password->setObjectName("backup-password");
         password->setEchoMode(QLineEdit::Password);
         passwordLabel->setBuddy(password);
         auto* passwordError = errorLabel("backup-password-error");
-        auto* repeatLabel = new QLabel(qtr("Repita a senha"));
+        auto* repeatLabel = new QLabel(t("Repita a senha"));
         auto* repeat = new QLineEdit;
         repeat->setObjectName("backup-password-repeat");
         repeat->setEchoMode(QLineEdit::Password);
@@ -284,7 +284,7 @@ std::optional<std::string> BackupPage::askPassword(bool creating) {
                                 static_cast<QWidget*>(repeat), static_cast<QWidget*>(repeatError)}) {
             column->addWidget(widget);
         }
-        auto* cancel = new QPushButton(qtr("Cancelar"));
+        auto* cancel = new QPushButton(t("Cancelar"));
         cancel->setObjectName("backup-cancel");
         auto* main = new QPushButton;
         main->setObjectName("backup-continue");
@@ -299,7 +299,7 @@ std::optional<std::string> BackupPage::askPassword(bool creating) {
                 passwordError->hide();
                 repeatError->hide();
             }
-            main->setText(qtr(shown ? "Continuar" : "Criar sem senha"));
+            main->setText(t(shown ? "Continuar" : "Criar sem senha"));
             if (shown) password->setFocus();
         };
         if (usePassword) QObject::connect(usePassword, &QCheckBox::toggled, body, arrange);
@@ -312,15 +312,15 @@ std::optional<std::string> BackupPage::askPassword(bool creating) {
             }
             const std::string typed = password->text().toStdString();
             const auto problem = backupPasswordProblem(creating, typed);
-            passwordError->setText(problem ? qtr(*problem) : QString());
+            passwordError->setText(problem ? t(*problem) : QString());
             passwordError->setVisible(problem.has_value());
             std::optional<std::string> repeatProblem;
             if (usePassword) repeatProblem = backupRepeatProblem(typed, repeat->text().toStdString());
-            repeatError->setText(repeatProblem ? qtr(*repeatProblem) : QString());
+            repeatError->setText(repeatProblem ? t(*repeatProblem) : QString());
             repeatError->setVisible(repeatProblem.has_value());
             if (!problem && !repeatProblem) closeDialog(dialog, password->text());
         });
-        auto* content = dialogContent(dialog, qtr(creating ? "Criar backup" : "Senha do backup"), body, {cancel, main});
+        auto* content = dialogContent(dialog, t(creating ? "Criar backup" : "Senha do backup"), body, {cancel, main});
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -359,7 +359,7 @@ void BackupPage::create() {
                 return;
             }
             job->path = toPath(path);
-            background([job, name] { writeBackupFile(job->path, name, job->bytes); },
+            background([job, name] { saveBackupFile(job->path, name, job->bytes); },
                        [this, job, ledger]() mutable {
                            const core::DateTime now = core::DateTime::nowLocal();
                            std::string message = app::tr("Backup salvo no destino escolhido.");
@@ -415,20 +415,20 @@ void BackupPage::restore(bool recovery) {
         const BackupCounts counts = backupCounts(job->archive->records());
         QPointer<BackupPage> self(this);
         const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
-            auto* text = wrapped(new QLabel(qtr(
+            auto* text = wrapped(new QLabel(t(
                 "Backup de {0}\n{1} lançamentos, {2} contatos e {3} atividades personalizadas.\n\nA restauração "
                 "substitui os dados ativos. Antes disso, o app guarda uma cópia local dos dados atuais com a mesma "
                 "opção de senha do backup escolhido.",
                 {formatDate(job->archive->date()).toStdString(), std::to_string(counts.entries),
                  std::to_string(counts.contacts), std::to_string(counts.activities)})));
             text->setObjectName("backup-confirm-text");
-            auto* cancel = new QPushButton(qtr("Cancelar"));
+            auto* cancel = new QPushButton(t("Cancelar"));
             cancel->setObjectName("backup-cancel");
-            auto* yes = new QPushButton(qtr("Restaurar"));
+            auto* yes = new QPushButton(t("Restaurar"));
             yes->setObjectName("backup-restore-confirm");
             connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
             connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-            return dialogContent(dialog, qtr("Substituir os dados atuais?"), text, {cancel, yes});
+            return dialogContent(dialog, t("Substituir os dados atuais?"), text, {cancel, yes});
         });
         if (!self) return;
         if (!answer.isValid() || !answer.toBool()) {

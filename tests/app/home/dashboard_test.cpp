@@ -2,6 +2,11 @@
 
 #include "app/home/dashboard.h"
 
+#include <limits>
+#include <string>
+
+#include "support/refusals.h"
+
 namespace {
 
 app::Entry entry(std::string id, bool income, std::int64_t amount, core::DateTime date,
@@ -111,5 +116,37 @@ TEST(MetricsSideBySide, BoundaryFollowsTheTextScale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " @ " << c.scale);
         EXPECT_EQ(app::metricsSideBySide(c.width, c.scale), c.sideBySide);
+    }
+}
+
+// Totals may pass the record limit and are shown in full; past the 64 bits of
+// a yen value they are refused, never clamped.
+TEST(MonthOverview, TotalsPastTheRecordLimitAreExactAndPast64BitsRefused) {
+    const std::int64_t limit = app::kMaxMoneyAmount;
+    const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    const std::string limitText = "Confira o valor em ienes inteiros.";
+    struct Case {
+        const char* name;
+        std::int64_t first, second;
+        bool income;
+        std::string outcome; // the month's income or expenses
+    };
+    const Case cases[] = {
+        {"at the record limit", limit, 0, true, std::to_string(limit)},
+        {"past the record limit", limit, limit, true, std::to_string(2 * limit)},
+        {"at 64 bits", top - 1, 1, true, std::to_string(top)},
+        {"income past 64 bits", top, 1, true, limitText},
+        {"expenses past 64 bits", top, 1, false, limitText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<app::Entry> cash = {entry("a", c.income, c.first, at(2026, 3, 1)),
+                                              entry("b", c.income, c.second, at(2026, 3, 2))};
+        app::MonthOverview overview;
+        const std::string refusal = refusalOf([&] { overview = app::monthOverview(cash, {}, app::FinanceBook(), 2026, 3); });
+        EXPECT_EQ(refusal == kAccepted ? std::to_string(c.income ? overview.income : overview.expenses) : refusal,
+                  c.outcome);
+        const std::string annual = refusalOf([&] { app::annualFigures(cash, 2026); });
+        EXPECT_EQ(annual, c.outcome == limitText ? limitText : kAccepted);
     }
 }

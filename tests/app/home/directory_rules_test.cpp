@@ -2,6 +2,11 @@
 
 #include "app/home/directory_rules.h"
 
+#include <limits>
+
+#include "app/store/finance.h"
+#include "support/refusals.h"
+
 namespace {
 
 app::Entry entry(std::int64_t amount, bool isIncome, const char* contact, app::Usage usage = app::Usage::commercial) {
@@ -60,6 +65,15 @@ TEST(DirectoryRules, TotalsCountOnlyCommercialEntriesOfTheKind) {
     const auto suppliers = app::listDirectory(kContacts, entries, false, "");
     ASSERT_EQ(suppliers.rows.size(), 1u);
     EXPECT_EQ(suppliers.rows[0].total, 300);
+}
+
+TEST(DirectoryRules, ATotalPastTheRecordLimitIsExactAndPast64BitsRefused) {
+    const std::vector<app::Entry> large{entry(app::kMaxMoneyAmount, true, "Ana"), entry(app::kMaxMoneyAmount, true, "Ana")};
+    EXPECT_EQ(app::listDirectory(kContacts, large, true, "").rows.at(0).total, 2 * app::kMaxMoneyAmount);
+    const std::vector<app::Entry> beyond{entry(std::numeric_limits<std::int64_t>::max(), true, "Ana"),
+                                         entry(1, true, "Ana")};
+    EXPECT_EQ(refusalOf([&] { app::listDirectory(kContacts, beyond, true, ""); }),
+              "Confira o valor em ienes inteiros.");
 }
 
 TEST(DirectoryRules, NameChecksOfTheDialogs) {

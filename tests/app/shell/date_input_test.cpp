@@ -104,14 +104,23 @@ TEST(FieldFormatters, ChosenByKey) {
     EXPECT_FALSE(app::dateFormatters("amount"));
 }
 
-TEST(DateHints, ExamplesByKeyAndLanguage) {
+TEST(DateDecoration, ExamplesByKeyAndLanguage) {
+    const auto hintOf = [](std::string_view key) { return app::dateDecoration(key, {}).hint; };
     app::AppLanguage::select("pt");
-    EXPECT_EQ(app::dateHint("contract_from"), "Ex.: 2026-01");
-    EXPECT_EQ(app::dateHint("birth_at_contract"), "Ex.: 1980-05-01");
-    EXPECT_EQ(app::dateHint("filing_date"), "Ex.: 2027-02-16");
-    EXPECT_EQ(app::dateHint("sale_date"), "Ex.: 2026-01-01");
-    EXPECT_EQ(app::dateHint("amount"), std::nullopt);
+    EXPECT_EQ(hintOf("contract_from"), "Ex.: 2026-01");
+    EXPECT_EQ(hintOf("birth_at_contract"), "Ex.: 1980-05-01");
+    EXPECT_EQ(hintOf("filing_date"), "Ex.: 2027-02-16");
+    EXPECT_EQ(hintOf("sale_date"), "Ex.: 2026-01-01");
+    EXPECT_EQ(hintOf("amount"), std::nullopt);
     app::AppLanguage::select("ja");
-    EXPECT_EQ(app::dateHint("activity_to"), "例：2026-12-31");
+    EXPECT_EQ(hintOf("activity_to"), "例：2026-12-31");
     app::AppLanguage::select("pt");
+}
+
+TEST(DateDecoration, AnExampleFloatsTheLabelAndOtherKeysKeepTheirDecoration) {
+    app::AppLanguage::select("pt");
+    const app::FieldDecoration own{"Digite o valor", false};
+    EXPECT_EQ(app::dateDecoration("amount", own), own);
+    EXPECT_EQ(app::dateDecoration("sale_date", own), (app::FieldDecoration{"Ex.: 2026-01-01", true}));
+    EXPECT_EQ(app::exampleDecoration({}, "2026-01"), (app::FieldDecoration{"Ex.: 2026-01", true}));
 }

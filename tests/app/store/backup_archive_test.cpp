@@ -9,6 +9,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -36,15 +37,6 @@ core::Bytes plainFile(const std::string& payload) {
     file.insert(file.end(), digest.begin(), digest.end());
     file.insert(file.end(), body.begin(), body.end());
     return file;
-}
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(no FormatException)";
 }
 
 TEST(BackupArchiveTest, GoldenFilesWithFixedSaltAndNonce) {
@@ -108,7 +100,7 @@ TEST(BackupArchiveTest, ProtectedFileRefusesAnyAlterationOrOtherPassword) {
         SCOPED_TRACE(c.what);
         core::Bytes altered = file;
         if (c.flipAt != SIZE_MAX) altered[c.flipAt] ^= 0x01;
-        EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(altered, c.password); }), c.message);
+        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(altered, c.password); }), c.message);
     }
 }
 
@@ -133,11 +125,11 @@ TEST(BackupArchiveTest, PlainFileRefusesDamage) {
         SCOPED_TRACE(c.what);
         core::Bytes damaged = file;
         damaged[c.flipAt] ^= 0x80;
-        EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(damaged, ""); }), c.message);
+        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(damaged, ""); }), c.message);
     }
     core::Bytes truncated = file;
     truncated.pop_back();
-    EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(truncated, ""); }), altered);
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(truncated, ""); }), altered);
 }
 
 TEST(BackupArchiveTest, HeadersAndShortFiles) {
@@ -164,9 +156,9 @@ TEST(BackupArchiveTest, HeadersAndShortFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(c.file, "x"); }), c.message);
+        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(c.file, "x"); }), c.message);
     }
-    EXPECT_EQ(messageOf([] { BackupArchive::requiresPassword({}); }), unknown);
+    EXPECT_EQ(refusalOf([] { BackupArchive::requiresPassword({}); }), unknown);
 }
 
 TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
@@ -174,10 +166,10 @@ TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
     // judged by its digest); one byte more is refused for its size.
     core::Bytes file = plainFile("{}");
     file.resize(BackupArchive::maxFileBytes, ' ');
-    EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(file, ""); }),
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(file, ""); }),
               "O arquivo de backup está incompleto ou foi alterado.");
     file.push_back(' ');
-    EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(file, ""); }), "O backup ultrapassa 64 MB.");
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(file, ""); }), "O backup ultrapassa 64 MB.");
 
     // Encoding: a business name sized so that the plain file would stay 5
     // bytes under the limit, which the protected form (6 bytes more of header
@@ -187,19 +179,19 @@ TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
                              {{"empresa.json", R"({"name":")" + std::string(length, 'a') + R"("})"}});
     };
     const std::size_t fits = BackupArchive::maxFileBytes - archiveWithName(0).encrypt("").size();
-    EXPECT_EQ(messageOf([&] { archiveWithName(fits - 5).encrypt("pw"); }), "O backup ultrapassa 64 MB.");
+    EXPECT_EQ(refusalOf([&] { archiveWithName(fits - 5).encrypt("pw"); }), "O backup ultrapassa 64 MB.");
 }
 
 TEST(BackupArchiveTest, RecordValidationGuardsBothDirections) {
     const RecordSet unknownName = {{"notas.json", "{}"}};
-    EXPECT_EQ(messageOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unknownName).encrypt(""); }),
+    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unknownName).encrypt(""); }),
               "Registro desconhecido no backup.");
     const core::Bytes carrying =
         plainFile(R"({"date":"2026-01-01T00:00:00.000Z","records":{"notas.json":"{}"}})");
-    EXPECT_EQ(messageOf([&] { BackupArchive::decrypt(carrying, ""); }), "Registro desconhecido no backup.");
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carrying, ""); }), "Registro desconhecido no backup.");
 
     const RecordSet badEntry = {{kEntryName, R"({"description":"x","amount":"10","isIncome":false,"date":"2026-01-01"})"}};
-    EXPECT_EQ(messageOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badEntry).encrypt("pw"); }),
+    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badEntry).encrypt("pw"); }),
               "Lançamento inválido.");
 }
 
@@ -235,9 +227,9 @@ TEST(BackupArchiveTest, MalformedPayloadsFailWithTheParsersErrors) {
 TEST(BackupArchiveTest, RefusalsSpeakTheUsersLanguage) {
     AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     AppLanguage::select("en");
-    const std::string english = messageOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
+    const std::string english = refusalOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
     AppLanguage::select("ja");
-    const std::string japanese = messageOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
+    const std::string japanese = refusalOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
     AppLanguage::select("pt");
     EXPECT_EQ(english, "The backup format or version is not recognised.");
     EXPECT_EQ(japanese, "バックアップファイルが不完全です。");

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/store/backup_page_rules.h"
+#include "app/store/backup_save_native.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 
@@ -43,7 +44,7 @@ TEST(BackupPageRules, SuggestedNameIsTheUtcInstantWithoutFractions) {
 TEST(BackupPageRules, WritingLeavesOnlyTheChosenFile) {
     TempFolder folder;
     const fs::path target = folder.path() / "copia.rovezidurera";
-    app::writeBackupFile(target, "Tolvek-Revavade-x.rovezidurera", core::Bytes{1, 2, 3});
+    app::saveBackupFile(target, "Tolvek-Revavade-x.rovezidurera", core::Bytes{1, 2, 3});
     EXPECT_EQ(entriesIn(folder.path()), 1u);
     EXPECT_EQ(app::readBackupFile(target), (core::Bytes{1, 2, 3}));
 
@@ -51,7 +52,7 @@ TEST(BackupPageRules, WritingLeavesOnlyTheChosenFile) {
     // no temporary folder behind.
     const fs::path blocked = folder.path() / "pasta";
     fs::create_directories(blocked / "dentro");
-    EXPECT_ANY_THROW(app::writeBackupFile(blocked, "b.rovezidurera", core::Bytes{4}));
+    EXPECT_ANY_THROW(app::saveBackupFile(blocked, "b.rovezidurera", core::Bytes{4}));
     EXPECT_EQ(entriesIn(folder.path()), 2u);
 }
 

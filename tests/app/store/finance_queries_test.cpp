@@ -6,6 +6,7 @@
 
 #include "app/i18n/app_language.h"
 #include "support/money_records.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -139,16 +140,52 @@ TEST_F(BalanceTest, CountsWhatHappenedThroughTheMoment) {
     }
 }
 
-TEST_F(BalanceTest, DefaultsToThePresentAndNeverWraps) {
+TEST_F(BalanceTest, DefaultsToThePresent) {
     Entry past = entryOf(1, "Lançamento 1", 700, true, day(2020, 1, 1), kBank);
     Entry future = entryOf(2, "Lançamento 2", 900, true, day(2099, 1, 1), kBank);
     FinanceBook dated({accountOf(kBank, "Conta", AccountKind::bank, 0, day(2020, 1, 1))}, {}, {past, future});
     EXPECT_EQ(dated.balance(kBank), 700);
+}
 
+// Sums across records may pass the record limit and are shown in full; past
+// the 64 bits of a yen value they are refused, never clamped.
+TEST_F(FinanceQueriesTest, SumsPastTheRecordLimitAreExactAndPast64BitsRefused) {
     const auto top = std::numeric_limits<std::int64_t>::max();
-    Entry huge = entryOf(3, "Lançamento 3", top, true, day(2026, 1, 2), kBank);
-    FinanceBook big({accountOf(kBank, "Conta", AccountKind::bank, 1)}, {}, {huge, huge});
-    EXPECT_EQ(big.balance(kBank, day(2026, 12, 31)), top);
+    const std::string limitText = "Confira o valor em ienes inteiros.";
+    const core::DateTime through = day(2026, 12, 31);
+    struct Case {
+        const char* name;
+        std::int64_t opening, first, second;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"at the record limit", 0, kMaxMoneyAmount, 0, std::to_string(kMaxMoneyAmount)},
+        {"past the record limit", 1, kMaxMoneyAmount, kMaxMoneyAmount, std::to_string(2 * kMaxMoneyAmount + 1)},
+        {"at 64 bits", 1, top - 2, 1, std::to_string(top)},
+        {"past 64 bits", 1, top - 1, 1, limitText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Entry first = entryOf(1, "Lançamento 1", c.first, true, day(2026, 1, 2), kBank);
+        const Entry second = entryOf(2, "Lançamento 2", c.second, true, day(2026, 1, 3), kBank);
+        const FinanceBook book({accountOf(kBank, "Conta", AccountKind::bank, c.opening)}, {}, {first, second});
+        std::string outcome;
+        const std::string refusal = refusalOf([&] { outcome = std::to_string(book.balance(kBank, through)); });
+        EXPECT_EQ(refusal == kAccepted ? outcome : refusal, c.outcome);
+    }
+
+    // What is paid of an entry on credit sums its settlements the same way.
+    const Entry onCredit = entryOf(3, "Lançamento 3", kMaxMoneyAmount, false, day(2026, 1, 2), kBank, false);
+    const FinanceBook paidTwice({accountOf(kBank, "Conta", AccountKind::bank)},
+                                {settlementOf(1, onCredit, top, day(2026, 2, 1), kBank),
+                                 settlementOf(2, onCredit, 1, day(2026, 2, 2), kBank)},
+                                {onCredit});
+    EXPECT_EQ(refusalOf([&] { paidTwice.paid(onCredit); }), limitText);
+    EXPECT_EQ(refusalOf([&] { paidTwice.remaining(onCredit); }), limitText);
+    const FinanceBook overpaid({accountOf(kBank, "Conta", AccountKind::bank)},
+                               {settlementOf(1, onCredit, top, day(2026, 2, 1), kBank)}, {onCredit});
+    EXPECT_EQ(overpaid.paid(onCredit), top);
+    EXPECT_EQ(overpaid.remaining(onCredit), 0);
 }
 
 TEST_F(FinanceQueriesTest, IsOverdueOnlyAfterTheDueDayWithSomethingOpen) {

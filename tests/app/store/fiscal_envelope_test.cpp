@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -20,15 +21,6 @@ core::Bytes counting(std::size_t size, std::uint8_t from) {
 
 const core::Bytes kSalt = counting(16, 0x00);
 const core::Bytes kNonce = counting(12, 0xA0);
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(no FormatException)";
-}
 
 // Re-encodes an envelope after changing its decoded bytes.
 std::string alterEnvelope(const std::string& envelope, const std::function<void(core::Bytes&)>& change) {
@@ -101,7 +93,7 @@ TEST(FiscalPasswordEnvelopeTest, OpeningRefusesEveryAlteration) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(messageOf([&] { FiscalPasswordEnvelope::open(c.envelope, c.password, c.context); }), c.message);
+        EXPECT_EQ(refusalOf([&] { FiscalPasswordEnvelope::open(c.envelope, c.password, c.context); }), c.message);
     }
     EXPECT_THROW(FiscalPasswordEnvelope::open("TFP2:not base64!", "senha", "ctx"), core::FormatException);
     EXPECT_FALSE(FiscalPasswordEnvelope::recognizes("tfp2:" + envelope.substr(5)));
@@ -109,9 +101,9 @@ TEST(FiscalPasswordEnvelopeTest, OpeningRefusesEveryAlteration) {
 }
 
 TEST(FiscalPasswordEnvelopeTest, SealingRefusesAnEmptyPasswordAndOversizedText) {
-    EXPECT_EQ(messageOf([] { FiscalPasswordEnvelope::seal("texto", "", "ctx"); }), "Informe a senha escolhida.");
+    EXPECT_EQ(refusalOf([] { FiscalPasswordEnvelope::seal("texto", "", "ctx"); }), "Informe a senha escolhida.");
     std::string text(FiscalPasswordEnvelope::maxTextBytes + 1, 'a');
-    EXPECT_EQ(messageOf([&] { FiscalPasswordEnvelope::seal(text, "senha", "ctx"); }), "Arquivo excede o limite.");
+    EXPECT_EQ(refusalOf([&] { FiscalPasswordEnvelope::seal(text, "senha", "ctx"); }), "Arquivo excede o limite.");
     text.pop_back();
     const std::string envelope = FiscalPasswordEnvelope::seal(text, "senha", "ctx", kSalt, kNonce);
     EXPECT_EQ(FiscalPasswordEnvelope::open(envelope, "senha", "ctx").size(), FiscalPasswordEnvelope::maxTextBytes);
@@ -148,11 +140,11 @@ TEST(FiscalDraftBackupTest, ForbiddenKeysAtAnyDepth) {
         // Deep inside a list of maps.
         input["people"] = core::Json::array({core::Json{{"name", "A"}}, core::Json{{c.key, "1"}}});
         const core::Json state{{"input", input}};
-        const std::string message = messageOf([&] { FiscalDraftBackup::portable(state); });
+        const std::string message = refusalOf([&] { FiscalDraftBackup::portable(state); });
         if (c.forbidden) {
             EXPECT_EQ(message, "Credenciais e autorizações não podem integrar o backup fiscal.");
         } else {
-            EXPECT_EQ(message, "(no FormatException)");
+            EXPECT_EQ(message, kAccepted);
         }
     }
 }
@@ -179,8 +171,8 @@ TEST(FiscalDraftBackupTest, OnlySyntheticNotExportableDraftsOf2026) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(messageOf([&] { FiscalDraftBackup::portable(c.state); }), refused);
-        EXPECT_EQ(messageOf([&] { FiscalDraftBackup::encrypt(c.state, ""); }), refused);
+        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::portable(c.state); }), refused);
+        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::encrypt(c.state, ""); }), refused);
     }
 }
 
@@ -250,7 +242,7 @@ TEST(FiscalDraftBackupTest, ReadingRefusesDamagedOrForeignFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(messageOf([&] { FiscalDraftBackup::decrypt(c.file, c.password); }), c.message);
+        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::decrypt(c.file, c.password); }), c.message);
     }
     EXPECT_THROW(FiscalDraftBackup::decrypt(plainDraftFile(payload("TOLVEK-FISCAL-PLAIN-1", "[]", "false")), ""),
                  core::TypeError);
@@ -260,7 +252,7 @@ TEST(FiscalDraftBackupTest, ReadingRefusesDamagedOrForeignFiles) {
 TEST(FiscalDraftBackupTest, PlainFileSizeLimit) {
     core::Json input = admittedInput();
     input["notes"] = std::string(67'108'811, 'a');
-    EXPECT_EQ(messageOf([&] { FiscalDraftBackup::encrypt(core::Json{{"input", input}}, ""); }),
+    EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::encrypt(core::Json{{"input", input}}, ""); }),
               "Backup fiscal excede o limite.");
 }
 

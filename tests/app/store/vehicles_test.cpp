@@ -8,6 +8,7 @@
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -37,15 +38,6 @@ const core::Bytes kPng = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 core::Json attachment(std::string name, std::string mime, std::string data) {
     return core::Json{{"name", std::move(name)}, {"mime", std::move(mime)}, {"data", std::move(data)}};
-}
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        return e.what();
-    }
-    return "(no FormatException)";
 }
 
 TEST(VehicleTest, MinimalRecordReadsDefaultsAndWritesEveryKeyInOrder) {
@@ -127,8 +119,8 @@ TEST(VehicleTest, LimitsOfTheRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = messageOf([&] { Vehicle::fromJson(c.record); });
-        EXPECT_EQ(message, c.message.empty() ? "(no FormatException)" : c.message);
+        const std::string message = refusalOf([&] { Vehicle::fromJson(c.record); });
+        EXPECT_EQ(message, c.message.empty() ? kAccepted : c.message);
     }
 }
 
@@ -156,8 +148,8 @@ TEST(VehicleTest, AttachmentChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = messageOf([&] { VehicleAttachment::fromJson(c.map); });
-        EXPECT_EQ(message, c.message.empty() ? "(no FormatException)" : c.message);
+        const std::string message = refusalOf([&] { VehicleAttachment::fromJson(c.map); });
+        EXPECT_EQ(message, c.message.empty() ? kAccepted : c.message);
     }
     EXPECT_THROW(VehicleAttachment::fromJson(attachment("a.jpg", "image/jpeg", "@@@@")), core::FormatException);
 }
@@ -185,10 +177,10 @@ TEST(VehicleTest, VehicleIdPattern) {
 TEST(VehicleTest, LabelsAndMessagesFollowTheLanguage) {
     AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     AppLanguage::select("ja");
-    const std::string japanese = messageOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string japanese = refusalOf([] { Vehicle::fromJson(withKey("name", " ")); });
     const std::string documentJa = documentLabel(VehicleDocument::exportation);
     AppLanguage::select("es");
-    const std::string spanish = messageOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string spanish = refusalOf([] { Vehicle::fromJson(withKey("name", " ")); });
     const std::string purposeEs = purposeLabel(VehiclePurpose::customer);
     AppLanguage::select("pt");
     EXPECT_EQ(japanese, "車両情報を確認してください。");

@@ -17,6 +17,7 @@
 #include "app/store/ledger.h"
 #include "app/store/backup_archive.h"
 #include "app/store/backup_page_rules.h"
+#include "app/store/backup_save_native.h"
 #include "app/store/ui/backup_page.h"
 #include "core/crypto.h"
 #include "support/data_root.h"
@@ -148,7 +149,7 @@ TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
     app::AppLanguage::select("pt");
     DataRoot root;
     const fs::path file = root.path() / "outro.rovezidurera";
-    app::writeBackupFile(file, "outro.rovezidurera",
+    app::saveBackupFile(file, "outro.rovezidurera",
                          app::BackupArchive(core::DateTime::nowUtc(), {}).encrypt("correta1"));
     app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
     const std::optional<app::Ledger> ledger = app::Ledger::open();

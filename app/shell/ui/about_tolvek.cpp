@@ -1,4 +1,4 @@
-#include "app/shell/ui/about_dialog.h"
+#include "app/shell/ui/about_tolvek.h"
 
 #include <exception>
 
@@ -19,13 +19,10 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/qt_text.h"
 
 namespace app {
 namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 AboutView::UrlOpener defaultOpener() {
     return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -107,7 +104,7 @@ AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent) : QWidget
     connect(download_, &QPushButton::clicked, this, [] {
         // The dialog stays open whatever the browser does.
         try {
-            urlOpener()(QUrl(qt(installPageUri())));
+            urlOpener()(QUrl(qs(installPageUri())));
         } catch (const std::exception&) {
         }
     });
@@ -134,21 +131,7 @@ void AboutView::check() {
 
     // A new client per check, gone when the check ends.
     client_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(qt(updateManifestUri())));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    reply_ = client_->get(request);
-    auto* limit = new QTimer(reply_);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply_, &QNetworkReply::abort);
-    limit->start(checkLimit());
-    connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_.data()] {
-        std::optional<UpdateInfo> latest;
-        if (reply->error() == QNetworkReply::NoError) {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QByteArray body = reply->readAll();
-            latest = readUpdateManifest(status, std::string_view(body.constData(), body.size()));
-        }
-        reply->deleteLater();
+    reply_ = fetchLatestRelease(*client_, checkLimit(), this, [this](std::optional<UpdateInfo> latest) {
         client_->deleteLater();
         finishCheck(std::move(latest));
     });
@@ -162,20 +145,42 @@ void AboutView::finishCheck(std::optional<UpdateInfo> latest) {
 }
 
 void AboutView::retranslate() {
-    version_->setText(qt(aboutVersionLine(info_)));
-    developer_->setText(qt(aboutDeveloperLine()));
-    const QString status = qt(updateCheckText(state_, latest_));
+    version_->setText(qs(aboutVersionLine(info_)));
+    developer_->setText(qs(aboutDeveloperLine()));
+    const QString status = qs(updateCheckText(state_, latest_));
     status_->setText(status);
     status_->setVisible(!status.isEmpty());
     progress_->setVisible(state_ == UpdateCheck::busy);
-    download_->setText(qt(app::tr("Baixar atualização")));
+    download_->setText(qs(app::tr("Baixar atualização")));
     download_->setVisible(state_ == UpdateCheck::available);
-    check_->setText(qt(app::tr("Verificar atualização")));
+    check_->setText(qs(app::tr("Verificar atualização")));
     check_->setEnabled(state_ != UpdateCheck::busy);
-    close_->setText(qt(app::tr("Fechar")));
+    close_->setText(qs(app::tr("Fechar")));
 }
 
-void showAboutDialog(QWidget* parent) {
+QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::milliseconds limit,
+                                  QObject* receiver, std::function<void(std::optional<UpdateInfo>)> done) {
+    QNetworkRequest request(QUrl(qs(updateManifestUri())));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = client.get(request);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    timer->start(limit);
+    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
+        std::optional<UpdateInfo> latest;
+        if (reply->error() == QNetworkReply::NoError) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray body = reply->readAll();
+            latest = readUpdateManifest(status, std::string_view(body.constData(), body.size()));
+        }
+        reply->deleteLater();
+        done(std::move(latest));
+    });
+    return reply;
+}
+
+void showAboutTolvek(QWidget* parent) {
     std::optional<PackageInfo> info;
     try {
         info = packageInfo();
@@ -183,7 +188,7 @@ void showAboutDialog(QWidget* parent) {
         info.reset();
     }
     showAppDialog(parent, [&info](QDialog& dialog) {
-        dialog.setWindowTitle(qt(app::tr("Sobre o Tolvek")));
+        dialog.setWindowTitle(qs(app::tr("Sobre o Tolvek")));
         auto* view = new AboutView(info);
         QObject::connect(view, &AboutView::closeRequested, &dialog, [&dialog] { closeDialog(dialog); });
         return view;

@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include "app/i18n/app_language.h"
-#include "app/shell/ui/about_dialog.h"
+#include "app/shell/ui/about_tolvek.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -194,7 +194,7 @@ TEST_F(AboutDialogTest, DialogShowsTheProductAndClosesWithFechar) {
             QTest::mouseClick(button(*view, "about-close"), Qt::LeftButton);
         }
     });
-    showAboutDialog(nullptr);
+    showAboutTolvek(nullptr);
     EXPECT_TRUE(seen);
 }
 

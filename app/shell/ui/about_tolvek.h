@@ -20,7 +20,13 @@ class QUrl;
 namespace app {
 
 // The About dialog: name, version, makers and the update check on request.
-void showAboutDialog(QWidget* parent);
+void showAboutTolvek(QWidget* parent);
+
+// Asks the makers' update manifest for the latest release. done gets it, or
+// nothing on any network, time-out, status or decoding failure; it runs only
+// while receiver lives. The reply is the caller's to abort.
+QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::milliseconds limit,
+                                  QObject* receiver, std::function<void(std::optional<UpdateInfo>)> done);
 
 // The About dialog's content. Closing it during a check drops the result.
 class AboutView : public QWidget {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/assets/depreciation.h"
+#include "app/store/entry.h"
+#include "app/store/fixed_asset.h"
+
+namespace app {
+
+// The fixed assets of one calendar year: one row per asset in use in the
+// year, the problems that keep an asset's figures out of the totals, and the
+// figures the statements take from the asset book. Built in one step, never
+// stored; build a new one when anything changes.
+class AssetInventoryReport {
+public:
+    AssetInventoryReport(std::vector<FixedAsset> assets, bool blueReturn, const std::vector<Entry>& entries,
+                         std::int64_t year);
+
+    const std::vector<FixedAsset>& assets() const noexcept { return assets_; }
+    std::int64_t year() const noexcept { return year_; }
+    const std::vector<AssetYear>& rows() const noexcept { return rows_; }
+    // Asset id -> its problem texts joined by one space, in processing order.
+    const std::vector<std::pair<std::string, std::string>>& problems() const noexcept { return problems_; }
+    const std::string* problemOf(std::string_view assetId) const noexcept;
+
+    // The rows whose asset has no problem, in row order.
+    std::vector<const AssetYear*> validRows() const;
+    bool complete() const noexcept { return problems_.empty(); }
+    // Business charges of the valid rows: depreciated assets, and assets
+    // expensed at once (method immediate).
+    std::int64_t depreciation() const;
+    std::int64_t directExpenses() const;
+    std::array<std::int64_t, 12> monthly() const;
+    // Asset amounts of the balance sheet by category, in first-occurrence
+    // order; side "opening" or "closing". None unless the report is complete
+    // and every asset is wholly in business use and none is pooled.
+    std::optional<std::vector<std::pair<std::string, std::int64_t>>> balanceAmounts(std::string_view side) const;
+    // The entries as the tax statements see them: payments less the shares
+    // assets took of them, then one supplies expense per small asset
+    // expensed at once.
+    std::vector<Entry> fiscalEntries(const std::vector<Entry>& entries) const;
+
+private:
+    std::vector<FixedAsset> assets_;
+    std::int64_t year_;
+    std::vector<AssetYear> rows_;
+    std::vector<std::pair<std::string, std::string>> problems_;
+};
+
+} // namespace app

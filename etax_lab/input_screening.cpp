@@ -1,0 +1,108 @@
+#include "etax_lab/input_screening.h"
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace etax {
+
+namespace {
+
+using Points = std::vector<char32_t>;
+
+char32_t asciiLower(char32_t c) { return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c; }
+
+bool matchesAt(const Points& text, std::size_t at, std::u32string_view word) {
+    if (at + word.size() > text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (text[at + i] != word[i]) return false;
+    }
+    return true;
+}
+
+// A character that "." of the screening pattern stands for.
+bool anyCharacter(char32_t c) {
+    return c <= 0xFFFF && c != U'\n' && c != U'\r' && c != 0x2028 && c != 0x2029;
+}
+
+// first, at most one character, then second, starting anywhere.
+bool containsPair(const Points& text, std::u32string_view first, std::u32string_view second) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!matchesAt(text, at, first)) continue;
+        const std::size_t next = at + first.size();
+        if (matchesAt(text, next, second)) return true;
+        if (next < text.size() && anyCharacter(text[next]) && matchesAt(text, next + 1, second)) return true;
+    }
+    return false;
+}
+
+bool contains(const Points& text, std::u32string_view word) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (matchesAt(text, at, word)) return true;
+    }
+    return false;
+}
+
+bool idCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+} // namespace
+
+bool secretLookingKey(std::string_view key) {
+    // Most keys are short ASCII words without any of the words' letters
+    // run together; only a key holding one of the first letters needs the
+    // full test.
+    bool candidate = false;
+    for (char c : key) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        if (lower == 'm' || lower == 'p' || lower == 't' || (static_cast<unsigned char>(c) & 0x80)) {
+            candidate = true;
+            break;
+        }
+    }
+    if (!candidate) return false;
+    Points text = core::codePoints(key);
+    for (char32_t& c : text) c = asciiLower(c);
+    return containsPair(text, U"my", U"number") || contains(text, U"個人番号") || contains(text, U"password") ||
+           contains(text, U"token") || containsPair(text, U"private", U"key") ||
+           (text.size() >= 3 && matchesAt(text, text.size() - 3, U"pin"));
+}
+
+void rejectSecrets(const core::Json& value) {
+    // Every refusal reads the same, so the order of the walk does not show;
+    // an explicit stack keeps deep nesting off the call stack.
+    std::vector<const core::Json*> pending{&value};
+    while (!pending.empty()) {
+        const core::Json& current = *pending.back();
+        pending.pop_back();
+        if (current.is_object()) {
+            for (const auto& item : current.items()) {
+                if (secretLookingKey(item.key())) {
+                    throw core::FormatException(
+                        "Não inclua My Number, PIN, chaves privadas ou credenciais nesta entrada.");
+                }
+                pending.push_back(&item.value());
+            }
+        } else if (current.is_array()) {
+            for (const auto& item : current) pending.push_back(&item);
+        }
+    }
+}
+
+bool labProfileId(const core::Json& value) noexcept {
+    if (!value.is_string()) return false;
+    const std::string& text = value.get_ref<const std::string&>();
+    constexpr std::string_view prefix = "LAB-";
+    if (text.size() <= prefix.size() || text.size() > prefix.size() + 60 || text.compare(0, 4, prefix) != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        if (!idCharacter(text[i])) return false;
+    }
+    return true;
+}
+
+} // namespace etax

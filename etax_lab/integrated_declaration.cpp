@@ -1,0 +1,506 @@
+#include "etax_lab/integrated_declaration.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/text.h"
+#include "etax_lab/asset_disposal_2026.h"
+#include "etax_lab/calculator_checks.h"
+#include "etax_lab/combined_annual.h"
+#include "etax_lab/etax_structure.h"
+#include "etax_lab/commercial_rules.h"
+#include "etax_lab/expanded_annual.h"
+#include "etax_lab/family_documents.h"
+#include "etax_lab/fiscal_engine.h"
+#include "etax_lab/fiscal_input.h"
+#include "etax_lab/inherited_annuity_2026.h"
+#include "etax_lab/input_screening.h"
+#include "etax_lab/inventory_disaster_2026.h"
+#include "etax_lab/koa110_adapter.h"
+#include "etax_lab/tolvek_records_adapter.h"
+
+namespace etax {
+
+namespace {
+
+using core::Json;
+
+[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+
+constexpr std::int64_t largestYen = 999999999999999;
+
+struct Gates {
+    bool rules18845 = false;
+    bool rules18846 = false;
+    bool rules18847 = false;
+    bool rules18850 = false;
+    bool rules18852 = false;
+};
+
+// Each revision opens its own gate and those of every revision below it.
+Gates revisionGates(const Json& revision) {
+    constexpr std::array<std::string_view, 8> revisions = {"18845", "18846", "18847", "18848",
+                                                           "18849", "18850", "18851", "18852"};
+    if (!revision.is_string()) return {};
+    const auto found = std::find(revisions.begin(), revisions.end(), revision.get_ref<const std::string&>());
+    if (found == revisions.end()) return {};
+    const auto level = found - revisions.begin();
+    return {level >= 0, level >= 1, level >= 2, level >= 5, level >= 7};
+}
+
+std::string textForm(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump();
+}
+
+Json issue(std::string_view path, std::string_view message) {
+    return Json{{"path", std::string(path)}, {"message", std::string(message)}};
+}
+
+std::int64_t integerAt(const Json& map, std::string_view key) {
+    const auto value = core::intAt(map, key);
+    if (!value) throw core::TypeError("inteiro esperado: " + std::string(key));
+    return *value;
+}
+
+bool presentAndNotNull(const Json& map, std::string_view key) { return !valueAt(map, key).is_null(); }
+
+// The working extra's extensions2026 as it stands now: absent or null reads
+// as an empty map.
+Json extensionsOf(const Json& extra) {
+    const Json& value = valueAt(extra, "extensions2026");
+    return value.is_null() ? Json::object() : record(value);
+}
+
+// A list under key of the extensions: absent or null reads as empty.
+Json extensionRows(const Json& extensions, std::string_view key) {
+    const Json& value = valueAt(extensions, key);
+    return value.is_null() ? Json::array() : records(value);
+}
+
+const char* failureTypeName(const std::exception& failure) {
+    if (dynamic_cast<const Koa110Exception*>(&failure)) return "Koa110Exception";
+    if (dynamic_cast<const Json::type_error*>(&failure)) return "TypeError";
+    if (dynamic_cast<const Json::out_of_range*>(&failure)) return "RangeError";
+    if (dynamic_cast<const Json::exception*>(&failure)) return "StateError";
+    return core::typeNameOf(failure);
+}
+
+// One evaluation: the result under construction and the working maps.
+class Evaluation {
+public:
+    explicit Evaluation(const Json& input) : input_(input) {
+        result_["format"] = "TOLVEK_ETAX_RESULT_1";
+        result_["export_ready"] = false;
+        result_["government_authenticated"] = false;
+        result_["issues"] = Json::array();
+        result_["calculation_complete"] = false;
+        result_["fiscal_profile_complete"] = false;
+        result_["xml_generated"] = false;
+    }
+
+    Json run() {
+        try {
+            steps();
+        } catch (const core::FormatException& refusal) {
+            addIssue("input", refusal.what());
+        } catch (const FiscalInputException& refusal) {
+            addIssue("input", refusal.what());
+        } catch (const std::exception& failure) {
+            addIssue("input", std::string("Contrato de entrada inválido (") + failureTypeName(failure) + ").");
+        } catch (...) {
+            addIssue("input", "Contrato de entrada inválido (Error).");
+        }
+        return std::move(result_);
+    }
+
+private:
+    void addIssue(std::string_view path, std::string_view message) {
+        result_["issues"].push_back(issue(path, message));
+    }
+    bool hasIssues() const { return !result_["issues"].empty(); }
+    Json ext() const { return extensionsOf(extra_); }
+
+    void steps() {
+        checkEnvelope();       // 2
+        workingCopies();       // 3
+        gates_ = revisionGates(valueAt(input_, "rules_revision")); // 4
+        copyBirthDate();       // 5
+        medicalDetailMode();   // 6
+        profileKind();         // 7
+        if (salary_) shapeSalaryProfile(); // 8
+        businessMap();         // 9
+        if (presentAndNotNull(input_, "records_source")) {
+            readStoredRecords(); // 10
+            if (hasIssues()) return;
+        }
+        if (presentAndNotNull(input_, "linear_assets")) straightLineSheets(); // 11
+        if (presentAndNotNull(input_, "foreign_dependents")) foreignDependents(); // 12
+        businessCopy_ = copyRecord(business_); // 13
+        detailsCopy_ = copyRecord(details_);
+        stockAndDisasters();   // 14
+        if (presentAndNotNull(extra_, "disposal_year")) integratedDisposals(); // 15
+        accounting();          // 16
+        if (!completeReturn()) return; // 17, 18
+        afterCalculation();    // 19
+        documents();           // 20, 21
+        medicalPlan();         // 22
+        familyPlans();         // 23
+        businessLoss();        // 24
+        capitalDocuments();    // 25
+    }
+
+    void checkEnvelope() {
+        const bool envelope = valueAt(input_, "format") == "TOLVEK_ETAX_INPUT_1" &&
+                              flagAt(input_, "synthetic") && integerEqualsYear() &&
+                              explicitlyFalse(input_, "export_ready");
+        if (!envelope) refuse("Entrada fiscal estruturada Reiwa 8 obrigatória.");
+        if (core::find(input_, "expected") != nullptr) refuse("Resultados esperados não são entrada fiscal.");
+        if (!labProfileId(valueAt(input_, "profile_id"))) refuse("Identificador de perfil LAB inválido.");
+        rejectSecrets(input_);
+        result_["profile_id"] = valueAt(input_, "profile_id");
+    }
+
+    bool integerEqualsYear() const { return core::isInteger(valueAt(input_, "year")) && core::intAt(input_, "year") == 2026; }
+
+    static bool explicitlyFalse(const Json& map, std::string_view key) {
+        const Json& value = valueAt(map, key);
+        return value.is_boolean() && !value.get<bool>();
+    }
+
+    void workingCopies() {
+        base_ = copyRecord(record(valueAt(input_, "base")));
+        details_ = copyRecord(record(valueAt(input_, "details")));
+        extra_ = copyRecord(record(valueAt(input_, "extra")));
+    }
+
+    void copyBirthDate() {
+        if (!gates_.rules18852) return;
+        Json extensions = ext();
+        const Json& profile = valueAt(input_, "profile");
+        if (profile.is_object()) extensions["birth"] = valueAt(profile, "birth");
+        extra_["extensions2026"] = std::move(extensions);
+    }
+
+    void medicalDetailMode() {
+        if (!gates_.rules18847 || !valueAt(extra_, "medical").is_object()) return;
+        Json medical = record(valueAt(extra_, "medical"));
+        const Json groups = groupedMedicalRows(records(valueAt(medical, "receipts")), true);
+        medical["detail_mode"] = groups.size() <= 16 ? "embedded" : "separate_statement";
+        extra_["medical"] = std::move(medical);
+    }
+
+    void profileKind() {
+        salary_ = valueAt(input_, "declaration_kind") == "salary";
+        result_["declaration_kind"] = salary_ ? "salary" : "business";
+    }
+
+    void shapeSalaryProfile() {
+        const bool incomes = !records(valueAt(extra_, "salaries")).empty() || !extensionRows(ext(), "pensions").empty();
+        if (!incomes || !records(valueAt(details_, "withholding")).empty()) {
+            refuse("Informe salários e/ou pensões; receitas autônomas exigem perfil misto.");
+        }
+        if (presentAndNotNull(input_, "business") || presentAndNotNull(input_, "records_source")) {
+            refuse("Perfil salarial não pode ocultar receitas empresariais.");
+        }
+        Json expenses = Json::object();
+        for (const char* key : {"rent", "repairs", "supplies", "travel", "utilities", "misc"}) expenses[key] = 0;
+        details_["expenses"] = std::move(expenses);
+        Json rubrics = Json::object();
+        for (const char* key : {"outsourcing", "bad_debts", "interest", "business_taxes", "shipping", "communications",
+                                "advertising", "entertainment", "property_insurance", "employee_welfare"}) {
+            rubrics[key] = 0;
+        }
+        extra_["extra_expenses"] = std::move(rubrics);
+        extra_["business_details"] = {
+            {"revenue_rows", Json::array()}, {"purchase_rows", Json::array()}, {"asset_rows", Json::array()}};
+    }
+
+    void businessMap() {
+        if (!salary_) {
+            business_ = record(valueAt(input_, "business"));
+            return;
+        }
+        business_ = Json::object();
+        for (const char* key : {"sales", "other_revenue", "household_consumption", "opening_inventory", "purchases",
+                                "closing_inventory", "expenses_excluding_depreciation", "depreciation"}) {
+            business_[key] = 0;
+        }
+    }
+
+    Json assetRows() const { return records(valueAt(record(valueAt(extra_, "business_details")), "asset_rows")); }
+
+    void readStoredRecords() {
+        result_["ledger"] =
+            TolvekRecordsAdapter().read(record(valueAt(input_, "records_source")), record(valueAt(input_, "review")));
+        const Json& ledger = result_["ledger"];
+        for (const Json& item : records(valueAt(ledger, "issues"))) {
+            addIssue(textForm(valueAt(item, "path")), textForm(valueAt(item, "message")));
+        }
+        if (hasIssues()) return;
+        const Json rows = assetRows();
+        for (const Json& asset : records(valueAt(ledger, "assets"))) {
+            int linked = 0;
+            const Json* row = nullptr;
+            for (const Json& candidate : rows) {
+                if (core::jsonEquals(valueAt(candidate, "id"), valueAt(asset, "id"))) {
+                    ++linked;
+                    row = &candidate;
+                }
+            }
+            if (linked != 1 || !core::jsonEquals(valueAt(*row, "cost"), valueAt(asset, "cost"))) {
+                refuse("Vincule a ficha anual revisada de cada bem importado, preservando seu identificador e custo.");
+            }
+        }
+        business_ = record(valueAt(ledger, "business_input"));
+        business_.erase("year");
+        business_.erase("inventory_applicable");
+        details_["expenses"] = valueAt(ledger, "expenses");
+        extra_["extra_expenses"] = valueAt(ledger, "extra_expenses");
+    }
+
+    void straightLineSheets() {
+        const Json rows = assetRows();
+        std::set<std::string> ids;
+        std::int64_t sum = 0;
+        for (const Json& sheet : records(valueAt(input_, "linear_assets"))) {
+            if (!ids.insert(textForm(valueAt(sheet, "id"))).second) refuse("Bem duplicado.");
+            const Json charge = straightLineCharge(sheet);
+            const Json* row = nullptr;
+            int linked = 0;
+            for (const Json& candidate : rows) {
+                if (core::jsonEquals(valueAt(candidate, "id"), valueAt(sheet, "id"))) {
+                    ++linked;
+                    row = &candidate;
+                }
+            }
+            if (linked != 1) refuse("Vincule cada cálculo à ficha detalhada do bem.");
+            for (const char* key : {"normal", "deductible", "closing_book"}) {
+                if (!core::jsonEquals(valueAt(*row, key), valueAt(charge, key))) {
+                    refuse(std::string("Ficha de bem diverge do cálculo: ") + key);
+                }
+            }
+            sum = addYen(sum, integerAt(charge, "deductible"));
+        }
+        const Json& depreciation = valueAt(business_, "depreciation");
+        if (!core::isInteger(depreciation) || core::asInt64(depreciation) != sum) {
+            refuse("Depreciação calculada diverge do total contábil.");
+        }
+        result_["linear_depreciation"] = sum;
+    }
+
+    void foreignDependents() {
+        Json assessed = Json::array();
+        for (const Json& item : records(valueAt(input_, "foreign_dependents"))) {
+            assessed.push_back(assessForeignDependent(item));
+        }
+        const bool any = !assessed.empty();
+        result_["foreign_dependents"] = std::move(assessed);
+        if (any) {
+            addIssue("foreign_dependents",
+                     "Elegibilidade calculada; campos XML e documentos de dependentes não residentes ainda não "
+                     "concluídos.");
+        }
+    }
+
+    void stockAndDisasters() {
+        if (!gates_.rules18852) return;
+        const Json extensions = ext();
+        const Json disasters = extensionRows(extensions, "inventory_disasters");
+        if (!presentAndNotNull(extensions, "inventory_review") && disasters.empty()) return;
+        if (salary_) refuse("Estoques e sinistros profissionais exigem declaração empresarial.");
+        const Json assessment = assessInventoryDisasters2026(disasters);
+        const std::int64_t closing = yen(core::find(business_, "closing_inventory"));
+        const std::int64_t reduction = integerAt(assessment, "closing_inventory_reduction");
+        if (closing < reduction) {
+            refuse("A perda de estoque supera o saldo informado; confira se já foi refletida na contagem.");
+        }
+        business_["closing_inventory"] = closing - reduction;
+        business_["other_revenue"] =
+            addYen(yen(core::find(business_, "other_revenue")), integerAt(assessment, "insurance_income_addition"));
+        validateInventoryReview2026(business_, extra_);
+        result_["inventory_adjustments"] = assessment;
+    }
+
+    void integratedDisposals() {
+        if (!gates_.rules18850) refuse("Alienações integradas exigem revisão18850.");
+        const Json assessment = assessDisposals2026(record(valueAt(extra_, "disposal_year")));
+        result_["asset_disposals"] = assessment;
+        if (!flagAt(assessment, "calculation_complete")) {
+            std::vector<std::string> texts;
+            for (const Json& text : valueAt(assessment, "issues")) texts.push_back(textForm(text));
+            refuse(core::join(texts, "; "));
+        }
+        const std::int64_t loss = integerAt(assessment, "scrap_loss_adjustment");
+        if (loss != 0) {
+            if (salary_) refuse("Baixa profissional exige declaração empresarial.");
+            business_["expenses_excluding_depreciation"] =
+                addYen(loss, yen(core::find(business_, "expenses_excluding_depreciation")));
+            Json expenses = record(valueAt(details_, "expenses"));
+            expenses["misc"] = addYen(loss, yen(core::find(expenses, "misc")));
+            details_["expenses"] = std::move(expenses);
+        }
+        result_["fiscal_adjustments"] = {{"asset_loss_expense", loss}, {"original_ledger_unchanged", true}};
+    }
+
+    void accounting() {
+        result_["accounting"] =
+            salary_ ? Json{{"applicable", false}} : FiscalEngine().evaluate(business_).toJson();
+    }
+
+    bool completeReturn() {
+        const ExpandedResult tax = CombinedAnnualEngine().evaluate(business_, base_, details_, extra_,
+                                                                   gates_.rules18845, gates_.rules18846,
+                                                                   gates_.rules18850, gates_.rules18852);
+        result_["tax"] = tax.toJson();
+        if (!tax.allowed()) {
+            for (const std::string& text : tax.issues()) addIssue("tax", text);
+            return false;
+        }
+        values_ = tax.values();
+        return true;
+    }
+
+    void afterCalculation() {
+        result_["calculation_complete"] = true;
+        const Json extensions = ext();
+        const Json casualties = extensionRows(extensions, "personal_casualties");
+        if (!casualties.empty()) casualtySummary(casualties);
+        inheritedAnnuities(extensions);
+        Json normalized = input_;
+        if (!salary_) core::setKeepingPlace(normalized, "business", businessCopy_);
+        core::setKeepingPlace(normalized, "details", detailsCopy_);
+        core::setKeepingPlace(normalized, "extra", extra_);
+        result_["normalized_input"] = std::move(normalized);
+        result_["electronic_issues"] = Json::array();
+        identity_.emplace(SyntheticIdentity::parse(record(valueAt(input_, "identity"))));
+    }
+
+    void casualtySummary(const Json& rows) {
+        const Json* after = core::find(values_, "income_after_carryforward");
+        const std::int64_t ceiling =
+            std::clamp<std::int64_t>(integerAt(values_, after ? "income_after_carryforward" : "total_income"), 0,
+                                     largestYen);
+        const Json* claimed = core::find(values_, "casualty_deduction");
+        const std::int64_t claim = claimed ? integerAt(values_, "casualty_deduction") : 0;
+        const std::int64_t applied = std::clamp<std::int64_t>(claim, 0, ceiling);
+        result_["personal_casualty"] = {{"deduction", claimed ? *claimed : Json()},
+                                        {"applied_before_other_deductions", applied},
+                                        {"unused_deduction", claim - applied},
+                                        {"source_rows", rows},
+                                        {"future_carry_requires_loss_attachment", applied < claim}};
+    }
+
+    void inheritedAnnuities(const Json& extensions) {
+        Json annuities = Json::array();
+        for (const Json& row : extensionRows(extensions, "pensions")) {
+            if (valueAt(row, "kind") != "inherited") continue;
+            Json entry = {{"id", valueAt(row, "id")}, {"contract_reference", valueAt(row, "contract_reference")}};
+            for (const auto& item : inheritedAnnuity2026(row).items()) {
+                core::setKeepingPlace(entry, item.key(), item.value());
+            }
+            annuities.push_back(std::move(entry));
+        }
+        result_["inherited_annuities"] = std::move(annuities);
+    }
+
+    // The paper document and the electronic check need the complete
+    // document writer; until it is wired only the missing profile is
+    // reported here.
+    void documents() {
+        if (valueAt(input_, "profile").is_null()) {
+            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+        }
+    }
+
+    void planNotReady() { result_["fiscal_profile_complete"] = false; }
+
+    void medicalPlan() {
+        const std::optional<Json> plan = medicalDocumentPlan(extra_);
+        if (!plan) return;
+        result_["document_plan"] = Json::array({*plan});
+        if (!flagAt(*plan, "ready")) {
+            planNotReady();
+            addIssue("medical_attachment",
+                     "Confirme apresentação em papel do demonstrativo separado e guarda dos recibos por cinco anos; "
+                     "não é anexo XML.");
+        }
+    }
+
+    void familyPlans() {
+        const Json plans = foreignFamilyDocumentPlans(details_, extra_);
+        if (!plans.is_array() || plans.empty()) return;
+        Json all = result_.contains("document_plan") ? result_["document_plan"] : Json::array();
+        bool ready = true;
+        for (const Json& plan : plans) {
+            all.push_back(plan);
+            ready = ready && flagAt(plan, "ready");
+        }
+        result_["document_plan"] = std::move(all);
+        if (!ready) {
+            planNotReady();
+            addIssue("family_documents",
+                     "Confirme o procedimento de apresentação separada dos comprovantes do familiar no exterior.");
+        }
+    }
+
+    void businessLoss() {
+        if (valueAt(ext(), "aoiro").is_object() || integerAt(values_, "business_income") >= 0) return;
+        const bool accepted = (gates_.rules18847 && ordinaryLossScope(base_, extra_)) ||
+                              (gates_.rules18852 && ordinaryLossScope2026(base_, extra_));
+        if (accepted) return;
+        planNotReady();
+        addIssue("loss_documents",
+                 "Compensação do prejuízo calculada; revisar demonstrativo/anexos antes de concluir a declaração.");
+    }
+
+    void capitalDocuments() {
+        const Json& disposals = valueAt(result_, "asset_disposals");
+        if (!disposals.is_object()) return;
+        const bool documented = flagAt(disposals, "documents_complete");
+        if (documented && (integerAt(values_, "total_income") >= 0 || ordinaryLossScope(base_, extra_))) return;
+        planNotReady();
+        addIssue("capital_documents",
+                 "Revise os comprovantes e o demonstrativo de compensação da alienação; o cálculo não comprova a "
+                 "completude documental.");
+    }
+
+    const Json& input_;
+    Json result_ = Json::object();
+    Gates gates_;
+    bool salary_ = false;
+    Json base_;
+    Json details_;
+    Json extra_;
+    Json business_;
+    Json businessCopy_;
+    Json detailsCopy_;
+    Json values_;
+    std::optional<SyntheticIdentity> identity_;
+};
+
+} // namespace
+
+Json IntegratedDeclaration::evaluate(const Json& input) const {
+    try {
+        return Evaluation(input).run();
+    } catch (...) {
+        // Only running out of memory while recording a failure gets here.
+        return Json{{"format", "TOLVEK_ETAX_RESULT_1"},
+                    {"export_ready", false},
+                    {"government_authenticated", false},
+                    {"issues", Json::array({issue("input", "Contrato de entrada inválido (OutOfMemoryError).")})},
+                    {"calculation_complete", false},
+                    {"fiscal_profile_complete", false},
+                    {"xml_generated", false}};
+    }
+}
+
+} // namespace etax
