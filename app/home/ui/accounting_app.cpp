@@ -573,7 +573,7 @@ void AccountingHome::showWorkspace(int page) {
         static_cast<WorkspacePage>(page), std::move(commercial),
         [activities](const Entry& entry) { return entryActivityLabel(entry, activities); },
         [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
-        homePage_);
+        books_.assets, homePage_);
     content_->addWidget(workspaceWidget_);
     updateFrame();
 }

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/assets/asset_report.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/reports/report_years.h"
@@ -83,18 +84,22 @@ QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows,
 
 } // namespace
 
-std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries) {
+std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries,
+                                const std::vector<FixedAsset>& assets) {
     std::vector<Entry> all = entries;
     all.insert(all.end(), cashEntries.begin(), cashEntries.end());
-    return reportYears(all);
+    std::set<int, std::greater<>> years;
+    for (int year : reportYears(all)) years.insert(year);
+    for (const auto& asset : assets) years.insert(static_cast<int>(asset.useDate.year()));
+    return {years.begin(), years.end()};
 }
 
 ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
-                                   std::vector<Entry> cashEntries, QWidget* parent)
+                                   std::vector<Entry> cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
-      cashEntries_(std::move(cashEntries)) {
+      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
     setObjectName("reports-workspace");
     filter_ = ReportFilter{reportYears(entries_).front()};
     auto* outer = new QVBoxLayout(this);
@@ -136,7 +141,7 @@ void ReportsWorkspace::rebuild() {
     yearChoice_ = new QComboBox;
     yearChoice_->setObjectName("workspace-year");
     yearChoice_->setFixedWidth(170);
-    for (int year : workspaceYears(entries_, cashEntries_)) yearChoice_->addItem(QString::number(year), year);
+    for (int year : workspaceYears(entries_, cashEntries_, assets_)) yearChoice_->addItem(QString::number(year), year);
     yearChoice_->setCurrentIndex(yearChoice_->findData(filter_.year));
     connect(yearChoice_, &QComboBox::activated, this, [this](int index) {
         const int year = yearChoice_->itemData(index).toInt();
@@ -159,6 +164,11 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
     content->addWidget(monthlyGrid("grid-income", table.incomeByLabel));
     column->addWidget(card(app::tr("Despesas por categoria"), content));
     content->addWidget(monthlyGrid("grid-expense", table.expenseByLabel));
+    if (!assets_.empty()) {
+        const AssetInventoryReport report(assets_, true, entries_, filter_.year);
+        column->addWidget(card(app::tr("Bens · Distribuição fiscal para conferência"), content));
+        content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", report.monthly()}}));
+    }
     MonthlyAmounts result{};
     for (std::size_t m = 0; m < 12; ++m) result[m] = table.income[m] - table.expense[m];
     const LabelledAmounts flow{{"Saldo anterior", table.previousBalance},
@@ -173,8 +183,11 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
 }
 
 void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
-    // Depreciation joins the manual values once the asset book reports it.
-    const DeclarationSummary summary(entries_, filter_.year, {});
+    // The asset book's depreciation counts only when no asset has a problem.
+    const AssetInventoryReport report(assets_, false, entries_, filter_.year);
+    ManualValues manual;
+    if (!assets_.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
+    const DeclarationSummary summary(report.fiscalEntries(entries_), filter_.year, manual);
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("収支内訳書（一般用） · Modelo geral"), content));
     auto* hint = new QLabel(

@@ -8,6 +8,7 @@
 
 #include "app/reports/report_data.h"
 #include "app/reports/workspace_page.h"
+#include "app/store/fixed_asset.h"
 
 class QComboBox;
 class QVBoxLayout;
@@ -25,7 +26,7 @@ public:
 
     ReportsWorkspace(WorkspacePage page, std::vector<Entry> entries, EntryLabel activityLabel, EntryLabel categoryLabel,
                      std::function<void(int)> showHistory, std::vector<Entry> cashEntries,
-                     QWidget* parent = nullptr);
+                     std::vector<FixedAsset> assets = {}, QWidget* parent = nullptr);
 
     WorkspacePage page() const { return page_; }
     int year() const { return filter_.year; }
@@ -42,12 +43,14 @@ private:
     EntryLabel activityLabel_, categoryLabel_;
     std::function<void(int)> showHistory_;
     std::vector<Entry> cashEntries_;
+    std::vector<FixedAsset> assets_;
     ReportFilter filter_;
     QComboBox* yearChoice_ = nullptr;
     QWidget* body_ = nullptr;
 };
 
 // The years the workspace's year choice offers, newest first.
-std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries);
+std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries,
+                                const std::vector<FixedAsset>& assets = {});
 
 } // namespace app

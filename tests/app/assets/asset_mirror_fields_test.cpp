@@ -102,7 +102,7 @@ TEST(AssetMirrorFieldsTest, MethodSpecificFields) {
 TEST(AssetMirrorFieldsTest, AcquisitionDates) {
     using namespace std::chrono;
     // The era follows the day: Heisei from 8 January 1989, Reiwa from 1 May 2019.
-    const std::vector<std::pair<CivilDate, std::string>> cases{
+    const std::vector<std::pair<core::CivilDate, std::string>> cases{
         {year{2019} / March / 1, "H31.3"}, {year{2019} / April / 30, "H31.4"}, {year{2019} / May / 1, "R1.5"},
         {year{2024} / April / 1, "R6.4"},  {year{1988} / December / 1, "1988.12"},
         {year{1989} / January / 7, "1989.1"}, {year{1989} / January / 8, "H1.1"},
