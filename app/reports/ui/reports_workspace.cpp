@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -77,8 +78,12 @@ QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows,
     }
     table->setVerticalHeaderLabels(labels);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setMinimumHeight(table->horizontalHeader()->height() + 46 * static_cast<int>(rows.size()) + 24);
+    // Rows at least 46 high, the grid as tall as its rows: the page scrolls, not the grid.
+    table->verticalHeader()->setMinimumSectionSize(46);
+    table->verticalHeader()->setDefaultSectionSize(46);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 46 * static_cast<int>(rows.size()) +
+                          table->horizontalScrollBar()->sizeHint().height() + 4);
     return table;
 }
 
