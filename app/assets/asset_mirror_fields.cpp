@@ -56,11 +56,15 @@ std::string rateText(std::int64_t rate) {
 } // namespace
 
 std::string mirrorAcquisitionDate(const core::CivilDate& date) {
+    // The era of the day itself: Heisei began on 8 January 1989 and Reiwa on
+    // 1 May 2019, so the year alone does not tell it. Before Heisei the
+    // forms take the Western year.
+    using namespace std::chrono;
     const int y = yearOf(date);
     const std::string month = std::to_string(monthOf(date));
-    if (y > 2018) return "R" + std::to_string(y - 2018) + "." + month;
-    if (y < 1989) return std::to_string(y) + "." + month;
-    return "H" + std::to_string(y - 1988) + "." + month;
+    if (date >= year{2019} / May / 1) return "R" + std::to_string(y - 2018) + "." + month;
+    if (date >= year{1989} / January / 8) return "H" + std::to_string(y - 1988) + "." + month;
+    return std::to_string(y) + "." + month;
 }
 
 std::int64_t guaranteeAmount(const FixedAsset& asset) {

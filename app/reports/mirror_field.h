@@ -5,24 +5,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/assets/asset_mirror_fields.h"
+
 namespace app {
 
 // Page units of a form page image: 1123 wide, 794 high, origin top left.
 inline constexpr double mirrorPageWidth = 1123;
 inline constexpr double mirrorPageHeight = 794;
 
-// One text laid over a form page image: right-aligned, bold, on one line in
-// a box `size` + 3 high, shrunk (never enlarged) to fit `width`.
-struct MirrorField {
-    std::string text;
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double size = 0;
-
-    double height() const noexcept { return size + 3; }
-    friend bool operator==(const MirrorField&, const MirrorField&) = default;
-};
+// MirrorField (one text laid over a form page image: right-aligned, bold,
+// on one line in a box `size` + 3 high, shrunk to fit `width`) is the asset
+// book's, which places its depreciation rows with it.
+inline double mirrorFieldHeight(const MirrorField& field) noexcept { return field.size + 3; }
+inline bool operator==(const MirrorField& a, const MirrorField& b) {
+    return a.text == b.text && a.x == b.x && a.y == b.y && a.width == b.width && a.size == b.size;
+}
 
 // A place on a form page where a mirror may print, with what the form asks
 // for there: what the stand-in page images draw.

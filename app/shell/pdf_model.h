@@ -45,6 +45,8 @@ struct TextStyle {
 struct Paragraph {
     std::string text{};
     TextStyle style{};
+    std::uint32_t background = 0; // ARGB; 0 for none
+    double padding = 0;           // inner space on every side of a boxed paragraph
 };
 
 // One line of text in a box of fixed size, its type shrunk until it fits.

@@ -29,6 +29,7 @@
 #include "app/assets/ui/asset_editor.h"
 #include "app/assets/ui/assets_page.h"
 #include "app/books/ui/finance_page.h"
+#include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
 #include "app/shell/ui/about_tolvek.h"
@@ -425,7 +426,9 @@ void AccountingHome::updateFrame() {
         updateReminder();
         dashboard_->setWide(wide_);
         for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
-        if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
+        if (workspaceWidget_ && !companyOpen_) {
+            content_->setCurrentWidget(workspaceWidget_);
+        } else if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
             content_->setCurrentWidget(catalogWidget_);
         } else if (infoPage_ && !companyOpen_ && infoWidget_) {
             content_->setCurrentWidget(infoWidget_);
@@ -450,6 +453,7 @@ void AccountingHome::rebuildMenu() {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
     if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
+    if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [this] { showWorkspace(0); });
     if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
     if (ledger_) item(app::tr("Bens e depreciação"), [this] { showInfo(AppInfo::assets); });
     const std::pair<const char*, AppInfo> guides[] = {
@@ -463,6 +467,7 @@ void AccountingHome::rebuildMenu() {
     for (const AppInfo page : {AppInfo::filingWhite, AppInfo::filingBlue}) {
         item(appInfoTitle(page), [this, page] { showInfo(page); });
     }
+    if (hasBusiness) item(app::tr("Demonstrativo 確定申告"), [this] { showWorkspace(2); });
     item(app::tr("Documentos para levar à Receita"), [this] { showInfo(AppInfo::taxDocuments); });
     item(app::tr("Atualizações"), [this] { showInfo(AppInfo::updates); });
     QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutTolvek(this); });
@@ -483,6 +488,7 @@ void AccountingHome::chooseSection(int section) {
     infoPage_.reset();
     closeInfoWidget();
     closeCatalog();
+    closeWorkspace();
     setSelection(selection);
     updateFrame();
 }
@@ -494,6 +500,7 @@ void AccountingHome::showInfo(AppInfo page) {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     companyOpen_ = false;
     closeCatalog();
+    closeWorkspace();
     infoPage_ = page;
     openInfoWidget();
     updateFrame();
@@ -543,6 +550,7 @@ void AccountingHome::openCatalog() {
     infoPage_.reset();
     closeInfoWidget();
     closeCatalog();
+    closeWorkspace();
     std::vector<Activity> commercial;
     for (const Activity& activity : activities_) {
         if (activity.usage == Usage::commercial) commercial.push_back(activity);
@@ -564,6 +572,50 @@ void AccountingHome::openCatalog() {
     catalogWidget_->setObjectName("home-catalog-page");
     content_->addWidget(catalogWidget_);
     catalogOpen_ = true;
+    updateFrame();
+}
+
+void AccountingHome::closeWorkspace() {
+    if (!workspaceWidget_) return;
+    content_->removeWidget(workspaceWidget_);
+    workspaceWidget_->deleteLater();
+    workspaceWidget_ = nullptr;
+}
+
+void AccountingHome::showWorkspace(int page) {
+    if (!books_.business || !pagesBuilt_) return;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = false;
+    infoPage_.reset();
+    closeInfoWidget();
+    closeCatalog();
+    closeWorkspace();
+    std::vector<Entry> commercial;
+    for (const Entry& entry : books_.entries)
+        if (entry.usage == Usage::commercial) commercial.push_back(entry);
+    std::vector<Entry> cash;
+    for (const Entry& entry : books_.finance.cashEntries())
+        if (entry.usage == Usage::commercial) cash.push_back(entry);
+    const std::vector<Activity> activities = activities_;
+    auto showHistory = [this](int year) {
+        QMetaObject::invokeMethod(this, [this, year] {
+            HomeSelection selection = selection_;
+            selection.selectedYear = year;
+            selection.allYears = false;
+            selection.activityFilter.reset();
+            selection.categoryFilter.reset();
+            chooseSection(1);
+            selection.section = 1;
+            setSelection(selection);
+            updateFrame();
+        }, Qt::QueuedConnection);
+    };
+    workspaceWidget_ = new ReportsWorkspace(
+        static_cast<WorkspacePage>(page), std::move(commercial),
+        [activities](const Entry& entry) { return entryActivityLabel(entry, activities); },
+        [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
+        books_.assets, homePage_);
+    content_->addWidget(workspaceWidget_);
     updateFrame();
 }
 
@@ -625,6 +677,7 @@ void AccountingHome::closePage() {
         infoPage_.reset();
         closeInfoWidget();
         closeCatalog();
+        closeWorkspace();
     }
     updateFrame();
 }

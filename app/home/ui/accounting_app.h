@@ -103,12 +103,15 @@ public:
     std::optional<AppInfo> infoPage() const { return infoPage_; }
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
-    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value(); }
+    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_; }
     // The asset editor for a purchase entry: the asset that lists the entry
     // among its payments, or a new asset registered from it.
     void editAssetForEntry(const Entry& entry);
     // The Categories screen on the entry form's current side.
     void openCatalog();
+    // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
+    void showWorkspace(int page);
+    QWidget* workspaceWidget() const { return workspaceWidget_; }
     bool catalogOpen() const { return catalogOpen_; }
     // Closes the company page when open, otherwise the other page.
     void closePage();
@@ -182,6 +185,8 @@ private:
     QWidget* profilePage_ = nullptr;
     QWidget* infoWidget_ = nullptr;
     QWidget* catalogWidget_ = nullptr;
+    QWidget* workspaceWidget_ = nullptr;
+    void closeWorkspace();
     class FinancePage* financePage_ = nullptr;
     class AssetsPage* assetsPage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;

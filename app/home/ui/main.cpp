@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/reports/ui/mirror_pdf.h"
 #include "app/shell/app_info.h"
 #include "app/books/ui/csv_import_page.h"
 #include "app/i18n/app_language.h"
@@ -45,6 +46,7 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
         app::AppLanguage::loadTables(engine->project().assetsPath);
         app::loadTaxOffices(engine->project().assetsPath);
         app::CsvImportPage::setAssetsFolder(engine->project().assetsPath);
+        app::setReportAssetsFolder(engine->project().assetsPath);
         try {
             app::loadAppInfoPages(engine->project().assetsPath);
         } catch (const std::exception& e) {

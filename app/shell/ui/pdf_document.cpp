@@ -156,8 +156,9 @@ private:
 
     pdf::BlockMetrics measure(const pdf::Paragraph& p) {
         pdf::BlockMetrics m;
-        m.height = wrappedHeight(fontFor(p.style.face, p.style.size), qs(p.text), doc_.page.contentWidth(),
-                                 alignFlags(p.style.align));
+        m.height = wrappedHeight(fontFor(p.style.face, p.style.size), qs(p.text),
+                                 doc_.page.contentWidth() - 2 * p.padding, alignFlags(p.style.align)) +
+                   2 * p.padding;
         return m;
     }
     pdf::BlockMetrics measure(const pdf::FittedText& t) {
@@ -237,9 +238,11 @@ private:
     }
 
     void paint(QPainter& painter, const pdf::Paragraph& p, const pdf::Placement& item, QPointF origin) {
+        const QRectF box(origin, QSizeF(doc_.page.contentWidth(), item.height));
+        if (p.background != 0) painter.fillRect(d(box), QColor::fromRgba(p.background));
         painter.setFont(fontFor(p.style.face, p.style.size));
         painter.setPen(QColor::fromRgba(p.style.color));
-        painter.drawText(d(QRectF(origin, QSizeF(doc_.page.contentWidth(), item.height))),
+        painter.drawText(d(box.adjusted(p.padding, p.padding, -p.padding, -p.padding)),
                          alignFlags(p.style.align) | Qt::TextWordWrap, qs(p.text));
     }
 

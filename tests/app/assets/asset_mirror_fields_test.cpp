@@ -101,11 +101,14 @@ TEST(AssetMirrorFieldsTest, MethodSpecificFields) {
 
 TEST(AssetMirrorFieldsTest, AcquisitionDates) {
     using namespace std::chrono;
-    EXPECT_EQ(mirrorAcquisitionDate(year{2019} / March / 1), "R1.3");
-    EXPECT_EQ(mirrorAcquisitionDate(year{2024} / April / 1), "R6.4");
-    EXPECT_EQ(mirrorAcquisitionDate(year{1988} / December / 1), "1988.12");
-    EXPECT_EQ(mirrorAcquisitionDate(year{1989} / January / 1), "H1.1");
-    EXPECT_EQ(mirrorAcquisitionDate(year{2018} / December / 31), "H30.12");
+    // The era follows the day: Heisei from 8 January 1989, Reiwa from 1 May 2019.
+    const std::vector<std::pair<core::CivilDate, std::string>> cases{
+        {year{2019} / March / 1, "H31.3"}, {year{2019} / April / 30, "H31.4"}, {year{2019} / May / 1, "R1.5"},
+        {year{2024} / April / 1, "R6.4"},  {year{1988} / December / 1, "1988.12"},
+        {year{1989} / January / 7, "1989.1"}, {year{1989} / January / 8, "H1.1"},
+        {year{2018} / December / 31, "H30.12"},
+    };
+    for (const auto& [date, text] : cases) EXPECT_EQ(mirrorAcquisitionDate(date), text) << text;
 }
 
 } // namespace

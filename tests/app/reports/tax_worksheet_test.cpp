@@ -37,8 +37,8 @@ TEST(TaxWorksheetTest, BlueRowsSkipTotalsAndEndWithTwentyFourMonths) {
         EXPECT_NE(label, "専従者控除");
     }
     ASSERT_GE(rows.size(), 24u);
-    EXPECT_EQ(rows[rows.size() - 24], (WorksheetRow{"1月 · Vendas classificadas no mês", 0}));
-    EXPECT_EQ(rows[rows.size() - 21], (WorksheetRow{"2月 · Compras classificadas no mês", 0}));
+    EXPECT_EQ(rows[rows.size() - 24], (WorksheetRow{tr("{0}月 · Vendas classificadas no mês", {"1"}), 0}));
+    EXPECT_EQ(rows[rows.size() - 21], (WorksheetRow{tr("{0}月 · Compras classificadas no mês", {"2"}), 0}));
     EXPECT_EQ(rows[rows.size() - 22].second, 600'000);
     EXPECT_EQ(rows[rows.size() - 19].second, 900'000);
     const auto closing = std::find(rows.begin(), rows.end(), WorksheetRow{"専従者給与", 0});

@@ -1,0 +1,78 @@
+#include "app/reports/report_pdf.h"
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/reports/report_data.h"
+#include "app/reports/tax_worksheet.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view minusSign = "\u2212";
+
+std::string hyphenated(std::string money) {
+    if (money.starts_with(minusSign)) money = "-" + money.substr(minusSign.size());
+    return money;
+}
+
+} // namespace
+
+pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry&)>& entryCategoryLabel,
+                                     const std::string& businessName, const std::vector<Entry>& entries,
+                                     const std::string& period, pdf::PageFormat format) {
+    std::vector<Entry> income, expense;
+    for (const auto& entry : entries) (entry.isIncome ? income : expense).push_back(entry);
+    const std::int64_t incomeTotal = totalOf(income), expenseTotal = totalOf(expense);
+    const std::int64_t result = incomeTotal - expenseTotal;
+
+    pdf::Document doc;
+    doc.page = format;
+    doc.page.margin = 32;
+    doc.title = tr("Relatório do fluxo de caixa");
+    doc.runningHeader = businessName;
+    doc.pageNumbers = true;
+    doc.blocks.push_back(pdf::Paragraph{doc.title, {18}});
+    doc.blocks.push_back(pdf::Paragraph{period});
+    doc.blocks.push_back(pdf::Spacer{8});
+    doc.blocks.push_back(pdf::Paragraph{tr("Receitas {0}   Despesas {1}", {yen(incomeTotal), yen(expenseTotal)})});
+    pdf::Paragraph resultLine{tr("Resultado {0}", {hyphenated(yen(result))})};
+    resultLine.padding = 5;
+    if (result < 0) {
+        // The standard figures face covers Latin-1 only: a label in another
+        // script keeps the document's bold face, whatever the language.
+        resultLine.style = {10, boldFaceFor(resultLine.text), pdf::Align::left, 0xFF9C2020};
+        resultLine.background = 0xFFFFE5E5;
+    }
+    doc.blocks.push_back(std::move(resultLine));
+    doc.blocks.push_back(pdf::Spacer{12});
+
+    pdf::Table table;
+    table.fontSize = 9;
+    table.columns = {{tr("Data"), pdf::ColumnWidth::points(58)},
+                     {tr("Tipo"), pdf::ColumnWidth::points(46)},
+                     {tr("Descrição / contato"), pdf::ColumnWidth::share(5)},
+                     {tr("Categoria"), pdf::ColumnWidth::share(4)},
+                     {tr("Valor"), pdf::ColumnWidth::points(60), pdf::Align::right}};
+    for (const auto& entry : entries) {
+        std::string description = entry.description;
+        if (entry.contact && !entry.contact->empty()) description += "\n" + *entry.contact;
+        const std::string money = yen(entry.amount);
+        pdf::Cell value{hyphenated(money)};
+        if (money.starts_with(minusSign)) value = {value.text, pdf::Face::figures, 0xFF9C2020, 0xFFFFE5E5};
+        table.rows.push_back({{reportDate(entry.date)},
+                              {entry.isIncome ? tr("Receita") : tr("Despesa")},
+                              {description},
+                              {entryCategoryLabel(entry)},
+                              value});
+    }
+    doc.blocks.push_back(std::move(table));
+    return doc;
+}
+
+std::string cashFlowReportFileName(int year, std::optional<int> month) {
+    std::string name = "relatorio-" + std::to_string(year);
+    if (month) name += (*month < 10 ? "-0" : "-") + std::to_string(*month);
+    return name + ".pdf";
+}
+
+} // namespace app

@@ -1,0 +1,201 @@
+#include "app/reports/ui/declaration_form.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/table_viewport.h"
+
+namespace app {
+namespace {
+
+QFont sized(double pixels, bool bold = false) {
+    QFont font = QApplication::font();
+    font.setPixelSize(static_cast<int>(pixels));
+    font.setBold(bold);
+    return font;
+}
+
+// Shrinks the type until the text fits the width (never enlarges it).
+QFont fitted(QFont font, const QString& text, double width) {
+    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+} // namespace
+
+StatementGridCanvas::StatementGridCanvas(const DeclarationSummary& summary, QWidget* parent)
+    : QWidget(parent), summary_(summary), cells_(statementGrid(summary)) {
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    new LanguageScope(this, [this] {
+        cells_ = statementGrid(summary_);
+        update();
+    });
+}
+
+QSize StatementGridCanvas::sizeHint() const {
+    return {static_cast<int>(statementGridWidth), static_cast<int>(statementGridHeight)};
+}
+
+const GridCell* StatementGridCanvas::amountAt(QPointF point) const {
+    for (const auto& cell : cells_)
+        if (cell.kind == GridCell::Kind::amount && cell.value &&
+            QRectF(cell.x, cell.y, cell.width, cell.height).contains(point))
+            return &cell;
+    return nullptr;
+}
+
+void StatementGridCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Qt::white);
+    const QPen border(Qt::black, 0.8);
+    for (const auto& cell : cells_) {
+        const QRectF box(cell.x, cell.y, cell.width, cell.height);
+        if (cell.background) p.fillRect(box, QColor::fromRgba(cell.background));
+        p.setPen(border);
+        p.drawLine(box.topLeft(), box.topRight());
+        p.drawLine(box.topLeft(), box.bottomLeft());
+        const QRectF inner = box.adjusted(4, 0, -4, 0);
+        const QString text = qs(cell.text);
+        switch (cell.kind) {
+        case GridCell::Kind::header:
+            p.setFont(sized(14, true));
+            p.drawText(inner, Qt::AlignCenter, text);
+            break;
+        case GridCell::Kind::group: {
+            QString vertical;
+            for (const QChar c : text) vertical += (vertical.isEmpty() ? QString() : QStringLiteral("\n")) + c;
+            p.setFont(sized(14));
+            p.drawText(box, Qt::AlignCenter, vertical);
+            break;
+        }
+        case GridCell::Kind::description:
+            if (cell.formula.empty()) {
+                p.setFont(fitted(sized(15), text, inner.width()));
+                p.drawText(inner, Qt::AlignCenter, text);
+            } else {
+                p.setFont(fitted(sized(15), text, inner.width()));
+                p.drawText(inner.adjusted(0, 0, 0, -14), Qt::AlignHCenter | Qt::AlignBottom, text);
+                p.setFont(sized(12));
+                p.setPen(QColor(0xA2, 0x23, 0x20));
+                p.drawText(inner.adjusted(0, 26, 0, 0), Qt::AlignHCenter | Qt::AlignTop, qs(cell.formula));
+            }
+            break;
+        case GridCell::Kind::marker:
+            if (!text.isEmpty()) {
+                const QRectF circle(box.center().x() - 8.5, box.center().y() - 8.5, 17, 17);
+                p.drawEllipse(circle);
+                p.setFont(fitted(sized(11), text, 15));
+                p.drawText(circle, Qt::AlignCenter, text);
+            }
+            break;
+        case GridCell::Kind::amount:
+            if (!text.isEmpty()) {
+                p.setPen(QColor::fromRgba(cell.color));
+                p.setFont(fitted(sized(15, cell.bold), text, inner.width()));
+                p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, text);
+            }
+            break;
+        }
+    }
+    p.setPen(border);
+    p.drawLine(QPointF(statementGridWidth - 0.4, 0), QPointF(statementGridWidth - 0.4, statementGridHeight));
+    p.drawLine(QPointF(0, statementGridHeight - 0.4), QPointF(statementGridWidth, statementGridHeight - 0.4));
+}
+
+void StatementGridCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (const auto* cell = amountAt(event->position()); cell && event->button() == Qt::LeftButton)
+        emit amountTapped(*cell->line);
+}
+
+bool StatementGridCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        for (const auto& cell : cells_)
+            if (cell.kind == GridCell::Kind::description && !cell.tooltip.empty() &&
+                QRectF(cell.x, cell.y, cell.width, cell.height).contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), qs(cell.tooltip), this);
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+DeclarationForm::DeclarationForm(DeclarationSummary summary, QWidget* parent)
+    : QWidget(parent), summary_(std::move(summary)) {
+    setObjectName("declaration-form");
+    canvas_ = new StatementGridCanvas(summary_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TableViewport(canvas_->sizeHint(), canvas_, {},
+                                        QStringLiteral("declaration-horizontal-scrollbar"), 0, this));
+    connect(canvas_, &StatementGridCanvas::amountTapped, this, &DeclarationForm::showValue);
+}
+
+void DeclarationForm::showValue(DeclarationLine line) {
+    const auto value = summary_.value(line);
+    if (!value) return;
+    const auto& info = lineInfo(line);
+    showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        dialog.setWindowTitle(qs(std::string(info.marker) + " " + std::string(info.japanese)));
+        auto* body = new QWidget;
+        body->setObjectName("declaration-value-dialog");
+        auto* column = new QVBoxLayout(body);
+        auto* title = new QLabel(qs(std::string(info.marker) + " " + std::string(info.japanese)));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        column->addWidget(title);
+        column->addWidget(new QLabel(qs(lineLabel(line))));
+        column->addWidget(new QLabel(qs(yen(*value))));
+        if (isTotalLine(line))
+            column->addWidget(new QLabel(
+                qs(app::tr("Soma provisória com os valores disponíveis · {0}", {std::string(info.formula)}))));
+        if (const auto found = summary_.lineEntries().find(line); found != summary_.lineEntries().end())
+            for (const auto& entry : found->second) {
+                auto* row = new QHBoxLayout;
+                auto* description = new QLabel(qs(entry.description));
+                description->setWordWrap(true);
+                row->addWidget(description, 1);
+                row->addWidget(new QLabel(qs(yen(entry.amount))));
+                column->addLayout(row);
+            }
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* close = new QPushButton(qs(app::tr("Fechar")));
+        auto* copy = new QPushButton(qs(app::tr("Copiar valor")));
+        copy->setObjectName("declaration-copy-value");
+        copy->setDefault(true);
+        buttons->addWidget(close);
+        buttons->addWidget(copy);
+        column->addLayout(buttons);
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        const std::string copied = copiedValue(*value);
+        QObject::connect(copy, &QPushButton::clicked, &dialog, [&dialog, copied] {
+            QApplication::clipboard()->setText(qs(copied));
+            closeDialog(dialog, true);
+        });
+        return body;
+    });
+}
+
+} // namespace app

@@ -1,0 +1,97 @@
+#include "app/reports/ui/mirror_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/i18n/app_language.h"
+#include "app/reports/tax_worksheet.h"
+#include "app/shell/ui/pdf_document.h"
+#include "app/reports/report_entries.h"
+#include "support/pdf_tools.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+using L = DeclarationLine;
+using test::bookEntry;
+
+// TOLVEK_KEEP_PDFS names a folder that receives a copy of every PDF, to look at.
+void keep(const QString& path) {
+    if (const char* folder = std::getenv("TOLVEK_KEEP_PDFS"))
+        QFile::copy(path, QString::fromLocal8Bit(folder) + "/" + QFileInfo(path).fileName());
+}
+
+void expectEmbedded(const QString& path) {
+    keep(path);
+    const auto rows = pdfFontRows(runTool("pdffonts", {path}));
+    EXPECT_FALSE(rows.empty());
+    for (const auto& row : rows) EXPECT_TRUE(fontEmbedded(row)) << row;
+}
+
+std::vector<Entry> year2025() {
+    std::vector<Entry> entries{bookEntry(true, 1'234'567, "売上（収入）金額", 2025, 3),
+                               bookEntry(false, 2'000'000, "仕入金額", 2025, 4)};
+    entries[0].contact = "株式会社みなと商店";
+    return entries;
+}
+
+TEST(MirrorPdfTest, WhiteMirrorPrintsItsFiguresOverTheTwoPageImages) {
+    qtApp();
+    AppLanguage::select("pt");
+    const WhiteTaxMirror mirror(
+        DeclarationSummary(year2025(), 2025, {{L::depreciation, 0}, {L::badDebt, 0}, {L::familyDeduction, 0}}), 2025);
+    const QByteArray pdf = whiteMirrorPdf(mirror);
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, pdf, "shiro-espelho-2025.pdf");
+    EXPECT_EQ(pdfPages(path), 2);
+    const auto [width, height] = pdfPageSize(path);
+    EXPECT_NEAR(width, 841.89, 0.5);
+    EXPECT_NEAR(height, 595.28, 0.5);
+    const std::string page1 = pdfText(path, 1);
+    EXPECT_NE(page1.find("1,234,567"), std::string::npos);
+    EXPECT_NE(page1.find("-765,433"), std::string::npos); // a negative result keeps its "-"
+    EXPECT_NE(page1.find("CONFERÊNCIA"), std::string::npos);
+    EXPECT_NE(page1.find("Receita Nacional do Japão"), std::string::npos);
+    expectEmbedded(path);
+}
+
+TEST(MirrorPdfTest, BlueMirrorHasFourPagesWithNamesInTheDocumentFont) {
+    qtApp();
+    AppLanguage::select("ja");
+    const BlueTaxMirror mirror({{L::depreciation, 0}, {L::badDebt, 0}}, {}, "みなと自動車",
+                               {{"reversals", 0}, {"allocations", 0}, {"familySalary", 0}, {"deduction", 100'000}},
+                               year2025(), 2025);
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, blueMirrorPdf(mirror), "ao-espelho-2025.pdf");
+    EXPECT_EQ(pdfPages(path), 4);
+    EXPECT_NE(nfkc(pdfText(path, 1)).find("みなと自動車"), std::string::npos);
+    EXPECT_NE(nfkc(pdfText(path, 3)).find("株式会社みなと商店"), std::string::npos);
+    EXPECT_NE(pdfText(path, 2).find("1,234,567"), std::string::npos);
+    expectEmbedded(path);
+    AppLanguage::select("pt");
+}
+
+TEST(MirrorPdfTest, WorksheetPrintsNegativeAmountsWithAnAsciiMinus) {
+    qtApp();
+    AppLanguage::select("ja");
+    const ManualValues manual{{L::ownUse, 0}, {L::openingInventory, 0}, {L::closingInventory, 0},
+                              {L::depreciation, 0}, {L::badDebt, 0}, {L::familyDeduction, 0}};
+    const DeclarationSummary summary(year2025(), 2025, manual);
+    const auto doc = taxWorksheetDocument("みなと自動車", TaxRegime::white,
+                                          worksheetRows(summary, TaxRegime::white, {}, nullptr), 2025);
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, renderPdf(doc, PdfTheme::standard()), "shiro-folha-de-conferencia-2025.pdf");
+    const std::string text = nfkc(pdfText(path));
+    EXPECT_NE(text.find("21 所得金額"), std::string::npos); // ㉑ in compatibility form
+    EXPECT_NE(text.find("-¥ 765,433"), std::string::npos);
+    EXPECT_EQ(text.find("\u2212"), std::string::npos);
+    expectEmbedded(path);
+    AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app

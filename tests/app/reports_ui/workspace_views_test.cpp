@@ -1,0 +1,137 @@
+#include "app/reports/ui/reports_workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/i18n/app_language.h"
+#include "app/reports/report_entries.h"
+#include "app/reports/ui/declaration_form.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+using L = DeclarationLine;
+using test::bookEntry;
+
+TEST(DeclarationFormTest, TappingAnAmountCopiesItsPlainDigits) {
+    qtApp();
+    AppLanguage::select("pt");
+    DeclarationForm form(DeclarationSummary({bookEntry(false, 12'345, "仕入金額", 2026)}, 2026, {}));
+    form.resize(900, 900);
+    form.show();
+    const auto& cells = form.canvas()->cells();
+    const auto gross = std::find_if(cells.begin(), cells.end(), [](const GridCell& c) {
+        return c.kind == GridCell::Kind::amount && c.line == L::grossResult;
+    });
+    ASSERT_NE(gross, cells.end());
+    EXPECT_EQ(gross->text, "−¥ 12.345");
+    // A pending manual line has nothing to tap.
+    const auto badDebt = std::find_if(cells.begin(), cells.end(), [](const GridCell& c) {
+        return c.kind == GridCell::Kind::amount && c.line == L::badDebt;
+    });
+    EXPECT_EQ(form.canvas()->amountAt(QPointF(badDebt->x + 5, badDebt->y + 5)), nullptr);
+
+    bool sawDialog = false;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        sawDialog = true;
+        bool formula = false;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            formula |= label->text().contains(QString::fromUtf8("Soma provisória com os valores disponíveis · ④－⑨"));
+        EXPECT_TRUE(formula);
+        auto* copy = dialog->findChild<QPushButton*>("declaration-copy-value");
+        ASSERT_TRUE(copy);
+        copy->click();
+    });
+    QTest::mouseClick(form.canvas(), Qt::LeftButton, {}, QPoint(int(gross->x + 20), int(gross->y + 20)));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(QApplication::clipboard()->text(), "-12345");
+}
+
+TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToReview) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    const std::vector<Entry> cash{bookEntry(true, 100, "売上（収入）金額", thisYear - 1),
+                                  bookEntry(false, 30, "雑費", thisYear - 1),
+                                  bookEntry(true, 50, "売上（収入）金額", thisYear, 3)};
+    ReportsWorkspace tables(WorkspacePage::tables, cash, [](const Entry&) { return std::string("Loja"); },
+                            [](const Entry& e) { return e.category.value_or("?"); }, {}, cash);
+    EXPECT_EQ(tables.year(), thisYear);
+    auto* flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 70"));   // balance before January
+    EXPECT_EQ(flow->item(4, 12)->text(), QString::fromUtf8("¥ 120")); // balance after December
+    EXPECT_FALSE(tables.findChild<QTableWidget*>("grid-expense")); // no expense this year
+
+    tables.chooseYear(thisYear - 1);
+    QApplication::processEvents();
+    auto* expense = tables.findChild<QTableWidget*>("grid-expense");
+    ASSERT_TRUE(expense);
+    EXPECT_EQ(expense->verticalHeaderItem(0)->text(), QString::fromUtf8("雑費"));
+
+    std::vector<Entry> books = cash;
+    books.push_back(bookEntry(false, 9, std::nullopt, thisYear));
+    int historyYear = 0;
+    ReportsWorkspace declaration(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                                 [](const Entry&) { return std::string("Sem classificação fiscal"); },
+                                 [&](int year) { historyYear = year; }, cash);
+    EXPECT_TRUE(declaration.findChild<DeclarationForm*>());
+    auto* open = declaration.findChild<QPushButton*>("workspace-open-history");
+    ASSERT_TRUE(open);
+    open->click();
+    EXPECT_EQ(historyYear, thisYear);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// With TOLVEK_KEEP_PDFS set, pictures of the workspace pages in Portuguese and
+// Japanese go to that folder, to look at.
+TEST(ReportsWorkspaceTest, PicturesOfThePagesWhenAsked) {
+    const char* folder = std::getenv("TOLVEK_KEEP_PDFS");
+    if (!folder) GTEST_SKIP() << "TOLVEK_KEEP_PDFS not set";
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    const int year = core::DateTime::nowLocal().year();
+    std::vector<Entry> books;
+    for (int m = 1; m <= 12; ++m) {
+        books.push_back(bookEntry(true, 180'000 + 1000 * m, "売上（収入）金額", year, m));
+        books.push_back(bookEntry(false, 60'000, "仕入金額", year, m));
+        books.push_back(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", year, m));
+    }
+    books.push_back(bookEntry(false, 3'000, std::nullopt, year, 4));
+    books.push_back(bookEntry(true, 500'000, "売上（収入）金額", year - 1, 6));
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (auto page : {WorkspacePage::tables, WorkspacePage::declaration}) {
+            ReportsWorkspace view(page, books, [](const Entry&) { return std::string("Oficina"); },
+                                  [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); }, {},
+                                  books);
+            view.resize(1100, 1700);
+            view.show();
+            QApplication::processEvents();
+            view.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/workspace-%1-%2.png")
+                                                                  .arg(int(page))
+                                                                  .arg(QString::fromLatin1(language)));
+        }
+    }
+    AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app
