@@ -1,6 +1,7 @@
 // The e-Tax writers over a full household: the expanded document, then a
 // return grown to 40 second-sheet rows with the capital loss pages and the
-// transfer-income statement spliced in. The baseline is the expanded
+// transfer-income statement spliced in, or with the fourth sheet and the
+// five-year loss annexes written from their loss schedule. The baseline is the expanded
 // calculation alone, measured in the same run; compare the ratio.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "etax_lab/expanded_xml_writer.h"
 #include "etax_lab/koc020_xml_writer.h"
 #include "etax_lab/loss_xml_writer.h"
+#include "etax_lab/round2_forms_2026.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
 
@@ -103,6 +105,56 @@ void BM_ReturnWithFortyRowsAndLossPages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReturnWithFortyRowsAndLossPages)->Unit(benchmark::kMicrosecond);
+
+// Losses of 2023 to 2025 (two of designated disasters), a designated stock
+// disaster of the year and a five-year casualty: all five sheets.
+Json lossSection() {
+    Json section = core::parseJson(R"({"carryforward":[], "inventory_disasters":[{"id":"s1","date":"2026-09-01",
+        "documents_confirmed":true,"kind":"trading_stock","description":"Peças","cause":"Incêndio","quantity":10,
+        "unit_cost":50000,"recoverable_value":0,"insurance":100000,"insurance_right_fixed_2026":true,
+        "loss_already_in_closing_inventory":false,"insurance_already_in_revenue":false,"specified_disaster":true,
+        "specified_disaster_confirmed":true,"designation_reference":"Decreto 1"}],
+        "personal_casualties":[{"asset_description":"Casa","id":"c1","date":"2026-08-01","cause":"disaster",
+        "asset_kind":"home","not_business_or_stock":true,"ordinary_living_asset":true,"documents_confirmed":true,
+        "owner":"self","value_before":500000,"recoverable_value":0,"related_expenses":0,"insurance":100000,
+        "five_year":true,"specified_disaster_confirmed":true,"designation_reference":"Decreto 1"}],
+        "asset_reliefs":[{"property_address":"Iwata"}]})");
+    const char* kinds[] = {"business_disaster", "variable_income", "casualty"};
+    for (int year = 2023; year <= 2025; ++year) {
+        for (int k = 0; k < 3; ++k) {
+            Json row = core::parseJson(R"({"original_return_filed":true,"continuous_returns_filed":true,
+                "supporting_documents_confirmed":true,"white_return":true,"original_loss":100000,
+                "previously_used":0})");
+            row["id"] = std::to_string(year) + kinds[k];
+            row["year"] = year;
+            row["kind"] = kinds[k];
+            if (k != 1) {
+                row["five_year_extension"] = true;
+                row["disaster_date"] = std::to_string(year) + "-05-01";
+                row["specified_disaster_confirmed"] = true;
+                row["designation_reference"] = "Decreto 1";
+            }
+            section["carryforward"].push_back(row);
+        }
+    }
+    return section;
+}
+
+void BM_ReturnWithFortyRowsAndLossAnnexes(benchmark::State& state) {
+    const Return r;
+    const auto identity = etax::SyntheticIdentity::parse(r.identity);
+    const std::string rows = fortyRows();
+    const Json section = lossSection();
+    const Json lossValues = {{"total_income", -300000}, {"casualty_deduction", 120000},
+                             {"separate_short_revenue", 1000}, {"separate_short_before_offset", 0},
+                             {"separate_short_gain", 0}};
+    for (auto _ : state) {
+        std::string doc = etax::ExpandedXmlWriter().write(r.business, r.profile, r.details, identity, false);
+        etax::spliceSecondSheet(doc, rows);
+        benchmark::DoNotOptimize(etax::lossForms2026(std::move(doc), section, lossValues, true));
+    }
+}
+BENCHMARK(BM_ReturnWithFortyRowsAndLossAnnexes)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

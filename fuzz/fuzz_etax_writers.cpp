@@ -17,6 +17,7 @@
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/koc020_xml_writer.h"
 #include "etax_lab/loss_xml_writer.h"
+#include "etax_lab/round2_forms_2026.h"
 
 namespace {
 
@@ -61,7 +62,21 @@ const Json& fixture() {
       "assessment": {"short_gain":-300000,"long_gain":800000,"short_net":0,"long_net":500000,"short_deduction":0,
         "long_deduction":500000,"short_income":0,"long_income":0},
       "values": {"ordinary_before_capital_offset":-900000,"ordinary_after_capital_offset":-900000,
-        "capital_short_after_offset":0,"capital_long_after_offset":7,"total_income":-900000}
+        "capital_short_after_offset":0,"capital_long_after_offset":7,"total_income":-900000},
+      "loss_section": {
+        "carryforward":[{"id":"l1","year":2024,"kind":"variable_income","original_return_filed":true,
+          "continuous_returns_filed":true,"supporting_documents_confirmed":true,"white_return":true,
+          "original_loss":400000,"previously_used":0}],
+        "personal_casualties":[{"asset_description":"Casa","id":"c1","date":"2026-08-01","cause":"disaster",
+          "asset_kind":"home","not_business_or_stock":true,"ordinary_living_asset":true,"documents_confirmed":true,
+          "owner":"self","value_before":500000,"recoverable_value":0,"related_expenses":0,"insurance":100000}],
+        "inventory_disasters":[{"id":"s1","date":"2026-09-01","documents_confirmed":true,"kind":"trading_stock",
+          "description":"Peças","cause":"Incêndio","quantity":10,"unit_cost":50000,"recoverable_value":0,
+          "insurance":100000,"insurance_right_fixed_2026":true,"loss_already_in_closing_inventory":false,
+          "insurance_already_in_revenue":false}],
+        "asset_reliefs":[{"property_address":"Iwata"}]},
+      "loss_values": {"total_income":-300000,"casualty_deduction":120000,"separate_short_revenue":1000,
+        "separate_short_before_offset":0,"separate_short_gain":0}
     })");
     return value;
 }
@@ -80,6 +95,12 @@ const char* const slots[][3] = {
     {"complete_profile", "rents", "rent"},  {"receipt", "provider", nullptr},
     {"receipt", "paid", nullptr},           {"values", "total_income", nullptr},
     {"assessment", "long_gain", nullptr},   {"business", "sales", nullptr},
+    {"loss_section", "carryforward", "kind"}, {"loss_section", "carryforward", "original_loss"},
+    {"loss_section", "carryforward", "year"}, {"loss_section", "inventory_disasters", "description"},
+    {"loss_section", "inventory_disasters", "cause"}, {"loss_section", "inventory_disasters", "date"},
+    {"loss_section", "asset_reliefs", "property_address"}, {"loss_section", "aoiro", nullptr},
+    {"loss_values", "total_income", nullptr}, {"loss_values", "carryforward_deduction", nullptr},
+    {"loss_values", "separate_short_revenue", nullptr},
 };
 
 void put(Json& input, const char* const* slot, Json value) {
@@ -166,6 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refusalsOnly([&] { requireDocument(etax::writeCapitalFourthPages(input["assessment"], input["values"], doc), false); });
         refusalsOnly([&] { requireDocument(etax::receiptRowXml(input["receipt"], "KMD"), false); });
         refusalsOnly([&] { requireDocument(etax::casualtyPage("", doc), false); });
+        refusalsOnly([&] {
+            requireDocument(etax::lossForms2026(doc, input["loss_section"], input["loss_values"], data[1] % 3 != 0),
+                            true);
+        });
     });
     return 0;
 }

@@ -289,6 +289,18 @@ TEST(LossFormsTest, FiveYearAnnexes) {
     EXPECT_TRUE(has(out, "<ABW21250>50000</ABW21250>"));
     EXPECT_TRUE(has(out, "</KOA020-7><KOA020-8>"));
     EXPECT_FALSE(has(out, "<KOA020-5>"));
+    pugi::xml_document xml;
+    testing::parseDocument(xml, out);
+    for (const auto& [code, path] : std::vector<std::pair<std::string, std::string>>{
+             {"ABN01520", "KOA020-4/ABN00000/ABN00780/ABN01520"},
+             {"ABU10270", "KOA020-6/ABU10000/ABU10010/ABU10130/ABU10220/ABU10230/ABU10240/ABU10270"},
+             {"ABU10580", "KOA020-6/ABU10000/ABU10010/ABU10130/ABU10550/ABU10560/ABU10580"},
+             {"ABW15572", "KOA020-7/ABW10000/ABW10010/ABW10910/ABW15560/ABW15570/ABW15572"},
+             {"ABW20324", "KOA020-8/ABW20000/ABW20010/ABW20020/ABW20220/ABW20230/ABW20280/ABW20322/ABW20324"},
+             {"ABW21220", "KOA020-8/ABW20000/ABW20010/ABW20830/ABW21220"},
+             {"ABW21250", "KOA020-8/ABW20000/ABW21230/ABW21250"}}) {
+        EXPECT_EQ(testing::pathOf(xml, code), "DATA/RKO0010/CONTENTS/KOA020/" + path) << code;
+    }
 
     // Without a loss of 2023 there is no page of 2023; the eighth always.
     Json later = sec;
