@@ -14,6 +14,7 @@
 #include "etax_lab/asset_disposal_2026.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/combined_annual.h"
+#include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/commercial_rules.h"
 #include "etax_lab/expanded_annual.h"
@@ -411,13 +412,48 @@ private:
         result_["inherited_annuities"] = std::move(annuities);
     }
 
-    // The paper document and the electronic check need the complete
-    // document writer; until it is wired only the missing profile is
-    // reported here.
-    void documents() {
-        if (valueAt(input_, "profile").is_null()) {
-            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+    std::string writeDocument(const Json* profile, bool paperOnly) const {
+        return CombinedXmlWriter::write(business_, base_, details_, extra_, *identity_, gates_.rules18845,
+                                        gates_.rules18846, gates_.rules18850, gates_.rules18852, salary_, profile,
+                                        paperOnly);
+    }
+
+    // Only a refusal of the document is caught here: any other failure is a
+    // fault of the input contract and ends the evaluation.
+    void paperDocument(const Json* profile) {
+        try {
+            std::string document = writeDocument(profile, true);
+            result_["paper_document"] = std::move(document);
+            result_["paper_ready"] = profile != nullptr && !hasIssues();
+            result_["paper_is_electronic_export"] = false;
+        } catch (const core::FormatException& refusal) {
+            addIssue("paper", refusal.what());
         }
+    }
+
+    // The electronic document is produced only to learn whether it can be.
+    bool electronicCheck(const Json* profile) {
+        try {
+            writeDocument(profile, false);
+            return true;
+        } catch (const core::FormatException& refusal) {
+            result_["electronic_issues"].push_back(issue("xml", refusal.what()));
+            return false;
+        }
+    }
+
+    void documents() {
+        const bool withProfile = presentAndNotNull(input_, "profile");
+        const Json profile = withProfile ? record(valueAt(input_, "profile")) : Json();
+        const Json* given = withProfile ? &profile : nullptr;
+        paperDocument(given);
+        if (!withProfile) {
+            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+        } else if (electronicCheck(given)) {
+            result_["fiscal_profile_complete"] = !hasIssues();
+            return;
+        }
+        electronicCheck(nullptr);
     }
 
     void planNotReady() { result_["fiscal_profile_complete"] = false; }
