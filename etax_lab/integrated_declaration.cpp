@@ -71,6 +71,13 @@ std::int64_t integerAt(const Json& map, std::string_view key) {
     return *value;
 }
 
+// The map itself, refused as record refuses it: the stored records of a
+// year are large and only read, so they are not copied.
+const Json& mapInPlace(const Json& value) {
+    if (!value.is_object()) record(value);
+    return value;
+}
+
 bool presentAndNotNull(const Json& map, std::string_view key) { return !valueAt(map, key).is_null(); }
 
 // The working extra's extensions2026 as it stands now: absent or null reads
@@ -239,8 +246,8 @@ private:
     Json assetRows() const { return records(valueAt(record(valueAt(extra_, "business_details")), "asset_rows")); }
 
     void readStoredRecords() {
-        result_["ledger"] =
-            TolvekRecordsAdapter().read(record(valueAt(input_, "records_source")), record(valueAt(input_, "review")));
+        result_["ledger"] = TolvekRecordsAdapter().read(mapInPlace(valueAt(input_, "records_source")),
+                                                        mapInPlace(valueAt(input_, "review")));
         const Json& ledger = result_["ledger"];
         for (const Json& item : records(valueAt(ledger, "issues"))) {
             addIssue(textForm(valueAt(item, "path")), textForm(valueAt(item, "message")));
@@ -376,8 +383,8 @@ private:
         if (!casualties.empty()) casualtySummary(casualties);
         inheritedAnnuities(extensions);
         Json normalized = input_;
-        if (!salary_) core::setKeepingPlace(normalized, "business", businessCopy_);
-        core::setKeepingPlace(normalized, "details", detailsCopy_);
+        if (!salary_) core::setKeepingPlace(normalized, "business", std::move(businessCopy_));
+        core::setKeepingPlace(normalized, "details", std::move(detailsCopy_));
         core::setKeepingPlace(normalized, "extra", extra_);
         result_["normalized_input"] = std::move(normalized);
         result_["electronic_issues"] = Json::array();

@@ -103,7 +103,10 @@ TEST(IntegratedDeclaration, ScreeningAdmits) {
         {"pin_code", false}, {"spinach_count", false}, {"PIN", true}, {"my_numbers", true}, {"mynumber", true},
         {"myーnumber", true}, {"myー number", false}, {"access_token", true}, {"private__key", false},
         // A character of another plane is two characters for the pattern.
-        {"my\U0001F600number", false}, {"my\nnumber", false}};
+        {"my\U0001F600number", false}, {"my\nnumber", false},
+        // ASCII keys, tested on their bytes.
+        {"MY-NUMBER", true}, {"my\rnumber", false}, {"Private.Key", true}, {"xPASSWORDx", true}, {"TOKEN", true},
+        {"aspin", true}, {"mynumbe", false}, {"pinx", false}, {"tok_en", false}};
     for (const Key& k : keys) EXPECT_EQ(secretLookingKey(k.key), k.secret) << k.key;
     // Values are never examined.
     EXPECT_NO_THROW(rejectSecrets(Json{{"note", "password token pin"}}));
