@@ -63,32 +63,34 @@ bool asciiMatchesAt(std::string_view text, std::size_t at, std::string_view word
     return true;
 }
 
-bool asciiContainsPair(std::string_view text, std::string_view first, std::string_view second) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!asciiMatchesAt(text, at, first)) continue;
-        const std::size_t next = at + first.size();
-        if (asciiMatchesAt(text, next, second)) return true;
-        if (next < text.size() && anyCharacter(static_cast<unsigned char>(text[next])) &&
-            asciiMatchesAt(text, next + 1, second)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool asciiContains(std::string_view text, std::string_view word) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (asciiMatchesAt(text, at, word)) return true;
-    }
-    return false;
+// first, at most one character, then second, at at.
+bool asciiPairAt(std::string_view text, std::size_t at, std::string_view first, std::string_view second) {
+    if (!asciiMatchesAt(text, at, first)) return false;
+    const std::size_t next = at + first.size();
+    return asciiMatchesAt(text, next, second) ||
+           (next < text.size() && anyCharacter(static_cast<unsigned char>(text[next])) &&
+            asciiMatchesAt(text, next + 1, second));
 }
 
 // The test on the bytes of an ASCII key, which needs no decoding: one byte
-// is one character there.
+// is one character there. One pass: each word is tried only where its first
+// letter stands.
 bool secretLookingAsciiKey(std::string_view key) {
-    return asciiContainsPair(key, "my", "number") || asciiContains(key, "password") || asciiContains(key, "token") ||
-           asciiContainsPair(key, "private", "key") ||
-           (key.size() >= 3 && asciiMatchesAt(key, key.size() - 3, "pin"));
+    for (std::size_t at = 0; at < key.size(); ++at) {
+        switch (asciiLowerByte(key[at])) {
+        case 'm':
+            if (asciiPairAt(key, at, "my", "number")) return true;
+            break;
+        case 'p':
+            if (asciiMatchesAt(key, at, "password") || asciiPairAt(key, at, "private", "key")) return true;
+            break;
+        case 't':
+            if (asciiMatchesAt(key, at, "token")) return true;
+            break;
+        default: break;
+        }
+    }
+    return key.size() >= 3 && asciiMatchesAt(key, key.size() - 3, "pin");
 }
 
 } // namespace
