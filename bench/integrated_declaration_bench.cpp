@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "etax_lab/combined_annual.h"
+#include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/expanded_annual_engine.h"
 #include "etax_lab/integrated_declaration.h"
 #include "etax_lab/tolvek_records_adapter.h"
@@ -169,7 +170,9 @@ const Prepared& prepared() {
 void BM_IntegratedDeclaration(benchmark::State& state) {
     const Json& input = year().input;
     const Json probe = etax::IntegratedDeclaration().evaluate(input);
-    if (probe["calculation_complete"] != true) state.SkipWithError(probe["issues"].dump().c_str());
+    if (probe["calculation_complete"] != true || !probe.contains("paper_document")) {
+        state.SkipWithError(probe["issues"].dump().c_str());
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(etax::IntegratedDeclaration().evaluate(input));
     }
@@ -211,6 +214,17 @@ void BM_PartCalculation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PartCalculation)->Unit(benchmark::kMicrosecond);
+
+void BM_PartPaperDocument(benchmark::State& state) {
+    const Prepared& p = prepared();
+    const Json& base = year().input["base"];
+    const etax::SyntheticIdentity identity = etax::SyntheticIdentity::parse(year().input["identity"]);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(etax::CombinedXmlWriter::write(p.business, base, p.details, p.extra, identity, true,
+                                                                true, true, true, false, nullptr, true));
+    }
+}
+BENCHMARK(BM_PartPaperDocument)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -51,19 +51,67 @@ bool idCharacter(char c) {
 
 } // namespace
 
+namespace {
+
+char asciiLowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool asciiMatchesAt(std::string_view text, std::size_t at, std::string_view word) {
+    if (at + word.size() > text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (asciiLowerByte(text[at + i]) != word[i]) return false;
+    }
+    return true;
+}
+
+// first, at most one character, then second, at at.
+bool asciiPairAt(std::string_view text, std::size_t at, std::string_view first, std::string_view second) {
+    if (!asciiMatchesAt(text, at, first)) return false;
+    const std::size_t next = at + first.size();
+    return asciiMatchesAt(text, next, second) ||
+           (next < text.size() && anyCharacter(static_cast<unsigned char>(text[next])) &&
+            asciiMatchesAt(text, next + 1, second));
+}
+
+// The test on the bytes of an ASCII key, which needs no decoding: one byte
+// is one character there. One pass: each word is tried only where its first
+// letter stands.
+bool secretLookingAsciiKey(std::string_view key) {
+    for (std::size_t at = 0; at < key.size(); ++at) {
+        switch (asciiLowerByte(key[at])) {
+        case 'm':
+            if (asciiPairAt(key, at, "my", "number")) return true;
+            break;
+        case 'p':
+            if (asciiMatchesAt(key, at, "password") || asciiPairAt(key, at, "private", "key")) return true;
+            break;
+        case 't':
+            if (asciiMatchesAt(key, at, "token")) return true;
+            break;
+        default: break;
+        }
+    }
+    return key.size() >= 3 && asciiMatchesAt(key, key.size() - 3, "pin");
+}
+
+} // namespace
+
 bool secretLookingKey(std::string_view key) {
-    // Most keys are short ASCII words without any of the words' letters
-    // run together; only a key holding one of the first letters needs the
-    // full test.
+    // Most keys are short ASCII words without any of the words' first
+    // letters; only a key holding one of them needs the full test, and an
+    // ASCII key takes it without being decoded.
     bool candidate = false;
+    bool ascii = true;
     for (char c : key) {
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-        if (lower == 'm' || lower == 'p' || lower == 't' || (static_cast<unsigned char>(c) & 0x80)) {
+        const char lower = asciiLowerByte(c);
+        if (static_cast<unsigned char>(c) & 0x80) {
+            ascii = false;
             candidate = true;
             break;
         }
+        candidate = candidate || lower == 'm' || lower == 'p' || lower == 't';
     }
     if (!candidate) return false;
+    if (ascii) return secretLookingAsciiKey(key);
     Points text = core::codePoints(key);
     for (char32_t& c : text) c = asciiLower(c);
     return containsPair(text, U"my", U"number") || contains(text, U"個人番号") || contains(text, U"password") ||

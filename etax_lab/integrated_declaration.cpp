@@ -14,6 +14,7 @@
 #include "etax_lab/asset_disposal_2026.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/combined_annual.h"
+#include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/commercial_rules.h"
 #include "etax_lab/expanded_annual.h"
@@ -69,6 +70,13 @@ std::int64_t integerAt(const Json& map, std::string_view key) {
     const auto value = core::intAt(map, key);
     if (!value) throw core::TypeError("inteiro esperado: " + std::string(key));
     return *value;
+}
+
+// The map itself, refused as record refuses it: the stored records of a
+// year are large and only read, so they are not copied.
+const Json& mapInPlace(const Json& value) {
+    if (!value.is_object()) record(value);
+    return value;
 }
 
 bool presentAndNotNull(const Json& map, std::string_view key) { return !valueAt(map, key).is_null(); }
@@ -240,8 +248,8 @@ private:
     Json assetRows() const { return records(valueAt(record(valueAt(extra_, "business_details")), "asset_rows")); }
 
     void readStoredRecords() {
-        result_["ledger"] =
-            TolvekRecordsAdapter().read(record(valueAt(input_, "records_source")), record(valueAt(input_, "review")));
+        result_["ledger"] = TolvekRecordsAdapter().read(mapInPlace(valueAt(input_, "records_source")),
+                                                        mapInPlace(valueAt(input_, "review")));
         const Json& ledger = result_["ledger"];
         for (const Json& item : records(valueAt(ledger, "issues"))) {
             addIssue(textForm(valueAt(item, "path")), textForm(valueAt(item, "message")));
@@ -377,8 +385,8 @@ private:
         if (!casualties.empty()) casualtySummary(casualties);
         inheritedAnnuities(extensions);
         Json normalized = input_;
-        if (!salary_) core::setKeepingPlace(normalized, "business", businessCopy_);
-        core::setKeepingPlace(normalized, "details", detailsCopy_);
+        if (!salary_) core::setKeepingPlace(normalized, "business", std::move(businessCopy_));
+        core::setKeepingPlace(normalized, "details", std::move(detailsCopy_));
         core::setKeepingPlace(normalized, "extra", extra_);
         result_["normalized_input"] = std::move(normalized);
         result_["electronic_issues"] = Json::array();
@@ -415,13 +423,48 @@ private:
         result_["inherited_annuities"] = std::move(annuities);
     }
 
-    // The paper document and the electronic check need the complete
-    // document writer; until it is wired only the missing profile is
-    // reported here.
-    void documents() {
-        if (valueAt(input_, "profile").is_null()) {
-            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+    std::string writeDocument(const Json* profile, bool paperOnly) const {
+        return CombinedXmlWriter::write(business_, base_, details_, extra_, *identity_, gates_.rules18845,
+                                        gates_.rules18846, gates_.rules18850, gates_.rules18852, salary_, profile,
+                                        paperOnly);
+    }
+
+    // Only a refusal of the document is caught here: any other failure is a
+    // fault of the input contract and ends the evaluation.
+    void paperDocument(const Json* profile) {
+        try {
+            std::string document = writeDocument(profile, true);
+            result_["paper_document"] = std::move(document);
+            result_["paper_ready"] = profile != nullptr && !hasIssues();
+            result_["paper_is_electronic_export"] = false;
+        } catch (const core::FormatException& refusal) {
+            addIssue("paper", refusal.what());
         }
+    }
+
+    // The electronic document is produced only to learn whether it can be.
+    bool electronicCheck(const Json* profile) {
+        try {
+            writeDocument(profile, false);
+            return true;
+        } catch (const core::FormatException& refusal) {
+            result_["electronic_issues"].push_back(issue("xml", refusal.what()));
+            return false;
+        }
+    }
+
+    void documents() {
+        const bool withProfile = presentAndNotNull(input_, "profile");
+        const Json profile = withProfile ? record(valueAt(input_, "profile")) : Json();
+        const Json* given = withProfile ? &profile : nullptr;
+        paperDocument(given);
+        if (!withProfile) {
+            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+        } else if (electronicCheck(given)) {
+            result_["fiscal_profile_complete"] = !hasIssues();
+            return;
+        }
+        electronicCheck(nullptr);
     }
 
     void planNotReady() { result_["fiscal_profile_complete"] = false; }

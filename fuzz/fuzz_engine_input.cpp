@@ -26,7 +26,7 @@ const Json& seed() {
         "special_tax_adjustments":0,"social_insurance_paid":0,"social_eligibility_confirmed":true,
         "social_insurance_label":"国民健康保険","social_excluded_from_business_expenses":true},
       "business":{"sales":1200000,"other_revenue":0,"household_consumption":0,"inventory_applicable":false,
-        "purchases":0,"expenses_excluding_depreciation":200000,"depreciation":0},
+        "opening_inventory":0,"purchases":0,"closing_inventory":0,"expenses_excluding_depreciation":200000,"depreciation":0},
       "details":{"social":[],"spouse":{"id":"sp","name":"Hanako","relation":"配偶者","birth":"1985-04-10",
           "income":500000,"resident":true,"same_household":true,"eligibility_confirmed":true,
           "claimed_elsewhere":false,"disabled":false,"family_worker":false,"legal_marriage":true},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,10 @@ TEST(IntegratedDeclaration, ScreeningAdmits) {
         {"pin_code", false}, {"spinach_count", false}, {"PIN", true}, {"my_numbers", true}, {"mynumber", true},
         {"myーnumber", true}, {"myー number", false}, {"access_token", true}, {"private__key", false},
         // A character of another plane is two characters for the pattern.
-        {"my\U0001F600number", false}, {"my\nnumber", false}};
+        {"my\U0001F600number", false}, {"my\nnumber", false},
+        // ASCII keys, tested on their bytes.
+        {"MY-NUMBER", true}, {"my\rnumber", false}, {"Private.Key", true}, {"xPASSWORDx", true}, {"TOKEN", true},
+        {"aspin", true}, {"mynumbe", false}, {"pinx", false}, {"tok_en", false}};
     for (const Key& k : keys) EXPECT_EQ(secretLookingKey(k.key), k.secret) << k.key;
     // Values are never examined.
     EXPECT_NO_THROW(rejectSecrets(Json{{"note", "password token pin"}}));
@@ -204,6 +210,95 @@ TEST(IntegratedDeclaration, MedicalDetailModeFollowsTheGroups) {
     const Json ungated = withReceipts(17, "18846");
     EXPECT_EQ(ungated.at("calculation_complete"), false);
     EXPECT_EQ(ungated.at("issues").at(0).at("path"), "tax");
+}
+
+// A profile the writer refuses ends the paper step as a "paper" issue with
+// no paper keys; the electronic check fails with it and then succeeds
+// without it, so only one "xml" issue is left.
+TEST(IntegratedDeclaration, IncompleteProfileRefusesThePaperDocument) {
+    Json input = engineInput();
+    input["profile"] = {{"birth", "1980-01-01"}};
+    const Json result = evaluate(input);
+    const std::string refusal = "Contrato de completude ausente ou com campos desconhecidos.";
+    EXPECT_EQ(issueTexts(result), std::vector<std::string>{"paper / " + refusal});
+    EXPECT_FALSE(result.contains("paper_document"));
+    EXPECT_FALSE(result.contains("paper_ready"));
+    EXPECT_EQ(result.at("electronic_issues"), Json::array({{{"path", "xml"}, {"message", refusal}}}));
+    EXPECT_EQ(result.at("fiscal_profile_complete"), false);
+    EXPECT_EQ(keysOf(result).back(), "electronic_issues");
+}
+
+Json caseFile(const std::string& name) {
+    std::ifstream in(std::string(TOLVEK_SOURCE_DIR) + "/tests/cases/" + name + ".json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return core::parseJson(text.str());
+}
+
+struct GoldenPaper {
+    const char* name;
+    std::vector<const char*> present; // paths below CONTENTS
+    std::vector<const char*> absent;  // element names nowhere in the document
+};
+
+// Every golden complete return comes back with its paper document: it parses,
+// opens with the banner, holds the forms its input calls for and carries the
+// figures of the calculation on the first sheet.
+TEST(IntegratedDeclaration, GoldenReturnsCarryTheirPaperDocument) {
+    const std::vector<GoldenPaper> cases = {
+        {"complete_return_salaried_side_business",
+         {"KOA020/KOA020-1/ABB00000/ABB00010/ABB00020", "KOA020/KOA020-2/ABD00000/ABD00010/ABD00020",
+          "KOA110/KOA110-1/AIG00000/AIG00140/AIG00210/AIG00340", "KOA110/KOA110-2/AIK00000/AIK00060"},
+         {"KOA210", "ABB00760"}},
+        {"complete_return_salary_refund",
+         {"KOA020/KOA020-1/ABB00000/ABB00570/ABB00740/ABB00760", "KOA020/KOA020-2/ABD00000/ABD00070"},
+         {"KOA110", "ABB00020", "ABB00280", "ABB00750"}},
+        {"complete_return_blue_proprietor_family",
+         {"KOA210/KOA210-1", "KOA020/KOA020-2/ABY00000/ABY00010", "KOA020/KOA020-2/ABY00000/ABY00150"},
+         {"KOA110", "ABE00000"}},
+        {"complete_return_blue_loss_carried_forward", {"KOA210/KOA210-1"}, {"KOA110"}},
+        {"complete_return_land_sale",
+         {"KOA020/KOA020-3/ABL00000/ABL00720/ABL00730/ABL00750", "KOC050/KOC050-3/EEH00000/EEH00005/EEH00280"},
+         {"KOA210"}},
+        {"complete_return_pensioner_rental",
+         {"KOA020/KOA020-1/ABB00000/ABB00010/ABB00090/ABB00100", "KOA020/KOA020-1/ABB00000/ABB00270/ABB01050/ABB01130",
+          "KOA020/KOA020-2/ABD00000/ABD00010", "KOA130/KOA130-1"},
+         {"KOA110", "ABB00020"}},
+    };
+    const std::vector<std::pair<const char*, const char*>> totals = {
+        {"ABB00450", "social_deduction"}, {"ABB00550", "basic_deduction"}, {"ABB00560", "total_deductions"},
+        {"ABB00580", "taxable_income"},   {"ABB00590", "income_tax"},      {"ABB01020", "reconstruction_tax"},
+        {"ABB01030", "combined_tax"},     {"ABB00710", "withholding"},     {"ABB00720", "declaration_tax"},
+    };
+    for (const auto& golden : cases) {
+        SCOPED_TRACE(golden.name);
+        const Json file = caseFile(golden.name);
+        const Json result = evaluate(file.at("input"));
+        for (const std::string& text : issueTexts(result)) {
+            EXPECT_NE(text.rfind("paper / ", 0), 0u) << text;
+            EXPECT_NE(text.rfind("input / ", 0), 0u) << text;
+        }
+        EXPECT_EQ(result.at("electronic_issues"), Json::array());
+        ASSERT_TRUE(result.contains("paper_document"));
+        EXPECT_EQ(result.at("paper_ready"), file.at("input").contains("profile") && result.at("issues").empty());
+        EXPECT_EQ(result.at("paper_is_electronic_export"), false);
+        const std::string& doc = result.at("paper_document").get_ref<const std::string&>();
+        pugi::xml_document xml;
+        testing::parseDocument(xml, doc);
+        const auto banner = xml.first_child().type() == pugi::node_comment ? xml.first_child() : pugi::xml_node();
+        EXPECT_NE(std::string(banner.value()).find("EXPERIMENTAL PARCIAL."), std::string::npos);
+        EXPECT_NE(std::string(banner.value()).find("export_ready=false"), std::string::npos);
+        const auto forms = xml.child("DATA").child("RKO0010").child("CONTENTS");
+        for (const char* path : golden.present) EXPECT_TRUE(forms.first_element_by_path(path)) << path;
+        for (const char* name : golden.absent) EXPECT_EQ(testing::pathOf(xml, name), "") << name;
+        const Json& values = file.at("expected_subset").at("tax").at("values");
+        const auto sheet = forms.first_element_by_path("KOA020/KOA020-1");
+        for (const auto& [code, key] : totals) {
+            EXPECT_EQ(sheet.find_node([&](pugi::xml_node n) { return std::string(n.name()) == code; }).child_value(),
+                      std::to_string(values.at(key).get<std::int64_t>()))
+                << code;
+        }
+    }
 }
 
 } // namespace
