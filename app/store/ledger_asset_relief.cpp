@@ -76,9 +76,9 @@ void Ledger::applyAssetRelief(const std::string& sourceId, const std::string& re
                                                                       const core::Json&)>& prepare) {
     if (sourceId == replacementId) refuse("Selecione dois bens diferentes.");
     const RecordSet original = backupRecords();
-    ScratchFolder scratchFolder{fs::temp_directory_path() / ("relief-" + newId())};
+    ScratchFolder scratchFolder{fs::temp_directory_path() / ("relief-" + RecordFolder::newId())};
     fs::create_directories(scratchFolder.path);
-    for (const auto& [name, text] : original) replaceFile(scratchFolder.path, name, text);
+    for (const auto& [name, text] : original) RecordFolder::replaceFile(scratchFolder.path, name, text);
     Ledger scratch(scratchFolder.path);
 
     const std::vector<FixedAsset> assets = scratch.readAssets();

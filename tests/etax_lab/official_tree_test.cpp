@@ -28,7 +28,9 @@ TEST(OfficialTree, TablesHaveTheirOfficialShape) {
                            Shape{"KOA020-8", 111, 0}}) {
         const OfficialTree& tree = round2Sheet(s.sheet);
         EXPECT_EQ(tree.leaves().size(), s.leaves) << s.sheet;
-        if (s.groups) EXPECT_EQ(tree.groupCount(), s.groups) << s.sheet;
+        if (s.groups) {
+            EXPECT_EQ(tree.groupCount(), s.groups) << s.sheet;
+        }
         for (const auto& leaf : tree.leaves()) EXPECT_EQ(leaf.path.back(), leaf.code);
     }
     EXPECT_EQ(round2SheetNotations().size(), 7u);

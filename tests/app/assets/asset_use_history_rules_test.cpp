@@ -32,7 +32,9 @@ TEST(AssetUseHistoryRulesTest, DraftChecks) {
         SCOPED_TRACE(c.name);
         const auto error = checkConversionDraft(c.events);
         EXPECT_EQ(error.has_value(), !c.passes);
-        if (error) EXPECT_EQ(*error, kMessage);
+        if (error) {
+            EXPECT_EQ(*error, kMessage);
+        }
     }
 }
 

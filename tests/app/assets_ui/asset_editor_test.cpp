@@ -13,6 +13,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/store/ledger.h"
+#include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
@@ -42,7 +43,7 @@ protected:
         in.onChanged = [this] { ++changes; };
         return in;
     }
-    fs::path root = fs::temp_directory_path() / ("asset-editor-" + Ledger::newId());
+    fs::path root = fs::temp_directory_path() / ("asset-editor-" + core::newRandomId());
     Ledger ledger{root};
     int changes = 0;
     bool closed = false;

@@ -12,6 +12,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/store/ledger.h"
+#include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
@@ -47,7 +48,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
-    fs::path root = fs::temp_directory_path() / ("assets-page-" + Ledger::newId());
+    fs::path root = fs::temp_directory_path() / ("assets-page-" + core::newRandomId());
     Ledger ledger{root};
 };
 

@@ -69,8 +69,11 @@ TEST(StatementGridTest, GridGeometryMarkersAndBlankRows) {
     EXPECT_DOUBLE_EQ(bottom, statementGridHeight);
     const auto* gross = amountOf(cells, L::grossResult);
     EXPECT_EQ(std::tuple(gross->x, gross->y, gross->width), std::tuple(289.0, 38.0 + 44 * 9, 122.0));
-    for (const auto& cell : cells)
-        if (cell.kind == GridCell::Kind::description && cell.line == L::grossResult) EXPECT_EQ(cell.x, 0);
+    for (const auto& cell : cells) {
+        if (cell.kind == GridCell::Kind::description && cell.line == L::grossResult) {
+            EXPECT_EQ(cell.x, 0);
+        }
+    }
 }
 
 } // namespace
