@@ -545,12 +545,7 @@ void AccountingHome::closeCatalog() {
 
 void AccountingHome::openCatalog() {
     if (!ledger_ || !books_.business || !pagesBuilt_) return;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    companyOpen_ = false;
-    infoPage_.reset();
-    closeInfoWidget();
-    closeCatalog();
-    closeWorkspace();
+    closeOpenPages();
     std::vector<Activity> commercial;
     for (const Activity& activity : activities_) {
         if (activity.usage == Usage::commercial) commercial.push_back(activity);
@@ -575,6 +570,15 @@ void AccountingHome::openCatalog() {
     updateFrame();
 }
 
+void AccountingHome::closeOpenPages() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    companyOpen_ = false;
+    infoPage_.reset();
+    closeInfoWidget();
+    closeCatalog();
+    closeWorkspace();
+}
+
 void AccountingHome::closeWorkspace() {
     if (!workspaceWidget_) return;
     content_->removeWidget(workspaceWidget_);
@@ -584,12 +588,7 @@ void AccountingHome::closeWorkspace() {
 
 void AccountingHome::showWorkspace(int page) {
     if (!books_.business || !pagesBuilt_) return;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
-    companyOpen_ = false;
-    infoPage_.reset();
-    closeInfoWidget();
-    closeCatalog();
-    closeWorkspace();
+    closeOpenPages();
     std::vector<Entry> commercial;
     for (const Entry& entry : books_.entries)
         if (entry.usage == Usage::commercial) commercial.push_back(entry);

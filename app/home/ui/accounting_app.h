@@ -187,6 +187,8 @@ private:
     QWidget* catalogWidget_ = nullptr;
     QWidget* workspaceWidget_ = nullptr;
     void closeWorkspace();
+    // Closes the profile, an information page, the catalogue and the workspace.
+    void closeOpenPages();
     class FinancePage* financePage_ = nullptr;
     class AssetsPage* assetsPage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;
