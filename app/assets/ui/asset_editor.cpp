@@ -707,6 +707,7 @@ void AssetEditor::linkPayments() {
         notice->setStyleSheet("color:#9C2020;");
         notice->hide();
         column->addWidget(notice);
+        column->addStretch(1);
         auto* cancel = new QPushButton(t("Cancelar"), &dialog);
         auto* confirm = new QPushButton(t("Vincular selecionados"), &dialog);
         confirm->setObjectName("payment-links-confirm");

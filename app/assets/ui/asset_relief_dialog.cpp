@@ -59,7 +59,8 @@ public:
         scroll_ = new QScrollArea(this);
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setMinimumSize(780, 520);
+        scroll_->setMinimumHeight(420);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         outer->addWidget(scroll_);
         connect(apply_, &QPushButton::clicked, this, [this] { applyRelief(); });
         // Closes once the runner has applied the pair and the books read
@@ -81,6 +82,11 @@ public:
         column_ = new QVBoxLayout(body);
         build();
         column_->addStretch(1);
+        // Long option texts must not widen the form past the dialog.
+        for (QComboBox* box : body->findChildren<QComboBox*>()) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(16);
+        }
         scroll_->setWidget(body);
         recompute();
         QTimer::singleShot(0, this, [this, position] { scroll_->verticalScrollBar()->setValue(position); });

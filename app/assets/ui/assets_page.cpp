@@ -280,9 +280,15 @@ void AssetsPage::rebuild() {
         switch (action) {
         case AssetCardAction::open: model->toggle(row); break;
         case AssetCardAction::following: model->toggleFollowing(row); break;
-        case AssetCardAction::edit: edit(&chosen); break;
-        case AssetCardAction::relief: relief(chosen); break;
-        case AssetCardAction::remove: remove(chosen); break;
+        default:
+            // The dialogs run after the list's own event handling has
+            // returned: books shown meanwhile rebuild the list under them.
+            QMetaObject::invokeMethod(this, [this, chosen, action] {
+                if (action == AssetCardAction::edit) edit(&chosen);
+                if (action == AssetCardAction::relief) relief(chosen);
+                if (action == AssetCardAction::remove) remove(chosen);
+            }, Qt::QueuedConnection);
+            break;
         }
     });
     content_->addWidget(cards_);
