@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -55,9 +56,39 @@ void EngineWindow::applyGeometry(const PixelRect& physical) {
                 static_cast<int>(physical.height() / ratio));
 }
 
+FrameMargins EngineWindow::frameMargins() const {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const double ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    auto physical = [ratio](int logical) { return static_cast<int>(logical * ratio); };
+    return {physical(inner.left() - outer.left()), physical(inner.top() - outer.top()),
+            physical(outer.right() - inner.right()), physical(outer.bottom() - inner.bottom())};
+}
+
+// Once the window manager has framed the window, fit the frame (title bar
+// included) into the work area instead of the content alone.
+void EngineWindow::refitToFrame() {
+    if (!isVisible() || requested_.width == 0) return;
+    const FrameMargins frame = frameMargins();
+    if (frame.left == fittedFrame_.left && frame.top == fittedFrame_.top && frame.right == fittedFrame_.right &&
+        frame.bottom == fittedFrame_.bottom)
+        return;
+    fittedFrame_ = frame;
+    const auto rect = fitOnMonitor(currentMonitor(false), requested_, frame);
+    if (!rect) return;
+    fixedWidth_ = rect->width();
+    applyGeometry(*rect);
+}
+
+void EngineWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    refitToFrame();
+}
+
 bool EngineWindow::open(const QString& title, LogicalSize size) {
     onWindowDestroying();
-    const auto rect = fitOnMonitor(currentMonitor(true), size);
+    requested_ = size;
+    const auto rect = fitOnMonitor(currentMonitor(true), size, fittedFrame_);
     if (!rect) return false;
     fixedWidth_ = rect->width();
     setWindowTitle(title);
@@ -103,7 +134,9 @@ void EngineWindow::onWindowDestroying() {
 }
 
 bool EngineWindow::resizeTo(LogicalSize size) {
-    const auto rect = fitOnMonitor(currentMonitor(false), size);
+    requested_ = size;
+    if (isVisible()) fittedFrame_ = frameMargins();
+    const auto rect = fitOnMonitor(currentMonitor(false), size, fittedFrame_);
     if (!rect) return false;
     fixedWidth_ = rect->width();
     applyGeometry(*rect);
@@ -113,6 +146,7 @@ bool EngineWindow::resizeTo(LogicalSize size) {
 void EngineWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (QWidget* view = content()) view->setGeometry(rect());
+    refitToFrame();
 }
 
 void EngineWindow::changeEvent(QEvent* event) {
