@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -38,6 +37,8 @@
 #include "app/home/ui/business_profile_view.h"
 #include "app/home/ui/dashboard_view.h"
 #include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/program_style.h"
+#include "app/shell/ui/toolkit_translations.h"
 #include "app/home/ui/directory_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
@@ -858,6 +859,7 @@ AccountingApp::AccountingApp(QWidget* parent)
     : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
     setWindowTitle("Tolvek Veículos");
+    useProgramStyle();
     // Numbers left unconfirmed in an input method are confirmed on blur.
     new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);
@@ -881,14 +883,11 @@ AccountingApp::~AccountingApp() {
 }
 
 void AccountingApp::applyLanguage() {
-    // Japanese reads best in a Japanese face; the others keep the default.
-    QFont font = QWidget::font();
-    if (AppLanguage::isJapanese()) {
-        font.setFamilies({"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic"});
-    } else {
-        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), "Noto Sans CJK JP"});
-    }
-    setFont(font);
+    // Japanese reads best in a Japanese face, Chinese in a Simplified-Chinese
+    // one; the others keep the default.
+    // Set for the whole program, so dialogs and Qt's own windows follow.
+    QApplication::setFont(interfaceFont(QApplication::font()));
+    useToolkitTranslations();
 }
 
 } // namespace app

@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/backup_archive.h"
@@ -147,10 +147,10 @@ BackupPage::~BackupPage() = default;
 BackupPage::FileDialogs BackupPage::defaultFileDialogs() {
     return {
         [](QWidget* parent, const QString& suggestedName) {
-            return QFileDialog::getSaveFileName(parent, t("Salvar backup"), suggestedName,
-                                                t("Backup Quorrelantiva") + " (*.rovezidurera)");
+            return chooseFileToSave(parent, t("Salvar backup"), suggestedName,
+                                    t("Backup Quorrelantiva") + " (*.rovezidurera)");
         },
-        [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, t("Restaurar backup")); },
+        [](QWidget* parent) { return chooseFileToOpen(parent, t("Restaurar backup"), QString()); },
     };
 }
 
