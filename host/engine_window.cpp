@@ -1,10 +1,13 @@
 #include "host/engine_window.h"
 
+#include <memory>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMoveEvent>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 
@@ -85,6 +88,21 @@ void EngineWindow::moveEvent(QMoveEvent* event) {
     refitToFrame();
 }
 
+void EngineWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The manager's frame arrives without an event of its own, a little
+    // after the window is mapped: look for it for a few seconds.
+    auto* watch = new QTimer(this);
+    watch->setInterval(100);
+    auto ticks = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticks] {
+        refitToFrame();
+        const FrameMargins frame = frameMargins();
+        if (frame.top > 0 || ++*ticks >= 50) watch->deleteLater();
+    });
+    watch->start();
+}
+
 bool EngineWindow::open(const QString& title, LogicalSize size) {
     onWindowDestroying();
     requested_ = size;
@@ -153,6 +171,7 @@ void EngineWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (QWidget* view = content()) view->setFocus();
+        refitToFrame();
     } else if (event->type() == QEvent::FontChange) {
         if (auto* eng = engine()) eng->reloadSystemFonts();
     }

@@ -157,9 +157,8 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             expectUsableWindow(window, "Criar backup", {200, 80});
             auto* option = window.findChild<QCheckBox*>("backup-use-password");
             ASSERT_NE(option, nullptr);
-            EXPECT_EQ(QApplication::focusWidget(), window.findChild<QPushButton*>("backup-continue"))
-                << "without a field, the main button has the keyboard";
-            QTest::keyClick(option, Qt::Key_Space);
+            EXPECT_EQ(QApplication::focusWidget(), option);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
             QTest::qWait(200);
             EXPECT_TRUE(option->isChecked());
             for (const char* name : {"backup-password", "backup-password-repeat", "backup-continue", "backup-cancel"}) {

@@ -136,6 +136,12 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     content_ = new QStackedLayout(homePage_);
     body_->addWidget(homePage_);
 
+    // The zoom button's own strip, so it floats over no control of a page.
+    zoomStrip_ = new QWidget(this);
+    zoomStrip_->setObjectName("home-zoom-strip");
+    zoomStrip_->setFixedHeight(0);
+    column->addWidget(zoomStrip_);
+
     bottomNavigation_ = new HomeNavigation(this);
     column->addWidget(bottomNavigation_);
     for (HomeNavigation* navigation : {topNavigation_, bottomNavigation_}) {
@@ -759,17 +765,20 @@ void AccountingHome::setZoomButton(QWidget* button) {
 
 void AccountingHome::placeZoomButton() {
     if (!zoomButton_) return;
-    // Above the bottom navigation when it is shown.
+    const int strip = zoomButton_->height() + 8;
+    if (zoomStrip_->height() != strip) zoomStrip_->setFixedHeight(strip);
+    // In its strip, above the bottom navigation when that is shown.
     const int bottom = bottomNavigation_->isVisibleTo(this) ? bottomNavigation_->height() : 0;
-    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 12);
+    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 4);
     zoomButton_->raise();
 }
 
 void AccountingHome::placeNotice() {
-    const int width = this->width();
-    noticeLabel_->setFixedWidth(width);
+    // Beside the zoom button, never over it.
+    const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
+    noticeLabel_->setFixedWidth(std::max(1, width() - left));
     noticeLabel_->adjustSize();
-    noticeLabel_->move(0, height() - noticeLabel_->height());
+    noticeLabel_->move(left, height() - noticeLabel_->height());
 }
 
 void AccountingHome::resizeEvent(QResizeEvent* event) {

@@ -208,6 +208,7 @@ private:
     bool wide_ = false;
     bool pagesBuilt_ = false;
     QWidget* zoomButton_ = nullptr;
+    QWidget* zoomStrip_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
     std::size_t languageListener_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
@@ -127,6 +128,10 @@ private:
 };
 
 bool isField(const QWidget* widget) {
+    // An option to tick is a field; a push button is not.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return !qobject_cast<const QPushButton*>(widget) && button->isCheckable();
+    }
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
            qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
            qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QCalendarWidget*>(widget) ||
