@@ -302,6 +302,24 @@ QWidget* AccountingHome::centredList(QWidget* content, int maximumWidth, const Q
     return list;
 }
 
+// A page whose content scrolls its own rows: it fills the page's height,
+// centred up to maximumWidth.
+QWidget* AccountingHome::fillingPage(QWidget* content, int maximumWidth, const QString& name) {
+    auto* page = new QWidget(homePage_);
+    page->setObjectName(name);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(16, 16, 16, 16);
+    // Content wider than the window is cut, never the frame pushed out.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    page->setMinimumSize(1, 1);
+    content->setMaximumWidth(maximumWidth);
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    content_->addWidget(page);
+    return page;
+}
+
 // The pages of the open data, made once: every one follows the books itself.
 void AccountingHome::buildPages() {
     if (pagesBuilt_) return;
@@ -348,23 +366,13 @@ void AccountingHome::buildPages() {
     // it fills the page instead of sitting in the page list.
     auto* history = new HistoryView(*context_);
     sectionColumns_[1] = history;
-    auto* historyPage = new QWidget(homePage_);
-    historyPage->setObjectName("home-section-page-1");
-    auto* historyRow = new QHBoxLayout(historyPage);
-    historyRow->setContentsMargins(16, 16, 16, 64);
-    // A history wider than the window is cut, never the frame pushed out.
-    historyRow->setSizeConstraint(QLayout::SetNoConstraint);
-    historyPage->setMinimumSize(1, 1);
-    historyRow->addStretch(0);
-    historyRow->addWidget(history, 1);
-    historyRow->addStretch(0);
-    content_->addWidget(historyPage);
-    sectionPages_[1] = historyPage;
+    sectionPages_[1] = fillingPage(history, QWIDGETSIZE_MAX, "home-section-page-1");
 
+    // The contact lists scroll their own rows too, over the page's height.
     for (const int section : {2, 3}) {
         auto* directory = new DirectoryView(*context_, section == 3);
         sectionColumns_[section] = directory;
-        sectionPages_[section] = centredList(directory, 680, QString("home-section-page-%1").arg(section));
+        sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
     rebuildProfilePage();
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));

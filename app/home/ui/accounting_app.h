@@ -143,6 +143,7 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
+    QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
     void rebuildProfilePage();
     void rebuildMenu();
     void updateFrame();
