@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -22,6 +23,9 @@
 
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/directory_view.h"
+#include "app/home/ui/history_view.h"
+#include "app/store/entry.h"
+#include "core/civil_time.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/date_picker.h"
@@ -232,6 +236,48 @@ TEST_F(DesktopWindows, DialogsTakeTheKeyboardInTheirFirstField) {
         &ran);
     app::showAboutTolvek(&home());
     EXPECT_TRUE(ran);
+}
+
+// Return in an open list takes the item; Return in the dialog then saves.
+TEST_F(DesktopWindows, ReturnInAnOpenListKeepsTheChoice) {
+    app::Entry loose;
+    loose.description = "Compra sem classe";
+    loose.amount = 300;
+    loose.date = core::DateTime::nowLocal();
+    app::Ledger ledger = *home().ledger();
+    const std::string id = ledger.addEntry(loose).id;
+    home().refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy() && home().books().entries.size() == 1; }, 10000));
+    home().chooseSection(1);
+    auto* history = home().findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    QTest::qWait(100); // the rows are laid out in batches
+    const QRect complete = history->controlRect(QString::fromStdString("entry-complete-" + id));
+    ASSERT_FALSE(complete.isEmpty());
+    bool ran = false;
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, QString::fromUtf8("Completar classificação"), {200, 120});
+            auto* key = window.findChild<QComboBox*>("complete-category");
+            ASSERT_NE(key, nullptr);
+            key->setFocus();
+            key->showPopup();
+            QWidget* popup = key->view()->window();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+            QTest::keyClick(key->view(), Qt::Key_Down);
+            QTest::keyClick(key->view(), Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 2000));
+            EXPECT_TRUE(window.isVisible()) << "Return in the list closed the dialog";
+            EXPECT_EQ(key->currentIndex(), 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        &ran);
+    QTest::mouseClick(history->list()->viewport(), Qt::LeftButton, {}, complete.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !home().books().entries.empty() && home().books().entries.front().category.has_value(); },
+        10000))
+        << "Return saved the choice";
 }
 
 TEST_F(DesktopWindows, ListsOpenAsWindowsNoTallerThanTheirLimit) {

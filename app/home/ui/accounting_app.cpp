@@ -431,6 +431,9 @@ void AccountingHome::updateFrame() {
     page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
     homePage_->setPalette(page);
     homePage_->setAutoFillBackground(true);
+    // The zoom button's strip continues the page.
+    zoomStrip_->setPalette(page);
+    zoomStrip_->setAutoFillBackground(true);
 
     topNavigation_->setVisible(showHome && hasBusiness && wide_);
     bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);

@@ -368,6 +368,7 @@ void HistoryView::completeEntry(const Entry& entry) {
         QComboBox* keyBox = nullptr;
         auto* save = new QPushButton(t("Salvar"));
         save->setObjectName("complete-save");
+        setMainButton(save);
         const auto update = [choice, save] { save->setEnabled(choice->activity || choice->key); };
         if (!entry.activityId) {
             layout->addWidget(new QLabel(t(entry.isIncome ? "Classificação da receita" : "Classificação da despesa")));
