@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -33,6 +32,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
@@ -60,8 +60,7 @@ fs::path toPath(const QString& path) {
 
 CsvImportPage::FileChooser platformChooser() {
     return [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, t("Escolher arquivo CSV"), QString(),
-                                            t("Extrato CSV") + " (*.csv *.tsv *.txt)");
+        return chooseFileToOpen(parent, t("Escolher arquivo CSV"), t("Extrato CSV") + " (*.csv *.tsv *.txt)");
     };
 }
 

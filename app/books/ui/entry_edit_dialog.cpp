@@ -22,6 +22,7 @@
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/dialog_dispose.h"
 #include "app/shell/ui/compact_date.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"

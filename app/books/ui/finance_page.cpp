@@ -26,6 +26,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/notices.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
@@ -594,7 +595,10 @@ void FinancePage::pdf(bool print) {
         const QByteArray bytes = financeStatementPdf(input);
         const std::string name = financeStatementFileName(filter);
         return [alive, bytes, name, print] {
-            if (alive) deliverFinanceStatementPdf(bytes, name, print, alive);
+            if (!alive) return;
+            const bool delivered = deliverFinanceStatementPdf(bytes, name, print, alive);
+            // Saving leaves no other trace on screen.
+            if (delivered && !print && alive) postNotice(alive, t("PDF salvo."));
         };
     });
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -38,6 +37,8 @@
 #include "app/home/ui/business_profile_view.h"
 #include "app/home/ui/dashboard_view.h"
 #include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/program_style.h"
+#include "app/shell/ui/toolkit_translations.h"
 #include "app/home/ui/directory_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
@@ -134,6 +135,12 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     homePage_->setObjectName("home-body");
     content_ = new QStackedLayout(homePage_);
     body_->addWidget(homePage_);
+
+    // The zoom button's own strip, so it floats over no control of a page.
+    zoomStrip_ = new QWidget(this);
+    zoomStrip_->setObjectName("home-zoom-strip");
+    zoomStrip_->setFixedHeight(0);
+    column->addWidget(zoomStrip_);
 
     bottomNavigation_ = new HomeNavigation(this);
     column->addWidget(bottomNavigation_);
@@ -295,6 +302,24 @@ QWidget* AccountingHome::centredList(QWidget* content, int maximumWidth, const Q
     return list;
 }
 
+// A page whose content scrolls its own rows: it fills the page's height,
+// centred up to maximumWidth.
+QWidget* AccountingHome::fillingPage(QWidget* content, int maximumWidth, const QString& name) {
+    auto* page = new QWidget(homePage_);
+    page->setObjectName(name);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(16, 16, 16, 16);
+    // Content wider than the window is cut, never the frame pushed out.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    page->setMinimumSize(1, 1);
+    content->setMaximumWidth(maximumWidth);
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    content_->addWidget(page);
+    return page;
+}
+
 // The pages of the open data, made once: every one follows the books itself.
 void AccountingHome::buildPages() {
     if (pagesBuilt_) return;
@@ -341,23 +366,13 @@ void AccountingHome::buildPages() {
     // it fills the page instead of sitting in the page list.
     auto* history = new HistoryView(*context_);
     sectionColumns_[1] = history;
-    auto* historyPage = new QWidget(homePage_);
-    historyPage->setObjectName("home-section-page-1");
-    auto* historyRow = new QHBoxLayout(historyPage);
-    historyRow->setContentsMargins(16, 16, 16, 64);
-    // A history wider than the window is cut, never the frame pushed out.
-    historyRow->setSizeConstraint(QLayout::SetNoConstraint);
-    historyPage->setMinimumSize(1, 1);
-    historyRow->addStretch(0);
-    historyRow->addWidget(history, 1);
-    historyRow->addStretch(0);
-    content_->addWidget(historyPage);
-    sectionPages_[1] = historyPage;
+    sectionPages_[1] = fillingPage(history, QWIDGETSIZE_MAX, "home-section-page-1");
 
+    // The contact lists scroll their own rows too, over the page's height.
     for (const int section : {2, 3}) {
         auto* directory = new DirectoryView(*context_, section == 3);
         sectionColumns_[section] = directory;
-        sectionPages_[section] = centredList(directory, 680, QString("home-section-page-%1").arg(section));
+        sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
     rebuildProfilePage();
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
@@ -416,6 +431,9 @@ void AccountingHome::updateFrame() {
     page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
     homePage_->setPalette(page);
     homePage_->setAutoFillBackground(true);
+    // The zoom button's strip continues the page.
+    zoomStrip_->setPalette(page);
+    zoomStrip_->setAutoFillBackground(true);
 
     topNavigation_->setVisible(showHome && hasBusiness && wide_);
     bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);
@@ -743,17 +761,20 @@ void AccountingHome::setZoomButton(QWidget* button) {
 
 void AccountingHome::placeZoomButton() {
     if (!zoomButton_) return;
-    // Above the bottom navigation when it is shown.
+    const int strip = zoomButton_->height() + 8;
+    if (zoomStrip_->height() != strip) zoomStrip_->setFixedHeight(strip);
+    // In its strip, above the bottom navigation when that is shown.
     const int bottom = bottomNavigation_->isVisibleTo(this) ? bottomNavigation_->height() : 0;
-    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 12);
+    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 4);
     zoomButton_->raise();
 }
 
 void AccountingHome::placeNotice() {
-    const int width = this->width();
-    noticeLabel_->setFixedWidth(width);
+    // Beside the zoom button, never over it.
+    const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
+    noticeLabel_->setFixedWidth(std::max(1, width() - left));
     noticeLabel_->adjustSize();
-    noticeLabel_->move(0, height() - noticeLabel_->height());
+    noticeLabel_->move(left, height() - noticeLabel_->height());
 }
 
 void AccountingHome::resizeEvent(QResizeEvent* event) {
@@ -843,6 +864,7 @@ AccountingApp::AccountingApp(QWidget* parent)
     : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
     setWindowTitle("Tolvek Veículos");
+    useProgramStyle();
     // Numbers left unconfirmed in an input method are confirmed on blur.
     new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);
@@ -866,14 +888,11 @@ AccountingApp::~AccountingApp() {
 }
 
 void AccountingApp::applyLanguage() {
-    // Japanese reads best in a Japanese face; the others keep the default.
-    QFont font = QWidget::font();
-    if (AppLanguage::isJapanese()) {
-        font.setFamilies({"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic"});
-    } else {
-        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), "Noto Sans CJK JP"});
-    }
-    setFont(font);
+    // Japanese reads best in a Japanese face, Chinese in a Simplified-Chinese
+    // one; the others keep the default.
+    // Set for the whole program, so dialogs and Qt's own windows follow.
+    QApplication::setFont(interfaceFont(QApplication::font()));
+    useToolkitTranslations();
 }
 
 } // namespace app

@@ -143,6 +143,7 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
+    QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
     void rebuildProfilePage();
     void rebuildMenu();
     void updateFrame();
@@ -208,6 +209,7 @@ private:
     bool wide_ = false;
     bool pagesBuilt_ = false;
     QWidget* zoomButton_ = nullptr;
+    QWidget* zoomStrip_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
     std::size_t languageListener_ = 0;

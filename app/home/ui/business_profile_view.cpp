@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -25,6 +25,7 @@
 #include "app/i18n/refusal.h"
 #include "app/home/history_rules.h"
 #include "app/home/ui/home_context.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
@@ -40,8 +41,8 @@ constexpr int kLogoSize = 96;
 constexpr int kRowWidth = 480;
 
 QString chooseImage(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, t("Escolher logotipo"), {},
-                                        t("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
+    return chooseFileToOpen(parent, t("Escolher logotipo"), t("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)",
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
 BusinessProfileView::ImageChooser& imageChooser() {

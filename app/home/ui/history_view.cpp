@@ -144,6 +144,10 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(200);
+    // Rows take the list's width; laid out again when the vertical scroll
+    // bar takes its room, so nothing ends up beneath it.
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     connect(delegate_, &HistoryDelegate::actionClicked, this,
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
@@ -369,6 +373,7 @@ void HistoryView::completeEntry(const Entry& entry) {
         QComboBox* keyBox = nullptr;
         auto* save = new QPushButton(t("Salvar"));
         save->setObjectName("complete-save");
+        setMainButton(save);
         const auto update = [choice, save] { save->setEnabled(choice->activity || choice->key); };
         if (!entry.activityId) {
             layout->addWidget(new QLabel(t(entry.isIncome ? "Classificação da receita" : "Classificação da despesa")));

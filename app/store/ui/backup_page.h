@@ -60,7 +60,8 @@ private:
     void restore(bool recovery);
     std::optional<std::string> askPassword(bool creating);
     bool begin();
-    void finish(const std::string& message = {});
+    // failed: the message says that the action failed.
+    void finish(const std::string& message = {}, bool failed = false);
     // Runs work on a worker, then next on this thread; a failure ends the
     // action with its message (a refusal's own, else failureText).
     void background(std::function<void()> work, std::function<void()> next, std::string failureText);
@@ -71,6 +72,7 @@ private:
     std::optional<core::DateTime> lastBackup_;
     bool recoveryAvailable_ = false;
     std::string message_;
+    bool messageFailed_ = false;
     QLabel* title_ = nullptr;
     QPushButton* cloudToggle_ = nullptr;
     QLabel* cloudText_ = nullptr;

@@ -118,6 +118,9 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
     EXPECT_EQ(home.selection().section, 2);
     EXPECT_EQ(home.selection().directorySearch, "");
     EXPECT_EQ(shownPage(home)->objectName(), "home-section-page-2");
+    // The contact list takes the page's height, not a small box of its own.
+    QCoreApplication::processEvents();
+    EXPECT_GT(shownPage(home)->findChild<QWidget*>("directory-list")->height(), 400);
 
     // A page over the section: the back button closes it, a navigation choice too.
     home.showInfo(app::AppInfo::privacy);

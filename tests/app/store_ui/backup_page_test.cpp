@@ -113,6 +113,7 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(page.message(), "Backup salvo no destino escolhido.");
+    EXPECT_FALSE(page.findChild<QLabel*>("backup-message")->property("failure").toBool());
     EXPECT_TRUE(status->text().startsWith("Último backup confirmado: "));
     EXPECT_TRUE(app::Ledger(root.folder()).readBackupDate());
     EXPECT_TRUE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
@@ -161,5 +162,6 @@ TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
     QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(page.message(), QString::fromStdString(app::tr("A senha está incorreta ou o arquivo foi alterado.")));
+    EXPECT_TRUE(page.findChild<QLabel*>("backup-message")->property("failure").toBool()) << "shown as an error";
     EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
 }
