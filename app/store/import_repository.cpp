@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/store/money_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
@@ -48,7 +49,7 @@ std::string derivedId(const std::string& markId, std::string_view kind) {
 
 std::optional<core::Json> storedRecord(const fs::path& folder, const std::string& name) {
     std::error_code error;
-    if (!fs::exists(folder / name, error)) return std::nullopt;
+    if (!isPlainFile(folder / name)) return std::nullopt;
     return RecordFolder::readRecord(folder / name);
 }
 
