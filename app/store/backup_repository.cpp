@@ -172,7 +172,12 @@ BackupStatus BackupRepository::backupStatus() const {
         const RecordSet records = readBackupRecordsInSection();
         const fs::path fingerprintFile = folder_.root() / kLastBackupFingerprint;
         std::optional<std::string> stored;
-        if (isPlainFile(fingerprintFile)) stored = readStateFile(fingerprintFile);
+        // Anything under that name but a plain file (a folder, a link) is a
+        // failure of the folder, not a missing backup.
+        std::error_code missing;
+        if (fs::symlink_status(fingerprintFile, missing).type() != fs::file_type::not_found) {
+            stored = readStateFile(fingerprintFile);
+        }
         BackupStatus status;
         status.date = readBackupDate();
         status.hasData = std::any_of(records.begin(), records.end(),
