@@ -126,7 +126,7 @@ RecordSet BackupRepository::readBackupRecordsInSection() const {
         }
         for (const auto& entry : listing) {
             std::string name = entry.path().filename().string();
-            if (!isRecordFileName(name) || !isPlainFile(entry)) continue;
+            if (!isRecordFileName(name) || !isRecordEntry(entry)) continue;
             std::string text = readRecordFile(entry.path());
             if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
             records.emplace_back(std::move(name), std::move(text));

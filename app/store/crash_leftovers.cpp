@@ -92,7 +92,11 @@ void removeCrashLeftovers(const RecordFolder& folder) {
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         const fs::path path = it->path();
         if (!RecordFolder::isGenerationName(path.filename().string()) || path == active) continue;
-        if (isPlainFolder(path) && isPlainFile(path / kUnfinishedGenerationStamp)) unfinished.push_back(path);
+        std::error_code emptyError;
+        const bool empty = fs::is_empty(path, emptyError) && !emptyError;
+        if (isPlainFolder(path) && (isPlainFile(path / kUnfinishedGenerationStamp) || empty)) {
+            unfinished.push_back(path); // an empty one was cut off before its stamp
+        }
     }
     for (const fs::path& generation : unfinished) {
         try {

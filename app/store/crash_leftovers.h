@@ -23,7 +23,8 @@ bool isReplacementTemporary(std::string_view name) noexcept;
 
 // Inside a section held by the caller: removes the temporary files of
 // interrupted replacements in the root and the active folder, and every
-// generation folder that was never finished (stamped and not active).
+// generation folder that was never finished (not active, and stamped or
+// still empty).
 void removeCrashLeftovers(const RecordFolder& folder);
 
 // The temporary folders (".quorrelantiva-" + 32 hex) that interrupted saves

@@ -15,6 +15,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/vehicles.h"
 #include "core/errors.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -46,6 +47,14 @@ bool isPlainFolder(const fs::path& path) noexcept {
 bool isLink(const fs::directory_entry& entry) noexcept {
     std::error_code error;
     return entry.symlink_status(error).type() == fs::file_type::symlink && !error;
+}
+
+bool isRecordEntry(const fs::directory_entry& entry) {
+    if (isPlainFile(entry)) return true;
+    if (isLink(entry)) {
+        core::logWarning("tolvek.store", "a link is not a record; left alone: " + entry.path().filename().string());
+    }
+    return false;
 }
 
 std::uintmax_t recordFileLimit() noexcept {

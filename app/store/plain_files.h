@@ -20,6 +20,10 @@ bool isPlainFile(const std::filesystem::directory_entry& entry) noexcept;
 bool isPlainFolder(const std::filesystem::path& path) noexcept;
 // A link of any kind (also a dangling one).
 bool isLink(const std::filesystem::directory_entry& entry) noexcept;
+// Whether a listed entry whose name is a record's may be read as one: only a
+// plain file. A link under a record's name is reported in the log (it is
+// the sign of a tampered folder) and left alone.
+bool isRecordEntry(const std::filesystem::directory_entry& entry);
 
 // The largest a record file can be: a vehicle carrying its whole attachment
 // allowance as base64 is the largest valid record; twice that leaves room

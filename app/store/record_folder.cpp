@@ -135,10 +135,7 @@ std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view pre
         for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
             const std::string name = item.path().filename().string();
             if (!core::startsWith(name, prefix) || !isRecordFileName(name)) continue;
-            if (!isPlainFile(item)) {
-                if (isLink(item)) core::logWarning("tolvek.store", "a link is not a record; left alone: " + name);
-                continue;
-            }
+            if (!isRecordEntry(item)) continue;
             records.emplace_back(name, readRecord(item.path()));
         }
     } catch (const fs::filesystem_error& e) {

@@ -259,6 +259,8 @@ TEST(LedgerHostileFolder, OpeningRemovesOnlyWhatCrashesProvablyLeft) {
     writeText(root / unfinished / ".generation-unfinished", "");
     writeText(root / odd / ".generation-unfinished", "");
     fs::create_directories(root / odd / "photos"); // not the store's own making
+    const std::string empty = ".restore-" + hexId('5');  // cut off before its stamp
+    fs::create_directories(root / empty);
 
     const Ledger ledger = Ledger::open();
     EXPECT_EQ(fileNames(root), (std::set<std::string>{entryName('a'), "notas.tmp",
@@ -267,6 +269,7 @@ TEST(LedgerHostileFolder, OpeningRemovesOnlyWhatCrashesProvablyLeft) {
     EXPECT_EQ(fileNames(root / active), (std::set<std::string>{entryName('b')}));
     EXPECT_EQ(fileNames(root / earlier), (std::set<std::string>{entryName('c')}));
     EXPECT_FALSE(fs::exists(root / unfinished));
+    EXPECT_FALSE(fs::exists(root / empty));
     EXPECT_TRUE(fs::exists(root / odd / "photos"));
     EXPECT_EQ(descriptionsOf(ledger.readEntries()), (std::set<std::string>{"active"}));
 }
