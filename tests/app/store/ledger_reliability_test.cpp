@@ -146,6 +146,7 @@ TEST(LedgerReliability, KilledRestoresLeaveNoUnfinishedGeneration) {
         ::kill(child, SIGKILL);
         ASSERT_TRUE(WIFSIGNALED(waitFor(child)));
 
+        if (!fs::exists(root)) continue; // killed before its first section
         Ledger ledger(root);
         ledger.removeCrashLeftovers();
         std::set<std::string> known;
