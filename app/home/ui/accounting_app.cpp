@@ -195,7 +195,7 @@ void AccountingHome::apply(OpeningResult result) {
         buildPages();
         emit opened();
     } else {
-        notice(qs(openingFailureNotice(result.diagnosticCode)));
+        notice(qs(openingFailureNotice(result.diagnosticCode, result.failureDetails)));
         emit openingFailed(qs(result.diagnosticCode));
     }
     loading_ = false;
