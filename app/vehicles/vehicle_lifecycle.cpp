@@ -9,6 +9,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/record_folder.h"
 #include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_asset_link.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -155,11 +156,6 @@ core::Json textList(const std::vector<std::string>& texts) {
 
 core::Json optionalText(const std::optional<std::string>& text) { return text ? core::Json(*text) : core::Json(); }
 
-core::DateTime localDayOf(const core::CivilDate& date) {
-    return core::DateTime::local(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-                                 static_cast<int>(static_cast<unsigned>(date.day())));
-}
-
 } // namespace
 
 core::DateTime vehicleEffectiveDate(const core::DateTime& date) {
@@ -304,8 +300,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
                    "台帳が変更されました。変更を保持するため開き直してください。");
         }
         const bool changesPurpose = storedVehicle && vehicle.purpose != VehiclePurpose::business;
-        const core::DateTime useDate = localDayOf(asset.useDate);
-        const core::DateTime instant = changesPurpose ? vehicleTransferDate(vehicle, useDate) : vehicleEffectiveDate(useDate);
+        const core::DateTime instant = vehicleAssetInstant(vehicle, asset.useDate, storedVehicle.has_value());
         core::Json beforeAsset;
         if (vehicle.assetId == asset.id) {
             if (const std::optional<core::Json> linked = storedRecord(work, asset.id)) beforeAsset = *linked;

@@ -4,6 +4,7 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_asset_link.h"
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "vehicle_book_fixture.h"
 
@@ -319,6 +320,44 @@ TEST_F(VehicleLifecycleTest, DatesInAZoneWithDaylightSaving) {
         unsetenv("TZ");
     }
     tzset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VehicleLifecycleTest, TheUneditedProposalMatchesTheStockBoughtEarlierToday) {
+    // Bought and prepared earlier today: the proposal and the save value the
+    // stock at the same instant, so the proposal is accepted as it is.
+    save(car);
+    const core::DateTime now = core::DateTime::nowLocal();
+    const core::DateTime earlier = core::startOfLocalDay(now).addMicroseconds(1);
+    record({operationOf(car, "purchase", 800'000, earlier)});
+    record({operationOf(car, "cost", 50'000, earlier, true)});
+    const FixedAsset proposal =
+        app::proposedVehicleAsset(car, entries(), app::Ledger::newAssetId(), core::DateTime::nowLocal());
+    EXPECT_EQ(proposal.cost, 850'000);
+    EXPECT_EQ(proposal.kind, "car");
+    EXPECT_EQ(proposal.life, 6);
+    EXPECT_EQ(proposal.purchaseDate, earlier.date());
+    life.saveVehicleAsset(car, proposal, false);
+    EXPECT_EQ(reread().purpose, VehiclePurpose::business);
+}
+
+TEST(MileageTest, GroupsOfThreeInTheLanguagesSeparator) {
+    struct Case {
+        const char* text;
+        const char* portuguese;
+        const char* japanese;
+    };
+    for (const Case& c : std::vector<Case>{{"1234567", "1.234.567", "1,234,567"}, {"123", "123", "123"},
+                                           {"12345 km", "12.345", "12,345"}, {"", "", ""}}) {
+        app::AppLanguage::select("pt");
+        EXPECT_EQ(app::formatMileage(c.text), c.portuguese);
+        app::AppLanguage::select("ja");
+        EXPECT_EQ(app::formatMileage(c.text), c.japanese);
+    }
+    app::AppLanguage::select("pt");
 }
 
 } // namespace
