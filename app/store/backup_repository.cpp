@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -233,7 +234,24 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             fs::create_directories(folder_.root());
             fs::create_directory(folder);
             try {
-                for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
+                // A vehicle transaction changes a few records of many: the
+                // others are the very files of the active folder (just compared
+                // with expected), linked instead of written again. Every write
+                // replaces a file by a rename, so a linked file never changes
+                // under the other generation.
+                std::map<std::string_view, std::string_view> unchanged;
+                if (options.vehicleOperation) {
+                    for (const auto& [name, text] : expected) unchanged.emplace(name, text);
+                }
+                for (const auto& [name, text] : records) {
+                    const auto same = unchanged.find(name);
+                    if (same != unchanged.end() && same->second == text) {
+                        std::error_code error;
+                        fs::create_hard_link(active / name, folder / name, error);
+                        if (!error) continue;
+                    }
+                    writeFileDurably(folder / name, text);
+                }
                 if (options.preserveSyncState) {
                     for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
                         if (isRegularFile(entry) && isSyncStateName(entry.path().filename().string())) {

@@ -196,11 +196,19 @@ void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) co
     const RecordSet starting = ledger_.backupRecords();
     const WorkFolder folder(ledger_.root());
     fs::create_directories(folder.path());
-    for (const auto& [name, text] : starting) writeScratch(folder.path() / name, text);
+    // Linked rather than copied: every store write replaces a file by a
+    // rename, so the work ledger never changes a file of the data folder. A
+    // file that changed since the starting set makes the commit fail anyway.
+    const fs::path active = ledger_.directory();
+    for (const auto& [name, text] : starting) {
+        std::error_code error;
+        fs::create_hard_link(active / name, folder.path() / name, error);
+        if (error) writeScratch(folder.path() / name, text);
+    }
     Ledger work(folder.path());
     action(work);
+    // restoreRecords checks every record of the set before it switches.
     const RecordSet staged = work.backupRecords();
-    Ledger::verifyBackupRecords(staged);
     RestoreOptions options;
     options.preserveSyncState = true;
     options.vehicleOperation = true;
