@@ -40,19 +40,4 @@ FixedAsset proposedVehicleAsset(const Vehicle& vehicle, const std::vector<Entry>
     return asset;
 }
 
-std::string formatMileage(std::string_view text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') digits.push_back(c);
-    }
-    const char separator = AppLanguage::selected() == "ja" ? ',' : '.';
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        out.push_back(digits[i]);
-        const std::size_t left = digits.size() - i - 1;
-        if (left > 0 && left % 3 == 0) out.push_back(separator);
-    }
-    return out;
-}
-
 } // namespace app

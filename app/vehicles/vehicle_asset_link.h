@@ -21,8 +21,4 @@ core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate
 FixedAsset proposedVehicleAsset(const Vehicle& vehicle, const std::vector<Entry>& entries, std::string assetId,
                                 const core::DateTime& now);
 
-// The digits of a text grouped by three from the right ("," in Japanese,
-// "." otherwise).
-std::string formatMileage(std::string_view text);
-
 } // namespace app

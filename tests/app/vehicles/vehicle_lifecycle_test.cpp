@@ -4,6 +4,7 @@
 
 #include "app/store/fixed_asset.h"
 #include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/mileage.h"
 #include "app/vehicles/vehicle_asset_link.h"
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "vehicle_book_fixture.h"
@@ -358,6 +359,23 @@ TEST(MileageTest, GroupsOfThreeInTheLanguagesSeparator) {
         EXPECT_EQ(app::formatMileage(c.text), c.japanese);
     }
     app::AppLanguage::select("pt");
+    const app::MileageFormatter formatter;
+    const auto edit = [&](std::u16string before, std::u16string after, int caret) {
+        app::EditingValue old{before, int(before.size()), int(before.size())};
+        app::EditingValue typed{after, caret, caret};
+        return formatter.formatEditUpdate(old, typed);
+    };
+    const app::EditingValue ninth = edit(u"12.345.678", u"12.345.6789", 11);
+    EXPECT_EQ(ninth.text, u"12.345.678");
+    const app::EditingValue middle = edit(u"12.345", u"129.345", 3);
+    EXPECT_EQ(middle.text, u"129.345");
+    EXPECT_EQ(middle.selectionExtent, 3);
+    const app::EditingValue grows = edit(u"12.345", u"192.345", 2);
+    EXPECT_EQ(grows.text, u"192.345");
+    EXPECT_EQ(grows.selectionExtent, 2);
+    const app::EditingValue regroup = edit(u"123.456", u"1273.456", 3);
+    EXPECT_EQ(regroup.text, u"1.273.456");
+    EXPECT_EQ(regroup.selectionExtent, 4);
 }
 
 } // namespace
