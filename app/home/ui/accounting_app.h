@@ -107,6 +107,8 @@ public:
     // The asset editor for a purchase entry: the asset that lists the entry
     // among its payments, or a new asset registered from it.
     void editAssetForEntry(const Entry& entry);
+    // "Veículos • estoque e fichas", over the whole window until it closes.
+    void openVehicles();
     // The Categories screen on the entry form's current side.
     void openCatalog();
     // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
@@ -197,6 +199,7 @@ private:
     QLabel* reminderLine_ = nullptr;
     QLabel* reminderHint_ = nullptr;
     QPushButton* reminderButton_ = nullptr;
+    QPushButton* vehiclesButton_ = nullptr;
     QPixmap branding_;
     engine::BinaryMessenger* messenger_ = nullptr;
     std::unique_ptr<engine::MethodChannel> windowChannel_;

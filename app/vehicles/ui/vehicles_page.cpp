@@ -216,7 +216,23 @@ std::vector<Vehicle> VehiclesPage::listed() const {
 
 void VehiclesPage::rebuild() {
     while (QLayoutItem* item = content_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        // Out of the page at once (lookups see only the new view), deleted
+        // later: the button whose click rebuilt the page may still be running.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* layout = item->layout()) {
+            while (QLayoutItem* inner = layout->takeAt(0)) {
+                if (QWidget* widget = inner->widget()) {
+                    widget->hide();
+                    widget->setParent(nullptr);
+                    widget->deleteLater();
+                }
+                delete inner;
+            }
+        }
         delete item;
     }
     auto* top = new QHBoxLayout;
