@@ -439,7 +439,9 @@ void AccountingHome::updateFrame() {
         updateReminder();
         dashboard_->setWide(wide_);
         for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
-        if (workspaceWidget_ && !companyOpen_) {
+        if (vehiclesWidget_ && !companyOpen_) {
+            content_->setCurrentWidget(vehiclesWidget_);
+        } else if (workspaceWidget_ && !companyOpen_) {
             content_->setCurrentWidget(workspaceWidget_);
         } else if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
             content_->setCurrentWidget(catalogWidget_);
@@ -521,9 +523,20 @@ void AccountingHome::showInfo(AppInfo page) {
 }
 
 void AccountingHome::openVehicles() {
-    if (!ledger_ || busy_) return;
-    openVehiclesPage(this, *ledger_, [] {});
-    // The page stored its changes itself; the home reads the books when it closes.
+    if (!ledger_ || busy_ || !pagesBuilt_) return;
+    closeOpenPages();
+    // The page stores its changes itself and reads the records again; the
+    // home reads the books when it closes.
+    vehiclesWidget_ = new VehiclesPage(*ledger_, {}, homePage_);
+    content_->addWidget(vehiclesWidget_);
+    updateFrame();
+}
+
+void AccountingHome::closeVehicles() {
+    if (!vehiclesWidget_) return;
+    content_->removeWidget(vehiclesWidget_);
+    vehiclesWidget_->deleteLater();
+    vehiclesWidget_ = nullptr;
     refreshAccounting();
 }
 
@@ -598,6 +611,7 @@ void AccountingHome::closeOpenPages() {
     closeInfoWidget();
     closeCatalog();
     closeWorkspace();
+    closeVehicles();
 }
 
 void AccountingHome::closeWorkspace() {
@@ -698,6 +712,7 @@ void AccountingHome::closePage() {
         closeInfoWidget();
         closeCatalog();
         closeWorkspace();
+        closeVehicles();
     }
     updateFrame();
 }

@@ -168,11 +168,18 @@ void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
 }
 
 void VehiclesPage::changed() {
-    waitForReload();
-    fingerprint_.reset();
-    reload();
-    waitForReload();
-    if (onChanged_) onChanged_();
+    // Runs after the action that asked for it has returned: the rebuild
+    // replaces the very button whose click is still being handled.
+    QMetaObject::invokeMethod(this, [this] {
+        fingerprint_.reset();
+        if (reloading_) {
+            pending_->watcher.waitForFinished();
+            take(pending_->watcher.result());
+            fingerprint_.reset();
+        }
+        reload();
+        if (onChanged_) onChanged_();
+    }, Qt::QueuedConnection);
 }
 
 void VehiclesPage::waitForReload() {
@@ -606,7 +613,9 @@ void VehiclesPage::notice(const QString& value) {
 }
 
 void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onChanged) {
-    showFullWindowDialog(parent, [&](QDialog& dialog) -> QWidget* {
+    showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        // As large as the window allows: the page is a screen of its own.
+        if (parent) dialog.resize(parent->window()->size());
         auto* holder = new QWidget(&dialog);
         auto* layout = new QVBoxLayout(holder);
         auto* close = new QPushButton("← " + qs(app::tr("Fechar")), holder);

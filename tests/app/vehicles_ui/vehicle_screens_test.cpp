@@ -171,6 +171,7 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     app::VehiclesPage page(ledger, [] {});
     page.waitForReload();
     ASSERT_EQ(page.listed().size(), 1u);
+    EXPECT_LT(page.minimumSizeHint().width(), 700) << "the page fits the program's fixed-width window";
     page.setSearch("prius");
     EXPECT_EQ(page.listed().size(), 1u);
     page.setSearch("2020");
@@ -183,6 +184,15 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     EXPECT_NE(page.findChild<QPushButton*>("vehicle-op-sale"), nullptr);
     EXPECT_EQ(page.findChild<QPushButton*>("vehicle-op-purchase"), nullptr);
     EXPECT_NE(page.findChild<QWidget*>("vehicle-figures"), nullptr);
+    // An operation saved from the card rebuilds the card it was started from.
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "7000");
+        save(dialog);
+    });
+    page.findChild<QPushButton*>("vehicle-op-cost")->click();
+    QCoreApplication::processEvents();
+    page.waitForReload();
+    EXPECT_EQ(page.findChildren<QWidget*>("vehicle-operation").size(), 2);
     app::AppLanguage::select("ja");
     page.waitForReload();
     EXPECT_EQ(page.findChild<QLabel*>("vehicles-title")->text(), "車両・在庫台帳");
