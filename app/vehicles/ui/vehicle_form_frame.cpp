@@ -191,7 +191,11 @@ void VehicleFormFrame::perform(const std::function<void()>& action) {
     } catch (const core::FormatException& e) {
         if (alive) setError(qs(app::tr(e.message())));
     } catch (const std::exception&) {
-        if (alive) setError(pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。"));
+        if (alive) {
+            setError(failureText_.isEmpty()
+                         ? pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。")
+                         : failureText_);
+        }
     }
     if (alive) setBusy(false);
 }

@@ -57,6 +57,8 @@ public:
     void perform(const std::function<void()>& action);
     QPushButton* saveButton() const { return save_; }
     void setSaveText(const QString& text);
+    // The error line for a failure that is not a refusal.
+    void setFailureText(const QString& text) { failureText_ = text; }
 
 private:
     void setBusy(bool busy);
@@ -67,6 +69,7 @@ private:
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QString saveText_;
+    QString failureText_;
     bool busy_ = false;
     std::vector<std::pair<std::string, QLineEdit*>> inputs_;
     std::map<std::string, bool> required_;

@@ -75,6 +75,7 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& ve
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-purpose-dialog");
+        frame->setFailureText(pick("Não foi possível concluir. Os dados foram mantidos.", "完了できませんでした。データは保持されています。"));
         dialog.setWindowTitle(pick("Alterar finalidade • mesma ficha", "用途変更・同じ台帳"));
         auto* body = frame->body();
         body->addWidget(note(qs(vehicle.name) + "\n" + qs(purposeLabel(vehicle.purpose)), frame));
