@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -221,9 +222,25 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 // Stamped until it becomes active, so that a crash before the
                 // switch leaves a folder that the next opening knows to remove.
                 writeFileUnsynced(folder / kUnfinishedGenerationStamp, "");
-                // Written unflushed and made durable in one pass below: one
-                // wait for the whole set instead of one per record.
-                for (const auto& [name, text] : records) writeFileUnsynced(folder / name, text);
+                // A vehicle transaction changes a few records of many: the
+                // others are the very files of the active folder (just compared
+                // with expected), linked instead of written again. Every write
+                // replaces a file by a rename, so a linked file never changes
+                // under the other generation. The rest is written unflushed and
+                // made durable in one pass below.
+                std::map<std::string_view, std::string_view> unchanged;
+                if (options.vehicleOperation) {
+                    for (const auto& [name, text] : expected) unchanged.emplace(name, text);
+                }
+                for (const auto& [name, text] : records) {
+                    const auto same = unchanged.find(name);
+                    if (same != unchanged.end() && same->second == text) {
+                        std::error_code error;
+                        fs::create_hard_link(active / name, folder / name, error);
+                        if (!error) continue;
+                    }
+                    writeFileUnsynced(folder / name, text);
+                }
                 if (options.preserveSyncState) {
                     for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
                         if (isPlainFile(entry) && isSyncStateName(entry.path().filename().string())) {

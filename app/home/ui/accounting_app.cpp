@@ -27,6 +27,8 @@
 #include "app/books/ui/activity_catalog_view.h"
 #include "app/assets/ui/asset_editor.h"
 #include "app/assets/ui/assets_page.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "app/books/ui/finance_page.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
@@ -85,6 +87,7 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    VehicleLedger::install();
     runner_ = new BackgroundRunner(
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
         [this](const std::string& message) { notice(qs(message)); }, this);
@@ -225,6 +228,7 @@ void AccountingHome::retranslate() {
     if (reminderButton_) {
         reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
         reminderButton_->setText(qs(app::tr("Fazer backup")));
+        vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
     }
     updateFrame();
 }
@@ -281,6 +285,7 @@ void AccountingHome::buildTopBar(QVBoxLayout* column) {
         menuButton_->setEnabled(!busy);
         gearButton_->setEnabled(!busy);
         if (reminderButton_) reminderButton_->setEnabled(!busy);
+        if (vehiclesButton_) vehiclesButton_->setEnabled(!busy);
     });
     column->addWidget(topBar_);
 }
@@ -329,6 +334,12 @@ void AccountingHome::buildPages() {
     auto* dashboardLayout = new QVBoxLayout(dashboardColumn);
     dashboardLayout->setContentsMargins(0, 0, 0, 0);
     dashboardLayout->setSpacing(12);
+    vehiclesButton_ = new QPushButton(dashboardColumn);
+    vehiclesButton_->setObjectName("home-vehicles");
+    vehiclesButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                                   " padding:10px 20px; } QPushButton:disabled { background:#9DB3C4; }");
+    connect(vehiclesButton_, &QPushButton::clicked, this, [this] { openVehicles(); });
+    dashboardLayout->addWidget(vehiclesButton_);
     auto* reminder = new QFrame(dashboardColumn);
     reminder->setObjectName("home-backup-reminder");
     reminder->setStyleSheet("QFrame#home-backup-reminder { background:white; border:1px solid #C9D9E8; border-radius:12px; }");
@@ -377,6 +388,7 @@ void AccountingHome::buildPages() {
     rebuildProfilePage();
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
     reminderButton_->setText(qs(app::tr("Fazer backup")));
+    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
 }
 
 // A fresh profile card: its fields start from the stored record.
@@ -397,6 +409,7 @@ void AccountingHome::rebuildProfilePage() {
 
 void AccountingHome::updateReminder() {
     if (!reminderCard_) return;
+    vehiclesButton_->setVisible(books_.business.has_value() && !companyOpen_);
     const auto reminder = backupReminder(books_.backupStatus, core::DateTime::nowLocal());
     reminderCard_->setVisible(reminder.has_value());
     if (!reminder) return;
@@ -444,7 +457,9 @@ void AccountingHome::updateFrame() {
         updateReminder();
         dashboard_->setWide(wide_);
         for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
-        if (workspaceWidget_ && !companyOpen_) {
+        if (vehiclesWidget_ && !companyOpen_) {
+            content_->setCurrentWidget(vehiclesWidget_);
+        } else if (workspaceWidget_ && !companyOpen_) {
             content_->setCurrentWidget(workspaceWidget_);
         } else if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
             content_->setCurrentWidget(catalogWidget_);
@@ -470,6 +485,7 @@ void AccountingHome::rebuildMenu() {
     item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
+    if (hasBusiness) item(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳"), [this] { openVehicles(); });
     if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
     if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [this] { showWorkspace(0); });
     if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
@@ -522,6 +538,24 @@ void AccountingHome::showInfo(AppInfo page) {
     infoPage_ = page;
     openInfoWidget();
     updateFrame();
+}
+
+void AccountingHome::openVehicles() {
+    if (!ledger_ || busy_ || !pagesBuilt_) return;
+    closeOpenPages();
+    // The page stores its changes itself and reads the records again; the
+    // home reads the books when it closes.
+    vehiclesWidget_ = new VehiclesPage(*ledger_, {}, homePage_);
+    content_->addWidget(vehiclesWidget_);
+    updateFrame();
+}
+
+void AccountingHome::closeVehicles() {
+    if (!vehiclesWidget_) return;
+    content_->removeWidget(vehiclesWidget_);
+    vehiclesWidget_->deleteLater();
+    vehiclesWidget_ = nullptr;
+    refreshAccounting();
 }
 
 void AccountingHome::editAssetForEntry(const Entry& entry) {
@@ -580,6 +614,7 @@ void AccountingHome::closeOpenPages() {
     closeInfoWidget();
     closeCatalog();
     closeWorkspace();
+    closeVehicles();
 }
 
 void AccountingHome::closeWorkspace() {
@@ -680,6 +715,7 @@ void AccountingHome::closePage() {
         closeInfoWidget();
         closeCatalog();
         closeWorkspace();
+        closeVehicles();
     }
     updateFrame();
 }

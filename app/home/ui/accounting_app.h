@@ -103,10 +103,15 @@ public:
     std::optional<AppInfo> infoPage() const { return infoPage_; }
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
-    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_; }
+    bool pageOpen() const {
+        return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_ || vehiclesWidget_;
+    }
     // The asset editor for a purchase entry: the asset that lists the entry
     // among its payments, or a new asset registered from it.
     void editAssetForEntry(const Entry& entry);
+    // "Veículos • estoque e fichas", over the whole window until it closes.
+    void openVehicles();
+    QWidget* vehiclesPage() const { return vehiclesWidget_; }
     // The Categories screen on the entry form's current side.
     void openCatalog();
     // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
@@ -188,6 +193,7 @@ private:
     QWidget* catalogWidget_ = nullptr;
     QWidget* workspaceWidget_ = nullptr;
     void closeWorkspace();
+    void closeVehicles();
     // Closes the profile, an information page, the catalogue and the workspace.
     void closeOpenPages();
     class FinancePage* financePage_ = nullptr;
@@ -198,6 +204,8 @@ private:
     QLabel* reminderLine_ = nullptr;
     QLabel* reminderHint_ = nullptr;
     QPushButton* reminderButton_ = nullptr;
+    QPushButton* vehiclesButton_ = nullptr;
+    QWidget* vehiclesWidget_ = nullptr;
     QPixmap branding_;
     engine::BinaryMessenger* messenger_ = nullptr;
     std::unique_ptr<engine::MethodChannel> windowChannel_;

@@ -23,6 +23,7 @@ const QColor kRed(0xC6, 0x28, 0x28);
 int lineCount(const HistoryRowText& row) {
     int lines = 2; // title, details
     if (row.pending) lines += 2;
+    if (!row.delivery.empty()) ++lines;
     if (!row.settlement.empty()) ++lines;
     if (!row.account.empty()) ++lines;
     return lines;
@@ -166,6 +167,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         text(qs(AppLanguage::pick("Pendente na declaração", "申告で要確認")), bold, kRed);
         text(qs(row.pendingReason), option.font, kRed);
     }
+    if (!row.delivery.empty()) text(qs(row.delivery), option.font, ink);
     if (!row.settlement.empty()) text(qs(row.settlement), option.font, ink);
     if (!row.account.empty()) text(qs(row.account), option.font, ink);
     text(qs(row.details), option.font, option.palette.color(QPalette::PlaceholderText));
