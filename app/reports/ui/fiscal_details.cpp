@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetricsF>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,8 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/reports/ui/collapsible_section.h"
+#include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/reports/ui/mirror_preview.h"
 #include "app/reports/ui/report_output.h"
@@ -104,7 +105,7 @@ FiscalDetails::FiscalDetails(PageContext context, int year, std::vector<int> yea
     centred->addWidget(body);
     scroll->setWidget(holder);
     outer->addWidget(scroll);
-    new LanguageScope(this, [this] { rebuild(); });
+    new LanguageScope(this, [this] { rebuild(true); });
     rebuild();
     QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
 }
@@ -315,15 +316,10 @@ void FiscalDetails::previewNational() {
 }
 
 QWidget* FiscalDetails::section(FiscalSection section, const std::string& help) {
-    auto* box = new QGroupBox(qs(fiscalSectionLabel(section)));
-    box->setCheckable(true);
-    box->setChecked(section == FiscalSection::income);
     auto* content = new QWidget;
+    content->setObjectName("fiscal-section");
     auto* column = new QVBoxLayout(content);
-    auto* outer = new QVBoxLayout(box);
-    outer->addWidget(content);
-    content->setVisible(box->isChecked());
-    connect(box, &QGroupBox::toggled, content, &QWidget::setVisible);
+    QWidget* box = collapsibleSection(qs(fiscalSectionLabel(section)), content, section == FiscalSection::income);
     column->addWidget(text(help));
     if (section == FiscalSection::income && businessRevenue_ && businessIncome_) {
         auto* use = new QPushButton(qs(app::tr("Usar valores como renda empresarial · 営業等")));
@@ -391,14 +387,12 @@ QWidget* FiscalDetails::section(FiscalSection section, const std::string& help) 
     return box;
 }
 
-void FiscalDetails::rebuild() {
+void FiscalDetails::rebuild(bool keepTyped) {
     // Typed but unsaved figures survive a language change.
     std::map<std::string, QString> typed;
-    for (const auto& [key, input] : inputs_) typed[key] = input->text();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-        }
+    if (keepTyped)
+        for (const auto& [key, input] : inputs_) typed[key] = input->text();
+    discardLayoutContents(column_);
     inputs_.clear();
     problems_.clear();
     sheetButtons_.clear();

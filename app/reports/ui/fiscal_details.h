@@ -57,7 +57,7 @@ private:
     void setBusy(bool busy);
     void showSaved();
     void setMessage(const std::string& text);
-    void rebuild();
+    void rebuild(bool keepTyped = false);
     void updateState();
     QWidget* section(FiscalSection section, const std::string& help);
     bool hasOutput(FiscalSection section) const;

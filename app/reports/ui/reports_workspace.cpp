@@ -21,6 +21,7 @@
 #include "app/reports/cash_flow_report.h"
 #include "app/reports/report_pdf.h"
 #include "app/reports/report_years.h"
+#include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
@@ -160,10 +161,7 @@ void ReportsWorkspace::chooseYear(int year) {
 
 void ReportsWorkspace::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(body_->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    discardLayoutContents(column);
     auto* title = new QLabel(qs(workspaceTitle(page_)));
     QFont headline = title->font();
     headline.setPointSizeF(headline.pointSizeF() * 1.6);

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,8 @@
 #include "app/reports/preparation_inputs.h"
 #include "app/reports/report_years.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/reports/ui/collapsible_section.h"
+#include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/reports/ui/mirror_preview.h"
@@ -78,10 +79,7 @@ std::string taxAgencyUrl(const char* path) { return std::string("https://www.nta
 
 void clear(QWidget* holder) {
     auto* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    discardLayoutContents(layout);
 }
 
 std::string failureText(std::exception_ptr failure, const std::string& fallback) {
@@ -724,10 +722,9 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
     const std::pair<const char*, const std::vector<BlueAccount>*> groups[] = {
         {"Ativos · 資産", &blueAssets()}, {"Dívidas e provisões · 負債", &blueLiabilities()}};
     for (const auto& [title, accounts] : groups) {
-        auto* group = new QGroupBox(qs(app::tr(title)));
-        group->setCheckable(true);
-        group->setChecked(true);
+        auto* group = new QWidget;
         auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(12, 0, 0, 0);
         const std::string prefix = accounts == &blueAssets() ? "asset" : "liability";
         for (const BlueAccount& account : *accounts) {
             const std::string label = app::tr(account.label);
@@ -735,11 +732,7 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
             inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
             inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
         }
-        // Collapsing hides the fields and keeps them.
-        connect(group, &QGroupBox::toggled, group, [group](bool open) {
-            for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(open);
-        });
-        column->addWidget(group);
+        column->addWidget(collapsibleSection(qs(app::tr(title)), group, true));
     }
     column->addWidget(input("capital", "元入金 · " + app::tr("Capital de abertura, mantido no fim do ano"), true));
     column->addWidget(input("ownerWithdrawals", "事業主貸 · " + app::tr("Retiradas pessoais do titular no ano")));

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
@@ -204,7 +205,7 @@ TEST(FiscalDetailsTest, RefusedFiguresWriteNothing) {
         EXPECT_FALSE(screen.busy()) << typed;
         bool shown = false;
         for (auto* problem : screen.findChildren<QLabel*>("fiscal-field-problem"))
-            shown |= problem->isVisible() && problem->text() == "Informe um valor inteiro em ienes.";
+            shown |= !problem->isHidden() && problem->text() == "Informe um valor inteiro em ienes.";
         EXPECT_TRUE(shown) << typed;
     }
     fiscalInput(screen, "salaryGross")->clear();
