@@ -102,6 +102,8 @@ FiscalDetails::FiscalDetails(PageContext context, int year, std::vector<int> yea
     auto* body = new QWidget;
     body->setMaximumWidth(760);
     column_ = new QVBoxLayout(body);
+    // The page scrolls; its sections are never squeezed below their height.
+    column_->setSizeConstraint(QLayout::SetMinimumSize);
     centred->addWidget(body);
     scroll->setWidget(holder);
     outer->addWidget(scroll);

@@ -125,6 +125,8 @@ TaxPreparation::TaxPreparation(QDialog& dialog, std::vector<Entry> entries, int 
     auto* body = new QWidget;
     body->setMaximumWidth(760);
     auto* column = new QVBoxLayout(body);
+    // The page scrolls; its blocks are never squeezed below their height.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     head_ = new QWidget;
     new QVBoxLayout(head_);
     inputs_ = new QWidget;

@@ -14,12 +14,15 @@
 
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
+#include "app/reports/tax_worksheet.h"
 #include "app/reports/ui/fiscal_details.h"
+#include "app/reports/ui/mirror_pdf.h"
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
@@ -355,6 +358,85 @@ TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {
     EXPECT_EQ(save.suggested, "shiro-espelho-2026.pdf");
     EXPECT_EQ(pdfPages(dir.filePath("espelho.pdf")), 2);
     EXPECT_EQ(store.ledger->readFiscalYear(2026).value("preparation.white.adjustment.ownUse", -1), 0);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// With TOLVEK_KEEP_PDFS set, pictures of the screens and their PDFs in
+// Portuguese and Japanese go to that folder, to look at.
+TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
+    const char* kept = std::getenv("TOLVEK_KEEP_PDFS");
+    if (!kept) GTEST_SKIP() << "TOLVEK_KEEP_PDFS not set";
+    const QString folder = QString::fromLocal8Bit(kept);
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    Store store;
+    std::vector<Entry> books;
+    for (int m = 1; m <= 12; ++m) {
+        books.push_back(store.ledger->addEntry(bookEntry(true, 180'000 + 1000 * m, "売上（収入）金額", 2025, m)));
+        books.push_back(store.ledger->addEntry(bookEntry(false, 260'000, "仕入金額", 2025, m)));
+        books.push_back(store.ledger->addEntry(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", 2025, m)));
+    }
+    store.ledger->saveFiscalYear(2025, core::Json{{"salaryGross", 3'200'000}, {"nationalMedical", 45'000},
+                                                  {"nationalDue", 12'300}, {"residentFinal", 98'700}});
+    auto keep = [&](const QByteArray& pdf, const QString& name) {
+        QFile out(folder + "/" + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    };
+    auto shoot = [&](QWidget& widget, const QString& name) {
+        widget.resize(1000, 2600);
+        widget.show();
+        QApplication::processEvents();
+        widget.grab().save(folder + "/" + name + ".png");
+    };
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        const QString lang = QString::fromLatin1(language);
+        ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string("Oficina"); },
+                                 [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); }, {},
+                                 books);
+        reports.setBusiness(Business{"Oficina Sol"});
+        reports.generate(ReportFilter{2025, 3});
+        shoot(reports, "reports-" + lang);
+        {
+            SaveTo save(std::filesystem::path(folder.toStdString()) / ("cash-flow-" + lang.toStdString() + ".pdf"));
+            reports.outputReport(false);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reports.canExport(); }, 20000));
+        }
+        for (const TaxRegime regime : {TaxRegime::white, TaxRegime::blue}) {
+            TaxPreparation* screen = nullptr;
+            std::unique_ptr<QDialog> dialog(preparationDialog(store, books, 2025, screen));
+            settles(*screen);
+            if (regime == TaxRegime::blue) {
+                screen->changePeriod(2025, TaxRegime::blue);
+                settles(*screen);
+            }
+            confirmEveryManualLine(*screen);
+            const QString code = QString::fromLatin1(regimeFileCode(regime).data());
+            dialog->resize(1000, 3600);
+            QApplication::processEvents();
+            dialog->grab().save(folder + "/prepare-" + code + "-" + lang + ".png");
+            keep(regime == TaxRegime::blue ? blueMirrorPdf(screen->blueMirror()) : whiteMirrorPdf(screen->whiteMirror()),
+                 "mirror-" + code + "-" + lang + ".pdf");
+            const pdf::Document sheet = taxWorksheetDocument(
+                "Oficina Sol", regime,
+                worksheetRows(screen->summary(), regime, screen->blueValues(),
+                              regime == TaxRegime::blue ? std::make_unique<BlueTaxMirror>(screen->blueMirror()).get()
+                                                        : nullptr),
+                2025);
+            keep(renderPdf(sheet, PdfTheme::standard()), "worksheet-" + code + "-" + lang + ".pdf");
+        }
+        FiscalDetails fiscal(store.context(), 2025, {2025}, std::nullopt, std::nullopt, 0);
+        settles(fiscal);
+        shoot(fiscal, "fiscal-" + lang);
+        keep(nationalMirror2025Pdf(fiscal.saved()), "national-" + lang + ".pdf");
+    }
+    AppLanguage::select("pt");
 }
 
 } // namespace
