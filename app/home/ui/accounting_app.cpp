@@ -30,6 +30,8 @@
 #include "app/vehicles/ui/vehicles_page.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/books/ui/finance_page.h"
+#include "app/reports/report_years.h"
+#include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
@@ -490,6 +492,8 @@ void AccountingHome::rebuildMenu() {
     if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [this] { showWorkspace(0); });
     if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
     if (ledger_) item(app::tr("Bens e depreciação"), [this] { showInfo(AppInfo::assets); });
+    if (ledger_) item(app::tr("Dados fiscais do ano"), [this] { showInfo(AppInfo::fiscalDetails); });
+    if (hasBusiness) item(workspaceTitle(WorkspacePage::reports), [this] { showWorkspace(1); });
     const std::pair<const char*, AppInfo> guides[] = {
         {"Roteiro da contabilidade", AppInfo::accountingGuide},
         {"Classificações e rendimentos", AppInfo::incomeGuide},
@@ -570,6 +574,7 @@ void AccountingHome::closeInfoWidget() {
     infoWidget_ = nullptr;
     financePage_ = nullptr;
     assetsPage_ = nullptr;
+    fiscalDetailsPage_ = nullptr;
 }
 
 void AccountingHome::closeCatalog() {
@@ -647,11 +652,14 @@ void AccountingHome::showWorkspace(int page) {
             updateFrame();
         }, Qt::QueuedConnection);
     };
-    workspaceWidget_ = new ReportsWorkspace(
+    auto* workspace = new ReportsWorkspace(
         static_cast<WorkspacePage>(page), std::move(commercial),
         [activities](const Entry& entry) { return entryActivityLabel(entry, activities); },
         [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
         books_.assets, homePage_);
+    workspace->setBusiness(*books_.business);
+    workspace->setPageContext(pageContext());
+    workspaceWidget_ = workspace;
     content_->addWidget(workspaceWidget_);
     updateFrame();
 }
@@ -669,6 +677,18 @@ void AccountingHome::openInfoWidget() {
         assetsPage_ = new AssetsPage(pageContext(), homePage_);
         assetsPage_->setData(books_.assets, books_.entries);
         infoWidget_ = assetsPage_;
+    } else if (*infoPage_ == AppInfo::fiscalDetails) {
+        if (!ledger_) return;
+        // 2025 first, then the years of the commercial entries.
+        std::vector<int> years{2025};
+        std::vector<Entry> commercial;
+        for (const Entry& entry : books_.entries)
+            if (entry.usage == Usage::commercial) commercial.push_back(entry);
+        for (int y : reportYears(commercial))
+            if (std::find(years.begin(), years.end(), y) == years.end()) years.push_back(y);
+        fiscalDetailsPage_ = new FiscalDetails(pageContext(), year(), std::move(years), std::nullopt, std::nullopt,
+                                               static_cast<int>(refreshGeneration_), homePage_);
+        infoWidget_ = fiscalDetailsPage_;
     } else if (*infoPage_ == AppInfo::backup) {
         auto* backup = new BackupPage(ledger_, startBackup_, {}, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
@@ -873,6 +893,7 @@ bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
     retranslate();
     if (financePage_) financePage_->setBook(books_.finance);
     if (assetsPage_) assetsPage_->setData(books_.assets, books_.entries);
+    if (fiscalDetailsPage_) fiscalDetailsPage_->setReloadCounter(static_cast<int>(generation));
     emit booksChanged();
     if (filtersChanged) emit selectionChanged();
     return true;

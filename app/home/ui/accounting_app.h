@@ -198,6 +198,7 @@ private:
     void closeOpenPages();
     class FinancePage* financePage_ = nullptr;
     class AssetsPage* assetsPage_ = nullptr;
+    class FiscalDetails* fiscalDetailsPage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;
     class DashboardView* dashboard_ = nullptr;
     QWidget* reminderCard_ = nullptr;
