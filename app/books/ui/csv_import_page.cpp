@@ -150,7 +150,7 @@ QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
                             .arg(fileCard ? "#e7f1fc" : "#ffffff"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
-    // Its size follows the page's text scale (set as it is first shown).
+    // Its size follows the page's text scale (set as it is shown).
     auto* heading = new QLabel(title);
     heading->setProperty(kCardTitle, true);
     column->addWidget(heading);
@@ -173,7 +173,7 @@ CsvImportPage::CsvImportPage(Ledger& ledger, Usage usage, std::function<void()> 
     new LanguageScope(this, [this] { retranslate(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CsvImportPage::leftForeground);
     // Card titles built by later redraws take the text scale as they are
-    // first polished.
+    // shown.
     qApp->installEventFilter(this);
     retranslate();
     applyTextScale();
@@ -765,7 +765,7 @@ bool CsvImportPage::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Resize) showTitle();
         return QWidget::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::Polish && watched->property(kCardTitle).toBool()) {
+    if (event->type() == QEvent::Show && watched->property(kCardTitle).toBool()) {
         if (auto* label = qobject_cast<QLabel*>(watched); label && isAncestorOf(label)) {
             label->setFont(scaledFont(1.3, true));
         }

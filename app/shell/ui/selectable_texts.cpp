@@ -23,7 +23,7 @@ SelectableTexts::SelectableTexts(QWidget* screen) : QObject(screen), screen_(scr
 SelectableTexts::~SelectableTexts() { qApp->removeEventFilter(this); }
 
 bool SelectableTexts::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Polish) {
+    if (event->type() == QEvent::Show) {
         if (auto* label = qobject_cast<QLabel*>(watched); label && screen_->isAncestorOf(label)) {
             makeSelectable(*label);
         }

@@ -8,7 +8,7 @@ namespace app {
 
 // Makes every label inside a screen selectable with the mouse (so that any
 // text can be copied with Ctrl+C), also labels built later: each is set as
-// it is first polished. Lives as long as the screen.
+// it is shown. Lives as long as the screen.
 class SelectableTexts : public QObject {
 public:
     explicit SelectableTexts(QWidget* screen);

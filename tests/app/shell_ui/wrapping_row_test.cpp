@@ -34,11 +34,16 @@ TEST(WrappingRow, ButtonsWrapInsteadOfPassingTheEdge) {
             if (button->geometry().top() != lastTop) ++lines;
             lastTop = button->geometry().top();
             for (QPushButton* other : buttons) {
-                if (other != button) EXPECT_FALSE(button->geometry().intersects(other->geometry()));
+                if (other != button) {
+                    EXPECT_FALSE(button->geometry().intersects(other->geometry()));
+                }
             }
         }
-        if (width == 1200) EXPECT_EQ(lines, 1);
-        if (width == 430) EXPECT_GT(lines, 1);
+        if (width == 1200) {
+            EXPECT_EQ(lines, 1);
+        } else if (width == 430) {
+            EXPECT_GT(lines, 1);
+        }
     }
 }
 
