@@ -350,6 +350,8 @@ TEST_F(EntryEditDialogTest, PastedAmountsAreFilteredAndCut) {
 
 TEST_F(EntryEditDialogTest, AnEmptyNameFieldOffersEveryNameOfTheType) {
     onDialog([&](QDialog& dialog) {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << "focus changes need the active window";
         auto* contact = child<QLineEdit>(dialog, "edit-contact");
         retype(dialog, "edit-contact", "");
         child<QLineEdit>(dialog, "edit-description")->setFocus();
