@@ -46,6 +46,9 @@
 #include "app/home/ui/directory_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
+#include "app/shell/ui/pdf_fonts.h"
+#include "app/shell/ui/selectable_texts.h"
+#include "core/log.h"
 #include "app/home/ui/home_frame.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
@@ -90,6 +93,8 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
     VehicleLedger::install();
+    // Every text of the home screen and its pages can be selected and copied.
+    new SelectableTexts(this);
     runner_ = new BackgroundRunner(
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
         [this](const std::string& message) { notice(qs(message)); }, this);
@@ -174,21 +179,23 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
     connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
     connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
-    QTimer::singleShot(0, this, &AccountingHome::load);
+    QTimer::singleShot(0, this, [this] { load(); });
 }
 
 AccountingHome::~AccountingHome() {
     AppLanguage::removeListener(languageListener_);
 }
 
-void AccountingHome::load() {
+void AccountingHome::load(std::function<void()> opened) {
     auto* watcher = new QFutureWatcher<OpeningResult>(this);
-    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher, opened = std::move(opened)] {
         apply(watcher->result());
         watcher->deleteLater();
+        if (opened) opened();
     });
     watcher->setFuture(QtConcurrent::run([] {
-        return openData(&Ledger::open, [] { return QLocale::system().name().toStdString(); });
+        return openData(&Ledger::open,
+                        [] { return AppLanguage::languageSubtag(QLocale::system().name().toStdString()); });
     }));
 }
 
@@ -199,6 +206,13 @@ void AccountingHome::apply(OpeningResult result) {
         activities_ = mergedActivities(books_.storedActivities);
         buildPages();
         emit opened();
+        if (!unreadableFiles_.empty()) {
+            std::string files;
+            for (const std::string& file : unreadableFiles_) files += (files.empty() ? "" : ", ") + file;
+            notice(qs(app::tr("Alguns arquivos do programa não puderam ser lidos e ficaram de fora: {0}. O restante "
+                              "funciona normalmente.",
+                              {files})));
+        }
     } else {
         notice(qs(openingFailureNotice(result.diagnosticCode, result.failureDetails)));
         emit openingFailed(qs(result.diagnosticCode));
@@ -384,6 +398,10 @@ void AccountingHome::buildPages() {
     // The contact lists scroll their own rows too, over the page's height.
     for (const int section : {2, 3}) {
         auto* directory = new DirectoryView(*context_, section == 3);
+        connect(directory, &DirectoryView::contactRenamed, this,
+                [this](bool isCustomer, const QString& oldName, const QString& newName) {
+                    if (entryForm_) entryForm_->followContactRename(isCustomer, oldName.toStdString(), newName.toStdString());
+                });
         sectionColumns_[section] = directory;
         sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
@@ -400,14 +418,24 @@ void AccountingHome::rebuildProfilePage() {
         profilePage_->deleteLater();
     }
     auto* profile = new BusinessProfileView(*context_);
-    connect(profile, &BusinessProfileView::saved, this, [this](bool) {
-        if (companyOpen_) {
-            companyOpen_ = false;
-            updateFrame();
-        }
-    });
+    connect(profile, &BusinessProfileView::saved, this, [this](bool first) { returnAfterProfileSave(first); });
     profilePage_ = centredList(profile, 560, "home-profile-page");
 }
+
+// A saved profile leaves every page and any review for the first view; the
+// first save also starts the entry form afresh for the new business.
+void AccountingHome::returnAfterProfileSave(bool first) {
+    closeOpenPages();
+    if (auto* history = qobject_cast<HistoryView*>(sectionColumns_[1])) history->setReview({});
+    HomeSelection selection = selection_;
+    if (selection.section != 0) selection.directorySearch.clear();
+    selection.section = 0;
+    setSelection(selection);
+    if (first && entryForm_) entryForm_->clearForNewBusiness();
+    updateFrame();
+}
+
+void AccountingHome::setUnreadableFiles(std::vector<std::string> files) { unreadableFiles_ = std::move(files); }
 
 void AccountingHome::updateReminder() {
     if (!reminderCard_) return;
@@ -702,14 +730,15 @@ void AccountingHome::openInfoWidget() {
                 if (self) self->setBusy(false);
             });
         });
-        connect(backup, &BackupPage::restored, this, [this] {
+        // The restored data is opened again while the page stays as it is;
+        // the restore ends once the books are shown.
+        backup->setOnRestored([this](std::function<void()> done) {
+            if (auto* history = qobject_cast<HistoryView*>(sectionColumns_[1])) history->setReview({});
             HomeSelection selection = selection_;
             selection.activityFilter.reset();
             selection.categoryFilter.reset();
             setSelection(selection);
-            loading_ = true;
-            updateBody();
-            load();
+            load(std::move(done));
         });
         infoWidget_ = backup;
     } else {
@@ -945,9 +974,13 @@ AccountingApp::~AccountingApp() {
 }
 
 void AccountingApp::applyLanguage() {
-    // Japanese reads best in a Japanese face, Chinese in a Simplified-Chinese
-    // one; the others keep the default.
-    // Set for the whole program, so dialogs and Qt's own windows follow.
+    // The toolkit's own texts (the date picker's months and weekdays, its
+    // dialogs) follow the chosen language, not the system's.
+    const AppLocale locale = AppLanguage::locale();
+    QLocale::setDefault(QLocale(QString::fromStdString(locale.language + "_" + locale.country)));
+    // Japanese reads best in a Japanese face (the shipped one first), Chinese
+    // in a Simplified-Chinese one; the others keep the default. Set for the
+    // whole program, so dialogs and Qt's own windows follow.
     QApplication::setFont(interfaceFont(QApplication::font()));
     useToolkitTranslations();
 }

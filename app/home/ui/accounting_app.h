@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QPixmap>
 #include <QWidget>
@@ -38,8 +42,9 @@ public:
     explicit AccountingHome(QWidget* parent = nullptr);
     ~AccountingHome() override;
 
-    // Opens (again) from the first stage; the result applies when it arrives.
-    void load();
+    // Opens (again) from the first stage; the result applies when it arrives,
+    // then opened runs.
+    void load(std::function<void()> opened = {});
 
     bool loading() const { return loading_; }
     const std::optional<Ledger>& ledger() const { return ledger_; }
@@ -91,6 +96,8 @@ public:
     // The host's channels (the phone-sized window preview); none in tests
     // that do not give one.
     void setMessenger(engine::BinaryMessenger* messenger);
+    // Program files that could not be read at start; the opening says so.
+    void setUnreadableFiles(std::vector<std::string> files);
     // Where the edition's branding picture is found (the asset folder).
     void setAssetsPath(const std::filesystem::path& assets);
 
@@ -150,6 +157,7 @@ private:
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
     QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
     void rebuildProfilePage();
+    void returnAfterProfileSave(bool first);
     void rebuildMenu();
     void updateFrame();
     void updateReminder();
@@ -222,6 +230,7 @@ private:
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
     std::size_t languageListener_ = 0;
+    std::vector<std::string> unreadableFiles_;
 };
 
 // The root view: the application frame around the home screen; follows the

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/row_keys.h"
 #include "app/books/classifications.h"
 #include "app/books/ui/entry_edit_dialog.h"
 #include "app/i18n/formats.h"
@@ -151,6 +152,15 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     list_->setMouseTracking(true);
     connect(delegate_, &HistoryDelegate::actionClicked, this,
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
+    // By keyboard: Return edits the current entry, Delete deletes it, Space
+    // completes its classification when the row offers it (else edits).
+    RowKeys::attach(list_, [this](const QModelIndex& index, int key) {
+        RowAction action = key == Qt::Key_Delete ? RowAction::remove : RowAction::edit;
+        if (key == Qt::Key_Space && !model_->rowText(index.row()).complete.empty()) action = RowAction::complete;
+        QMetaObject::invokeMethod(this, [this, row = index.row(), action] { onAction(row, static_cast<int>(action)); },
+                                  Qt::QueuedConnection);
+        return true;
+    });
     layout->addWidget(list_, 1);
 
     connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);

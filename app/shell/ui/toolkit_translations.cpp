@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <exception>
+
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/pdf_fonts.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -37,6 +41,11 @@ QFont interfaceFont(const QFont& base) {
     QStringList families;
     const std::string language = AppLanguage::selected();
     if (language == "ja") {
+        try {
+            families << pdfBaseFont().family;
+        } catch (const std::exception&) {
+            core::logCaught("tolvek.ui", "registering the shipped Japanese face");
+        }
         families << "Noto Sans CJK JP" << "Noto Sans JP" << "IPAexGothic";
     } else if (language == "zh") {
         families << "Noto Sans CJK SC" << "Noto Sans SC";

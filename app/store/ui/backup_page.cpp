@@ -402,7 +402,14 @@ void BackupPage::restore(bool recovery) {
             [this, job] {
                 if (job->recoveryBytes) recoveryAvailable_ = true;
                 emit restored();
-                finish(app::tr("Backup restaurado."));
+                if (!onRestored_) {
+                    finish(app::tr("Backup restaurado."));
+                    return;
+                }
+                QPointer<BackupPage> self(this);
+                onRestored_([self] {
+                    if (self) self->finish(app::tr("Backup restaurado."));
+                });
             },
             failure);
     };

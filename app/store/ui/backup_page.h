@@ -46,6 +46,11 @@ public:
     // "dd/MM/yyyy · HH:mm" in local time, the time as the language writes it.
     static QString formatDate(const core::DateTime& date);
 
+    // Opens the restored data again; the restore ends (busy, the message)
+    // only once it calls done.
+    using RestoredHandler = std::function<void(std::function<void()> done)>;
+    void setOnRestored(RestoredHandler handler) { onRestored_ = std::move(handler); }
+
 signals:
     void busyChanged(bool busy);
     // A backup was installed; the data should be opened again.
@@ -68,6 +73,7 @@ private:
 
     const std::optional<Ledger>& ledger_;
     FileDialogs dialogs_;
+    RestoredHandler onRestored_;
     bool busy_ = false;
     std::optional<core::DateTime> lastBackup_;
     bool recoveryAvailable_ = false;
