@@ -419,6 +419,11 @@ void AccountingHome::rebuildProfilePage() {
     }
     auto* profile = new BusinessProfileView(*context_);
     connect(profile, &BusinessProfileView::saved, this, [this](bool first) { returnAfterProfileSave(first); });
+    // The declaration workspace is not part of the program yet: the fiscal
+    // data of the year are what this button can fill in.
+    connect(profile, &BusinessProfileView::fiscalRequested, this, [this] {
+        if (ledger_) showInfo(AppInfo::fiscalDetails);
+    });
     profilePage_ = centredList(profile, 560, "home-profile-page");
 }
 

@@ -227,6 +227,32 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     EXPECT_EQ(description->text(), "Aluguel") << "a later save keeps the form";
 }
 
+TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheFiscalDataOfTheYear) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    app::AppLanguage::select("pt");
+    QLineEdit* field = nullptr;
+    for (auto* candidate : home.findChildren<QLineEdit*>("business-name")) {
+        if (candidate->isVisible()) field = candidate;
+    }
+    ASSERT_NE(field, nullptr) << "the first start shows the profile";
+    QTest::keyClicks(field, "Oficina Sol");
+    QPushButton* fill = nullptr;
+    for (auto* candidate : home.findChildren<QPushButton*>("save-and-fill-fiscal")) {
+        if (candidate->isVisible()) fill = candidate;
+    }
+    ASSERT_NE(fill, nullptr);
+    QTest::mouseClick(fill, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.infoPage() == app::AppInfo::fiscalDetails; }, 5000));
+    EXPECT_EQ(home.books().business->name, "Oficina Sol");
+}
+
 TEST(AccountingHome, EveryTextCanBeSelectedAndTheToolkitSpeaksTheChosenLanguage) {
     qtApp();
     app::AppLanguage::select("pt");
