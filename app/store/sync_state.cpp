@@ -261,15 +261,23 @@ bool SyncRepository::isWifiRecordId(std::string_view name) noexcept {
 }
 
 std::optional<SyncOffer> SyncRepository::nextSyncRecord(const std::string& link, const SkipTest& skip) const {
+    std::vector<SyncOffer> offers = nextSyncRecords(link, skip, 1);
+    if (offers.empty()) return std::nullopt;
+    return std::move(offers.front());
+}
+
+std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
+                                                       std::size_t count) const {
     requireLinkKey(link);
-    return folder_.exclusive([&]() -> std::optional<SyncOffer> {
+    return folder_.exclusive([&] {
         ContactRepository(folder_).migrateContacts();
         const fs::path folder = folder_.directory();
         const core::Json acks = readObjectFile(folder / ackFile(link));
         core::Json state = readObjectFile(folder / kStateFile);
         bool changed = false;
-        std::optional<SyncOffer> offer;
+        std::vector<SyncOffer> offers;
         for (const std::string& name : recordNames(folder)) {
+            if (offers.size() >= count) break;
             const fs::path path = folder / name;
             const std::optional<Stamp> stamp = stampOf(path);
             std::string fingerprint;
@@ -300,11 +308,10 @@ std::optional<SyncOffer> SyncRepository::nextSyncRecord(const std::string& link,
                 const std::string canonical = canonicalText(RecordFolder::readText(path));
                 envelope = envelopeText(canonical, recordVersion(name, canonical, state, changed));
             }
-            offer = SyncOffer{name, std::move(envelope)};
-            break;
+            offers.push_back(SyncOffer{name, std::move(envelope)});
         }
         if (changed) writeObjectFile(folder, kStateFile, state);
-        return offer;
+        return offers;
     });
 }
 

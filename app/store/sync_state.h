@@ -54,6 +54,9 @@ public:
     // same envelope fingerprint; none when everything is acknowledged.
     using SkipTest = std::function<bool(const std::string& name, const std::string& fingerprint)>;
     std::optional<SyncOffer> nextSyncRecord(const std::string& link, const SkipTest& skip = {}) const;
+    // Up to `count` such records in one pass, for a sender that keeps
+    // several records in flight.
+    std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
 
     void addSyncLink(const SyncLink& link) const;
