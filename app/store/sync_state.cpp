@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #ifndef _WIN32
 #include <cerrno>
@@ -206,6 +207,20 @@ namespace {
 
 std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
 
+// Member lookups of the ordered objects are linear; one pass over a folder
+// looks every record up once, through this index.
+std::unordered_map<std::string, const core::Json*> indexOf(const core::Json& object) {
+    std::unordered_map<std::string, const core::Json*> index;
+    index.reserve(object.size());
+    for (const auto& item : object.items()) index.emplace(item.key(), &item.value());
+    return index;
+}
+
+const core::Json* lookup(const std::unordered_map<std::string, const core::Json*>& index, const std::string& key) {
+    auto found = index.find(key);
+    return found == index.end() ? nullptr : found->second;
+}
+
 std::vector<std::string> recordNames(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -274,16 +289,22 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         const fs::path folder = folder_.directory();
         const core::Json acks = readObjectFile(folder / ackFile(link));
         core::Json state = readObjectFile(folder / kStateFile);
+        const std::vector<std::string> names = recordNames(folder);
+        // Room for every record's entry, so that adding one moves none of
+        // the others (the index holds their addresses).
+        state.get_ref<core::Json::object_t&>().reserve(state.size() + names.size());
+        const auto ackIndex = indexOf(acks);
+        auto stateIndex = indexOf(state);
         bool changed = false;
         std::vector<SyncOffer> offers;
-        for (const std::string& name : recordNames(folder)) {
+        for (const std::string& name : names) {
             if (offers.size() >= count) break;
             const fs::path path = folder / name;
             const std::optional<Stamp> stamp = stampOf(path);
             std::string fingerprint;
             std::string envelope;
             if (stamp) {
-                const core::Json* entry = core::find(state, name);
+                const core::Json* entry = lookup(stateIndex, name);
                 std::lock_guard lock(cacheMutex);
                 auto known = knownRecords().find(path.string());
                 if (entry != nullptr && known != knownRecords().end() && known->second.stamp == *stamp &&
@@ -294,6 +315,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             if (fingerprint.empty()) {
                 const std::string canonical = canonicalText(RecordFolder::readText(path));
                 const core::Json version = recordVersion(name, canonical, state, changed);
+                if (const core::Json* stored = core::find(state, name)) stateIndex[name] = stored;
                 envelope = envelopeText(canonical, version);
                 fingerprint = core::wifiFingerprint(envelope);
                 if (stamp) {
@@ -301,7 +323,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                     knownRecords()[path.string()] = {*stamp, core::compactJson(version), fingerprint};
                 }
             }
-            const core::Json* acked = core::find(acks, name);
+            const core::Json* acked = lookup(ackIndex, name);
             if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) continue;
             if (skip && skip(name, fingerprint)) continue;
             if (envelope.empty()) {
