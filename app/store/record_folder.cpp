@@ -171,7 +171,14 @@ core::Json RecordFolder::readRecord(const fs::path& path) {
     return core::parseObject(readText(path));
 }
 
+RecordFolder RecordFolder::readingFrom(std::shared_ptr<const RecordListing> listing) const {
+    RecordFolder reading(root_);
+    reading.listing_ = std::move(listing);
+    return reading;
+}
+
 std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view prefix) const {
+    if (listing_) return listing_->records(prefix);
     std::vector<Record> records;
     const fs::path folder = directory();
     std::error_code error;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/store/file_lock.h"
+#include "app/store/record_listing.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -54,6 +56,13 @@ public:
     // listing order, deleted ones included. One malformed file fails the whole
     // read with its decoder's error.
     std::vector<Record> readRecords(std::string_view prefix) const;
+
+    // The same folder, whose readRecords answer from the listing instead of
+    // the disk: the readers of one opening share one listing. Only for
+    // reading; writes through it go to the disk as ever.
+    RecordFolder readingFrom(std::shared_ptr<const RecordListing> listing) const;
+    // The listing this folder reads from, or nullptr when it reads the disk.
+    const RecordListing* listing() const noexcept { return listing_.get(); }
     // A whole file as UTF-8 JSON that must be an object.
     static core::Json readRecord(const std::filesystem::path& path);
     // A whole file's bytes; core::FileSystemException when it cannot be read.
@@ -97,6 +106,7 @@ private:
     };
 
     std::filesystem::path root_;
+    std::shared_ptr<const RecordListing> listing_;
 };
 
 } // namespace app
