@@ -181,7 +181,8 @@ std::vector<std::size_t> personalEntries(const std::vector<Entry>& entries) {
 }
 
 std::vector<int> historyYears(const HomeBooks& books, const core::DateTime& now) {
-    const std::vector<int>& years = homeViews(books)->commercialYears;
+    const std::shared_ptr<const HomeViews> views = homeViews(books);
+    const std::vector<int>& years = views->commercialYears;
     std::vector<int> listed{0};
     listed.reserve(years.size() + 2);
     // The current year is always listed, in its place among the others.

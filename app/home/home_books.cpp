@@ -153,7 +153,8 @@ std::vector<Activity> commercialActivities(const std::vector<Activity>& activiti
 int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now) {
     const int current = now.toLocal().year();
     if (selected && *selected != current) {
-        const std::vector<int>& years = homeViews(books)->allYears;
+        const std::shared_ptr<const HomeViews> views = homeViews(books);
+        const std::vector<int>& years = views->allYears;
         if (std::find(years.begin(), years.end(), *selected) != years.end()) return *selected;
     }
     return current;
