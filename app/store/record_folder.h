@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ public:
     // listing order, deleted ones included. One malformed file fails the whole
     // read with its decoder's error.
     std::vector<Record> readRecords(std::string_view prefix) const;
+    // The same files unparsed: each one's name and text, in listing order,
+    // for readers that decode the text themselves.
+    void forEachText(std::string_view prefix,
+                     const std::function<void(const std::string& name, std::string_view text)>& visit) const;
 
     // The same folder, whose readRecords answer from the listing instead of
     // the disk: the readers of one opening share one listing. Only for
