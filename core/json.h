@@ -15,10 +15,6 @@ using Json = nlohmann::ordered_json;
 // with nothing after it. Invalid text throws FormatException.
 Json parseJson(std::string_view text);
 
-// The checks parseJson makes before parsing (nesting depth, UTF-8), for
-// readers that decode the text themselves; throws as parseJson does.
-void checkJsonText(std::string_view text);
-
 // As parseJson, and the value must be an object (TypeError otherwise).
 Json parseObject(std::string_view text);
 
