@@ -172,6 +172,17 @@ HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const 
     return row;
 }
 
+std::string historyAssetLabel(const Entry& entry, const std::set<std::string>& linkedPayments) {
+    if (entry.isIncome || entry.id.empty()) return {};
+    return linkedPayments.count(entry.id) ? tr("Bem vinculado · Ver cadastro") : tr("Cadastrar como equipamento ou bem");
+}
+
+std::set<std::string> linkedPayments(const std::vector<FixedAsset>& assets) {
+    std::set<std::string> ids;
+    for (const FixedAsset& asset : assets) ids.insert(asset.purchaseEntryIds.begin(), asset.purchaseEntryIds.end());
+    return ids;
+}
+
 std::vector<std::size_t> personalEntries(const std::vector<Entry>& entries) {
     std::vector<std::size_t> personal;
     for (std::size_t i = 0; i < entries.size(); ++i) {

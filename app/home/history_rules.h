@@ -82,12 +82,20 @@ struct HistoryRowText {
     std::string account;    // empty without an account
     std::string details;
     std::string complete;   // "Completar classificação", "Adicionar categoria (opcional)" or empty
+    std::string asset;      // the asset button of a stored expense, else empty
     std::string amount;
     bool personal = false;
 };
 // dateText formats a moment for the row (the toolkit's compact date).
 HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const ActivityMap& activities,
                           const HistoryReview& review, const std::string& dateText);
+
+// The asset button of a row: "Bem vinculado · Ver cadastro" when an asset
+// lists the entry among its purchase payments, "Cadastrar como equipamento
+// ou bem" for another stored expense, empty otherwise.
+std::string historyAssetLabel(const Entry& entry, const std::set<std::string>& linkedPayments);
+// Every entry id that an asset lists among its purchase payments.
+std::set<std::string> linkedPayments(const std::vector<FixedAsset>& assets);
 
 // Personal entries kept from older data: shown read-only, in order.
 std::vector<std::size_t> personalEntries(const std::vector<Entry>& entries);

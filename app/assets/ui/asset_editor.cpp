@@ -13,14 +13,20 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/assets/ui/asset_use_history_dialog.h"
 #include "app/i18n/app_language.h"
+#include "app/assets/asset_payment_links.h"
 #include "app/i18n/formats.h"
+#include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/notices.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -65,6 +71,11 @@ constexpr std::int64_t kMaxYen = 999'999'999'999;
 AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), close_(std::move(close)) {
     setObjectName("asset-editor");
+    if (inputs_.runner) {
+        connect(inputs_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
+            if (!busy) finishSave();
+        });
+    }
     const QDate today = QDate::currentDate();
     state_ = initialAssetEditorState(inputs_.asset ? &*inputs_.asset : nullptr, inputs_.entry ? &*inputs_.entry : nullptr,
                                      inputs_.year, inputs_.offerPaymentRecord,
@@ -317,8 +328,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         refresh();
     });
     form_->addRow(recordPayment_);
-    links_ = new QLabel(body);
-    links_->setWordWrap(true);
+    links_ = new QWidget(body);
+    links_->setObjectName("asset-links");
+    new QVBoxLayout(links_);
+    links_->layout()->setContentsMargins(0, 0, 0, 0);
     form_->addRow(links_);
 
     form_->addRow(new QLabel("<b>" + t("Venda ou baixa do bem") + "</b>", body));
@@ -432,23 +445,7 @@ void AssetEditor::refresh() {
     show(mainRental_, state_.rental);
     show(recordPayment_, !inputs_.asset && inputs_.offerPaymentRecord);
     show(links_, !state_.recordPayment);
-    if (state_.links.empty()) {
-        links_->setText(t("Sem vínculo, confira se a compra já aparece nas despesas para evitar contar a aquisição e "
-                          "a depreciação juntas."));
-    } else {
-        QStringList labels;
-        for (const std::string& id : state_.links) {
-            QString label = t("Pagamento vinculado indisponível");
-            for (const Entry& e : inputs_.entries) {
-                if (e.id == id) {
-                    label = qs(e.description);
-                    break;
-                }
-            }
-            labels << label;
-        }
-        links_->setText(labels.join(" · "));
-    }
+    showLinks();
     show(disposalReason_, state_.disposal.has_value());
     show(field("asset-sale"), state_.disposal.has_value());
     show(keepInUse_, state_.disposal.has_value());
@@ -508,6 +505,10 @@ void AssetEditor::save() {
     saving_ = true;
     error_->clear();
     refresh();
+    if (inputs_.runner) {
+        saveOnRunner(*built.asset, state_.recordPayment);
+        return;
+    }
     QPointer<AssetEditor> self(this);
     try {
         if (inputs_.onSave) {
@@ -530,6 +531,207 @@ void AssetEditor::save() {
     }
     if (!self) return;
     saving_ = false;
+    refresh();
+}
+
+namespace {
+
+QString genericSaveFailure() {
+    return t("Não foi possível salvar. Confira os dados e tente novamente. O identificador deste cadastro será "
+             "mantido ao tentar novamente.");
+}
+
+} // namespace
+
+void AssetEditor::failSave(const QString& message) {
+    error_->setText(message);
+    saving_ = false;
+    refresh();
+}
+
+void AssetEditor::saveOnRunner(const FixedAsset& asset, bool recordPayment) {
+    const QPointer<AssetEditor> self(this);
+    const std::string failure = genericSaveFailure().toStdString();
+    stored_.reset();
+    const bool started = inputs_.runner->run(
+        this,
+        [self, asset, recordPayment, store = inputs_.storeOnWorker](Ledger& ledger) -> std::function<void()> {
+            if (store) {
+                store(ledger, asset, recordPayment);
+            } else {
+                ledger.saveAsset(asset, recordPayment);
+            }
+            // The store fills in the payment shares: callers keep the record
+            // as written.
+            FixedAsset written = asset;
+            try {
+                for (const FixedAsset& stored : ledger.readAssets()) {
+                    if (stored.id == asset.id) written = stored;
+                }
+            } catch (const std::exception&) {
+                // Another record that cannot be read leaves this one as built.
+            }
+            return [self, written] {
+                if (self) self->stored_ = written;
+            };
+        },
+        failure,
+        [self, failure](const std::string& message) {
+            if (!self) return;
+            self->failSave(message == failure ? qs(failure) : qs(app::tr(message)));
+        });
+    if (!started) failSave(qs(failure));
+}
+
+// Closes once the books read again after the save are shown.
+void AssetEditor::finishSave() {
+    if (!saving_ || !stored_) return;
+    const FixedAsset written = *stored_;
+    const QPointer<AssetEditor> self(this);
+    if (inputs_.onSaved) inputs_.onSaved(written);
+    if (!self) return;
+    saving_ = false;
+    if (close_) close_();
+}
+
+void AssetEditor::showLinks() {
+    QLayout* layout = links_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto* link = new QPushButton(t("Vincular pagamentos já lançados"), links_);
+    link->setObjectName("asset-link-payments");
+    link->setEnabled(!saving_);
+    connect(link, &QPushButton::clicked, this, [this] { linkPayments(); });
+    layout->addWidget(link);
+    if (state_.links.empty()) {
+        auto* none = new QLabel(t("Sem vínculo, confira se a compra já aparece nas despesas para evitar contar a "
+                                  "aquisição e a depreciação juntas."),
+                                links_);
+        none->setWordWrap(true);
+        layout->addWidget(none);
+        return;
+    }
+    for (const std::string& id : state_.links) {
+        QString label = t("Pagamento vinculado indisponível");
+        for (const Entry& e : inputs_.entries) {
+            if (e.id == id) {
+                label = qs(e.description);
+                break;
+            }
+        }
+        auto* chip = new QWidget(links_);
+        chip->setObjectName("asset-link-chip");
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLabel(chip);
+        name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, 420));
+        name->setToolTip(label);
+        row->addWidget(name);
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName("asset-link-remove");
+        remove->setText(QStringLiteral("✕"));
+        remove->setEnabled(!saving_);
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            if (saving_) return;
+            std::erase(state_.links, id);
+            refresh();
+        });
+        row->addWidget(remove);
+        row->addStretch(1);
+        layout->addWidget(chip);
+    }
+}
+
+void AssetEditor::linkPayments() {
+    if (saving_) return;
+    readControls();
+    auto draft = std::make_shared<PaymentLinkDraft>(openPaymentLinks(state_));
+    const std::vector<const Entry*> offered = offeredPayments(inputs_.entries, inputs_.assets, state_.id);
+    const QPointer<AssetEditor> self(this);
+    const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget(&dialog);
+        auto* column = new QVBoxLayout(body);
+        auto* intro = new QLabel(t("Selecione pagamentos já registrados e informe a parte atribuída a este bem. Um "
+                                   "comprovante pode ser dividido entre bens diferentes. O restante conserva a "
+                                   "classificação original no Histórico."),
+                                 body);
+        intro->setWordWrap(true);
+        column->addWidget(intro);
+        if (offered.empty()) column->addWidget(new QLabel(t("Nenhum pagamento comercial disponível."), body));
+        for (const Entry* entry : offered) {
+            const std::int64_t available = paymentAvailable(*entry, inputs_.assets, state_.id);
+            auto* tick = new QCheckBox(qs(entry->description), body);
+            tick->setObjectName(qs("payment-link-" + entry->id));
+            tick->setChecked(draft->isSelected(entry->id));
+            column->addWidget(tick);
+            auto* subtitle = new QLabel(qs(app::tr("{0} · {1} · Disponível: {2}",
+                                                   {reportDate(entry->date), yen(entry->amount), yen(available)})),
+                                        body);
+            subtitle->setContentsMargins(24, 0, 0, 0);
+            column->addWidget(subtitle);
+            auto* shareLabel = new QLabel(t("Valor deste pagamento atribuído ao bem · ¥"), body);
+            auto* share = new QLineEdit(body);
+            share->setObjectName(qs("payment-share-" + entry->id));
+            ImeLineEdit::attach(share, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
+            share->setInputMethodHints(Qt::ImhDigitsOnly);
+            const auto showShare = [draft, share, shareLabel, id = entry->id](bool on) {
+                if (const std::int64_t* value = draft->shareOf(id)) {
+                    const QSignalBlocker quiet(share);
+                    share->setText(QString::number(*value));
+                }
+                share->setVisible(on);
+                shareLabel->setVisible(on);
+            };
+            showShare(tick->isChecked());
+            if (tick->isChecked() && !draft->shareOf(entry->id)) {
+                share->setText(QString::number(defaultPaymentShare(state_.cost, available)));
+            }
+            connect(tick, &QCheckBox::toggled, body,
+                    [this, draft, showShare, id = entry->id, available](bool on) {
+                        tickPayment(*draft, id, on, defaultPaymentShare(state_.cost, available));
+                        showShare(on);
+                    });
+            connect(share, &QLineEdit::textChanged, body, [draft, id = entry->id](const QString& text) {
+                typePaymentShare(*draft, id, text.toStdString());
+            });
+            column->addWidget(shareLabel);
+            column->addWidget(share);
+        }
+        auto* notice = new QLabel(body);
+        notice->setObjectName("payment-links-notice");
+        notice->setStyleSheet("color:#9C2020;");
+        notice->hide();
+        column->addWidget(notice);
+        column->addStretch(1);
+        auto* cancel = new QPushButton(t("Cancelar"), &dialog);
+        auto* confirm = new QPushButton(t("Vincular selecionados"), &dialog);
+        confirm->setObjectName("payment-links-confirm");
+        QDialog* target = &dialog;
+        connect(cancel, &QPushButton::clicked, &dialog, [target] { closeDialog(*target, false); });
+        connect(confirm, &QPushButton::clicked, &dialog, [this, target, draft, offered, notice] {
+            if (!paymentLinksValid(*draft, offered, inputs_.assets, state_)) {
+                const QString text = t("Informe valores positivos dentro do saldo disponível de cada pagamento.");
+                notice->setText(text);
+                notice->show();
+                postNotice(this, text);
+                return;
+            }
+            closeDialog(*target, true);
+        });
+        auto* scroll = new QScrollArea(&dialog);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(body);
+        scroll->setMinimumSize(560, 360);
+        return dialogContent(dialog, t("Vincular pagamentos da compra"), scroll, {cancel, confirm});
+    });
+    if (!self || !answer.isValid() || !answer.toBool()) return;
+    confirmPaymentLinks(state_, *draft);
+    recordPayment_->setChecked(state_.recordPayment);
     refresh();
 }
 

@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace app {
 
+class BackgroundRunner;
 class Ledger;
 
 // What the asset editor is opened with.
@@ -36,6 +37,15 @@ struct AssetEditorInputs {
     bool offerPaymentRecord = false;
     std::optional<std::string> problem;
     std::function<void()> onChanged;
+    // When given, the save runs on the runner's worker (never on the UI
+    // thread) and the runner's refresh re-reads the books in place of
+    // onChanged; the editor stays busy until they are shown.
+    BackgroundRunner* runner = nullptr;
+    // The caller's store run on the runner's worker, in place of the
+    // ledger's (asset, record-payment flag).
+    std::function<void(Ledger&, const FixedAsset&, bool)> storeOnWorker;
+    // Told the record as stored (read back) before the editor closes.
+    std::function<void(const FixedAsset&)> onSaved;
 };
 
 // The form that registers or edits one fixed asset. It keeps one working
@@ -55,11 +65,17 @@ public:
     void refresh();
     QString error() const;
     bool saving() const { return saving_; }
+    // The dialog that links payments already recorded.
+    void linkPayments();
 
 private:
     QLineEdit* numberField(const QString& objectName, std::string AssetEditorState::*field);
     void readControls();
     bool checkFields();
+    void saveOnRunner(const FixedAsset& asset, bool recordPayment);
+    void failSave(const QString& message);
+    void finishSave();
+    void showLinks();
 
     AssetEditorInputs inputs_;
     std::function<void()> close_;
@@ -90,7 +106,8 @@ private:
     QLineEdit* notes_ = nullptr;
     QLabel* noLife_ = nullptr;
     QLabel* conversionCount_ = nullptr;
-    QLabel* links_ = nullptr;
+    QWidget* links_ = nullptr;
+    std::optional<FixedAsset> stored_;
     QLabel* error_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* saveButton_ = nullptr;

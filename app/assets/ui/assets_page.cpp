@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -19,7 +20,9 @@
 
 #include "app/assets/asset_pdf.h"
 #include "app/assets/depreciation.h"
+#include "app/assets/ui/asset_cards.h"
 #include "app/assets/ui/asset_editor.h"
+#include "app/assets/ui/asset_relief_dialog.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/ui/app_dialog.h"
@@ -37,9 +40,6 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString t(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
 QString yenText(std::int64_t amount) { return qs(yen(amount)); }
 
-std::string dayText(const core::CivilDate& date) {
-    return reportDate(core::DateTime::local(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))));
-}
 
 QLabel* text(const QString& value, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(value, parent);
@@ -83,9 +83,9 @@ struct AssetsPage::Pending {
     std::uint64_t generation = 0;
 };
 
-AssetsPage::AssetsPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), ledger_(ledger), onChanged_(std::move(onChanged)),
-      reviewYear_(core::DateTime::nowLocal().year()), pending_(std::make_unique<Pending>()) {
+AssetsPage::AssetsPage(PageContext page, QWidget* parent)
+    : QWidget(parent), page_(std::move(page)), reviewYear_(core::DateTime::nowLocal().year()),
+      pending_(std::make_unique<Pending>()) {
     setObjectName("assets-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +106,30 @@ AssetsPage::AssetsPage(Ledger& ledger, std::function<void()> onChanged, QWidget*
     connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<AssetInventoryReport>>::finished, this,
             [this] { showReport(pending_->generation, pending_->watcher.result()); });
     language_ = new LanguageScope(this, [this] { buildReport(); });
+    if (page_.runner) connect(page_.runner, &BackgroundRunner::busyChanged, this, &AssetsPage::updateBusy);
+}
+
+bool AssetsPage::busy() const { return busy_ || (page_.runner && page_.runner->busy()); }
+
+// While the page or the runner works, nothing can start on rows about to change.
+void AssetsPage::updateBusy() {
+    const bool on = busy();
+    for (QWidget* control : busyControls_) control->setEnabled(!on);
+    for (const char* name : {"assets-pdf", "assets-print"}) {
+        for (QWidget* output : findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            output->setEnabled(!on && !assets_.empty() && report_);
+        }
+    }
+    if (progress_) progress_->setVisible(on);
+    if (cards_) cards_->cards()->setBusy(on);
+}
+
+void AssetsPage::notice(const QString& text) {
+    if (page_.notice) {
+        page_.notice(text);
+    } else {
+        postNotice(this, text);
+    }
 }
 
 AssetsPage::~AssetsPage() { pending_->watcher.waitForFinished(); }
@@ -154,6 +178,8 @@ void AssetsPage::rebuild() {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
+    busyControls_.clear();
+    cards_ = nullptr;
     QWidget* column = content_->parentWidget();
     auto* title = newPageTitle();
     title->setText(t("Bens e depreciação"));
@@ -177,7 +203,7 @@ void AssetsPage::rebuild() {
     year_->setObjectName("assets-year");
     for (std::int64_t y : years) year_->addItem(QString::number(y), qlonglong(y));
     year_->setCurrentIndex(year_->findData(qlonglong(reviewYear_)));
-    year_->setEnabled(!busy_);
+    busyControls_.push_back(year_);
     connect(year_, &QComboBox::activated, this, [this](int index) { setReviewYear(year_->itemData(index).toLongLong()); });
     content_->addWidget(year_);
 
@@ -185,7 +211,7 @@ void AssetsPage::rebuild() {
     blue_->setObjectName("assets-blue");
     blue_->setToolTip(t("Ative para avaliar bens registrados na regra especial da declaração azul."));
     blue_->setChecked(blueReturn_);
-    blue_->setEnabled(!busy_);
+    busyControls_.push_back(blue_);
     connect(blue_, &QCheckBox::toggled, this, [this](bool on) { setBlueReturn(on); });
     content_->addWidget(blue_);
     content_->addWidget(text(t("Ative para avaliar bens registrados na regra especial da declaração azul."), column));
@@ -193,21 +219,26 @@ void AssetsPage::rebuild() {
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(t("Cadastrar equipamento ou bem"), column);
     add->setObjectName("assets-add");
-    add->setEnabled(!busy_);
+    busyControls_.push_back(add);
     connect(add, &QPushButton::clicked, this, [this] { edit(nullptr); });
     buttons->addWidget(add);
     for (const bool print : {false, true}) {
         auto* output = new QPushButton(print ? t("Imprimir") : t("Salvar relatório em PDF"), column);
         output->setObjectName(print ? "assets-print" : "assets-pdf");
-        output->setEnabled(!busy_ && !assets_.empty() && report_);
         connect(output, &QPushButton::clicked, this, [this, print] { outputPdf(print); });
         buttons->addWidget(output);
     }
     buttons->addStretch(1);
     content_->addLayout(buttons);
+    progress_ = new QProgressBar(column);
+    progress_->setRange(0, 0);
+    content_->addWidget(progress_);
 
     const AssetInventoryReport* report = report_.get();
-    if (!report) return;
+    if (!report) {
+        updateBusy();
+        return;
+    }
     content_->addWidget(text(t("Depreciação profissional calculada · {0}", {yen(report->depreciation())}), column, true));
     if (report->directExpenses() > 0) {
         content_->addWidget(text(t("Bens de despesa imediata · {0}", {yen(report->directExpenses())}), column));
@@ -239,7 +270,28 @@ void AssetsPage::rebuild() {
                                  column));
         content_->addSpacing(24);
     }
-    for (std::size_t i = 0; i < assets_.size(); ++i) content_->addWidget(card(assets_[i], i));
+    cards_ = new AssetCardList(column);
+    cards_->cards()->show(assets_, report_, blueReturn_);
+    connect(cards_, &AssetCardList::actionTriggered, this, [this](int row, AssetCardAction action) {
+        AssetCardModel* model = cards_->cards();
+        const FixedAsset* asset = model->assetAt(row);
+        if (!asset) return;
+        const FixedAsset chosen = *asset;
+        switch (action) {
+        case AssetCardAction::open: model->toggle(row); break;
+        case AssetCardAction::following: model->toggleFollowing(row); break;
+        default:
+            // The dialogs run after the list's own event handling has
+            // returned: books shown meanwhile rebuild the list under them.
+            QMetaObject::invokeMethod(this, [this, chosen, action] {
+                if (action == AssetCardAction::edit) edit(&chosen);
+                if (action == AssetCardAction::relief) relief(chosen);
+                if (action == AssetCardAction::remove) remove(chosen);
+            }, Qt::QueuedConnection);
+            break;
+        }
+    });
+    content_->addWidget(cards_);
     content_->addWidget(collapsible(
         t("Como o cálculo funciona"),
         [](QWidget* parent) {
@@ -261,111 +313,15 @@ void AssetsPage::rebuild() {
     sources->setOpenExternalLinks(true);
     content_->addWidget(sources);
     content_->addStretch(1);
-}
-
-QWidget* AssetsPage::card(const FixedAsset& asset, std::size_t index) {
-    const AssetYear* row = nullptr;
-    for (const AssetYear& r : report_->rows()) {
-        if (r.asset.id == asset.id) {
-            row = &r;
-            break;
-        }
-    }
-    const std::string method = row && row->fiveYear
-                                   ? AppLanguage::pick("Amortização final em cinco anos", "均等償却（５年）")
-                                   : methodLabel(asset.effectiveMethod());
-    const QString title =
-        qs(asset.name) + "\n" + t("{0}\nCusto {1} · {2}", {asset.assetKind().label(), yen(asset.cost), method});
-    const std::string* problem = report_->problemOf(asset.id);
-    const FixedAsset copy = asset;
-    const std::optional<AssetYear> shown = row ? std::optional<AssetYear>(*row) : std::nullopt;
-    const std::optional<std::string> problemText = problem ? std::optional<std::string>(*problem) : std::nullopt;
-    QWidget* box = collapsible(
-        title,
-        [this, copy, shown, problemText](QWidget* parent) -> QWidget* {
-            auto* content = new QWidget(parent);
-            auto* layout = new QVBoxLayout(content);
-            auto* editButton = new QPushButton(copy.confirmed ? t("Editar cadastro do bem") : t("Completar cadastro"),
-                                               content);
-            editButton->setObjectName("asset-edit");
-            editButton->setEnabled(!busy_);
-            connect(editButton, &QPushButton::clicked, this, [this, copy] { edit(&copy); });
-            layout->addWidget(editButton);
-            if (!copy.confirmed) {
-                layout->addWidget(text(t("Este cadastro está incompleto. Abra Completar cadastro, preencha os campos "
-                                         "necessários e salve para incluí-lo no cálculo."),
-                                       content));
-            }
-            if (problemText) {
-                auto* label = text(t(*problemText), content, true);
-                label->setObjectName("asset-problem-text");
-                label->setStyleSheet("font-weight:bold;color:#9C2020;");
-                layout->addWidget(label);
-            }
-            if (reviewYear_ < depreciation_detail::yearOf(copy.useDate)) {
-                layout->addWidget(text(t("Uso no trabalho começa em {0}.", {dayText(copy.useDate)}), content));
-            }
-            if (shown) {
-                layout->addWidget(text(t("Meses considerados · {0}", {std::to_string(shown->months)}), content));
-                layout->addWidget(text(t("Depreciação total do bem · {0}", {yen(shown->charge)}), content));
-                layout->addWidget(
-                    text(t("Uso profissional · {0}%", {displayedPercentText(copy, reviewYear_)}), content));
-                layout->addWidget(text(t("Despesa profissional do ano · {0}", {yen(shown->businessCharge)}), content,
-                                       true));
-                layout->addWidget(text(t("Valor contábil no fim do ano · {0}", {yen(shown->closing)}), content));
-            }
-            if (copy.purchaseEntryIds.empty()) {
-                layout->addWidget(text(t("Pagamento ainda não vinculado. Ao registrar a compra no Histórico, vincule-a "
-                                         "neste cadastro para evitar repetição nos demonstrativos."),
-                                       content));
-            }
-            if (copy.disposalDate) {
-                layout->addWidget(text(t("{0} · {1}. Confira separadamente o resultado fiscal da venda ou baixa.",
-                                         {app::tr(copy.disposalReason), dayText(*copy.disposalDate)}),
-                                       content));
-            }
-            layout->addWidget(collapsible(
-                t("Próximos anos e memória de cálculo"),
-                [this, copy](QWidget* p) { return followingYears(copy); }, content, "asset-following-years"));
-            auto* removeButton = new QPushButton(t("Excluir cadastro do bem"), content);
-            removeButton->setObjectName("asset-remove");
-            removeButton->setFlat(true);
-            removeButton->setEnabled(!busy_);
-            connect(removeButton, &QPushButton::clicked, this, [this, copy] { remove(copy); });
-            layout->addWidget(removeButton);
-            return content;
-        },
-        body_, "asset-card");
-    box->setStyleSheet(index % 2 == 0 ? "QFrame#asset-card{background:#E6F2FC;}" : "QFrame#asset-card{background:white;}");
-    return box;
-}
-
-QWidget* AssetsPage::followingYears(const FixedAsset& asset) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    const std::int64_t last = std::min<std::int64_t>(2100, reviewYear_ + asset.life + 2);
-    for (std::int64_t y = reviewYear_; y == reviewYear_ || y <= last; ++y) {
-        const AssetYear figures = calculateAsset(asset, y, blueReturn_);
-        QString line = QString::number(y) + " · " +
-                       (figures.problem ? t(*figures.problem) : yenText(figures.businessCharge));
-        auto* label = text(line, box, true);
-        label->setObjectName("asset-year-line");
-        layout->addWidget(label);
-        if (!figures.problem) {
-            layout->addWidget(text(t("Abertura {0} · Depreciação {1} · Fim {2}",
-                                     {yen(figures.opening), yen(figures.charge), yen(figures.closing)}),
-                                   box));
-        }
-    }
-    return box;
+    updateBusy();
 }
 
 void AssetsPage::outputPdf(bool print) {
-    if (busy_ || !report_) return;
+    if (busy() || !report_) return;
     const std::shared_ptr<AssetInventoryReport> report = report_;
     QPointer<AssetsPage> self(this);
     busy_ = true;
-    rebuild();
+    updateBusy();
     try {
         const QByteArray bytes = renderPdf(assetReportDocument(*report), PdfTheme::standard());
         const std::string name = "Tolvek-bens-depreciacao-" + std::to_string(report->year()) + ".pdf";
@@ -383,22 +339,46 @@ void AssetsPage::outputPdf(bool print) {
     }
     if (!self) return;
     busy_ = false;
-    rebuild();
+    updateBusy();
 }
 
-void AssetsPage::edit(const FixedAsset* asset) {
+AssetEditorInputs AssetsPage::editorInputs() const {
     AssetEditorInputs inputs;
-    inputs.ledger = &ledger_;
+    inputs.ledger = page_.ledger && *page_.ledger ? &**page_.ledger : nullptr;
+    inputs.runner = page_.runner;
     inputs.assets = assets_;
     inputs.entries = entries_;
     inputs.year = reviewYear_;
+    return inputs;
+}
+
+void AssetsPage::edit(const FixedAsset* asset) {
+    if (busy()) return;
+    AssetEditorInputs inputs = editorInputs();
     if (asset) inputs.asset = *asset;
     inputs.offerPaymentRecord = true;
-    inputs.onChanged = onChanged_;
     openAssetEditor(this, std::move(inputs));
 }
 
+void AssetsPage::relief(const FixedAsset& asset) {
+    if (busy() || !page_.runner) return;
+    QPointer<AssetsPage> self(this);
+    // The received asset registered from the dialog: the editor stores it on
+    // the runner and hands back the record as written.
+    auto registerAsset = [self]() -> std::optional<FixedAsset> {
+        if (!self) return std::nullopt;
+        auto kept = std::make_shared<std::optional<FixedAsset>>();
+        AssetEditorInputs inputs = self->editorInputs();
+        inputs.offerPaymentRecord = false;
+        inputs.onSaved = [kept](const FixedAsset& stored) { *kept = stored; };
+        openAssetEditor(self, std::move(inputs));
+        return *kept;
+    };
+    showAssetRelief(this, assets_, registerAsset, entries_, *page_.runner, asset);
+}
+
 void AssetsPage::remove(const FixedAsset& asset) {
+    if (busy()) return;
     QPointer<AssetsPage> self(this);
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
         auto* body = text(t("{0}\n\nO pagamento permanece no Histórico. O cadastro deixará de participar da "
@@ -414,17 +394,20 @@ void AssetsPage::remove(const FixedAsset& asset) {
         connect(confirm, &QPushButton::clicked, &dialog, [target] { closeDialog(*target, true); });
         return dialogContent(dialog, t("Excluir cadastro do bem?"), body, {cancel, confirm});
     });
-    if (!self || !answer.isValid() || !answer.toBool()) return;
-    busy_ = true;
-    try {
-        ledger_.deleteAsset(asset.id);
-        if (onChanged_) onChanged_();
-    } catch (const std::exception&) {
-        if (self) postNotice(this, t("Não foi possível excluir o cadastro."));
-    }
-    if (!self) return;
-    busy_ = false;
-    rebuild();
+    if (!self || !answer.isValid() || !answer.toBool() || !page_.runner) return;
+    // Whatever refused the removal (a vehicle record links the asset, a
+    // failed re-read), the page shows only its own text.
+    const std::string failure = app::tr("Não foi possível excluir o cadastro.");
+    const bool started = page_.runner->run(
+        this,
+        [id = asset.id](Ledger& ledger) -> std::function<void()> {
+            ledger.deleteAsset(id);
+            return {};
+        },
+        failure, [self, failure](const std::string&) {
+            if (self) self->notice(qs(failure));
+        });
+    if (!started) notice(qs(failure));
 }
 
 } // namespace app

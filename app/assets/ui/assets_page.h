@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include "app/assets/asset_report.h"
+#include "app/assets/ui/asset_editor.h"
 #include "app/store/entry.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/ui/page_context.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,18 +22,19 @@ class QVBoxLayout;
 
 namespace app {
 
-class Ledger;
+class AssetCardList;
 class LanguageScope;
 
 // "Bens e depreciação": the year report of the assets for one review year,
 // with a card per asset. A thin view: the caller hands in the assets and the
-// entries, and re-reads them through onChanged after every change the page
-// or its editor stored. The report is built off the UI thread.
+// entries; every change (a removal, a relief, a save in the editor) runs on
+// the page's runner, whose refresh reads the books again and hands them back
+// through setData. The report is built off the UI thread.
 class AssetsPage : public QWidget {
     Q_OBJECT
 
 public:
-    AssetsPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent = nullptr);
+    explicit AssetsPage(PageContext page, QWidget* parent = nullptr);
     ~AssetsPage() override;
 
     void setData(std::vector<FixedAsset> assets, std::vector<Entry> entries);
@@ -45,6 +48,10 @@ public:
 
     void edit(const FixedAsset* asset);
     void remove(const FixedAsset& asset);
+    // The exchange or replacement relief of an asset.
+    void relief(const FixedAsset& asset);
+    AssetCardList* cards() const { return cards_; }
+    bool busy() const;
     // Saves (print off) or prints the report as PDF.
     void outputPdf(bool print);
 
@@ -55,11 +62,11 @@ private:
     void buildReport();
     void showReport(std::uint64_t generation, std::shared_ptr<AssetInventoryReport> report);
     void rebuild();
-    QWidget* card(const FixedAsset& asset, std::size_t index);
-    QWidget* followingYears(const FixedAsset& asset);
+    void updateBusy();
+    void notice(const QString& text);
+    AssetEditorInputs editorInputs() const;
 
-    Ledger& ledger_;
-    std::function<void()> onChanged_;
+    PageContext page_;
     std::vector<FixedAsset> assets_;
     std::vector<Entry> entries_;
     std::int64_t reviewYear_;
@@ -72,6 +79,9 @@ private:
 
     QComboBox* year_ = nullptr;
     QCheckBox* blue_ = nullptr;
+    std::vector<QWidget*> busyControls_;
+    QProgressBar* progress_ = nullptr;
+    AssetCardList* cards_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QWidget* body_ = nullptr;
     LanguageScope* language_ = nullptr;

@@ -507,23 +507,8 @@ void AccountingHome::showInfo(AppInfo page) {
 }
 
 void AccountingHome::editAssetForEntry(const Entry& entry) {
-    if (!ledger_) return;
-    AssetEditorInputs inputs;
-    inputs.ledger = &*ledger_;
-    inputs.assets = books_.assets;
-    inputs.entries = books_.entries;
-    inputs.year = year();
-    for (const FixedAsset& asset : books_.assets) {
-        if (std::find(asset.purchaseEntryIds.begin(), asset.purchaseEntryIds.end(), entry.id) !=
-            asset.purchaseEntryIds.end()) {
-            inputs.asset = asset;
-            break;
-        }
-    }
-    if (!inputs.asset) inputs.entry = entry;
-    inputs.offerPaymentRecord = true;
-    inputs.onChanged = [this] { refreshAccounting(); };
-    openAssetEditor(this, std::move(inputs));
+    if (busy_) return;
+    context_->editAssetFor(entry, this);
 }
 
 void AccountingHome::closeInfoWidget() {
@@ -628,7 +613,7 @@ void AccountingHome::openInfoWidget() {
         infoWidget_ = financePage_;
     } else if (*infoPage_ == AppInfo::assets) {
         if (!ledger_) return;
-        assetsPage_ = new AssetsPage(*ledger_, [this] { refreshAccounting(); }, homePage_);
+        assetsPage_ = new AssetsPage(pageContext(), homePage_);
         assetsPage_->setData(books_.assets, books_.entries);
         infoWidget_ = assetsPage_;
     } else if (*infoPage_ == AppInfo::backup) {

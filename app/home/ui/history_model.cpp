@@ -42,6 +42,7 @@ void HistoryModel::show(const HomeBooks& books, ActivityMap activities, HistoryR
     activities_ = std::move(activities);
     review_ = std::move(review);
     listed_ = std::move(listed);
+    linkedPayments_ = app::linkedPayments(books.assets);
     endResetModel();
 }
 
@@ -57,7 +58,9 @@ const Entry* HistoryModel::entryAt(int row) const {
 HistoryRowText HistoryModel::rowText(int row) const {
     const Entry* entry = entryAt(row);
     if (!entry) return {};
-    return historyRow(*entry, books_->finance, activities_, review_, compactDate(entry->date).toStdString());
+    HistoryRowText text = historyRow(*entry, books_->finance, activities_, review_, compactDate(entry->date).toStdString());
+    if (!text.personal) text.asset = historyAssetLabel(*entry, linkedPayments_);
+    return text;
 }
 
 int HistoryModel::rowOf(const std::string& entryId) const {
@@ -96,6 +99,11 @@ RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& r
     if (!row.complete.empty()) {
         const int width = metrics.horizontalAdvance(qs(row.complete)) + 16;
         geometry.complete = QRect(x, bottom, width, button);
+        x += width + kGap;
+    }
+    if (!row.asset.empty()) {
+        const int width = metrics.horizontalAdvance(qs(row.asset)) + 16;
+        geometry.asset = QRect(x, bottom, width, button);
     }
     const int removeWidth = metrics.horizontalAdvance(removeText()) + 16;
     const int editWidth = metrics.horizontalAdvance(editText()) + 16;
@@ -173,6 +181,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawText(rect, Qt::AlignCenter, label);
     };
     button(geometry.complete, qs(row.complete));
+    button(geometry.asset, qs(row.asset));
     button(geometry.edit, editText());
     button(geometry.remove, removeText());
     painter->restore();
@@ -189,6 +198,8 @@ bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     const QPoint at = mouse->position().toPoint();
     if (geometry.complete.contains(at)) {
         emit actionClicked(index.row(), RowAction::complete);
+    } else if (geometry.asset.contains(at)) {
+        emit actionClicked(index.row(), RowAction::asset);
     } else if (geometry.edit.contains(at)) {
         emit actionClicked(index.row(), RowAction::edit);
     } else if (geometry.remove.contains(at)) {

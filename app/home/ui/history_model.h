@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QRect>
+#include <set>
+#include <string>
 #include <QStyledItemDelegate>
 
 #include "app/home/history_rules.h"
@@ -34,13 +36,15 @@ private:
     ActivityMap activities_;
     HistoryReview review_;
     std::vector<std::size_t> listed_;
+    std::set<std::string> linkedPayments_;
 };
 
 // The controls painted in a row, addressed by their keys.
-enum class RowAction { complete, edit, remove };
+enum class RowAction { complete, edit, remove, asset };
 
 struct RowGeometry {
     QRect complete; // empty when the row offers none
+    QRect asset;    // empty when the row offers none
     QRect edit;
     QRect remove;
     int height = 0;

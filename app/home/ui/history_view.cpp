@@ -281,16 +281,20 @@ void HistoryView::chooseFilter(bool activity, int index) {
 QRect HistoryView::controlRect(const QString& key) const {
     static const std::pair<QString, RowAction> prefixes[] = {{"entry-edit-", RowAction::edit},
                                                             {"entry-delete-", RowAction::remove},
-                                                            {"entry-complete-", RowAction::complete}};
+                                                            {"entry-complete-", RowAction::complete},
+                                                            {"entry-asset-", RowAction::asset}};
     for (const auto& [prefix, action] : prefixes) {
         if (!key.startsWith(prefix)) continue;
         const int row = model_->rowOf(key.mid(prefix.size()).toStdString());
         if (row < 0) return {};
         const QRect rect = list_->visualRect(model_->index(row));
         const RowGeometry geometry = delegate_->geometry(rect, model_->rowText(row), list_->font());
-        return action == RowAction::edit ? geometry.edit
-               : action == RowAction::remove ? geometry.remove
-                                             : geometry.complete;
+        switch (action) {
+        case RowAction::edit: return geometry.edit;
+        case RowAction::remove: return geometry.remove;
+        case RowAction::asset: return geometry.asset;
+        case RowAction::complete: return geometry.complete;
+        }
     }
     return {};
 }
@@ -303,6 +307,7 @@ void HistoryView::onAction(int row, int action) {
     case RowAction::edit: editEntry(entry); break;
     case RowAction::remove: deleteEntry(entry); break;
     case RowAction::complete: completeEntry(entry); break;
+    case RowAction::asset: home_.editAssetFor(entry, this); break;
     }
 }
 

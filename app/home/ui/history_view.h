@@ -37,7 +37,8 @@ public:
     QListView* list() const { return list_; }
     HistoryModel* model() const { return model_; }
     // Where the painted control of a key lies in the list's viewport
-    // ("entry-edit-<id>", "entry-delete-<id>", "entry-complete-<id>"); empty
+    // ("entry-edit-<id>", "entry-delete-<id>", "entry-complete-<id>",
+    // "entry-asset-<id>"); empty
     // when the row is not listed or offers no such control.
     QRect controlRect(const QString& key) const;
 

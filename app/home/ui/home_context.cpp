@@ -1,5 +1,8 @@
 #include "app/home/ui/home_context.h"
 
+#include <algorithm>
+
+#include "app/assets/ui/asset_editor.h"
 #include "app/store/ledger.h"
 
 namespace app {
@@ -27,6 +30,26 @@ bool HomeContext::run(std::function<void(Ledger&)> action, const std::string& fa
             return onSuccess;
         },
         failureText, {}, rereadBooks);
+}
+
+void HomeContext::editAssetFor(const Entry& entry, QWidget* parent) const {
+    if (busy() || entry.id.empty() || !ledger()) return;
+    AssetEditorInputs inputs;
+    inputs.ledger = &**page_.ledger;
+    inputs.runner = page_.runner;
+    inputs.assets = books_.assets;
+    inputs.entries = books_.entries;
+    inputs.year = year();
+    for (const FixedAsset& asset : books_.assets) {
+        const auto& ids = asset.purchaseEntryIds;
+        if (std::find(ids.begin(), ids.end(), entry.id) != ids.end()) {
+            inputs.asset = asset;
+            break;
+        }
+    }
+    if (!inputs.asset) inputs.entry = entry;
+    inputs.offerPaymentRecord = true;
+    openAssetEditor(parent, std::move(inputs));
 }
 
 } // namespace app

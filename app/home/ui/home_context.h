@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include "app/home/home_books.h"
 #include "app/shell/app_info.h"
 #include "app/store/ui/page_context.h"
@@ -55,6 +57,11 @@ public:
     // false); busy lasts until they are shown. False when busy.
     bool run(std::function<void(Ledger&)> action, const std::string& failureText,
              std::function<void()> onSuccess = {}, bool rereadBooks = true) const;
+
+    // The asset editor for a purchase entry: the asset that lists the entry
+    // among its payments, or a new asset registered from it. Its save runs
+    // on the runner.
+    void editAssetFor(const Entry& entry, QWidget* parent) const;
 
     void openCatalog() const { hooks_.openCatalog(); }
     void showInfo(AppInfo page) const { hooks_.showInfo(page); }

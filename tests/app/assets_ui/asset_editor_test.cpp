@@ -11,6 +11,8 @@
 #include <QPushButton>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/store/ui/page_context.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/store/ledger.h"
 #include "core/crypto.h"
@@ -170,6 +172,116 @@ TEST_F(AssetEditorTest, ConversionHistoryDialog) {
     ASSERT_EQ(editor.state().usageEvents.size(), 1u);
     EXPECT_EQ(editor.state().usageEvents[0]["usage"], "private");
     EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// A payment of ¥300,000 of which another asset already takes ¥200,000.
+class AssetPaymentLinksTest : public AssetEditorTest {
+protected:
+    void SetUp() override {
+        AssetEditorTest::SetUp();
+        Entry paid;
+        paid.description = "Nota da loja";
+        paid.amount = 300'000;
+        paid.isIncome = false;
+        paid.date = core::DateTime::local(2026, 2, 3);
+        paid.category = "消耗品費";
+        payment = ledger.addEntry(paid);
+        FixedAsset other = FixedAsset::fromJson(core::Json{
+            {"id", "bem-00000000000000000000000000000009.json"}, {"name", "Mesa"}, {"kind", "computer"},
+            {"cost", 200'000}, {"purchaseDate", "2026-02-03"}, {"useDate", "2026-02-03"}, {"life", 4},
+            {"method", "linear"}, {"confirmed", true}, {"purchaseEntryIds", {payment.id}}});
+        ledger.saveAsset(other);
+        others = ledger.readAssets();
+    }
+    AssetEditorInputs onRunner() {
+        AssetEditorInputs in = inputs();
+        in.assets = others;
+        in.entries = {payment};
+        in.runner = &runner;
+        in.onChanged = {};
+        in.onSaved = [this](const FixedAsset& stored) { saved = stored; };
+        return in;
+    }
+    std::optional<Ledger> open{ledger};
+    int refreshes = 0;
+    BackgroundRunner runner{open, [this](std::function<void()> shown) {
+                                ++refreshes;
+                                shown();
+                            },
+                            {}};
+    Entry payment;
+    std::vector<FixedAsset> others;
+    std::optional<FixedAsset> saved;
+};
+
+TEST_F(AssetPaymentLinksTest, LinksWithinTheFreeBalanceAndSavesOnTheRunner) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Cadeira");
+    type(editor, "asset-cost", "500000");
+    const std::string tick = "payment-link-" + payment.id;
+    const std::string share = "payment-share-" + payment.id;
+    onNextDialog([&](QDialog& dialog) {
+        // Only what the other asset leaves is free, and a ticked payment
+        // starts with it (the cost is larger).
+        QStringList texts;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromStdString(reportDate(payment.date) + " · " + yen(300'000) +
+                                                          " · Disponível: " + yen(100'000))));
+        child<QCheckBox>(dialog, tick.c_str())->setChecked(true);
+        auto* amount = child<QLineEdit>(dialog, share.c_str());
+        EXPECT_EQ(amount->text(), "100000");
+        // Above the free balance, and zero, are refused; the dialog stays.
+        for (const char* refused : {"100001", "0"}) {
+            amount->setText(refused);
+            child<QPushButton>(dialog, "payment-links-confirm")->click();
+            EXPECT_FALSE(child<QLabel>(dialog, "payment-links-notice")->isHidden()) << refused;
+            EXPECT_TRUE(dialog.isVisible()) << refused;
+        }
+        // A typed share stays when the row is unticked and ticked again.
+        amount->setText("60000");
+        child<QCheckBox>(dialog, tick.c_str())->setChecked(false);
+        child<QCheckBox>(dialog, tick.c_str())->setChecked(true);
+        EXPECT_EQ(amount->text(), "60000");
+        child<QPushButton>(dialog, "payment-links-confirm")->click();
+    });
+    child<QPushButton>(editor, "asset-link-payments")->click();
+    EXPECT_EQ(editor.state().links, std::vector<std::string>{payment.id});
+    EXPECT_FALSE(editor.state().recordPayment);
+    ASSERT_EQ(editor.findChildren<QWidget*>("asset-link-chip").size(), 1);
+
+    // The save runs on the runner; the editor closes once the books read
+    // again are shown, with the record as the store wrote it.
+    editor.save();
+    EXPECT_TRUE(editor.saving());
+    EXPECT_FALSE(closed);
+    while (!closed && editor.saving()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(closed) << editor.error().toStdString();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->purchaseAllocations, (std::vector<std::pair<std::string, std::int64_t>>{{payment.id, 60'000}}));
+}
+
+TEST_F(AssetPaymentLinksTest, AStoreRefusalKeepsTheEditorOpen) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Cadeira");
+    type(editor, "asset-cost", "500000");
+    // A link the store no longer finds is refused with its message.
+    editor.state().links = {"lancamento-0000000000000000000000000000ffff.json"};
+    editor.save();
+    while (editor.saving()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(editor.error().toStdString(), "Um pagamento vinculado não está mais disponível.");
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(ledger.readAssets().size(), 1u);
 }
 
 } // namespace

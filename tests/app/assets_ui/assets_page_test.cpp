@@ -5,13 +5,16 @@
 #include <filesystem>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
+#include <QTest>
 
+#include "app/assets/ui/asset_cards.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
@@ -48,12 +51,26 @@ protected:
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
+    // Waits until the runner's action and its re-read of the books ended.
+    void settle() {
+        while (runner.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     fs::path root = fs::temp_directory_path() / ("assets-page-" + core::newRandomId());
     Ledger ledger{root};
+    std::optional<Ledger> open{ledger};
+    int changes = 0;
+    QString notice;
+    BackgroundRunner runner{open,
+                            [this](std::function<void()> shown) {
+                                ++changes;
+                                shown();
+                            },
+                            [this](const std::string& message) { notice = QString::fromStdString(message); }};
+    PageContext context{&open, &runner, [this](const QString& text) { notice = text; }};
 };
 
 TEST_F(AssetsPageTest, ShowsTheYearReport) {
-    AssetsPage page(ledger, [] {});
+    AssetsPage page(context);
     page.setReviewYear(2026);
     page.setData({assetOf(1, {}), assetOf(2, {{"confirmed", false}}),
                   assetOf(3, {{"useDate", "2015-03-01"}, {"purchaseDate", "2015-03-01"}})},
@@ -71,39 +88,66 @@ TEST_F(AssetsPageTest, ShowsTheYearReport) {
     EXPECT_EQ(years->itemText(0).toInt(), current + 5);
     EXPECT_EQ(years->itemText(years->count() - 1).toInt(), std::min(2015, current - 5));
 
-    // The unconfirmed card offers to complete the record and shows its problem.
-    const auto cards = page.findChildren<QWidget*>("asset-card");
-    ASSERT_EQ(cards.size(), 3);
-    cards[1]->findChild<QToolButton*>()->setChecked(true);
-    auto* complete = cards[1]->findChild<QPushButton*>("asset-edit");
-    ASSERT_TRUE(complete);
-    EXPECT_EQ(complete->text(), "Completar cadastro");
-    EXPECT_TRUE(labelTexts(*cards[1]).contains(
-        "Cadastro incompleto. Complete os campos para incluí-lo no cálculo."));
+    // One painted card per asset; the unconfirmed one offers to complete the
+    // record and shows its problem, also in the card's tooltip.
+    AssetCardModel* cards = page.cards()->cards();
+    ASSERT_EQ(cards->rowCount(), 3);
+    const AssetCardText* incomplete = cards->cardAt(1);
+    EXPECT_EQ(incomplete->editLabel, "Completar cadastro");
+    const std::string problem = "Cadastro incompleto. Complete os campos para incluí-lo no cálculo.";
+    EXPECT_TRUE(std::any_of(incomplete->figures.begin(), incomplete->figures.end(),
+                            [&](const AssetCardLine& line) { return line.text == problem && line.problem; }));
+    EXPECT_TRUE(cards->index(1).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(problem)));
 
+    // The keyboard opens the current card and reaches its buttons: Enter
+    // opens it, the arrows walk edit (icon), edit, following years, remove.
+    AssetCardList* list = page.cards();
+    list->setFocus();
+    list->setCurrentIndex(cards->index(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(cards->isOpen(0));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(cards->followingOpen(0));
     // Following years: life 4 reviewed in 2026 lists 2026 to 2032.
-    cards[0]->findChild<QToolButton*>()->setChecked(true);
-    auto* following = cards[0]->findChild<QWidget*>("asset-following-years");
-    ASSERT_TRUE(following);
-    following->findChild<QToolButton*>()->setChecked(true);
-    EXPECT_EQ(following->findChildren<QLabel*>("asset-year-line").size(), 7);
+    const auto& lines = cards->followingLines(0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const AssetCardLine& line) { return line.bold; }), 7);
+    EXPECT_FALSE(list->actionRect(0, AssetCardAction::remove).isEmpty());
+    // A computer never offers the relief.
+    EXPECT_TRUE(list->actionRect(0, AssetCardAction::relief).isEmpty());
+    // A new review year closes every card.
+    page.setReviewYear(2025);
+    page.waitForReport();
+    EXPECT_FALSE(page.cards()->cards()->isOpen(0));
 }
 
 TEST_F(AssetsPageTest, RemovalAsksAndReloads) {
     const FixedAsset asset = assetOf(1, {});
     ledger.saveAsset(asset);
-    int changes = 0;
-    AssetsPage page(ledger, [&] { ++changes; });
+    AssetsPage page(context);
     page.setData({asset}, {});
     page.waitForReport();
     onNextDialog([](QDialog& dialog) { child<QPushButton>(dialog, "asset-remove-confirm")->click(); });
     page.remove(asset);
+    // Removed on the runner, busy until the books were read again.
+    EXPECT_TRUE(page.busy());
+    settle();
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(ledger.readAssets().empty());
+    EXPECT_TRUE(notice.isEmpty());
+
+    // Whatever the store refused, the page shows only its own text.
+    FixedAsset stray = asset;
+    stray.id = "bem-nao-e-um-id.json";
+    onNextDialog([](QDialog& dialog) { child<QPushButton>(dialog, "asset-remove-confirm")->click(); });
+    page.remove(stray);
+    settle();
+    EXPECT_EQ(notice, "Não foi possível excluir o cadastro.");
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(AssetsPageTest, NoAssets) {
-    AssetsPage page(ledger, [] {});
+    AssetsPage page(context);
     page.setData({}, {});
     page.waitForReport();
     EXPECT_TRUE(labelTexts(page).contains(

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <cstdio>
 
+#include "app/assets/ui/asset_editor.h"
 #include "app/i18n/app_language.h"
 #include "app/home/ui/history_model.h"
 #include "app/home/ui/history_view.h"
@@ -256,3 +257,42 @@ TEST(HistoryListScale, DISABLED_FiftyThousandEntriesFirstPaint) {
                 static_cast<long long>(timer.elapsed()));
     EXPECT_FALSE(first.isNull());
 }
+
+namespace {
+
+TEST_F(HistoryViewTest, AnExpenseOpensItsAssetEditor) {
+    QTest::qWait(20);
+    // Expenses offer to register their asset; income rows offer nothing.
+    EXPECT_EQ(view.model()->rowText(view.model()->rowOf(light)).asset, "Cadastrar como equipamento ou bem");
+    EXPECT_TRUE(view.controlRect(QString::fromStdString("entry-asset-" + sale)).isEmpty());
+
+    // A new asset filled in from the payment and linked to it.
+    onNextDialog([this](QDialog& dialog) {
+        auto* editor = dialog.findChild<app::AssetEditor*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->state().cost, "800");
+        EXPECT_EQ(editor->state().links, std::vector<std::string>{light});
+        EXPECT_FALSE(editor->state().recordPayment);
+        dialog.reject();
+    });
+    clickControl(QString::fromStdString("entry-asset-" + light));
+
+    // Once an asset lists the payment, the row opens that asset.
+    const app::FixedAsset asset = app::FixedAsset::fromJson(core::Json{
+        {"id", "bem-000000000000000000000000000000aa.json"}, {"name", "Lâmpadas"}, {"kind", "computer"},
+        {"cost", 800}, {"purchaseDate", "2026-12-10"}, {"useDate", "2026-12-10"}, {"life", 4},
+        {"method", "linear"}, {"confirmed", true}, {"purchaseEntryIds", {light}}});
+    app::Ledger(*home.ledger()).saveAsset(asset);
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().assets.size() == 1; }, 10000));
+    EXPECT_EQ(view.model()->rowText(view.model()->rowOf(light)).asset, "Bem vinculado · Ver cadastro");
+    onNextDialog([&](QDialog& dialog) {
+        auto* editor = dialog.findChild<app::AssetEditor*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->state().id, asset.id);
+        dialog.reject();
+    });
+    clickControl(QString::fromStdString("entry-asset-" + light));
+}
+
+} // namespace
