@@ -134,7 +134,7 @@ TEST_F(BackupStore, AReadingViewAnswersFromOneListingTakenWhenItWasMade) {
     writeText(folder.path() / "empresa.json", R"({"name":"Loja Sol","usage":"commercial","logo":null})");
     writeText(folder.path() / entryName('1'), core::compactJson(entryRecord("Venda", 5000, true, "2026-01-04T15:00:00.000Z")));
     writeText(folder.path() / "outra-pasta.json", core::compactJson(entryRecord("Ligada", 9, true, "2026-01-05")));
-    // A link to a record is read like one but is no part of a backup.
+    // A link under a record's name is never a record, for either reading.
     fs::create_symlink(folder.path() / "outra-pasta.json", folder.path() / entryName('2'));
     const auto entryIds = [](const std::vector<app::Entry>& entries) {
         std::set<std::string> ids;
@@ -149,7 +149,7 @@ TEST_F(BackupStore, AReadingViewAnswersFromOneListingTakenWhenItWasMade) {
         if (backedUp) ledger.saveBackupDate(core::DateTime::utc(2026, 3, 4), ledger.backupRecords());
         const Ledger view = ledger.readingView();
         EXPECT_EQ(entryIds(Ledger(view).readEntries()), entryIds(ledger.readEntries()));
-        EXPECT_EQ(entryIds(ledger.readEntries()), (std::set<std::string>{entryName('1'), entryName('2')}));
+        EXPECT_EQ(entryIds(ledger.readEntries()), (std::set<std::string>{entryName('1')}));
         EXPECT_TRUE(same(Ledger(view).backupStatus(), ledger.backupStatus())) << backedUp;
         EXPECT_EQ(Ledger(view).backupStatus().changed, !backedUp);
     }
@@ -157,10 +157,10 @@ TEST_F(BackupStore, AReadingViewAnswersFromOneListingTakenWhenItWasMade) {
     // Written after the view was taken: the view keeps what it listed.
     Ledger view = ledger.readingView();
     writeText(folder.path() / entryName('3'), core::compactJson(entryRecord("Nova", 1, true, "2026-02-01")));
-    EXPECT_EQ(view.readEntries().size(), 2u);
+    EXPECT_EQ(view.readEntries().size(), 1u);
     EXPECT_TRUE(view.backupStatus().hasData);
     EXPECT_FALSE(view.backupStatus().changed);
-    EXPECT_EQ(ledger.readEntries().size(), 3u);
+    EXPECT_EQ(ledger.readEntries().size(), 2u);
     EXPECT_TRUE(ledger.backupStatus().changed);
 
     // A record that is not UTF-8 fails the status as a direct reading does.
