@@ -1,0 +1,30 @@
+// Prints, as JSON, the texts of the program without a row in each language's
+// translation tables, and with --same the rows left in Portuguese.
+//   translation_gaps [source root] [--same]
+// Exit status 1 when a text lacks a row.
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "tools/translation_gaps/translation_scan.h"
+
+int main(int argc, char** argv) {
+    std::filesystem::path root = TOLVEK_SOURCE_DIR;
+    bool same = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--same") == 0) {
+            same = true;
+        } else {
+            root = argv[i];
+        }
+    }
+    const auto i18nDir = root / "assets" / "i18n";
+    auto texts = tools::i18n::scanTree(root / "app");
+    auto gaps = tools::i18n::findGaps(texts, i18nDir);
+    core::Json report = core::Json::object();
+    report["texts"] = texts.size();
+    report["gaps"] = tools::i18n::asJson(gaps);
+    if (same) report["same_as_portuguese"] = tools::i18n::asJson(tools::i18n::untranslatedRows(i18nDir));
+    std::cout << report.dump(2) << '\n';
+    return gaps.empty() ? 0 : 1;
+}

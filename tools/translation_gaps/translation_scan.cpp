@@ -1,0 +1,396 @@
+#include "tools/translation_gaps/translation_scan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "app/i18n/fiscal_tables.h"
+
+namespace tools::i18n {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kAllLanguages{"ja", "es", "en", "vi", "zh"};
+// Texts whose Japanese is written next to them in the code.
+const std::vector<std::string> kBesideJapanese{"es", "en", "vi", "zh"};
+
+bool isIdentStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9'); }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view src) : src_(src) {}
+
+    // Position after white space and comments from pos.
+    std::size_t skipBlank(std::size_t pos) const {
+        while (pos < src_.size()) {
+            if (isSpace(src_[pos])) {
+                ++pos;
+            } else if (src_.substr(pos, 2) == "//") {
+                auto end = src_.find('\n', pos);
+                pos = end == std::string_view::npos ? src_.size() : end + 1;
+            } else if (src_.substr(pos, 2) == "/*") {
+                auto end = src_.find("*/", pos + 2);
+                pos = end == std::string_view::npos ? src_.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+        return pos;
+    }
+
+    // A string literal (with any encoding prefix, raw or not) at pos: its
+    // decoded text and the position after it.
+    std::optional<std::pair<std::string, std::size_t>> literal(std::size_t pos) const {
+        std::size_t p = pos;
+        for (std::string_view prefix : {"u8", "u", "U", "L"}) {
+            if (src_.substr(p, prefix.size()) == prefix &&
+                (src_.substr(p + prefix.size(), 1) == "\"" || src_.substr(p + prefix.size(), 2) == "R\"")) {
+                p += prefix.size();
+                break;
+            }
+        }
+        if (src_.substr(p, 2) == "R\"") return rawLiteral(p + 2);
+        if (p < src_.size() && src_[p] == '"') return quoted(p + 1, '"');
+        return std::nullopt;
+    }
+
+    // A character literal at pos: the position after it.
+    std::size_t skipCharLiteral(std::size_t pos) const {
+        auto parsed = quoted(pos + 1, '\'');
+        return parsed ? parsed->second : src_.size();
+    }
+
+private:
+    std::optional<std::pair<std::string, std::size_t>> rawLiteral(std::size_t p) const {
+        auto open = src_.find('(', p);
+        if (open == std::string_view::npos) return std::nullopt;
+        std::string closing = ")" + std::string(src_.substr(p, open - p)) + "\"";
+        auto close = src_.find(closing, open + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return std::make_pair(std::string(src_.substr(open + 1, close - open - 1)), close + closing.size());
+    }
+
+    std::optional<std::pair<std::string, std::size_t>> quoted(std::size_t p, char quote) const {
+        std::string out;
+        while (p < src_.size() && src_[p] != quote) {
+            char c = src_[p];
+            if (c == '\n') return std::nullopt;
+            if (c != '\\') {
+                out.push_back(c);
+                ++p;
+                continue;
+            }
+            if (++p >= src_.size()) return std::nullopt;
+            char e = src_[p++];
+            switch (e) {
+            case 'n': out.push_back('\n'); break;
+            case 't': out.push_back('\t'); break;
+            case 'r': out.push_back('\r'); break;
+            case 'a': out.push_back('\a'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'v': out.push_back('\v'); break;
+            case 'x': {
+                unsigned long value = 0;
+                while (p < src_.size() && hexValue(src_[p]) >= 0) value = value * 16 + hexValue(src_[p++]);
+                out.push_back(static_cast<char>(value & 0xFF));
+                break;
+            }
+            case 'u':
+            case 'U': {
+                std::size_t digits = e == 'u' ? 4 : 8;
+                unsigned long cp = 0;
+                for (std::size_t i = 0; i < digits && p < src_.size() && hexValue(src_[p]) >= 0; ++i)
+                    cp = cp * 16 + hexValue(src_[p++]);
+                appendUtf8(out, cp);
+                break;
+            }
+            default:
+                if (e >= '0' && e <= '7') {
+                    unsigned value = e - '0';
+                    for (int i = 0; i < 2 && p < src_.size() && src_[p] >= '0' && src_[p] <= '7'; ++i)
+                        value = value * 8 + (src_[p++] - '0');
+                    out.push_back(static_cast<char>(value & 0xFF));
+                } else {
+                    out.push_back(e); // \" \' \\ \?
+                }
+            }
+        }
+        if (p >= src_.size()) return std::nullopt;
+        return std::make_pair(out, p + 1);
+    }
+
+    std::string_view src_;
+};
+
+struct Argument {
+    bool literalOnly = false;
+    std::string text;
+};
+
+// The arguments of the call whose "(" is at open, each with its literal text
+// when it is made of string literals alone.
+std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std::size_t open) {
+    std::vector<Argument> args;
+    Argument current;
+    bool sawLiteral = false;
+    bool sawOther = false;
+    int depth = 0;
+    auto finish = [&] {
+        current.literalOnly = sawLiteral && !sawOther;
+        args.push_back(current);
+        current = {};
+        sawLiteral = sawOther = false;
+    };
+    std::size_t pos = open + 1;
+    while (pos < src.size()) {
+        pos = lex.skipBlank(pos);
+        if (pos >= src.size()) break;
+        char c = src[pos];
+        if (auto lit = lex.literal(pos)) {
+            if (depth == 0) {
+                current.text += lit->first;
+                sawLiteral = true;
+            }
+            pos = lit->second;
+            continue;
+        }
+        if (c == '\'') {
+            sawOther = true;
+            pos = lex.skipCharLiteral(pos);
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+            sawOther = true;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) {
+                if (sawLiteral || sawOther) finish();
+                return args;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            finish();
+        } else {
+            sawOther = true;
+        }
+        ++pos;
+    }
+    return args;
+}
+
+struct CallRule {
+    std::size_t argument;
+    const std::vector<std::string>* languages;
+};
+
+// The rule for a called name, with its qualifiers ("Refusal::picked").
+std::optional<CallRule> ruleFor(const std::vector<std::string>& name) {
+    const std::string& last = name.back();
+    const std::string qualifier = name.size() > 1 ? name[name.size() - 2] : "";
+    if (last == "tr" || last == "t" || last == "Refusal") return CallRule{0, &kAllLanguages};
+    if (last == "pick" || (last == "picked" && qualifier == "Refusal")) return CallRule{0, &kBesideJapanese};
+    if (last == "bilingual") return CallRule{1, &kBesideJapanese};
+    return std::nullopt;
+}
+
+int lineOf(std::string_view src, std::size_t pos) {
+    return 1 + static_cast<int>(std::count(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+}
+
+} // namespace
+
+std::vector<SourceText> scanSource(std::string_view src, const std::string& file) {
+    Lexer lex(src);
+    std::vector<SourceText> found;
+    std::size_t pos = 0;
+    while (pos < src.size()) {
+        std::size_t next = lex.skipBlank(pos);
+        if (next != pos) {
+            pos = next;
+            continue;
+        }
+        char c = src[pos];
+        if (auto lit = lex.literal(pos)) {
+            pos = lit->second;
+            continue;
+        }
+        if (c == '\'') {
+            pos = lex.skipCharLiteral(pos);
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            // Numbers, digit separators included (1'000).
+            while (pos < src.size() && (isIdentChar(src[pos]) || src[pos] == '\'' || src[pos] == '.')) ++pos;
+            continue;
+        }
+        if (!isIdentStart(c)) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        std::vector<std::string> name;
+        std::size_t end = pos;
+        while (true) {
+            std::size_t identEnd = end;
+            while (identEnd < src.size() && isIdentChar(src[identEnd])) ++identEnd;
+            name.emplace_back(src.substr(end, identEnd - end));
+            end = identEnd;
+            std::size_t after = lex.skipBlank(end);
+            if (src.substr(after, 2) != "::") break;
+            std::size_t following = lex.skipBlank(after + 2);
+            if (following >= src.size() || !isIdentStart(src[following])) break;
+            end = following;
+        }
+        pos = end;
+        // A member of some other object (x.t(...), p->tr(...)) is not ours.
+        std::size_t before = start;
+        while (before > 0 && isSpace(src[before - 1])) --before;
+        const bool member = before > 0 && (src[before - 1] == '.' || src.substr(0, before).ends_with("->"));
+        std::size_t open = lex.skipBlank(end);
+        if (member || open >= src.size() || src[open] != '(') continue;
+        if (name.back() == "localizedJapaneseLabel") {
+            auto args = callArguments(lex, src, open);
+            if (!args.empty() && args[0].literalOnly) {
+                // In Japanese a label "term · text" shows its term alone.
+                const bool japaneseInCode = args[0].text.find(" · ") != std::string::npos;
+                found.push_back({args[0].text, file, lineOf(src, start),
+                                 japaneseInCode ? kBesideJapanese : kAllLanguages});
+            }
+            continue;
+        }
+        auto rule = ruleFor(name);
+        if (!rule) continue;
+        auto args = callArguments(lex, src, open);
+        if (rule->argument < args.size() && args[rule->argument].literalOnly) {
+            found.push_back({args[rule->argument].text, file, lineOf(src, start), *rule->languages});
+        }
+    }
+    return found;
+}
+
+std::vector<SourceText> scanTree(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) {
+        if (!item.is_regular_file()) continue;
+        auto ext = item.path().extension();
+        if (ext == ".cpp" || ext == ".h") files.push_back(item.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<SourceText> all;
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        auto texts = scanSource(buffer.str(), fs::relative(path, dir).generic_string());
+        all.insert(all.end(), texts.begin(), texts.end());
+    }
+    return all;
+}
+
+std::map<std::string, std::vector<std::string>> findGaps(const std::vector<SourceText>& texts,
+                                                         const fs::path& i18nDir) {
+    auto tables = app::i18n::TranslationTables::load(i18nDir);
+    std::map<std::string, std::set<std::string>> gaps;
+    for (const auto& source : texts) {
+        if (source.text.empty()) continue;
+        for (const auto& language : source.languages) {
+            bool covered = false;
+            if (language == "ja") {
+                covered = tables->japanese(source.text).has_value();
+            } else if (auto lang = app::i18n::fiscalLanguage(language)) {
+                covered = tables->exact(*lang, source.text) || tables->byTemplate(*lang, source.text);
+            }
+            if (!covered) gaps[language].insert(source.text);
+        }
+    }
+    std::map<std::string, std::vector<std::string>> out;
+    for (auto& [language, missing] : gaps) out[language].assign(missing.begin(), missing.end());
+    return out;
+}
+
+namespace {
+
+// Whether a text holds a word: three lower-case letters in a row (a code,
+// an acronym, a number or a placeholder alone reads the same in any language).
+bool holdsWord(std::string_view text) {
+    int run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool lower = (c >= 'a' && c <= 'z') || c >= 0x80;
+        run = lower ? run + 1 : 0;
+        if (run >= 3) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::map<std::string, std::vector<std::string>> untranslatedRows(const fs::path& i18nDir) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& language : kAllLanguages) {
+        std::error_code ec;
+        if (!fs::is_directory(i18nDir / language, ec)) continue;
+        std::vector<fs::path> files;
+        for (const auto& item : fs::directory_iterator(i18nDir / language)) {
+            if (item.path().extension() == ".json") files.push_back(item.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& path : files) {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            core::Json table;
+            try {
+                table = core::parseObject(buffer.str());
+            } catch (const std::exception&) {
+                continue; // the shape test reports broken files
+            }
+            for (const auto& [key, value] : table.items()) {
+                if (value.is_string() && value.get<std::string>() == key && holdsWord(key))
+                    out[language].push_back(path.filename().string() + ": " + key);
+            }
+        }
+    }
+    return out;
+}
+
+core::Json asJson(const std::map<std::string, std::vector<std::string>>& perLanguage) {
+    core::Json out = core::Json::object();
+    for (const auto& [language, texts] : perLanguage) out[language] = texts;
+    return out;
+}
+
+} // namespace tools::i18n
