@@ -158,7 +158,22 @@ private:
 struct Argument {
     bool literalOnly = false;
     std::string text;
+    std::string name; // last part of the argument when it is a name alone ("kSaveFailed")
 };
+
+bool isNameChar(char c) { return isIdentChar(c) || c == ':'; }
+
+// The last part of a (qualified) name written alone, else empty.
+std::string loneName(std::string_view raw) {
+    std::size_t b = 0;
+    std::size_t e = raw.size();
+    while (b < e && isSpace(raw[b])) ++b;
+    while (e > b && isSpace(raw[e - 1])) --e;
+    raw = raw.substr(b, e - b);
+    if (raw.empty() || !isIdentStart(raw[0]) || !std::all_of(raw.begin(), raw.end(), isNameChar)) return {};
+    auto cut = raw.rfind("::");
+    return std::string(cut == std::string_view::npos ? raw : raw.substr(cut + 2));
+}
 
 // The arguments of the call whose "(" is at open, each with its literal text
 // when it is made of string literals alone.
@@ -168,8 +183,11 @@ std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std:
     bool sawLiteral = false;
     bool sawOther = false;
     int depth = 0;
-    auto finish = [&] {
+    std::size_t argStart = open + 1;
+    auto finish = [&](std::size_t argEnd) {
         current.literalOnly = sawLiteral && !sawOther;
+        if (!sawLiteral) current.name = loneName(src.substr(argStart, argEnd - argStart));
+        argStart = argEnd + 1;
         args.push_back(current);
         current = {};
         sawLiteral = sawOther = false;
@@ -197,12 +215,12 @@ std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std:
             sawOther = true;
         } else if (c == ')' || c == ']' || c == '}') {
             if (depth == 0) {
-                if (sawLiteral || sawOther) finish();
+                if (sawLiteral || sawOther) finish(pos);
                 return args;
             }
             --depth;
         } else if (c == ',' && depth == 0) {
-            finish();
+            finish(pos);
         } else {
             sawOther = true;
         }
@@ -232,9 +250,57 @@ int lineOf(std::string_view src, std::size_t pos) {
 
 } // namespace
 
-std::vector<SourceText> scanSource(std::string_view src, const std::string& file) {
+namespace {
+
+// A constant handed by name to a translating call.
+struct NamedUse {
+    std::string name;
+    std::string file;
+    int line = 0;
+    const std::vector<std::string>* languages = nullptr;
+};
+
+struct FileScan {
+    std::vector<SourceText> texts;
+    std::vector<NamedUse> uses;
+    std::multimap<std::string, std::string> constants; // name → literal text
+};
+
+// A definition "name = literal ... ;" or "name{literal ...}" starting at pos
+// (just after the name): its text.
+std::optional<std::string> definedText(const Lexer& lex, std::string_view src, std::size_t pos) {
+    pos = lex.skipBlank(pos);
+    if (pos >= src.size()) return std::nullopt;
+    char closing = 0;
+    if (src[pos] == '=' && src.substr(pos, 2) != "==") {
+        closing = ';';
+    } else if (src[pos] == '{') {
+        closing = '}';
+    } else {
+        return std::nullopt;
+    }
+    std::string text;
+    bool any = false;
+    pos = lex.skipBlank(pos + 1);
+    while (auto lit = lex.literal(pos)) {
+        text += lit->first;
+        any = true;
+        pos = lex.skipBlank(lit->second);
+    }
+    if (!any || pos >= src.size() || src[pos] != closing) return std::nullopt;
+    return text;
+}
+
+FileScan scanFile(std::string_view src, const std::string& file) {
     Lexer lex(src);
-    std::vector<SourceText> found;
+    FileScan scan;
+    auto take = [&](const Argument& arg, std::size_t start, const std::vector<std::string>& languages) {
+        if (arg.literalOnly) {
+            scan.texts.push_back({arg.text, file, lineOf(src, start), languages});
+        } else if (!arg.name.empty()) {
+            scan.uses.push_back({arg.name, file, lineOf(src, start), &languages});
+        }
+    };
     std::size_t pos = 0;
     while (pos < src.size()) {
         std::size_t next = lex.skipBlank(pos);
@@ -275,6 +341,9 @@ std::vector<SourceText> scanSource(std::string_view src, const std::string& file
             end = following;
         }
         pos = end;
+        if (name.size() == 1) {
+            if (auto text = definedText(lex, src, end)) scan.constants.emplace(name.back(), *text);
+        }
         // A member of some other object (x.t(...), p->tr(...)) is not ours.
         std::size_t before = start;
         while (before > 0 && isSpace(src[before - 1])) --before;
@@ -283,22 +352,37 @@ std::vector<SourceText> scanSource(std::string_view src, const std::string& file
         if (member || open >= src.size() || src[open] != '(') continue;
         if (name.back() == "localizedJapaneseLabel") {
             auto args = callArguments(lex, src, open);
-            if (!args.empty() && args[0].literalOnly) {
+            if (!args.empty()) {
                 // In Japanese a label "term · text" shows its term alone.
                 const bool japaneseInCode = args[0].text.find(" · ") != std::string::npos;
-                found.push_back({args[0].text, file, lineOf(src, start),
-                                 japaneseInCode ? kBesideJapanese : kAllLanguages});
+                take(args[0], start, japaneseInCode ? kBesideJapanese : kAllLanguages);
             }
             continue;
         }
         auto rule = ruleFor(name);
         if (!rule) continue;
         auto args = callArguments(lex, src, open);
-        if (rule->argument < args.size() && args[rule->argument].literalOnly) {
-            found.push_back({args[rule->argument].text, file, lineOf(src, start), *rule->languages});
-        }
+        if (rule->argument < args.size()) take(args[rule->argument], start, *rule->languages);
     }
-    return found;
+    return scan;
+}
+
+// The texts of the constants handed by name, from every definition of that
+// name that was seen.
+void resolveUses(const std::vector<NamedUse>& uses, const std::multimap<std::string, std::string>& constants,
+                 std::vector<SourceText>& texts) {
+    for (const auto& use : uses) {
+        auto [from, to] = constants.equal_range(use.name);
+        for (auto it = from; it != to; ++it) texts.push_back({it->second, use.file, use.line, *use.languages});
+    }
+}
+
+} // namespace
+
+std::vector<SourceText> scanSource(std::string_view src, const std::string& file) {
+    FileScan scan = scanFile(src, file);
+    resolveUses(scan.uses, scan.constants, scan.texts);
+    return scan.texts;
 }
 
 std::vector<SourceText> scanTree(const fs::path& dir) {
@@ -310,13 +394,18 @@ std::vector<SourceText> scanTree(const fs::path& dir) {
     }
     std::sort(files.begin(), files.end());
     std::vector<SourceText> all;
+    std::vector<NamedUse> uses;
+    std::multimap<std::string, std::string> constants;
     for (const auto& path : files) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream buffer;
         buffer << in.rdbuf();
-        auto texts = scanSource(buffer.str(), fs::relative(path, dir).generic_string());
-        all.insert(all.end(), texts.begin(), texts.end());
+        FileScan scan = scanFile(buffer.str(), fs::relative(path, dir).generic_string());
+        all.insert(all.end(), scan.texts.begin(), scan.texts.end());
+        uses.insert(uses.end(), scan.uses.begin(), scan.uses.end());
+        constants.insert(scan.constants.begin(), scan.constants.end());
     }
+    resolveUses(uses, constants, all);
     return all;
 }
 

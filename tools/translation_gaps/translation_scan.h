@@ -22,11 +22,14 @@ struct SourceText {
 // The literal texts of one C++ source: first arguments of tr(, t( and
 // Refusal(, first arguments of pick( and Refusal::picked( (their Japanese is
 // in the code), the second argument of bilingual( and the label of
-// localizedJapaneseLabel(. Adjacent literals are joined and escapes decoded;
-// an argument that is not only literals (a variable, a ternary) is not seen.
+// localizedJapaneseLabel(. Adjacent literals are joined and escapes decoded.
+// An argument that is a name alone (kSaveFailed, rules::kSaveFailed) gives the
+// text of each constant of that name defined as "name = literal;" or
+// "name{literal}"; any other argument (a ternary, a field of a table row, a
+// call) is not seen.
 std::vector<SourceText> scanSource(std::string_view source, const std::string& file);
 
-// Every .h and .cpp below dir, scanned.
+// Every .h and .cpp below dir, scanned; constants are matched across files.
 std::vector<SourceText> scanTree(const std::filesystem::path& dir);
 
 // Per language, each distinct text without a row in that language's tables

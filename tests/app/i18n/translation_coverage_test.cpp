@@ -31,6 +31,11 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
         {"// tr(\"comentário\")\n/* t(\"bloco\") */ auto s = \"tr(\\\"não\\\")\"; char q = '\"';", {}},
         {R"(int n = 1'000; tr("Depois");)", {"Depois"}},
         {"std::string tr(std::string_view portuguese, const TrArgs& args);", {}},
+        // Constants handed by name; other names and non-literal values are not texts.
+        {R"(constexpr const char* kFail = "Não " "salvou"; const std::string kSub{"Sub"};
+            const int kCount = 3; auto kMixed = "a" + x;
+            throw Refusal(rules::kFail); t(kSub); tr(kCount); tr(kMixed); tr(other);)",
+         {"Não salvou", "Sub"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
