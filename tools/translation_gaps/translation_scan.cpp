@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "app/i18n/fiscal_tables.h"
 
@@ -266,6 +267,43 @@ struct FileScan {
     std::multimap<std::string, std::string> constants; // name → literal text
 };
 
+bool holdsJapanese(std::string_view text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if ((lead & 0xF0) != 0xE0) continue;
+        unsigned cp = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                      (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if ((cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFF5E))
+            return true;
+    }
+    return false;
+}
+
+// Whether a text reads as a sentence or label rather than a code: it begins
+// with a capital letter (accented ones included) or a digit.
+bool readsAsText(std::string_view text) {
+    if (text.empty()) return false;
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    // U+00C0..U+00DD, the Latin-1 capitals, are C3 80..C3 9D in UTF-8.
+    return c == 0xC3 && text.size() > 1 && static_cast<unsigned char>(text[1]) >= 0x80 &&
+           static_cast<unsigned char>(text[1]) <= 0x9D;
+}
+
+// Whether the brace at pos opens the value list of a keyed row
+// ({"type", {"Transaction Type", "取引種別"}}): names to recognise, not texts.
+bool keyedList(std::string_view src, std::size_t pos) {
+    if (src[pos] != '{') return false;
+    auto back = [&](std::size_t p) {
+        while (p > 0 && isSpace(src[p - 1])) --p;
+        return p;
+    };
+    std::size_t p = back(pos);
+    if (p == 0 || src[p - 1] != ',') return false;
+    p = back(p - 1);
+    return p > 0 && src[p - 1] == '"';
+}
+
 // A definition "name = literal ... ;" or "name{literal ...}" starting at pos
 // (just after the name): its text.
 std::optional<std::string> definedText(const Lexer& lex, std::string_view src, std::size_t pos) {
@@ -323,6 +361,25 @@ FileScan scanFile(std::string_view src, const std::string& file) {
             continue;
         }
         if (!isIdentStart(c)) {
+            if ((c == '(' || c == '{') && !keyedList(src, pos)) {
+                // A Portuguese literal followed by its Japanese one, as the
+                // arguments of a call or the fields of a table row, is shown
+                // through pick: the other languages need its row.
+                // Lists naming several Japanese texts (column-name aliases) are
+                // not such rows.
+                auto items = callArguments(lex, src, pos);
+                const auto japaneseItems = std::count_if(items.begin(), items.end(), [](const Argument& item) {
+                    return item.literalOnly && holdsJapanese(item.text);
+                });
+                for (std::size_t i = 0; japaneseItems == 1 && i + 1 < items.size(); ++i) {
+                    const auto& portuguese = items[i];
+                    const auto& japanese = items[i + 1];
+                    if (portuguese.literalOnly && japanese.literalOnly && readsAsText(portuguese.text) &&
+                        !holdsJapanese(portuguese.text) && holdsJapanese(japanese.text)) {
+                        scan.texts.push_back({portuguese.text, file, lineOf(src, pos), kBesideJapanese});
+                    }
+                }
+            }
             ++pos;
             continue;
         }
@@ -364,6 +421,13 @@ FileScan scanFile(std::string_view src, const std::string& file) {
         auto args = callArguments(lex, src, open);
         if (rule->argument < args.size()) take(args[rule->argument], start, *rule->languages);
     }
+    // A pick call is also a Portuguese–Japanese pair: keep each text once.
+    std::set<std::tuple<std::string, int, const std::vector<std::string>*>> seen;
+    std::erase_if(scan.texts, [&](const SourceText& text) {
+        return !seen.emplace(text.text, text.line, text.languages.size() == kAllLanguages.size() ? &kAllLanguages
+                                                                                                   : &kBesideJapanese)
+                    .second;
+    });
     return scan;
 }
 

@@ -31,6 +31,12 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
         {"// tr(\"comentário\")\n/* t(\"bloco\") */ auto s = \"tr(\\\"não\\\")\"; char q = '\"';", {}},
         {R"(int n = 1'000; tr("Depois");)", {"Depois"}},
         {"std::string tr(std::string_view portuguese, const TrArgs& args);", {}},
+        // A Portuguese text followed by its Japanese, in a call or a table row;
+        // not codes, column-name aliases or texts with Japanese of their own.
+        {R"(FieldProblem{"Preencha", "入力"}; vt("Nome", "名前"); {"payee", K::text, "Pago a", "支払先"};
+            {"computer", "パソコン"}; {"type", {"Transaction Type", "取引種別"}}; {"Data", "日付", "年月日"};
+            {"区分 · Classe", "区分"};)",
+         {"Preencha", "Nome", "Pago a"}},
         // Constants handed by name; other names and non-literal values are not texts.
         {R"(constexpr const char* kFail = "Não " "salvou"; const std::string kSub{"Sub"};
             const int kCount = 3; auto kMixed = "a" + x;
