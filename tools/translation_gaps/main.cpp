@@ -1,5 +1,6 @@
 // Prints, as JSON, the texts of the program without a row in each language's
-// translation tables, and with --same the rows left in Portuguese.
+// translation tables ("gaps"), the Japanese rows without a row in another
+// language ("japanese_only"), and with --same the rows left in Portuguese.
 //   translation_gaps [source root] [--same]
 // Exit status 1 when a text lacks a row.
 #include <cstring>
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     core::Json report = core::Json::object();
     report["texts"] = texts.size();
     report["gaps"] = tools::i18n::asJson(gaps);
+    auto japaneseOnly = tools::i18n::japaneseOnlyRows(i18nDir);
+    report["japanese_only"] = tools::i18n::asJson(japaneseOnly);
     if (same) report["same_as_portuguese"] = tools::i18n::asJson(tools::i18n::untranslatedRows(i18nDir));
     std::cout << report.dump(2) << '\n';
-    return gaps.empty() ? 0 : 1;
+    return gaps.empty() && japaneseOnly.empty() ? 0 : 1;
 }

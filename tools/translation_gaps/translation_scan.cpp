@@ -160,6 +160,7 @@ struct Argument {
     bool literalOnly = false;
     std::string text;
     std::string name; // last part of the argument when it is a name alone ("kSaveFailed")
+    std::vector<std::string> branches; // literal branches of a conditional argument
 };
 
 bool isNameChar(char c) { return isIdentChar(c) || c == ':'; }
@@ -183,15 +184,33 @@ std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std:
     Argument current;
     bool sawLiteral = false;
     bool sawOther = false;
+    // The parts of a conditional argument (c ? "a" : "b"), split at ? and :.
+    bool conditional = false;
+    bool partLiteral = false;
+    bool partOther = false;
+    std::string partText;
+    std::vector<std::string> literalParts;
     int depth = 0;
     std::size_t argStart = open + 1;
+    auto closePart = [&] {
+        if (partLiteral && !partOther) literalParts.push_back(partText);
+        partLiteral = partOther = false;
+        partText.clear();
+    };
     auto finish = [&](std::size_t argEnd) {
+        closePart();
         current.literalOnly = sawLiteral && !sawOther;
         if (!sawLiteral) current.name = loneName(src.substr(argStart, argEnd - argStart));
+        if (conditional) current.branches = literalParts;
         argStart = argEnd + 1;
         args.push_back(current);
         current = {};
-        sawLiteral = sawOther = false;
+        sawLiteral = sawOther = conditional = false;
+        literalParts.clear();
+    };
+    auto other = [&] {
+        sawOther = true;
+        partOther = true;
     };
     std::size_t pos = open + 1;
     while (pos < src.size()) {
@@ -201,19 +220,26 @@ std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std:
         if (auto lit = lex.literal(pos)) {
             if (depth == 0) {
                 current.text += lit->first;
+                partText += lit->first;
                 sawLiteral = true;
+                partLiteral = true;
             }
             pos = lit->second;
             continue;
         }
         if (c == '\'') {
-            sawOther = true;
+            other();
             pos = lex.skipCharLiteral(pos);
+            continue;
+        }
+        if (c == ':' && pos + 1 < src.size() && src[pos + 1] == ':') {
+            other();
+            pos += 2;
             continue;
         }
         if (c == '(' || c == '[' || c == '{') {
             ++depth;
-            sawOther = true;
+            other();
         } else if (c == ')' || c == ']' || c == '}') {
             if (depth == 0) {
                 if (sawLiteral || sawOther) finish(pos);
@@ -222,8 +248,12 @@ std::vector<Argument> callArguments(const Lexer& lex, std::string_view src, std:
             --depth;
         } else if (c == ',' && depth == 0) {
             finish(pos);
-        } else {
+        } else if ((c == '?' || c == ':') && depth == 0) {
+            closePart();
             sawOther = true;
+            conditional = conditional || c == '?';
+        } else {
+            other();
         }
         ++pos;
     }
@@ -338,6 +368,7 @@ FileScan scanFile(std::string_view src, const std::string& file) {
         } else if (!arg.name.empty()) {
             scan.uses.push_back({arg.name, file, lineOf(src, start), &languages});
         }
+        for (const auto& branch : arg.branches) scan.texts.push_back({branch, file, lineOf(src, start), languages});
     };
     std::size_t pos = 0;
     while (pos < src.size()) {
@@ -473,6 +504,41 @@ std::vector<SourceText> scanTree(const fs::path& dir) {
     return all;
 }
 
+namespace {
+
+// The rows of one language's table files, in file-name order, with the file
+// name in front of each key; unreadable files are left out (the shape test
+// reports them).
+std::vector<std::pair<std::string, std::string>> tableRows(const fs::path& i18nDir, const std::string& language,
+                                                           bool withFile = false) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::error_code ec;
+    if (!fs::is_directory(i18nDir / language, ec)) return rows;
+    std::vector<fs::path> files;
+    for (const auto& item : fs::directory_iterator(i18nDir / language)) {
+        if (item.path().extension() == ".json") files.push_back(item.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        core::Json table;
+        try {
+            table = core::parseObject(buffer.str());
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const auto& [key, value] : table.items()) {
+            if (!value.is_string()) continue;
+            rows.emplace_back(withFile ? path.filename().string() + ": " + key : key, value.get<std::string>());
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::map<std::string, std::vector<std::string>> findGaps(const std::vector<SourceText>& texts,
                                                          const fs::path& i18nDir) {
     auto tables = app::i18n::TranslationTables::load(i18nDir);
@@ -491,6 +557,19 @@ std::map<std::string, std::vector<std::string>> findGaps(const std::vector<Sourc
     }
     std::map<std::string, std::vector<std::string>> out;
     for (auto& [language, missing] : gaps) out[language].assign(missing.begin(), missing.end());
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>> japaneseOnlyRows(const fs::path& i18nDir) {
+    auto tables = app::i18n::TranslationTables::load(i18nDir);
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [key, value] : tableRows(i18nDir, "ja")) {
+        for (const auto& language : kBesideJapanese) {
+            auto lang = app::i18n::fiscalLanguage(language);
+            if (!tables->exact(*lang, key) && !tables->byTemplate(*lang, key)) out[language].push_back(key);
+        }
+    }
+    for (auto& [language, keys] : out) std::sort(keys.begin(), keys.end());
     return out;
 }
 
@@ -514,27 +593,9 @@ bool holdsWord(std::string_view text) {
 std::map<std::string, std::vector<std::string>> untranslatedRows(const fs::path& i18nDir) {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& language : kAllLanguages) {
-        std::error_code ec;
-        if (!fs::is_directory(i18nDir / language, ec)) continue;
-        std::vector<fs::path> files;
-        for (const auto& item : fs::directory_iterator(i18nDir / language)) {
-            if (item.path().extension() == ".json") files.push_back(item.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& path : files) {
-            std::ifstream in(path, std::ios::binary);
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            core::Json table;
-            try {
-                table = core::parseObject(buffer.str());
-            } catch (const std::exception&) {
-                continue; // the shape test reports broken files
-            }
-            for (const auto& [key, value] : table.items()) {
-                if (value.is_string() && value.get<std::string>() == key && holdsWord(key))
-                    out[language].push_back(path.filename().string() + ": " + key);
-            }
+        for (const auto& [fileAndKey, value] : tableRows(i18nDir, language, true)) {
+            const std::string key = fileAndKey.substr(fileAndKey.find(": ") + 2);
+            if (value == key && holdsWord(key)) out[language].push_back(fileAndKey);
         }
     }
     return out;

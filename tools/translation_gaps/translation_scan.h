@@ -25,8 +25,8 @@ struct SourceText {
 // localizedJapaneseLabel(. Adjacent literals are joined and escapes decoded.
 // An argument that is a name alone (kSaveFailed, rules::kSaveFailed) gives the
 // text of each constant of that name defined as "name = literal;" or
-// "name{literal}"; any other argument (a ternary, a field of a table row, a
-// call) is not seen.
+// "name{literal}"; a conditional argument (c ? "a" : "b") gives its literal
+// branches; any other argument (a field of a table row, a call) is not seen.
 std::vector<SourceText> scanSource(std::string_view source, const std::string& file);
 
 // Every .h and .cpp below dir, scanned; constants are matched across files.
@@ -37,6 +37,11 @@ std::vector<SourceText> scanTree(const std::filesystem::path& dir);
 // absent.
 std::map<std::string, std::vector<std::string>> findGaps(const std::vector<SourceText>& texts,
                                                          const std::filesystem::path& i18nDir);
+
+// Per language, the keys of the Japanese tables without a row in that
+// language's tables (a text translated into Japanese alone, say a table of
+// constants translated where shown).
+std::map<std::string, std::vector<std::string>> japaneseOnlyRows(const std::filesystem::path& i18nDir);
 
 // Rows whose translation is the Portuguese key itself, per language, for keys
 // that read as words (not codes, numbers or names alone).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <iostream>
 
 #include "tools/translation_gaps/translation_scan.h"
@@ -27,7 +29,8 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
         {R"(bilingual("青色申告", "Declaração azul");)", {"Declaração azul"}},
         {R"s(localizedJapaneseLabel("Classe (区分)");)s", {"Classe (区分)"}},
         // Not literal texts, members of other objects, comments, other strings.
-        {R"(tr(name); t(ok ? "a" : "b"); model.t("x"); p->tr("y"); print("z");)", {}},
+        {R"(tr(name); model.t("x"); p->tr("y"); print("z");)", {}},
+        {R"(t(ok ? "Sim" : std::string("x")); tr(a ? "Um" : b ? "Dois" : "Tr" "ês", {n});)", {"Sim", "Um", "Dois", "Três"}},
         {"// tr(\"comentário\")\n/* t(\"bloco\") */ auto s = \"tr(\\\"não\\\")\"; char q = '\"';", {}},
         {R"(int n = 1'000; tr("Depois");)", {"Depois"}},
         {"std::string tr(std::string_view portuguese, const TrArgs& args);", {}},
@@ -66,6 +69,36 @@ TEST(TranslationScanner, AsksTheJapaneseTableOnlyWhereTheCodeHasNoJapanese) {
     EXPECT_EQ(found[2].line, 2);
 }
 
+void writeTable(const fs::path& file, const std::string& json) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << json;
+}
+
+// Gaps are judged as the program looks texts up: exact rows, and for the
+// languages other than Japanese the "{}" templates too.
+TEST(TranslationScanner, ReportsTheTextsEachLanguageLacks) {
+    const fs::path dir = fs::path(testing::TempDir()) / "translation_gaps_tables";
+    fs::remove_all(dir);
+    writeTable(dir / "ja" / "screen.json", R"({"Salvar": "保存", "Sair": "終了"})");
+    writeTable(dir / "en" / "screen.json", R"({"Salvar": "Save", "Sair": "Quit"})");
+    writeTable(dir / "en" / "fiscal.json", R"({"Linha {} do formulário": "Form line {}"})");
+    writeTable(dir / "es" / "screen.json", R"({"Salvar": "Guardar"})");
+    const std::vector<std::string> all{"ja", "es", "en", "vi", "zh"};
+    const std::vector<std::string> beside{"es", "en", "vi", "zh"};
+    const std::vector<tools::i18n::SourceText> texts{
+        {"Salvar", "a.cpp", 1, all}, {"Sair", "a.cpp", 2, all},
+        {"Linha 3 do formulário", "a.cpp", 3, beside}, {"Bem", "a.cpp", 4, beside}};
+    using Gaps = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(tools::i18n::findGaps(texts, dir),
+              (Gaps{{"en", {"Bem"}},
+                    {"es", {"Bem", "Linha 3 do formulário", "Sair"}},
+                    {"vi", {"Bem", "Linha 3 do formulário", "Sair", "Salvar"}},
+                    {"zh", {"Bem", "Linha 3 do formulário", "Sair", "Salvar"}}}));
+    EXPECT_EQ(tools::i18n::japaneseOnlyRows(dir),
+              (Gaps{{"es", {"Sair"}}, {"vi", {"Sair", "Salvar"}}, {"zh", {"Sair", "Salvar"}}}));
+    fs::remove_all(dir);
+}
+
 // Every text the program translates has a row in every language; run the
 // tool translation_gaps for the gaps as JSON.
 TEST(TranslationCoverage, EveryTextOfTheProgramHasARowInEveryLanguage) {
@@ -77,6 +110,11 @@ TEST(TranslationCoverage, EveryTextOfTheProgramHasARowInEveryLanguage) {
         ADD_FAILURE() << missing.size() << " texts without a row in " << language << ", first: " << missing.front();
     }
     if (!gaps.empty()) std::cout << tools::i18n::asJson(gaps).dump(2) << '\n';
+    // A text with a Japanese row is shown translated, whether or not the
+    // scanner sees where: the other languages need their rows too.
+    for (const auto& [language, keys] : tools::i18n::japaneseOnlyRows(root / "assets" / "i18n")) {
+        ADD_FAILURE() << keys.size() << " Japanese rows without a row in " << language << ", first: " << keys.front();
+    }
     // Rows left in Portuguese are reported for review, not failed: a word may
     // well read the same in another language.
     for (const auto& [language, rows] : tools::i18n::untranslatedRows(root / "assets" / "i18n")) {
