@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ordered_object.h"
+
 namespace core {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<OrderedObject>;
 
 // Parses JSON text strictly: the bytes must be valid UTF-8 and one JSON value
 // with nothing after it. Invalid text throws FormatException.

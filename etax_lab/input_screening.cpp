@@ -72,12 +72,25 @@ bool asciiPairAt(std::string_view text, std::size_t at, std::string_view first, 
             asciiMatchesAt(text, next + 1, second));
 }
 
-// The test on the bytes of an ASCII key, which needs no decoding: one byte
-// is one character there. One pass: each word is tried only where its first
-// letter stands.
-bool secretLookingAsciiKey(std::string_view key) {
+bool secretLookingDecodedKey(std::string_view key) {
+    Points text = core::codePoints(key);
+    for (char32_t& c : text) c = asciiLower(c);
+    return containsPair(text, U"my", U"number") || contains(text, U"個人番号") || contains(text, U"password") ||
+           contains(text, U"token") || containsPair(text, U"private", U"key") ||
+           (text.size() >= 3 && matchesAt(text, text.size() - 3, U"pin"));
+}
+
+} // namespace
+
+// One pass over the bytes: one byte is one character while they are ASCII,
+// and each word is tried only where its first letter stands. A match found
+// among ASCII bytes is a match of the decoded text too, so only a key that
+// reaches a non-ASCII byte first needs decoding.
+bool secretLookingKey(std::string_view key) {
     for (std::size_t at = 0; at < key.size(); ++at) {
-        switch (asciiLowerByte(key[at])) {
+        const char c = key[at];
+        if (static_cast<unsigned char>(c) & 0x80) return secretLookingDecodedKey(key);
+        switch (asciiLowerByte(c)) {
         case 'm':
             if (asciiPairAt(key, at, "my", "number")) return true;
             break;
@@ -91,32 +104,6 @@ bool secretLookingAsciiKey(std::string_view key) {
         }
     }
     return key.size() >= 3 && asciiMatchesAt(key, key.size() - 3, "pin");
-}
-
-} // namespace
-
-bool secretLookingKey(std::string_view key) {
-    // Most keys are short ASCII words without any of the words' first
-    // letters; only a key holding one of them needs the full test, and an
-    // ASCII key takes it without being decoded.
-    bool candidate = false;
-    bool ascii = true;
-    for (char c : key) {
-        const char lower = asciiLowerByte(c);
-        if (static_cast<unsigned char>(c) & 0x80) {
-            ascii = false;
-            candidate = true;
-            break;
-        }
-        candidate = candidate || lower == 'm' || lower == 'p' || lower == 't';
-    }
-    if (!candidate) return false;
-    if (ascii) return secretLookingAsciiKey(key);
-    Points text = core::codePoints(key);
-    for (char32_t& c : text) c = asciiLower(c);
-    return containsPair(text, U"my", U"number") || contains(text, U"個人番号") || contains(text, U"password") ||
-           contains(text, U"token") || containsPair(text, U"private", U"key") ||
-           (text.size() >= 3 && matchesAt(text, text.size() - 3, U"pin"));
 }
 
 void rejectSecrets(const core::Json& value) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/checked_int.h"
@@ -28,6 +29,7 @@ namespace {
 // which builds a list per pair first).
 core::Json row(std::initializer_list<std::pair<const char*, core::Json>> fields) {
     core::Json out = core::Json::object();
+    out.get_ref<core::Json::object_t&>().reserve(fields.size());
     for (const auto& [key, value] : fields) {
         out[key] = value;
     }
@@ -185,7 +187,8 @@ public:
         issues_.push_back(row({{"path", path}, {"message", message}}));
     }
 
-    using Allocations = std::unordered_map<std::string, const core::Json*>;
+    // Keyed by views of the review's own keys, which outlive the reading.
+    using Allocations = std::unordered_map<std::string_view, const core::Json*>;
     using DecodedRecords = std::vector<std::optional<Decoded>>;
 
     void collectCapitalized(const core::Json& recordsMap, DecodedRecords& decoded);
@@ -246,7 +249,7 @@ void Reading::collectCapitalized(const core::Json& recordsMap, DecodedRecords& d
 }
 
 void Reading::entry(const std::string& name, const core::Json& entry, const Allocations& allocations) {
-    const auto year = entryYear(valueOrNull(entry, "date"));
+    const auto year = entryYear(core::valueAt(entry, "date"));
     if (!year) {
         refuse("Data ausente: " + name);
     }
@@ -293,7 +296,7 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
         trace_.push_back(row({{"id", name}, {"amount", remaining}, {"field", "sales"}}));
         return;
     }
-    const core::Json category = valueOrNull(entry, "category");
+    const core::Json& category = core::valueAt(entry, "category");
     if ((category.is_string() && category.get_ref<const std::string&>() == purchasesCategory) ||
         isTrue(entry, "vehicleStockCost")) {
         purchases_ += remaining;

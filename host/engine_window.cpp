@@ -1,9 +1,13 @@
 #include "host/engine_window.h"
 
+#include <memory>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMoveEvent>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 
@@ -55,9 +59,54 @@ void EngineWindow::applyGeometry(const PixelRect& physical) {
                 static_cast<int>(physical.height() / ratio));
 }
 
+FrameMargins EngineWindow::frameMargins() const {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const double ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    auto physical = [ratio](int logical) { return static_cast<int>(logical * ratio); };
+    return {physical(inner.left() - outer.left()), physical(inner.top() - outer.top()),
+            physical(outer.right() - inner.right()), physical(outer.bottom() - inner.bottom())};
+}
+
+// Once the window manager has framed the window, fit the frame (title bar
+// included) into the work area instead of the content alone.
+void EngineWindow::refitToFrame() {
+    if (!isVisible() || requested_.width == 0) return;
+    const FrameMargins frame = frameMargins();
+    if (frame.left == fittedFrame_.left && frame.top == fittedFrame_.top && frame.right == fittedFrame_.right &&
+        frame.bottom == fittedFrame_.bottom)
+        return;
+    fittedFrame_ = frame;
+    const auto rect = fitOnMonitor(currentMonitor(false), requested_, frame);
+    if (!rect) return;
+    fixedWidth_ = rect->width();
+    applyGeometry(*rect);
+}
+
+void EngineWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    refitToFrame();
+}
+
+void EngineWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The manager's frame arrives without an event of its own, a little
+    // after the window is mapped: look for it for a few seconds.
+    auto* watch = new QTimer(this);
+    watch->setInterval(100);
+    auto ticks = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticks] {
+        refitToFrame();
+        const FrameMargins frame = frameMargins();
+        if (frame.top > 0 || ++*ticks >= 50) watch->deleteLater();
+    });
+    watch->start();
+}
+
 bool EngineWindow::open(const QString& title, LogicalSize size) {
     onWindowDestroying();
-    const auto rect = fitOnMonitor(currentMonitor(true), size);
+    requested_ = size;
+    const auto rect = fitOnMonitor(currentMonitor(true), size, fittedFrame_);
     if (!rect) return false;
     fixedWidth_ = rect->width();
     setWindowTitle(title);
@@ -103,7 +152,9 @@ void EngineWindow::onWindowDestroying() {
 }
 
 bool EngineWindow::resizeTo(LogicalSize size) {
-    const auto rect = fitOnMonitor(currentMonitor(false), size);
+    requested_ = size;
+    if (isVisible()) fittedFrame_ = frameMargins();
+    const auto rect = fitOnMonitor(currentMonitor(false), size, fittedFrame_);
     if (!rect) return false;
     fixedWidth_ = rect->width();
     applyGeometry(*rect);
@@ -113,12 +164,14 @@ bool EngineWindow::resizeTo(LogicalSize size) {
 void EngineWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (QWidget* view = content()) view->setGeometry(rect());
+    refitToFrame();
 }
 
 void EngineWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (QWidget* view = content()) view->setFocus();
+        refitToFrame();
     } else if (event->type() == QEvent::FontChange) {
         if (auto* eng = engine()) eng->reloadSystemFonts();
     }

@@ -37,6 +37,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 #ifdef _WIN32
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
@@ -45,11 +47,17 @@ private:
     bool onWindowCreated();
     void onWindowDestroying();
     void applyGeometry(const PixelRect& physical);
+    FrameMargins frameMargins() const;
+    void refitToFrame();
 
     engine::EngineProject project_;
     std::unique_ptr<engine::ViewController> controller_;
     std::unique_ptr<engine::MethodChannel> channel_;
     int fixedWidth_ = 0;
+    // The size last asked for and the frame it was fitted with: the window
+    // manager's frame is known only once the window is on screen.
+    LogicalSize requested_;
+    FrameMargins fittedFrame_;
     bool quitWhenClosed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "host/host_startup.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include "host/engine_window.h"
 #include "host/platform_console.h"
@@ -13,6 +14,8 @@ int runHost(const HostStart& start) {
         if (plugins::sendAppLinkToRunningInstance(*link)) return 0;
     }
     settleConsole();
+    // The icon of the Windows executable (resource 101) is the window's too.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/app_icon.ico")));
     engine::EngineProject project = engine::EngineProject::fromDataFolder(start.dataFolder);
     project.entrypointArguments = start.arguments;
 

@@ -29,9 +29,20 @@ struct MonitorInfo {
     double dpi = 96.0;
 };
 
-// A window of the logical size, scaled by the monitor's DPI, cut to the work
-// area and centred in it; nullopt when the monitor could not be read.
-std::optional<PixelRect> fitOnMonitor(const std::optional<MonitorInfo>& monitor, LogicalSize size);
+// What the window manager draws around the window's content (title bar,
+// borders), in physical pixels.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The content rectangle of a window of the logical size, scaled by the
+// monitor's DPI, such that the window with its frame is cut to the work area
+// and centred in it; nullopt when the monitor could not be read.
+std::optional<PixelRect> fitOnMonitor(const std::optional<MonitorInfo>& monitor, LogicalSize size,
+                                      FrameMargins frame = {});
 
 // The title from the executable's full path: a case-sensitive search, first
 // rule that matches.

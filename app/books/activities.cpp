@@ -2,6 +2,7 @@
 
 #include "app/books/classifications.h"
 #include "app/i18n/nta_names.h"
+#include "app/store/vehicle_cost_kinds.h"
 
 namespace app {
 
@@ -38,31 +39,6 @@ const VehicleRow kVehicleRows[] = {
      "Compra registrada na ficha do veículo."},
     {"vehicle-stock-cost", "Custo do veículo em estoque", "在庫車両の取得費用", false, "仕入金額",
      "Custo diretamente atribuído ao veículo para revenda."},
-};
-
-// The cost kinds of the vehicle book, in their order: id, labels, official key.
-struct CostKindRow {
-    const char* id;
-    const char* portuguese;
-    const char* japanese;
-    const char* key;
-};
-
-const CostKindRow kVehicleCostKinds[] = {
-    {"parts", "Peças", "部品代", "仕入金額"},
-    {"bodywork", "Funilaria", "板金", "外注工賃"},
-    {"paint", "Pintura", "塗装", "外注工賃"},
-    {"repair", "Reparos", "修理", "修繕費"},
-    {"maintenance", "Manutenção / preparação", "整備", "修繕費"},
-    {"inspection", "Serviço de inspeção", "車検整備", "外注工賃"},
-    {"documents", "Documentação / serviço", "書類代", "雑費"},
-    {"delivery", "Entrega / frete", "配送・運賃", "荷造運賃"},
-    {"transfer", "Transferência de titularidade", "名義変更手数料", "雑費"},
-    {"plates", "Placas", "ナンバープレート代", "租税公課"},
-    {"auction", "Comissão de leilão", "オークション手数料", "雑費"},
-    {"insurance", "Seguro", "損害保険料", "損害保険料"},
-    {"tax", "Tributos / taxas oficiais", "税金・公租公課", "租税公課"},
-    {"other", "Outro gasto", "その他の費用", "雑費"},
 };
 
 const Row kHouseholdRows[] = {
@@ -247,9 +223,11 @@ std::vector<Activity> defaultActivities() {
         all.push_back({row.id, row.portuguese, row.japanese, row.isIncome, row.example, Usage::commercial,
                        std::nullopt, std::string(row.key)});
     }
-    for (const auto& kind : kVehicleCostKinds) {
-        all.push_back({std::string("vehicle-expense-") + kind.id, kind.portuguese, kind.japanese, false,
-                       kVehicleCostExample, Usage::commercial, std::nullopt, std::string(kind.key)});
+    // One expense activity per cost kind of the vehicle book, from its own table.
+    for (const VehicleCostKind& kind : vehicleCostKinds()) {
+        all.push_back({"vehicle-expense-" + std::string(kind.id), std::string(kind.portuguese),
+                       std::string(kind.japanese), false, kVehicleCostExample, Usage::commercial, std::nullopt,
+                       std::string(kind.account)});
     }
     for (const auto& row : kHouseholdRows) {
         bool isIncome = row.group && std::string_view(row.group) == kIncomeGroup;

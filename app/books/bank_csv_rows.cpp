@@ -211,9 +211,15 @@ std::string csvNormalized(std::string_view text) {
 
 std::int64_t csvYen(std::string_view text) {
     std::string s;
+    bool beforeDigits = true;
     for (char32_t c : core::codePoints(core::trim(asciiDigits(text)))) {
         if (c == U'¥' || c == U'￥' || c == U'円' || c == U',' || core::isTrimSpace(c)) continue;
-        if (c == U'−' || c == U'▲' || c == U'△') c = U'-';
+        // Shift-JIS has no yen sign of its own: byte 5C, read as a backslash,
+        // is the one Japanese bank exports put before an amount.
+        if (c == U'\\' && beforeDigits) continue;
+        // Shift-JIS 81 7C, the only minus such a file can carry, reads as U+FF0D.
+        if (c == U'−' || c == U'－' || c == U'▲' || c == U'△') c = U'-';
+        if (c >= U'0' && c <= U'9') beforeDigits = false;
         core::appendUtf8(s, c);
     }
     if (s.empty() || s == "-") return 0;

@@ -12,6 +12,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/shell/text_editing.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -46,20 +47,6 @@ const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std
 }
 
 std::string shortDescription(std::string_view description) { return core::cutUtf16(description, kDescriptionUnits); }
-
-// The part-paid text as a whole number; none for anything else.
-std::optional<std::int64_t> wholeYen(std::string_view text) {
-    const std::string trimmed = core::trim(text);
-    std::string_view digits = trimmed;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !core::isAsciiDigits(digits) || digits.size() > 18) return std::nullopt;
-    const std::int64_t value = std::strtoll(std::string(digits).c_str(), nullptr, 10);
-    return negative ? -value : value;
-}
 
 // A figure too large for the method text leaves the field for the user to
 // fill in; it must not stop the review at this line.
@@ -195,7 +182,8 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     std::optional<std::int64_t> accountAmount;
     std::optional<std::int64_t> amount;
     if (action == "new" && line.usesPoints() && !line.isIncome) {
-        const std::optional<std::int64_t> paid = wholeYen(state.walletPaid);
+        const YenReading reading = readWholeYen(core::trim(state.walletPaid));
+        const std::optional<std::int64_t> paid = reading.ok() ? std::optional(reading.value) : std::nullopt;
         if (!paid || *paid < 0 || *paid > line.amount || !state.pointsTreatment) {
             refuse("Informe a parte paga com saldo e como os pontos constam no comprovante.");
         }

@@ -156,10 +156,15 @@ bool EntryEdit::categoryRequested(const std::optional<EntryGap>& gap) const {
 EntryEditErrors EntryEdit::validate() const {
     EntryEditErrors errors;
     if (core::trim(values_.description).empty()) errors.description = tr("Informe a descrição.");
-    const std::int64_t amount = wholeNumber(values_.amount);
+    const YenReading reading = readWholeYen(values_.amount);
+    const std::int64_t amount = reading.value;
     // Disposing of a vehicle may bring in nothing.
     const std::int64_t least = entry_.vehicleKind == "disposal" ? 0 : 1;
-    if (amount < least) errors.amount = tr("Informe um valor maior que zero.");
+    if (const auto format = yenFormatProblem(reading)) {
+        errors.amount = *format;
+    } else if (amount < least) {
+        errors.amount = tr("Informe um valor maior que zero.");
+    }
     if (values_.onCredit) {
         const std::int64_t count = wholeNumber(values_.instalments);
         if (count < 1 || count > 120 || amount < count) {
@@ -172,7 +177,7 @@ EntryEditErrors EntryEdit::validate() const {
 Entry EntryEdit::edited() const {
     Entry edited;
     edited.description = core::trim(values_.description);
-    edited.amount = wholeNumber(values_.amount);
+    edited.amount = wholeYenOrZero(values_.amount);
     edited.isIncome = values_.isIncome;
     edited.date = values_.dateChanged ? values_.date : entry_.date;
     const std::string contact = core::trim(values_.contact);

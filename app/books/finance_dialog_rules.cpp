@@ -15,18 +15,6 @@ namespace app {
 
 namespace {
 
-bool kept(char16_t c, bool allowSign) { return (c >= u'0' && c <= u'9') || (allowSign && c == u'-'); }
-
-int keptBefore(const std::u16string& text, int offset, bool allowSign) {
-    if (offset < 0) return offset;
-    int count = 0;
-    const int end = std::min<int>(offset, static_cast<int>(text.size()));
-    for (int i = 0; i < end; ++i) {
-        if (kept(text[static_cast<std::size_t>(i)], allowSign)) ++count;
-    }
-    return count;
-}
-
 std::int64_t amountOf(std::string_view text) {
     const std::optional<std::int64_t> value = wholeYen(text);
     if (!value) throw Refusal("Informe um valor inteiro em ienes.");
@@ -35,53 +23,20 @@ std::int64_t amountOf(std::string_view text) {
 
 } // namespace
 
-EditingValue AmountInputFormatter::formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const {
-    EditingValue value;
-    for (char16_t c : newValue.text) {
-        if (kept(c, allowSign_)) value.text += c;
-    }
-    value.selectionBase = keptBefore(newValue.text, newValue.selectionBase, allowSign_);
-    value.selectionExtent = keptBefore(newValue.text, newValue.selectionExtent, allowSign_);
-    if (value.text.size() <= kAmountFieldLength) return value;
-    // A full field ignores further typing; a paste is cut to the limit.
-    if (oldValue.text.size() == kAmountFieldLength && oldValue.selectionCollapsed()) return oldValue;
-    value.text.resize(kAmountFieldLength);
-    const int limit = static_cast<int>(kAmountFieldLength);
-    value.selectionBase = std::min(value.selectionBase, limit);
-    value.selectionExtent = std::min(value.selectionExtent, limit);
-    return value;
-}
-
 Formatters amountFormatters(bool allowSign) {
-    return numberFormatters({std::make_shared<AmountInputFormatter>(allowSign)});
+    return numberFormatters({std::make_shared<AmountInputFormatter>(kAmountFieldLength, allowSign, AmountOverflow::cut)});
 }
 
 std::optional<std::int64_t> wholeYen(std::string_view text) {
-    std::size_t at = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        at = 1;
-    }
-    if (at == text.size()) return std::nullopt;
-    // Accumulated negatively so that the most negative value fits too.
-    std::int64_t value = 0;
-    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c < '0' || c > '9') return std::nullopt;
-        const int digit = c - '0';
-        if (value < (lowest + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative) return value;
-    if (value == lowest) return std::nullopt;
-    return -value;
+    const YenReading reading = readWholeYen(text);
+    if (!reading.ok()) return std::nullopt;
+    return reading.value;
 }
 
 std::optional<std::string> amountProblem(std::string_view text) {
-    if (wholeYen(text)) return std::nullopt;
-    return tr("Informe um valor inteiro em ienes.");
+    const YenReading reading = readWholeYen(text);
+    if (reading.ok()) return std::nullopt;
+    return yenFormatProblem(reading).value_or(tr("Informe um valor inteiro em ienes."));
 }
 
 std::optional<std::string> accountNameProblem(std::string_view text) {

@@ -23,24 +23,12 @@ inline constexpr std::size_t kAmountFieldLength = 13;
 inline constexpr int kAccountNameLength = 80;
 inline constexpr int kMovementNoteLength = 300;
 
-// The amount field's input: characters other than the digits (and "-" when
-// signed) are dropped as they are typed, and the text stops at 13 characters.
-class AmountInputFormatter : public TextInputFormatter {
-public:
-    explicit AmountInputFormatter(bool allowSign) : allowSign_(allowSign) {}
-    Kind kind() const override { return Kind::imeSafe; }
-    EditingValue formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const override;
-
-private:
-    bool allowSign_;
-};
-
-// The amount filter inside the input-method-safe formatter (full-width digits
-// become ASCII first, nothing is filtered while a composition is open).
+// The amount field's input (the program's amount rule at 13 characters, a
+// paste cut to them) inside the input-method-safe formatter.
 Formatters amountFormatters(bool allowSign);
 
-// A whole number with an optional leading sign; none for anything else or
-// beyond 64 bits.
+// A whole number with an optional leading sign and thousands separators;
+// none for anything else, a decimal part or beyond 64 bits.
 std::optional<std::int64_t> wholeYen(std::string_view text);
 
 // Validation messages (translated), none when the value is fine.

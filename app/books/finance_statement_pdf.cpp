@@ -121,7 +121,8 @@ pdf::Document financeStatementDocument(const FinanceStatementInput& input) {
         input.filter.account.empty() ? tr("Todas as contas") : accountName(book, input.filter.account);
     // The usage is named by its stored code on purpose: it says which books
     // the document was taken from, whatever the language.
-    blocks.push_back(line(tr("Modo: {0} · {1}", {std::string(usageName(Usage::commercial)), scope})));
+    // The mode as the user reads it, not its stored code.
+    blocks.push_back(line(tr("Modo: {0} · {1}", {usageLabel(Usage::commercial), scope})));
     blocks.push_back(line(tr("Saldos até {0}. Sem conta não integra saldos individuais.", {reportDate(end)})));
     blocks.push_back(pdf::Spacer{4});
     blocks.push_back(balances(input, end));

@@ -126,11 +126,13 @@ std::string termSubtitle(const EntryFormState& form, const FinanceBook& finance)
 EntryFormErrors validateEntryForm(const EntryFormState& form) {
     EntryFormErrors errors;
     if (core::trim(form.description).empty()) errors.description = tr("Informe a descrição.");
-    const std::int64_t amount = wholeNumber(form.amount);
-    if (amount <= 0) errors.amount = tr("Informe um valor maior que zero.");
+    const YenReading amount = readWholeYen(form.amount);
+    if (!amount.ok() || amount.value <= 0) {
+        errors.amount = yenFormatProblem(amount).value_or(tr("Informe um valor maior que zero."));
+    }
     if (form.onTerm) {
         const std::int64_t count = wholeNumber(form.instalments);
-        if (count < 1 || count > 120 || amount < count) {
+        if (count < 1 || count > 120 || amount.value < count) {
             errors.instalments = tr("Confira a quantidade e o valor das parcelas.");
         }
     }
@@ -148,7 +150,7 @@ std::string categoryHint(const EntryFormState& form) {
 Entry entryToSave(const EntryFormState& form, const FinanceBook& finance) {
     Entry entry;
     entry.description = core::trim(form.description);
-    entry.amount = wholeNumber(form.amount);
+    entry.amount = wholeYenOrZero(form.amount);
     entry.isIncome = form.isIncome;
     entry.date = form.date;
     const std::string contact = core::trim(form.contactName());

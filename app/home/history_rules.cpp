@@ -4,6 +4,7 @@
 
 #include "app/books/classifications.h"
 #include "app/i18n/formats.h"
+#include "app/store/delivery.h"
 #include "app/reports/report_years.h"
 #include "app/i18n/app_language.h"
 
@@ -144,6 +145,7 @@ HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const 
         row.pending = true;
         row.pendingReason = entryGapText(review.gapOf(entry));
     }
+    row.delivery = deliveryDetail(entry).value_or("");
     if (!entry.cashMovement) {
         row.settlement = tr("{0} · Quitado {1} · Falta {2}",
                             {tr(entry.isIncome ? "A receber" : "A pagar"), yen(finance.paid(entry)),

@@ -8,6 +8,7 @@
 #include "app/books/classifications.h"
 #include "app/i18n/formats.h"
 #include "app/reports/report_years.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/init_diagnostic.h"
 #include "core/text.h"
 
@@ -51,12 +52,15 @@ OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLo
         result = OpeningResult{};
         result.failedStage = stage;
         result.diagnosticCode = safeInitializationDiagnostic(stage, error);
+        if (const auto* refusal = dynamic_cast<const Refusal*>(&error)) result.failureDetails = refusal->message();
     }
     return result;
 }
 
-std::string openingFailureNotice(const std::string& diagnosticCode) {
-    return tr("Não foi possível abrir os dados deste aparelho.") + " (" + diagnosticCode + ")";
+std::string openingFailureNotice(const std::string& diagnosticCode, const std::string& details) {
+    std::string notice = tr("Não foi possível abrir os dados deste aparelho.") + " (" + diagnosticCode + ")";
+    if (!details.empty()) notice += "\n" + details;
+    return notice;
 }
 
 std::vector<Activity> mergedActivities(const std::vector<Activity>& stored) {

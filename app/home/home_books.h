@@ -48,6 +48,9 @@ struct OpeningResult {
     HomeBooks books;
     std::string failedStage;     // empty on success
     std::string diagnosticCode;  // INIT-…, empty on success
+    // The store's own translated refusal (which names the file at fault when
+    // one record stops the opening); empty for other failures.
+    std::string failureDetails;
 };
 
 // How the language stage reaches the operating system's locale.
@@ -62,8 +65,8 @@ OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLo
 // when given, names the stage being read (for the start-up code).
 HomeBooks readBooks(Ledger& ledger, std::string* stage = nullptr);
 
-// The notice of a failed opening.
-std::string openingFailureNotice(const std::string& diagnosticCode);
+// The notice of a failed opening; the details, when any, on a line of their own.
+std::string openingFailureNotice(const std::string& diagnosticCode, const std::string& details = {});
 
 // The activity map of the home screen: the default activities by id, then
 // the stored ones, a stored one replacing a default of the same id.

@@ -208,6 +208,10 @@ std::string AppLanguage::siteUrl(std::string_view path) {
     return siteRoot() + sitePrefix() + std::string(path);
 }
 
+std::string AppLanguage::languageSubtag(std::string_view localeName) {
+    return std::string(localeName.substr(0, localeName.find_first_of("-_.@")));
+}
+
 std::string AppLanguage::fromSystemCode(std::string_view localeCode) {
     std::string lower = core::toLowerUnicode(localeCode);
     std::vector<std::string> parts;
@@ -287,8 +291,11 @@ void AppLanguage::removeListener(ListenerId id) {
     listeners().byId.erase(id);
 }
 
-void AppLanguage::loadTables(const std::filesystem::path& assetsDir) {
-    i18n::installTables(i18n::TranslationTables::load(assetsDir / "i18n"));
+std::vector<std::string> AppLanguage::loadTables(const std::filesystem::path& assetsDir) {
+    auto tables = i18n::TranslationTables::load(assetsDir / "i18n");
+    std::vector<std::string> skipped = tables->skippedFiles();
+    i18n::installTables(std::move(tables));
+    return skipped;
 }
 
 } // namespace app

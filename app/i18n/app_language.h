@@ -64,6 +64,9 @@ public:
     // One of the six codes for an operating-system locale code ("pt-PT",
     // "zh_Hant_TW" ...); traditional Chinese and unknown languages give "en".
     static std::string fromSystemCode(std::string_view localeCode);
+    // The language subtag of a locale name ("zh" of "zh_TW.UTF-8"): what the
+    // first start derives the language from.
+    static std::string languageSubtag(std::string_view localeName);
 
     // Where the chosen language is kept (the data folder's language file).
     struct Storage {
@@ -88,8 +91,9 @@ public:
 
     // Loads the translation tables from the asset folder's "i18n" directory
     // (every JSON file below i18n/<code>/). Texts missing from the tables
-    // show in Portuguese. Loading again replaces the tables.
-    static void loadTables(const std::filesystem::path& assetsDir);
+    // show in Portuguese. Loading again replaces the tables. Answers the
+    // files left out because they could not be read (each one logged).
+    static std::vector<std::string> loadTables(const std::filesystem::path& assetsDir);
 };
 
 } // namespace app

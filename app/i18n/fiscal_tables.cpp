@@ -5,8 +5,10 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/json.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app::i18n {
@@ -29,16 +31,19 @@ std::vector<std::filesystem::path> jsonFilesIn(const std::filesystem::path& dir)
     return files;
 }
 
-// A file that cannot be read or parsed is left out: its texts then show in
-// Portuguese, which is the fallback for any missing row.
-std::optional<core::Json> readObject(const std::filesystem::path& file) {
+// A file that cannot be read or parsed is left out, and said so: its texts
+// then show in Portuguese, which is the fallback for any missing row.
+std::optional<core::Json> readObject(const std::filesystem::path& file, std::vector<std::string>& skipped) {
+    const std::string name = file.parent_path().filename().string() + "/" + file.filename().string();
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
     std::ostringstream buffer;
-    buffer << in.rdbuf();
+    if (in) buffer << in.rdbuf();
     try {
+        if (!in) throw std::runtime_error("cannot read the file");
         return core::parseObject(buffer.str());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        skipped.push_back(name);
+        core::logWarning("tolvek.i18n", "translation table " + name + " skipped: " + e.what());
         return std::nullopt;
     }
 }
@@ -112,7 +117,7 @@ std::shared_ptr<const TranslationTables> TranslationTables::load(const std::file
         }
     };
     for (const auto& file : jsonFilesIn(i18nDir / "ja")) {
-        if (auto object = readObject(file)) fill(tables->japanese_, *object);
+        if (auto object = readObject(file, tables->skipped_)) fill(tables->japanese_, *object);
     }
     for (const char* code : {"es", "en", "vi", "zh"}) {
         Fiscal& fiscal = tables->fiscal_[static_cast<std::size_t>(*fiscalLanguage(code))];
@@ -120,7 +125,9 @@ std::shared_ptr<const TranslationTables> TranslationTables::load(const std::file
         for (bool declaration : {true, false}) {
             for (const auto& file : files) {
                 if (isDeclarationFile(file) != declaration) continue;
-                if (auto object = readObject(file)) fill(declaration ? fiscal.declaration : fiscal.general, *object);
+                if (auto object = readObject(file, tables->skipped_)) {
+                    fill(declaration ? fiscal.declaration : fiscal.general, *object);
+                }
             }
         }
         tables->buildTemplates(fiscal);

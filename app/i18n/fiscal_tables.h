@@ -34,6 +34,8 @@ public:
     std::optional<std::string> byTemplate(FiscalLanguage lang, std::string_view portuguese) const;
     // Longest first; keys of equal length in table order.
     const std::vector<FiscalTemplate>& templates(FiscalLanguage lang) const;
+    // The table files that could not be read or parsed ("ja/home.json" ...).
+    const std::vector<std::string>& skippedFiles() const { return skipped_; }
 
 private:
     struct Table {
@@ -52,6 +54,7 @@ private:
 
     Table japanese_;
     std::array<Fiscal, 4> fiscal_;
+    std::vector<std::string> skipped_;
 };
 
 // The tables in use; empty tables until AppLanguage::loadTables ran.

@@ -10,18 +10,15 @@
 namespace app {
 
 // The stock value of every vehicle at an instant, in whole yen. The reports
-// read the vehicle stock through this one function so that the vehicle book
-// can supply its own valuation; until then the stored vehicle fields of the
-// entries are valued directly (entryVehicleStock).
+// read the vehicle stock through this one function; it is the vehicle book's
+// own valuation unless a test installs another.
 using VehicleStockValue = std::function<std::int64_t(const std::vector<Entry>&, const core::DateTime&)>;
 
-// Values the vehicle fields of the entries dated up to the instant: a sale,
-// disposal or move out of stock ends a vehicle's value, an opening or return
-// sets it to its basis (the amount when none), and capitalised expenses add
-// to it. Same-instant entries count costs before the sale that ends them.
+// The vehicle book's stock value of the entries at the instant
+// (vehicleInventory).
 std::int64_t entryVehicleStock(const std::vector<Entry>& entries, const core::DateTime& instant);
 
-// The valuation in use; entryVehicleStock unless another was installed.
+// The valuation in use; vehicleInventory unless another was installed.
 const VehicleStockValue& vehicleStockValue();
 void setVehicleStockValue(VehicleStockValue value);
 

@@ -9,6 +9,7 @@
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app {
@@ -119,19 +120,33 @@ std::vector<InfoSection> appInfoSections(AppInfo page) {
     return shown;
 }
 
-void loadAppInfoPages(const std::filesystem::path& assetsDir) {
-    auto pages = std::make_shared<Pages>();
+std::vector<std::string> loadAppInfoPages(const std::filesystem::path& assetsDir) {
+    std::shared_ptr<const Pages> before;
+    {
+        std::lock_guard lock(pagesMutex());
+        before = loadedPages();
+    }
+    auto pages = std::make_shared<Pages>(*before);
+    std::vector<std::string> failed;
     for (const auto& text : kPages) {
         if (text.fileName.empty()) continue;
-        const auto path = assetsDir / "help" / (std::string(text.fileName) + ".json");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw core::FileSystemException("cannot read the help page", path.string());
-        std::ostringstream content;
-        content << in.rdbuf();
-        (*pages)[text.page] = parsePage(content.str(), std::string(text.fileName));
+        const std::string fileName = std::string(text.fileName) + ".json";
+        const auto path = assetsDir / "help" / fileName;
+        // Each page stands alone: a bad file keeps only its own page as it was.
+        try {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) throw core::FileSystemException("cannot read the help page", path.string());
+            std::ostringstream content;
+            content << in.rdbuf();
+            (*pages)[text.page] = parsePage(content.str(), std::string(text.fileName));
+        } catch (const std::exception&) {
+            core::logCaught("tolvek.shell", "reading the help page " + fileName);
+            failed.push_back("help/" + fileName);
+        }
     }
     std::lock_guard lock(pagesMutex());
     loadedPages() = std::move(pages);
+    return failed;
 }
 
 } // namespace app

@@ -55,9 +55,9 @@ std::vector<InfoSection> appInfoSourceSections(AppInfo page);
 std::vector<InfoSection> appInfoSections(AppInfo page);
 
 // Reads every page's sections from assetsDir/help/<file>.json, an object whose
-// "sections" is a list of {"heading", "body"} texts. A missing file throws
-// FileSystemException, a malformed one FormatException or TypeError; the
-// pages stay as they were then.
-void loadAppInfoPages(const std::filesystem::path& assetsDir);
+// "sections" is a list of {"heading", "body"} texts. A missing or malformed
+// file leaves its own page as it was (logged) and the others load; answers
+// those files ("help/terms.json" ...).
+std::vector<std::string> loadAppInfoPages(const std::filesystem::path& assetsDir);
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/shell/phone_fields.h"
 
 #include "app/i18n/app_language.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -9,9 +10,11 @@ std::string FieldProblem::text() const {
 }
 
 std::optional<FieldProblem> phonePartProblem(const std::string& text) {
-    if (text.empty()) return FieldProblem{"Preencha este campo", "入力してください"};
-    bool digits = text.size() <= 4;
-    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    // The part is checked as it will be stored: trimmed.
+    const std::string part = core::trim(text);
+    if (part.empty()) return FieldProblem{"Preencha este campo", "入力してください"};
+    bool digits = part.size() <= 4;
+    for (char c : part) digits = digits && c >= '0' && c <= '9';
     if (!digits) return FieldProblem{"De 1 a 4 algarismos", "数字1～4桁で入力してください"};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // Fixed-asset records: listing, saving with the amounts each asset takes
 // from its payments, and soft deletion.
 #include "app/store/asset_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/record_names.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
 
         std::optional<core::Json> previous;
         std::error_code error;
-        if (fs::exists(folder / asset.id, error)) {
+        if (isPlainFile(folder / asset.id)) {
             previous = RecordFolder::readRecord(folder / asset.id);
             if (RecordFolder::isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
         }
@@ -102,7 +103,7 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
         if (recordPayment) {
             const auto& ids = asset.purchaseEntryIds;
             if (std::find(ids.begin(), ids.end(), paymentName) == ids.end()) refuse("Confira o vínculo do pagamento.");
-            if (fs::exists(folder / paymentName, error)) {
+            if (isPlainFile(folder / paymentName)) {
                 const core::Json existing = RecordFolder::readRecord(folder / paymentName);
                 const core::Json* owner = core::find(existing, "assetPaymentFor");
                 if (owner == nullptr || *owner != asset.id || RecordFolder::isDeleted(existing)) {
@@ -120,7 +121,7 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
             if (newPayment && entryId == paymentName) {
                 entry = *newPayment;
             } else {
-                if (!fs::exists(folder / entryId, error)) refuse("Um pagamento vinculado não está mais disponível.");
+                if (!isPlainFile(folder / entryId)) refuse("Um pagamento vinculado não está mais disponível.");
                 entry = RecordFolder::readRecord(folder / entryId);
             }
             if (core::boolAt(entry, "vehicleStockCost") == true) {

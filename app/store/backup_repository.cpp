@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
+#include "app/store/crash_leftovers.h"
+#include "app/store/plain_files.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -45,30 +48,10 @@ bool isSyncStateName(std::string_view name) noexcept {
     return false;
 }
 
-// The whole file in one read. Throws core::FileSystemException.
-std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw core::FileSystemException("Cannot open file", path.string());
-    const std::streamoff size = in.tellg();
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    // A file that grew meanwhile is read to its end.
-    char chunk[4096];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
-    return text;
-}
-
 // A small state file of the root or a generation; anything but a plain file
 // there is a failure of the file system, not an empty text.
 std::string readStateFile(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        throw core::FileSystemException("Cannot read file", path.string(), "not a regular file");
-    }
-    return readWholeFile(path);
+    return readPlainFile(path);
 }
 
 // Runs a piece of file work, reporting the library's failures as the store's.
@@ -79,11 +62,6 @@ decltype(auto) fileWork(F&& work) {
     } catch (const fs::filesystem_error& e) {
         throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
     }
-}
-
-bool isRegularFile(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.symlink_status(error).type() == fs::file_type::regular && !error;
 }
 
 // Deletes a generation folder that was never made active; a failure here
@@ -104,7 +82,7 @@ void removeVehicleGeneration(const fs::path& root, const std::string& name) {
     if (!fs::exists(realFolder / kVehicleOperation)) return;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(realFolder)) {
-        if (!isRegularFile(entry)) return;
+        if (!isPlainFile(entry)) return;
         files.push_back(entry.path());
     }
     for (const auto& file : files) fs::remove(file);
@@ -149,8 +127,8 @@ RecordSet BackupRepository::readBackupRecordsInSection() const {
         }
         for (const auto& entry : listing) {
             std::string name = entry.path().filename().string();
-            if (!isRecordFileName(name) || !isRegularFile(entry)) continue;
-            std::string text = readWholeFile(entry.path());
+            if (!isRecordFileName(name) || !isRecordEntry(entry)) continue;
+            std::string text = readRecordFile(entry.path());
             if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
             records.emplace_back(std::move(name), std::move(text));
         }
@@ -181,7 +159,7 @@ std::string BackupRepository::recordsFingerprint(const RecordSet& records) {
 std::optional<core::DateTime> BackupRepository::readBackupDate() const {
     const fs::path path = folder_.root() / kLastBackup;
     try {
-        if (!fs::exists(path)) return std::nullopt;
+        if (!isPlainFile(path)) return std::nullopt;
         return core::DateTime::tryParse(readStateFile(path));
     } catch (const core::FileSystemException&) {
         return std::nullopt;
@@ -195,7 +173,12 @@ BackupStatus BackupRepository::backupStatus() const {
         const RecordSet records = readBackupRecordsInSection();
         const fs::path fingerprintFile = folder_.root() / kLastBackupFingerprint;
         std::optional<std::string> stored;
-        if (fs::exists(fingerprintFile)) stored = readStateFile(fingerprintFile);
+        // Anything under that name but a plain file (a folder, a link) is a
+        // failure of the folder, not a missing backup.
+        std::error_code missing;
+        if (fs::symlink_status(fingerprintFile, missing).type() != fs::file_type::not_found) {
+            stored = readStateFile(fingerprintFile);
+        }
         BackupStatus status;
         status.date = readBackupDate();
         status.hasData = std::any_of(records.begin(), records.end(),
@@ -223,8 +206,11 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             }
 
             const fs::path active = folder_.directory();
+            // A generation left stamped by a crash right after its switch is
+            // finished: it must not look unfinished once it is an earlier one.
+            clearUnfinishedStamp(active);
             std::optional<std::string> previousGeneration;
-            if (options.vehicleOperation && fs::exists(active / kVehicleOperation)) {
+            if (options.vehicleOperation && isPlainFile(active / kVehicleOperation)) {
                 previousGeneration = readStateFile(active / kVehicleOperation);
             }
 
@@ -233,15 +219,36 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             fs::create_directories(folder_.root());
             fs::create_directory(folder);
             try {
-                for (const auto& [name, text] : records) writeFileDurably(folder / name, text);
+                // Stamped until it becomes active, so that a crash before the
+                // switch leaves a folder that the next opening knows to remove.
+                writeFileUnsynced(folder / kUnfinishedGenerationStamp, "");
+                // A vehicle transaction changes a few records of many: the
+                // others are the very files of the active folder (just compared
+                // with expected), linked instead of written again. Every write
+                // replaces a file by a rename, so a linked file never changes
+                // under the other generation. The rest is written unflushed and
+                // made durable in one pass below.
+                std::map<std::string_view, std::string_view> unchanged;
+                if (options.vehicleOperation) {
+                    for (const auto& [name, text] : expected) unchanged.emplace(name, text);
+                }
+                for (const auto& [name, text] : records) {
+                    const auto same = unchanged.find(name);
+                    if (same != unchanged.end() && same->second == text) {
+                        std::error_code error;
+                        fs::create_hard_link(active / name, folder / name, error);
+                        if (!error) continue;
+                    }
+                    writeFileUnsynced(folder / name, text);
+                }
                 if (options.preserveSyncState) {
                     for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
-                        if (isRegularFile(entry) && isSyncStateName(entry.path().filename().string())) {
+                        if (isPlainFile(entry) && isSyncStateName(entry.path().filename().string())) {
                             fs::copy_file(entry.path(), folder / entry.path().filename());
                         }
                     }
                 }
-                if (options.vehicleOperation) writeFileDurably(folder / kVehicleOperation, folderName(active));
+                if (options.vehicleOperation) writeFileUnsynced(folder / kVehicleOperation, folderName(active));
 
                 // The new folder must open before it becomes the data.
                 const RecordFolder probe(folder);
@@ -251,6 +258,9 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 BusinessRepository(probe).readActivities();
                 AssetRepository(probe).readAssets();
 
+                // Everything the switch points at is on the disk before it.
+                syncFolderFiles(folder);
+                syncFolder(folder_.root());
                 if (options.recoveryBytes) RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes);
                 folder_.activateGeneration(generation);
             } catch (...) {
@@ -258,6 +268,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 removeUnfinishedGeneration(folder);
                 throw;
             }
+            clearUnfinishedStamp(folder);
 
             if (previousGeneration && RecordFolder::isGenerationName(*previousGeneration) && *previousGeneration != generation &&
                 *previousGeneration != folderName(active)) {

@@ -1,8 +1,10 @@
 #include "app/store/backup_save_native.h"
 
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "app/store/crash_leftovers.h"
+#include "app/store/file_lock.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -20,14 +22,12 @@ void saveBackupFile(const fs::path& path, const std::string& suggestedName, cons
         fs::remove(temporary, ignored);
     };
     try {
+        removeBackupLeftovers(folder);
         fs::create_directory(temporary);
-        {
-            std::ofstream out(file, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            if (!out) throw core::FileSystemException("Cannot write the backup file", file.string());
-        }
+        writeFileDurably(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         fs::rename(file, path);
+        // "Saved" only once the new name is on the disk too.
+        syncFolder(folder);
     } catch (...) {
         core::logCaught("tolvek.store", "writing a backup file; the partial file is removed");
         cleanUp();

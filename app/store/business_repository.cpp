@@ -3,6 +3,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/store/record_validation.h"
+#include "app/store/plain_files.h"
 #include "app/store/business_repository.h"
 #include "core/errors.h"
 
@@ -48,7 +49,7 @@ bool isLanguageCode(std::string_view code) {
 std::optional<Business> BusinessRepository::readBusiness() const {
     const fs::path path = folder_.file(kBusinessFile);
     std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
+    if (!isPlainFile(path)) return std::nullopt;
     const core::Json record = RecordFolder::readRecord(path);
     Business business;
     business.name = core::requireString(record, "name");
@@ -62,7 +63,7 @@ void BusinessRepository::saveBusiness(const Business& business) const {
         const fs::path folder = folder_.directory();
         std::error_code error;
         core::Json delivery;
-        if (fs::exists(folder / kBusinessFile, error)) {
+        if (isPlainFile(folder / kBusinessFile)) {
             const core::Json old = RecordFolder::readRecord(folder / kBusinessFile);
             if (const core::Json* kept = core::find(old, "delivery")) delivery = *kept;
         }
@@ -120,8 +121,8 @@ core::Json BusinessRepository::readFiscalYear(int year) const {
         const std::string name = yearFile("fiscal-", year);
         const fs::path path = folder_.file(name);
         std::error_code error;
-        if (!fs::exists(path, error)) return core::Json::object();
-        const std::string text = RecordFolder::readText(path);
+        if (!isPlainFile(path)) return core::Json::object();
+        const std::string text = readRecordFile(path);
         verifyRecords({{name, text}});
         return core::parseObject(text);
     });
@@ -144,8 +145,8 @@ std::optional<core::Json> BusinessRepository::readDeclarationMirror(int year) co
         const std::string name = yearFile("declaracao-", year);
         const fs::path path = folder_.file(name);
         std::error_code error;
-        if (!fs::exists(path, error)) return std::nullopt;
-        const std::string text = RecordFolder::readText(path);
+        if (!isPlainFile(path)) return std::nullopt;
+        const std::string text = readRecordFile(path);
         verifyRecords({{name, text}});
         return core::parseObject(text).at("draft");
     });
@@ -175,7 +176,7 @@ std::optional<std::string> LanguageRepository::readSavedLanguage() const {
     return folder_.exclusive([&]() -> std::optional<std::string> {
         const fs::path path = folder_.root() / kLanguageFile;
         std::error_code error;
-        if (!fs::exists(path, error)) return std::nullopt;
+        if (!isPlainFile(path)) return std::nullopt;
         std::optional<std::string> code = core::stringAt(RecordFolder::readRecord(path), "language");
         if (!code || !isLanguageCode(*code)) return std::nullopt;
         return code;

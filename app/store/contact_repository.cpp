@@ -2,6 +2,8 @@
 #include <system_error>
 
 #include "app/store/contact_repository.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_validation.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -40,7 +42,7 @@ void ensureAmong(const RecordFolder& ledger, const std::vector<RenamedContact>& 
     const fs::path path = folder / name;
     std::error_code error;
     std::optional<core::Json> existing;
-    if (fs::is_regular_file(path, error)) {
+    if (isPlainFile(path)) {
         existing = RecordFolder::readRecord(path);
         if (!RecordFolder::isDeleted(*existing) || !revive) return;
     }
@@ -75,7 +77,12 @@ void ContactRepository::migrateContacts() const {
     std::vector<std::pair<RecordFolder::Record, Contact>> misfiled;
     for (RecordFolder::Record& record : folder_.readRecords("contato-")) {
         Contact contact = contactFromRecord(record.second);
-        if (record.first != contact.id()) misfiled.emplace_back(std::move(record), std::move(contact));
+        if (record.first == contact.id()) continue;
+        // A misfiled record is moved and its file removed; one that breaks the
+        // record rules (a stable id naming another file) is refused instead,
+        // so the migration never destroys it.
+        verifyRecord(record.first, record.second);
+        misfiled.emplace_back(std::move(record), std::move(contact));
     }
     std::vector<Contact> named;
     std::set<std::string> seen;
@@ -92,7 +99,7 @@ void ContactRepository::migrateContacts() const {
         if (RecordFolder::isDeleted(record.second)) {
             // A deleted contact moves as a deleted one: re-filing it must not
             // undo the user's deletion.
-            if (!fs::exists(folder / identity, error)) {
+            if (!isPlainFile(folder / identity)) {
                 core::Json moved = core::Json::object();
                 moved["name"] = core::trim(contact.name);
                 moved["isCustomer"] = contact.isCustomer;

@@ -3,8 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -55,6 +58,21 @@ std::string deliveryNumber(double value) {
         }
     }
     return text;
+}
+
+std::optional<std::string> deliveryDetail(const Entry& entry) {
+    if (!entry.isIncome) {
+        if (!entry.businessPercent) return std::nullopt;
+        // Truncated toward zero, as the deductible part is everywhere else.
+        const std::int64_t deductible = entry.amount * *entry.businessPercent / 100;
+        return tr("Uso profissional {0}% · dedutível {1}", {std::to_string(*entry.businessPercent), yen(deductible)});
+    }
+    std::vector<std::string> pieces;
+    if (entry.deliveries) pieces.push_back(tr("Entregas: {0}", {std::to_string(*entry.deliveries)}));
+    if (entry.distanceTenths) pieces.push_back(deliveryNumber(static_cast<double>(*entry.distanceTenths) / 10.0) + " km");
+    if (entry.workMinutes) pieces.push_back(deliveryNumber(static_cast<double>(*entry.workMinutes) / 60.0) + " h");
+    if (pieces.empty()) return std::nullopt;
+    return core::join(pieces, " · ");
 }
 
 } // namespace app

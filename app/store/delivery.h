@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/store/entry.h"
 #include "core/json.h"
 
 namespace app {
@@ -27,5 +29,10 @@ struct DeliverySettings {
 // A number with one decimal place (halves rounded up), without a trailing
 // ".0", with a decimal comma except in English and Japanese.
 std::string deliveryNumber(double value);
+
+// The line the history shows under an entry with delivery facts: the
+// business share and deductible part of an expense, or the deliveries,
+// distance and hours of an income. None when there is nothing to show.
+std::optional<std::string> deliveryDetail(const Entry& entry);
 
 } // namespace app

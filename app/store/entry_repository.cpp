@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/store/money_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/contact_repository.h"
 #include "app/store/record_validation.h"
 #include "app/store/fixed_asset.h"
@@ -245,7 +246,7 @@ void EntryRepository::deleteEntry(const std::string& id,
     {
         const fs::path path = folder_.file(id);
         std::error_code error;
-        if (fs::exists(path, error) && has(RecordFolder::readRecord(path), "vehicleId")) {
+        if (isPlainFile(path) && has(RecordFolder::readRecord(path), "vehicleId")) {
             handOver(id);
             return;
         }

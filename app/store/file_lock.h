@@ -36,5 +36,14 @@ private:
 // Creates or empties the file, writes the bytes and flushes them to the disk
 // before closing it. Throws core::FileSystemException on any failure.
 void writeFileDurably(const std::filesystem::path& path, std::string_view bytes);
+// The same without the flush: for files that a later syncFolderFiles (or
+// nothing, for scratch copies) makes durable.
+void writeFileUnsynced(const std::filesystem::path& path, std::string_view bytes);
+// Makes the folder's own entries (names created, renamed or removed in it)
+// durable. Throws core::FileSystemException.
+void syncFolder(const std::filesystem::path& folder);
+// Makes every file written into the folder and the folder's entries durable,
+// in one pass where the system allows it rather than one flush per file.
+void syncFolderFiles(const std::filesystem::path& folder);
 
 } // namespace app

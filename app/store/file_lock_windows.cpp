@@ -49,7 +49,9 @@ void FileLock::release() noexcept {
     }
 }
 
-void writeFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes, bool flush) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw core::FileSystemException("Cannot open file", path.string(), lastErrorText());
@@ -68,9 +70,34 @@ void writeFileDurably(const std::filesystem::path& path, std::string_view bytes)
         data += written;
         left -= written;
     }
-    if (!::FlushFileBuffers(file)) fail("Cannot flush file");
+    if (flush && !::FlushFileBuffers(file)) fail("Cannot flush file");
     if (!::CloseHandle(file)) {
         throw core::FileSystemException("Cannot close file", path.string(), lastErrorText());
+    }
+}
+
+} // namespace
+
+void writeFileDurably(const std::filesystem::path& path, std::string_view bytes) { writeFile(path, bytes, true); }
+
+void writeFileUnsynced(const std::filesystem::path& path, std::string_view bytes) { writeFile(path, bytes, false); }
+
+// A rename on NTFS is journalled with the file's metadata; the folder itself
+// cannot be flushed through a plain handle.
+void syncFolder(const std::filesystem::path&) {}
+
+void syncFolderFiles(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.symlink_status().type() != std::filesystem::file_type::regular) continue;
+        HANDLE file = ::CreateFileW(entry.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            throw core::FileSystemException("Cannot open file", entry.path().string(), lastErrorText());
+        }
+        const bool flushed = ::FlushFileBuffers(file) != 0;
+        const std::string reason = flushed ? std::string() : lastErrorText();
+        ::CloseHandle(file);
+        if (!flushed) throw core::FileSystemException("Cannot flush file", entry.path().string(), reason);
     }
 }
 

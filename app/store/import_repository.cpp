@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/store/money_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
@@ -48,8 +49,15 @@ std::string derivedId(const std::string& markId, std::string_view kind) {
 
 std::optional<core::Json> storedRecord(const fs::path& folder, const std::string& name) {
     std::error_code error;
-    if (!fs::exists(folder / name, error)) return std::nullopt;
+    if (!isPlainFile(folder / name)) return std::nullopt;
     return RecordFolder::readRecord(folder / name);
+}
+
+// A state file of the import in progress: no record, so not bounded by the
+// record size (it may hold a whole statement file).
+std::optional<core::Json> storedState(const fs::path& folder, const std::string& name) {
+    if (!isPlainFile(folder / name)) return std::nullopt;
+    return core::parseObject(RecordFolder::readText(folder / name));
 }
 
 const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
@@ -304,8 +312,8 @@ void ImportRepository::saveImportProgress(const core::Json& progress) const {
 
 std::optional<core::Json> ImportRepository::readImportSession() const {
     return folder_.exclusive([&]() -> std::optional<core::Json> {
-        const std::optional<core::Json> source = storedRecord(folder_.root(), kImportSourceFile);
-        const std::optional<core::Json> progress = storedRecord(folder_.root(), kImportProgressFile);
+        const std::optional<core::Json> source = storedState(folder_.root(), kImportSourceFile);
+        const std::optional<core::Json> progress = storedState(folder_.root(), kImportProgressFile);
         if (!source || !progress) return std::nullopt;
         const core::Json* sourceHash = core::find(*source, "fileHash");
         const core::Json* progressHash = core::find(*progress, "fileHash");

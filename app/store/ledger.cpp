@@ -2,17 +2,20 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 #include "app/i18n/app_language.h"
 #include "app/store/asset_repository.h"
 #include "app/store/business_repository.h"
 #include "app/store/contact_repository.h"
+#include "app/store/crash_leftovers.h"
 #include "app/store/entry_repository.h"
 #include "app/store/import_repository.h"
 #include "app/store/money_repository.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
 #include "core/errors.h"
+#include "core/log.h"
 
 namespace app {
 
@@ -26,10 +29,29 @@ Ledger::VehicleOperationDeleter vehicleDeleter;
 } // namespace
 
 Ledger Ledger::open() {
-    if (std::optional<fs::path> platform = initializeStorage()) return Ledger(*platform);
-    const char* localAppData = std::getenv("LOCALAPPDATA");
-    if (localAppData == nullptr || *localAppData == '\0') throw core::StateError(tr("Pasta de dados indisponível."));
-    return Ledger(fs::path(localAppData) / "RezivoZerazozu");
+    std::optional<fs::path> root = initializeStorage();
+    if (!root) {
+        const char* localAppData = std::getenv("LOCALAPPDATA");
+        if (localAppData == nullptr || *localAppData == '\0') {
+            throw core::StateError(tr("Pasta de dados indisponível."));
+        }
+        root = fs::path(localAppData) / "RezivoZerazozu";
+    }
+    Ledger ledger(*root);
+    ledger.removeCrashLeftovers();
+    return ledger;
+}
+
+void Ledger::removeCrashLeftovers() {
+    std::error_code missing;
+    if (!fs::is_directory(root(), missing)) return; // nothing was ever written
+    try {
+        folder_.exclusive([&] { app::removeCrashLeftovers(folder_); });
+    } catch (...) {
+        // Leftovers never stand in the way of the books; the readers report
+        // a folder that cannot be used.
+        core::logCaught("tolvek.store", "removing what a crash left in the data folder");
+    }
 }
 
 Ledger::Ledger(fs::path root) : folder_(std::move(root)) {}

@@ -36,12 +36,18 @@ class Ledger {
 public:
     using Record = RecordFolder::Record;
 
-    // The user's data folder. Creates nothing on disk. Throws core::StateError
-    // when the platform gives no data folder.
+    // The user's data folder. Throws core::StateError when the platform gives
+    // no data folder. Creates no folder; in one that exists it first removes
+    // what a crash left behind (removeCrashLeftovers).
     static Ledger open();
     explicit Ledger(std::filesystem::path root);
 
     const std::filesystem::path& root() const noexcept { return folder_.root(); }
+
+    // Inside its own section: removes the temporary files of interrupted
+    // writes and the generation folders that were never finished. Never a
+    // record; a failure is logged, never thrown.
+    void removeCrashLeftovers();
 
     // The folder that holds the records: the root, or the restored generation
     // that root/".active-generation" names. Worked out anew at every call;

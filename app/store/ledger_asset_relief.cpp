@@ -8,6 +8,7 @@
 
 #include "app/store/asset_relief_hash.h"
 #include "app/store/entry.h"
+#include "app/store/file_lock.h"
 #include "app/store/fixed_asset.h"
 #include "core/errors.h"
 #include "core/json.h"
@@ -78,7 +79,8 @@ void Ledger::applyAssetRelief(const std::string& sourceId, const std::string& re
     const RecordSet original = backupRecords();
     ScratchFolder scratchFolder{fs::temp_directory_path() / ("relief-" + RecordFolder::newId())};
     fs::create_directories(scratchFolder.path);
-    for (const auto& [name, text] : original) RecordFolder::replaceFile(scratchFolder.path, name, text);
+    // A scratch copy needs no flush: it is thrown away whatever happens.
+    for (const auto& [name, text] : original) writeFileUnsynced(scratchFolder.path / name, text);
     Ledger scratch(scratchFolder.path);
 
     const std::vector<FixedAsset> assets = scratch.readAssets();

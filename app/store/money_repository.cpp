@@ -1,6 +1,7 @@
 // Money accounts and movements in the store: the finance book, and the saving
 // rules that keep opening balances fixed and payments real.
 #include "app/store/entry_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/money_repository.h"
 
 #include <filesystem>
@@ -72,7 +73,7 @@ void MoneyRepository::saveAccount(const MoneyAccount& given) const {
         const fs::path folder = folder_.directory();
         std::optional<core::Json> previous;
         std::error_code error;
-        if (fs::exists(folder / account.id, error)) previous = RecordFolder::readRecord(folder / account.id);
+        if (isPlainFile(folder / account.id)) previous = RecordFolder::readRecord(folder / account.id);
         core::Json record = account.toJson();
         core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
         RecordFolder::replaceFile(folder, account.id, core::compactJson(record));
@@ -86,7 +87,7 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
         const fs::path folder = folder_.directory();
 
         std::error_code error;
-        if (fs::exists(folder / movement.id, error)) {
+        if (isPlainFile(folder / movement.id)) {
             const core::Json stored = RecordFolder::readRecord(folder / movement.id);
             if (!RecordFolder::isDeleted(stored) &&
                 core::compactJson(MoneyMovement::fromJson(stored).toJson()) == core::compactJson(json)) {

@@ -9,16 +9,11 @@
 #include <mutex>
 #include <system_error>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
@@ -110,11 +105,14 @@ RecordFolder::RecordFolder(fs::path root) : root_(std::move(root)) {}
 fs::path RecordFolder::directory() const {
     const fs::path marker = root_ / kMarkerName;
     std::error_code error;
-    if (!fs::exists(marker, error)) return root_;
+    const fs::file_type markerType = fs::symlink_status(marker, error).type();
+    if (markerType == fs::file_type::not_found) return root_;
+    if (markerType != fs::file_type::regular) throw Refusal("Geração de dados inválida.");
     const std::string name = readText(marker);
     if (!isGenerationName(name)) throw Refusal("Geração de dados inválida.");
+    // A generation that is a link would move the whole books outside the root.
     const fs::path generation = root_ / name;
-    if (!fs::is_directory(generation, error)) throw Refusal("Geração de dados ausente.");
+    if (!isPlainFolder(generation)) throw Refusal("Geração de dados ausente.");
     return generation;
 }
 
@@ -122,53 +120,10 @@ fs::path RecordFolder::file(std::string_view name) const {
     return directory() / fs::path(std::string(name));
 }
 
-#ifndef _WIN32
-std::string RecordFolder::readText(const fs::path& path) {
-    // open, fstat, read, close: record files are small and read by the
-    // thousand, so every system call counts.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno);
-        ::close(fd);
-        throw core::FileSystemException("Cannot read file", path.string(), reason);
-    }
-    std::string text;
-    text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-    std::size_t got = 0;
-    while (true) {
-        if (got == text.size()) text.resize(text.size() + 4096); // the file grew meanwhile
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            throw core::FileSystemException("Cannot read file", path.string(), reason);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    return text;
-}
-#else
-std::string RecordFolder::readText(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        throw core::FileSystemException("Cannot read file", path.string(), "is a directory");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
-    return text;
-}
-#endif
+std::string RecordFolder::readText(const fs::path& path) { return readPlainFile(path); }
 
 core::Json RecordFolder::readRecord(const fs::path& path) {
-    return core::parseObject(readText(path));
+    return core::parseObject(readRecordFile(path));
 }
 
 std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view prefix) const {
@@ -178,9 +133,9 @@ std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view pre
     if (!fs::is_directory(folder, error)) return records;
     try {
         for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-            if (!item.is_regular_file()) continue;
             const std::string name = item.path().filename().string();
-            if (!core::startsWith(name, prefix) || !core::endsWith(name, ".json")) continue;
+            if (!core::startsWith(name, prefix) || !isRecordFileName(name)) continue;
+            if (!isRecordEntry(item)) continue;
             records.emplace_back(name, readRecord(item.path()));
         }
     } catch (const fs::filesystem_error& e) {
@@ -207,6 +162,8 @@ void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes) {
     try {
         writeFileDurably(temporary, bytes);
         fs::rename(temporary, path);
+        // The rename itself must reach the disk before the change counts as saved.
+        syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
     } catch (...) {
         core::logCaught("tolvek.store", "replacing a file; its temporary file is removed");
         std::error_code ignored;
@@ -236,8 +193,7 @@ std::int64_t RecordFolder::newRevision(const core::Json* record) {
 void RecordFolder::markDeleted(const std::string& name) const {
     const fs::path folder = directory();
     const fs::path path = folder / name;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return;
+    if (!isPlainFile(path)) return;
     core::Json record = readRecord(path);
     if (isDeleted(record)) return;
     core::setKeepingPlace(record, "wifiRevision", newRevision(&record));

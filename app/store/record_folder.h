@@ -50,17 +50,21 @@ public:
         return std::forward<F>(action)();
     }
 
-    // Every "<prefix>*.json" file of the active folder (not subfolders), in
-    // listing order, deleted ones included. One malformed file fails the whole
-    // read with its decoder's error.
+    // Every record file of the active folder whose name begins with the
+    // prefix, in listing order, deleted ones included. Only names of the
+    // record pattern count, and a link is never a record (it is skipped, and
+    // logged). One malformed or oversized file fails the whole read.
     std::vector<Record> readRecords(std::string_view prefix) const;
-    // A whole file as UTF-8 JSON that must be an object.
+    // A whole record file as UTF-8 JSON that must be an object; a file larger
+    // than any valid record is refused unread.
     static core::Json readRecord(const std::filesystem::path& path);
-    // A whole file's bytes; core::FileSystemException when it cannot be read.
+    // A whole file's bytes; core::FileSystemException when it cannot be read
+    // or is a link.
     static std::string readText(const std::filesystem::path& path);
     // Inside its own section: replaces the named record of the active folder.
     void write(const std::string& name, const core::Json& record) const;
-    // Atomic replacement through a temporary file beside the target.
+    // Atomic and durable replacement through a temporary file beside the
+    // target: the file is flushed, renamed, and the folder flushed.
     static void replaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
     static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
     static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);

@@ -35,6 +35,12 @@ bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
 
 [[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
+// A record filed under a name that is not its own: the message names the
+// file, so the user can find it in the data folder.
+[[noreturn]] void refuseNamed(std::string_view portuguese, const std::string& fileName) {
+    throw Refusal(portuguese, {fileName});
+}
+
 bool present(const core::Json& record, std::string_view key) noexcept {
     const core::Json* value = core::find(record, key);
     return value != nullptr && !value->is_null();
@@ -185,7 +191,7 @@ void checkActivity(const std::string& name, const core::Json& record) {
     constexpr std::string_view front = "atividade-";
     const std::string expectedId = name.substr(front.size(), name.size() - front.size() - kJsonSuffix.size());
     const core::Json* id = core::find(record, "id");
-    if (!isText(id) || *id != expectedId) refuse("Atividade inválida.");
+    if (!isText(id) || *id != expectedId) refuseNamed("Atividade inválida. Arquivo: {0}", name);
     if (present(record, "fiscalCategory") && !record.at("fiscalCategory").is_string()) refuse("Atividade inválida.");
     for (std::string_view key : {"portuguese", "japanese", "example"}) {
         if (!isText(core::find(record, key))) refuse("Atividade inválida.");
@@ -198,27 +204,24 @@ void checkRecord(const std::string& name, const core::Json& record) {
     if (name == "empresa.json") return checkBusiness(record);
     if (core::startsWith(name, "lancamento-")) return checkEntry(record);
     if (core::startsWith(name, "conta-")) {
-        if (MoneyAccount::fromJson(record).id != name) refuse("Conta inválida.");
+        if (MoneyAccount::fromJson(record).id != name) refuseNamed("Conta inválida. Arquivo: {0}", name);
         return;
     }
     if (core::startsWith(name, "extrato-")) {
-        if (StatementMark::fromJson(record).id != name) refuse("Conferência inválida.");
+        if (StatementMark::fromJson(record).id != name) refuseNamed("Conferência inválida. Arquivo: {0}", name);
         return;
     }
     if (core::startsWith(name, "movimento-")) {
-        if (MoneyMovement::fromJson(record).id != name) refuse("Movimentação inválida.");
+        if (MoneyMovement::fromJson(record).id != name) refuseNamed("Movimentação inválida. Arquivo: {0}", name);
         return;
     }
     if (core::startsWith(name, "contato-")) return checkContact(name, record);
     if (core::startsWith(name, "veiculo-")) {
-        if (Vehicle::fromJson(record).id != name) {
-            throw Refusal::picked("Este backup pertence ao Tolvek Veículos.",
-                                                          "このバックアップはTolvek Veículos用です。");
-        }
+        if (Vehicle::fromJson(record).id != name) refuseNamed("Este backup pertence ao Tolvek Veículos. Arquivo: {0}", name);
         return;
     }
     if (core::startsWith(name, "bem-")) {
-        if (FixedAsset::fromJson(record).id != name) refuse("Identificador de bem inválido.");
+        if (FixedAsset::fromJson(record).id != name) refuseNamed("Identificador de bem inválido. Arquivo: {0}", name);
         return;
     }
     if (core::startsWith(name, "declaracao-")) return checkDeclarationMirror(record);
@@ -234,6 +237,12 @@ bool isRecordFileName(std::string_view name) noexcept {
         if (isHexRecordName(name, row.prefix)) return true;
     }
     return isYearRecordName(name, "fiscal-") || isYearRecordName(name, "declaracao-");
+}
+
+void verifyRecord(const std::string& name, const core::Json& record) {
+    if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
+    if (!record.is_object()) throw core::TypeError("A record is not a JSON object");
+    checkRecord(name, record);
 }
 
 void verifyRecords(const RecordSet& records) {

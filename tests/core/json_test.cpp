@@ -65,3 +65,30 @@ TEST(StrictJson, TypedReadsNeverCreateKeys) {
     core::setKeepingPlace(k, "c", 3);
     EXPECT_EQ(core::compactJson(k), R"({"a":9,"b":2,"c":3})");
 }
+
+TEST(StrictJson, ObjectsKeepInsertionOrderAndValuesAsTheyGrow) {
+    // Every way a key arrives: assignment, emplace, update, parsing, a literal;
+    // the object grows past several capacities while holding a large value.
+    Json big = Json::array();
+    for (int i = 0; i < 1000; ++i) big.push_back({{"id", "lancamento-" + std::to_string(i)}, {"amount", i}});
+    Json object = Json::object();
+    object["trace"] = big;
+    for (int i = 0; i < 40; ++i) object["k" + std::to_string(i)] = i;
+    object.emplace("late", "x");
+    object.emplace("trace", "ignored"); // an existing key keeps its value
+    object.update(Json{{"first", 1}});
+    object["k0"] = "changed";
+    EXPECT_EQ(object["trace"], big);
+    EXPECT_EQ(object.size(), 43u);
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys.front(), "trace");
+    EXPECT_EQ(keys[1], "k0");
+    EXPECT_EQ(keys[40], "k39");
+    EXPECT_EQ(keys[41], "late");
+    EXPECT_EQ(keys.back(), "first");
+    EXPECT_EQ(object["k0"], "changed");
+    object.erase("k1");
+    EXPECT_EQ(core::compactJson(core::parseJson(core::compactJson(object))), core::compactJson(object));
+    EXPECT_EQ(core::compactJson(Json{{"z", 1}, {"a", 2}}), R"({"z":1,"a":2})");
+}

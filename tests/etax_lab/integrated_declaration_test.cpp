@@ -106,7 +106,9 @@ TEST(IntegratedDeclaration, ScreeningAdmits) {
         {"my\U0001F600number", false}, {"my\nnumber", false},
         // ASCII keys, tested on their bytes.
         {"MY-NUMBER", true}, {"my\rnumber", false}, {"Private.Key", true}, {"xPASSWORDx", true}, {"TOKEN", true},
-        {"aspin", true}, {"mynumbe", false}, {"pinx", false}, {"tok_en", false}};
+        {"aspin", true}, {"mynumbe", false}, {"pinx", false}, {"tok_en", false},
+        // ASCII first, then another script: either part may hold the word.
+        {"token番", true}, {"my番number", true}, {"番号pin", true}, {"pi番n", false}};
     for (const Key& k : keys) EXPECT_EQ(secretLookingKey(k.key), k.secret) << k.key;
     // Values are never examined.
     EXPECT_NO_THROW(rejectSecrets(Json{{"note", "password token pin"}}));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +12,7 @@
 #include "host/engine_window.h"
 #include "host/host_startup.h"
 #include "host/window_channel.h"
+#include "host/window_rules.h"
 #include "platform/plugins/app_links.h"
 #include "support/qt_app.h"
 
@@ -102,3 +107,39 @@ TEST(AppLinks, ASecondLaunchHandsItsLinkToTheRunningInstanceAndEnds) {
     EXPECT_EQ(received.at(0).at(0).toString(), "tolvek://abrir?x=1");
     qunsetenv("LOCALAPPDATA");
 }
+
+namespace {
+
+// The real host executable beside the fixture's data folder, so that it
+// starts the fixture application.
+TEST(HostStart, EveryArgumentReachesTheApplicationAndNoneReachesTheToolkit) {
+    qtApp();
+    const QString folder = QFileInfo(QStringLiteral(HOST_FIXTURE_DATA)).dir().absolutePath();
+    const QString host = folder + "/app_quorrelantiva";
+    QFile::remove(host);
+    ASSERT_TRUE(QFile::copy(HOST_EXECUTABLE, host));
+    const QString report = folder + "/report.txt";
+    QFile::remove(report);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOST_FIXTURE_REPORT", report);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(host, {"-reverse", "-style", "fusion", "-qwindowtitle", "Outro", "--x"});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    const bool reported = QTest::qWaitFor([&] { return QFileInfo(report).size() > 0; }, 20000);
+    process.kill();
+    process.waitForFinished(5000);
+    ASSERT_TRUE(reported) << process.readAllStandardError().toStdString();
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "fixture|-reverse|-style|fusion|-qwindowtitle|Outro|--x");
+    EXPECT_EQ(lines[1], QString::fromStdString(host::windowTitleForPath(host.toStdString())))
+        << "the title follows its own rule";
+    EXPECT_EQ(lines[2], "normal") << "the toolkit did not read -reverse";
+    EXPECT_EQ(lines[3], "icon");
+}
+
+} // namespace

@@ -32,6 +32,35 @@ TEST(FitOnMonitor, CentresTheScaledSizeInTheWorkArea) {
     EXPECT_FALSE(host::fitOnMonitor(std::nullopt, host::desktopSize));
 }
 
+// The window manager's title bar and borders stay inside the work area: a
+// window as tall as the screen loses their height, a small one is centred
+// frame included.
+TEST(FitOnMonitor, KeepsTheFrameInsideTheWorkArea) {
+    struct Case {
+        const char* name;
+        LogicalSize size;
+        host::FrameMargins frame;
+        PixelRect expected;
+    };
+    const PixelRect area{0, 0, 1600, 1000};
+    const Case cases[] = {
+        {"desktop, openbox frame", host::desktopSize, {1, 20, 1, 5}, {240, 20, 1360, 995}},
+        {"phone preview, openbox frame", host::phonePreviewSize, {1, 20, 1, 5}, {585, 147, 1015, 867}},
+        {"no frame known yet", host::desktopSize, {}, {240, 0, 1360, 1000}},
+        {"frame wider than the room", {2000, 300}, {4, 30, 4, 4}, {4, 363, 1596, 663}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rect = host::fitOnMonitor(MonitorInfo{area, 96}, c.size, c.frame);
+        ASSERT_TRUE(rect);
+        EXPECT_EQ(*rect, c.expected);
+        EXPECT_GE(rect->left - c.frame.left, area.left);
+        EXPECT_GE(rect->top - c.frame.top, area.top);
+        EXPECT_LE(rect->right + c.frame.right, area.right);
+        EXPECT_LE(rect->bottom + c.frame.bottom, area.bottom);
+    }
+}
+
 TEST(WindowTitle, CaseSensitiveSearchOfThePath) {
     EXPECT_EQ(host::windowTitleForPath(R"(C:\Apps\tolvek_veiculos.exe)"), "Tolvek Veículos");
     EXPECT_EQ(host::windowTitleForPath(R"(C:\Apps\Tolvek_Veiculos.exe)"), "Tolvek");

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -33,6 +32,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
@@ -60,8 +60,7 @@ fs::path toPath(const QString& path) {
 
 CsvImportPage::FileChooser platformChooser() {
     return [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, t("Escolher arquivo CSV"), QString(),
-                                            t("Extrato CSV") + " (*.csv *.tsv *.txt)");
+        return chooseFileToOpen(parent, t("Escolher arquivo CSV"), t("Extrato CSV") + " (*.csv *.tsv *.txt)");
     };
 }
 
@@ -150,12 +149,9 @@ QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
                             .arg(fileCard ? "#e7f1fc" : "#ffffff"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
+    // Its size follows the page's text scale (set as it is shown).
     auto* heading = new QLabel(title);
     heading->setProperty(kCardTitle, true);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    heading->setFont(font);
     column->addWidget(heading);
     column->addSpacing(6);
     for (QWidget* child : children) column->addWidget(child);
@@ -175,11 +171,16 @@ CsvImportPage::CsvImportPage(Ledger& ledger, Usage usage, std::function<void()> 
     build();
     new LanguageScope(this, [this] { retranslate(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CsvImportPage::leftForeground);
+    // Card titles built by later redraws take the text scale as they are
+    // shown.
+    qApp->installEventFilter(this);
     retranslate();
+    applyTextScale();
     QTimer::singleShot(0, this, &CsvImportPage::load);
 }
 
 CsvImportPage::~CsvImportPage() {
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     draftTimer_.stop();
     if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
@@ -229,10 +230,8 @@ void CsvImportPage::build() {
     title_ = new QLabel;
     title_->setObjectName("import-title");
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont titleFont = title_->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    title_->setFont(titleFont);
+    // A narrow page cuts the title with an ellipsis.
+    title_->installEventFilter(this);
     zoom_ = new QPushButton;
     zoom_->setObjectName("import-zoom");
     bar->addWidget(back_);
@@ -349,7 +348,7 @@ void CsvImportPage::build() {
 
 void CsvImportPage::retranslate() {
     back_->setToolTip(t("Voltar e guardar andamento"));
-    title_->setText(t("Importar extrato"));
+    showTitle();
     zoom_->setText(t("Ampliar texto"));
     storedTitle_->setText(t("Importação em andamento"));
     storedNote_->setText(
@@ -369,21 +368,32 @@ void CsvImportPage::retranslate() {
     render();
 }
 
+QFont CsvImportPage::scaledFont(double factor, bool bold) const {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * state_.textScale * factor);
+    font.setBold(bold);
+    return font;
+}
+
+// Every text of the page follows the scale, the title bar's too.
 void CsvImportPage::applyTextScale() {
-    QFont base = QApplication::font();
-    base.setPointSizeF(base.pointSizeF() * state_.textScale);
-    body_->setFont(base);
-    for (QLabel* label : body_->findChildren<QLabel*>()) {
-        if (!label->property(kCardTitle).toBool()) continue;
-        QFont font = base;
-        font.setBold(true);
-        font.setPointSizeF(base.pointSizeF() * 1.3);
-        label->setFont(font);
+    setFont(scaledFont(1.0, false));
+    title_->setFont(scaledFont(1.3, true));
+    showTitle();
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->property(kCardTitle).toBool()) label->setFont(scaledFont(1.3, true));
     }
+}
+
+void CsvImportPage::showTitle() {
+    const QString full = t("Importar extrato");
+    title_->setToolTip(full);
+    title_->setText(title_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, title_->width())));
 }
 
 void CsvImportPage::render() {
     back_->setEnabled(!busy_);
+    zoom_->setEnabled(!busy_);
     progress_->setVisible(busy_);
     error_->setText(state_.error ? qs(*state_.error) : QString());
     error_->setVisible(state_.error.has_value());
@@ -647,6 +657,9 @@ void CsvImportPage::createAccount() {
 
 void CsvImportPage::confirm() {
     if (!begin()) return;
+    // A pending save of the last choice is given up only once the line is
+    // written; a refused line keeps it.
+    const bool draftPending = draftTimer_.isActive();
     draftTimer_.stop();
     // The line is written and the accounts, movements, entries and marks read
     // again on a worker, on a copy of the import; the copy replaces the
@@ -659,8 +672,12 @@ void CsvImportPage::confirm() {
             confirmLine(*working, ledger, {});
             return working;
         },
-        [this](Outcome<std::shared_ptr<CsvImportState>> outcome) {
-            if (outcome.failure) return fail(outcome.failure);
+        [this, draftPending](Outcome<std::shared_ptr<CsvImportState>> outcome) {
+            if (outcome.failure) {
+                fail(outcome.failure);
+                if (draftPending) scheduleDraft();
+                return;
+            }
             state_ = std::move(**outcome.value);
             const QPointer<CsvImportPage> alive(this);
             announceConfirmed(state_, onChanged_);
@@ -743,6 +760,16 @@ void CsvImportPage::showEvent(QShowEvent* event) {
 }
 
 bool CsvImportPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title_) {
+        if (event->type() == QEvent::Resize) showTitle();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Show && watched->property(kCardTitle).toBool()) {
+        if (auto* label = qobject_cast<QLabel*>(watched); label && isAncestorOf(label)) {
+            label->setFont(scaledFont(1.3, true));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != filteredWindow_ || state_.leaving) return QWidget::eventFilter(watched, event);
     const bool escape = event->type() == QEvent::KeyPress &&
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;

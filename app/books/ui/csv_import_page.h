@@ -70,6 +70,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QFont scaledFont(double factor, bool bold) const;
+    void showTitle();
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -16,6 +16,7 @@
 
 #include "app/books/classifications.h"
 #include "app/books/csv_import_review.h"
+#include "app/books/finance_dialog_rules.h"
 #include "app/books/ui/csv_import_page.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
@@ -95,8 +96,8 @@ bool pointsPurchase(const CsvImportState& state, const StatementRow& line) {
 
 // The part-paid rule: a whole number from 0 to the line's amount.
 bool validWalletPaid(const std::string& text, std::int64_t amount) {
-    if (text.empty() || !core::isAsciiDigits(text) || text.size() > 13) return false;
-    return std::stoll(text) <= amount;
+    const YenReading paid = readWholeYen(text);
+    return paid.ok() && paid.value >= 0 && paid.value <= amount;
 }
 
 } // namespace
@@ -330,7 +331,8 @@ QWidget* CsvReviewView::booksCard(const StatementRow& line) {
             walletPaid_ = new QLineEdit(qs(state_.walletPaid));
             walletPaid_->setObjectName("csv-review-wallet-paid");
             walletPaid_->setInputMethodHints(Qt::ImhDigitsOnly);
-            ImeLineEdit::attach(walletPaid_, numberFormatters({std::make_shared<DigitsOnlyFormatter>(13)}));
+            ImeLineEdit::attach(walletPaid_, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                                 kAmountFieldLength, false, AmountOverflow::cut)}));
             connect(walletPaid_, &QLineEdit::textChanged, this, [this](const QString& text) {
                 state_.walletPaid = text.toStdString();
                 emit edited();

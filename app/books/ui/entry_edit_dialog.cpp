@@ -1,6 +1,7 @@
 #include "app/books/ui/entry_edit_dialog.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/dialog_dispose.h"
 #include "app/shell/ui/compact_date.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"
@@ -56,13 +58,19 @@ void fillChoices(QComboBox* box, const std::vector<EditChoice>& choices, const s
     box->clear();
     int current = 0;
     for (const EditChoice& choice : choices) {
-        QString label = qs(choice.label);
-        // Long labels must not widen the dialog.
-        if (label.size() > 70) label = label.left(69) + QChar(0x2026);
+        const QString label = qs(choice.label);
         box->addItem(label, choice.value ? QVariant(qs(*choice.value)) : QVariant());
+        box->setItemData(box->count() - 1, label, Qt::ToolTipRole);
         if (choice.value == value) current = box->count() - 1;
     }
     box->setCurrentIndex(current);
+    // Long labels must not widen the dialog; what is cut is their middle, so
+    // that an account's " · kind" stays readable, and the open list is as
+    // wide as its longest label.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
+    box->view()->setTextElideMode(Qt::ElideMiddle);
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + box->view()->frameWidth() * 2);
 }
 
 std::optional<std::string> chosenValue(const QComboBox* box, int index) {
@@ -139,7 +147,8 @@ private:
         amount_ = new QLineEdit(qs(edit_.values().amount));
         amount_->setObjectName("edit-amount");
         amount_->setInputMethodHints(Qt::ImhDigitsOnly);
-        ImeLineEdit::attach(amount_, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
+        ImeLineEdit::attach(amount_, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                         kEntryAmountChars, false, AmountOverflow::cut)}));
         connect(amount_, &QLineEdit::textChanged, this, [this] {
             if (!showing_) edit_.values().amount = amount_->text().toStdString();
         });
@@ -165,7 +174,9 @@ private:
         connect(contact_, &QLineEdit::textChanged, this, [this] {
             if (!showing_) edit_.values().contact = contact_->text().toStdString();
         });
-        connect(contact_, &QLineEdit::textEdited, this, [this] { suggestNames(); });
+        connect(contact_, &QLineEdit::textEdited, this, [this] { suggestNames(true); });
+        // An empty field offers every known name as soon as it is entered.
+        contact_->installEventFilter(this);
         connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& name) {
             contact_->setText(name);
             contact_->setCursorPosition(static_cast<int>(name.size()));
@@ -263,6 +274,8 @@ private:
         income_->setChecked(v.isIncome);
         date_->setText(t("Data da operação · {0}", {compactDate(v.date).toStdString()}));
         contactLabel_->setText(t(v.isIncome ? "Nome do cliente" : "Nome do fornecedor"));
+        // A type switch changes the offered names at once.
+        suggestNames(completer_ && completer_->popup()->isVisible());
         if (category_) {
             fillChoices(category_, edit_.categoryChoices(), v.category);
             showError(categoryError_, edit_.categoryRequested(gap_)
@@ -283,7 +296,14 @@ private:
         showing_ = false;
     }
 
-    void suggestNames() {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == contact_ && event->type() == QEvent::FocusIn && !saving_) suggestNames(true);
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // The names of the current type; with open the list shows them.
+    void suggestNames(bool open) {
+        if (!completer_) return;
         QStringList names;
         for (const std::string& name : edit_.contactSuggestions(customerNames_, supplierNames_)) names << qs(name);
         contactNames_->setStringList(names);
@@ -291,7 +311,7 @@ private:
             completer_->popup()->hide();
             return;
         }
-        completer_->complete(contact_->rect());
+        if (open) completer_->complete(contact_->rect());
     }
 
     void pickOperationDate() {

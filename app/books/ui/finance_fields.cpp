@@ -79,7 +79,6 @@ std::optional<std::string> TextFormField::problem() const {
 
 AmountField::AmountField(QLineEdit* field, const std::string& label, bool allowSign, QWidget* parent)
     : FinanceFormField(label, parent), field_(field) {
-    field_->setMaxLength(static_cast<int>(kAmountFieldLength));
     field_->setInputMethodHints(Qt::ImhPreferNumbers);
     ImeLineEdit::attach(field_, amountFormatters(allowSign));
     setInput(field_);

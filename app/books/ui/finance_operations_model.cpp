@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shell/ui/row_keys.h"
 #include "app/books/finance_page_rules.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/qt_text.h"
@@ -151,6 +152,7 @@ QVariant FinanceOperationsModel::data(const QModelIndex& index, int role) const 
     if (!card) return {};
     switch (role) {
     case Qt::DisplayRole: return card->title;
+    case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: return card->title + '\n' + card->subtitle;
     default: return {};
     }
@@ -238,6 +240,7 @@ void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawText(layout.reverses[i], Qt::AlignCenter, reverseText);
     }
     painter->restore();
+    paintRowFocus(*painter, option);
 }
 
 QSize FinanceOperationsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/wrapping_row.h"
+#include "app/shell/ui/row_keys.h"
 #include "app/books/ui/csv_import_page.h"
 #include "app/books/ui/finance_dialogs.h"
 #include "app/books/ui/finance_operations_model.h"
@@ -26,6 +28,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/notices.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
@@ -115,7 +118,8 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     intro_ = wrapped("finance-intro");
     layout->addWidget(intro_);
 
-    auto* buttons = new QHBoxLayout;
+    // The five actions wrap onto a second line on a narrow window.
+    auto* buttons = new WrappingRow;
     const auto button = [&](QPushButton*& target, const char* name, QStyle::StandardPixmap icon, bool withIcon) {
         target = new QPushButton;
         target->setObjectName(name);
@@ -128,7 +132,6 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     button(transfer_, "finance-transfer", QStyle::SP_BrowserReload, true);
     button(savePdf_, "finance-save-pdf", QStyle::SP_DialogSaveButton, false);
     button(print_, "finance-print", QStyle::SP_DialogSaveButton, false);
-    buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(newAccount_, &QPushButton::clicked, this, [this] { editAccount(std::nullopt); });
     connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
@@ -205,6 +208,27 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
             this, [this, movement = card->settlements[static_cast<std::size_t>(settlement)]] { deleteMove(movement); },
             Qt::QueuedConnection);
     });
+    // By keyboard: Space opens or closes the current card, Return records its
+    // payment, Delete reverses its last settlement.
+    RowKeys::attach(operationsList_, [this](const QModelIndex& index, int key) {
+        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
+        if (!card) return false;
+        if (key == Qt::Key_Space || (key == Qt::Key_Return && (!card->open || card->settleText.isEmpty()))) {
+            toggleOperation(index.row());
+            return true;
+        }
+        if (busy_ || !card->open) return false;
+        if (key == Qt::Key_Return) {
+            QMetaObject::invokeMethod(this, [this, entry = card->entry] { settle(entry); }, Qt::QueuedConnection);
+            return true;
+        }
+        if (key == Qt::Key_Delete && !card->settlements.empty()) {
+            QMetaObject::invokeMethod(this, [this, movement = card->settlements.back()] { deleteMove(movement); },
+                                      Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    });
     operationsColumn->addWidget(operationsList_, 1);
     stack_->addWidget(operations);
 
@@ -266,6 +290,12 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     // wait until the view has finished handling the click.
     connect(statementDelegate_, &FinanceStatementDelegate::actionClicked, this,
             [this](int row) { statementAction(row); }, Qt::QueuedConnection);
+    // By keyboard: Return or Space presses the current row's button.
+    RowKeys::attach(statementList_, [this](const QModelIndex& index, int key) {
+        if (key == Qt::Key_Delete) return false;
+        QMetaObject::invokeMethod(this, [this, row = index.row()] { statementAction(row); }, Qt::QueuedConnection);
+        return true;
+    });
     column->addWidget(statementList_, 1);
     stack_->addWidget(statement);
     layout->addWidget(stack_, 1);
@@ -480,7 +510,8 @@ void FinancePage::showStatement() {
     periodBalance_->setVisible(balance.has_value());
     if (balance) {
         periodBalance_->setText(t("Saldo até o fim do período: {0}", {yen(balance->amount)}));
-        periodBalance_->setStyleSheet(balance->negative ? "font-weight: bold; font-size: 15px; color: #B71C1C;"
+        // The colour of negative balances in every report of the program.
+        periodBalance_->setStyleSheet(balance->negative ? "font-weight: bold; font-size: 15px; color: #9C2020;"
                                                         : "font-weight: bold; font-size: 15px;");
         periodBalance_->setProperty("negative", balance->negative);
     }
@@ -594,7 +625,10 @@ void FinancePage::pdf(bool print) {
         const QByteArray bytes = financeStatementPdf(input);
         const std::string name = financeStatementFileName(filter);
         return [alive, bytes, name, print] {
-            if (alive) deliverFinanceStatementPdf(bytes, name, print, alive);
+            if (!alive) return;
+            const bool delivered = deliverFinanceStatementPdf(bytes, name, print, alive);
+            // Saving leaves no other trace on screen.
+            if (delivered && !print && alive) postNotice(alive, t("PDF salvo."));
         };
     });
 }

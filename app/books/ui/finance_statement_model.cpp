@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/shell/ui/row_keys.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/qt_text.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr int kPadding = 8;
 constexpr int kGap = 4;
 const QColor kTint(0xE3, 0xF2, 0xFD);
-const QColor kNegative(0xB7, 0x1C, 0x1C);
+// Negative amounts take the colour they have in every report (#9C2020).
+const QColor kNegative(0x9C, 0x20, 0x20);
 const QColor kButton(0x15, 0x65, 0xC0);
 
 QFont boldOf(QFont font) {
@@ -45,6 +47,9 @@ QVariant FinanceStatementModel::data(const QModelIndex& index, int role) const {
     if (!row) return {};
     switch (role) {
     case Qt::DisplayRole: return qs(row->text);
+    // The whole description, which the painted line may cut.
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole: return qs(row->text + "\n" + reportDate(row->date) + " · " + yen(row->amount));
     case DateAmountRole: return QStringList{qs(reportDate(row->date) + " · "), qs(yen(row->amount))};
     case NegativeRole: return row->amount < 0;
     case ActionRole: return static_cast<int>(actionAt(index.row()));
@@ -113,6 +118,7 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->drawText(button, Qt::AlignCenter, index.data(FinanceStatementModel::ActionTextRole).toString());
     }
     painter->restore();
+    paintRowFocus(*painter, option);
 }
 
 QSize FinanceStatementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -28,7 +27,11 @@
 #include "app/books/ui/activity_catalog_view.h"
 #include "app/assets/ui/asset_editor.h"
 #include "app/assets/ui/assets_page.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "app/books/ui/finance_page.h"
+#include "app/reports/report_years.h"
+#include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
@@ -38,9 +41,14 @@
 #include "app/home/ui/business_profile_view.h"
 #include "app/home/ui/dashboard_view.h"
 #include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/program_style.h"
+#include "app/shell/ui/toolkit_translations.h"
 #include "app/home/ui/directory_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
+#include "app/shell/ui/pdf_fonts.h"
+#include "app/shell/ui/selectable_texts.h"
+#include "core/log.h"
 #include "app/home/ui/home_frame.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
@@ -84,6 +92,9 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    VehicleLedger::install();
+    // Every text of the home screen and its pages can be selected and copied.
+    new SelectableTexts(this);
     runner_ = new BackgroundRunner(
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
         [this](const std::string& message) { notice(qs(message)); }, this);
@@ -135,6 +146,12 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     content_ = new QStackedLayout(homePage_);
     body_->addWidget(homePage_);
 
+    // The zoom button's own strip, so it floats over no control of a page.
+    zoomStrip_ = new QWidget(this);
+    zoomStrip_->setObjectName("home-zoom-strip");
+    zoomStrip_->setFixedHeight(0);
+    column->addWidget(zoomStrip_);
+
     bottomNavigation_ = new HomeNavigation(this);
     column->addWidget(bottomNavigation_);
     for (HomeNavigation* navigation : {topNavigation_, bottomNavigation_}) {
@@ -162,21 +179,23 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
     connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
     connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
-    QTimer::singleShot(0, this, &AccountingHome::load);
+    QTimer::singleShot(0, this, [this] { load(); });
 }
 
 AccountingHome::~AccountingHome() {
     AppLanguage::removeListener(languageListener_);
 }
 
-void AccountingHome::load() {
+void AccountingHome::load(std::function<void()> opened) {
     auto* watcher = new QFutureWatcher<OpeningResult>(this);
-    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher, opened = std::move(opened)] {
         apply(watcher->result());
         watcher->deleteLater();
+        if (opened) opened();
     });
     watcher->setFuture(QtConcurrent::run([] {
-        return openData(&Ledger::open, [] { return QLocale::system().name().toStdString(); });
+        return openData(&Ledger::open,
+                        [] { return AppLanguage::languageSubtag(QLocale::system().name().toStdString()); });
     }));
 }
 
@@ -187,8 +206,15 @@ void AccountingHome::apply(OpeningResult result) {
         activities_ = mergedActivities(books_.storedActivities);
         buildPages();
         emit opened();
+        if (!unreadableFiles_.empty()) {
+            std::string files;
+            for (const std::string& file : unreadableFiles_) files += (files.empty() ? "" : ", ") + file;
+            notice(qs(app::tr("Alguns arquivos do programa não puderam ser lidos e ficaram de fora: {0}. O restante "
+                              "funciona normalmente.",
+                              {files})));
+        }
     } else {
-        notice(qs(openingFailureNotice(result.diagnosticCode)));
+        notice(qs(openingFailureNotice(result.diagnosticCode, result.failureDetails)));
         emit openingFailed(qs(result.diagnosticCode));
     }
     loading_ = false;
@@ -218,6 +244,7 @@ void AccountingHome::retranslate() {
     if (reminderButton_) {
         reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
         reminderButton_->setText(qs(app::tr("Fazer backup")));
+        vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
     }
     updateFrame();
 }
@@ -274,6 +301,7 @@ void AccountingHome::buildTopBar(QVBoxLayout* column) {
         menuButton_->setEnabled(!busy);
         gearButton_->setEnabled(!busy);
         if (reminderButton_) reminderButton_->setEnabled(!busy);
+        if (vehiclesButton_) vehiclesButton_->setEnabled(!busy);
     });
     column->addWidget(topBar_);
 }
@@ -295,6 +323,24 @@ QWidget* AccountingHome::centredList(QWidget* content, int maximumWidth, const Q
     return list;
 }
 
+// A page whose content scrolls its own rows: it fills the page's height,
+// centred up to maximumWidth.
+QWidget* AccountingHome::fillingPage(QWidget* content, int maximumWidth, const QString& name) {
+    auto* page = new QWidget(homePage_);
+    page->setObjectName(name);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(16, 16, 16, 16);
+    // Content wider than the window is cut, never the frame pushed out.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    page->setMinimumSize(1, 1);
+    content->setMaximumWidth(maximumWidth);
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    content_->addWidget(page);
+    return page;
+}
+
 // The pages of the open data, made once: every one follows the books itself.
 void AccountingHome::buildPages() {
     if (pagesBuilt_) return;
@@ -304,6 +350,12 @@ void AccountingHome::buildPages() {
     auto* dashboardLayout = new QVBoxLayout(dashboardColumn);
     dashboardLayout->setContentsMargins(0, 0, 0, 0);
     dashboardLayout->setSpacing(12);
+    vehiclesButton_ = new QPushButton(dashboardColumn);
+    vehiclesButton_->setObjectName("home-vehicles");
+    vehiclesButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                                   " padding:10px 20px; } QPushButton:disabled { background:#9DB3C4; }");
+    connect(vehiclesButton_, &QPushButton::clicked, this, [this] { openVehicles(); });
+    dashboardLayout->addWidget(vehiclesButton_);
     auto* reminder = new QFrame(dashboardColumn);
     reminder->setObjectName("home-backup-reminder");
     reminder->setStyleSheet("QFrame#home-backup-reminder { background:white; border:1px solid #C9D9E8; border-radius:12px; }");
@@ -341,27 +393,22 @@ void AccountingHome::buildPages() {
     // it fills the page instead of sitting in the page list.
     auto* history = new HistoryView(*context_);
     sectionColumns_[1] = history;
-    auto* historyPage = new QWidget(homePage_);
-    historyPage->setObjectName("home-section-page-1");
-    auto* historyRow = new QHBoxLayout(historyPage);
-    historyRow->setContentsMargins(16, 16, 16, 64);
-    // A history wider than the window is cut, never the frame pushed out.
-    historyRow->setSizeConstraint(QLayout::SetNoConstraint);
-    historyPage->setMinimumSize(1, 1);
-    historyRow->addStretch(0);
-    historyRow->addWidget(history, 1);
-    historyRow->addStretch(0);
-    content_->addWidget(historyPage);
-    sectionPages_[1] = historyPage;
+    sectionPages_[1] = fillingPage(history, QWIDGETSIZE_MAX, "home-section-page-1");
 
+    // The contact lists scroll their own rows too, over the page's height.
     for (const int section : {2, 3}) {
         auto* directory = new DirectoryView(*context_, section == 3);
+        connect(directory, &DirectoryView::contactRenamed, this,
+                [this](bool isCustomer, const QString& oldName, const QString& newName) {
+                    if (entryForm_) entryForm_->followContactRename(isCustomer, oldName.toStdString(), newName.toStdString());
+                });
         sectionColumns_[section] = directory;
-        sectionPages_[section] = centredList(directory, 680, QString("home-section-page-%1").arg(section));
+        sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
     rebuildProfilePage();
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
     reminderButton_->setText(qs(app::tr("Fazer backup")));
+    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
 }
 
 // A fresh profile card: its fields start from the stored record.
@@ -371,17 +418,33 @@ void AccountingHome::rebuildProfilePage() {
         profilePage_->deleteLater();
     }
     auto* profile = new BusinessProfileView(*context_);
-    connect(profile, &BusinessProfileView::saved, this, [this](bool) {
-        if (companyOpen_) {
-            companyOpen_ = false;
-            updateFrame();
-        }
+    connect(profile, &BusinessProfileView::saved, this, [this](bool first) { returnAfterProfileSave(first); });
+    // The declaration workspace is not part of the program yet: the fiscal
+    // data of the year are what this button can fill in.
+    connect(profile, &BusinessProfileView::fiscalRequested, this, [this] {
+        if (ledger_) showInfo(AppInfo::fiscalDetails);
     });
     profilePage_ = centredList(profile, 560, "home-profile-page");
 }
 
+// A saved profile leaves every page and any review for the first view; the
+// first save also starts the entry form afresh for the new business.
+void AccountingHome::returnAfterProfileSave(bool first) {
+    closeOpenPages();
+    if (auto* history = qobject_cast<HistoryView*>(sectionColumns_[1])) history->setReview({});
+    HomeSelection selection = selection_;
+    if (selection.section != 0) selection.directorySearch.clear();
+    selection.section = 0;
+    setSelection(selection);
+    if (first && entryForm_) entryForm_->clearForNewBusiness();
+    updateFrame();
+}
+
+void AccountingHome::setUnreadableFiles(std::vector<std::string> files) { unreadableFiles_ = std::move(files); }
+
 void AccountingHome::updateReminder() {
     if (!reminderCard_) return;
+    vehiclesButton_->setVisible(books_.business.has_value() && !companyOpen_);
     const auto reminder = backupReminder(books_.backupStatus, core::DateTime::nowLocal());
     reminderCard_->setVisible(reminder.has_value());
     if (!reminder) return;
@@ -416,6 +479,9 @@ void AccountingHome::updateFrame() {
     page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
     homePage_->setPalette(page);
     homePage_->setAutoFillBackground(true);
+    // The zoom button's strip continues the page.
+    zoomStrip_->setPalette(page);
+    zoomStrip_->setAutoFillBackground(true);
 
     topNavigation_->setVisible(showHome && hasBusiness && wide_);
     bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);
@@ -426,7 +492,9 @@ void AccountingHome::updateFrame() {
         updateReminder();
         dashboard_->setWide(wide_);
         for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
-        if (workspaceWidget_ && !companyOpen_) {
+        if (vehiclesWidget_ && !companyOpen_) {
+            content_->setCurrentWidget(vehiclesWidget_);
+        } else if (workspaceWidget_ && !companyOpen_) {
             content_->setCurrentWidget(workspaceWidget_);
         } else if (catalogOpen_ && !companyOpen_ && catalogWidget_) {
             content_->setCurrentWidget(catalogWidget_);
@@ -452,10 +520,13 @@ void AccountingHome::rebuildMenu() {
     item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
+    if (hasBusiness) item(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳"), [this] { openVehicles(); });
     if (hasBusiness) item(app::tr("Categorias"), [this] { openCatalog(); });
     if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [this] { showWorkspace(0); });
     if (ledger_) item(app::tr("Contas e pagamentos"), [this] { showInfo(AppInfo::finance); });
     if (ledger_) item(app::tr("Bens e depreciação"), [this] { showInfo(AppInfo::assets); });
+    if (ledger_) item(app::tr("Dados fiscais do ano"), [this] { showInfo(AppInfo::fiscalDetails); });
+    if (hasBusiness) item(workspaceTitle(WorkspacePage::reports), [this] { showWorkspace(1); });
     const std::pair<const char*, AppInfo> guides[] = {
         {"Roteiro da contabilidade", AppInfo::accountingGuide},
         {"Classificações e rendimentos", AppInfo::incomeGuide},
@@ -506,6 +577,24 @@ void AccountingHome::showInfo(AppInfo page) {
     updateFrame();
 }
 
+void AccountingHome::openVehicles() {
+    if (!ledger_ || busy_ || !pagesBuilt_) return;
+    closeOpenPages();
+    // The page stores its changes itself and reads the records again; the
+    // home reads the books when it closes.
+    vehiclesWidget_ = new VehiclesPage(*ledger_, {}, homePage_);
+    content_->addWidget(vehiclesWidget_);
+    updateFrame();
+}
+
+void AccountingHome::closeVehicles() {
+    if (!vehiclesWidget_) return;
+    content_->removeWidget(vehiclesWidget_);
+    vehiclesWidget_->deleteLater();
+    vehiclesWidget_ = nullptr;
+    refreshAccounting();
+}
+
 void AccountingHome::editAssetForEntry(const Entry& entry) {
     if (busy_) return;
     context_->editAssetFor(entry, this);
@@ -518,6 +607,7 @@ void AccountingHome::closeInfoWidget() {
     infoWidget_ = nullptr;
     financePage_ = nullptr;
     assetsPage_ = nullptr;
+    fiscalDetailsPage_ = nullptr;
 }
 
 void AccountingHome::closeCatalog() {
@@ -562,6 +652,7 @@ void AccountingHome::closeOpenPages() {
     closeInfoWidget();
     closeCatalog();
     closeWorkspace();
+    closeVehicles();
 }
 
 void AccountingHome::closeWorkspace() {
@@ -594,11 +685,14 @@ void AccountingHome::showWorkspace(int page) {
             updateFrame();
         }, Qt::QueuedConnection);
     };
-    workspaceWidget_ = new ReportsWorkspace(
+    auto* workspace = new ReportsWorkspace(
         static_cast<WorkspacePage>(page), std::move(commercial),
         [activities](const Entry& entry) { return entryActivityLabel(entry, activities); },
         [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
         books_.assets, homePage_);
+    workspace->setBusiness(*books_.business);
+    workspace->setPageContext(pageContext());
+    workspaceWidget_ = workspace;
     content_->addWidget(workspaceWidget_);
     updateFrame();
 }
@@ -616,6 +710,18 @@ void AccountingHome::openInfoWidget() {
         assetsPage_ = new AssetsPage(pageContext(), homePage_);
         assetsPage_->setData(books_.assets, books_.entries);
         infoWidget_ = assetsPage_;
+    } else if (*infoPage_ == AppInfo::fiscalDetails) {
+        if (!ledger_) return;
+        // 2025 first, then the years of the commercial entries.
+        std::vector<int> years{2025};
+        std::vector<Entry> commercial;
+        for (const Entry& entry : books_.entries)
+            if (entry.usage == Usage::commercial) commercial.push_back(entry);
+        for (int y : reportYears(commercial))
+            if (std::find(years.begin(), years.end(), y) == years.end()) years.push_back(y);
+        fiscalDetailsPage_ = new FiscalDetails(pageContext(), year(), std::move(years), std::nullopt, std::nullopt,
+                                               static_cast<int>(refreshGeneration_), homePage_);
+        infoWidget_ = fiscalDetailsPage_;
     } else if (*infoPage_ == AppInfo::backup) {
         auto* backup = new BackupPage(ledger_, startBackup_, {}, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
@@ -629,14 +735,15 @@ void AccountingHome::openInfoWidget() {
                 if (self) self->setBusy(false);
             });
         });
-        connect(backup, &BackupPage::restored, this, [this] {
+        // The restored data is opened again while the page stays as it is;
+        // the restore ends once the books are shown.
+        backup->setOnRestored([this](std::function<void()> done) {
+            if (auto* history = qobject_cast<HistoryView*>(sectionColumns_[1])) history->setReview({});
             HomeSelection selection = selection_;
             selection.activityFilter.reset();
             selection.categoryFilter.reset();
             setSelection(selection);
-            loading_ = true;
-            updateBody();
-            load();
+            load(std::move(done));
         });
         infoWidget_ = backup;
     } else {
@@ -662,6 +769,7 @@ void AccountingHome::closePage() {
         closeInfoWidget();
         closeCatalog();
         closeWorkspace();
+        closeVehicles();
     }
     updateFrame();
 }
@@ -743,17 +851,20 @@ void AccountingHome::setZoomButton(QWidget* button) {
 
 void AccountingHome::placeZoomButton() {
     if (!zoomButton_) return;
-    // Above the bottom navigation when it is shown.
+    const int strip = zoomButton_->height() + 8;
+    if (zoomStrip_->height() != strip) zoomStrip_->setFixedHeight(strip);
+    // In its strip, above the bottom navigation when that is shown.
     const int bottom = bottomNavigation_->isVisibleTo(this) ? bottomNavigation_->height() : 0;
-    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 12);
+    zoomButton_->move(12, height() - bottom - zoomButton_->height() - 4);
     zoomButton_->raise();
 }
 
 void AccountingHome::placeNotice() {
-    const int width = this->width();
-    noticeLabel_->setFixedWidth(width);
+    // Beside the zoom button, never over it.
+    const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
+    noticeLabel_->setFixedWidth(std::max(1, width() - left));
     noticeLabel_->adjustSize();
-    noticeLabel_->move(0, height() - noticeLabel_->height());
+    noticeLabel_->move(left, height() - noticeLabel_->height());
 }
 
 void AccountingHome::resizeEvent(QResizeEvent* event) {
@@ -816,6 +927,7 @@ bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
     retranslate();
     if (financePage_) financePage_->setBook(books_.finance);
     if (assetsPage_) assetsPage_->setData(books_.assets, books_.entries);
+    if (fiscalDetailsPage_) fiscalDetailsPage_->setReloadCounter(static_cast<int>(generation));
     emit booksChanged();
     if (filtersChanged) emit selectionChanged();
     return true;
@@ -843,6 +955,7 @@ AccountingApp::AccountingApp(QWidget* parent)
     : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
     setWindowTitle("Tolvek Veículos");
+    useProgramStyle();
     // Numbers left unconfirmed in an input method are confirmed on blur.
     new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);
@@ -866,14 +979,15 @@ AccountingApp::~AccountingApp() {
 }
 
 void AccountingApp::applyLanguage() {
-    // Japanese reads best in a Japanese face; the others keep the default.
-    QFont font = QWidget::font();
-    if (AppLanguage::isJapanese()) {
-        font.setFamilies({"Noto Sans CJK JP", "Noto Sans JP", "IPAexGothic"});
-    } else {
-        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), "Noto Sans CJK JP"});
-    }
-    setFont(font);
+    // The toolkit's own texts (the date picker's months and weekdays, its
+    // dialogs) follow the chosen language, not the system's.
+    const AppLocale locale = AppLanguage::locale();
+    QLocale::setDefault(QLocale(QString::fromStdString(locale.language + "_" + locale.country)));
+    // Japanese reads best in a Japanese face (the shipped one first), Chinese
+    // in a Simplified-Chinese one; the others keep the default. Set for the
+    // whole program, so dialogs and Qt's own windows follow.
+    QApplication::setFont(interfaceFont(QApplication::font()));
+    useToolkitTranslations();
 }
 
 } // namespace app

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QPixmap>
 #include <QWidget>
@@ -38,8 +42,9 @@ public:
     explicit AccountingHome(QWidget* parent = nullptr);
     ~AccountingHome() override;
 
-    // Opens (again) from the first stage; the result applies when it arrives.
-    void load();
+    // Opens (again) from the first stage; the result applies when it arrives,
+    // then opened runs.
+    void load(std::function<void()> opened = {});
 
     bool loading() const { return loading_; }
     const std::optional<Ledger>& ledger() const { return ledger_; }
@@ -91,6 +96,8 @@ public:
     // The host's channels (the phone-sized window preview); none in tests
     // that do not give one.
     void setMessenger(engine::BinaryMessenger* messenger);
+    // Program files that could not be read at start; the opening says so.
+    void setUnreadableFiles(std::vector<std::string> files);
     // Where the edition's branding picture is found (the asset folder).
     void setAssetsPath(const std::filesystem::path& assets);
 
@@ -103,10 +110,15 @@ public:
     std::optional<AppInfo> infoPage() const { return infoPage_; }
     void editCompany();
     bool companyPageOpen() const { return companyOpen_; }
-    bool pageOpen() const { return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_; }
+    bool pageOpen() const {
+        return companyOpen_ || catalogOpen_ || infoPage_.has_value() || workspaceWidget_ || vehiclesWidget_;
+    }
     // The asset editor for a purchase entry: the asset that lists the entry
     // among its payments, or a new asset registered from it.
     void editAssetForEntry(const Entry& entry);
+    // "Veículos • estoque e fichas", over the whole window until it closes.
+    void openVehicles();
+    QWidget* vehiclesPage() const { return vehiclesWidget_; }
     // The Categories screen on the entry form's current side.
     void openCatalog();
     // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
@@ -143,7 +155,9 @@ private:
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
+    QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
     void rebuildProfilePage();
+    void returnAfterProfileSave(bool first);
     void rebuildMenu();
     void updateFrame();
     void updateReminder();
@@ -187,16 +201,20 @@ private:
     QWidget* catalogWidget_ = nullptr;
     QWidget* workspaceWidget_ = nullptr;
     void closeWorkspace();
+    void closeVehicles();
     // Closes the profile, an information page, the catalogue and the workspace.
     void closeOpenPages();
     class FinancePage* financePage_ = nullptr;
     class AssetsPage* assetsPage_ = nullptr;
+    class FiscalDetails* fiscalDetailsPage_ = nullptr;
     class EntryForm* entryForm_ = nullptr;
     class DashboardView* dashboard_ = nullptr;
     QWidget* reminderCard_ = nullptr;
     QLabel* reminderLine_ = nullptr;
     QLabel* reminderHint_ = nullptr;
     QPushButton* reminderButton_ = nullptr;
+    QPushButton* vehiclesButton_ = nullptr;
+    QWidget* vehiclesWidget_ = nullptr;
     QPixmap branding_;
     engine::BinaryMessenger* messenger_ = nullptr;
     std::unique_ptr<engine::MethodChannel> windowChannel_;
@@ -208,9 +226,11 @@ private:
     bool wide_ = false;
     bool pagesBuilt_ = false;
     QWidget* zoomButton_ = nullptr;
+    QWidget* zoomStrip_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
     std::size_t languageListener_ = 0;
+    std::vector<std::string> unreadableFiles_;
 };
 
 // The root view: the application frame around the home screen; follows the

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -25,6 +25,7 @@
 #include "app/i18n/refusal.h"
 #include "app/home/history_rules.h"
 #include "app/home/ui/home_context.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
@@ -40,8 +41,8 @@ constexpr int kLogoSize = 96;
 constexpr int kRowWidth = 480;
 
 QString chooseImage(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, t("Escolher logotipo"), {},
-                                        t("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
+    return chooseFileToOpen(parent, t("Escolher logotipo"), t("Imagens") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp)",
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
 BusinessProfileView::ImageChooser& imageChooser() {
@@ -178,27 +179,26 @@ void BusinessProfileView::retranslate() {
     note_->setText(qs(AppLanguage::pick("Se não preencheu os dados fiscais, terá que fazer isso mais tarde.",
                                         "申告情報が未入力の場合は、後で入力する必要があります。")));
     if (nameError_->isVisible()) nameError_->setText(t("Informe um nome."));
-    yearLabel_->setText(t("Ano dos livros"));
+    yearLabel_->setText(t("Ano"));
     showYears();
 }
 
-// The same years as the history, and the one it shows.
+// The plain year selector: the history's years without "all years".
 void BusinessProfileView::showYears() {
     year_->clear();
     for (int value : historyYears(home_.books(), core::DateTime::nowLocal())) {
-        year_->addItem(value == 0 ? t("Todos os anos") : QString::number(value), value);
+        if (value != 0) year_->addItem(QString::number(value), value);
     }
-    const int shown = home_.selection().allYears ? 0 : home_.year();
-    const int index = year_->findData(shown);
+    const int index = year_->findData(home_.year());
     year_->setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void BusinessProfileView::chooseYear(int index) {
     if (index < 0) return;
     const int value = year_->itemData(index).toInt();
+    if (value == 0) return;
     HomeSelection selection = home_.selection();
-    selection.allYears = value == 0;
-    if (value != 0) selection.selectedYear = value;
+    selection.selectedYear = value;
     home_.setSelection(selection);
 }
 

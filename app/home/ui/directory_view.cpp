@@ -106,8 +106,9 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
         const auto count = index.data(CountRole).toULongLong();
-        const QString totals = t("{0} em {1} lançamentos", {yen(index.data(TotalRole).toLongLong()),
-                                                               std::to_string(count)});
+        const std::string total = yen(index.data(TotalRole).toLongLong());
+        const QString totals = count == 1 ? t("{0} em 1 lançamento", {total})
+                                          : t("{0} em {1} lançamentos", {total, std::to_string(count)});
         painter->drawText(QRect(text.left(), nameRect.bottom() + 1, text.width(), text.height() / 2),
                           Qt::AlignLeft | Qt::AlignTop, totals);
         const QStyle* style = QApplication::style();

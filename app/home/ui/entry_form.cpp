@@ -15,6 +15,7 @@
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
+#include "app/home/directory_rules.h"
 #include "app/home/home_books.h"
 #include "app/home/ui/home_context.h"
 #include "app/shell/ui/date_picker.h"
@@ -135,6 +136,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     completer->setFilterMode(Qt::MatchContains);
     styleOptionPopup(*completer, *contact_);
     completer->popup()->setMaximumHeight(230);
+    contact_->setCompleter(completer);
     connect(contact_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing_) form_.contactName() = text.toStdString();
     });
@@ -147,7 +149,8 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     amount_ = new QLineEdit;
     amount_->setObjectName("entry-amount");
     amount_->setInputMethodHints(Qt::ImhDigitsOnly);
-    ImeLineEdit::attach(amount_, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
+    ImeLineEdit::attach(amount_, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                     kEntryAmountChars, false, AmountOverflow::keepPrevious)}));
     // The formatter replaces the text from inside the same change signal, so
     // the signal's own text may already be stale: read the field.
     connect(amount_, &QLineEdit::textChanged, this, [this] {
@@ -400,6 +403,12 @@ void EntryForm::clearForNewBusiness() {
     fresh.instalments = form_.instalments;
     form_ = std::move(fresh);
     showErrors({});
+    showState();
+}
+
+void EntryForm::followContactRename(bool isCustomer, const std::string& oldName, const std::string& newName) {
+    std::string& field = isCustomer ? form_.customerName : form_.supplierName;
+    field = followRename(field, oldName, newName);
     showState();
 }
 

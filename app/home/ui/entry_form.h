@@ -31,6 +31,9 @@ public:
     // Back to an expense without anything typed or chosen; the payment
     // choices stay (used when the business profile is first saved).
     void clearForNewBusiness();
+    // A renamed contact: the name field of its kind follows when it held the
+    // old name.
+    void followContactRename(bool isCustomer, const std::string& oldName, const std::string& newName);
 
 private:
     QWidget* buildPaymentFields();

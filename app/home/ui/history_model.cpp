@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shell/ui/row_keys.h"
 #include "app/i18n/app_language.h"
 #include "app/home/ui/entry_form.h"
 #include "app/shell/ui/qt_text.h"
@@ -23,6 +24,7 @@ const QColor kRed(0xC6, 0x28, 0x28);
 int lineCount(const HistoryRowText& row) {
     int lines = 2; // title, details
     if (row.pending) lines += 2;
+    if (!row.delivery.empty()) ++lines;
     if (!row.settlement.empty()) ++lines;
     if (!row.account.empty()) ++lines;
     return lines;
@@ -74,10 +76,19 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     const Entry* entry = entryAt(index.row());
     if (!entry) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: {
+    case Qt::DisplayRole: {
         const HistoryRowText row = rowText(index.row());
         return qs(row.title + " · " + row.amount);
+    }
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole: {
+        // The whole row, also what the painted lines cut short.
+        const HistoryRowText row = rowText(index.row());
+        std::string text = row.title + " · " + row.amount;
+        for (const std::string* line : {&row.pendingReason, &row.delivery, &row.settlement, &row.account, &row.details}) {
+            if (!line->empty()) text += "\n" + *line;
+        }
+        return qs(text);
     }
     case EntryIdRole: return qs(entry->id);
     case IncomeRole: return entry->isIncome;
@@ -166,6 +177,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         text(qs(AppLanguage::pick("Pendente na declaração", "申告で要確認")), bold, kRed);
         text(qs(row.pendingReason), option.font, kRed);
     }
+    if (!row.delivery.empty()) text(qs(row.delivery), option.font, ink);
     if (!row.settlement.empty()) text(qs(row.settlement), option.font, ink);
     if (!row.account.empty()) text(qs(row.account), option.font, ink);
     text(qs(row.details), option.font, option.palette.color(QPalette::PlaceholderText));
@@ -185,6 +197,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     button(geometry.edit, editText());
     button(geometry.remove, removeText());
     painter->restore();
+    paintRowFocus(*painter, option);
 }
 
 bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

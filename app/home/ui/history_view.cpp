@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/row_keys.h"
 #include "app/books/classifications.h"
 #include "app/books/ui/entry_edit_dialog.h"
 #include "app/i18n/formats.h"
@@ -144,9 +145,22 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(200);
+    // Rows take the list's width; laid out again when the vertical scroll
+    // bar takes its room, so nothing ends up beneath it.
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
     connect(delegate_, &HistoryDelegate::actionClicked, this,
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
+    // By keyboard: Return edits the current entry, Delete deletes it, Space
+    // completes its classification when the row offers it (else edits).
+    RowKeys::attach(list_, [this](const QModelIndex& index, int key) {
+        RowAction action = key == Qt::Key_Delete ? RowAction::remove : RowAction::edit;
+        if (key == Qt::Key_Space && !model_->rowText(index.row()).complete.empty()) action = RowAction::complete;
+        QMetaObject::invokeMethod(this, [this, row = index.row(), action] { onAction(row, static_cast<int>(action)); },
+                                  Qt::QueuedConnection);
+        return true;
+    });
     layout->addWidget(list_, 1);
 
     connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);
@@ -369,6 +383,7 @@ void HistoryView::completeEntry(const Entry& entry) {
         QComboBox* keyBox = nullptr;
         auto* save = new QPushButton(t("Salvar"));
         save->setObjectName("complete-save");
+        setMainButton(save);
         const auto update = [choice, save] { save->setEnabled(choice->activity || choice->key); };
         if (!entry.activityId) {
             layout->addWidget(new QLabel(t(entry.isIncome ? "Classificação da receita" : "Classificação da despesa")));

@@ -2,9 +2,11 @@
 // with the engine and the command-line arguments (which the application
 // does not read).
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/shell/app_info.h"
@@ -13,6 +15,7 @@
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/log_categories.h"
 #include "app/home/ui/accounting_app.h"
+#include "core/log.h"
 #include "platform/engine/engine.h"
 
 namespace {
@@ -42,22 +45,27 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
                                                                            const std::vector<std::string>*) {
     app::routeCoreLogToQt();
     registerPlatformFacilities();
+    // A data file that cannot be read leaves out only what it holds: the
+    // program starts on the rest and says which files failed.
+    std::vector<std::string> unreadable;
     if (engine) {
-        app::AppLanguage::loadTables(engine->project().assetsPath);
-        app::loadTaxOffices(engine->project().assetsPath);
-        app::CsvImportPage::setAssetsFolder(engine->project().assetsPath);
-        app::setReportAssetsFolder(engine->project().assetsPath);
+        const std::filesystem::path& assets = engine->project().assetsPath;
+        for (std::string& file : app::AppLanguage::loadTables(assets)) unreadable.push_back("i18n/" + file);
         try {
-            app::loadAppInfoPages(engine->project().assetsPath);
-        } catch (const std::exception& e) {
-            // The help pages then show no sections; the rest still works.
-            std::fprintf(stderr, "help pages: %s\n", e.what());
+            app::loadTaxOffices(assets);
+        } catch (const std::exception&) {
+            core::logCaught("tolvek.shell", "reading the tax office list");
+            unreadable.push_back("tax_offices/offices.json");
         }
+        app::CsvImportPage::setAssetsFolder(assets);
+        app::setReportAssetsFolder(assets);
+        for (std::string& file : app::loadAppInfoPages(assets)) unreadable.push_back(std::move(file));
     }
     auto* root = new app::AccountingApp();
     if (engine) {
         root->setMessenger(&engine->messenger());
         root->home()->setAssetsPath(engine->project().assetsPath);
     }
+    root->home()->setUnreadableFiles(std::move(unreadable));
     return root;
 }

@@ -3,6 +3,9 @@
 #include <set>
 
 #include <QComboBox>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,9 +18,19 @@
 #include "app/assets/asset_report.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/reports/cash_flow_report.h"
+#include "app/reports/report_pdf.h"
 #include "app/reports/report_years.h"
+#include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/declaration_form.h"
+#include "app/reports/ui/report_filter_dialog.h"
+#include "app/reports/ui/report_output.h"
+#include "app/reports/ui/tax_preparation.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/notices.h"
+#include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 
 namespace app {
@@ -107,6 +120,12 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entrie
       cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
     setObjectName("reports-workspace");
     filter_ = ReportFilter{reportYears(entries_).front()};
+    currentMonth_ = core::DateTime::nowLocal().month();
+    setFocusPolicy(Qt::StrongFocus);
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    connect(print, &QShortcut::activated, this, [this] {
+        if (page_ == WorkspacePage::reports && canExport()) outputReport(true);
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -124,6 +143,17 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entrie
     rebuild();
 }
 
+void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
+
+void ReportsWorkspace::setPageContext(PageContext context) { context_ = std::move(context); }
+
+void ReportsWorkspace::notice(const std::string& text) {
+    if (context_.notice)
+        context_.notice(qs(text));
+    else
+        postNotice(this, qs(text));
+}
+
 void ReportsWorkspace::chooseYear(int year) {
     filter_ = ReportFilter{year};
     rebuild();
@@ -131,16 +161,19 @@ void ReportsWorkspace::chooseYear(int year) {
 
 void ReportsWorkspace::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(body_->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    discardLayoutContents(column);
     auto* title = new QLabel(qs(workspaceTitle(page_)));
     QFont headline = title->font();
     headline.setPointSizeF(headline.pointSizeF() * 1.6);
     title->setFont(headline);
     column->addWidget(title);
 
+    if (page_ == WorkspacePage::reports) {
+        yearChoice_ = nullptr;
+        buildReports(column);
+        column->addStretch();
+        return;
+    }
     auto* yearLabel = new QLabel(qs(app::tr("Ano")));
     column->addWidget(yearLabel);
     yearChoice_ = new QComboBox;
@@ -187,12 +220,166 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
                                     table.accumulatedBalance[11]}));
 }
 
+void ReportsWorkspace::generate(const ReportFilter& filter) {
+    filter_ = filter;
+    report_ = cashFlowReport(cashEntries_, filter_);
+    rebuild();
+}
+
+void ReportsWorkspace::chooseFilters() {
+    if (busy_) return;
+    std::vector<Entry> all = entries_;
+    all.insert(all.end(), cashEntries_.begin(), cashEntries_.end());
+    const QPointer<ReportsWorkspace> self(this);
+    const auto chosen = chooseReportFilter(this, filter_, reportYears(all), cashEntries_, activityLabel_, categoryLabel_);
+    if (self && chosen) generate(*chosen);
+}
+
+void ReportsWorkspace::outputReport(bool print) {
+    if (!canExport()) return;
+    const std::string name = cashFlowReportFileName(filter_.year, filter_.month);
+    const std::string failure = print ? "Não foi possível abrir a impressão." : "Não foi possível salvar o PDF.";
+    if (print && !reportPrintAvailable()) {
+        notice(app::tr("A impressão do sistema está indisponível. Use Salvar PDF."));
+        return;
+    }
+    std::optional<std::string> path;
+    if (!print) {
+        // The dialog first, so that a cancel costs no PDF.
+        auto chosen = chooseSaveLocation(name, {FileTypeGroup{"PDF", {"pdf"}}});
+        if (!chosen) return;
+        path = withPdfExtension(chosen->string());
+    }
+    busy_ = true;
+    rebuild();
+    const QPointer<ReportsWorkspace> self(this);
+    auto finish = [self] {
+        if (!self) return;
+        self->busy_ = false;
+        self->rebuild();
+    };
+    PdfTheme theme;
+    try {
+        theme = PdfTheme::standard();
+    } catch (const std::exception&) {
+        notice(app::tr(failure));
+        finish();
+        return;
+    }
+    buildPdfOffUiThread(
+        this,
+        [theme, document = cashFlowReportDocument(categoryLabel_, business_.name, *report_, reportPeriod(filter_))] {
+            return renderPdf(document, theme);
+        },
+        [this, print, name, path, failure, finish](QByteArray bytes) {
+            try {
+                if (print) {
+                    printReportPdf(bytes, name, this);
+                } else {
+                    writeDocumentFile(*path, bytes);
+                    notice(app::tr("Relatório salvo em PDF."));
+                }
+            } catch (const std::exception&) {
+                notice(app::tr(failure));
+            }
+            finish();
+        },
+        [this, failure, finish](std::exception_ptr) {
+            notice(app::tr(failure));
+            finish();
+        });
+}
+
+void ReportsWorkspace::buildReports(QVBoxLayout* column) {
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* text, const char* name, bool enabled, auto action) {
+        auto* b = new QPushButton(qs(app::tr(text)));
+        b->setObjectName(name);
+        b->setEnabled(enabled);
+        connect(b, &QPushButton::clicked, this, [this, action] {
+            QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+        });
+        buttons->addWidget(b);
+        return b;
+    };
+    button("Filtro", "report-filter", !busy_, [this] { chooseFilters(); })->setDefault(true);
+    button("Gerar relatório mensal", "report-monthly", !busy_,
+           [this] { generate(monthlyReportFilter(filter_, currentMonth_)); });
+    button("Limpar relatório", "report-clear", !busy_ && report_.has_value(), [this] {
+        report_.reset();
+        rebuild();
+    });
+    button("Salvar PDF", "report-save", canExport(), [this] { outputReport(false); });
+    button("Imprimir", "report-print", canExport(), [this] { outputReport(true); });
+    buttons->addStretch();
+    column->addLayout(buttons);
+
+    QVBoxLayout* content = nullptr;
+    column->addWidget(card(app::tr("Relatório do fluxo de caixa"), content));
+    if (!report_) {
+        content->addWidget(new QLabel(qs(app::tr("Escolha um filtro ou gere o relatório mensal."))));
+        return;
+    }
+    auto* period = new QLabel(qs(reportPeriod(filter_)));
+    period->setObjectName("report-period");
+    content->addWidget(period);
+    if (report_->empty()) {
+        content->addWidget(new QLabel(qs(app::tr("Nenhum lançamento para esse filtro."))));
+        return;
+    }
+    std::vector<Entry> income, expense;
+    for (const Entry& entry : *report_) (entry.isIncome ? income : expense).push_back(entry);
+    const std::int64_t result = totalOf(income) - totalOf(expense);
+    auto* totals = new QLabel(qs(app::tr("Receitas {0}  ·  Despesas {1}", {yen(totalOf(income)), yen(totalOf(expense))})));
+    totals->setObjectName("report-totals");
+    content->addWidget(totals);
+    auto* resultLine = new QLabel(qs(app::tr("Resultado {0}", {yen(result)})));
+    resultLine->setObjectName("report-result");
+    if (result < 0) resultLine->setStyleSheet(QStringLiteral("color: #9C2020; font-weight: 700;"));
+    content->addWidget(resultLine);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    content->addWidget(divider);
+    bool shaded = true;
+    for (const Entry& entry : *report_) {
+        auto* line = new QFrame;
+        line->setObjectName("report-line");
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, shaded ? QColor(0xE6, 0xF2, 0xFC) : QColor(Qt::white));
+        line->setPalette(palette);
+        shaded = !shaded;
+        auto* row = new QHBoxLayout(line);
+        std::string details = reportDate(entry.date) + " · " + app::tr(entry.isIncome ? "Receita" : "Despesa");
+        if (entry.contact && !entry.contact->empty()) details += " · " + *entry.contact;
+        details += " · " + categoryLabel_(entry);
+        auto* text = new QLabel(qs(entry.description) + QStringLiteral("\n") + qs(details));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        auto* amount = new QLabel(qs(yen(entry.amount)));
+        row->addWidget(amount);
+        content->addWidget(line);
+    }
+}
+
+void ReportsWorkspace::openPreparation() {
+    showFullWindowDialog(this, [this](QDialog& dialog) -> QWidget* {
+        return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_);
+    });
+}
+
 void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
     // The asset book's depreciation counts only when no asset has a problem.
     const AssetInventoryReport report(assets_, false, entries_, filter_.year);
     ManualValues manual;
     if (!assets_.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
     const DeclarationSummary summary(report.fiscalEntries(entries_), filter_.year, manual);
+    auto* prepare = new QPushButton(qs(app::tr("Preparar para levar à Receita")));
+    prepare->setObjectName("workspace-prepare");
+    prepare->setDefault(true);
+    connect(prepare, &QPushButton::clicked, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { openPreparation(); }, Qt::QueuedConnection); });
+    column->addWidget(prepare, 0, Qt::AlignLeft);
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("収支内訳書（一般用） · Modelo geral"), content));
     auto* hint = new QLabel(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 
 #include "app/reports/report_data.h"
 #include "app/reports/workspace_page.h"
+#include "app/store/business.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/ui/page_context.h"
 
 class QComboBox;
 class QVBoxLayout;
@@ -16,8 +19,9 @@ class QVBoxLayout;
 namespace app {
 
 // One page of the reports workspace over the commercial books: the monthly
-// calculation tables, or the year's statement grid with the entries still
-// to classify. Reads and writes no records itself.
+// calculation tables, the cash-flow report of a filter (saved or printed as
+// PDF), or the year's statement grid with the entries still to classify and
+// the way into the preparation. Reads and writes no records itself.
 class ReportsWorkspace : public QWidget {
     Q_OBJECT
 
@@ -33,10 +37,26 @@ public:
     void chooseYear(int year);
     QComboBox* yearChoice() const { return yearChoice_; }
 
+    // The business heads the PDFs; the page context (its store) is handed on
+    // to the preparation only.
+    void setBusiness(Business business);
+    void setPageContext(PageContext context);
+
+    // The reports page.
+    const ReportFilter& filter() const { return filter_; }
+    const std::optional<std::vector<Entry>>& report() const { return report_; }
+    void generate(const ReportFilter& filter);
+    void chooseFilters();
+    void outputReport(bool print);
+    bool canExport() const { return !busy_ && report_ && !report_->empty(); }
+
 private:
     void rebuild();
     void buildTables(QVBoxLayout* column);
+    void buildReports(QVBoxLayout* column);
     void buildDeclaration(QVBoxLayout* column);
+    void openPreparation();
+    void notice(const std::string& text);
 
     WorkspacePage page_;
     std::vector<Entry> entries_;
@@ -44,7 +64,12 @@ private:
     std::function<void(int)> showHistory_;
     std::vector<Entry> cashEntries_;
     std::vector<FixedAsset> assets_;
+    Business business_;
+    PageContext context_;
     ReportFilter filter_;
+    std::optional<std::vector<Entry>> report_;
+    bool busy_ = false;
+    int currentMonth_ = 1;
     QComboBox* yearChoice_ = nullptr;
     QWidget* body_ = nullptr;
 };

@@ -2,61 +2,78 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "app/shell/ui/notices.h"
 
 namespace app {
 namespace {
 
 constexpr const char* kResultProperty = "appDialogResult";
-
-// Runs a callback when the dialog's content is destroyed.
-class Disposer : public QObject {
-public:
-    Disposer(QObject* parent, std::function<void()> dispose) : QObject(parent), dispose_(std::move(dispose)) {}
-    ~Disposer() override {
-        if (dispose_) dispose_();
-    }
-
-private:
-    std::function<void()> dispose_;
-};
-
-QDialog* openDialog(QWidget* parent, const DialogBuilder& build) {
-    auto* dialog = new QDialog(parent);
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    if (QWidget* content = build(*dialog)) layout->addWidget(content);
-    return dialog;
-}
-
 constexpr const char* kFullWindowProperty = "appDialogFullWindow";
+constexpr const char* kMainButtonProperty = "mainButton";
 constexpr int kFormWidth = 520;
 
-// Where a dialog may spread: the window it opens over, else the screen.
+// Where a dialog may spread: the window it opens over (frame included),
+// else the screen's work area.
 QRect room(const QDialog* dialog) {
-    if (const QWidget* parent = dialog->parentWidget()) return parent->window()->geometry();
     const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect screenArea = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (const QWidget* parent = dialog->parentWidget()) {
+        const QRect window = parent->window()->frameGeometry();
+        const QRect shown = window.intersected(screenArea);
+        return shown.isEmpty() ? window : shown;
+    }
+    return screenArea;
+}
+
+QSize limitOf(const QRect& room) {
+    return {room.width() * 95 / 100, room.height() * 90 / 100};
 }
 
 // Gives the dialog its size, at most most of the room, centred over it.
 void place(QDialog* dialog, QSize size, const QRect& limit) {
-    size = size.boundedTo(QSize(limit.width() * 95 / 100, limit.height() * 90 / 100));
+    size = size.boundedTo(limitOf(limit));
     dialog->resize(size.expandedTo(dialog->minimumSize()));
-    if (dialog->parentWidget()) dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+    dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
-// A scrolling form asks for little room of its own; show as much of it as
-// the window allows, so the dialog does not open as a sliver. A size the
-// content chose itself is kept.
+// The size the content asks for. A scrolling form asks for little room of
+// its own; ask for all of it, so the dialog does not open as a sliver.
+QSize wantedSize(QDialog* dialog) {
+    QSize wanted = dialog->sizeHint();
+    const auto areas = dialog->findChildren<QScrollArea*>();
+    // Wrapped texts in a scrolling form would otherwise settle on a narrow column.
+    if (!areas.isEmpty()) wanted.setWidth(std::max(wanted.width(), kFormWidth));
+    for (const QScrollArea* area : areas) {
+        const QWidget* inner = area->widget();
+        if (!inner || !area->isVisibleTo(dialog)) continue;
+        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
+        const QSize full = inner->sizeHint().expandedTo(inner->minimumSizeHint());
+        wanted.rwidth() += std::max(0, full.width() - shown.width());
+        wanted.rheight() += std::max(0, full.height() - shown.height());
+    }
+    return wanted;
+}
+
 void fitDialog(QDialog* dialog) {
     const QRect limit = room(dialog);
     if (dialog->property(kFullWindowProperty).toBool()) {
@@ -69,36 +86,153 @@ void fitDialog(QDialog* dialog) {
     const QSize chosenSize = dialog->size();
     // Lays the content out once, so the size given below is the one shown.
     dialog->adjustSize();
-    if (chosen) {
-        place(dialog, chosenSize, limit);
-        return;
-    }
-    QSize wanted = dialog->sizeHint();
-    const auto areas = dialog->findChildren<QScrollArea*>();
-    // Wrapped texts in a scrolling form would otherwise settle on a narrow column.
-    if (!areas.isEmpty()) wanted.setWidth(std::max(wanted.width(), kFormWidth));
-    for (const QScrollArea* area : areas) {
-        const QWidget* inner = area->widget();
-        if (!inner) continue;
-        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
-        const QSize full = inner->sizeHint().expandedTo(inner->minimumSizeHint());
-        wanted.rwidth() += std::max(0, full.width() - shown.width());
-        wanted.rheight() += std::max(0, full.height() - shown.height());
-    }
-    place(dialog, wanted, limit);
+    place(dialog, chosen ? chosenSize : wantedSize(dialog), limit);
 }
 
-// The result the dialog was closed with; dialog is null afterwards when the
-// dialog died while shown.
-QVariant runDialog(QPointer<QDialog>& dialog) {
+// Grows a shown dialog when its content grew (a ticked option showing more
+// fields, an answer arriving), never past the room, and keeps it centred.
+void refitDialog(QDialog* dialog) {
+    if (!dialog->isVisible() || dialog->property(kFullWindowProperty).toBool()) return;
+    const QRect limit = room(dialog);
+    const QSize grown = dialog->size().expandedTo(wantedSize(dialog)).boundedTo(limitOf(limit));
+    if (grown == dialog->size()) return;
+    dialog->resize(grown);
+    dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+// Watches the dialog's widgets for layout changes and refits once per turn.
+class DialogFitter : public QObject {
+public:
+    explicit DialogFitter(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->layout() || qobject_cast<QScrollArea*>(widget)) widget->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && !pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                refitDialog(dialog_);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* dialog_;
+    bool pending_ = false;
+};
+
+bool isField(const QWidget* widget) {
+    // An option to tick is a field; a push button is not.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return !qobject_cast<const QPushButton*>(widget) && button->isCheckable();
+    }
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QCalendarWidget*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget);
+}
+
+// The first field in tab order that the user can type into, else the main
+// button, else nothing.
+QWidget* firstFocus(QDialog* dialog, QPushButton* main) {
+    QWidget* start = dialog;
+    for (QWidget* widget = start->nextInFocusChain(); widget && widget != start; widget = widget->nextInFocusChain()) {
+        if (!dialog->isAncestorOf(widget) || !widget->isVisibleTo(dialog) || !widget->isEnabled()) continue;
+        if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+        // A read-only text (selectable labels) is no field.
+        if (const auto* line = qobject_cast<QLineEdit*>(widget); line && line->isReadOnly()) continue;
+        if (const auto* text = qobject_cast<QTextEdit*>(widget); text && text->isReadOnly()) continue;
+        QWidget* field = widget;
+        // The calendar's day grid is its focus proxy; the grid is the field.
+        for (QWidget* up = widget; up && up != dialog; up = up->parentWidget()) {
+            if (qobject_cast<QCalendarWidget*>(up)) field = up;
+        }
+        if (isField(field)) return field;
+    }
+    return main;
+}
+
+// The button Return presses: the one the content marked, else the one it
+// made default. Every other button loses the focus rule that would make a
+// focused Cancel take Return.
+QPushButton* settleButtons(QDialog* dialog) {
+    QPushButton* main = nullptr;
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        if (button->property(kMainButtonProperty).toBool()) main = button;
+    }
+    if (!main) {
+        for (QPushButton* button : buttons) {
+            if (button->isDefault()) main = button;
+        }
+    }
+    for (QPushButton* button : buttons) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    if (main) setMainButton(main);
+    return main;
+}
+
+// A window title for content that drew its title only as a bold label.
+QString headingOf(const QDialog* dialog) {
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->font().bold() && !label->text().isEmpty() && !label->text().contains('<')) return label->text();
+    }
+    return {};
+}
+
+} // namespace
+
+QWidget* dialogHost(QWidget* widget) {
+    if (!widget) return nullptr;
+    QWidget* top = widget;
+    while (QWidget* up = visualParent(top)) top = up;
+    return top->window();
+}
+
+void setMainButton(QPushButton* button) {
+    button->setProperty(kMainButtonProperty, true);
+    button->setDefault(true);
+    button->setStyleSheet(
+        "QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
+        " border: none; border-radius: 4px; padding: 6px 16px; }"
+        "QPushButton:disabled { background-color: palette(mid); }");
+}
+
+QDialog* openAppDialog(QWidget* parent, const DialogBuilder& build) {
+    QWidget* host = dialogHost(parent);
+    auto* dialog = new QDialog(host);
+    // A dialog whose parent sits on a zoomed page would be drawn into the
+    // page's scene, with an empty window of its own on top.
+    dialog->setWindowFlag(Qt::BypassGraphicsProxyWidget);
+    dialog->setModal(true);
+    if (parent && parent != host) {
+        // Closed with the page that opened it, as a child of the page would be.
+        QObject::connect(parent, &QObject::destroyed, dialog, [dialog] { delete dialog; });
+    }
+    auto* layout = new QVBoxLayout(dialog);
+    if (QWidget* content = build(*dialog)) layout->addWidget(content);
+    return dialog;
+}
+
+QVariant runAppDialog(QPointer<QDialog>& dialog) {
+    if (dialog->windowTitle().isEmpty()) dialog->setWindowTitle(headingOf(dialog));
+    QPushButton* main = settleButtons(dialog);
+    if (QWidget* focus = firstFocus(dialog, main)) focus->setFocus(Qt::OtherFocusReason);
     fitDialog(dialog);
+    new DialogFitter(dialog);
     const std::optional<int> code = execDialog(dialog);
     if (!code || !dialog) return {};
     const QVariant result = dialog->property(kResultProperty);
     return *code == QDialog::Accepted ? result : QVariant();
 }
-
-} // namespace
 
 std::optional<int> execDialog(QDialog* dialog) {
     const QPointer<QDialog> alive(dialog);
@@ -113,29 +247,21 @@ void closeDialog(QDialog& dialog, const QVariant& result) {
 }
 
 QVariant showAppDialog(QWidget* parent, const DialogBuilder& build) {
-    QPointer<QDialog> dialog = openDialog(parent, build);
+    QPointer<QDialog> dialog = openAppDialog(parent, build);
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
         label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
                                        Qt::TextSelectableByKeyboard);
     }
-    const QVariant result = runDialog(dialog);
+    const QVariant result = runAppDialog(dialog);
     delete dialog.data();
     return result;
 }
 
-QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose) {
-    QPointer<QDialog> dialog = openDialog(parent, build);
-    new Disposer(dialog, std::move(dispose));
-    const QVariant result = runDialog(dialog);
-    if (dialog) dialog->deleteLater();
-    return result;
-}
-
 QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build) {
-    QPointer<QDialog> dialog = openDialog(parent, build);
+    QPointer<QDialog> dialog = openAppDialog(parent, build);
     dialog->layout()->setContentsMargins(0, 0, 0, 0);
     dialog->setProperty(kFullWindowProperty, true);
-    const QVariant result = runDialog(dialog);
+    const QVariant result = runAppDialog(dialog);
     delete dialog.data();
     return result;
 }
@@ -163,7 +289,7 @@ QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, con
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (QPushButton* button : buttons) row->addWidget(button);
-    if (!buttons.empty()) buttons.back()->setDefault(true);
+    if (!buttons.empty()) setMainButton(buttons.back());
     column->addLayout(row);
     return content;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QVariant>
 
 class QDialog;
@@ -36,17 +37,30 @@ QVariant showAppDialog(QWidget* parent, const DialogBuilder& build);
 // Opens a modal dialog over the whole window it belongs to, without margins.
 QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build);
 
-// Opens a modal dialog and runs dispose once, when the dialog's content is
-// finally destroyed: after this function has returned the result (on the
-// next turn of the event loop), so that whatever the content used lives
-// as long as the content.
-QVariant showDisposingDialog(QWidget* parent, const DialogBuilder& build, std::function<void()> dispose);
+// The two steps every dialog of the program goes through (dialog_dispose
+// adds its own end). openAppDialog makes the dialog: a titled window of its
+// own over the window that holds parent (never drawn inside a zoomed page),
+// closed with the parent. runAppDialog fits it to its content, keeps it
+// fitted as the content grows, focuses the first field, makes Return press
+// the main button (never Cancel) and Escape cancel, and returns the result
+// it was closed with; dialog is null afterwards when it died while shown.
+QDialog* openAppDialog(QWidget* parent, const DialogBuilder& build);
+QVariant runAppDialog(QPointer<QDialog>& dialog);
+
+// The on-screen window that shows widget: the main window for a widget on a
+// zoomed page, whose own window() is the page drawn into it. Dialogs and
+// file choosers open over this window.
+QWidget* dialogHost(QWidget* widget);
+
+// Marks the main button of a dialog: the one Return presses, drawn filled.
+void setMainButton(QPushButton* button);
 
 // The bold title at the top of a page.
 QLabel* newPageTitle();
 
-// The usual frame of a dialog's content: the bold title, the body, and a row
-// of buttons at the right (the last one is the main button).
+// The usual frame of a dialog's content: the window title and the bold
+// title, the body, and a row of buttons at the right (the last one is the
+// main button).
 QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons);
 
 } // namespace app

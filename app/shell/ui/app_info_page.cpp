@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/scroll_to_top_list.h"
@@ -41,7 +42,14 @@ void AppInfoPage::rebuild() {
     auto* sections = new QVBoxLayout(column);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->addWidget(styled(appInfoTitle(page_), 1.8, "info-title"));
-    for (const InfoSection& section : appInfoSections(page_)) {
+    const std::vector<InfoSection> shown = appInfoSections(page_);
+    if (shown.empty()) {
+        // The page's file could not be read at start: say so rather than
+        // showing a title over nothing.
+        sections->addSpacing(12);
+        sections->addWidget(styled(app::tr("Não foi possível carregar esta página de ajuda."), 1.0, "info-missing"));
+    }
+    for (const InfoSection& section : shown) {
         sections->addSpacing(12);
         sections->addWidget(styled(section.heading, 1.25, "info-heading"));
         auto* body = new LinkText(QString::fromStdString(section.body));

@@ -15,6 +15,7 @@ namespace {
 
 std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate latest, QDate start, const QString& confirm) {
     const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
+        dialog.setWindowTitle(QString::fromStdString(tr("Data")));
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
         auto* calendar = new QCalendarWidget;

@@ -22,6 +22,12 @@ DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent)
     auto* scene = new QGraphicsScene(this);
     setScene(scene);
     proxy_ = scene->addWidget(page_);
+    // Windows opened from the page (list and menu popups, dialogs, choosers)
+    // would otherwise be drawn into the scene: unclipped by the screen, deaf
+    // to the wheel, with an empty window of their own on top. Qt reads this
+    // flag on every ancestor of such a window. Only the flag is set: the page
+    // is not made again.
+    page_->overrideWindowFlags(page_->windowFlags() | Qt::BypassGraphicsProxyWidget);
     layoutPage();
 }
 

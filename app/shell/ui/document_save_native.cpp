@@ -3,11 +3,12 @@
 #include <mutex>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QStringList>
 
 #include "core/errors.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/ui/file_choosers.h"
 
 namespace app {
 namespace {
@@ -27,8 +28,8 @@ QString filterOf(const std::vector<FileTypeGroup>& groups) {
 
 std::optional<std::filesystem::path> platformDialog(const std::string& suggestedName,
                                                     const std::vector<FileTypeGroup>& groups) {
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                      QString::fromStdString(suggestedName), filterOf(groups));
+    const QString path = chooseFileToSave(QApplication::activeWindow(), QString::fromStdString(tr("Salvar PDF")),
+                                          QString::fromStdString(suggestedName), filterOf(groups));
     if (path.isEmpty()) return std::nullopt;
     return std::filesystem::path(path.toStdString());
 }

@@ -1,6 +1,7 @@
 #include "app/shell/ui/language_button.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QMenu>
 
 #include "app/i18n/app_language.h"
@@ -28,6 +29,7 @@ LanguageButton::LanguageButton(bool enabled, QWidget* parent) : QToolButton(pare
         connect(action, &QAction::triggered, this, [this, code] { choose(QString::fromStdString(code)); });
     }
     setMenu(menu);
+    menu->installEventFilter(this);
     language_ = new LanguageScope(this, [this] { refresh(); });
     refresh();
 }
@@ -53,6 +55,17 @@ void LanguageButton::choose(const QString& code) {
         postNotice(this, text);
     }
     refresh();
+}
+
+bool LanguageButton::eventFilter(QObject* watched, QEvent* event) {
+    // Opened leftwards from the button's right edge, as the main menu: the
+    // page may be drawn inside the zoom view, which cuts what passes its
+    // right side.
+    if (watched == menu() && event->type() == QEvent::Show) {
+        const QPoint corner = mapToGlobal(QPoint(width(), height()));
+        menu()->move(corner.x() - menu()->width(), corner.y());
+    }
+    return QToolButton::eventFilter(watched, event);
 }
 
 void LanguageButton::showEvent(QShowEvent* event) {

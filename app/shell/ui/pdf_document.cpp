@@ -408,7 +408,8 @@ void printPdfTo(const QByteArray& pdf, QPrinter& printer) {
 bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
-    auto* dialog = new QPrintDialog(&printer, parent);
+    auto* dialog = new QPrintDialog(&printer, dialogHost(parent));
+    dialog->setWindowFlag(Qt::BypassGraphicsProxyWidget);
     const std::optional<int> code = execDialog(dialog);
     if (!code) return false; // the window it belonged to was closed
     delete dialog;

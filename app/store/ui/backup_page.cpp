@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +20,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/backup_archive.h"
@@ -147,10 +147,10 @@ BackupPage::~BackupPage() = default;
 BackupPage::FileDialogs BackupPage::defaultFileDialogs() {
     return {
         [](QWidget* parent, const QString& suggestedName) {
-            return QFileDialog::getSaveFileName(parent, t("Salvar backup"), suggestedName,
-                                                t("Backup Quorrelantiva") + " (*.rovezidurera)");
+            return chooseFileToSave(parent, t("Salvar backup"), suggestedName,
+                                    t("Backup Quorrelantiva") + " (*.rovezidurera)");
         },
-        [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, t("Restaurar backup")); },
+        [](QWidget* parent) { return chooseFileToOpen(parent, t("Restaurar backup"), QString()); },
     };
 }
 
@@ -175,6 +175,7 @@ void BackupPage::readStatus() {
         recoveryAvailable_ = fs::exists(ledger.recoveryBackup());
     } catch (const std::exception&) {
         message_ = app::tr("Não foi possível ler a data do último backup.");
+        messageFailed_ = true;
     }
     showStatus();
 }
@@ -186,6 +187,9 @@ void BackupPage::showStatus() {
     for (QPushButton* button : {save_, restore_, recovery_}) button->setEnabled(!busy_);
     progress_->setVisible(busy_);
     messageLabel_->setText(qs(message_));
+    // A failure reads as an error, in the error colour of the form fields.
+    messageLabel_->setStyleSheet(messageFailed_ ? "color: #b3261e;" : QString());
+    messageLabel_->setProperty("failure", messageFailed_);
     messageLabel_->setVisible(!message_.empty());
     if (!message_.empty()) {
         QAccessibleEvent event(messageLabel_, QAccessible::Alert);
@@ -218,8 +222,9 @@ bool BackupPage::begin() {
     return true;
 }
 
-void BackupPage::finish(const std::string& message) {
+void BackupPage::finish(const std::string& message, bool failed) {
     message_ = message;
+    messageFailed_ = failed;
     busy_ = false;
     showStatus();
     emit busyChanged(false);
@@ -231,7 +236,7 @@ void BackupPage::background(std::function<void()> work, std::function<void()> ne
             [this, watcher, next = std::move(next)] {
                 const std::optional<std::string> failure = watcher->result();
                 watcher->deleteLater();
-                if (failure) finish(*failure);
+                if (failure) finish(*failure, true);
                 else next();
             });
     watcher->setFuture(QtConcurrent::run([work = std::move(work), failureText]() -> std::optional<std::string> {
@@ -397,7 +402,14 @@ void BackupPage::restore(bool recovery) {
             [this, job] {
                 if (job->recoveryBytes) recoveryAvailable_ = true;
                 emit restored();
-                finish(app::tr("Backup restaurado."));
+                if (!onRestored_) {
+                    finish(app::tr("Backup restaurado."));
+                    return;
+                }
+                QPointer<BackupPage> self(this);
+                onRestored_([self] {
+                    if (self) self->finish(app::tr("Backup restaurado."));
+                });
             },
             failure);
     };

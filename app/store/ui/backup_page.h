@@ -46,6 +46,11 @@ public:
     // "dd/MM/yyyy · HH:mm" in local time, the time as the language writes it.
     static QString formatDate(const core::DateTime& date);
 
+    // Opens the restored data again; the restore ends (busy, the message)
+    // only once it calls done.
+    using RestoredHandler = std::function<void(std::function<void()> done)>;
+    void setOnRestored(RestoredHandler handler) { onRestored_ = std::move(handler); }
+
 signals:
     void busyChanged(bool busy);
     // A backup was installed; the data should be opened again.
@@ -60,17 +65,20 @@ private:
     void restore(bool recovery);
     std::optional<std::string> askPassword(bool creating);
     bool begin();
-    void finish(const std::string& message = {});
+    // failed: the message says that the action failed.
+    void finish(const std::string& message = {}, bool failed = false);
     // Runs work on a worker, then next on this thread; a failure ends the
     // action with its message (a refusal's own, else failureText).
     void background(std::function<void()> work, std::function<void()> next, std::string failureText);
 
     const std::optional<Ledger>& ledger_;
     FileDialogs dialogs_;
+    RestoredHandler onRestored_;
     bool busy_ = false;
     std::optional<core::DateTime> lastBackup_;
     bool recoveryAvailable_ = false;
     std::string message_;
+    bool messageFailed_ = false;
     QLabel* title_ = nullptr;
     QPushButton* cloudToggle_ = nullptr;
     QLabel* cloudText_ = nullptr;

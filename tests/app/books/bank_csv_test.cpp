@@ -195,6 +195,23 @@ TEST(ReadCsv, JoinsTheDescriptionsOfBankLayoutOne) {
     EXPECT_EQ(rows[1].transactionId, "A002");
 }
 
+TEST(ReadCsv, ReadsTheMinusAndYenSignOfAShiftJisExport) {
+    // 日付,摘要,金額 / 2026/3/5,A\B,\7,000 / 2026/3/6,x,－1,000 in Shift-JIS bytes.
+    std::string file = bytes({0x93, 0xFA, 0x95, 0x74, ',', 0x93, 0x45, 0x97, 0x76, ',', 0x8B, 0xE0, 0x8A, 0x7A});
+    file += "\r\n2026/3/5,A\\B,\"\\7,000\"\r\n2026/3/6,x,\"";
+    file += bytes({0x81, 0x7C});
+    file += "1,000\"\r\n";
+    const CsvTable table = decodeCsvWork(file, cp932());
+    const CsvColumns columns = {{"date", "日付"}, {"description", "摘要"}, {"amount", "金額"}};
+    const std::vector<StatementRow> rows = mapCsvWork(table, columns, 2026);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].amount, 7000);
+    EXPECT_TRUE(rows[0].isIncome);
+    EXPECT_EQ(rows[0].description, "A\\B");
+    EXPECT_EQ(rows[1].amount, 1000);
+    EXPECT_FALSE(rows[1].isIncome);
+}
+
 TEST(ReadCsv, MovesRemarksOutOfTheAmountsOfBankLayoutTwo) {
     const CsvTable table = decodeCsvWork(readFixture("bank_layout_two_utf16le.tsv"), cp932());
     EXPECT_EQ(table.headers.back(), "Descrição do banco");
@@ -277,12 +294,13 @@ TEST(CsvYen, ReadsYenForms) {
         {"", 0},           {"-", 0},          {"¥1,234", 1234},   {"1,234円", 1234}, {"１２３４", 1234},
         {"(1,200)", -1200}, {"▲500", -500},   {"△500", -500},     {"−500", -500},   {"1200.00", 1200},
         {"12 345", 12345}, {"+700", 700},     {"￥ 999,999,999,999", 999'999'999'999},
+        {"－1,000", -1000}, {"\\7,000", 7000},  {"-\\7,000", -7000}, {"\\－500", -500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(csvYen(c.text), c.yen);
     }
-    for (const char* bad : {"1200.50", "１，２３４", "1,000,000,000,000", "12a", "--5", ".00", "0x10"}) {
+    for (const char* bad : {"1200.50", "１，２３４", "1,000,000,000,000", "12a", "--5", ".00", "0x10", "7\\000"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(refusalOf([&] { csvYen(bad); }), "Confira o valor em ienes inteiros.");
     }

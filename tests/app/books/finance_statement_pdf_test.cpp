@@ -98,7 +98,7 @@ TEST_F(FinanceStatementPdfTest, WholeYearDocumentInOrder) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(texts(doc), (std::vector<std::string>{
                               "Tolvek · Contas e pagamentos · 2026",
-                              "Modo: commercial · Todas as contas",
+                              "Modo: Uso comercial · 事業用 · Todas as contas",
                               "Saldos até 31/12/2026. Sem conta não integra saldos individuais.",
                               "Extrato da conta · Transferências entre contas não são receitas ou despesas.",
                               "Operações a prazo · Saldo atual a quitar (não é uma apuração fiscal)",
@@ -185,7 +185,7 @@ TEST_F(FinanceStatementPdfTest, PeriodAndAccountFilters) {
         const auto paragraphs = texts(doc);
         ASSERT_GE(paragraphs.size(), 3u);
         EXPECT_EQ(paragraphs[0], "Tolvek · Contas e pagamentos · " + c.title);
-        EXPECT_EQ(paragraphs[1], "Modo: commercial · " + c.scope);
+        EXPECT_EQ(paragraphs[1], "Modo: Uso comercial · 事業用 · " + c.scope);
         EXPECT_EQ(paragraphs[2], "Saldos até " + c.end + ". Sem conta não integra saldos individuais.");
         // Every account is listed whatever the account filter.
         const pdf::Table& balances = *tables(doc)[0];
@@ -202,7 +202,7 @@ TEST_F(FinanceStatementPdfTest, JapaneseTextsDatesAndFigures) {
     const auto paragraphs = texts(doc);
     ASSERT_GE(paragraphs.size(), 3u);
     EXPECT_EQ(paragraphs[0], "Tolvek · 口座と支払い · 2026");
-    EXPECT_EQ(paragraphs[1], "モード: commercial · すべての口座");
+    EXPECT_EQ(paragraphs[1], "モード: 事業用 · すべての口座");
     EXPECT_NE(paragraphs[2].find("2026年12月31日"), std::string::npos) << paragraphs[2];
     const auto all = tables(doc);
     EXPECT_EQ(titles(*all[0]), (std::vector<std::string>{"口座", "種類", "残高 ¥"}));

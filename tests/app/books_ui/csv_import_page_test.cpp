@@ -88,6 +88,14 @@ protected:
         const QLabel* label = find<QLabel>(page, name);
         return label != nullptr && label->isVisible() ? label->text() : QString();
     }
+    // The size of the first card title shown, 0 without one.
+    static double cardTitleSize(const QWidget& page) {
+        QCoreApplication::processEvents();
+        for (QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->property("importCardTitle").toBool() && label->isVisible()) return label->font().pointSizeF();
+        }
+        return 0.0;
+    }
     static QString mapped(const QWidget& page, const std::string& key) {
         const QComboBox* choice = find<QComboBox>(page, ("import-column-" + key).c_str());
         return choice == nullptr ? QString("(none)") : choice->currentData().toString();
@@ -130,13 +138,21 @@ TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
         EXPECT_FALSE(find<QWidget>(*page, "import-choose")->isVisible());
         EXPECT_EQ(ledger.readFinance().account(accountId('a'))->csvColumns, page->state().columns);
 
+        const double cardTitle = cardTitleSize(*page);
+        ASSERT_GT(cardTitle, 0.0);
+        click(*page, "import-zoom");
+        const double zoomedCardTitle = cardTitleSize(*page);
+        EXPECT_GT(zoomedCardTitle, cardTitle);
+
         emit page->findChild<CsvReviewView*>()->confirmRequested();
         EXPECT_TRUE(page->busy()) << "the line is written and the books read off the UI thread";
+        EXPECT_FALSE(find<QWidget>(*page, "import-zoom")->isEnabled()) << "no zoom while busy";
         EXPECT_EQ(page->state().index, 0) << "the shown import changes once the write has succeeded";
         settle(*page);
         EXPECT_EQ(text(*page, "import-error"), QString());
         EXPECT_EQ(page->state().index, 1);
         EXPECT_EQ(changes, 1) << "the books are read again after a confirmed line";
+        EXPECT_EQ(cardTitleSize(*page), zoomedCardTitle) << "the next line's cards keep the scale";
 
         QSignalSpy finished(page.get(), &CsvImportPage::finished);
         find<QToolButton>(*page, "import-back")->click();
@@ -186,8 +202,11 @@ TEST_F(ImportPage, Utf16WalletFileHidesTheColumnsItCannotHaveAndTheYear) {
     EXPECT_EQ(text(*page, "import-error"), "Escolha as colunas de data, descrição e valores.");
 
     const QFont before = find<QWidget>(*page, "import-file-info")->font();
+    const double titleBefore = find<QWidget>(*page, "import-title")->font().pointSizeF();
     click(*page, "import-zoom");
     EXPECT_GT(find<QWidget>(*page, "import-file-info")->font().pointSizeF(), before.pointSizeF());
+    EXPECT_GT(find<QWidget>(*page, "import-title")->font().pointSizeF(), titleBefore) << "the title bar too";
+    EXPECT_GT(find<QWidget>(*page, "import-zoom")->font().pointSizeF(), before.pointSizeF());
     click(*page, "import-zoom");
     click(*page, "import-zoom");
     EXPECT_EQ(find<QWidget>(*page, "import-file-info")->font().pointSizeF(), before.pointSizeF());

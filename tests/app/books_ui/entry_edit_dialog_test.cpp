@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QInputMethodEvent>
@@ -289,6 +290,95 @@ TEST_F(EntryEditDialogTest, HouseholdEntryHasNoOfficialKey) {
     EXPECT_EQ(saved.front().date.minute(), 25);
     EXPECT_EQ(saved.front().category, "水道光熱費");
     EXPECT_EQ(saved.front().usage, app::Usage::personal);
+}
+
+} // namespace
+
+namespace {
+
+QAbstractItemView* shownSuggestions() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "suggestion-options" && widget->isVisible()) {
+            return qobject_cast<QAbstractItemView*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+QStringList rows(QAbstractItemView* view) {
+    QStringList names;
+    for (int row = 0; view && row < view->model()->rowCount(); ++row) {
+        names << view->model()->index(row, 0).data().toString();
+    }
+    return names;
+}
+
+TEST_F(EntryEditDialogTest, PastedAmountsAreFilteredAndCut) {
+    struct Case {
+        const char* name;
+        QString pasted;
+        QString shown;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"thousands point", "1.200", "1.200", ""},
+        {"yen sign", QString::fromUtf8("¥1200"), "1200", ""},
+        {"full-width with comma", QString::fromUtf8("１，２００"), "1,200", ""},
+        {"thirteen digits cut to twelve", "1234567890123", "123456789012", ""},
+        {"a decimal part", "1.200,50", "1.200,50",
+         "Valores em ienes não têm centavos: informe só o valor inteiro (ex.: 1.500)."},
+    };
+    onDialog([&](QDialog& dialog) {
+        auto* amount = child<QLineEdit>(dialog, "edit-amount");
+        auto* error = child<QLabel>(dialog, "edit-amount-error");
+        retype(dialog, "edit-description", "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            amount->setFocus();
+            amount->selectAll();
+            QApplication::clipboard()->setText(c.pasted);
+            amount->paste();
+            EXPECT_EQ(amount->text(), c.shown);
+            QTest::mouseClick(child<QPushButton>(dialog, "edit-save"), Qt::LeftButton); // refused: no description
+            EXPECT_EQ(error->isVisible() ? error->text() : QString(), c.error);
+        }
+        dialog.reject();
+    });
+    EXPECT_FALSE(open(storedExpense()));
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(EntryEditDialogTest, AnEmptyNameFieldOffersEveryNameOfTheType) {
+    onDialog([&](QDialog& dialog) {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << "focus changes need the active window";
+        auto* contact = child<QLineEdit>(dialog, "edit-contact");
+        retype(dialog, "edit-contact", "");
+        child<QLineEdit>(dialog, "edit-description")->setFocus();
+        contact->setFocus();
+        EXPECT_EQ(rows(shownSuggestions()), (QStringList{"Tepco", "Tokyo Gas"})) << "suppliers for an expense";
+        QTest::mouseClick(child<QPushButton>(dialog, "edit-type-income"), Qt::LeftButton);
+        contact->setFocus();
+        EXPECT_EQ(rows(shownSuggestions()), (QStringList{"Mercado Sato", "Sato Ltda", "Ikeda"}))
+            << "the list follows the type at once";
+        dialog.reject();
+    });
+    EXPECT_FALSE(open(storedExpense()));
+}
+
+TEST_F(EntryEditDialogTest, LongChoiceLabelsAreKeptWhole) {
+    const std::string longName(80, 'B');
+    accounts.front().name = longName;
+    onDialog([&](QDialog& dialog) {
+        auto* account = child<QComboBox>(dialog, "edit-account");
+        const int bank = account->findData(QString::fromStdString(kBank));
+        ASSERT_GE(bank, 0);
+        EXPECT_EQ(account->itemText(bank), QString::fromStdString(longName + " · Banco / cartão de débito"));
+        EXPECT_EQ(account->itemData(bank, Qt::ToolTipRole).toString(), account->itemText(bank));
+        EXPECT_LE(dialog.width(), 900) << "a long label does not widen the dialog";
+        dialog.reject();
+    });
+    EXPECT_FALSE(open(storedExpense()));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include <QCalendarWidget>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -216,13 +218,14 @@ TEST_F(FinanceDialogsTest, RegistersAccountsThroughTheEditor) {
             save(dialog);
             EXPECT_EQ(fieldError(dialog, "account-opening"), "Informe um valor inteiro em ienes.");
             type(dialog, "finance-field-opening", "-4a5.000");
-            EXPECT_EQ(child<QLineEdit>(dialog, "finance-field-opening")->text(), "-45000");
+            EXPECT_EQ(child<QLineEdit>(dialog, "finance-field-opening")->text(), "-45.000")
+                << "letters dropped, the thousands point kept";
             pickDate(dialog, "account-opening-date", QDate(2025, 3, 1));
             EXPECT_TRUE(child<QPushButton>(dialog, "account-opening-date")->text().endsWith("01/03/2025"));
             save(dialog);
             EXPECT_EQ(errorLine(dialog), "Já existe uma conta ativa com esse nome neste modo.");
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(child<QLineEdit>(dialog, "finance-field-opening")->text(), "-45000");
+            EXPECT_EQ(child<QLineEdit>(dialog, "finance-field-opening")->text(), "-45.000");
             type(dialog, "finance-field-name", "Rakuten Card");
             child<QCheckBox>(dialog, "account-shared")->setChecked(true);
             save(dialog);
@@ -398,6 +401,45 @@ TEST_F(FinanceDialogsTest, LinksACashEntryToAnOfferedAccount) {
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(book.entry(entry.id)->accountId, bank.id);
     EXPECT_EQ(book.movements().size(), 0u) << "a link makes no movement";
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+TEST(AmountFieldInput, PastesKeepEveryDigitUpToThirteen) {
+    qtApp();
+    AppLanguage::select("pt");
+    struct Case {
+        const char* name;
+        bool allowSign;
+        QString pasted;
+        QString shown;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"separators are not characters", false, "10,000,000,000", "10,000,000,000", ""},
+        {"thirteen digits with the yen sign", false, QString::fromUtf8("¥ 1,234,567,890,123"), "1,234,567,890,123", ""},
+        {"a longer paste is cut", false, "12345678901234", "1234567890123", ""},
+        {"a negative opening balance", true, "-999.999.999.999", "-999.999.999.999", ""},
+        {"cents", true, "-1.500,00", "-1.500,00",
+         "Valores em ienes não têm centavos: informe só o valor inteiro (ex.: 1.500)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* line = new QLineEdit;
+        auto* field = new AmountField(line, "Valor", c.allowSign, &window);
+        window.show();
+        line->setFocus();
+        QApplication::clipboard()->setText(c.pasted);
+        line->paste();
+        EXPECT_EQ(line->text(), c.shown);
+        EXPECT_EQ(field->validate(), c.error.isEmpty());
+        EXPECT_EQ(field->errorText(), c.error);
+    }
 }
 
 } // namespace

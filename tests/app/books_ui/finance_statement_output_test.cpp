@@ -133,7 +133,7 @@ TEST_F(FinanceStatementOutputTest, RenderedStatementReadsBackInEachLanguage) {
     };
     const std::vector<Case> cases{
         {"pt",
-         {"Tolvek · Contas e pagamentos · 2026 / 2", "Modo: commercial · Todas as contas", "Saldos até 28/02/2026",
+         {"Tolvek · Contas e pagamentos · 2026 / 2", "Modo: Uso comercial · 事業用 · Todas as contas", "Saldos até 28/02/2026",
           "-¥ 4.000", "¥ 12.000", "Extrato da conta", "Operações a prazo", "Material de escritório", "¥ 1.000"}},
         {"ja",
          {"Tolvek · 口座と支払い · 2026 / 2", "すべての口座", "2026年2月28日", "-¥ 4,000", "¥ 12,000", "口座明細",

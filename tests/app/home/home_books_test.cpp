@@ -7,6 +7,7 @@
 #include "app/i18n/app_language.h"
 #include "app/books/activities.h"
 #include "app/home/home_books.h"
+#include "app/store/plain_files.h"
 #include "app/shell/init_diagnostic.h"
 #include "app/shell/product.h"
 #include "core/crypto.h"
@@ -97,6 +98,20 @@ TEST(StagedOpening, EachStageReportsItsOwnFailure) {
         EXPECT_EQ(result.diagnosticCode, c.code);
         EXPECT_TRUE(result.books.entries.empty());
     }
+}
+
+// A record that stops the opening is named in the notice's details.
+TEST(StagedOpening, ARefusedRecordIsNamedInTheDetails) {
+    TempFolder folder;
+    const std::string name = "lancamento-" + id32() + ".json";
+    folder.write(name, "");
+    fs::resize_file(folder.path() / name, app::recordFileLimit() + 1);
+    const auto result = openFolder(folder.path());
+    EXPECT_EQ(result.diagnosticCode, "INIT-records-FormatException");
+    const std::string details = "O arquivo " + name + " é grande demais para ser um registro.";
+    EXPECT_EQ(result.failureDetails, details);
+    EXPECT_EQ(app::openingFailureNotice(result.diagnosticCode, result.failureDetails),
+              "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)\n" + details);
 }
 
 TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {

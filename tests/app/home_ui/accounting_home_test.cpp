@@ -6,13 +6,20 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
 #include "app/i18n/app_language.h"
 #include "app/home/ui/accounting_app.h"
+#include "app/home/ui/directory_view.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "support/data_root.h"
@@ -123,4 +130,160 @@ TEST(AccountingHome, BusyLastsUntilTheChangedBooksAreShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 5000));
     EXPECT_TRUE(succeeded);
     EXPECT_EQ(contactsWhenFree, (std::vector<std::size_t>{1})) << "busy ended on the books read before the change";
+}
+
+TEST(AccountingHome, ARenamedContactIsFollowedByTheEntryForm) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger(root.folder()).addContact({"Ana", false, std::nullopt});
+    app::Ledger(root.folder()).saveBusiness({"Oficina Sol", std::nullopt, app::Usage::commercial});
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    app::AppLanguage::select("pt"); // the opening follows the system's language
+    auto* name = home.findChild<QLineEdit*>("entry-contact");
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, " ana");
+
+    home.chooseSection(2);
+    app::DirectoryView* suppliers = nullptr;
+    for (auto* view : home.findChildren<app::DirectoryView*>()) {
+        if (!view->customers()) suppliers = view;
+    }
+    ASSERT_NE(suppliers, nullptr);
+    auto* list = suppliers->findChild<QListView*>("directory-list");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->model()->rowCount() == 1; }, 5000));
+    auto* timer = new QTimer(&home);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        timer->stop();
+        auto* field = dialog->findChild<QLineEdit*>("contact-name");
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, "Ana Paula");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    timer->start();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, app::DirectoryView::editButtonRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && !home.lastNotice().isEmpty(); }, 10000));
+    EXPECT_EQ(home.lastNotice(), "Nome atualizado. Os lançamentos foram preservados.");
+    EXPECT_EQ(name->text(), "Ana Paula");
+}
+
+TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    app::AppLanguage::select("pt"); // the opening follows the system's language
+    auto* description = home.findChild<QLineEdit*>("entry-description");
+    ASSERT_NE(description, nullptr);
+    QTest::keyClicks(description, "Conta de luz");
+    app::HomeSelection selection = home.selection();
+    selection.section = 1;
+    home.setSelection(selection);
+
+    const auto saveProfile = [&](const QString& name) {
+        QLineEdit* field = nullptr;
+        for (auto* candidate : home.findChildren<QLineEdit*>("business-name")) {
+            if (candidate->isVisible()) field = candidate;
+        }
+        ASSERT_NE(field, nullptr) << "the profile is shown";
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QPushButton* save = nullptr;
+        for (auto* candidate : home.findChildren<QPushButton*>("save-business-only")) {
+            if (candidate->isVisible()) save = candidate;
+        }
+        ASSERT_NE(save, nullptr);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
+    };
+
+    saveProfile("Oficina Sol"); // the first start shows the profile
+    EXPECT_EQ(home.lastNotice(), "Perfil salvo neste aparelho.");
+    EXPECT_EQ(home.selection().section, 0);
+    EXPECT_FALSE(home.pageOpen());
+    EXPECT_TRUE(description->text().isEmpty()) << "the first save starts the entry form afresh";
+
+    QTest::keyClicks(description, "Aluguel");
+    selection = home.selection();
+    selection.section = 3;
+    home.setSelection(selection);
+    home.editCompany();
+    ASSERT_TRUE(home.companyPageOpen());
+    saveProfile("Oficina Sol Nascente");
+    EXPECT_EQ(home.selection().section, 0);
+    EXPECT_FALSE(home.companyPageOpen());
+    EXPECT_EQ(description->text(), "Aluguel") << "a later save keeps the form";
+}
+
+TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheFiscalDataOfTheYear) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    app::AppLanguage::select("pt");
+    QLineEdit* field = nullptr;
+    for (auto* candidate : home.findChildren<QLineEdit*>("business-name")) {
+        if (candidate->isVisible()) field = candidate;
+    }
+    ASSERT_NE(field, nullptr) << "the first start shows the profile";
+    QTest::keyClicks(field, "Oficina Sol");
+    QPushButton* fill = nullptr;
+    for (auto* candidate : home.findChildren<QPushButton*>("save-and-fill-fiscal")) {
+        if (candidate->isVisible()) fill = candidate;
+    }
+    ASSERT_NE(fill, nullptr);
+    QTest::mouseClick(fill, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.infoPage() == app::AppInfo::fiscalDetails; }, 5000));
+    EXPECT_EQ(home.books().business->name, "Oficina Sol");
+}
+
+TEST(AccountingHome, EveryTextCanBeSelectedAndTheToolkitSpeaksTheChosenLanguage) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger(root.folder()).saveBusiness({"Oficina Sol", std::nullopt, app::Usage::commercial});
+    app::AccountingApp window;
+    window.resize(1200, 900);
+    window.show();
+    app::AccountingHome& home = *window.home();
+    ASSERT_TRUE(waitOpened(home));
+    const auto shownLabels = [&] {
+        QCoreApplication::processEvents();
+        int labels = 0;
+        for (QLabel* label : home.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            ++labels;
+            EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << label->text().toStdString();
+        }
+        return labels;
+    };
+    EXPECT_GT(shownLabels(), 3) << "the dashboard";
+    home.chooseSection(3);
+    EXPECT_GT(shownLabels(), 0) << "the directory";
+    home.editCompany();
+    EXPECT_GT(shownLabels(), 3) << "the profile";
+    home.showInfo(app::AppInfo::backup);
+    EXPECT_GE(shownLabels(), 3) << "the Backup page";
+
+    app::AppLanguage::select("ja");
+    ASSERT_TRUE(QTest::qWaitFor([] { return QLocale().language() == QLocale::Japanese; }, 2000));
+    EXPECT_EQ(QLocale().monthName(1), QString::fromUtf8("1月"));
+    app::AppLanguage::select("pt");
+    ASSERT_TRUE(QTest::qWaitFor([] { return QLocale().name() == "pt_BR"; }, 2000));
 }

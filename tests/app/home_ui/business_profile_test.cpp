@@ -65,13 +65,15 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     QSignalSpy saved(&view, &app::BusinessProfileView::saved);
     QSignalSpy fiscal(&view, &app::BusinessProfileView::fiscalRequested);
 
-    // The year list is the history's: all years first, then the current one shown.
+    // The plain year selector "Ano": the years of the books, no "all years".
     auto* year = view.findChild<QComboBox*>("business-year");
     ASSERT_NE(year, nullptr);
     EXPECT_EQ(year->currentData().toInt(), home.year());
-    year->setFocus();
-    QTest::keyClick(year, Qt::Key_Up);
-    EXPECT_TRUE(home.selection().allYears);
+    EXPECT_EQ(year->findData(0), -1);
+    EXPECT_EQ(year->findText("Todos os anos"), -1);
+    bool labelled = false;
+    for (auto* label : view.findChildren<QLabel*>()) labelled = labelled || (label->buddy() == year && label->text() == "Ano");
+    EXPECT_TRUE(labelled);
 
     // An empty name keeps the form open with its message.
     QTest::mouseClick(view.findChild<QPushButton*>("save-and-fill-fiscal"), Qt::LeftButton);

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QCompleter>
 #include <QStringListModel>
 #include <QLabel>
@@ -181,3 +183,78 @@ TEST_F(EntryFormTest, InputMethodDigitsReachTheFormConverted) {
     EXPECT_EQ(field->text(), "9000");
     EXPECT_EQ(form.state().amount, "9000");
 }
+
+namespace {
+
+// What a paste does: the clipboard's text replaces the field's.
+void paste(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QApplication::clipboard()->setText(text);
+    field->paste();
+}
+
+TEST_F(EntryFormTest, AmountsAreReadAsWholeYenWhateverTheirForm) {
+    struct Case {
+        const char* name;
+        bool pasted;
+        QString input;
+        QString shown;
+        QString error; // after a save, empty when the amount passes
+    };
+    const QString cents = "Valores em ienes não têm centavos: informe só o valor inteiro (ex.: 1.500).";
+    const std::vector<Case> cases = {
+        {"typed with a thousands point", false, "1.500", "1.500", ""},
+        {"typed as Brazilian money", false, "1.500,00", "1.500,00", cents},
+        {"pasted with commas", true, "12,000", "12,000", ""},
+        {"pasted full-width", true, QString::fromUtf8("１２，０００"), "12,000", ""},
+        {"pasted with the yen sign", true, QString::fromUtf8("¥ 1,234,567,890"), "1,234,567,890", ""},
+        {"pasted eleven digits with separators", true, "10,000,000,000", "10,000,000,000", ""},
+        {"pasted thirteen digits", true, "1234567890123", "", "Informe um valor maior que zero."},
+        {"typed with cents", false, "12.5", "12.5", cents},
+    };
+    QLineEdit* field = child<QLineEdit>(form, "entry-amount");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        if (c.pasted) {
+            paste(field, c.input);
+        } else {
+            type("entry-amount", c.input);
+        }
+        EXPECT_EQ(field->text(), c.shown);
+        EXPECT_EQ(form.state().amount, c.shown.toStdString());
+        click("entry-save"); // no description: nothing is saved, every field is checked
+        auto* error = child<QLabel>(form, "entry-amount-error");
+        EXPECT_EQ(error->isVisible() ? error->text() : QString(), c.error);
+    }
+    ASSERT_TRUE(home.books().entries.empty());
+
+    paste(field, "12,000");
+    type("entry-description", "Papel");
+    form.save(true);
+    ASSERT_TRUE(waitEntries(home, 1));
+    EXPECT_EQ(home.books().entries.front().amount, 12000);
+}
+
+TEST_F(EntryFormTest, TheNameFieldOffersTheKnownNamesOfItsKind) {
+    app::Ledger ledger = *home.ledger();
+    ledger.addContact({"Sakura Papelaria", false, std::nullopt});
+    ledger.addContact({"Sakamoto Vendas", true, std::nullopt});
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().contacts.size() == 2; }, 10000));
+
+    QLineEdit* field = child<QLineEdit>(form, "entry-contact");
+    ASSERT_NE(field->completer(), nullptr) << "the suggestions belong to the field";
+    type("entry-contact", "sak");
+    QAbstractItemView* popup = field->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+    ASSERT_EQ(popup->model()->rowCount(), 1) << "only suppliers for an expense";
+    EXPECT_EQ(popup->model()->index(0, 0).data().toString(), "Sakura Papelaria");
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "Sakura Papelaria");
+    EXPECT_EQ(form.state().supplierName, "Sakura Papelaria");
+}
+
+} // namespace

@@ -106,6 +106,19 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Rows fit the list's width from the first showing on, also once the
+// vertical scroll bar takes its room: no amount or "Excluir" under it.
+TEST_F(HistoryViewTest, RowsFitTheWidthWhenTheScrollBarAppears) {
+    view.resize(700, 260);
+    QTest::qWait(50);
+    QListView* list = view.list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the case needs more rows than room";
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        EXPECT_LE(list->visualRect(view.model()->index(row, 0)).right(), list->viewport()->width()) << row;
+    }
+}
+
 TEST_F(HistoryViewTest, CompletesAClassification) {
     onNextDialog([](QDialog& dialog) {
         auto* key = dialog.findChild<QComboBox*>("complete-category");

@@ -118,6 +118,9 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
     EXPECT_EQ(home.selection().section, 2);
     EXPECT_EQ(home.selection().directorySearch, "");
     EXPECT_EQ(shownPage(home)->objectName(), "home-section-page-2");
+    // The contact list takes the page's height, not a small box of its own.
+    QCoreApplication::processEvents();
+    EXPECT_GT(shownPage(home)->findChild<QWidget*>("directory-list")->height(), 400);
 
     // A page over the section: the back button closes it, a navigation choice too.
     home.showInfo(app::AppInfo::privacy);
@@ -153,13 +156,16 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     const QStringList texts = menuTexts(home);
     for (const char* shown : {"Manual ilustrado", "Categorias", "Contas e pagamentos", "Roteiro da contabilidade",
                               "Backup e restauração", "Como usar", "白色申告", "青色申告", "Sobre o Tolvek",
-                              "Termos de uso", "Prévia de celular", "Bens e depreciação"}) {
+                              "Termos de uso", "Prévia de celular", "Bens e depreciação", "Dados fiscais do ano",
+                              "Relatórios"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
     }
     EXPECT_LT(texts.indexOf("Categorias"), texts.indexOf("Contas e pagamentos"));
     EXPECT_LT(texts.indexOf("Contas e pagamentos"), texts.indexOf("Roteiro da contabilidade"));
+    EXPECT_LT(texts.indexOf(QString::fromUtf8("Dados fiscais do ano")), texts.indexOf(QString::fromUtf8("Relatórios")));
+    EXPECT_LT(texts.indexOf(QString::fromUtf8("Relatórios")), texts.indexOf("Roteiro da contabilidade"));
     // Pages not part of this screen yet have no item.
-    for (const char* hidden : {"Vincular aparelhos", "Relatórios"}) {
+    for (const char* hidden : {"Vincular aparelhos"}) {
         EXPECT_FALSE(texts.contains(QString::fromUtf8(hidden))) << hidden;
     }
     QAction* guide = menuAction(home, "Roteiro da contabilidade");

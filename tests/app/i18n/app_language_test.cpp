@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -24,6 +26,20 @@ protected:
         AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
     }
 };
+
+TEST_F(AppLanguageTest, AnUnreadableTableIsLeftOutAndNamed) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tables-with-a-bad-file";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "i18n" / "ja");
+    std::ofstream(root / "i18n" / "ja" / "good.json") << R"({"Salvar": "保存"})";
+    std::ofstream(root / "i18n" / "ja" / "bad.json") << R"({"Cancelar": )";
+    EXPECT_EQ(AppLanguage::loadTables(root), std::vector<std::string>{"ja/bad.json"});
+    AppLanguage::select("ja");
+    EXPECT_EQ(tr("Salvar"), "保存") << "the readable file still loads";
+    EXPECT_EQ(tr("Cancelar"), "Cancelar");
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS).empty()) << "the shipped tables all read";
+}
 
 TEST_F(AppLanguageTest, PlaceholdersAreFilledAfterTranslation) {
     struct Case {
@@ -150,6 +166,14 @@ TEST_F(AppLanguageTest, SystemLocaleCodes) {
     for (const auto& [code, expected] : cases) {
         SCOPED_TRACE(code);
         EXPECT_EQ(AppLanguage::fromSystemCode(code), expected);
+    }
+    // The first start reads only the system's language subtag.
+    const std::vector<std::pair<const char*, const char*>> systems{
+        {"zh_TW", "zh"}, {"zh_TW.UTF-8", "zh"}, {"pt_BR", "pt"}, {"ja_JP.UTF-8", "ja"}, {"C", "en"}, {"", "en"},
+    };
+    for (const auto& [name, expected] : systems) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(AppLanguage::fromSystemCode(AppLanguage::languageSubtag(name)), expected);
     }
 }
 

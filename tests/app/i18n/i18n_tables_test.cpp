@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -74,6 +75,28 @@ TEST(TranslationTableFiles, EveryFileIsAFlatObjectKeepingPlaceholders) {
         }
     }
     EXPECT_GT(files, 0);
+}
+
+// Rows whose exact Japanese the screens are known by, read from the shipped
+// tables rather than from a fixture.
+TEST(TranslationTableFiles, ShippedJapaneseRowsReadAsTheScreensShowThem) {
+    const fs::path folder = fs::path(TOLVEK_SOURCE_DIR) / "assets" / "i18n" / "ja";
+    std::map<std::string, std::string> rows;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        const core::Json table = core::parseObject(readFile(item.path()));
+        for (const auto& [key, value] : table.items()) rows[key] = value.get<std::string>();
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Parcela {0} · {1}", "第{0}回・{1}"},
+        {"Rubricas oficiais da NTA", "国税庁の公式区分"},
+        {"Não foi possível salvar.", "保存できませんでした。"},
+        {"Classificação fiscal (区分)", "申告区分"},
+        {"{0} em 1 lançamento", "1件の取引で{0}"},
+    };
+    for (const auto& [key, japanese] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(rows[key], japanese);
+    }
 }
 
 } // namespace

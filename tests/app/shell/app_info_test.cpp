@@ -118,8 +118,10 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(AppInfoLoading, AFaultyFileRefusesTheLoadAndKeepsThePages) {
+TEST_F(AppInfoLoading, AFaultyFileKeepsItsOwnPageAndTheOthersLoad) {
     const auto before = appInfoSourceSections(AppInfo::terms);
+    ASSERT_FALSE(before.empty());
+    write("privacy.json", R"({"sections":[{"heading":"P","body":"q"}]})");
     const std::vector<std::pair<const char*, std::string>> faults{
         {"not JSON", "{"},
         {"no sections", R"({"sections":[]})"},
@@ -129,14 +131,16 @@ TEST_F(AppInfoLoading, AFaultyFileRefusesTheLoadAndKeepsThePages) {
     for (const auto& [name, text] : faults) {
         SCOPED_TRACE(name);
         write("terms.json", text);
-        EXPECT_THROW(loadAppInfoPages(dir_), core::Error);
+        EXPECT_EQ(loadAppInfoPages(dir_), std::vector<std::string>{"help/terms.json"});
         EXPECT_EQ(appInfoSourceSections(AppInfo::terms), before);
+        EXPECT_EQ(appInfoSourceSections(AppInfo::privacy), (std::vector<InfoSection>{{"P", "q"}}))
+            << "the other pages still load";
     }
     fs::remove(dir_ / "help" / "terms.json");
-    EXPECT_THROW(loadAppInfoPages(dir_), core::FileSystemException);
+    EXPECT_EQ(loadAppInfoPages(dir_), std::vector<std::string>{"help/terms.json"});
 
     write("terms.json", R"({"sections":[{"heading":"A","body":"b"}]})");
-    loadAppInfoPages(dir_);
+    EXPECT_TRUE(loadAppInfoPages(dir_).empty());
     EXPECT_EQ(appInfoSourceSections(AppInfo::terms), (std::vector<InfoSection>{{"A", "b"}}));
 }
 

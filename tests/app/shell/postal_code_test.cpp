@@ -37,6 +37,11 @@ TEST(PhoneFields, FirstProblemInPartOrder) {
     EXPECT_EQ(problem->portuguese, "De 1 a 4 algarismos");
     EXPECT_FALSE(app::firstPhoneProblem({{"tel1", "090"}, {"tel2", "1234"}, {"tel3", "5678"}}));
     EXPECT_EQ(app::phonePartProblem("１２")->portuguese, "De 1 a 4 algarismos");
+    // Parts are checked trimmed, as they are stored.
+    EXPECT_FALSE(app::phonePartProblem(" 090"));
+    EXPECT_FALSE(app::phonePartProblem("090 "));
+    EXPECT_EQ(app::phonePartProblem("   ")->portuguese, "Preencha este campo");
+    EXPECT_EQ(app::phonePartProblem(" 12345 ")->portuguese, "De 1 a 4 algarismos");
     EXPECT_EQ(app::phoneTitle(), "Telefone / 電話番号");
     app::AppLanguage::select("ja");
     EXPECT_EQ(app::phoneTitle(), "電話番号");

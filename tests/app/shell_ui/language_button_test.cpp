@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <thread>
 
 #include "app/i18n/app_language.h"
@@ -74,6 +75,30 @@ TEST(LanguageScope, RetranslatesOnTheUiThreadAndNotAfterItIsGone) {
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
     AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+TEST(LanguageButton, TheMenuOpensLeftwardsFromTheButtonsRightEdge) {
+    qtApp();
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* button = new LanguageButton(true, &window);
+    button->setGeometry(260, 0, 40, 40);
+    window.show();
+    QRect shown;
+    QTimer::singleShot(100, [&] {
+        shown = button->menu()->geometry();
+        button->menu()->close();
+    });
+    button->showMenu();
+    const QPoint rightEdge = button->mapToGlobal(QPoint(button->width(), button->height()));
+    EXPECT_EQ(shown.right() + 1, rightEdge.x()) << "nothing passes the window's right side";
+    EXPECT_EQ(shown.top(), rightEdge.y());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/dialog_dispose.h"
 #include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/table_viewport.h"
@@ -334,6 +336,94 @@ TEST(AppDialogs, ParentDeletedWhileTheDialogIsShown) {
     QTimer::singleShot(0, kept, [kept] { kept->accept(); });
     EXPECT_EQ(execDialog(kept), std::optional<int>(QDialog::Accepted));
     delete kept;
+}
+
+// Every dialog is a titled window of its own over the main window, even when
+// opened from a zoomed page, starts in its first field, takes Return as its
+// main button (never Cancel) and Escape as cancel, and grows with its content.
+TEST(AppDialogs, OneFrameForEveryDialog) {
+    qtApp();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QVariant expected;
+    };
+    const std::vector<Case> cases = {
+        {"return saves", Qt::Key_Return, QStringLiteral("saved")},
+        {"escape cancels", Qt::Key_Escape, QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* page = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("open"), page);
+        auto* zoom = new DesktopZoom(page, &window);
+        window.resize(900, 700);
+        window.show();
+        struct Seen {
+            bool ownWindow = false, overMain = false, inScene = true, fieldFocused = false, mainIsDefault = false;
+            QString title;
+            int heightBefore = 0, heightAfter = 0;
+        } seen;
+        const QVariant result = showAppDialog(button, [&](QDialog& dialog) -> QWidget* {
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            auto* name = new QLineEdit;
+            column->addWidget(name);
+            auto* more = new QWidget;
+            auto* moreColumn = new QVBoxLayout(more);
+            for (int i = 0; i < 6; ++i) moreColumn->addWidget(new QLineEdit);
+            more->hide();
+            column->addWidget(more);
+            auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
+            auto* save = new QPushButton(QStringLiteral("Salvar"));
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.reject(); });
+            QObject::connect(save, &QPushButton::clicked, &dialog,
+                             [&dialog] { closeDialog(dialog, QStringLiteral("saved")); });
+            QTimer::singleShot(0, &dialog, [&, name, more, cancel, save] {
+                seen.ownWindow = dialog.isWindow();
+                seen.overMain = dialog.parentWidget() == &window;
+                seen.inScene = dialog.graphicsProxyWidget() != nullptr;
+                seen.title = dialog.windowTitle();
+                seen.fieldFocused = dialog.focusWidget() == name;
+                seen.mainIsDefault = save->isDefault() && !cancel->isDefault() && !cancel->autoDefault();
+                seen.heightBefore = dialog.height();
+                more->show();
+                QTimer::singleShot(50, &dialog, [&, cancel, key = c.key] {
+                    seen.heightAfter = dialog.height();
+                    // Return on a focused Cancel still presses the main button.
+                    if (key == Qt::Key_Return) cancel->setFocus();
+                    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+                    QTest::keyClick(target, key);
+                });
+            });
+            return dialogContent(dialog, QStringLiteral("Cadastrar fornecedor"), body, {cancel, save});
+        });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_TRUE(seen.ownWindow);
+        EXPECT_TRUE(seen.overMain) << "opens over the main window, not inside the zoomed page";
+        EXPECT_FALSE(seen.inScene);
+        EXPECT_EQ(seen.title, QStringLiteral("Cadastrar fornecedor"));
+        EXPECT_TRUE(seen.fieldFocused);
+        EXPECT_TRUE(seen.mainIsDefault);
+        EXPECT_GT(seen.heightAfter, seen.heightBefore) << "grows when hidden fields appear";
+        (void)zoom;
+    }
+}
+
+TEST(AppDialogs, TitleFromTheHeadingWhenTheContentGaveNone) {
+    qtApp();
+    QString title;
+    showAppDialog(nullptr, [&](QDialog& dialog) -> QWidget* {
+        auto* heading = newPageTitle();
+        heading->setText(QStringLiteral("Excluir lançamento?"));
+        QTimer::singleShot(0, &dialog, [&] {
+            title = dialog.windowTitle();
+            dialog.reject();
+        });
+        return heading;
+    });
+    EXPECT_EQ(title, QStringLiteral("Excluir lançamento?"));
 }
 
 } // namespace

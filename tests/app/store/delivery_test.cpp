@@ -57,5 +57,32 @@ TEST(DeliveryNumberTest, OneDecimalHalvesUpAndTheLanguagesPoint) {
     AppLanguage::select("pt");
 }
 
+TEST(DeliveryDetailTest, ExpenseShareAndIncomeFacts) {
+    AppLanguage::select("pt");
+    Entry expense;
+    expense.amount = 10'001;
+    EXPECT_EQ(deliveryDetail(expense), std::nullopt);
+    expense.businessPercent = 33;
+    EXPECT_EQ(deliveryDetail(expense), "Uso profissional 33% · dedutível ¥ 3.300");
+
+    Entry income;
+    income.isIncome = true;
+    income.businessPercent = 50; // not shown on an income
+    EXPECT_EQ(deliveryDetail(income), std::nullopt);
+    income.deliveries = 12;
+    income.distanceTenths = 1235;
+    income.workMinutes = 90;
+    income.platform = "Loja";
+    income.odometerEndTenths = 99;
+    EXPECT_EQ(deliveryDetail(income), "Entregas: 12 · 123,5 km · 1,5 h");
+    AppLanguage::select("ja");
+    EXPECT_EQ(deliveryDetail(income).value_or("").find("123.5 km · 1.5 h") != std::string::npos, true);
+    AppLanguage::select("pt");
+    income.deliveries.reset();
+    income.workMinutes.reset();
+    income.distanceTenths = 600;
+    EXPECT_EQ(deliveryDetail(income), "60 km");
+}
+
 } // namespace
 } // namespace app

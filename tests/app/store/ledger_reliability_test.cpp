@@ -2,7 +2,9 @@
 // two writers at once.
 
 #include <csignal>
+#include <cstdio>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,66 @@ TEST(LedgerReliability, TwoProcessesWritingAtOnceLoseNothing) {
 
     EXPECT_EQ(Ledger(temp.path()).readEntries().size(), 2u * perProcess);
     EXPECT_EQ(readText(counter), std::to_string(2 * perProcess));
+}
+
+// Restores killed at any point: after the next opening's clean-up, every
+// generation on disk is one that became active, and no temporary file stays.
+TEST(LedgerReliability, KilledRestoresLeaveNoUnfinishedGeneration) {
+    TempFolder temp;
+    Ledger::RecordSet records;
+    for (int i = 0; i < 300; ++i) {
+        char digits[33];
+        std::snprintf(digits, sizeof digits, "%032x", i);
+        records.emplace_back("lancamento-" + std::string(digits) + ".json",
+                             core::compactJson(entryRecord("entry " + std::to_string(i), 1000, true,
+                                                           "2026-03-01T03:00:00.000Z")));
+    }
+    const fs::path activated = temp.path() / "activated.log"; // outside the data folder
+    const fs::path root = temp.path() / "data";
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pause(2000, 60000); // microseconds
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = spawn([&] {
+            Ledger ledger(root);
+            for (;;) {
+                ledger.restoreRecords(records, ledger.backupRecords());
+                const std::string line = readText(root / ".active-generation") + "\n";
+                std::FILE* log = std::fopen(activated.c_str(), "a");
+                std::fputs(line.c_str(), log);
+                std::fclose(log);
+            }
+        });
+        ASSERT_GT(child, 0);
+        ::usleep(static_cast<useconds_t>(pause(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(waitFor(child)));
+
+        if (!fs::exists(root)) continue; // killed before its first section
+        Ledger ledger(root);
+        ledger.removeCrashLeftovers();
+        std::set<std::string> known;
+        if (fs::exists(activated)) {
+            std::istringstream lines(readText(activated));
+            for (std::string line; std::getline(lines, line);) known.insert(line);
+        }
+        if (fs::exists(root / ".active-generation")) {
+            // Killed between its switch and its line: active now, earlier later.
+            const std::string active = readText(root / ".active-generation");
+            known.insert(active);
+            std::FILE* log = std::fopen(activated.c_str(), "a");
+            std::fputs((active + "\n").c_str(), log);
+            std::fclose(log);
+        }
+        for (const auto& item : fs::directory_iterator(root)) {
+            const std::string name = item.path().filename().string();
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            if (item.is_directory()) {
+                EXPECT_TRUE(known.count(name)) << "never active: " << name;
+            }
+        }
+        EXPECT_NO_THROW(ledger.readEntries());
+    }
 }
 
 } // namespace

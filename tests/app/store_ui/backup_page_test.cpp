@@ -113,6 +113,7 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(page.message(), "Backup salvo no destino escolhido.");
+    EXPECT_FALSE(page.findChild<QLabel*>("backup-message")->property("failure").toBool());
     EXPECT_TRUE(status->text().startsWith("Último backup confirmado: "));
     EXPECT_TRUE(app::Ledger(root.folder()).readBackupDate());
     EXPECT_TRUE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
@@ -161,5 +162,35 @@ TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
     QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(page.message(), QString::fromStdString(app::tr("A senha está incorreta ou o arquivo foi alterado.")));
+    EXPECT_TRUE(page.findChild<QLabel*>("backup-message")->property("failure").toBool()) << "shown as an error";
     EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
+}
+
+TEST(BackupPage, ARestoreEndsOnlyOnceTheDataIsOpenAgain) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const fs::path file = root.path() / "simples.rovezidurera";
+    app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
+    app::saveBackupFile(file, "simples.rovezidurera",
+                         app::BackupArchive(core::DateTime::nowUtc(), app::Ledger(root.folder()).backupRecords())
+                             .encrypt(""));
+    const std::optional<app::Ledger> ledger = app::Ledger::open();
+    app::BackupPage page(ledger, false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    std::function<void()> reopened;
+    page.setOnRestored([&](std::function<void()> done) { reopened = std::move(done); });
+    page.show();
+    onDialog([](QWidget* confirm) { click(confirm, "backup-restore-confirm"); });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(reopened); }, 60000));
+
+    // The data is being opened again: the page still works.
+    QTest::qWait(50);
+    EXPECT_TRUE(page.busy());
+    EXPECT_TRUE(page.message().isEmpty());
+    EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
+    reopened();
+    EXPECT_FALSE(page.busy());
+    EXPECT_EQ(page.message(), "Backup restaurado.");
+    EXPECT_TRUE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
 }

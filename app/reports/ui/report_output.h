@@ -1,0 +1,35 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include <QByteArray>
+#include <QString>
+
+class QObject;
+class QWidget;
+
+namespace app {
+
+// Takes finished PDF bytes to the printer under the job name; false when the
+// user cancelled. Replaceable for tests; an empty function restores Qt's
+// print dialog.
+using ReportPrintService = std::function<bool(const QByteArray& pdf, const QString& jobName, QWidget* parent)>;
+void setReportPrintService(ReportPrintService service);
+// Whether the system can print at all. Replaceable for tests.
+void setReportPrintAvailable(std::function<bool()> available);
+
+bool reportPrintAvailable();
+bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent);
+// The save dialog with one "PDF" type; ".pdf" is added unless the chosen path
+// ends so in any case. False when the user cancelled; a failed write throws.
+bool saveReportPdf(const QByteArray& pdf, const std::string& name);
+
+// Builds a PDF on a worker (the build gets only copies and must not touch
+// widgets) and hands the bytes, or the failure, to the UI thread; nothing is
+// handed to an owner that no longer exists.
+void buildPdfOffUiThread(QObject* owner, std::function<QByteArray()> build, std::function<void(QByteArray)> done,
+                         std::function<void(std::exception_ptr)> failed);
+
+} // namespace app

@@ -1,0 +1,899 @@
+#include "app/reports/ui/tax_preparation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/reports/preparation_inputs.h"
+#include "app/reports/report_years.h"
+#include "app/reports/tax_worksheet.h"
+#include "app/reports/ui/collapsible_section.h"
+#include "app/reports/ui/layout_clearing.h"
+#include "app/reports/ui/fiscal_details.h"
+#include "app/reports/ui/mirror_pdf.h"
+#include "app/reports/ui/mirror_preview.h"
+#include "app/reports/ui/report_output.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/notices.h"
+#include "app/shell/ui/pdf_document.h"
+#include "app/shell/ui/qt_text.h"
+#include "app/shell/date_input.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+
+namespace app {
+namespace {
+
+constexpr const char* familySalaryKey = "専従者給与";
+constexpr const char* formsGuidePath = "/taxes/shiraberu/shinkoku/syotoku/";
+constexpr const char* whatToBringPath = "/taxes/shiraberu/shinkoku/qa/06.htm";
+
+QLabel* text(const std::string& content, const char* name = nullptr) {
+    auto* label = new QLabel(qs(content));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (name) label->setObjectName(name);
+    return label;
+}
+
+QLabel* heading(const std::string& content) {
+    auto* label = text(content);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* negative(QLabel* label) {
+    label->setStyleSheet(QStringLiteral("color: #9C2020; font-weight: 700;"));
+    return label;
+}
+
+QLabel* link(const std::string& label, const std::string& url) {
+    auto* shown = text(label);
+    shown->setText(qs(app::tr(label, {url})).toHtmlEscaped().replace(qs(url),
+                   QStringLiteral("<a href=\"%1\">%1</a>").arg(qs(url))));
+    shown->setTextFormat(Qt::RichText);
+    shown->setOpenExternalLinks(true);
+    return shown;
+}
+
+std::string taxAgencyUrl(const char* path) { return std::string("https://www.nta.go.jp") + path; }
+
+void clear(QWidget* holder) {
+    auto* layout = holder->layout();
+    discardLayoutContents(layout);
+}
+
+std::string failureText(std::exception_ptr failure, const std::string& fallback) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::FormatException& e) {
+        return app::tr(e.message());
+    } catch (...) {
+    }
+    return app::tr(fallback);
+}
+
+} // namespace
+
+TaxPreparation::TaxPreparation(QDialog& dialog, std::vector<Entry> entries, int year, Business business,
+                               PageContext context, std::vector<FixedAsset> assets)
+    : dialog_(dialog), business_(std::move(business)), context_(std::move(context)),
+      viewEntries_(std::move(entries)), year_(year), registeredAssets_(std::move(assets)),
+      sourceEntries_(viewEntries_) {
+    setObjectName("tax-preparation");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    auto* title = newPageTitle();
+    title->setText(qs(app::tr("Preparar para levar à Receita")));
+    auto* close = new QToolButton;
+    close->setObjectName("preparation-close");
+    close->setText(QStringLiteral("✕"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (!busy_) dialog_.reject();
+    });
+    connect(this, &TaxPreparation::settled, close, [this, close] { close->setEnabled(!busy_); });
+    bar->addWidget(close);
+    bar->addWidget(title, 1);
+    outer->addLayout(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("preparation-scroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    auto* centred = new QHBoxLayout(holder);
+    auto* body = new QWidget;
+    body->setMaximumWidth(760);
+    auto* column = new QVBoxLayout(body);
+    // The page scrolls; its blocks are never squeezed below their height.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    head_ = new QWidget;
+    new QVBoxLayout(head_);
+    inputs_ = new QWidget;
+    new QVBoxLayout(inputs_);
+    tail_ = new QWidget;
+    new QVBoxLayout(tail_);
+    for (QWidget* part : {head_, inputs_, tail_}) {
+        part->layout()->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(part);
+    }
+    column->addStretch();
+    centred->addWidget(body);
+    scroll->setWidget(holder);
+    outer->addWidget(scroll, 1);
+    new LanguageScope(this, [this] { rebuild(); });
+    rebuild();
+    QMetaObject::invokeMethod(this, [this] { loadPreparation(); }, Qt::QueuedConnection);
+}
+
+bool TaxPreparation::hasStore() const {
+    return context_.runner && context_.runner->hasLedger();
+}
+
+void TaxPreparation::notice(const std::string& message) {
+    if (context_.notice)
+        context_.notice(qs(message));
+    else
+        postNotice(this, qs(message));
+}
+
+void TaxPreparation::setBusy(bool busy) {
+    busy_ = busy;
+    refreshDerived();
+    for (QWidget* control : inputControls_) control->setEnabled(!busy_ && !loading_);
+    if (!busy) emit settled();
+}
+
+const AssetInventoryReport& TaxPreparation::assetReport() {
+    if (!cachedReport_ || cachedYear_ != year_ || cachedRegime_ != regime_) {
+        cachedReport_.emplace(registeredAssets_, regime_ == TaxRegime::blue, sourceEntries_, year_);
+        cachedYear_ = year_;
+        cachedRegime_ = regime_;
+    }
+    return *cachedReport_;
+}
+
+std::vector<Entry> TaxPreparation::fiscalEntries() { return assetReport().fiscalEntries(sourceEntries_); }
+
+ManualValues TaxPreparation::effective() {
+    const bool fromAssets = assetAuto_ && !registeredAssets_.empty();
+    const AssetInventoryReport& report = assetReport();
+    return effectiveAdjustments(adjustments_, fromAssets,
+                                report.complete() ? std::optional(report.depreciation()) : std::nullopt);
+}
+
+MirrorAssetRows TaxPreparation::assetRows() {
+    return preparationAssetRows(assetReport(), assetAuto_, regime_ == TaxRegime::blue);
+}
+
+DeclarationSummary TaxPreparation::summary() {
+    std::vector<Entry> entries = fiscalEntries();
+    if (regime_ == TaxRegime::blue)
+        std::erase_if(entries, [](const Entry& e) { return e.category == familySalaryKey; });
+    return DeclarationSummary(entries, year_, effective());
+}
+
+BlueTaxMirror TaxPreparation::blueMirror() {
+    return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, fiscalEntries(), year_);
+}
+
+WhiteTaxMirror TaxPreparation::whiteMirror() { return WhiteTaxMirror(summary(), year_, assetRows()); }
+
+bool TaxPreparation::ready() {
+    const DeclarationSummary current = summary();
+    ReadinessInput input;
+    input.regime = regime_;
+    input.hasRegisteredAssets = !registeredAssets_.empty();
+    input.assetProblems = !assetReport().complete();
+    std::optional<BlueTaxMirror> blue;
+    if (regime_ == TaxRegime::blue) {
+        blue.emplace(blueMirror());
+        input.blueMirror = &*blue;
+    }
+    return preparationReady(current, manualLines(regime_, assetAuto_ && !registeredAssets_.empty()), effective(),
+                            input);
+}
+
+void TaxPreparation::changed() {
+    reviewed_ = false;
+    refreshDerived();
+}
+
+void TaxPreparation::loadPreparation() {
+    if (!hasStore()) return;
+    const int year = year_;
+    const TaxRegime regime = regime_;
+    loading_ = true;
+    rebuild();
+    const QPointer<TaxPreparation> self(this);
+    const bool started = context_.runner->run(
+        this,
+        [self, year, regime](Ledger& ledger) -> std::function<void()> {
+            core::Json map = ledger.readFiscalYear(year);
+            std::vector<FixedAsset> assets = ledger.readAssets();
+            std::vector<Entry> entries = ledger.readEntries();
+            std::erase_if(entries, [](const Entry& e) { return e.usage != Usage::commercial; });
+            return [self, year, regime, map = std::move(map), assets = std::move(assets),
+                    entries = std::move(entries)] {
+                if (!self || self->year_ != year || self->regime_ != regime) return;
+                const PreparationValues values = readPreparation(map, regime);
+                self->registeredAssets_ = assets;
+                self->sourceEntries_ = entries;
+                self->cachedReport_.reset();
+                for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
+                for (const auto& [key, value] : values.blueValues) self->blueValues_[key] = value;
+                self->assetAuto_ = values.assetAuto;
+                self->loading_ = false;
+                self->rebuild();
+                emit self->settled();
+            };
+        },
+        "Não foi possível ler a preparação salva.",
+        [self, year, regime](const std::string& message) {
+            if (!self) return;
+            self->notice(app::tr(message));
+            if (self->year_ == year && self->regime_ == regime) {
+                self->loading_ = false;
+                self->rebuild();
+            }
+            emit self->settled();
+        },
+        false);
+    if (!started) {
+        // Another action holds the runner: read once it ends, unless the
+        // period changed meanwhile (that change starts its own read).
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(context_.runner, &BackgroundRunner::busyChanged, this,
+                              [this, connection, year, regime](bool running) {
+                                  if (running) return;
+                                  disconnect(*connection);
+                                  if (year_ == year && regime_ == regime) loadPreparation();
+                              });
+    }
+}
+
+void TaxPreparation::changePeriod(int year, TaxRegime regime) {
+    year_ = year;
+    regime_ = regime;
+    adjustments_.clear();
+    blueValues_.clear();
+    reviewed_ = false;
+    rebuild();
+    loadPreparation();
+}
+
+void TaxPreparation::savePreparation() {
+    if (!hasStore() || busy_ || loading_) return;
+    const int year = year_;
+    const TaxRegime regime = regime_;
+    const PreparationValues values{adjustments_, blueValues_, assetAuto_};
+    const bool hasAssets = !registeredAssets_.empty();
+    const QPointer<TaxPreparation> self(this);
+    const bool started = context_.runner->run(
+        this,
+        [self, year, regime, values, hasAssets](Ledger& ledger) -> std::function<void()> {
+            // Read again just before writing: the fiscal data and the other
+            // regime may have been saved meanwhile.
+            ledger.saveFiscalYear(year, writePreparation(ledger.readFiscalYear(year), regime, values, hasAssets));
+            return [self] {
+                if (!self) return;
+                self->notice(app::tr("Preparação do ano salva neste aparelho."));
+                self->setBusy(false);
+            };
+        },
+        "Não foi possível salvar a preparação.",
+        [self](const std::string& message) {
+            if (!self) return;
+            self->notice(app::tr(message));
+            self->setBusy(false);
+        },
+        false);
+    if (started) setBusy(true);
+}
+
+void TaxPreparation::reloadAssets() {
+    if (!hasStore() || busy_ || loading_) return;
+    const QPointer<TaxPreparation> self(this);
+    const bool started = context_.runner->run(
+        this,
+        [self](Ledger& ledger) -> std::function<void()> {
+            std::vector<FixedAsset> assets = ledger.readAssets();
+            std::vector<Entry> entries = ledger.readEntries();
+            std::erase_if(entries, [](const Entry& e) { return e.usage != Usage::commercial; });
+            return [self, assets = std::move(assets), entries = std::move(entries)] {
+                if (!self) return;
+                self->registeredAssets_ = assets;
+                self->sourceEntries_ = entries;
+                self->cachedReport_.reset();
+                self->reviewed_ = false;
+                self->busy_ = false;
+                self->rebuild();
+                emit self->settled();
+            };
+        },
+        "Não foi possível atualizar os bens cadastrados.",
+        [self](const std::string& message) {
+            if (!self) return;
+            self->notice(app::tr(message));
+            self->setBusy(false);
+        },
+        false);
+    if (started) setBusy(true);
+}
+
+void TaxPreparation::output(Output kind, bool print) {
+    if (busy_ || loading_) return;
+    if (kind == Output::officialForm && year_ != 2025) return;
+    if (kind == Output::worksheet && !(reviewed_ && summary().unclassified().empty())) return;
+    const int year = year_;
+    const TaxRegime regime = regime_;
+    std::string name;
+    std::function<QByteArray()> build;
+    switch (kind) {
+    case Output::officialForm:
+        name = preparationFileName(PreparationOutput::officialForm, regime, year);
+        build = [asset = officialFormAsset(regime, year)] { return readReportAsset(asset); };
+        break;
+    case Output::whiteMirror:
+        name = preparationFileName(PreparationOutput::whiteMirror, regime, year);
+        build = [mirror = whiteMirror()] { return whiteMirrorPdf(mirror); };
+        break;
+    case Output::blueMirror:
+        name = preparationFileName(PreparationOutput::blueMirror, regime, year);
+        build = [mirror = blueMirror()] { return blueMirrorPdf(mirror); };
+        break;
+    case Output::worksheet: {
+        name = preparationFileName(PreparationOutput::worksheet, regime, year);
+        const DeclarationSummary current = summary();
+        std::optional<BlueTaxMirror> blue;
+        if (regime == TaxRegime::blue) blue.emplace(blueMirror());
+        const pdf::Document document = taxWorksheetDocument(
+            business_.name, regime, worksheetRows(current, regime, blueValues_, blue ? &*blue : nullptr), year);
+        build = [document] { return renderPdf(document, PdfTheme::standard()); };
+        break;
+    }
+    }
+    try {
+        // The fonts are registered here, on the UI thread, before the worker uses them.
+        PdfTheme::standard();
+    } catch (const std::exception&) {
+        notice(app::tr("Não foi possível abrir ou salvar o PDF."));
+        return;
+    }
+    setBusy(true);
+    const QPointer<TaxPreparation> self(this);
+    auto produce = [self, build, name, print] {
+        if (!self) return;
+        buildPdfOffUiThread(
+            self, build,
+            [self, name, print](QByteArray bytes) {
+                if (self) self->deliver(bytes, name, print);
+            },
+            [self](std::exception_ptr failure) {
+                if (!self) return;
+                self->notice(failureText(failure, "Não foi possível abrir ou salvar o PDF."));
+                self->setBusy(false);
+            });
+    };
+    if (kind == Output::officialForm || !hasStore()) {
+        produce();
+        return;
+    }
+    // The preparation is saved before any mirror or worksheet leaves the screen.
+    const PreparationValues values{adjustments_, blueValues_, assetAuto_};
+    const bool hasAssets = !registeredAssets_.empty();
+    const bool started = context_.runner->run(
+        this,
+        [year, regime, values, hasAssets, produce](Ledger& ledger) -> std::function<void()> {
+            ledger.saveFiscalYear(year, writePreparation(ledger.readFiscalYear(year), regime, values, hasAssets));
+            return produce;
+        },
+        "Não foi possível abrir ou salvar o PDF.",
+        [self](const std::string& message) {
+            if (!self) return;
+            self->notice(app::tr(message));
+            self->setBusy(false);
+        },
+        false);
+    if (!started) setBusy(false);
+}
+
+void TaxPreparation::deliver(const QByteArray& bytes, const std::string& name, bool print) {
+    try {
+        if (print)
+            printReportPdf(bytes, name, this);
+        else
+            saveReportPdf(bytes, name);
+    } catch (const core::FormatException& e) {
+        notice(app::tr(e.message()));
+    } catch (const std::exception&) {
+        notice(app::tr("Não foi possível abrir ou salvar o PDF."));
+    }
+    if (!QPointer<TaxPreparation>(this)) return;
+    setBusy(false);
+}
+
+void TaxPreparation::rebuild() {
+    cachedReport_.reset();
+    rebuildInputs();
+    refreshDerived();
+}
+
+void TaxPreparation::refreshDerived() {
+    clear(head_);
+    clear(tail_);
+    fillHead(static_cast<QVBoxLayout*>(head_->layout()));
+    fillTail(static_cast<QVBoxLayout*>(tail_->layout()));
+}
+
+void TaxPreparation::fillHead(QVBoxLayout* column) {
+    const bool idle = !busy_ && !loading_;
+    auto button = [&](const std::string& label, const char* name, bool enabled, std::function<void()> action) {
+        auto* b = new QPushButton(qs(label));
+        b->setObjectName(name);
+        b->setEnabled(enabled);
+        connect(b, &QPushButton::clicked, this,
+                [this, action] { QMetaObject::invokeMethod(this, action, Qt::QueuedConnection); });
+        return b;
+    };
+    if (loading_) {
+        auto* bar = new QProgressBar;
+        bar->setObjectName("preparation-loading");
+        bar->setRange(0, 0);
+        column->addWidget(bar);
+    }
+    if (hasStore())
+        column->addWidget(button(app::tr("Atualizar bens cadastrados"), "preparation-reload-assets", idle,
+                                 [this] { reloadAssets(); }),
+                          0, Qt::AlignLeft);
+    if (!registeredAssets_.empty()) {
+        const AssetInventoryReport& report = assetReport();
+        auto* use = new QCheckBox(qs(app::tr("Usar depreciação calculada dos bens")));
+        use->setObjectName("preparation-asset-auto");
+        use->setChecked(assetAuto_);
+        use->setEnabled(idle);
+        connect(use, &QCheckBox::toggled, this, [this](bool on) {
+            QMetaObject::invokeMethod(this, [this, on] {
+                assetAuto_ = on;
+                reviewed_ = false;
+                rebuild();
+            }, Qt::QueuedConnection);
+        });
+        column->addWidget(use);
+        column->addWidget(text(app::tr("Cadastro em Menu → Bens e depreciação. Total profissional calculado: {0}. "
+                                       "Desative para manter um total anual informado manualmente.",
+                                       {yen(report.depreciation())})));
+        if (!report.complete()) {
+            auto* title = text(app::tr("Bens para revisar antes do fechamento"));
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
+            column->addWidget(title);
+            for (const FixedAsset& asset : registeredAssets_)
+                if (const std::string* problem = report.problemOf(asset.id))
+                    column->addWidget(text(asset.name + " · " + *problem, "preparation-asset-problem"));
+        }
+    }
+    if (hasStore())
+        column->addWidget(button(app::tr("Salvar preparação do ano"), "preparation-save", idle,
+                                 [this] { savePreparation(); }),
+                          0, Qt::AlignLeft);
+    column->addWidget(text(app::tr("Confira o ano, o regime e as informações antes de gerar os formulários.")));
+
+    column->addWidget(text(app::tr("Ano da declaração")));
+    auto* years = new QComboBox;
+    years->setObjectName("preparation-year");
+    std::vector<int> assetYears;
+    for (const FixedAsset& asset : registeredAssets_) assetYears.push_back(static_cast<int>(asset.useDate.year()));
+    for (int y : preparationYears(year_, reportYears(viewEntries_), assetYears)) years->addItem(QString::number(y), y);
+    years->setCurrentIndex(years->findData(year_));
+    years->setEnabled(!busy_);
+    connect(years, &QComboBox::activated, this, [this, years](int index) {
+        const int chosen = years->itemData(index).toInt();
+        QMetaObject::invokeMethod(this, [this, chosen] { changePeriod(chosen, regime_); }, Qt::QueuedConnection);
+    });
+    column->addWidget(years, 0, Qt::AlignLeft);
+
+    column->addWidget(text(app::tr("Tipo de formulário · regime confirmado")));
+    auto* regimes = new QComboBox;
+    regimes->setObjectName("preparation-regime");
+    for (TaxRegime r : {TaxRegime::white, TaxRegime::blue})
+        regimes->addItem(qs(std::string(regimeLabel(r)) + " · " + std::string(regimeFormName(r))),
+                         static_cast<int>(r));
+    regimes->setCurrentIndex(static_cast<int>(regime_));
+    regimes->setEnabled(!busy_);
+    connect(regimes, &QComboBox::activated, this, [this](int index) {
+        QMetaObject::invokeMethod(this, [this, index] { changePeriod(year_, static_cast<TaxRegime>(index)); },
+                                  Qt::QueuedConnection);
+    });
+    column->addWidget(regimes);
+
+    if (hasStore())
+        column->addWidget(button(app::tr("Dados fiscais do ano"), "preparation-fiscal-data", !busy_,
+                                 [this] { openFiscalDetails(); }),
+                          0, Qt::AlignLeft);
+    const std::string formName(regimeFormName(regime_));
+    column->addWidget(heading(app::tr("Modelo geral · {0}", {formName})));
+    if (year_ > 2022) {
+        const bool blue = regime_ == TaxRegime::blue;
+        auto* open = button(app::tr("Abrir espelho preenchido"), "preparation-open-mirror", blue ? idle : !busy_, [this] {
+            if (busy_) return;
+            auto onOutput = [self = QPointer<TaxPreparation>(this)](bool print) {
+                if (!self) return;
+                self->output(self->regime_ == TaxRegime::blue ? Output::blueMirror : Output::whiteMirror, print);
+            };
+            if (regime_ == TaxRegime::blue)
+                showBlueTaxMirrorPreview(this, blueMirror(), onOutput);
+            else
+                showWhiteTaxMirrorPreview(this, whiteMirror(), onOutput);
+        });
+        open->setDefault(true);
+        column->addWidget(open, 0, Qt::AlignLeft);
+    }
+    column->addWidget(text(app::tr("A folha de conferência ajuda a transcrever os valores. Complete todas as páginas do "
+                                   "formulário oficial ou use o portal da Receita.")));
+    if (year_ == 2025) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(button(app::tr("Salvar modelo oficial em branco"), "preparation-blank-save", !busy_,
+                              [this] { output(Output::officialForm, false); }));
+        row->addWidget(button(app::tr("Imprimir modelo em branco"), "preparation-blank-print", !busy_,
+                              [this] { output(Output::officialForm, true); }));
+        row->addStretch();
+        column->addLayout(row);
+    } else {
+        column->addWidget(text(app::tr("Consulte se a Receita já publicou ou confirmou o modelo deste ano."),
+                               "preparation-no-official-form"));
+    }
+    column->addWidget(link("Modelos e guias por ano: {0}", taxAgencyUrl(formsGuidePath)));
+
+    const DeclarationSummary current = summary();
+    column->addWidget(heading(app::tr("Lançamentos por rubrica")));
+    for (DeclarationLine line : declarationLines()) {
+        if (!isEntryLine(line)) continue;
+        const DeclarationLineInfo& info = lineInfo(line);
+        auto* row = new QPushButton;
+        row->setObjectName("preparation-line");
+        row->setFlat(true);
+        row->setStyleSheet(QStringLiteral("text-align: left;"));
+        auto* layout = new QHBoxLayout(row);
+        std::string title = AppLanguage::pick(app::tr(info.portuguese), info.japanese);
+        if (!AppLanguage::isJapanese()) title += "\n" + std::string(info.japanese);
+        layout->addWidget(new QLabel(qs(title)), 1);
+        layout->addWidget(new QLabel(qs(yen(current.value(line).value_or(0)))));
+        row->setMinimumHeight(AppLanguage::isJapanese() ? 32 : 48);
+        const auto found = current.lineEntries().find(line);
+        const std::vector<Entry> behind = found == current.lineEntries().end() ? std::vector<Entry>{} : found->second;
+        connect(row, &QPushButton::clicked, this, [this, line, behind] {
+            QMetaObject::invokeMethod(this, [this, line, behind] { explainSource(line, behind); }, Qt::QueuedConnection);
+        });
+        column->addWidget(row);
+    }
+    if (!current.unclassified().empty()) {
+        column->addWidget(heading(app::tr("Lançamentos para revisar ({0})", {std::to_string(current.unclassified().size())})));
+        column->addWidget(text(app::tr("Revise a classificação no Histórico. Confira com o zeimusho se o lançamento "
+                                       "pertence a outro modelo.")));
+        for (const Entry& entry : current.unclassified()) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(text(entry.description + "\n" + reportDate(entry.date) + " · " +
+                                    (entry.category ? *entry.category : app::tr("Sem classificação fiscal")),
+                                "preparation-unclassified"),
+                           1);
+            row->addWidget(new QLabel(qs(yen(entry.amount))));
+            column->addLayout(row);
+        }
+    }
+    column->addWidget(heading(app::tr("Ajustes a confirmar")));
+    column->addWidget(text(app::tr(
+        "Informe o valor revisado. Use 0 somente se confirmou que não se aplica. Campos em branco continuam pendentes. "
+        "Use Salvar preparação do ano antes de sair ou trocar o ano ou regime. Ao salvar ou imprimir o espelho, a "
+        "preparação também é salva neste aparelho.")));
+    column->addWidget(text(AppLanguage::pick(
+        app::tr("O estoque e as retiradas para uso particular das fichas são somados automaticamente. Informe somente "
+                "outros estoques e outras mercadorias retiradas para uso próprio nos campos manuais, sem repetir as fichas."),
+        "車両台帳の在庫と家事消費は自動加算されます。手入力欄には台帳以外の在庫・家事消費のみ入力し、重複させないでください。")));
+}
+
+QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std::int64_t> value,
+                                     std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(text(label));
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit(value ? QString::number(*value) : QString());
+    field->setObjectName(qs("amount:" + label));
+    field->setAlignment(Qt::AlignRight);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->setEnabled(!busy_ && !loading_);
+    ImeLineEdit::attach(field, numberFormatters({std::make_shared<PreparationAmountFormatter>(allowNegative)}));
+    connect(field, &QLineEdit::textChanged, this, [this, setter](const QString& typed) {
+        setter(typedAmount(typed.toStdString()));
+        changed();
+    });
+    inputControls_.push_back(field);
+    row->addWidget(field, 1);
+    row->addWidget(new QLabel(QStringLiteral("円")));
+    layout->addLayout(row);
+    return box;
+}
+
+void TaxPreparation::rebuildInputs() {
+    inputControls_.clear();
+    clear(inputs_);
+    auto* column = static_cast<QVBoxLayout*>(inputs_->layout());
+    for (DeclarationLine line : manualLines(regime_, assetAuto_ && !registeredAssets_.empty())) {
+        const DeclarationLineInfo& info = lineInfo(line);
+        const std::string label = AppLanguage::isJapanese() ? std::string(info.japanese)
+                                                            : app::tr(info.portuguese) + " · " + std::string(info.japanese);
+        const auto found = adjustments_.find(line);
+        column->addWidget(amountField(label, found == adjustments_.end() ? std::nullopt : std::optional(found->second),
+                                      [this, line](std::optional<std::int64_t> v) {
+                                          if (v) adjustments_[line] = *v; else adjustments_.erase(line);
+                                      }));
+    }
+    if (regime_ == TaxRegime::blue) fillBlueInputs(column);
+}
+
+void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
+    const bool idle = !busy_ && !loading_;
+    auto valueOf = [this](const std::string& key) -> std::optional<std::int64_t> {
+        const auto found = blueValues_.find(key);
+        return found == blueValues_.end() ? std::nullopt : std::optional(found->second);
+    };
+    auto input = [&](const std::string& key, const std::string& label, bool allowNegative = false) {
+        return amountField(label, valueOf(key), [this, key](std::optional<std::int64_t> v) {
+            if (v) blueValues_[key] = *v; else blueValues_.erase(key);
+        }, allowNegative);
+    };
+    column->addWidget(heading(app::tr("補足 · Informações do balanço")));
+    column->addWidget(text(app::tr("Use os livros contábeis para confirmar estes totais. O formulário geral pode exigir as "
+                                   "contas discriminadas, os dados por mês e outros detalhes.")));
+    column->addWidget(text(app::tr(
+        "Confirme o regime autorizado e os requisitos da dedução. A dedução fica limitada ao resultado positivo. As "
+        "modalidades de ¥550.000 e ¥650.000 exigem escrituração e demonstrações adequadas; ¥650.000 exige também "
+        "e-Tax ou os requisitos de livros eletrônicos qualificados. O espelho é uma base de conferência.")));
+    column->addWidget(text(app::tr("Modalidade de dedução confirmada")));
+    auto* tier = new QComboBox;
+    tier->setObjectName("preparation-deduction-tier");
+    const std::pair<std::int64_t, const char*> tiers[] = {
+        {0, "Sem dedução nesta atividade · ¥0"},
+        {100000, "Escrituração simplificada · Até ¥100.000"},
+        {550000, "Escrituração regular · Até ¥550.000"},
+        {650000, "Escrituração regular e requisitos adicionais · Até ¥650.000"},
+    };
+    for (const auto& [amount, label] : tiers) tier->addItem(qs(app::tr(label)), QVariant::fromValue<qint64>(amount));
+    const auto limit = valueOf("deductionLimit");
+    tier->setCurrentIndex(limit ? tier->findData(QVariant::fromValue<qint64>(*limit)) : -1);
+    tier->setEnabled(idle);
+    connect(tier, &QComboBox::activated, this, [this, tier](int index) {
+        blueValues_["deductionLimit"] = tier->itemData(index).toLongLong();
+        changed();
+    });
+    inputControls_.push_back(tier);
+    column->addWidget(tier);
+    for (const auto& [key, label] : blueClosingFields()) column->addWidget(input(std::string(key), app::tr(label)));
+
+    column->addWidget(text("貸借対照表 · " + app::tr("Balanço de abertura e fechamento")));
+    const AssetInventoryReport& report = assetReport();
+    const auto opening = report.balanceAmounts("opening");
+    const auto closing = report.balanceAmounts("closing");
+    if (!registeredAssets_.empty() && opening && closing) {
+        auto* fill = new QPushButton(qs(app::tr("Preencher contas de bens com este cadastro")));
+        fill->setObjectName("preparation-fill-assets");
+        fill->setEnabled(!busy_);
+        connect(fill, &QPushButton::clicked, this, [this, opening = *opening, closing = *closing] {
+            QMetaObject::invokeMethod(this, [this, opening, closing] {
+                blueValues_ = filledFromAssetRegister(blueValues_, opening, closing);
+                reviewed_ = false;
+                rebuild();
+            }, Qt::QueuedConnection);
+        });
+        column->addWidget(fill, 0, Qt::AlignLeft);
+    }
+    if (!registeredAssets_.empty())
+        column->addWidget(text(app::tr(
+            "O preenchimento pelo cadastro substitui as contas correspondentes aos bens registrados. Confira e acrescente "
+            "bens que estejam fora deste cadastro. Uso misto ou agrupamento em três anos exige conferência do saldo e "
+            "permanece manual.")));
+    column->addWidget(text(app::tr(
+        "Informe os saldos dos livros contábeis. Os lançamentos de caixa, isoladamente, não determinam todas as contas do "
+        "balanço. Informe os bens pelo valor contábil após depreciação e confira estoques, direitos e obrigações. 元入金 "
+        "é o mesmo na abertura e no fechamento.")));
+    column->addWidget(text(app::tr("O balanço é exigido nas modalidades de ¥550.000 e ¥650.000. Na modalidade de até "
+                                   "¥100.000, pode ser preenchido para organização e conferência.")));
+    const std::pair<const char*, const std::vector<BlueAccount>*> groups[] = {
+        {"Ativos · 資産", &blueAssets()}, {"Dívidas e provisões · 負債", &blueLiabilities()}};
+    for (const auto& [title, accounts] : groups) {
+        auto* group = new QWidget;
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(12, 0, 0, 0);
+        const std::string prefix = accounts == &blueAssets() ? "asset" : "liability";
+        for (const BlueAccount& account : *accounts) {
+            const std::string label = app::tr(account.label);
+            const std::string key = prefix + "." + std::string(account.key);
+            inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
+            inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
+        }
+        column->addWidget(collapsibleSection(qs(app::tr(title)), group, true));
+    }
+    column->addWidget(input("capital", "元入金 · " + app::tr("Capital de abertura, mantido no fim do ano"), true));
+    column->addWidget(input("ownerWithdrawals", "事業主貸 · " + app::tr("Retiradas pessoais do titular no ano")));
+    column->addWidget(input("ownerDeposits", "事業主借 · " + app::tr("Recursos do titular recebidos no ano")));
+    auto* zeros = new QPushButton(qs(app::tr("Confirmar contas restantes sem saldo")));
+    zeros->setObjectName("preparation-confirm-zeros");
+    zeros->setEnabled(idle);
+    inputControls_.push_back(zeros);
+    connect(zeros, &QPushButton::clicked, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { confirmBlankBalances(); }, Qt::QueuedConnection); });
+    column->addWidget(zeros, 0, Qt::AlignLeft);
+}
+
+void TaxPreparation::confirmBlankBalances() {
+    const QPointer<TaxPreparation> self(this);
+    const QVariant answer = showAppDialog(this, [](QDialog& dialog) {
+        auto* no = new QPushButton(qs(app::tr("Voltar")));
+        no->setObjectName("dialog-cancel");
+        auto* yes = new QPushButton(qs(app::tr("Confirmar zeros")));
+        yes->setObjectName("dialog-confirm");
+        yes->setDefault(true);
+        QObject::connect(no, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, qs(app::tr("Confirmar contas sem saldo?")),
+                             text(app::tr("Confira seus livros. Todas as contas do balanço ainda em branco serão "
+                                          "registradas com zero. Use esta opção após verificar que nenhuma dessas contas "
+                                          "tem saldo.")),
+                             {no, yes});
+    });
+    if (!self || !answer.isValid() || !answer.toBool()) return;
+    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys());
+    reviewed_ = false;
+    rebuild();
+}
+
+void TaxPreparation::fillTail(QVBoxLayout* column) {
+    const DeclarationSummary current = summary();
+    const bool isReady = ready();
+    if (regime_ == TaxRegime::blue) {
+        const BlueTaxMirror mirror = blueMirror();
+        if (blueValues_.count("deduction") && mirror.beforeDeduction() && !mirror.deduction())
+            column->addWidget(negative(text(app::tr("Confira a modalidade e a dedução informada. A dedução confirmada "
+                                                    "deve estar entre zero e o limite da modalidade selecionada."),
+                                            "preparation-deduction-hint")));
+        if (const auto income = mirror.income()) {
+            auto* row = text(app::tr("Resultado após a dedução especial · ㊺") + "  " + yen(*income), "preparation-blue-income");
+            column->addWidget(*income < 0 ? negative(row) : row);
+        }
+        if (mirror.balanceComplete()) {
+            column->addWidget(mirror.balanced()
+                                  ? text(app::tr("Balanço conferido: os dois lados têm o mesmo total na abertura e no "
+                                                 "fechamento."), "preparation-balance")
+                                  : negative(text(app::tr("Os totais do balanço estão diferentes. Confira contas, "
+                                                          "capital, retiradas e recursos do titular."),
+                                                  "preparation-balance")));
+        }
+        for (const auto& [side, label] : {std::pair{"opening", "Abertura"}, std::pair{"closing", "Fechamento"}}) {
+            const auto assets = mirror.assetTotal(side);
+            const auto liabilities = mirror.liabilityTotal(side);
+            if (assets && liabilities)
+                column->addWidget(text(app::tr("{0} · Ativos {1} · Dívidas e capital {2}",
+                                               {app::tr(label), yen(*assets), yen(*liabilities)})));
+        }
+    } else if (isReady) {
+        column->addWidget(text(app::tr("Resultado do demonstrativo após os ajustes") + "  " +
+                                   yen(current.value(DeclarationLine::incomeResult).value_or(0)),
+                               "preparation-white-result"));
+    }
+    auto* check = new QCheckBox(qs(app::tr("Conferi os valores desta folha de apoio")));
+    check->setObjectName("preparation-reviewed");
+    check->setChecked(reviewed_);
+    check->setEnabled(isReady && !busy_);
+    connect(check, &QCheckBox::toggled, this, [this](bool on) {
+        QMetaObject::invokeMethod(this, [this, on] {
+            reviewed_ = on;
+            refreshDerived();
+        }, Qt::QueuedConnection);
+    });
+    column->addWidget(check);
+    column->addWidget(text(app::tr("Disponível após revisar as classificações e informar os ajustes.")));
+    const bool worksheet = isReady && reviewed_ && !busy_;
+    auto* row = new QHBoxLayout;
+    auto* save = new QPushButton(qs(app::tr("Salvar folha de conferência")));
+    save->setObjectName("preparation-worksheet-save");
+    save->setEnabled(worksheet);
+    save->setDefault(true);
+    auto* print = new QPushButton(qs(app::tr("Imprimir folha de conferência")));
+    print->setObjectName("preparation-worksheet-print");
+    print->setEnabled(worksheet);
+    connect(save, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { output(Output::worksheet, false); }, Qt::QueuedConnection);
+    });
+    connect(print, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { output(Output::worksheet, true); }, Qt::QueuedConnection);
+    });
+    row->addWidget(save);
+    row->addWidget(print);
+    row->addStretch();
+    column->addLayout(row);
+    column->addWidget(heading(app::tr("O que levar")));
+    column->addWidget(text(app::tr("Declaração oficial 確定申告書, {0} completo, identificação e anexos aplicáveis. Leve "
+                                   "os livros e os comprovantes solicitados pelo atendimento. A folha de conferência "
+                                   "pode ajudar a explicar os valores.",
+                                   {std::string(regimeFormName(regime_))})));
+    const std::string bring = taxAgencyUrl(whatToBringPath);
+    auto* bringLink = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(qs(bring)));
+    bringLink->setOpenExternalLinks(true);
+    column->addWidget(bringLink);
+}
+
+void TaxPreparation::explainSource(DeclarationLine line, const std::vector<Entry>& entries) {
+    const DeclarationLineInfo& info = lineInfo(line);
+    showAppDialog(this, [&](QDialog& dialog) {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        if (entries.empty()) column->addWidget(text(app::tr("Nenhum lançamento nesta rubrica.")));
+        for (const Entry& entry : entries)
+            column->addWidget(text(reportDate(entry.date) + " · " + entry.description + " · " + yen(entry.amount),
+                                   "preparation-source-line"));
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(body);
+        auto* close = new QPushButton(qs(app::tr("Fechar")));
+        close->setObjectName("dialog-close");
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, qs(AppLanguage::pick(app::tr(info.portuguese), info.japanese)), scroll, {close});
+    });
+}
+
+void TaxPreparation::openFiscalDetails() {
+    if (busy_ || !hasStore()) return;
+    std::optional<std::int64_t> revenue, income;
+    const DeclarationSummary current = summary();
+    bool hasLines = false;
+    for (const auto& [line, entries] : current.lineEntries()) hasLines |= !entries.empty();
+    if (ready() && reviewed_ && hasLines) {
+        if (regime_ == TaxRegime::blue) {
+            const BlueTaxMirror mirror = blueMirror();
+            revenue = mirror.base().value(DeclarationLine::revenueTotal);
+            income = mirror.income();
+        } else {
+            const WhiteTaxMirror mirror = whiteMirror();
+            revenue = mirror.value(DeclarationLine::revenueTotal);
+            income = mirror.value(DeclarationLine::incomeResult);
+        }
+    }
+    const int year = year_;
+    showFullWindowDialog(this, [this, year, revenue, income](QDialog& dialog) -> QWidget* {
+        auto* frame = new QWidget;
+        auto* layout = new QVBoxLayout(frame);
+        auto* close = new QToolButton;
+        close->setObjectName("fiscal-dialog-close");
+        close->setText(QStringLiteral("✕"));
+        QObject::connect(close, &QToolButton::clicked, &dialog, [&dialog] { dialog.reject(); });
+        layout->addWidget(close, 0, Qt::AlignLeft);
+        layout->addWidget(new FiscalDetails(context_, year, {}, revenue, income, 0), 1);
+        return frame;
+    });
+}
+
+} // namespace app

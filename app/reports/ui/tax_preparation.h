@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/assets/asset_report.h"
+#include "app/reports/preparation_rules.h"
+#include "app/store/business.h"
+#include "app/store/ui/page_context.h"
+
+class QDialog;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace app {
+
+// "Preparar para levar à Receita": one year's statement lines and the values
+// typed by hand for the white or the blue return, the worksheet, the filled
+// mirror and the blank form as PDF. What is typed is stored in the year's
+// fiscal map under the regime's own keys; every read and write runs on the
+// page's background runner. Without a store nothing is read or written.
+class TaxPreparation : public QWidget {
+    Q_OBJECT
+
+public:
+    TaxPreparation(QDialog& dialog, std::vector<Entry> entries, int year, Business business, PageContext context,
+                   std::vector<FixedAsset> assets);
+
+    TaxRegime regime() const { return regime_; }
+    int year() const { return year_; }
+    bool busy() const { return busy_; }
+    bool loading() const { return loading_; }
+    bool reviewed() const { return reviewed_; }
+    bool assetAuto() const { return assetAuto_; }
+    const ManualValues& adjustments() const { return adjustments_; }
+    const BlueInputs& blueValues() const { return blueValues_; }
+
+    void changePeriod(int year, TaxRegime regime);
+    void savePreparation();
+    void reloadAssets();
+    // The preparation as it stands (the summary, readiness and mirrors are
+    // computed anew from it).
+    DeclarationSummary summary();
+    bool ready();
+    BlueTaxMirror blueMirror();
+    WhiteTaxMirror whiteMirror();
+
+signals:
+    // A load, save, refresh or output ended (tests wait on it).
+    void settled();
+
+private:
+    enum class Output { officialForm, worksheet, whiteMirror, blueMirror };
+
+    void loadPreparation();
+    void output(Output kind, bool print);
+    void deliver(const QByteArray& bytes, const std::string& name, bool print);
+    void setBusy(bool busy);
+    void changed();
+    void rebuild();
+    void rebuildInputs();
+    void refreshDerived();
+    void fillHead(QVBoxLayout* column);
+    void fillTail(QVBoxLayout* column);
+    void fillBlueInputs(QVBoxLayout* column);
+    QWidget* amountField(const std::string& label, std::optional<std::int64_t> value,
+                         std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative = false);
+    void explainSource(DeclarationLine line, const std::vector<Entry>& entries);
+    void openFiscalDetails();
+    void confirmBlankBalances();
+    void notice(const std::string& text);
+
+    const AssetInventoryReport& assetReport();
+    bool hasStore() const;
+    std::vector<Entry> fiscalEntries();
+    ManualValues effective();
+    MirrorAssetRows assetRows();
+
+    QDialog& dialog_;
+    Business business_;
+    PageContext context_;
+    std::vector<Entry> viewEntries_;
+
+    TaxRegime regime_ = TaxRegime::white;
+    int year_;
+    bool busy_ = false;
+    bool loading_ = false;
+    bool reviewed_ = false;
+    std::vector<FixedAsset> registeredAssets_;
+    std::vector<Entry> sourceEntries_;
+    bool assetAuto_ = true;
+    ManualValues adjustments_;
+    BlueInputs blueValues_;
+    std::optional<AssetInventoryReport> cachedReport_;
+    int cachedYear_ = 0;
+    TaxRegime cachedRegime_ = TaxRegime::white;
+
+    QWidget* head_ = nullptr;
+    QWidget* inputs_ = nullptr;
+    QWidget* tail_ = nullptr;
+    std::vector<QWidget*> inputControls_;
+};
+
+} // namespace app

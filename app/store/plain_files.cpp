@@ -1,0 +1,141 @@
+#include "app/store/plain_files.h"
+
+#include <system_error>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fstream>
+#endif
+
+#include "app/i18n/refusal.h"
+#include "app/store/vehicles.h"
+#include "core/errors.h"
+#include "core/log.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void refuseTooLarge(const fs::path& path) {
+    throw Refusal("O arquivo {0} é grande demais para ser um registro.", {path.filename().string()});
+}
+
+} // namespace
+
+bool isPlainFile(const fs::path& path) noexcept {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::regular && !error;
+}
+
+bool isPlainFile(const fs::directory_entry& entry) noexcept {
+    std::error_code error;
+    return entry.symlink_status(error).type() == fs::file_type::regular && !error;
+}
+
+bool isPlainFolder(const fs::path& path) noexcept {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::directory && !error;
+}
+
+bool isLink(const fs::directory_entry& entry) noexcept {
+    std::error_code error;
+    return entry.symlink_status(error).type() == fs::file_type::symlink && !error;
+}
+
+bool isRecordEntry(const fs::directory_entry& entry) {
+    if (isPlainFile(entry)) return true;
+    if (isLink(entry)) {
+        core::logWarning("tolvek.store", "a link is not a record; left alone: " + entry.path().filename().string());
+    }
+    return false;
+}
+
+std::uintmax_t recordFileLimit() noexcept {
+    constexpr std::uintmax_t base64 = (Vehicle::maxAttachmentBytes + 2) / 3 * 4;
+    // Each attachment may carry its own base64 padding.
+    return 2 * (base64 + Vehicle::maxAttachments * 4);
+}
+
+#ifndef _WIN32
+std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
+    // O_NOFOLLOW refuses a link even when it appeared after the listing;
+    // O_NONBLOCK keeps a named pipe from holding the open forever (it is then
+    // refused as not a regular file).
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        throw core::FileSystemException("Cannot open file", path.string(),
+                                        error == ELOOP ? "is a link" : std::strerror(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+        ::close(fd);
+        throw core::FileSystemException("Cannot read file", path.string(), reason);
+    }
+    const std::uintmax_t size = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    if (limit && size > *limit) {
+        ::close(fd);
+        refuseTooLarge(path);
+    }
+    std::string text;
+    text.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (true) {
+        if (got == text.size()) {
+            if (limit && got > *limit) { // the file grew past the bound meanwhile
+                ::close(fd);
+                refuseTooLarge(path);
+            }
+            text.resize(text.size() + 4096);
+        }
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw core::FileSystemException("Cannot read file", path.string(), reason);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    if (limit && got > *limit) refuseTooLarge(path);
+    return text;
+}
+#else
+std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error) throw core::FileSystemException("Cannot open file", path.string(), error.message());
+    if (status.type() != fs::file_type::regular) {
+        throw core::FileSystemException("Cannot read file", path.string(),
+                                        status.type() == fs::file_type::symlink ? "is a link" : "not a regular file");
+    }
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && limit && size > *limit) refuseTooLarge(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "not found or not readable");
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (limit && text.size() > *limit) refuseTooLarge(path);
+    }
+    if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
+    return text;
+}
+#endif
+
+} // namespace app

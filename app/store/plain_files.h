@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// How the store looks at the files of a data folder. A link is never
+// followed: a record, a state file or a generation is the entry itself, so
+// nothing outside the folder is ever read as the user's data, and the books
+// and their backup always see the same files. Every reader of the store goes
+// through these.
+
+// A regular file itself (not a link to one, not a folder).
+bool isPlainFile(const std::filesystem::path& path) noexcept;
+bool isPlainFile(const std::filesystem::directory_entry& entry) noexcept;
+// A folder itself, not a link to one.
+bool isPlainFolder(const std::filesystem::path& path) noexcept;
+// A link of any kind (also a dangling one).
+bool isLink(const std::filesystem::directory_entry& entry) noexcept;
+// Whether a listed entry whose name is a record's may be read as one: only a
+// plain file. A link under a record's name is reported in the log (it is
+// the sign of a tampered folder) and left alone.
+bool isRecordEntry(const std::filesystem::directory_entry& entry);
+
+// The largest a record file can be: a vehicle carrying its whole attachment
+// allowance as base64 is the largest valid record; twice that leaves room
+// for its texts, events and JSON escapes.
+std::uintmax_t recordFileLimit() noexcept;
+
+// The whole file's bytes. Refuses a link or anything but a regular file
+// (core::FileSystemException), and, with a limit, a file larger than it
+// before reading a byte (a translated core::FormatException naming the file).
+std::string readPlainFile(const std::filesystem::path& path, std::optional<std::uintmax_t> limit = std::nullopt);
+
+// A record file: readPlainFile bounded by recordFileLimit.
+inline std::string readRecordFile(const std::filesystem::path& path) { return readPlainFile(path, recordFileLimit()); }
+
+} // namespace app

@@ -1,0 +1,203 @@
+#include "app/vehicles/ui/vehicle_form_frame.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/shell/date_input.h"
+#include "app/shell/text_editing.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/vehicles/mileage.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
+} // namespace
+
+QString fillThisField() { return pick("Preencha este campo.", "入力してください。"); }
+
+VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    body_ = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    scroll->setMinimumWidth(620);
+    scroll->setMinimumHeight(420);
+    outer->addWidget(scroll, 1);
+    error_ = new QLabel(this);
+    error_->setObjectName("vehicle-form-error");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color:#C62828;");
+    error_->hide();
+    outer->addWidget(error_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(qs(app::tr("Cancelar")), this);
+    cancel_->setObjectName("vehicle-form-cancel");
+    save_ = new QPushButton(qs(app::tr("Salvar")), this);
+    save_->setObjectName("vehicle-form-save");
+    save_->setDefault(true);
+    saveText_ = save_->text();
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+    outer->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, [this] { dialog_.reject(); });
+}
+
+QLineEdit* VehicleFormFrame::input(const std::string& key, const QString& label, InputOptions options) {
+    for (const auto& [known, field] : inputs_) {
+        if (known == key) return field;
+    }
+    auto* caption = new QLabel(label, this);
+    auto* field = new QLineEdit(this);
+    field->setObjectName(qs("vehicle-field-" + key));
+    const bool mileage = key == "mileage";
+    field->setMaxLength(mileage ? 12 : options.max);
+    if (mileage) {
+        field->setText(qs(formatMileage(options.value.toStdString())));
+        ImeLineEdit::attach(field, numberFormatters({std::make_shared<MileageFormatter>()}));
+    } else {
+        field->setText(options.value);
+        if (options.money) {
+            ImeLineEdit::attach(field, numberFormatters({std::make_shared<DigitsOnlyFormatter>(options.max)}));
+            field->setInputMethodHints(Qt::ImhDigitsOnly);
+        }
+    }
+    auto* hint = new QLabel(this);
+    hint->setStyleSheet("color:#C62828;");
+    hint->hide();
+    body_->addWidget(caption);
+    body_->addWidget(field);
+    body_->addWidget(hint);
+    // Shown and hidden with its field.
+    field->setProperty("vehicleCaption", QVariant::fromValue<QObject*>(caption));
+    connect(field, &QLineEdit::textEdited, hint, [hint, this, key] {
+        if (required_[key] && text(key).empty()) {
+            hint->setText(fillThisField());
+            hint->show();
+        } else {
+            hint->hide();
+        }
+    });
+    inputs_.emplace_back(key, field);
+    required_[key] = options.required;
+    hints_[key] = hint;
+    lock(field);
+    return field;
+}
+
+std::string VehicleFormFrame::text(const std::string& key) const {
+    for (const auto& [known, field] : inputs_) {
+        if (known != key) continue;
+        const std::string raw = field->text().toStdString();
+        if (key != "mileage") return core::trim(raw);
+        std::string digits;
+        for (char c : raw) {
+            if (c >= '0' && c <= '9') digits.push_back(c);
+        }
+        return digits;
+    }
+    return {};
+}
+
+std::int64_t VehicleFormFrame::number(const std::string& key) const {
+    const std::string digits = text(key);
+    return digits.empty() ? 0 : wholeNumber(digits);
+}
+
+void VehicleFormFrame::showInput(const std::string& key, bool shown) {
+    for (const auto& [known, field] : inputs_) {
+        if (known != key) continue;
+        field->setVisible(shown);
+        if (auto* caption = qobject_cast<QWidget*>(field->property("vehicleCaption").value<QObject*>())) {
+            caption->setVisible(shown);
+        }
+        if (!shown) hints_[key]->hide();
+    }
+}
+
+QPushButton* VehicleFormFrame::dateButton(const QString& label, core::DateTime* date, bool future) {
+    auto* button = new QPushButton(this);
+    const auto show = [button, label, date] { button->setText(label + ": " + qs(reportDate(*date))); };
+    show();
+    connect(button, &QPushButton::clicked, this, [this, button, date, future, show] {
+        const QDate latest = future ? QDate(2100, 1, 1) : QDate::currentDate();
+        const std::optional<QDate> picked = pickCalendarDate(this, QDate(1900, 1, 1), latest, localDay(*date));
+        if (!picked) return;
+        *date = startOfLocalDay(*picked);
+        show();
+    });
+    body_->addWidget(button);
+    lock(button);
+    return button;
+}
+
+void VehicleFormFrame::lock(QWidget* widget) { locked_.push_back(widget); }
+
+void VehicleFormFrame::setError(const QString& text) {
+    error_->setText(text);
+    error_->setVisible(!text.isEmpty());
+}
+
+QString VehicleFormFrame::error() const { return error_->isVisible() ? error_->text() : QString(); }
+
+void VehicleFormFrame::setSaveText(const QString& text) {
+    saveText_ = text;
+    if (!busy_) save_->setText(text);
+}
+
+void VehicleFormFrame::setBusy(bool busy) {
+    busy_ = busy;
+    for (QWidget* widget : locked_) widget->setEnabled(!busy);
+    cancel_->setEnabled(!busy);
+    save_->setEnabled(!busy);
+    save_->setText(busy ? pick("Salvando…", "保存中…") : saveText_);
+}
+
+void VehicleFormFrame::perform(const std::function<void()>& action) {
+    if (busy_) return;
+    QLineEdit* first = nullptr;
+    for (const auto& [key, field] : inputs_) {
+        const bool empty = required_[key] && !field->isHidden() && text(key).empty();
+        hints_[key]->setText(fillThisField());
+        hints_[key]->setVisible(empty);
+        if (empty && !first) first = field;
+    }
+    if (first) {
+        first->setFocus();
+        return;
+    }
+    setError({});
+    setBusy(true);
+    QPointer<VehicleFormFrame> alive(this);
+    try {
+        action();
+    } catch (const core::FormatException& e) {
+        if (alive) setError(qs(app::tr(e.message())));
+    } catch (const std::exception&) {
+        if (alive) {
+            setError(failureText_.isEmpty()
+                         ? pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。")
+                         : failureText_);
+        }
+    }
+    if (alive) setBusy(false);
+}
+
+} // namespace app

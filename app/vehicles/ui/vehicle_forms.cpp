@@ -1,0 +1,601 @@
+#include "app/vehicles/ui/vehicle_forms.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/books/classifications.h"
+#include "app/i18n/app_language.h"
+#include "app/i18n/nta_names.h"
+#include "app/i18n/refusal.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/store/ledger.h"
+#include "app/store/vehicle_cost_kinds.h"
+#include "app/vehicles/ui/vehicle_form_frame.h"
+#include "app/vehicles/ui/vehicle_lifecycle_ui.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_lifecycle.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::size_t kMaxStoredDescription = 160;
+// A picture larger than this is refused before it is decoded.
+constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
+
+QLabel* note(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QCheckBox* switchRow(const QString& title, const QString& subtitle, VehicleFormFrame* frame) {
+    auto* box = new QCheckBox(title, frame);
+    frame->body()->addWidget(box);
+    if (!subtitle.isEmpty()) frame->body()->addWidget(note(subtitle, frame));
+    frame->lock(box);
+    return box;
+}
+
+// Accounts a vehicle operation may name: live, shared or commercial; no
+// credit card for money received.
+QComboBox* accountChoice(const FinanceBook& book, bool income, VehicleFormFrame* frame) {
+    auto* choice = new QComboBox(frame);
+    choice->setObjectName("vehicle-account");
+    choice->addItem(pick("Sem conta atribuída", "口座指定なし"), QString());
+    for (const MoneyAccount& account : book.accounts()) {
+        if (account.archived || !(account.shared || account.usage == Usage::commercial)) continue;
+        if (income && account.kind == AccountKind::credit) continue;
+        choice->addItem(qs(account.name), qs(account.id));
+    }
+    frame->body()->addWidget(choice);
+    frame->lock(choice);
+    return choice;
+}
+
+std::optional<std::string> chosenId(const QComboBox* choice) {
+    const QString id = choice->currentData().toString();
+    if (id.isEmpty()) return std::nullopt;
+    return id.toStdString();
+}
+
+// A card chosen keeps the operation on credit.
+void tieCreditCard(QComboBox* account, QCheckBox* onCredit, const FinanceBook& book) {
+    const auto isCard = [account, &book] {
+        const MoneyAccount* chosen = book.account(chosenId(account));
+        return chosen && chosen->kind == AccountKind::credit;
+    };
+    QObject::connect(account, &QComboBox::currentIndexChanged, onCredit, [onCredit, isCard] {
+        if (isCard()) onCredit->setChecked(true);
+    });
+    QObject::connect(onCredit, &QCheckBox::toggled, onCredit, [onCredit, isCard](bool on) {
+        if (!on && isCard()) onCredit->setChecked(true);
+    });
+}
+
+// The file of an attachment, as the record keeps it.
+VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vector<VehicleAttachment>& held) {
+    QByteArray bytes;
+    QString mime = "application/pdf";
+    const QString segment = path.section('\\', -1).section('/', -1);
+    if (picture) {
+        const bool png = segment.toLower().endsWith(".png");
+        mime = png ? "image/png" : "image/jpeg";
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) {
+            throw core::StateError("picture too large or unreadable");
+        }
+        if (size.width() > 1600 || size.height() > 1600) reader.setScaledSize(size.scaled(1600, 1600, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        if (image.isNull()) throw core::StateError("picture unreadable");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, png ? "PNG" : "JPG", 75);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw core::StateError("file unreadable");
+        bytes = file.readAll();
+    }
+    std::size_t total = static_cast<std::size_t>(bytes.size());
+    for (const VehicleAttachment& attachment : held) total += attachment.bytes().size();
+    if (static_cast<std::size_t>(bytes.size()) > VehicleAttachment::maxBytes || held.size() >= Vehicle::maxAttachments ||
+        total > Vehicle::maxAttachmentBytes) {
+        throw Refusal::picked("Use até 6 anexos, com até 2 MB por arquivo e 4 MB no total.",
+                              "添付は6件まで、1件2MB以下、合計4MB以下にしてください。");
+    }
+    const std::u16string name16 = segment.toStdU16String();
+    const std::string name = core::fromUtf16(name16.size() > 120 ? name16.substr(name16.size() - 120) : name16);
+    const core::Bytes raw(bytes.begin(), bytes.end());
+    return VehicleAttachment::fromJson(core::Json{{"name", name}, {"mime", mime.toStdString()}, {"data", core::base64Encode(raw)}});
+}
+
+} // namespace
+
+std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
+                                           const std::optional<Vehicle>& editing) {
+    const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        auto* frame = new VehicleFormFrame(dialog, &dialog);
+        frame->setObjectName("vehicle-form");
+        const bool fresh = !editing;
+        dialog.setWindowTitle(fresh ? pick("Cadastrar veículo", "車両を登録") : pick("Editar ficha", "台帳を編集"));
+        auto* state = new Vehicle(editing.value_or(Vehicle{}));
+        if (fresh) {
+            state->id = VehicleLedger::newVehicleId();
+            state->condition = VehicleCondition::preparing;
+        }
+        auto* purchaseDate = new core::DateTime(core::DateTime::nowLocal());
+        auto* firstDue = new core::DateTime(core::DateTime::nowLocal());
+        QObject::connect(frame, &QObject::destroyed, [state, purchaseDate, firstDue] {
+            delete state;
+            delete purchaseDate;
+            delete firstDue;
+        });
+        const auto value = [&](const std::string& text) { return qs(text); };
+        frame->input("name", pick("Marca / modelo / identificação", "メーカー・車名・識別名"),
+                     {.max = 120, .required = true, .value = value(state->name)});
+        frame->input("chassis", pick("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
+        frame->input("plate", pick("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
+        frame->input("year", pick("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
+        frame->input("mileage", pick("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
+        const auto choice = [frame](const QString& label, const std::string& name) {
+            frame->body()->addWidget(note(label, frame));
+            auto* box = new QComboBox(frame);
+            box->setObjectName(qs(name));
+            frame->body()->addWidget(box);
+            frame->lock(box);
+            return box;
+        };
+        QComboBox* purpose = choice(pick("Uso da ficha", "台帳の用途"), "vehicle-purpose");
+        for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qs(purposeLabel(p)), int(p));
+        purpose->setCurrentIndex(int(state->purpose));
+        QComboBox* condition = choice(pick("Condição mecânica", "車両状態"), "vehicle-condition");
+        for (VehicleCondition c : vehicleConditions()) condition->addItem(qs(conditionLabel(c)), int(c));
+        condition->setCurrentIndex(int(state->condition));
+        QComboBox* document = choice(pick("Situação documental", "書類・登録状況"), "vehicle-document");
+        for (VehicleDocument d : vehicleDocuments()) document->addItem(qs(documentLabel(d)), int(d));
+        document->setCurrentIndex(int(state->document));
+        frame->input("source", pick("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
+                     {.max = 120, .value = value(state->source)});
+        frame->input("lot", pick("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
+        frame->input("doc", pick("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
+                     {.max = 250, .value = value(state->documentReference)});
+
+        auto* attachRow = new QHBoxLayout;
+        auto* photo = new QPushButton(pick("Adicionar foto", "写真を追加"), frame);
+        auto* pdf = new QPushButton(pick("Adicionar documento PDF", "PDF書類を追加"), frame);
+        attachRow->addWidget(photo);
+        attachRow->addWidget(pdf);
+        attachRow->addStretch(1);
+        frame->body()->addLayout(attachRow);
+        frame->lock(photo);
+        frame->lock(pdf);
+        auto* attachmentList = new QVBoxLayout;
+        frame->body()->addLayout(attachmentList);
+        frame->body()->addWidget(note(pick("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
+                                           "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
+                                      frame));
+        auto listAttachments = std::make_shared<std::function<void()>>();
+        *listAttachments = [=] {
+            while (QLayoutItem* item = attachmentList->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            for (std::size_t i = 0; i < state->attachments.size(); ++i) {
+                auto* row = new QWidget(frame);
+                auto* layout = new QHBoxLayout(row);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new QLabel(qs(state->attachments[i].name), row), 1);
+                auto* remove = new QToolButton(row);
+                remove->setText("×");
+                remove->setToolTip(pick("Remover anexo", "添付を削除"));
+                layout->addWidget(remove);
+                QObject::connect(remove, &QToolButton::clicked, frame, [=] {
+                    if (frame->busy()) return;
+                    state->attachments.erase(state->attachments.begin() + static_cast<long>(i));
+                    QMetaObject::invokeMethod(frame, [=] { (*listAttachments)(); }, Qt::QueuedConnection);
+                });
+                attachmentList->addWidget(row);
+            }
+        };
+        (*listAttachments)();
+        const auto attach = [=](bool picture) {
+            if (frame->busy()) return;
+            const QString path = picture
+                ? QFileDialog::getOpenFileName(frame, QString(), QString(), "Images (*.png *.jpg *.jpeg)")
+                : QFileDialog::getOpenFileName(frame, QString(), QString(), "PDF (*.pdf)");
+            if (path.isEmpty()) return;
+            try {
+                state->attachments.push_back(attachmentOf(path, picture, state->attachments));
+                (*listAttachments)();
+            } catch (const core::FormatException& e) {
+                frame->setError(qs(app::tr(e.message())));
+            } catch (const std::exception&) {
+                frame->setError(pick("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
+                                     "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。"));
+            }
+        };
+        QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });
+        QObject::connect(pdf, &QPushButton::clicked, frame, [=] { attach(false); });
+        frame->input("notes", pick("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
+                     {.max = 2000, .value = value(state->notes)});
+
+        QCheckBox* opening = nullptr;
+        QCheckBox* recordPayment = nullptr;
+        QLabel* businessNote = nullptr;
+        QWidget* purchaseHeading = nullptr;
+        QPushButton* purchaseDateButton = nullptr;
+        QCheckBox* onCredit = nullptr;
+        QComboBox* account = nullptr;
+        QLabel* accountLabel = nullptr;
+        QPushButton* firstDueButton = nullptr;
+        if (fresh) {
+            opening = switchRow(pick("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
+                                pick("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
+                                     "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
+                                frame);
+            opening->setObjectName("vehicle-opening");
+            businessNote = note(pick("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
+                                     "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
+                                frame);
+            frame->body()->addWidget(businessNote);
+            recordPayment = switchRow(pick("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
+                                      pick("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
+                                      frame);
+            recordPayment->setChecked(true);
+            frame->input("openingBasis", pick("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
+                         {.max = 12, .money = true, .required = true});
+            frame->input("openingYear", pick("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
+                         {.max = 4, .money = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
+            purchaseHeading = note(pick("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
+            purchaseHeading->setStyleSheet("font-weight:bold;");
+            frame->body()->addWidget(purchaseHeading);
+            frame->input("price", pick("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
+            frame->input("seller", qs(app::tr("Nome do fornecedor")));
+            purchaseDateButton = frame->dateButton(pick("Data de compra / entrada no estoque", "仕入・入庫日"), purchaseDate);
+            onCredit = switchRow(pick("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
+            accountLabel = note(pick("Conta do pagamento", "支払口座"), frame);
+            frame->body()->addWidget(accountLabel);
+            account = accountChoice(book, false, frame);
+            tieCreditCard(account, onCredit, book);
+            frame->input("deposit", pick("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+            frame->input("parts", pick("Número de parcelas", "支払回数"), {.max = 3, .money = true, .value = "1"});
+            firstDueButton = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), firstDue, true);
+        } else {
+            purpose->setEnabled(false);
+        }
+        frame->body()->addStretch(1);
+
+        const auto refresh = [=] {
+            if (!fresh) {
+                purpose->setEnabled(false);
+                return;
+            }
+            const auto chosen = VehiclePurpose(purpose->currentData().toInt());
+            const bool resale = chosen == VehiclePurpose::resale;
+            const bool buying = resale && !opening->isChecked();
+            opening->setVisible(resale);
+            businessNote->setVisible(chosen == VehiclePurpose::business);
+            recordPayment->setVisible(chosen == VehiclePurpose::business);
+            frame->showInput("openingBasis", resale && opening->isChecked());
+            frame->showInput("openingYear", resale && opening->isChecked());
+            purchaseHeading->setVisible(buying);
+            frame->showInput("price", buying);
+            frame->showInput("seller", buying);
+            purchaseDateButton->setVisible(buying);
+            onCredit->setVisible(buying);
+            accountLabel->setVisible(buying);
+            account->setVisible(buying);
+            frame->showInput("deposit", buying && onCredit->isChecked());
+            frame->showInput("parts", buying && onCredit->isChecked());
+            firstDueButton->setVisible(buying && onCredit->isChecked());
+        };
+        QObject::connect(purpose, &QComboBox::currentIndexChanged, frame, refresh);
+        if (fresh) {
+            QObject::connect(opening, &QCheckBox::toggled, frame, refresh);
+            QObject::connect(onCredit, &QCheckBox::toggled, frame, refresh);
+        }
+        refresh();
+
+        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &dialog] {
+            bool done = false;
+            frame->perform([&] {
+                Vehicle vehicle = *state;
+                vehicle.name = frame->text("name");
+                vehicle.chassis = frame->text("chassis");
+                vehicle.plate = frame->text("plate");
+                vehicle.year = frame->text("year");
+                vehicle.mileage = frame->number("mileage");
+                vehicle.purpose = VehiclePurpose(purpose->currentData().toInt());
+                vehicle.condition = VehicleCondition(condition->currentData().toInt());
+                vehicle.document = VehicleDocument(document->currentData().toInt());
+                vehicle.source = frame->text("source");
+                vehicle.lot = frame->text("lot");
+                vehicle.documentReference = frame->text("doc");
+                vehicle.notes = frame->text("notes");
+                if (!fresh) {
+                    VehicleLedger(ledger).saveVehicle(vehicle);
+                } else if (vehicle.purpose == VehiclePurpose::business) {
+                    if (!editVehicleAsset(frame, ledger, vehicle, false, recordPayment->isChecked())) return;
+                } else if (vehicle.purpose == VehiclePurpose::resale && opening->isChecked()) {
+                    VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, frame->number("openingBasis"),
+                                                                static_cast<int>(frame->number("openingYear")));
+                } else if (vehicle.purpose == VehiclePurpose::resale) {
+                    const std::int64_t price = frame->number("price");
+                    const bool credit = onCredit->isChecked();
+                    const std::int64_t parts = credit ? frame->number("parts") : 1;
+                    const std::int64_t deposit = credit ? frame->number("deposit") : 0;
+                    if (price < 1 || parts < 1 || parts > 120 || price < parts || price < deposit ||
+                        *firstDue < core::startOfLocalDay(*purchaseDate)) {
+                        throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
+                    }
+                    Entry purchase;
+                    purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
+                    purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
+                    purchase.amount = price;
+                    purchase.date = *purchaseDate;
+                    if (!frame->text("seller").empty()) purchase.contact = frame->text("seller");
+                    purchase.category = "仕入金額";
+                    purchase.activityId = "vehicle-purchase";
+                    purchase.usage = Usage::commercial;
+                    purchase.accountId = chosenId(account);
+                    purchase.cashMovement = !credit;
+                    if (credit) purchase.dueDates = monthlyDueDates(*firstDue, static_cast<int>(parts));
+                    purchase.vehicleId = vehicle.id;
+                    purchase.vehicleKind = "purchase";
+                    purchase.vehicleStockCost = true;
+                    std::map<std::string, std::int64_t> deposits;
+                    if (deposit >= 1) deposits[purchase.id] = deposit;
+                    VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
+                } else {
+                    VehicleLedger(ledger).saveVehicle(vehicle);
+                }
+                done = true;
+            });
+            if (done) closeDialog(dialog, qs(state->id));
+        });
+        return frame;
+    });
+    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
+    return answer.toString().toStdString();
+}
+
+bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, const std::string& kind,
+                              const FinanceBook& book, const std::vector<Entry>& entries) {
+    const bool income = kind == "sale" || kind == "service" || kind == "disposal";
+    const bool sold = !VehicleAccount(vehicle, entries).sales().empty();
+    const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        auto* frame = new VehicleFormFrame(dialog, &dialog);
+        frame->setObjectName("vehicle-operation-form");
+        const QString title = kind == "purchase" ? pick("Registrar compra", "仕入を登録")
+            : kind == "disposal"                 ? pick("Registrar baixa de estoque", "在庫除却を登録")
+            : kind == "sale"                     ? pick("Registrar venda / troca", "販売・下取りを登録")
+            : kind == "service"                  ? pick("Registrar serviço / receita", "作業売上を登録")
+                                                 : pick("Adicionar gasto", "費用を追加");
+        dialog.setWindowTitle(title);
+        auto* heading = note(qs(vehicle.name), frame);
+        heading->setStyleSheet("font-size:16px;font-weight:600;");
+        frame->body()->addWidget(heading);
+        struct State {
+            std::string id;
+            std::string tradeId;
+            core::DateTime date = core::DateTime::nowLocal();
+            core::DateTime firstDue = core::DateTime::nowLocal();
+            std::string costKind = "parts";
+            std::string expenseCategory = "仕入金額";
+        };
+        auto* state = new State;
+        state->id = VehicleLedger::vehicleOperationId(vehicle.id, kind);
+        state->tradeId = VehicleLedger::newVehicleId();
+        QObject::connect(frame, &QObject::destroyed, [state] { delete state; });
+        const bool resale = vehicle.purpose == VehiclePurpose::resale;
+
+        QComboBox* costKind = nullptr;
+        QCheckBox* stock = nullptr;
+        QLabel* categoryLabel = nullptr;
+        QComboBox* category = nullptr;
+        if (kind == "cost") {
+            frame->body()->addWidget(note(pick("Tipo de gasto", "費用の種類"), frame));
+            costKind = new QComboBox(frame);
+            costKind->setObjectName("vehicle-cost-kind");
+            for (const VehicleCostKind& k : vehicleCostKinds()) costKind->addItem(qs(k.label()), qs(k.id));
+            frame->body()->addWidget(costKind);
+            frame->lock(costKind);
+            stock = switchRow(pick("Somar ao custo do estoque", "在庫原価に加算"),
+                              pick("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
+                                   "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
+                              frame);
+            stock->setObjectName("vehicle-stock-cost");
+            stock->setChecked(resale && !sold);
+            stock->setVisible(resale);
+            categoryLabel = note(qs(app::tr("Classificação fiscal")), frame);
+            frame->body()->addWidget(categoryLabel);
+            category = new QComboBox(frame);
+            category->setObjectName("vehicle-expense-category");
+            for (const auto& [key, portuguese] : categoriesFor(false)) {
+                const std::optional<std::string> label = ntaLabel(key);
+                category->addItem(qs(label ? *label : bilingual(key, portuguese)), qs(key));
+            }
+            category->setCurrentIndex(category->findData(qs(state->expenseCategory)));
+            frame->body()->addWidget(category);
+            frame->lock(category);
+            frame->body()->addWidget(note(pick("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
+                                               "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
+                                          frame));
+        }
+        if (kind == "disposal") {
+            frame->body()->addWidget(note(pick("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
+                                               "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
+                                          frame));
+        }
+        const std::string initial = kind == "cost" ? vehicleCostKinds().front().label()
+            : kind == "purchase"                   ? AppLanguage::pick("Compra", "仕入")
+            : kind == "sale"                       ? AppLanguage::pick("Venda", "販売")
+                                                   : AppLanguage::pick("Serviço", "作業");
+        // The stored description is this text, " • " and the vehicle's name:
+        // the field leaves room for the name, so a valid form always saves.
+        const std::size_t suffix = core::utf16Length(" • " + vehicle.name);
+        const int room = static_cast<int>(std::min<std::size_t>(120, kMaxStoredDescription - suffix));
+        frame->input("description", pick("Descrição / comprovante", "内容・証憑"), {.max = room, .required = true, .value = qs(initial)});
+        frame->input("amount", pick("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
+        frame->input("contact", qs(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
+        frame->dateButton(kind == "sale" ? pick("Data da venda / entrega", "販売・引渡日") : qs(app::tr("Data")), &state->date);
+        QCheckBox* tradeIn = nullptr;
+        QLabel* tradeNote = nullptr;
+        if (kind == "sale") {
+            tradeIn = switchRow(pick("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
+            tradeIn->setObjectName("vehicle-trade-in");
+            frame->input("tradeName", pick("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
+            frame->input("tradeChassis", pick("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
+            frame->input("tradePlate", pick("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
+            frame->input("tradeValue", pick("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
+            tradeNote = note(pick("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
+                                  "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
+                             frame);
+            frame->body()->addWidget(tradeNote);
+        }
+        QCheckBox* onCredit = switchRow(pick("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
+        onCredit->setObjectName("vehicle-on-credit");
+        frame->body()->addWidget(note(pick("Conta do pagamento / recebimento", "支払・入金口座"), frame));
+        QComboBox* account = accountChoice(book, income, frame);
+        tieCreditCard(account, onCredit, book);
+        frame->input("deposit", pick("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+        frame->input("parts", pick("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .money = true, .value = "1"});
+        QPushButton* firstDue = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
+        frame->body()->addStretch(1);
+
+        const auto refresh = [=] {
+            if (tradeIn) {
+                for (const char* key : {"tradeName", "tradeChassis", "tradePlate", "tradeValue"}) frame->showInput(key, tradeIn->isChecked());
+                tradeNote->setVisible(tradeIn->isChecked());
+            }
+            frame->showInput("deposit", onCredit->isChecked());
+            frame->showInput("parts", onCredit->isChecked());
+            firstDue->setVisible(onCredit->isChecked());
+            if (category) {
+                category->setVisible(!stock->isChecked());
+                categoryLabel->setVisible(!stock->isChecked());
+                category->setCurrentIndex(category->findData(qs(state->expenseCategory)));
+            }
+        };
+        if (costKind) {
+            QObject::connect(costKind, &QComboBox::currentIndexChanged, frame, [=] {
+                const VehicleCostKind* chosen = findVehicleCostKind(costKind->currentData().toString().toStdString());
+                if (!chosen) return;
+                state->costKind = std::string(chosen->id);
+                state->expenseCategory = std::string(chosen->account);
+                stock->setChecked(chosen->stockCost && resale && !sold);
+                refresh();
+            });
+            QObject::connect(stock, &QCheckBox::toggled, frame, refresh);
+            QObject::connect(category, &QComboBox::activated, frame,
+                             [=] { state->expenseCategory = category->currentData().toString().toStdString(); });
+        }
+        if (tradeIn) QObject::connect(tradeIn, &QCheckBox::toggled, frame, refresh);
+        QObject::connect(onCredit, &QCheckBox::toggled, frame, refresh);
+        refresh();
+
+        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &dialog] {
+            bool done = false;
+            frame->perform([&] {
+                const bool trading = tradeIn && tradeIn->isChecked();
+                const bool credit = onCredit->isChecked();
+                const std::int64_t amount = frame->number("amount");
+                const std::int64_t tradeValue = trading ? frame->number("tradeValue") : 0;
+                const std::int64_t deposit = credit ? frame->number("deposit") : 0;
+                const std::int64_t parts = credit ? frame->number("parts") : 0;
+                const std::int64_t balance = amount - tradeValue;
+                const bool valid = amount >= (kind == "disposal" ? 0 : 1) && (!trading || (tradeValue >= 1 && tradeValue <= amount)) &&
+                                   deposit >= 0 && deposit <= balance &&
+                                   (!credit || (parts >= 1 && parts <= 120 && parts <= balance &&
+                                                !(state->firstDue < core::startOfLocalDay(state->date))));
+                if (!valid) {
+                    throw Refusal::picked("Confira valor, troca, entrada e vencimentos.", "金額・下取り・頭金・支払期日を確認してください。");
+                }
+                const bool stockCost = kind == "purchase" || (kind == "cost" && stock->isChecked());
+                std::optional<std::string> group;
+                if (trading) group = core::wifiFingerprint("trade:" + state->id).substr(0, 32);
+                Entry entry;
+                entry.id = state->id;
+                entry.description = frame->text("description") + " • " + vehicle.name;
+                entry.amount = amount;
+                entry.isIncome = income;
+                entry.date = state->date;
+                if (!frame->text("contact").empty()) entry.contact = frame->text("contact");
+                entry.category = income ? "売上（収入）金額" : stockCost ? "仕入金額" : state->expenseCategory;
+                if (kind == "sale") entry.activityId = "vehicle-sale";
+                else if (kind == "service" || kind == "disposal") entry.activityId = "vehicle-service";
+                else if (kind == "purchase") entry.activityId = "vehicle-purchase";
+                else if (stockCost) entry.activityId = "vehicle-stock-cost";
+                entry.usage = Usage::commercial;
+                entry.accountId = chosenId(account);
+                entry.cashMovement = !credit;
+                if (credit) entry.dueDates = monthlyDueDates(state->firstDue, static_cast<int>(parts));
+                entry.accountAmount = balance;
+                entry.vehicleId = vehicle.id;
+                entry.vehicleKind = kind;
+                entry.vehicleStockCost = stockCost;
+                entry.tradeGroup = group;
+                std::vector<Entry> operations{entry};
+                std::vector<Vehicle> vehicles;
+                if (trading) {
+                    Vehicle taken;
+                    taken.id = state->tradeId;
+                    taken.name = frame->text("tradeName");
+                    taken.chassis = frame->text("tradeChassis");
+                    taken.plate = frame->text("tradePlate");
+                    taken.purpose = VehiclePurpose::resale;
+                    taken.condition = VehicleCondition::preparing;
+                    taken.source = AppLanguage::pick("Recebido em troca", "下取り");
+                    taken.notes = vehicle.name + " • " + vehicle.chassis;
+                    Entry purchase;
+                    purchase.id = VehicleLedger::vehicleOperationId(taken.id, "purchase");
+                    purchase.description = AppLanguage::pick("Compra em troca", "下取り仕入") + " • " + taken.name;
+                    purchase.amount = tradeValue;
+                    purchase.date = state->date;
+                    purchase.contact = entry.contact;
+                    purchase.category = "仕入金額";
+                    purchase.activityId = "vehicle-purchase";
+                    purchase.usage = Usage::commercial;
+                    purchase.cashMovement = true;
+                    purchase.accountAmount = 0;
+                    purchase.vehicleId = taken.id;
+                    purchase.vehicleKind = "purchase";
+                    purchase.vehicleStockCost = true;
+                    purchase.tradeGroup = group;
+                    operations.push_back(purchase);
+                    vehicles.push_back(taken);
+                }
+                std::map<std::string, std::int64_t> deposits;
+                if (deposit >= 1) deposits[entry.id] = deposit;
+                VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
+                done = true;
+            });
+            if (done) closeDialog(dialog, true);
+        });
+        return frame;
+    });
+    return answer.isValid() && answer.toBool();
+}
+
+} // namespace app

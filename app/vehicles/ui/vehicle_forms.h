@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/store/entry.h"
+#include "app/store/finance.h"
+#include "app/store/vehicles.h"
+
+class QWidget;
+
+namespace app {
+
+class Ledger;
+
+// Registers a new vehicle (with its purchase, opening stock or asset) or
+// edits one; the saved vehicle's id, none when cancelled.
+std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
+                                           const std::optional<Vehicle>& vehicle);
+
+// Records one operation of a vehicle ("purchase", "cost", "sale", "service"
+// or "disposal"; a sale may take a vehicle in trade). True when it saved.
+bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, const std::string& kind,
+                              const FinanceBook& book, const std::vector<Entry>& entries);
+
+} // namespace app

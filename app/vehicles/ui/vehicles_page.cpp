@@ -1,0 +1,631 @@
+#include "app/vehicles/ui/vehicles_page.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include "app/books/classifications.h"
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/notices.h"
+#include "app/shell/ui/pdf_document.h"
+#include "app/store/ledger.h"
+#include "app/vehicles/mileage.h"
+#include "app/vehicles/ui/vehicle_forms.h"
+#include "app/vehicles/ui/vehicle_lifecycle_ui.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_lifecycle.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
+QString t(std::string_view pt) { return qs(app::tr(pt)); }
+
+QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
+    auto* label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!style.isEmpty()) label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* money(const QString& label, std::int64_t amount, QWidget* parent) {
+    return text(label + ": " + qs(yen(amount)), parent,
+                amount < 0 ? "font-weight:600;color:#C62828;" : "font-weight:600;");
+}
+
+bool isSold(const VehicleAccount& account) { return !account.sales().empty(); }
+
+bool hasPurchaseLike(const VehicleAccount& account) {
+    return std::any_of(account.entries().begin(), account.entries().end(),
+                       [](const Entry& e) { return isPurchaseLike(e.vehicleKind.value_or("")); });
+}
+
+// The current year and every entry's year, newest first.
+std::vector<int> yearsOf(const std::vector<Entry>& entries) {
+    std::set<int> years{core::DateTime::nowLocal().year()};
+    for (const Entry& entry : entries) years.insert(entry.date.toLocal().year());
+    return {years.rbegin(), years.rend()};
+}
+
+QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* button : buttons) layout->addWidget(button);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+struct VehiclesPage::Loaded {
+    std::string fingerprint;
+    bool changed = false;
+    bool failed = false;
+    std::vector<Vehicle> vehicles;
+    std::vector<Entry> entries;
+    FinanceBook book;
+};
+
+struct VehiclesPage::Pending {
+    QFutureWatcher<std::shared_ptr<Loaded>> watcher;
+};
+
+VehiclesPage::VehiclesPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent)
+    : QWidget(parent), ledger_(ledger), onChanged_(std::move(onChanged)), year_(core::DateTime::nowLocal().year()),
+      pending_(std::make_unique<Pending>()) {
+    setObjectName("vehicles-page");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    content_ = new QVBoxLayout(body);
+    content_->setContentsMargins(20, 20, 20, 40);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<Loaded>>::finished, this,
+            [this] { take(pending_->watcher.result()); });
+    poll_ = new QTimer(this);
+    poll_->setInterval(3000);
+    connect(poll_, &QTimer::timeout, this, &VehiclesPage::reload);
+    poll_->start();
+    language_ = new LanguageScope(this, [this] { rebuild(); });
+    rebuild();
+    reload();
+}
+
+VehiclesPage::~VehiclesPage() { pending_->watcher.waitForFinished(); }
+
+void VehiclesPage::reload() {
+    if (reloading_) return;
+    reloading_ = true;
+    // Inputs copied in, the result copied out: the worker shares nothing
+    // with the page but the ledger, whose calls are safe on any thread.
+    pending_->watcher.setFuture(QtConcurrent::run([&ledger = ledger_, last = fingerprint_] {
+        auto loaded = std::make_shared<Loaded>();
+        try {
+            const RecordSet records = ledger.backupRecords();
+            core::Json map = core::Json::object();
+            for (const auto& [name, text] : records) map[name] = text;
+            loaded->fingerprint = core::wifiFingerprint(core::compactJson(map));
+            if (last == loaded->fingerprint) return loaded;
+            loaded->vehicles = VehicleLedger(ledger).readVehicles();
+            loaded->entries = ledger.readEntries();
+            loaded->book = ledger.readFinance(loaded->entries);
+            loaded->changed = true;
+        } catch (...) {
+            loaded->failed = true;
+        }
+        return loaded;
+    }));
+}
+
+void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
+    reloading_ = false;
+    if (loaded->failed) {
+        loading_ = false;
+        error_ = pick("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
+                      "台帳を更新できませんでした。保存済みのデータは保持されています。");
+        rebuild();
+    } else if (loaded->changed) {
+        vehicles_ = std::move(loaded->vehicles);
+        entries_ = std::move(loaded->entries);
+        book_ = std::move(loaded->book);
+        fingerprint_ = loaded->fingerprint;
+        loading_ = false;
+        error_.clear();
+        rebuild();
+    }
+    emit reloaded();
+}
+
+void VehiclesPage::changed() {
+    // Runs after the action that asked for it has returned: the rebuild
+    // replaces the very button whose click is still being handled.
+    QMetaObject::invokeMethod(this, [this] {
+        fingerprint_.reset();
+        if (reloading_) {
+            pending_->watcher.waitForFinished();
+            take(pending_->watcher.result());
+            fingerprint_.reset();
+        }
+        reload();
+        if (onChanged_) onChanged_();
+    }, Qt::QueuedConnection);
+}
+
+void VehiclesPage::waitForReload() {
+    pending_->watcher.waitForFinished();
+    QCoreApplication::sendPostedEvents(&pending_->watcher);
+    QCoreApplication::processEvents();
+}
+
+void VehiclesPage::setSearch(const QString& value) {
+    search_ = value;
+    rebuild();
+}
+
+void VehiclesPage::setFilter(const std::string& code) {
+    filter_ = code;
+    rebuild();
+}
+
+void VehiclesPage::select(const std::optional<std::string>& vehicleId) {
+    selected_ = vehicleId;
+    rebuild();
+}
+
+std::vector<Vehicle> VehiclesPage::listed() const {
+    const std::string needle = core::toLowerUnicode(search_.toStdString());
+    std::vector<Vehicle> shown;
+    for (const Vehicle& vehicle : vehicles_) {
+        const std::string hay = core::toLowerUnicode(vehicle.name + " " + vehicle.chassis + " " + vehicle.plate);
+        if (!needle.empty() && hay.find(needle) == std::string::npos) continue;
+        const bool sold = isSold(VehicleAccount(vehicle, entries_));
+        if (filter_ == "stock" && (vehicle.purpose != VehiclePurpose::resale || sold)) continue;
+        if (filter_ == "sold" && !sold) continue;
+        if (filter_ == "customer" && vehicle.purpose != VehiclePurpose::customer) continue;
+        shown.push_back(vehicle);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Vehicle& a, const Vehicle& b) {
+        return core::toUtf16(a.name) < core::toUtf16(b.name);
+    });
+    return shown;
+}
+
+void VehiclesPage::rebuild() {
+    while (QLayoutItem* item = content_->takeAt(0)) {
+        // Out of the page at once (lookups see only the new view), deleted
+        // later: the button whose click rebuilt the page may still be running.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* layout = item->layout()) {
+            while (QLayoutItem* inner = layout->takeAt(0)) {
+                if (QWidget* widget = inner->widget()) {
+                    widget->hide();
+                    widget->setParent(nullptr);
+                    widget->deleteLater();
+                }
+                delete inner;
+            }
+        }
+        delete item;
+    }
+    auto* top = new QHBoxLayout;
+    auto* title = text(pick("Veículos • estoque e fichas", "車両・在庫台帳"), this, "font-size:20px;font-weight:bold;");
+    title->setObjectName("vehicles-title");
+    top->addWidget(title, 1);
+    auto* help = new QToolButton(this);
+    help->setText("?");
+    help->setToolTip(pick("Como usar Veículos", "車両版の使い方"));
+    connect(help, &QToolButton::clicked, this, [this] {
+        showAppDialog(this, [](QDialog& dialog) -> QWidget* {
+            auto* body = new QWidget(&dialog);
+            auto* layout = new QVBoxLayout(body);
+            layout->setSpacing(12);
+            layout->addWidget(text(qs(AppLanguage::siteUrl("/veiculos/manual/")), body));
+            for (const auto& [pt, ja] : std::vector<std::pair<const char*, const char*>>{
+                     {"1. Cadastre o veículo. Para revenda, informe a compra na mesma tela e salve uma vez. Para carro de cliente, escolha Veículo do cliente.",
+                      "1. 車両を登録します。販売用は同じ画面で仕入も入力して一度だけ保存します。お客様の車は「お客様の車両」を選びます。"},
+                     {"2. Na ficha, use Adicionar gasto para peças, funilaria, pintura, frete e taxas. Custos de aquisição e preparação diretamente atribuíveis ao veículo ainda não vendido podem compor o estoque. Despesas do período ficam separadas.",
+                      "2. 台帳の「費用を追加」で部品、板金、塗装、運賃、手数料を登録します。未販売車両の取得・販売準備に直接必要な費用は在庫原価、当期費用は別に扱います。"},
+                     {"3. Registre a venda pelo preço total e a data da entrega. Se recebeu outro carro na troca, informe o valor atribuído a ele: o app cria a ficha e a compra desse carro, sem repetir a venda nem movimentar dinheiro que não recebeu.",
+                      "3. 販売総額と引渡日を登録します。下取り車がある場合は評価額を入力します。下取り車の台帳と仕入を作成し、売上の重複や架空の入金を防ぎます。"},
+                     {"4. Para parcelas, informe entrada, conta, quantidade e primeiro vencimento. Depois quite em Contas e pagamentos, sem lançar nova receita ou despesa. Juros e tarifas têm natureza própria e não devem ser somados ao principal como outra compra.",
+                      "4. 分割払いは頭金、口座、回数、初回期日を入力します。その後「口座・支払い」で決済し、収入・費用を再登録しません。利息や手数料は元本と区別します。"},
+                     {"5. Estoque das fichas é levado automaticamente aos demonstrativos branco e azul. Nos ajustes de estoque, informe apenas outros estoques, como peças ainda não consumidas, sem repetir os carros. O balanço azul também inclui o estoque das fichas.",
+                      "5. 車両在庫は白色・青色の参考帳票に自動反映されます。在庫の手入力欄には未使用部品など車両以外の在庫だけを入力します。青色の貸借対照表にも車両在庫が反映されます。"},
+                     {"6. Baixa documental e baixa do estoque são diferentes. Use Baixa de estoque somente para uma saída total comprovada, sem valor recuperável remanescente. Veículo de uso da empresa e equipamentos continuam em Bens e depreciação.",
+                      "6. 登録の抹消と在庫除却は別です。在庫除却は残存回収価値のない証憑付きの全額払出しに限ります。自社使用車両や設備は「資産・減価償却」で管理します。"},
+                     {"Reciclagem, valores de terceiros, exportação, consumo e operações especiais exigem tratamento próprio; a ficha não substitui a conferência fiscal aplicável.",
+                      "リサイクル預託金、立替金、輸出、消費税等の特殊取引には個別の処理が必要です。台帳は適用税務の確認に代わるものではありません。"}}) {
+                layout->addWidget(text(pick(pt, ja), body));
+            }
+            auto* close = new QPushButton(t("Fechar"), body);
+            QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+            body->setMinimumWidth(620);
+            return dialogContent(dialog, pick("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), body, {close});
+        });
+    });
+    top->addWidget(help);
+    content_->addLayout(top);
+    if (loading_) {
+        content_->addWidget(text(QStringLiteral("…"), this));
+        content_->addStretch(1);
+        return;
+    }
+    if (!error_.isEmpty()) content_->addWidget(text(error_, this, "color:#C62828;"));
+    const auto found = std::find_if(vehicles_.begin(), vehicles_.end(),
+                                    [this](const Vehicle& v) { return selected_ && v.id == *selected_; });
+    if (found != vehicles_.end()) {
+        card(*found);
+    } else {
+        listView();
+    }
+    content_->addStretch(1);
+}
+
+void VehiclesPage::listView() {
+    content_->addWidget(text(pick("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
+                                  "同じ台帳に仕入・費用・販売を登録します。各取引は履歴と口座に一度だけ反映されます。"),
+                             this));
+    auto* add = new QPushButton("+ " + pick("Cadastrar veículo", "車両を登録"), this);
+    add->setObjectName("vehicles-add");
+    connect(add, &QPushButton::clicked, this, [this] {
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, std::nullopt);
+        if (!id) return;
+        selected_ = id;
+        changed();
+    });
+    content_->addWidget(wrapRow({add}, this));
+    content_->addWidget(text(pick("Veículos usados pela empresa, máquinas, equipamentos, ferramentas, móveis e utensílios continuam em Menu → Bens e depreciação.",
+                                  "自社使用車両、機械、設備、工具、家具・備品は、メニューの「資産・減価償却」で管理します。"),
+                             this));
+    auto* yearRow = new QHBoxLayout;
+    yearRow->addWidget(text(t("Ano"), this));
+    auto* year = new QComboBox(this);
+    year->setObjectName("vehicles-year");
+    for (int y : yearsOf(entries_)) year->addItem(QString::number(y), y);
+    year->setCurrentIndex(std::max(0, year->findData(year_)));
+    connect(year, &QComboBox::activated, this, [this, year] {
+        year_ = year->currentData().toInt();
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    yearRow->addWidget(year);
+    yearRow->addStretch(1);
+    content_->addLayout(yearRow);
+    const core::DateTime yearEnd = core::DateTime::local(year_ + 1, 1, 1).addMicroseconds(-1);
+    auto* stock = money(pick("Estoque das fichas em", "台帳在庫") + " 31/12/" + QString::number(year_),
+                        vehicleInventory(entries_, yearEnd), this);
+    stock->setObjectName("vehicles-stock");
+    content_->addWidget(stock);
+    content_->addWidget(text(pick("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
+                                  "この在庫は申告参考帳票に自動加算されます。手入力の調整額に重複入力しないでください。"),
+                             this));
+    auto* search = new QLineEdit(search_, this);
+    search->setObjectName("vehicles-search");
+    search->setPlaceholderText(pick("Buscar modelo, chassi ou placa", "車名・車台番号・登録番号で検索"));
+    connect(search, &QLineEdit::textEdited, this, [this](const QString& value) {
+        search_ = value;
+        QMetaObject::invokeMethod(this, [this] {
+            rebuild();
+            if (auto* field = findChild<QLineEdit*>("vehicles-search")) {
+                field->setFocus();
+                field->setCursorPosition(static_cast<int>(field->text().size()));
+            }
+        }, Qt::QueuedConnection);
+    });
+    content_->addWidget(search);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(text(pick("Mostrar", "表示"), this));
+    auto* filter = new QComboBox(this);
+    filter->setObjectName("vehicles-filter");
+    filter->addItem(pick("Todas as fichas", "すべて"), "all");
+    filter->addItem(pick("Em estoque", "在庫"), "stock");
+    filter->addItem(pick("Vendidos / baixados", "販売・除却済み"), "sold");
+    filter->addItem(pick("Veículos de clientes", "お客様の車両"), "customer");
+    filter->setCurrentIndex(std::max(0, filter->findData(qs(filter_))));
+    connect(filter, &QComboBox::activated, this, [this, filter] {
+        filter_ = filter->currentData().toString().toStdString();
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    filterRow->addWidget(filter);
+    filterRow->addStretch(1);
+    content_->addLayout(filterRow);
+    const std::vector<Vehicle> shown = listed();
+    if (shown.empty()) content_->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), this));
+    for (const Vehicle& vehicle : shown) {
+        const VehicleAccount account(vehicle, entries_);
+        QString status = qs(conditionLabel(vehicle.condition));
+        if (isSold(account)) {
+            const bool disposed = std::any_of(account.entries().begin(), account.entries().end(),
+                                              [](const Entry& e) { return e.vehicleKind == "disposal"; });
+            status = disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
+        }
+        auto* row = new QPushButton(this);
+        row->setObjectName("vehicles-row");
+        row->setStyleSheet("text-align:left;padding:8px;");
+        row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
+                     qs(purposeLabel(vehicle.purpose)) + " • " + status + "   →");
+        connect(row, &QPushButton::clicked, this, [this, id = vehicle.id] {
+            selected_ = id;
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        content_->addWidget(row);
+    }
+}
+
+void VehiclesPage::card(const Vehicle& vehicle) {
+    const VehicleAccount account(vehicle, entries_);
+    auto* back = new QPushButton("← " + pick("Todas as fichas", "すべての台帳"), this);
+    back->setObjectName("vehicle-back");
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        selected_.reset();
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    content_->addWidget(wrapRow({back}, this));
+    auto* name = text(qs(vehicle.name), this, "font-size:24px;font-weight:bold;");
+    name->setObjectName("vehicle-name");
+    content_->addWidget(name);
+    content_->addWidget(text(qs(vehicle.chassis + "  " + vehicle.plate + "  " + vehicle.year + "  " +
+                                formatMileage(std::to_string(vehicle.mileage)) + " km"),
+                             this));
+    content_->addWidget(text(qs(purposeLabel(vehicle.purpose)), this));
+    const bool undoable = !vehicle.events.empty() &&
+                          core::stringAt(vehicle.events.back(), "kind") == std::optional<std::string>("purposeChange");
+    if (undoable) {
+        auto* undo = new QPushButton(pick("Desfazer última mudança", "直前の用途変更を取り消す"), this);
+        undo->setObjectName("vehicle-undo");
+        connect(undo, &QPushButton::clicked, this, [this, vehicle] {
+            confirmAndRun(pick("Desfazer a última mudança de finalidade?", "直前の用途変更を取り消しますか？"),
+                          [this, vehicle] { VehicleLifecycle(ledger_).undoVehiclePurpose(vehicle); });
+        });
+        content_->addWidget(wrapRow({undo}, this));
+    }
+    for (const core::Json& event : vehicle.events) {
+        const std::optional<core::DateTime> date = core::DateTime::tryParse(core::stringAt(event, "date").value_or(""));
+        content_->addWidget(text(qs((date ? reportDate(*date) : std::string()) + " • " +
+                                    core::stringAt(event, "note").value_or("") + " • " +
+                                    yen(core::intAt(event, "basis").value_or(0))),
+                                 this));
+    }
+    if (vehicle.purpose == VehiclePurpose::personal) {
+        content_->addWidget(text(pick("Ficha particular: não integra estoque nem depreciação profissional. Use Alterar finalidade quando passar à atividade.",
+                                      "私用車の台帳です。在庫・事業用減価償却には含みません。事業に転用する際は用途を変更してください。"),
+                                 this));
+    }
+    content_->addWidget(text(qs(conditionLabel(vehicle.condition) + " • " + documentLabel(vehicle.document)), this));
+    if (!vehicle.source.empty()) {
+        content_->addWidget(text(pick("Origem / leilão", "仕入先・オークション") + ": " + qs(vehicle.source + " " + vehicle.lot), this));
+    }
+    if (!vehicle.documentReference.empty()) {
+        content_->addWidget(text(pick("Documento / comprovante", "書類・証憑") + ": " + qs(vehicle.documentReference), this));
+    }
+    if (!vehicle.notes.empty()) content_->addWidget(text(qs(vehicle.notes), this));
+    for (const VehicleAttachment& attachment : vehicle.attachments) {
+        auto* row = new QWidget(this);
+        row->setObjectName("vehicle-attachment");
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* open = new QPushButton((attachment.mime == "application/pdf" ? "📄 " : "🖼 ") + qs(attachment.name), row);
+        open->setFlat(true);
+        connect(open, &QPushButton::clicked, this, [this, attachment] {
+            const core::Bytes bytes = attachment.bytes();
+            const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            if (attachment.mime == "application/pdf") {
+                printPdf(data, qs(attachment.name), this);
+                return;
+            }
+            showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+                auto* area = new QScrollArea(&dialog);
+                area->setFixedSize(700, 400);
+                auto* picture = new QLabel(area);
+                QImage image;
+                image.loadFromData(data);
+                picture->setPixmap(QPixmap::fromImage(image));
+                area->setWidget(picture);
+                auto* close = new QPushButton(t("Fechar"), &dialog);
+                QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+                return dialogContent(dialog, qs(attachment.name), area, {close});
+            });
+        });
+        layout->addWidget(open, 1);
+        auto* save = new QToolButton(row);
+        save->setText("⬇");
+        save->setToolTip(pick("Salvar uma cópia do anexo", "添付ファイルを保存"));
+        connect(save, &QToolButton::clicked, this, [this, attachment] {
+            try {
+                const core::Bytes bytes = attachment.bytes();
+                saveDocument(attachment.name, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+            } catch (const std::exception&) {
+                notice(pick("Não foi possível salvar o anexo.", "添付ファイルを保存できませんでした。"));
+            }
+        });
+        layout->addWidget(save);
+        content_->addWidget(row);
+    }
+    const auto button = [this](const QString& label, const char* objectName, std::function<void()> action) {
+        auto* b = new QPushButton(label, this);
+        b->setObjectName(objectName);
+        connect(b, &QPushButton::clicked, this, std::move(action));
+        return b;
+    };
+    std::vector<QPushButton*> actions{button(pick("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, vehicle);
+        if (!id) return;
+        selected_ = id;
+        changed();
+    })};
+    if (vehicle.purpose != VehiclePurpose::customer) {
+        actions.push_back(button(pick("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
+            if (showVehiclePurposeChange(this, ledger_, vehicle)) changed();
+        }));
+    }
+    if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
+        actions.push_back(button(pick("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
+            try {
+                if (editVehicleAsset(this, ledger_, vehicle)) changed();
+            } catch (const std::exception&) {
+                // The books could not be read: the card stays as it was.
+            }
+        }));
+    }
+    content_->addWidget(wrapRow(actions, this));
+
+    auto* figures = new QFrame(this);
+    figures->setObjectName("vehicle-figures");
+    figures->setFrameShape(QFrame::StyledPanel);
+    auto* box = new QVBoxLayout(figures);
+    box->addWidget(money(pick("Aquisição / base do estoque", "取得・在庫評価額"), account.purchase(), figures));
+    box->addWidget(money(pick("Outros gastos", "その他の費用"), account.costs(), figures));
+    box->addWidget(money(pick("Vendas / serviços", "販売・作業売上"), account.revenue(), figures));
+    if (account.revenue() > 0) {
+        box->addWidget(money(pick("Margem da ficha, antes das despesas gerais e impostos", "一般経費・税金控除前の台帳利益"),
+                             account.margin(), figures));
+    }
+    std::int64_t payable = 0;
+    std::int64_t receivable = 0;
+    for (const Entry& entry : account.entries()) {
+        if (entry.cashMovement) continue;
+        (entry.isIncome ? receivable : payable) += book_.remaining(entry);
+    }
+    box->addWidget(money(pick("A pagar", "支払残高"), payable, figures));
+    box->addWidget(money(pick("A receber", "回収残高"), receivable, figures));
+    content_->addWidget(figures);
+
+    const bool resale = vehicle.purpose == VehiclePurpose::resale;
+    const bool sold = isSold(account);
+    const bool bought = hasPurchaseLike(account);
+    std::vector<QPushButton*> operations;
+    const auto op = [&](const QString& label, const char* name, const std::string& kind) {
+        operations.push_back(button(label, name, [this, vehicle, kind] { operation(vehicle, kind); }));
+    };
+    if (resale && !bought) op(pick("Registrar compra", "仕入を登録"), "vehicle-op-purchase", "purchase");
+    if (vehicle.purpose != VehiclePurpose::personal) op(pick("Adicionar gasto", "費用を追加"), "vehicle-op-cost", "cost");
+    if (resale && !sold && bought) {
+        op(pick("Registrar venda / troca", "販売・下取りを登録"), "vehicle-op-sale", "sale");
+        op(pick("Baixa de estoque", "在庫除却"), "vehicle-op-disposal", "disposal");
+    }
+    if (vehicle.purpose == VehiclePurpose::customer) {
+        op(pick("Registrar serviço / receita", "作業売上を登録"), "vehicle-op-service", "service");
+    }
+    content_->addWidget(wrapRow(operations, this));
+    content_->addWidget(text(pick("Pagamentos e parcelas são quitados em Menu → Contas e pagamentos. A ficha e o Histórico usam os mesmos lançamentos.",
+                                  "支払いや分割払いの決済はメニューの「口座・支払い」で登録します。台帳と履歴は同じ取引を使用します。"),
+                             this));
+    for (auto entry = account.entries().rbegin(); entry != account.entries().rend(); ++entry) {
+        auto* row = new QFrame(this);
+        row->setObjectName("vehicle-operation");
+        row->setFrameShape(QFrame::StyledPanel);
+        auto* layout = new QHBoxLayout(row);
+        auto* lines = new QVBoxLayout;
+        lines->addWidget(text(qs(entry->description), row, "font-weight:600;"));
+        lines->addWidget(text(qs(reportDate(entry->date) + " • " + entry->contact.value_or("")), row));
+        lines->addWidget(text(qs(categoryLabel(entry->isIncome, entry->category.value_or(""))) + " " +
+                                  (entry->vehicleStockCost ? pick("• Custo de estoque", "・在庫原価") : QString()),
+                              row));
+        layout->addLayout(lines, 1);
+        layout->addWidget(text(qs(yen(entry->amount)), row, "font-weight:600;"));
+        auto* remove = new QToolButton(row);
+        remove->setObjectName("vehicle-operation-delete");
+        remove->setText("🗑");
+        remove->setToolTip(t("Excluir"));
+        connect(remove, &QToolButton::clicked, this, [this, id = entry->id] {
+            confirmAndRun(pick("Excluir operação desta ficha?", "この取引を削除しますか？"),
+                          [this, id] { VehicleLedger(ledger_).deleteVehicleOperation(id); });
+        });
+        layout->addWidget(remove);
+        content_->addWidget(row);
+    }
+    auto* drop = button(pick("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
+        confirmAndRun(pick("Excluir ficha do veículo?", "車両台帳を削除しますか？"),
+                      [this, id] { VehicleLedger(ledger_).deleteVehicle(id); });
+    });
+    drop->setFlat(true);
+    content_->addWidget(wrapRow({drop}, this));
+}
+
+void VehiclesPage::operation(const Vehicle& vehicle, const std::string& kind) {
+    if (showVehicleOperationForm(this, ledger_, vehicle, kind, book_, entries_)) changed();
+}
+
+void VehiclesPage::confirmAndRun(const QString& question, const std::function<void()>& action) {
+    const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* body = text(pick("A exclusão também será sincronizada. Clientes e fornecedores permanecem cadastrados.",
+                               "削除は連携端末にも反映されます。得意先・仕入先の登録は残ります。"),
+                          &dialog);
+        auto* cancel = new QPushButton(t("Cancelar"), &dialog);
+        auto* confirm = new QPushButton(t("Excluir"), &dialog);
+        confirm->setObjectName("vehicles-confirm");
+        confirm->setDefault(true);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, question, body, {cancel, confirm});
+    });
+    if (!answer.isValid() || !answer.toBool()) return;
+    QPointer<VehiclesPage> alive(this);
+    try {
+        action();
+    } catch (const core::FormatException& e) {
+        if (alive) notice(qs(app::tr(e.message())));
+        return;
+    } catch (const std::exception&) {
+        if (alive) notice(pick("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。"));
+        return;
+    }
+    if (alive) changed();
+}
+
+void VehiclesPage::notice(const QString& value) {
+    if (!postNotice(this, value)) QMessageBox::information(this, QString(), value);
+}
+
+void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onChanged) {
+    showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        // As large as the window allows: the page is a screen of its own.
+        if (parent) dialog.resize(parent->window()->size());
+        auto* holder = new QWidget(&dialog);
+        auto* layout = new QVBoxLayout(holder);
+        auto* close = new QPushButton("← " + qs(app::tr("Fechar")), holder);
+        close->setObjectName("vehicles-close");
+        close->setFlat(true);
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        layout->addWidget(close, 0, Qt::AlignLeft);
+        layout->addWidget(new VehiclesPage(ledger, onChanged, holder), 1);
+        return holder;
+    });
+}
+
+} // namespace app

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/store/entry.h"
+#include "app/store/finance.h"
+#include "app/store/vehicles.h"
+
+class QTimer;
+class QVBoxLayout;
+class QLabel;
+
+namespace app {
+
+class Ledger;
+class LanguageScope;
+
+// "Veículos • estoque e fichas": the vehicle records with search and filter,
+// the year-end stock value, and one vehicle card at a time with its figures,
+// purpose changes, attachments and operations. Writes only through the
+// vehicle book's operations and forms; follows changes made elsewhere by a
+// 3-second poll of the records' fingerprint, read off the UI thread.
+class VehiclesPage : public QWidget {
+    Q_OBJECT
+
+public:
+    VehiclesPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent = nullptr);
+    ~VehiclesPage() override;
+
+    // Reads the records again when they changed; a reload asked for while
+    // one runs is dropped (the next tick catches up).
+    void reload();
+    // Forgets the fingerprint and reloads now (after a change made here).
+    void changed();
+    // Waits for a reload in progress (tests).
+    void waitForReload();
+
+    void setSearch(const QString& text);
+    void setFilter(const std::string& code);
+    void select(const std::optional<std::string>& vehicleId);
+    const std::vector<Vehicle>& vehicles() const { return vehicles_; }
+    // The vehicles the list shows, in order.
+    std::vector<Vehicle> listed() const;
+    QString errorText() const { return error_; }
+
+signals:
+    void reloaded();
+
+private:
+    struct Loaded;
+    void take(std::shared_ptr<Loaded> loaded);
+    void rebuild();
+    void listView();
+    void card(const Vehicle& vehicle);
+    void operation(const Vehicle& vehicle, const std::string& kind);
+    void confirmAndRun(const QString& question, const std::function<void()>& action);
+    void notice(const QString& text);
+
+    Ledger& ledger_;
+    std::function<void()> onChanged_;
+    std::vector<Vehicle> vehicles_;
+    std::vector<Entry> entries_;
+    FinanceBook book_;
+    std::optional<std::string> fingerprint_;
+    std::optional<std::string> selected_;
+    QString error_;
+    QString search_;
+    std::string filter_ = "all";
+    int year_ = 0;
+    bool loading_ = true;
+    bool reloading_ = false;
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
+    QTimer* poll_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    LanguageScope* language_ = nullptr;
+};
+
+// Opens the page over the whole window; returns when it closed.
+void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onChanged);
+
+} // namespace app

@@ -1,0 +1,365 @@
+#include "app/vehicles/vehicle_ledger.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/store/contact.h"
+#include "app/store/finance.h"
+#include "app/store/record_folder.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_records.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::int64_t kMaxAmount = 999'999'999'999;
+constexpr std::size_t kMaxDescription = 160;
+
+[[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
+    throw Refusal::picked(portuguese, japanese);
+}
+
+std::string codeOf(const Entry& entry) { return entry.vehicleKind.value_or(""); }
+
+// Reads a vehicle's own JSON back, so a value built in memory meets the
+// same checks as a stored record.
+Vehicle checked(const Vehicle& vehicle) { return Vehicle::fromJson(vehicle.toJson()); }
+
+core::Json withRevision(core::Json record, const core::Json* stored) {
+    record["wifiRevision"] = RecordFolder::newRevision(stored);
+    return record;
+}
+
+bool hasLiveEntryOf(const Ledger& ledger, const std::string& vehicleId) {
+    for (const Entry& entry : ledger.readEntries()) {
+        if (entry.vehicleId == vehicleId) return true;
+    }
+    return false;
+}
+
+std::vector<const Entry*> entriesOf(const std::vector<Entry>& entries, const std::string& vehicleId) {
+    std::vector<const Entry*> found;
+    for (const Entry& entry : entries) {
+        if (entry.vehicleId == vehicleId) found.push_back(&entry);
+    }
+    return found;
+}
+
+core::Json operationRecord(const Entry& entry, const std::optional<std::string>& contact, const core::Json* stored) {
+    core::Json dueDates = core::Json::array();
+    for (const core::DateTime& due : entry.dueDates) dueDates.push_back(due.toIso8601String());
+    const auto textOrNull = [](const std::optional<std::string>& text) { return text ? core::Json(*text) : core::Json(); };
+    core::Json record = core::Json::object();
+    record["description"] = entry.description;
+    record["amount"] = entry.amount;
+    record["isIncome"] = entry.isIncome;
+    record["date"] = entry.date.toUtc().toIso8601String();
+    record["usage"] = "commercial";
+    record["contact"] = textOrNull(contact);
+    record["category"] = textOrNull(entry.category);
+    record["activityId"] = textOrNull(entry.activityId);
+    record["accountId"] = textOrNull(entry.accountId);
+    record["cashMovement"] = entry.cashMovement;
+    record["accountAmount"] = entry.accountAmount.value_or(entry.amount);
+    record["dueDates"] = dueDates;
+    record["reconciled"] = false;
+    record["vehicleId"] = *entry.vehicleId;
+    record["vehicleKind"] = codeOf(entry);
+    record["vehicleStockCost"] = entry.vehicleStockCost;
+    if (entry.tradeGroup) record["tradeGroup"] = *entry.tradeGroup;
+    return withRevision(std::move(record), stored);
+}
+
+// The contact of an operation, found among the working set's contacts by
+// name or alias, or added to it.
+std::optional<std::string> resolveContact(WorkingRecords& work, const Entry& entry) {
+    if (!entry.contact) return std::nullopt;
+    const std::string name = core::trim(*entry.contact);
+    if (name.empty()) return name;
+    for (const auto& [id, record] : work.withPrefix("contato-")) {
+        if (RecordFolder::isDeleted(record) || core::boolAt(record, "isCustomer") != entry.isIncome) continue;
+        const std::optional<std::string> stored = core::stringAt(record, "name");
+        bool same = stored && sameContactName(*stored, name);
+        if (const core::Json* aliases = core::find(record, "aliases"); !same && aliases && aliases->is_array()) {
+            for (const core::Json& alias : *aliases) same = same || (alias.is_string() && sameContactName(alias.get<std::string>(), name));
+        }
+        if (same) return stored;
+    }
+    const std::string id = Contact{name, entry.isIncome, std::nullopt}.id();
+    const std::optional<core::Json> previous = work.find(id);
+    work.put(id, withRevision(core::Json{{"name", name}, {"isCustomer", entry.isIncome}, {"stableId", id}},
+                              previous ? &*previous : nullptr));
+    return name;
+}
+
+void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& vehicles, const WorkingRecords& start,
+                    const std::vector<Entry>& existing, const FinanceBook& book, std::int64_t deposit) {
+    const std::string code = codeOf(entry);
+    const auto vehicle = entry.vehicleId ? vehicles.find(*entry.vehicleId) : vehicles.end();
+    const core::DateTime now = core::DateTime::nowUtc();
+    const std::string description = core::trim(entry.description);
+    const bool shapeOk = vehicle != vehicles.end() && isEntryId(entry.id) && entry.usage == Usage::commercial &&
+                         entry.amount >= (code == "disposal" ? 0 : 1) && entry.amount <= kMaxAmount &&
+                         !description.empty() && core::utf16Length(entry.description) <= kMaxDescription &&
+                         entry.date.toLocal().year() >= 1900 && entry.date <= now &&
+                         (code == "purchase" || code == "cost" || code == "sale" || code == "service" ||
+                          code == "disposal");
+    if (!shapeOk) refuse("Confira a ficha, o valor e a data da operação.", "車両、金額、取引日を確認してください。");
+    if (start.liveRecord(entry.id)) {
+        refuse("Esta operação já foi salva. Atualize a ficha; não será criado outro lançamento.",
+               "この取引は保存済みです。台帳を更新してください。");
+    }
+    const bool resale = vehicle->second.purpose == VehiclePurpose::resale;
+    const std::vector<const Entry*> own = entriesOf(existing, *entry.vehicleId);
+    const auto boughtBy = [&](const core::DateTime& date) {
+        return std::any_of(own.begin(), own.end(),
+                           [&](const Entry* e) { return isPurchaseLike(codeOf(*e)) && e->date <= date; });
+    };
+    if (code == "purchase" && (!resale || entry.isIncome || !entry.vehicleStockCost)) {
+        refuse("Compra de estoque inválida.", "在庫仕入が無効です。");
+    }
+    if (isSaleLike(code) && (!resale || !entry.isIncome || !boughtBy(entry.date))) {
+        refuse("Registre a compra antes da venda e confira a data da entrega.", "販売前に仕入を登録し、引渡日を確認してください。");
+    }
+    if ((code == "service" && !entry.isIncome) || (code == "cost" && entry.isIncome) ||
+        (entry.vehicleStockCost && (entry.isIncome || entry.category != "仕入金額" || !resale))) {
+        refuse("Confira o tratamento contábil do gasto.", "費用の会計処理を確認してください。");
+    }
+    if (code == "purchase" || isSaleLike(code)) {
+        for (const Entry* other : own) {
+            const std::string otherCode = codeOf(*other);
+            if (otherCode == code || (isSaleLike(code) && isSaleLike(otherCode))) {
+                refuse("Esta ficha já possui essa compra ou venda.", "この台帳には仕入または販売が登録済みです。");
+            }
+        }
+    }
+    if (code != "purchase" && resale && !boughtBy(entry.date)) {
+        refuse("A operação deve ser posterior à compra do veículo.", "仕入日以降の取引日を指定してください。");
+    }
+    if (entry.vehicleStockCost &&
+        std::any_of(own.begin(), own.end(), [&](const Entry* e) { return isSaleLike(codeOf(*e)) && e->date < entry.date; })) {
+        refuse("Depois da venda, registre o gasto como despesa do período.", "販売後の費用は当期費用として登録してください。");
+    }
+    if (isSaleLike(code) && std::any_of(own.begin(), own.end(), [&](const Entry* e) { return entry.date < e->date; })) {
+        refuse("A data de venda não pode ficar antes dos gastos já registrados.", "登録済みの費用より前の販売日は指定できません。");
+    }
+    const std::int64_t moved = entry.accountAmount.value_or(entry.amount);
+    if (deposit < 0 || deposit > moved || (deposit > 0 && (entry.cashMovement || !entry.accountId))) {
+        refuse("Confira a entrada paga e a conta.", "頭金と口座を確認してください。");
+    }
+    if (entry.accountId) {
+        const MoneyAccount* account = book.account(entry.accountId);
+        const bool usable = account && !account->archived && (account->shared || account->usage == Usage::commercial) &&
+                            !(entry.date < account->openingDate) &&
+                            (account->kind != AccountKind::credit || (!entry.isIncome && !entry.cashMovement && deposit == 0));
+        if (!usable) {
+            refuse("Confira a conta e sua data inicial. Cartão de crédito deve ficar a pagar, sem entrada nesta tela; "
+                   "quite pela conta de origem em Contas e pagamentos.",
+                   "口座と開始日を確認してください。クレジットカードは後払い・頭金0で登録し、後で口座・支払いから決済してください。");
+        }
+    }
+}
+
+void checkTrades(const std::vector<Entry>& operations) {
+    std::set<std::string> groups;
+    for (const Entry& entry : operations) {
+        if (entry.tradeGroup) groups.insert(*entry.tradeGroup);
+    }
+    for (const std::string& group : groups) {
+        const Entry* sale = nullptr;
+        const Entry* purchase = nullptr;
+        int count = 0;
+        for (const Entry& entry : operations) {
+            if (entry.tradeGroup != group) continue;
+            ++count;
+            if (codeOf(entry) == "sale" && !sale) sale = &entry;
+            else if (codeOf(entry) == "purchase" && !purchase) purchase = &entry;
+        }
+        if (count != 2 || !sale || !purchase || sale->vehicleId == purchase->vehicleId) {
+            refuse("Troca inválida. Confira a venda e a compra do veículo recebido.",
+                   "下取りが無効です。販売と下取り車の仕入を確認してください。");
+        }
+        const std::int64_t taken = sale->amount - sale->accountAmount.value_or(sale->amount);
+        const auto contactName = [](const Entry& e) { return core::trim(e.contact.value_or("")); };
+        if (taken != purchase->amount || purchase->accountAmount.value_or(purchase->amount) != 0 ||
+            !sameContactName(contactName(*sale), contactName(*purchase)) || sale->date != purchase->date) {
+            refuse("Confira os valores da troca.", "下取り金額を確認してください。");
+        }
+    }
+}
+
+RestoreOptions vehicleCommit() {
+    RestoreOptions options;
+    options.preserveSyncState = true;
+    options.vehicleOperation = true;
+    return options;
+}
+
+} // namespace
+
+std::string depositMovementId(const std::string& entryId) {
+    return "movimento-" + core::wifiFingerprint("deposit:" + entryId).substr(0, 32) + ".json";
+}
+
+std::vector<Vehicle> VehicleLedger::readVehicles() const {
+    const RecordFolder folder(ledger_.root());
+    return folder.exclusive([&] {
+        std::vector<Vehicle> vehicles;
+        for (const auto& [name, record] : folder.readRecords("veiculo-")) {
+            if (!RecordFolder::isDeleted(record)) vehicles.push_back(Vehicle::fromJson(record));
+        }
+        return vehicles;
+    });
+}
+
+void VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
+    const Vehicle value = checked(vehicle);
+    const RecordFolder folder(ledger_.root());
+    folder.exclusive([&] {
+        const std::filesystem::path path = folder.file(value.id);
+        std::optional<core::Json> stored;
+        if (std::filesystem::exists(path)) stored = RecordFolder::readRecord(path);
+        if (stored && RecordFolder::isDeleted(*stored)) {
+            refuse("Esta ficha foi excluída.", "この車両台帳は削除されています。");
+        }
+        if (stored && core::stringAt(*stored, "purpose") != std::optional<std::string>(purposeCode(value.purpose)) &&
+            hasLiveEntryOf(ledger_, value.id)) {
+            refuse("O uso da ficha não pode mudar depois de registrar operações.", "取引登録後に台帳の用途は変更できません。");
+        }
+        RecordFolder::replaceFile(folder.directory(), value.id,
+                                  core::compactJson(withRevision(value.toJson(), stored ? &*stored : nullptr)));
+    });
+}
+
+void VehicleLedger::deleteVehicle(const std::string& vehicleId) const {
+    const RecordFolder folder(ledger_.root());
+    folder.exclusive([&] {
+        if (hasLiveEntryOf(ledger_, vehicleId)) {
+            refuse("A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.",
+                   "台帳に取引があります。取引を削除してから台帳を削除してください。");
+        }
+        if (!app::vehicleId(vehicleId)) throw core::ArgumentError("Not a vehicle id", vehicleId);
+        folder.markDeleted(vehicleId);
+    });
+}
+
+std::string VehicleLedger::newVehicleId() { return "veiculo-" + RecordFolder::newId() + ".json"; }
+
+std::string VehicleLedger::vehicleOperationId(const std::string& vehicleId, std::string_view code) {
+    if (code == "purchase" || code == "sale" || code == "disposal") {
+        const std::string fixed = code == "disposal" ? "sale" : std::string(code);
+        return "lancamento-" + core::wifiFingerprint(vehicleId + ":" + fixed).substr(0, 32) + ".json";
+    }
+    return "lancamento-" + RecordFolder::newId() + ".json";
+}
+
+void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
+                                          const std::map<std::string, std::int64_t>& deposits,
+                                          const std::vector<Vehicle>& vehicles) const {
+    if (operations.empty()) throw core::StateError("No vehicle operation to save.");
+    const RecordSet starting = ledger_.backupRecords();
+    const WorkingRecords start(starting);
+    WorkingRecords work(starting);
+
+    std::map<std::string, Vehicle> loaded;
+    for (const auto& [name, record] : start.withPrefix("veiculo-")) {
+        if (!RecordFolder::isDeleted(record)) loaded.insert_or_assign(name, Vehicle::fromJson(record));
+    }
+    for (const Vehicle& given : vehicles) {
+        const Vehicle vehicle = checked(given);
+        const std::optional<core::Json> stored = start.find(vehicle.id);
+        if (stored && RecordFolder::isDeleted(*stored)) refuse("Ficha excluída.", "削除済みの台帳です。");
+        if (stored && core::stringAt(*stored, "purpose") != std::optional<std::string>(purposeCode(vehicle.purpose))) {
+            refuse("Confira o uso do veículo.", "車両の用途を確認してください。");
+        }
+        loaded.insert_or_assign(vehicle.id, vehicle);
+        work.put(vehicle.id, withRevision(vehicle.toJson(), stored ? &*stored : nullptr));
+    }
+
+    const std::vector<Entry> existing = ledger_.readEntries();
+    const FinanceBook book = ledger_.readFinance(existing);
+    for (const Entry& entry : operations) {
+        const auto deposit = deposits.find(entry.id);
+        const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
+        checkOperation(entry, loaded, start, existing, book, paid);
+        const std::optional<std::string> contact = resolveContact(work, entry);
+        const std::optional<core::Json> previous = start.find(entry.id);
+        work.put(entry.id, operationRecord(entry, contact, previous ? &*previous : nullptr));
+        if (paid > 0) {
+            MoneyMovement movement;
+            movement.id = depositMovementId(entry.id);
+            movement.accountId = *entry.accountId;
+            movement.entryId = entry.id;
+            movement.amount = paid;
+            movement.date = entry.date;
+            movement.usage = Usage::commercial;
+            movement.isIncome = entry.isIncome;
+            movement.note = AppLanguage::pick("Entrada da operação do veículo", "車両取引の頭金");
+            // The id is reused after a deletion: the revision goes on from the
+            // tombstone, or the other devices would keep the deletion.
+            const std::optional<core::Json> stored = start.find(movement.id);
+            work.put(movement.id, withRevision(movement.toJson(), stored ? &*stored : nullptr));
+        }
+    }
+    checkTrades(operations);
+    ledger_.restoreRecords(work.records(), starting, vehicleCommit());
+}
+
+void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
+    const RecordSet starting = ledger_.backupRecords();
+    const WorkingRecords start(starting);
+    WorkingRecords work(starting);
+    const std::optional<core::Json> record = start.find(entryId);
+    if (!record) return;
+    const std::string code = core::stringAt(*record, "vehicleKind").value_or("");
+    if (core::startsWith(code, "stock-") && code != "stock-initial") {
+        refuse("Use Desfazer última mudança na ficha do veículo. A exclusão isolada perderia a ligação com o bem.",
+               "車両台帳から直前の用途変更を取り消してください。取引だけの削除は資産との関連を失います。");
+    }
+    std::vector<std::string> doomed{entryId};
+    if (const std::optional<std::string> group = core::stringAt(*record, "tradeGroup")) {
+        doomed.clear();
+        for (const auto& [name, other] : start.withPrefix("lancamento-")) {
+            if (core::stringAt(other, "tradeGroup") == group) doomed.push_back(name);
+        }
+    }
+    const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
+    const FinanceBook book = ledger_.readFinance();
+    for (const MoneyMovement& movement : book.movements()) {
+        if (movement.entryId && doomedSet.count(*movement.entryId)) {
+            refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
+        }
+    }
+    const std::vector<Entry> live = ledger_.readEntries();
+    for (const std::string& id : doomed) {
+        core::Json doomedRecord = *start.find(id);
+        const std::string doomedCode = core::stringAt(doomedRecord, "vehicleKind").value_or("");
+        const std::optional<std::string> vehicle = core::stringAt(doomedRecord, "vehicleId");
+        if (doomedCode == "purchase" || doomedCode == "stock-initial") {
+            const bool others = std::any_of(live.begin(), live.end(), [&](const Entry& e) {
+                return vehicle && e.vehicleId == vehicle && !doomedSet.count(e.id);
+            });
+            if (others) {
+                refuse("Exclua os gastos e a venda desta ficha antes de excluir a compra.",
+                       "仕入を削除する前に、この台帳の費用と販売を削除してください。");
+            }
+        }
+        const core::Json before = doomedRecord;
+        doomedRecord["wifiDeleted"] = true;
+        work.put(id, withRevision(std::move(doomedRecord), &before));
+    }
+    ledger_.restoreRecords(work.records(), starting, vehicleCommit());
+}
+
+void VehicleLedger::install() {
+    Ledger::setVehicleOperationDeleter(
+        [](Ledger& ledger, const std::string& entryId) { VehicleLedger(ledger).deleteVehicleOperation(entryId); });
+}
+
+} // namespace app

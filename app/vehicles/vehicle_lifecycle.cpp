@@ -1,0 +1,408 @@
+#include "app/vehicles/vehicle_lifecycle.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/store/record_folder.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_asset_link.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kMaxValue = 999'999'999'999;
+constexpr std::string_view kWorkPrefix = ".vehicle-transaction-";
+
+[[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
+    throw Refusal::picked(portuguese, japanese);
+}
+
+[[noreturn]] void refuseChanged() { refuse("A ficha mudou. Abra novamente.", "台帳が変更されました。開き直してください。"); }
+
+// Work folders of transactions running in this process: the sweep of
+// leftovers must not take them.
+std::mutex& workMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::set<fs::path>& activeWork() {
+    static std::set<fs::path> folders;
+    return folders;
+}
+
+class WorkFolder {
+public:
+    explicit WorkFolder(const fs::path& root) : path_(root / (std::string(kWorkPrefix) + RecordFolder::newId())) {
+        std::lock_guard lock(workMutex());
+        activeWork().insert(path_);
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored); // a folder left behind goes at the next transaction
+        std::lock_guard lock(workMutex());
+        activeWork().erase(path_);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The scratch copy needs no durability: the commit writes the new
+// generation durably from what is read back here.
+void writeScratch(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw core::FileSystemException("Cannot write the vehicle work folder", path.string());
+}
+
+std::string vehicleText(const Vehicle& vehicle) { return core::compactJson(vehicle.toJson()); }
+
+std::optional<core::Json> storedRecord(const Ledger& ledger, const std::string& name) {
+    const fs::path path = ledger.file(name);
+    if (!fs::exists(path)) return std::nullopt;
+    return RecordFolder::readRecord(path);
+}
+
+// The stored vehicle must be the one the caller saw.
+bool sameAsStored(const Ledger& ledger, const Vehicle& vehicle) {
+    const std::optional<core::Json> stored = storedRecord(ledger, vehicle.id);
+    return stored && !RecordFolder::isDeleted(*stored) && vehicleText(Vehicle::fromJson(*stored)) == vehicleText(vehicle);
+}
+
+void putVehicle(const Ledger& work, const Vehicle& vehicle) {
+    const Vehicle checked = Vehicle::fromJson(vehicle.toJson());
+    const std::optional<core::Json> stored = storedRecord(work, checked.id);
+    core::Json record = checked.toJson();
+    record["wifiRevision"] = RecordFolder::newRevision(stored ? &*stored : nullptr);
+    RecordFolder::replaceFile(work.directory(), checked.id, core::compactJson(record));
+}
+
+core::Json vehicleEvent(const Vehicle& vehicle, VehiclePurpose to, const core::DateTime& date, std::int64_t basis,
+                        const std::string& note) {
+    return core::Json{{"from", purposeCode(vehicle.purpose)},
+                      {"to", purposeCode(to)},
+                      {"date", date.toIso8601String()},
+                      {"basis", basis},
+                      {"note", note}};
+}
+
+std::string markerLabel(std::string_view code) {
+    if (code == "stock-initial") return AppLanguage::pick("Estoque inicial • sem pagamento", "期首在庫・支払いなし");
+    if (code == "stock-return") return AppLanguage::pick("Entrada de veículo particular no estoque", "私用車から商品在庫へ");
+    if (code == "stock-out-business") return AppLanguage::pick("Transferência para bem profissional", "事業用固定資産へ振替");
+    return AppLanguage::pick("Retirada particular • 家事消費", "私用への転用・家事消費");
+}
+
+std::string stockMarker(const Ledger& work, const Vehicle& vehicle, std::string_view code, const core::DateTime& date,
+                        std::int64_t amount, std::optional<std::int64_t> basis = std::nullopt,
+                        std::optional<std::string> category = std::nullopt) {
+    const std::string id = "lancamento-" + RecordFolder::newId() + ".json";
+    core::Json record = core::Json::object();
+    record["description"] = markerLabel(code) + " • " + vehicle.name;
+    record["amount"] = amount;
+    record["date"] = date.toUtc().toIso8601String();
+    record["isIncome"] = code == "stock-out-personal";
+    record["usage"] = "commercial";
+    record["category"] = category.value_or("仕入金額");
+    record["activityId"] = "vehicle-" + std::string(code);
+    record["cashMovement"] = true;
+    record["dueDates"] = core::Json::array();
+    if (amount >= 0) record["accountAmount"] = 0;
+    record["vehicleId"] = vehicle.id;
+    record["vehicleKind"] = code;
+    record["vehicleStockCost"] = false;
+    if (basis) record["vehicleBasis"] = *basis;
+    record["wifiRevision"] = RecordFolder::newRevision(nullptr);
+    RecordFolder::replaceFile(work.directory(), id, core::compactJson(record));
+    return id;
+}
+
+std::vector<Entry> entriesOf(const Ledger& ledger, const std::string& vehicleId) {
+    std::vector<Entry> own;
+    for (Entry& entry : ledger.readEntries()) {
+        if (entry.vehicleId == vehicleId) own.push_back(std::move(entry));
+    }
+    return own;
+}
+
+core::Json idList(const std::vector<Entry>& entries, const std::vector<std::string>& markers) {
+    core::Json ids = core::Json::array();
+    for (const Entry& entry : entries) {
+        if (std::find(markers.begin(), markers.end(), entry.id) == markers.end()) ids.push_back(entry.id);
+    }
+    for (const std::string& marker : markers) ids.push_back(marker);
+    return ids;
+}
+
+core::Json textList(const std::vector<std::string>& texts) {
+    core::Json list = core::Json::array();
+    for (const std::string& text : texts) list.push_back(text);
+    return list;
+}
+
+core::Json optionalText(const std::optional<std::string>& text) { return text ? core::Json(*text) : core::Json(); }
+
+} // namespace
+
+core::DateTime vehicleEffectiveDate(const core::DateTime& date) {
+    if (date.isUtc() || date.hour() != 0 || date.minute() != 0 || date.second() != 0) return date;
+    const core::DateTime end = core::DateTime::local(date.year(), date.month(), date.day(), 23, 59, 59, 999);
+    const core::DateTime now = core::DateTime::nowLocal();
+    if (end > now && date.date() == now.date()) return now;
+    return end;
+}
+
+core::DateTime vehicleTransferDate(const Vehicle& vehicle, const core::DateTime& date) {
+    const core::DateTime effective = vehicleEffectiveDate(date);
+    if (vehicle.events.empty()) return effective;
+    const core::DateTime last = core::DateTime::parse(core::requireString(vehicle.events.back(), "date"));
+    if (effective > last) return effective;
+    if (effective.toLocal().date() == last.toLocal().date()) return last.addMicroseconds(1);
+    refuse("A mudança deve ser posterior à última finalidade registrada.", "最後の用途変更以降の日付を指定してください。");
+}
+
+std::string vehicleAssetHash(const core::Json& assetRecord) {
+    return core::wifiFingerprint(core::compactJson(FixedAsset::fromJson(assetRecord).toJson()));
+}
+
+void VehicleLifecycle::removeLeftoverWork(const fs::path& root) {
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return;
+    std::lock_guard lock(workMutex());
+    for (const auto& item : fs::directory_iterator(root, error)) {
+        const std::string name = item.path().filename().string();
+        if (!core::startsWith(name, kWorkPrefix) || activeWork().count(item.path())) continue;
+        std::error_code ignored;
+        fs::remove_all(item.path(), ignored);
+    }
+}
+
+void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
+    removeLeftoverWork(ledger_.root());
+    const RecordSet starting = ledger_.backupRecords();
+    const WorkFolder folder(ledger_.root());
+    fs::create_directories(folder.path());
+    // Linked rather than copied: every store write replaces a file by a
+    // rename, so the work ledger never changes a file of the data folder. A
+    // file that changed since the starting set makes the commit fail anyway.
+    const fs::path active = ledger_.directory();
+    for (const auto& [name, text] : starting) {
+        std::error_code error;
+        fs::create_hard_link(active / name, folder.path() / name, error);
+        if (error) writeScratch(folder.path() / name, text);
+    }
+    Ledger work(folder.path());
+    action(work);
+    // restoreRecords checks every record of the set before it switches.
+    const RecordSet staged = work.backupRecords();
+    RestoreOptions options;
+    options.preserveSyncState = true;
+    options.vehicleOperation = true;
+    ledger_.restoreRecords(staged, starting, options);
+    // Once committed the operation stands: a work folder that cannot be
+    // removed now is swept by the next transaction, never reported.
+}
+
+void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const {
+    const int thisYear = core::DateTime::nowLocal().year();
+    if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > kMaxValue || year < 1901 || year > thisYear) {
+        refuse("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
+    }
+    batch([&](Ledger& work) {
+        if (storedRecord(work, vehicle.id)) refuse("Esta ficha já está cadastrada.", "この車両台帳は登録済みです。");
+        const core::DateTime opening = core::DateTime::local(year, 1, 1).addMicroseconds(-86'400'000'000LL);
+        Vehicle opened = vehicle;
+        opened.events.push_back(core::Json{
+            {"from", "opening"},
+            {"to", "resale"},
+            {"date", opening.toIso8601String()},
+            {"basis", basis},
+            {"note", AppLanguage::pick("Estoque inicial • sem nova compra ou pagamento", "期首在庫・新規仕入と支払いなし")}});
+        putVehicle(work, opened);
+        stockMarker(work, opened, "stock-initial", opening, 0, basis);
+    });
+}
+
+void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
+                                            std::int64_t value, const std::string& note) const {
+    const auto e1 = [] {
+        refuse("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
+               "preservando seu tratamento fiscal.",
+               "用途と日付を確認してください。事業用固定資産の売却は資産・減価償却で処理し、税務区分を維持します。");
+    };
+    const core::DateTime instant = vehicleTransferDate(vehicle, date);
+    const VehiclePurpose from = vehicle.purpose;
+    if (instant > core::DateTime::nowUtc() || instant.toLocal().year() < 1900 || value < 0 || value > kMaxValue ||
+        purpose == from || purpose == VehiclePurpose::customer || from == VehiclePurpose::customer ||
+        (from == VehiclePurpose::business && purpose == VehiclePurpose::resale)) {
+        e1();
+    }
+    batch([&](Ledger& work) {
+        if (!sameAsStored(work, vehicle)) refuseChanged();
+        const std::vector<Entry> own = entriesOf(work, vehicle.id);
+        const bool late = std::any_of(own.begin(), own.end(), [&](const Entry& entry) {
+            return entry.date > instant || isSaleLike(entry.vehicleKind.value_or(""));
+        });
+        if (late) {
+            refuse("A mudança deve ser posterior às operações e anterior à venda.", "用途変更は既存取引以降、販売前の日付にしてください。");
+        }
+        std::vector<std::string> markers;
+        if (from == VehiclePurpose::resale) {
+            if (purpose != VehiclePurpose::personal || value < 1 || vehicleInventory(own, instant) < 1) {
+                refuse("Informe o valor fiscal da retirada para uso particular.", "家事消費の税務評価額を入力してください。");
+            }
+            markers.push_back(stockMarker(work, vehicle, "stock-out-personal", instant, value, std::nullopt, "家事消費"));
+        }
+        if (purpose == VehiclePurpose::resale) {
+            if (value < 1) refuse("Informe o valor de entrada no estoque.", "在庫への受入額を入力してください。");
+            markers.push_back(stockMarker(work, vehicle, "stock-return", instant, value, value));
+        }
+        core::Json beforeAsset;
+        std::optional<std::string> afterAssetId;
+        if (from == VehiclePurpose::business && vehicle.assetId) {
+            const std::optional<core::Json> stored = storedRecord(work, *vehicle.assetId);
+            if (!stored || RecordFolder::isDeleted(*stored)) refuseChanged();
+            beforeAsset = *stored;
+            core::Json disposed = *stored;
+            disposed["disposalDate"] = instant.toIso8601String();
+            disposed["disposalReason"] = AppLanguage::pick("Transferência para uso particular", "私用への転用");
+            disposed["saleValue"] = value;
+            work.saveAsset(FixedAsset::fromJson(disposed));
+            afterAssetId = vehicle.assetId;
+        }
+        core::Json event = vehicleEvent(vehicle, purpose, instant, value, note);
+        event["kind"] = "purposeChange";
+        event["markers"] = textList(markers);
+        event["knownEntries"] = idList(own, markers);
+        event["previousAssetId"] = optionalText(vehicle.assetId);
+        event["beforeAsset"] = beforeAsset;
+        event["afterAssetId"] = optionalText(afterAssetId);
+        if (afterAssetId) event["afterAssetHash"] = vehicleAssetHash(*storedRecord(work, *afterAssetId));
+        Vehicle changed = vehicle;
+        changed.purpose = purpose;
+        changed.events.push_back(std::move(event));
+        putVehicle(work, changed);
+    });
+}
+
+void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset& asset, bool recordPayment) const {
+    asset.validate();
+    batch([&](Ledger& work) {
+        const std::optional<core::Json> storedVehicle = storedRecord(work, vehicle.id);
+        if (storedVehicle && vehicleText(Vehicle::fromJson(*storedVehicle)) != vehicleText(vehicle)) {
+            refuse("A ficha mudou. Abra novamente para preservar as alterações.",
+                   "台帳が変更されました。変更を保持するため開き直してください。");
+        }
+        const bool changesPurpose = storedVehicle && vehicle.purpose != VehiclePurpose::business;
+        const core::DateTime instant = vehicleAssetInstant(vehicle, asset.useDate, storedVehicle.has_value());
+        core::Json beforeAsset;
+        if (vehicle.assetId == asset.id) {
+            if (const std::optional<core::Json> linked = storedRecord(work, asset.id)) beforeAsset = *linked;
+        }
+        const std::vector<Entry> own = entriesOf(work, vehicle.id);
+        Vehicle linked = vehicle;
+        std::vector<std::string> markers;
+        if (vehicle.purpose == VehiclePurpose::resale) {
+            const std::int64_t stock = vehicleInventory(own, instant);
+            const bool later = std::any_of(own.begin(), own.end(), [&](const Entry& entry) { return entry.date > instant; });
+            if (stock < 1 || stock != asset.cost || later) {
+                refuse("Use o custo atual do estoque como custo do bem e uma data posterior aos gastos. Não some um novo pagamento.",
+                       "現在の在庫原価を資産の取得価額に使用し、費用登録以降の使用開始日を指定してください。新たな支払いは計上しません。");
+            }
+            markers.push_back(stockMarker(work, vehicle, "stock-out-business", instant, -stock));
+            linked.events.push_back(vehicleEvent(vehicle, VehiclePurpose::business, instant, stock,
+                                                 AppLanguage::pick("Transferência de estoque para bem • sem pagamento",
+                                                                   "在庫から固定資産へ振替・支払いなし")));
+        }
+        if (vehicle.purpose == VehiclePurpose::personal && recordPayment) {
+            refuse("A transferência do carro particular não é uma nova compra. Desative o pagamento.",
+                   "私用車の転用は新たな購入ではありません。支払い登録を解除してください。");
+        }
+        work.saveAsset(asset, recordPayment && vehicle.purpose != VehiclePurpose::resale);
+        if (changesPurpose) {
+            if (markers.empty()) {
+                linked.events.push_back(vehicleEvent(vehicle, VehiclePurpose::business, instant,
+                                                     asset.cost - asset.priorDepreciation,
+                                                     AppLanguage::pick("Transferência para uso profissional", "事業使用への転用")));
+            }
+            core::Json& event = linked.events.back();
+            event["kind"] = "purposeChange";
+            event["markers"] = textList(markers);
+            event["knownEntries"] = idList(entriesOf(work, vehicle.id), markers);
+            event["previousAssetId"] = optionalText(vehicle.assetId);
+            event["beforeAsset"] = beforeAsset;
+            event["afterAssetId"] = asset.id;
+            event["afterAssetHash"] = vehicleAssetHash(*storedRecord(work, asset.id));
+        }
+        linked.purpose = VehiclePurpose::business;
+        linked.assetId = asset.id;
+        putVehicle(work, linked);
+    });
+}
+
+void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
+    if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
+        refuse("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
+    }
+    batch([&](Ledger& work) {
+        if (!sameAsStored(work, vehicle)) refuseChanged();
+        const core::Json& event = vehicle.events.back();
+        std::set<std::string> known;
+        if (const core::Json* list = core::find(event, "knownEntries"); list && list->is_array()) {
+            for (const core::Json& id : *list) {
+                if (id.is_string()) known.insert(id.get<std::string>());
+            }
+        }
+        for (const Entry& entry : entriesOf(work, vehicle.id)) {
+            if (!known.count(entry.id)) {
+                refuse("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
+                       "用途変更後の取引があります。先にその取引を削除してください。");
+            }
+        }
+        const RecordFolder folder(work.root());
+        if (const std::optional<std::string> assetId = core::stringAt(event, "afterAssetId")) {
+            const std::optional<core::Json> stored = storedRecord(work, *assetId);
+            if (!stored || RecordFolder::isDeleted(*stored) ||
+                vehicleAssetHash(*stored) != core::stringAt(event, "afterAssetHash")) {
+                refuse("O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.",
+                       "用途変更後に資産が変更されています。変更を維持し、資産情報を確認してください。");
+            }
+            const core::Json& before = core::valueAt(event, "beforeAsset");
+            if (before.is_object()) {
+                core::Json restored = before;
+                restored["wifiRevision"] = RecordFolder::newRevision(&*stored);
+                RecordFolder::replaceFile(work.directory(), *assetId, core::compactJson(restored));
+            } else {
+                folder.exclusive([&] { folder.markDeleted(*assetId); });
+            }
+        }
+        if (const core::Json* markers = core::find(event, "markers"); markers && markers->is_array()) {
+            for (const core::Json& id : *markers) {
+                if (id.is_string() && isEntryId(id.get<std::string>())) {
+                    folder.exclusive([&] { folder.markDeleted(id.get<std::string>()); });
+                }
+            }
+        }
+        Vehicle undone = vehicle;
+        undone.purpose = purposeFromCode(core::requireString(event, "from"));
+        undone.assetId = core::stringAt(event, "previousAssetId");
+        undone.events.pop_back();
+        putVehicle(work, undone);
+    });
+}
+
+} // namespace app

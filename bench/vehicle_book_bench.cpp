@@ -1,0 +1,99 @@
+// The vehicle book's all-or-nothing operations on a data folder of 20,000
+// records, each beside the bare read of the whole record set that every one
+// of them starts from (the ratio is what to watch).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/store/ledger.h"
+#include "app/store/vehicles.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_lifecycle.h"
+#include "core/civil_time.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 20'000;
+
+std::string hexOf(std::uint64_t n) {
+    char digits[33];
+    std::snprintf(digits, sizeof digits, "%032llx", static_cast<unsigned long long>(n));
+    return digits;
+}
+
+const fs::path& folder() {
+    static const fs::path root = [] {
+        const fs::path path = fs::temp_directory_path() / ("vehicle-bench-" + core::newRandomId());
+        fs::create_directories(path);
+        for (int i = 0; i < kRecords; ++i) {
+            const core::Json entry = {{"description", "Venda de peças número " + std::to_string(i)},
+                                      {"usage", "commercial"},
+                                      {"category", "売上（収入）金額"},
+                                      {"amount", 1000 + i},
+                                      {"isIncome", true},
+                                      {"date", core::DateTime::utc(2025, 1, 1 + i % 600, 3).toIso8601String()},
+                                      {"cashMovement", true},
+                                      {"wifiRevision", 1}};
+            std::ofstream(path / ("lancamento-" + hexOf(i) + ".json"), std::ios::binary) << core::compactJson(entry);
+        }
+        return path;
+    }();
+    return root;
+}
+
+app::Vehicle newVehicle(app::VehiclePurpose purpose) {
+    app::Vehicle vehicle;
+    vehicle.id = app::VehicleLedger::newVehicleId();
+    vehicle.name = "Corolla";
+    vehicle.purpose = purpose;
+    return vehicle;
+}
+
+void readRecordSet(benchmark::State& state) {
+    app::Ledger ledger(folder());
+    for (auto _ : state) benchmark::DoNotOptimize(ledger.backupRecords());
+}
+BENCHMARK(readRecordSet)->Unit(benchmark::kMillisecond);
+
+void purchaseOfANewVehicle(benchmark::State& state) {
+    app::Ledger ledger(folder());
+    const app::VehicleLedger book(ledger);
+    for (auto _ : state) {
+        const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::resale);
+        app::Entry purchase;
+        purchase.id = app::VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
+        purchase.description = "Compra • Corolla";
+        purchase.amount = 900'000;
+        purchase.date = core::DateTime::local(2026, 3, 1, 10);
+        purchase.vehicleId = vehicle.id;
+        purchase.vehicleKind = "purchase";
+        purchase.vehicleStockCost = true;
+        purchase.category = "仕入金額";
+        book.saveVehicleOperations({purchase}, {}, {vehicle});
+    }
+}
+BENCHMARK(purchaseOfANewVehicle)->Unit(benchmark::kMillisecond);
+
+void purposeChangeAndUndo(benchmark::State& state) {
+    app::Ledger ledger(folder());
+    const app::VehicleLifecycle life(ledger);
+    const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
+    app::VehicleLedger(ledger).saveVehicle(mine);
+    for (auto _ : state) {
+        life.changeVehiclePurpose(mine, app::VehiclePurpose::resale, core::DateTime::local(2026, 6, 1), 300'000, "");
+        life.undoVehiclePurpose(app::Vehicle::fromJson(app::RecordFolder::readRecord(ledger.file(mine.id))));
+    }
+    state.SetLabel("two transactions per iteration");
+}
+BENCHMARK(purposeChangeAndUndo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/i18n/app_language.h"
+#include "app/reports/report_entries.h"
+#include "app/reports/tax_worksheet.h"
+#include "app/reports/ui/fiscal_details.h"
+#include "app/reports/ui/mirror_pdf.h"
+#include "app/reports/ui/report_filter_dialog.h"
+#include "app/reports/ui/report_output.h"
+#include "app/reports/ui/reports_workspace.h"
+#include "app/reports/ui/tax_preparation.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/pdf_document.h"
+#include "app/store/ledger.h"
+#include "support/data_root.h"
+#include "support/dialogs.h"
+#include "support/pdf_tools.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+using test::bookEntry;
+
+// The store of a temporary data folder with its runner, as a screen gets it.
+struct Store {
+    TempDataRoot root{"report-screens"};
+    std::optional<Ledger> ledger = Ledger::open();
+    std::vector<std::string> notices;
+    BackgroundRunner runner{ledger, {}, [this](const std::string& m) { notices.push_back(m); }};
+    PageContext context() {
+        return PageContext{&ledger, &runner, [this](const QString& t) { notices.push_back(t.toStdString()); }};
+    }
+};
+
+// Where the save dialog "chose" to write, and what it suggested.
+struct SaveTo {
+    explicit SaveTo(std::filesystem::path chosen) {
+        setSaveLocationChooser([this, chosen](const std::string& name, const std::vector<FileTypeGroup>& groups) {
+            suggested = name;
+            offered = groups;
+            return std::optional(chosen);
+        });
+    }
+    ~SaveTo() { setSaveLocationChooser({}); }
+    std::string suggested;
+    std::vector<FileTypeGroup> offered;
+};
+
+template <class Screen>
+bool settles(Screen& screen) {
+    QSignalSpy spy(&screen, &Screen::settled);
+    return spy.wait(20000);
+}
+
+TEST(ReportFilterDialogTest, AllMonthsAndBothSidesGiveAFilterWithNeither) {
+    qtApp();
+    AppLanguage::select("pt");
+    Entry withActivity = bookEntry(true, 10, "売上（収入）金額", 2026);
+    withActivity.activityId = "act-1";
+    QWidget parent;
+    onNextDialog([](QDialog& dialog) {
+        auto* month = child<QComboBox>(dialog, "filter-month");
+        auto* type = child<QComboBox>(dialog, "filter-type");
+        auto* activity = child<QComboBox>(dialog, "filter-activity");
+        EXPECT_EQ(month->currentText(), "3月");
+        EXPECT_EQ(type->currentData().toString(), "expense");
+        ASSERT_EQ(activity->count(), 2);
+        month->setCurrentIndex(0);
+        type->setCurrentIndex(0);
+        activity->setCurrentIndex(1);
+        child<QComboBox>(dialog, "filter-year")->setCurrentIndex(1);
+        child<QPushButton>(dialog, "filter-apply")->click();
+    });
+    const auto chosen = chooseReportFilter(&parent, ReportFilter{2026, 3, false}, {2026, 2025}, {withActivity},
+                                           [](const Entry&) { return std::string("Loja"); },
+                                           [](const Entry& e) { return *e.category; });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->year, 2025);
+    EXPECT_FALSE(chosen->month);
+    EXPECT_FALSE(chosen->isIncome);
+    EXPECT_EQ(chosen->activityId, "act-1");
+    EXPECT_FALSE(chosen->category);
+
+    onNextDialog([](QDialog& dialog) { child<QPushButton>(dialog, "filter-cancel")->click(); });
+    EXPECT_FALSE(chooseReportFilter(&parent, ReportFilter{2026}, {2026}, {}, {}, {}));
+}
+
+TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
+    qtApp();
+    AppLanguage::select("pt");
+    QTemporaryDir dir;
+    std::vector<std::string> notices;
+    const std::vector<Entry> cash{bookEntry(false, 2'500, "地代家賃", 2026, 3, 2),
+                                  bookEntry(true, 1'000, "売上（収入）金額", 2026, 3, 9)};
+    ReportsWorkspace page(WorkspacePage::reports, cash, [](const Entry&) { return std::string("Loja"); },
+                          [](const Entry& e) { return *e.category; }, {}, cash);
+    page.setBusiness(Business{"Oficina Sol"});
+    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
+    page.show();
+    EXPECT_FALSE(child<QPushButton>(page, "report-clear")->isEnabled());
+
+    page.generate(ReportFilter{2026, 4});
+    EXPECT_EQ(child<QLabel>(page, "report-period")->text(), "04/2026");
+    EXPECT_FALSE(page.canExport());
+    EXPECT_FALSE(child<QPushButton>(page, "report-save")->isEnabled());
+
+    page.generate(ReportFilter{2026, 3});
+    ASSERT_EQ(page.report()->size(), 2u);
+    EXPECT_TRUE(page.report()->front().isIncome);
+    EXPECT_EQ(child<QLabel>(page, "report-result")->text(), QString::fromUtf8("Resultado −¥ 1.500"));
+    EXPECT_TRUE(child<QPushButton>(page, "report-print")->isEnabled());
+
+    {
+        SaveTo save(std::filesystem::path(dir.path().toStdString()) / "marco");
+        page.outputReport(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 20000));
+        EXPECT_EQ(save.suggested, "relatorio-2026-03.pdf");
+        EXPECT_EQ(notices.back(), "Relatório salvo em PDF.");
+        const std::string text = pdfText(dir.filePath("marco.pdf"));
+        EXPECT_NE(text.find("Resultado -¥ 1.500"), std::string::npos) << text;
+        EXPECT_NE(text.find("Oficina Sol"), std::string::npos);
+    }
+
+    QString job;
+    setReportPrintService([&](const QByteArray& pdf, const QString& name, QWidget*) {
+        job = name;
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        return true;
+    });
+    setReportPrintAvailable([] { return false; });
+    page.outputReport(true);
+    EXPECT_EQ(notices.back(), "A impressão do sistema está indisponível. Use Salvar PDF.");
+    EXPECT_TRUE(job.isEmpty());
+    setReportPrintAvailable({});
+    page.outputReport(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !job.isEmpty(); }, 20000));
+    EXPECT_EQ(job, "relatorio-2026-03.pdf");
+    setReportPrintService({});
+
+    child<QPushButton>(page, "report-clear")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.report(); }, 2000));
+    EXPECT_EQ(page.filter().month, 3); // the filter stays
+}
+
+QLineEdit* fiscalInput(FiscalDetails& screen, const char* key) {
+    return child<QLineEdit>(screen, (std::string("fiscal:") + key).c_str());
+}
+
+TEST(FiscalDetailsTest, SavingKeepsKeysOtherWritersStoredMeanwhile) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->saveFiscalYear(2026, core::Json{{"salaryGross", 100}, {"preparation.white.adjustment.ownUse", 5}});
+    FiscalDetails screen(store.context(), 2026, {}, std::nullopt, std::nullopt, 0);
+    ASSERT_TRUE(settles(screen));
+    ASSERT_TRUE(screen.loaded());
+    EXPECT_EQ(fiscalInput(screen, "salaryGross")->text(), "100");
+    EXPECT_FALSE(child<QComboBox>(screen, "fiscal-year")->isEnabled()); // one year only
+    EXPECT_FALSE(child<QPushButton>(screen, "fiscal-save")->isEnabled()); // nothing unsaved
+
+    // The preparation (or another device) writes while the screen is open.
+    store.ledger->saveFiscalYear(2026, core::Json{{"salaryGross", 100},
+                                                  {"preparation.white.adjustment.ownUse", 7},
+                                                  {"preparation.blue.assetAuto", 1}});
+    fiscalInput(screen, "salaryGross")->setText(" 250 ");
+    fiscalInput(screen, "businessNet")->setText("-40");
+    EXPECT_FALSE(child<QPushButton>(screen, "fiscal-national-save")->isEnabled()); // unsaved edits
+    screen.save();
+    ASSERT_TRUE(settles(screen));
+    EXPECT_EQ(screen.message(), "Dados fiscais salvos.");
+    const core::Json stored = store.ledger->readFiscalYear(2026);
+    EXPECT_EQ(stored.value("salaryGross", 0), 250);
+    EXPECT_EQ(stored.value("businessNet", 0), -40);
+    EXPECT_EQ(stored.value("incomeProfile", -1), 0);
+    EXPECT_EQ(stored.value("preparation.white.adjustment.ownUse", 0), 7);
+    EXPECT_EQ(stored.value("preparation.blue.assetAuto", 0), 1);
+    EXPECT_EQ(fiscalInput(screen, "salaryGross")->text(), "250");
+
+    fiscalInput(screen, "salaryGross")->clear();
+    screen.save();
+    ASSERT_TRUE(settles(screen));
+    EXPECT_FALSE(store.ledger->readFiscalYear(2026).contains("salaryGross"));
+}
+
+TEST(FiscalDetailsTest, RefusedFiguresWriteNothing) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    FiscalDetails screen(store.context(), 2026, {2025}, std::nullopt, std::nullopt, 0);
+    ASSERT_TRUE(settles(screen));
+    EXPECT_TRUE(child<QComboBox>(screen, "fiscal-year")->isEnabled());
+    for (const char* typed : {"-1", "1.000", "1,5"}) {
+        fiscalInput(screen, "salaryGross")->setText(typed);
+        screen.save();
+        EXPECT_FALSE(screen.busy()) << typed;
+        bool shown = false;
+        for (auto* problem : screen.findChildren<QLabel*>("fiscal-field-problem"))
+            shown |= !problem->isHidden() && problem->text() == "Informe um valor inteiro em ienes.";
+        EXPECT_TRUE(shown) << typed;
+    }
+    fiscalInput(screen, "salaryGross")->clear();
+    fiscalInput(screen, "nationalDue")->setText("10");
+    fiscalInput(screen, "nationalRefund")->setText("0");
+    screen.save();
+    EXPECT_EQ(screen.message(), QString::fromUtf8("Preencha apenas imposto a pagar ou restituição."));
+    QTest::qWait(50);
+    EXPECT_FALSE(std::filesystem::exists(store.ledger->file("fiscal-2026.json")));
+}
+
+TEST(FiscalDetailsTest, ConferenceSheetListsSavedIncomeAndItsOwnSection) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    QTemporaryDir dir;
+    store.ledger->saveFiscalYear(2025, core::Json{{"salaryGross", 4'000'000}, {"nationalMedical", 12'000},
+                                                  {"residentFinal", 98'765}});
+    FiscalDetails screen(store.context(), 2025, {}, std::nullopt, std::nullopt, 0);
+    ASSERT_TRUE(settles(screen));
+    EXPECT_TRUE(child<QPushButton>(screen, "fiscal-national-mirror")->isEnabled());
+    SaveTo save(std::filesystem::path(dir.path().toStdString()) / "juminzei");
+    screen.conferenceSheet(FiscalSection::resident, false);
+    ASSERT_TRUE(settles(screen));
+    EXPECT_EQ(save.suggested, "juminzei-conferencia-2025.pdf");
+    const std::string text = pdfText(dir.filePath("juminzei.pdf"));
+    EXPECT_NE(text.find("¥ 4.000.000"), std::string::npos) << text;
+    EXPECT_NE(text.find("¥ 98.765"), std::string::npos);
+    EXPECT_EQ(text.find("¥ 12.000"), std::string::npos); // a national figure
+
+    const QString mirror = writePdf(dir, nationalMirror2025Pdf(screen.saved()), "kakutei.pdf");
+    EXPECT_EQ(pdfPages(mirror), 1);
+    const std::string figures = pdfText(mirror);
+    EXPECT_NE(figures.find("12000"), std::string::npos) << figures;
+    EXPECT_NE(figures.find("4000000"), std::string::npos);
+    EXPECT_EQ(figures.find("98765"), std::string::npos); // resident figures are not on the first sheet
+}
+
+QDialog* preparationDialog(Store& store, std::vector<Entry> entries, int year, TaxPreparation*& screen) {
+    auto* dialog = new QDialog;
+    screen = new TaxPreparation(*dialog, std::move(entries), year, Business{"Oficina Sol"}, store.context(), {});
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(screen);
+    dialog->resize(900, 900);
+    dialog->show();
+    return dialog;
+}
+
+void confirmEveryManualLine(TaxPreparation& screen) {
+    for (auto* field : screen.findChildren<QLineEdit*>())
+        if (field->objectName().startsWith("amount:") && field->text().isEmpty()) field->setText("0");
+}
+
+TEST(TaxPreparationTest, LoadsSavesOnlyItsRegimeKeysAndWritesTheWorksheet) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    QTemporaryDir dir;
+    store.ledger->addEntry(bookEntry(true, 500'000, "売上（収入）金額", 2026));
+    store.ledger->addEntry(bookEntry(false, 120'000, "仕入金額", 2026));
+    store.ledger->saveFiscalYear(2026, core::Json{{"businessGross", 42},
+                                                  {"preparation.white.adjustment.depreciation", 1'000},
+                                                  {"preparation.blue.blue.capital", -3}});
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    EXPECT_EQ(screen->adjustments().at(DeclarationLine::depreciation), 1'000);
+    EXPECT_TRUE(screen->blueValues().empty()); // the other regime's keys stay out
+    EXPECT_EQ(screen->summary().value(DeclarationLine::sales), 500'000); // the store's entries, not the view's
+    EXPECT_FALSE(screen->ready());
+    EXPECT_FALSE(child<QCheckBox>(*screen, "preparation-reviewed")->isEnabled());
+    EXPECT_TRUE(screen->findChild<QLabel*>("preparation-no-official-form"));
+
+    confirmEveryManualLine(*screen);
+    EXPECT_TRUE(screen->ready());
+    child<QCheckBox>(*screen, "preparation-reviewed")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewed(); }, 2000));
+    {
+        SaveTo save(std::filesystem::path(dir.path().toStdString()) / "folha.PDF");
+        child<QPushButton>(*screen, "preparation-worksheet-save")->click();
+        ASSERT_TRUE(settles(*screen));
+        EXPECT_EQ(save.suggested, "shiro-folha-de-conferencia-2026.pdf");
+        const std::string text = pdfText(dir.filePath("folha.PDF"));
+        EXPECT_NE(text.find("Oficina Sol"), std::string::npos) << text;
+        EXPECT_NE(text.find("¥ 380.000"), std::string::npos) << text;
+    }
+    // The worksheet saved the preparation first: the white keys, nothing else touched.
+    const core::Json stored = store.ledger->readFiscalYear(2026);
+    EXPECT_EQ(stored.value("businessGross", 0), 42);
+    EXPECT_EQ(stored.value("preparation.blue.blue.capital", 0), -3);
+    EXPECT_EQ(stored.value("preparation.white.adjustment.ownUse", -1), 0);
+    EXPECT_EQ(stored.value("preparation.white.assetAuto", -1), 0); // no registered assets
+
+    // A blank field is pending again and disappears from the map on save.
+    for (auto* field : screen->findChildren<QLineEdit*>())
+        if (field->objectName().contains("Estoque final")) field->clear();
+    EXPECT_FALSE(screen->reviewed());
+    EXPECT_FALSE(screen->ready());
+    screen->savePreparation();
+    ASSERT_TRUE(settles(*screen));
+    EXPECT_FALSE(store.ledger->readFiscalYear(2026).contains("preparation.white.adjustment.closingInventory"));
+    EXPECT_NE(std::find(store.notices.begin(), store.notices.end(), "Preparação do ano salva neste aparelho."),
+              store.notices.end());
+}
+
+TEST(TaxPreparationTest, BlueRegimeReadsItsOwnKeysAndSwitchingDiscardsAStaleLoad) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    store.ledger->addEntry(bookEntry(false, 90'000, "専従者給与", 2026));
+    store.ledger->saveFiscalYear(2026, core::Json{{"preparation.white.adjustment.ownUse", 11},
+                                                  {"preparation.blue.blue.capital", -3},
+                                                  {"preparation.blue.adjustment.ownUse", 22}});
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    // Switch before the first read ends: only the blue read may apply.
+    screen->changePeriod(2026, TaxRegime::blue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->blueValues().empty(); }, 20000));
+    EXPECT_EQ(screen->adjustments().at(DeclarationLine::ownUse), 22);
+    EXPECT_EQ(screen->blueValues().at("capital"), -3);
+    // Family-worker salary stays off the blue statement: nothing left to classify.
+    EXPECT_TRUE(screen->summary().unclassified().empty());
+    EXPECT_EQ(screen->summary().value(DeclarationLine::sales), 800'000);
+    for (auto* field : screen->findChildren<QLineEdit*>())
+        EXPECT_FALSE(field->objectName().contains(QString::fromUtf8("専従者控除"))) << field->objectName().toStdString();
+}
+
+TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    QTemporaryDir dir;
+    store.ledger->addEntry(bookEntry(true, 300'000, "売上（収入）金額", 2026));
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    confirmEveryManualLine(*screen);
+    SaveTo save(std::filesystem::path(dir.path().toStdString()) / "espelho");
+    onNextDialog([](QDialog& preview) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.findChildren<QLabel*>("preview-page").isEmpty(); }, 20000));
+        EXPECT_EQ(preview.findChildren<QLabel*>("preview-page").size(), 2);
+        child<QPushButton>(preview, "preview-save")->click();
+    }, dialog.get());
+    child<QPushButton>(*screen, "preparation-open-mirror")->click();
+    ASSERT_TRUE(settles(*screen));
+    EXPECT_EQ(save.suggested, "shiro-espelho-2026.pdf");
+    EXPECT_EQ(pdfPages(dir.filePath("espelho.pdf")), 2);
+    EXPECT_EQ(store.ledger->readFiscalYear(2026).value("preparation.white.adjustment.ownUse", -1), 0);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// With TOLVEK_KEEP_PDFS set, pictures of the screens and their PDFs in
+// Portuguese and Japanese go to that folder, to look at.
+TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
+    const char* kept = std::getenv("TOLVEK_KEEP_PDFS");
+    if (!kept) GTEST_SKIP() << "TOLVEK_KEEP_PDFS not set";
+    const QString folder = QString::fromLocal8Bit(kept);
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    Store store;
+    std::vector<Entry> books;
+    for (int m = 1; m <= 12; ++m) {
+        books.push_back(store.ledger->addEntry(bookEntry(true, 180'000 + 1000 * m, "売上（収入）金額", 2025, m)));
+        books.push_back(store.ledger->addEntry(bookEntry(false, 260'000, "仕入金額", 2025, m)));
+        books.push_back(store.ledger->addEntry(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", 2025, m)));
+    }
+    store.ledger->saveFiscalYear(2025, core::Json{{"salaryGross", 3'200'000}, {"nationalMedical", 45'000},
+                                                  {"nationalDue", 12'300}, {"residentFinal", 98'700}});
+    auto keep = [&](const QByteArray& pdf, const QString& name) {
+        QFile out(folder + "/" + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    };
+    auto shoot = [&](QWidget& widget, const QString& name) {
+        widget.resize(1000, 2600);
+        widget.show();
+        QApplication::processEvents();
+        widget.grab().save(folder + "/" + name + ".png");
+    };
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        const QString lang = QString::fromLatin1(language);
+        ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string("Oficina"); },
+                                 [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); }, {},
+                                 books);
+        reports.setBusiness(Business{"Oficina Sol"});
+        reports.generate(ReportFilter{2025, 3});
+        shoot(reports, "reports-" + lang);
+        {
+            SaveTo save(std::filesystem::path(folder.toStdString()) / ("cash-flow-" + lang.toStdString() + ".pdf"));
+            reports.outputReport(false);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reports.canExport(); }, 20000));
+        }
+        for (const TaxRegime regime : {TaxRegime::white, TaxRegime::blue}) {
+            TaxPreparation* screen = nullptr;
+            std::unique_ptr<QDialog> dialog(preparationDialog(store, books, 2025, screen));
+            settles(*screen);
+            if (regime == TaxRegime::blue) {
+                screen->changePeriod(2025, TaxRegime::blue);
+                settles(*screen);
+            }
+            confirmEveryManualLine(*screen);
+            const QString code = QString::fromLatin1(regimeFileCode(regime).data());
+            dialog->resize(1000, 3600);
+            QApplication::processEvents();
+            dialog->grab().save(folder + "/prepare-" + code + "-" + lang + ".png");
+            keep(regime == TaxRegime::blue ? blueMirrorPdf(screen->blueMirror()) : whiteMirrorPdf(screen->whiteMirror()),
+                 "mirror-" + code + "-" + lang + ".pdf");
+            const pdf::Document sheet = taxWorksheetDocument(
+                "Oficina Sol", regime,
+                worksheetRows(screen->summary(), regime, screen->blueValues(),
+                              regime == TaxRegime::blue ? std::make_unique<BlueTaxMirror>(screen->blueMirror()).get()
+                                                        : nullptr),
+                2025);
+            keep(renderPdf(sheet, PdfTheme::standard()), "worksheet-" + code + "-" + lang + ".pdf");
+        }
+        FiscalDetails fiscal(store.context(), 2025, {2025}, std::nullopt, std::nullopt, 0);
+        settles(fiscal);
+        shoot(fiscal, "fiscal-" + lang);
+        keep(nationalMirror2025Pdf(fiscal.saved()), "national-" + lang + ".pdf");
+    }
+    AppLanguage::select("pt");
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,202 @@
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/i18n/app_language.h"
+#include "app/store/ledger.h"
+#include "app/store/record_folder.h"
+#include "app/vehicles/ui/vehicle_forms.h"
+#include "app/vehicles/ui/vehicle_lifecycle_ui.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "core/crypto.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::Entry;
+using app::Vehicle;
+using app::VehiclePurpose;
+
+// The application exists before any widget of a fixture.
+struct WithApp {
+    WithApp() { qtApp(); }
+};
+
+class VehicleScreens : public ::testing::Test, private WithApp {
+protected:
+    VehicleScreens() : root_(fs::temp_directory_path() / ("vehicle-ui-" + core::newRandomId())) {
+        qtApp();
+        app::AppLanguage::select("pt");
+        app::VehicleLedger::install();
+    }
+    ~VehicleScreens() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    fs::path root_;
+    app::Ledger ledger{root_};
+    app::VehicleLedger book{ledger};
+    std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
+    QWidget* window = window_.get();
+
+    Vehicle stockCar(std::string name = "Prius 2019") {
+        Vehicle car;
+        car.id = "veiculo-" + std::string(32, 'a') + ".json";
+        car.name = std::move(name);
+        car.purpose = VehiclePurpose::resale;
+        Entry purchase;
+        purchase.id = app::VehicleLedger::vehicleOperationId(car.id, "purchase");
+        purchase.description = "Compra • " + car.name;
+        purchase.amount = 1'000'000;
+        purchase.date = core::DateTime::local(2026, 3, 1, 10);
+        purchase.vehicleId = car.id;
+        purchase.vehicleKind = "purchase";
+        purchase.vehicleStockCost = true;
+        purchase.category = "仕入金額";
+        book.saveVehicleOperations({purchase}, {}, {car});
+        return car;
+    }
+    static void type(QWidget& form, const char* key, const QString& text) {
+        auto* field = form.findChild<QLineEdit*>(QString("vehicle-field-") + key);
+        ASSERT_NE(field, nullptr) << key;
+        field->setText(text);
+    }
+    static QString errorOf(QWidget& form) {
+        auto* error = form.findChild<QLabel*>("vehicle-form-error");
+        return error && !error->isHidden() ? error->text() : QString();
+    }
+    static void save(QWidget& form) { form.findChild<QPushButton*>("vehicle-form-save")->click(); }
+};
+
+TEST_F(VehicleScreens, SaleWithATradeInThroughTheForm) {
+    const Vehicle car = stockCar();
+    QString refusal;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "1500000");
+        dialog.findChild<QCheckBox*>("vehicle-trade-in")->setChecked(true);
+        type(dialog, "tradeName", "Fit 2015");
+        type(dialog, "tradeValue", "1600000");
+        save(dialog);
+        refusal = errorOf(dialog);
+        type(dialog, "tradeValue", "400000");
+        type(dialog, "contact", "Tanaka");
+        save(dialog);
+    });
+    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "sale", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_EQ(refusal, "Confira valor, troca, entrada e vencimentos.");
+    const std::vector<Vehicle> vehicles = book.readVehicles();
+    ASSERT_EQ(vehicles.size(), 2u);
+    const Vehicle& taken = vehicles[0].id == car.id ? vehicles[1] : vehicles[0];
+    EXPECT_EQ(taken.name, "Fit 2015");
+    EXPECT_EQ(taken.source, "Recebido em troca");
+    const std::vector<Entry> entries = ledger.readEntries();
+    const app::VehicleAccount sold(car, entries), bought(taken, entries);
+    ASSERT_EQ(sold.sales().size(), 1u);
+    EXPECT_EQ(sold.sales()[0].accountAmount, 1'100'000);
+    ASSERT_EQ(bought.purchases().size(), 1u);
+    EXPECT_EQ(bought.purchases()[0].amount, 400'000);
+    EXPECT_EQ(bought.purchases()[0].accountAmount, 0);
+    EXPECT_EQ(bought.purchases()[0].tradeGroup, sold.sales()[0].tradeGroup);
+    EXPECT_EQ(bought.purchases()[0].contact, "Tanaka");
+}
+
+TEST_F(VehicleScreens, ALongVehicleNameLeavesRoomInTheDescription) {
+    const Vehicle car = stockCar(std::string(120, 'N'));
+    onNextDialog([&](QDialog& dialog) {
+        auto* description = dialog.findChild<QLineEdit*>("vehicle-field-description");
+        description->setText(QString(200, 'd'));
+        EXPECT_EQ(description->text().size(), 160 - 3 - 120);
+        type(dialog, "amount", "5000");
+        save(dialog);
+        EXPECT_EQ(errorOf(dialog), QString());
+    });
+    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "cost", ledger.readFinance(), ledger.readEntries()));
+    const app::VehicleAccount account(car, ledger.readEntries());
+    ASSERT_EQ(account.entries().size(), 2u);
+    EXPECT_EQ(account.costs(), 5000);
+    EXPECT_TRUE(account.entries().back().vehicleStockCost) << "a cost of a vehicle in stock starts capitalised";
+}
+
+TEST_F(VehicleScreens, PurposeChangeNeedsTheConfirmedValue) {
+    const Vehicle car = stockCar();
+    QString first;
+    onNextDialog([&](QDialog& dialog) {
+        auto* choice = dialog.findChild<QComboBox*>("vehicle-purpose-choice");
+        ASSERT_EQ(choice->count(), 3); // none, business, personal
+        choice->setCurrentIndex(choice->findData("personal"));
+        type(dialog, "value", "700000");
+        save(dialog);
+        first = errorOf(dialog);
+        dialog.findChild<QCheckBox*>("vehicle-purpose-confirmed")->setChecked(true);
+        save(dialog);
+    });
+    EXPECT_TRUE(app::showVehiclePurposeChange(window, ledger, car));
+    EXPECT_EQ(first, "Informe e confirme o valor fiscal.");
+    EXPECT_EQ(book.readVehicles().front().purpose, VehiclePurpose::personal);
+}
+
+TEST_F(VehicleScreens, NewVehicleWithItsPurchase) {
+    std::optional<std::string> saved;
+    QString missingName;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "price", "900000");
+        save(dialog);
+        missingName = dialog.findChild<QLineEdit*>("vehicle-field-name")->hasFocus() ? "focused" : "not focused";
+        type(dialog, "name", "Corolla");
+        type(dialog, "mileage", "123456");
+        save(dialog);
+    });
+    saved = app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    ASSERT_TRUE(saved.has_value());
+    const std::vector<Vehicle> vehicles = book.readVehicles();
+    ASSERT_EQ(vehicles.size(), 1u);
+    EXPECT_EQ(vehicles[0].id, *saved);
+    EXPECT_EQ(vehicles[0].mileage, 123456);
+    EXPECT_EQ(app::VehicleAccount(vehicles[0], ledger.readEntries()).purchase(), 900'000);
+}
+
+TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
+    stockCar();
+    app::VehiclesPage page(ledger, [] {});
+    page.waitForReload();
+    ASSERT_EQ(page.listed().size(), 1u);
+    EXPECT_LT(page.minimumSizeHint().width(), 700) << "the page fits the program's fixed-width window";
+    page.setSearch("prius");
+    EXPECT_EQ(page.listed().size(), 1u);
+    page.setSearch("2020");
+    EXPECT_TRUE(page.listed().empty());
+    page.setSearch("");
+    page.setFilter("sold");
+    EXPECT_TRUE(page.listed().empty());
+    page.setFilter("stock");
+    page.select(page.vehicles().front().id);
+    EXPECT_NE(page.findChild<QPushButton*>("vehicle-op-sale"), nullptr);
+    EXPECT_EQ(page.findChild<QPushButton*>("vehicle-op-purchase"), nullptr);
+    EXPECT_NE(page.findChild<QWidget*>("vehicle-figures"), nullptr);
+    // An operation saved from the card rebuilds the card it was started from.
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "7000");
+        save(dialog);
+    });
+    page.findChild<QPushButton*>("vehicle-op-cost")->click();
+    QCoreApplication::processEvents();
+    page.waitForReload();
+    EXPECT_EQ(page.findChildren<QWidget*>("vehicle-operation").size(), 2);
+    app::AppLanguage::select("ja");
+    page.waitForReload();
+    EXPECT_EQ(page.findChild<QLabel*>("vehicles-title")->text(), "車両・在庫台帳");
+    app::AppLanguage::select("pt");
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The program's windows on a real X server with a window manager
+// (tools/x_session.sh): every chooser and dialog is a framed window of its
+// own that fits the screen, shows its title, has the keyboard, and answers
+// Return and Escape as it should.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/directory_view.h"
+#include "app/home/ui/history_view.h"
+#include "app/store/entry.h"
+#include "core/civil_time.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/ui/about_tolvek.h"
+#include "app/shell/ui/date_picker.h"
+#include "app/store/ledger.h"
+#include "app/store/ui/backup_page.h"
+#include "host/engine_window.h"
+#include "support/data_root.h"
+
+namespace {
+
+QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Runs check on the next modal window once the window manager has shown and
+// activated it; check closes it.
+void onNextWindow(std::function<void(QWidget&)> check, bool* ran) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), ran] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        // Active, framed and placed by the manager before it is looked at.
+        (void)QTest::qWaitForWindowActive(window, 3000);
+        QTest::qWait(100);
+        *ran = true;
+        check(*window);
+    });
+    timer->start();
+}
+
+void expectUsableWindow(QWidget& window, const QString& title, QSize least) {
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_EQ(window.graphicsProxyWidget(), nullptr) << "drawn into the zoomed page";
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_TRUE(window.isActiveWindow()) << "has no keyboard";
+    EXPECT_GE(window.width(), least.width());
+    EXPECT_GE(window.height(), least.height());
+    const QRect frame = window.frameGeometry();
+    EXPECT_GT(frame.height(), window.height()) << "no frame of the window manager";
+    EXPECT_TRUE(workArea().contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width()
+                                            << "x" << frame.height();
+}
+
+QString buttonText(QDialogButtonBox* box, QDialogButtonBox::StandardButton which) {
+    QPushButton* button = box ? box->button(which) : nullptr;
+    return button ? button->text() : QString();
+}
+
+class DesktopWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through tools/x_session.sh";
+        app::AppLanguage::loadTables(TOLVEK_SOURCE_DIR "/assets");
+        {
+            app::Ledger ledger = app::Ledger::open();
+            ledger.saveBusiness(app::Business{"Oficina Sato", std::nullopt, app::Usage::commercial});
+        }
+        window_ = std::make_unique<app::AccountingApp>();
+        window_->resize(1120, 900);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 5000));
+        app::AccountingHome& home = *window_->home();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
+        app::AppLanguage::select("pt");
+    }
+    void TearDown() override {
+        window_.reset();
+        app::AppLanguage::select("pt");
+    }
+
+    app::AccountingHome& home() { return *window_->home(); }
+
+    TempDataRoot root_;
+    std::unique_ptr<app::AccountingApp> window_;
+};
+
+TEST_F(DesktopWindows, FileChoosersAreTitledWindowsInTheLanguageInUse) {
+    struct Case {
+        const char* language;
+        QString cancel;
+    };
+    const Case cases[] = {{"pt", "Cancelar"}, {"ja", QString::fromUtf8("キャンセル")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        app::AppLanguage::select(c.language);
+        home().showInfo(app::AppInfo::backup);
+        auto* page = home().findChild<app::BackupPage*>();
+        ASSERT_NE(page, nullptr);
+        const QString saveTitle = QString::fromStdString(app::tr("Salvar backup"));
+        const QString openTitle = QString::fromStdString(app::tr("Restaurar backup"));
+        bool ran = false;
+        onNextWindow(
+            [&](QWidget& window) {
+                EXPECT_NE(qobject_cast<QFileDialog*>(&window), nullptr);
+                expectUsableWindow(window, openTitle, {600, 400});
+                EXPECT_TRUE(window.isAncestorOf(QApplication::focusWidget()));
+                EXPECT_EQ(buttonText(window.findChild<QDialogButtonBox*>(), QDialogButtonBox::Cancel), c.cancel)
+                    << "Qt's own texts follow the language";
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            },
+            &ran);
+        QTest::mouseClick(page->findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+        // Saving asks first whether to use a password, then for the place.
+        bool asked = false, chosen = false;
+        onNextWindow(
+            [&](QWidget& window) {
+                onNextWindow(
+                    [&](QWidget& chooser) {
+                        expectUsableWindow(chooser, saveTitle, {600, 400});
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    },
+                    &chosen);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Return);
+            },
+            &asked);
+        QTest::mouseClick(page->findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(asked);
+        home().chooseSection(0);
+        QTest::qWait(50); // the page is deleted later
+    }
+}
+
+TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
+    home().showInfo(app::AppInfo::backup);
+    auto* page = home().findChild<app::BackupPage*>();
+    ASSERT_NE(page, nullptr);
+    bool ran = false;
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, "Criar backup", {200, 80});
+            auto* option = window.findChild<QCheckBox*>("backup-use-password");
+            ASSERT_NE(option, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), option);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::qWait(200);
+            EXPECT_TRUE(option->isChecked());
+            for (const char* name : {"backup-password", "backup-password-repeat", "backup-continue", "backup-cancel"}) {
+                auto* widget = window.findChild<QWidget*>(name);
+                ASSERT_NE(widget, nullptr) << name;
+                const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+                EXPECT_TRUE(window.rect().contains(shown)) << name << " is cut off";
+                EXPECT_EQ(widget->visibleRegion().boundingRect().size(), widget->size()) << name << " is cut off";
+            }
+            EXPECT_TRUE(workArea().contains(window.frameGeometry()));
+            EXPECT_EQ(QApplication::focusWidget(), window.findChild<QLineEdit*>("backup-password"));
+            // Return runs the checks of the main button and keeps the dialog open.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::qWait(100);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(window.findChild<QWidget*>("backup-password-error")->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        &ran);
+    QTest::mouseClick(page->findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_TRUE(page->message().isEmpty()) << "cancelling ends without a message";
+}
+
+TEST_F(DesktopWindows, DialogsTakeTheKeyboardInTheirFirstField) {
+    // Register a supplier: typing goes straight into the name.
+    home().chooseSection(2);
+    auto* directory = home().findChild<app::DirectoryView*>("directory-suppliers");
+    ASSERT_NE(directory, nullptr);
+    bool ran = false;
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, "Cadastrar fornecedor", {200, 100});
+            auto* name = window.findChild<QLineEdit*>("contact-name");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            QTest::keyClicks(QApplication::focusWidget(), "Auto Pecas");
+            EXPECT_EQ(name->text(), "Auto Pecas");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        &ran);
+    QTest::mouseClick(directory->findChild<QPushButton*>("directory-register"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_TRUE(home().books().contacts.empty()) << "Escape cancels";
+
+    // The date picker: arrows move the day at once, Return picks it.
+    ran = false;
+    const QDate start(2026, 3, 10);
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, "Data", {200, 120});
+            auto* calendar = window.findChild<QCalendarWidget*>("date-picker");
+            ASSERT_NE(calendar, nullptr);
+            EXPECT_TRUE(calendar->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        &ran);
+    const std::optional<QDate> picked =
+        app::pickCalendarDate(&home(), QDate(1900, 1, 1), QDate(2100, 12, 31), start, "OK");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(picked, std::optional<QDate>(start.addDays(1)));
+
+    // About: titled, and its answer to the update check is not cut off.
+    ran = false;
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, QString::fromUtf8("Sobre o Tolvek"), {250, 120});
+            QTest::keyClick(&window, Qt::Key_Escape);
+        },
+        &ran);
+    app::showAboutTolvek(&home());
+    EXPECT_TRUE(ran);
+}
+
+// Return in an open list takes the item; Return in the dialog then saves.
+TEST_F(DesktopWindows, ReturnInAnOpenListKeepsTheChoice) {
+    app::Entry loose;
+    loose.description = "Compra sem classe";
+    loose.amount = 300;
+    loose.date = core::DateTime::nowLocal();
+    app::Ledger ledger = *home().ledger();
+    const std::string id = ledger.addEntry(loose).id;
+    home().refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy() && home().books().entries.size() == 1; }, 10000));
+    home().chooseSection(1);
+    auto* history = home().findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    QTest::qWait(100); // the rows are laid out in batches
+    const QRect complete = history->controlRect(QString::fromStdString("entry-complete-" + id));
+    ASSERT_FALSE(complete.isEmpty());
+    bool ran = false;
+    onNextWindow(
+        [&](QWidget& window) {
+            expectUsableWindow(window, QString::fromUtf8("Completar classificação"), {200, 120});
+            auto* key = window.findChild<QComboBox*>("complete-category");
+            ASSERT_NE(key, nullptr);
+            key->setFocus();
+            key->showPopup();
+            QWidget* popup = key->view()->window();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+            QTest::keyClick(key->view(), Qt::Key_Down);
+            QTest::keyClick(key->view(), Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 2000));
+            EXPECT_TRUE(window.isVisible()) << "Return in the list closed the dialog";
+            EXPECT_EQ(key->currentIndex(), 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        &ran);
+    QTest::mouseClick(history->list()->viewport(), Qt::LeftButton, {}, complete.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !home().books().entries.empty() && home().books().entries.front().category.has_value(); },
+        10000))
+        << "Return saved the choice";
+}
+
+TEST_F(DesktopWindows, ListsOpenAsWindowsNoTallerThanTheirLimit) {
+    auto* activity = home().findChild<QComboBox*>("entry-activity");
+    ASSERT_NE(activity, nullptr);
+    ASSERT_GT(activity->count(), 20);
+    activity->showPopup();
+    QWidget* popup = activity->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+    EXPECT_EQ(popup->graphicsProxyWidget(), nullptr) << "drawn into the zoomed page";
+    EXPECT_LE(popup->height(), 300 + 8);
+    EXPECT_TRUE(workArea().contains(popup->frameGeometry()));
+    activity->hidePopup();
+}
+
+// The main window with its frame inside the work area: the title bar is on
+// the screen and the content is not cut at the bottom.
+TEST(DesktopMainWindow, FrameFitsTheWorkArea) {
+    auto project = engine::EngineProject::fromDataFolder(HOST_FIXTURE_DATA);
+    host::EngineWindow window(project);
+    ASSERT_TRUE(window.open("Tolvek", host::desktopSize));
+    // Shown once the application drew its first frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    // The manager frames the window after it is mapped; the window then refits.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.frameGeometry().height() > window.height() && workArea().contains(window.frameGeometry()); },
+        5000))
+        << "frame " << window.frameGeometry().y() << " height " << window.frameGeometry().height();
+    EXPECT_GT(window.height(), workArea().height() * 9 / 10) << "uses the height it has";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
