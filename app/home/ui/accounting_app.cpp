@@ -620,8 +620,8 @@ void AccountingHome::chooseSection(int section) {
 }
 
 void AccountingHome::showInfo(AppInfo page) {
-    // The sync and fiscal-data screens are not part of this screen yet.
-    if (page == AppInfo::syncPilot || page == AppInfo::fiscalDetails) return;
+    // The sync pilot screen is not part of this screen yet.
+    if (page == AppInfo::syncPilot) return;
     if ((page == AppInfo::finance || page == AppInfo::assets) && !ledger_) return;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     companyOpen_ = false;
