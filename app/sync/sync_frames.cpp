@@ -128,17 +128,17 @@ FrameCipher::FrameCipher(const std::string& linkKey, char ownSide)
 }
 
 core::Bytes FrameCipher::associatedData(char from, std::uint64_t counter, bool outgoing) const {
-    std::string text = "tolvek-sync|";
-    text += from;
-    text += '|';
-    text += std::to_string(counter);
+    std::string associated = "tolvek-sync|";
+    associated += from;
+    associated += '|';
+    associated += std::to_string(counter);
     if (counter > 0) {
         // Frames after the hellos belong to this session only.
         const std::string& senderNonce = outgoing ? ownNonce_ : peerNonce_;
         const std::string& receiverNonce = outgoing ? peerNonce_ : ownNonce_;
-        text += '|' + senderNonce + '|' + receiverNonce;
+        associated += '|' + senderNonce + '|' + receiverNonce;
     }
-    return core::toBytes(text);
+    return core::toBytes(associated);
 }
 
 core::Json FrameCipher::seal(const core::Json& frame) {
