@@ -36,6 +36,7 @@ QString fillThisField() { return pick("Preencha este campo.", "入力してく�
 VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
     auto* outer = new QVBoxLayout(this);
     auto* scroll = scroll_ = new QScrollArea(this);
+    scroll->setObjectName("vehicle-form-scroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);

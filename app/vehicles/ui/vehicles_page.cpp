@@ -253,6 +253,7 @@ void VehiclesPage::rebuild() {
     title->setObjectName("vehicles-title");
     top->addWidget(title, 1);
     auto* help = new QToolButton(this);
+    help->setObjectName("vehicles-guide");
     help->setText("?");
     help->setToolTip(pick("Como usar Veículos", "車両版の使い方"));
     connect(help, &QToolButton::clicked, this, [this] {

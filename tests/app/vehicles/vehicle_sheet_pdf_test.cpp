@@ -55,11 +55,11 @@ TEST_F(VehicleSheetTest, MarginOnlyOnceRealised) {
         {"sold",
          stock,
          {operationOf(stock, "purchase", 900'000, at(2026, 3, 1)), operationOf(stock, "sale", 1'000'000, at(2026, 4, 1))},
-         "Margem antes de despesas gerais e impostos: ¥ 100,000"},
+         "Margem antes de despesas gerais e impostos: ¥ 100.000"},
         {"written off",
          stock,
          {operationOf(stock, "purchase", 900'000, at(2026, 3, 1)), operationOf(stock, "disposal", 0, at(2026, 4, 1))},
-         "Margem antes de despesas gerais e impostos: −¥ 900,000"},
+         "Margem antes de despesas gerais e impostos: −¥ 900.000"},
         {"customer without entries", customer, {}, "Margem antes de despesas gerais e impostos: ¥ 0"},
     };
     for (const Case& c : cases) {
@@ -90,13 +90,13 @@ TEST_F(VehicleSheetTest, OpenAmountOnlyForCreditOperations) {
     const auto& table = tableOf(doc);
     ASSERT_EQ(table.rows.size(), 4u);
     EXPECT_EQ(table.columns[3].title, "A pagar / receber");
-    const std::vector<std::string> open = {"", "¥ 70,000", "¥ 0", "¥ 50,000"};
+    const std::vector<std::string> open = {"", "¥ 70.000", "¥ 0", "¥ 50.000"};
     for (std::size_t r = 0; r < open.size(); ++r) {
         EXPECT_EQ(table.rows[r][3].text, open[r]) << r;
     }
     EXPECT_EQ(table.rows[0][1].text, "service • Prius 2019\nSato\n売上（収入）金額");
     EXPECT_EQ(table.rows[1][1].text, "cost • Prius 2019\n\n修繕費");
-    EXPECT_EQ(table.rows[0][2].text, "¥ 50,000");
+    EXPECT_EQ(table.rows[0][2].text, "¥ 50.000");
 }
 
 TEST_F(VehicleSheetTest, JapaneseSheetKeepsTheProductTitle) {
