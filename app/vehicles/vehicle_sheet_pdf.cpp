@@ -34,7 +34,7 @@ pdf::Table operations(const VehicleAccount& account, const FinanceBook& book) {
     pdf::Table table;
     table.fontSize = 9;
     table.columns = {
-        {tr("Data"), pdf::ColumnWidth::points(72)},
+        {tr("Data"), pdf::ColumnWidth::points(86)},
         {tr("Descrição"), pdf::ColumnWidth::share(1)},
         {tr("Valor em ienes"), pdf::ColumnWidth::points(92), pdf::Align::right},
         {AppLanguage::pick("A pagar / receber", "支払・回収残高"), pdf::ColumnWidth::points(92), pdf::Align::right},
