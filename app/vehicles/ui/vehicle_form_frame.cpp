@@ -1,12 +1,16 @@
 #include "app/vehicles/ui/vehicle_form_frame.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
@@ -31,7 +35,8 @@ QString fillThisField() { return pick("Preencha este campo.", "入力してく�
 
 VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
+    scroll->setObjectName("vehicle-form-scroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
@@ -170,6 +175,23 @@ void VehicleFormFrame::setBusy(bool busy) {
     save_->setText(busy ? pick("Salvando…", "保存中…") : saveText_);
 }
 
+void VehicleFormFrame::scrollIntoView(QWidget* field) {
+    // The field lands a little below the top, so its label stays in sight;
+    // the hint it has just shown must be laid out before positions count.
+    scroll_->widget()->layout()->activate();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int top = field->mapTo(scroll_->widget(), QPoint(0, 0)).y();
+    const int target = std::clamp(top - static_cast<int>(0.15 * scroll_->viewport()->height()), bar->minimum(),
+                                  bar->maximum());
+    if (target == bar->value()) return;
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void VehicleFormFrame::perform(const std::function<void()>& action) {
     if (busy_) return;
     QLineEdit* first = nullptr;
@@ -180,6 +202,7 @@ void VehicleFormFrame::perform(const std::function<void()>& action) {
         if (empty && !first) first = field;
     }
     if (first) {
+        scrollIntoView(first);
         first->setFocus();
         return;
     }

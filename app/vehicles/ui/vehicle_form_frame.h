@@ -15,6 +15,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -62,9 +63,11 @@ public:
 
 private:
     void setBusy(bool busy);
+    void scrollIntoView(QWidget* field);
 
     QDialog& dialog_;
     QVBoxLayout* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;

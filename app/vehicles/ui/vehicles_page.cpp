@@ -25,12 +25,15 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
+#include "app/vehicles/ui/vehicle_sheet_output.h"
+#include "app/vehicles/vehicle_sheet_pdf.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
@@ -41,6 +44,9 @@
 namespace app {
 
 namespace {
+
+// The national tax agency's web site; the guide names its pages by path.
+constexpr const char* kTaxAgencySite = "https://www.nta.go.jp";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
@@ -247,6 +253,7 @@ void VehiclesPage::rebuild() {
     title->setObjectName("vehicles-title");
     top->addWidget(title, 1);
     auto* help = new QToolButton(this);
+    help->setObjectName("vehicles-guide");
     help->setText("?");
     help->setToolTip(pick("Como usar Veículos", "車両版の使い方"));
     connect(help, &QToolButton::clicked, this, [this] {
@@ -254,7 +261,9 @@ void VehiclesPage::rebuild() {
             auto* body = new QWidget(&dialog);
             auto* layout = new QVBoxLayout(body);
             layout->setSpacing(12);
-            layout->addWidget(text(qs(AppLanguage::siteUrl("/veiculos/manual/")), body));
+            auto* manual = new LinkText(qs(AppLanguage::siteUrl("/veiculos/manual/")), body);
+            manual->setObjectName("vehicles-guide-manual");
+            layout->addWidget(manual);
             for (const auto& [pt, ja] : std::vector<std::pair<const char*, const char*>>{
                      {"1. Cadastre o veículo. Para revenda, informe a compra na mesma tela e salve uma vez. Para carro de cliente, escolha Veículo do cliente.",
                       "1. 車両を登録します。販売用は同じ画面で仕入も入力して一度だけ保存します。お客様の車は「お客様の車両」を選びます。"},
@@ -272,10 +281,22 @@ void VehiclesPage::rebuild() {
                       "リサイクル預託金、立替金、輸出、消費税等の特殊取引には個別の処理が必要です。台帳は適用税務の確認に代わるものではありません。"}}) {
                 layout->addWidget(text(pick(pt, ja), body));
             }
+            for (const char* path : {"/taxes/shiraberu/taxanswer/shotoku/2200.htm",
+                                     "/taxes/shiraberu/taxanswer/shotoku/2210.htm"}) {
+                auto* agency = new LinkText(qs(std::string(kTaxAgencySite) + path), body);
+                agency->setObjectName("vehicles-guide-agency");
+                layout->addWidget(agency);
+            }
             auto* close = new QPushButton(t("Fechar"), body);
             QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-            body->setMinimumWidth(620);
-            return dialogContent(dialog, pick("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), body, {close});
+            body->setMinimumWidth(600);
+            auto* scroll = new QScrollArea(&dialog);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidget(body);
+            scroll->setMinimumWidth(620);
+            return dialogContent(dialog, pick("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
         });
     });
     top->addWidget(help);
@@ -502,6 +523,8 @@ void VehiclesPage::card(const Vehicle& vehicle) {
             }
         }));
     }
+    actions.push_back(button(t("Salvar PDF"), "vehicle-pdf-save", [this, account] { sheet(account, false); }));
+    actions.push_back(button(t("Imprimir"), "vehicle-pdf-print", [this, account] { sheet(account, true); }));
     content_->addWidget(wrapRow(actions, this));
 
     auto* figures = new QFrame(this);
@@ -579,6 +602,37 @@ void VehiclesPage::card(const Vehicle& vehicle) {
 
 void VehiclesPage::operation(const Vehicle& vehicle, const std::string& kind) {
     if (showVehicleOperationForm(this, ledger_, vehicle, kind, book_, entries_)) changed();
+}
+
+void VehiclesPage::sheet(const VehicleAccount& account, bool print) {
+    if (sheetBusy_) return;
+    sheetBusy_ = true;
+    const std::string name = vehicleSheetFileName(account.vehicle().id);
+    // Fonts and layout are read and built off the UI thread, from copies.
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, this, [this, watcher, name, print] {
+        watcher->deleteLater();
+        sheetBusy_ = false;
+        const std::optional<QByteArray> bytes = watcher->result();
+        const QString failed = pick("Não foi possível gerar a ficha em PDF.", "台帳PDFを作成できませんでした。");
+        if (!bytes) {
+            notice(failed);
+            return;
+        }
+        QPointer<VehiclesPage> alive(this);
+        try {
+            if (deliverVehicleSheet(*bytes, name, print, this) && !print && alive) notice(t("PDF salvo."));
+        } catch (const std::exception&) {
+            if (alive) notice(failed);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([account, book = book_]() -> std::optional<QByteArray> {
+        try {
+            return vehiclePdf(account, book);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }));
 }
 
 void VehiclesPage::confirmAndRun(const QString& question, const std::function<void()>& action) {

@@ -19,6 +19,7 @@ class QLabel;
 namespace app {
 
 class Ledger;
+class VehicleAccount;
 class LanguageScope;
 
 // "Veículos • estoque e fichas": the vehicle records with search and filter,
@@ -59,6 +60,8 @@ private:
     void listView();
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
+    // Builds the vehicle sheet off the UI thread, then prints or saves it.
+    void sheet(const VehicleAccount& account, bool print);
     void confirmAndRun(const QString& question, const std::function<void()>& action);
     void notice(const QString& text);
 
@@ -75,6 +78,7 @@ private:
     int year_ = 0;
     bool loading_ = true;
     bool reloading_ = false;
+    bool sheetBusy_ = false;
     struct Pending;
     std::unique_ptr<Pending> pending_;
     QTimer* poll_ = nullptr;

@@ -8,8 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
 
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/vehicles/ui/vehicle_forms.h"
@@ -164,6 +169,48 @@ TEST_F(VehicleScreens, NewVehicleWithItsPurchase) {
     EXPECT_EQ(vehicles[0].id, *saved);
     EXPECT_EQ(vehicles[0].mileage, 123456);
     EXPECT_EQ(app::VehicleAccount(vehicles[0], ledger.readEntries()).purchase(), 900'000);
+}
+
+TEST_F(VehicleScreens, AnEmptyRequiredFieldIsScrolledIntoView) {
+    bool scrollable = false;
+    bool shown = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* scroll = dialog.findChild<QScrollArea*>("vehicle-form-scroll");
+        auto* name = dialog.findChild<QLineEdit*>("vehicle-field-name");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        scrollable = bar->maximum() > 0;
+        bar->setValue(bar->maximum());
+        type(dialog, "price", "900000");
+        save(dialog);
+        const auto inView = [&] {
+            const QRect field(name->mapTo(scroll->viewport(), QPoint(0, 0)), name->size());
+            return scroll->viewport()->rect().contains(field);
+        };
+        shown = QTest::qWaitFor(inView) && name->hasFocus();
+        dialog.reject();
+    });
+    app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    EXPECT_TRUE(scrollable) << "the form must be taller than its view for this test";
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
+    const Vehicle car = stockCar();
+    app::VehiclesPage page(ledger, {});
+    page.waitForReload();
+    page.select(car.id);
+    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
+    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-print"), nullptr);
+    QStringList links;
+    onNextDialog([&](QDialog& dialog) {
+        for (auto* link : dialog.findChildren<app::LinkText*>()) links << link->plainText();
+        dialog.reject();
+    });
+    page.findChild<QToolButton*>("vehicles-guide")->click();
+    ASSERT_EQ(links.size(), 3);
+    EXPECT_EQ(links[0].toStdString(), app::AppLanguage::siteUrl("/veiculos/manual/"));
+    EXPECT_EQ(links[1], "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/2200.htm");
+    EXPECT_EQ(links[2], "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/2210.htm");
 }
 
 TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
