@@ -18,7 +18,7 @@ std::string hyphenated(std::string money) {
 } // namespace
 
 pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry&)>& entryCategoryLabel,
-                                     const std::string& businessName, const std::vector<Entry>& entries,
+                                     const Business& business, const std::vector<Entry>& entries,
                                      const std::string& period, pdf::PageFormat format) {
     std::vector<Entry> income, expense;
     for (const auto& entry : entries) (entry.isIncome ? income : expense).push_back(entry);
@@ -29,7 +29,10 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
     doc.page = format;
     doc.page.margin = 32;
     doc.title = tr("Relatório do fluxo de caixa");
-    doc.runningHeader = businessName;
+    pdf::PageHeader header;
+    if (business.logo) header.logo = *business.logo;
+    header.text = business.name;
+    doc.header = std::move(header);
     doc.pageNumbers = true;
     doc.blocks.push_back(pdf::Paragraph{doc.title, {18}});
     doc.blocks.push_back(pdf::Paragraph{period});

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "app/shell/pdf_model.h"
+#include "app/store/business.h"
 #include "app/store/entry.h"
 
 namespace app {
 
 // The cash-flow report of the chosen entries on portrait pages with 32-point
-// margins: the business name on every page, the totals, the result boxed in
+// margins: the business's logo and name on every page, the totals, the result boxed in
 // red when negative, and the table of entries with its header repeated.
 pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry&)>& entryCategoryLabel,
-                                     const std::string& businessName, const std::vector<Entry>& entries,
+                                     const Business& business, const std::vector<Entry>& entries,
                                      const std::string& period, pdf::PageFormat format = pdf::PageFormat::a4(
                                                                     pdf::Orientation::portrait, 32));
 

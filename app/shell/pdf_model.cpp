@@ -36,6 +36,17 @@ double fittedFontSize(double size, double naturalWidth, double boxWidth, double 
     return std::max(minimum, size * boxWidth / naturalWidth);
 }
 
+double pageHeaderHeight(const PageHeader& header, double textHeight) {
+    const double logo = header.logo.empty() ? 0 : header.logoSide;
+    return std::max(logo, textHeight) + header.spaceBelow;
+}
+
+std::pair<double, double> fittedInSquare(double width, double height, double side) {
+    if (!(width > 0) || !(height > 0)) return {0, 0};
+    const double scale = side / std::max(width, height);
+    return {width * scale, height * scale};
+}
+
 std::string pageNumberLabel(std::size_t page, std::size_t pageCount) {
     return std::to_string(page) + " / " + std::to_string(pageCount);
 }

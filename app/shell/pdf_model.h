@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,9 @@ namespace app::pdf {
 inline constexpr double a4ShortSide = 595.28; // points
 inline constexpr double a4LongSide = 841.89;
 inline constexpr double twoCentimetres = 56.69;
+// The largest picture side a document decodes; larger pictures are refused
+// rather than allowed to take the memory of a huge bitmap.
+inline constexpr int maxPictureSide = 4096;
 
 enum class Orientation { portrait, landscape };
 
@@ -102,7 +106,32 @@ struct Table {
     double fontSize = 9;
     double padding = 3;
     bool shadeAlternateRows = true;
+    // A plain list of rows: no header row and no frame, only the rule under
+    // each row, cells `columnGap` points apart and flush with the margins.
+    bool plainRows = false;
+    double columnGap = 0;
+    std::uint32_t ruleColor = 0; // ARGB; 0 for the standard rule
+    double ruleWidth = 0.4;
 };
+
+// A band at the top of every page's content area: a picture fitted inside a
+// square, the space after it, then one line of text over the rest of the
+// width; `spaceBelow` separates it from the page's blocks.
+struct PageHeader {
+    std::vector<std::uint8_t> logo{}; // PNG or JPEG; empty for none
+    double logoSide = 30;
+    double logoGap = 8;
+    std::string text{};
+    double textSize = 12;
+    double spaceBelow = 12;
+};
+
+// How tall the band is when its text line is `textHeight` points tall.
+double pageHeaderHeight(const PageHeader& header, double textHeight);
+
+// A picture of `width` by `height` pixels scaled, proportions kept, to fit
+// inside `side` by `side` points.
+std::pair<double, double> fittedInSquare(double width, double height, double side);
 
 using Block = std::variant<Paragraph, FittedText, Spacer, Image, PageBreak, Table>;
 
@@ -111,6 +140,7 @@ struct Document {
     std::vector<Block> blocks;
     std::string title;        // the PDF's document title
     std::string runningHeader; // drawn in the top margin of every page when not empty
+    std::optional<PageHeader> header; // drawn at the top of every page's content
     bool pageNumbers = false;  // "n / N" in the bottom margin of every page
 };
 

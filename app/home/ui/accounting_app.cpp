@@ -717,16 +717,21 @@ void AccountingHome::closeWorkspace() {
     workspaceWidget_ = nullptr;
 }
 
+std::function<std::string(const Entry&)> AccountingHome::workspaceActivityLabel() const {
+    return [activities = activities_](const Entry& entry) { return entryActivityLabel(entry, activities); };
+}
+
+void AccountingHome::refreshWorkspace() {
+    auto* workspace = qobject_cast<ReportsWorkspace*>(workspaceWidget_);
+    if (!workspace) return;
+    if (books_.business) workspace->setBusiness(*books_.business);
+    workspace->setBooks(commercialEntries(books_.entries), workspaceActivityLabel(),
+                        commercialEntries(books_.finance.cashEntries()), books_.assets);
+}
+
 void AccountingHome::showWorkspace(int page) {
     if (!books_.business || !pagesBuilt_) return;
     closeOpenPages();
-    std::vector<Entry> commercial;
-    for (const Entry& entry : books_.entries)
-        if (entry.usage == Usage::commercial) commercial.push_back(entry);
-    std::vector<Entry> cash;
-    for (const Entry& entry : books_.finance.cashEntries())
-        if (entry.usage == Usage::commercial) cash.push_back(entry);
-    const std::vector<Activity> activities = activities_;
     auto showHistory = [this](int year) {
         QMetaObject::invokeMethod(this, [this, year] {
             HomeSelection selection = selection_;
@@ -741,10 +746,9 @@ void AccountingHome::showWorkspace(int page) {
         }, Qt::QueuedConnection);
     };
     auto* workspace = new ReportsWorkspace(
-        static_cast<WorkspacePage>(page), std::move(commercial),
-        [activities](const Entry& entry) { return entryActivityLabel(entry, activities); },
-        [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
-        books_.assets, homePage_);
+        static_cast<WorkspacePage>(page), commercialEntries(books_.entries), workspaceActivityLabel(),
+        [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory),
+        commercialEntries(books_.finance.cashEntries()), books_.assets, homePage_);
     workspace->setBusiness(*books_.business);
     workspace->setPageContext(pageContext());
     workspaceWidget_ = workspace;
@@ -983,6 +987,7 @@ bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
     if (financePage_) financePage_->setBook(books_.finance);
     if (assetsPage_) assetsPage_->setData(books_.assets, books_.entries);
     if (fiscalDetailsPage_) fiscalDetailsPage_->setReloadCounter(static_cast<int>(generation));
+    refreshWorkspace();
     emit booksChanged();
     if (filtersChanged) emit selectionChanged();
     return true;

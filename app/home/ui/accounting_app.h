@@ -209,6 +209,9 @@ private:
     QWidget* catalogWidget_ = nullptr;
     QWidget* workspaceWidget_ = nullptr;
     void closeWorkspace();
+    // Hands the books read again to the open reports workspace.
+    void refreshWorkspace();
+    std::function<std::string(const Entry&)> workspaceActivityLabel() const;
     void closeVehicles();
     // Closes the profile, an information page, the catalogue and the workspace.
     void closeOpenPages();

@@ -487,7 +487,7 @@ void FiscalDetails::updateState() {
     }
 }
 
-QByteArray fiscalConferenceSheetPdf(FiscalSection section, int year, const core::Json& fiscalYear) {
+pdf::Document fiscalConferenceSheetDocument(FiscalSection section, int year, const core::Json& fiscalYear) {
     pdf::Document doc;
     doc.page = pdf::PageFormat::a4(pdf::Orientation::portrait, 32);
     doc.title = fiscalSectionLabel(section);
@@ -495,19 +495,28 @@ QByteArray fiscalConferenceSheetPdf(FiscalSection section, int year, const core:
     doc.blocks.push_back(pdf::Paragraph{app::tr("Folha de conferência · Ano dos rendimentos {0}", {std::to_string(year)})});
     doc.blocks.push_back(pdf::Spacer{10});
     doc.blocks.push_back(pdf::Paragraph{section == FiscalSection::national ? nationalHelp() : residentHelp()});
-    doc.blocks.push_back(pdf::Spacer{6});
+    // Label over the width, the amount 14 points after it, 6 points above and
+    // below each row and a light rule under it.
     pdf::Table table;
-    table.columns = {{"", pdf::ColumnWidth::share(1)}, {"", pdf::ColumnWidth::points(120), pdf::Align::right}};
+    table.columns = {{"", pdf::ColumnWidth::share(1)}, {"", pdf::ColumnWidth::points(110), pdf::Align::right}};
     table.fontSize = 10;
     table.padding = 6;
     table.shadeAlternateRows = false;
+    table.plainRows = true;
+    table.columnGap = 14;
+    table.ruleColor = 0xFFE0E0E0;
+    table.ruleWidth = 1;
     for (const FiscalField& field : fiscalFields()) {
         if (field.section != FiscalSection::income && field.section != section) continue;
         if (const auto value = savedValue(fiscalYear, field.key))
             table.rows.push_back({pdf::Cell{fiscalFieldLabel(field)}, pdf::Cell{yen(*value)}});
     }
     doc.blocks.push_back(std::move(table));
-    return renderPdf(doc, PdfTheme::standard());
+    return doc;
+}
+
+QByteArray fiscalConferenceSheetPdf(FiscalSection section, int year, const core::Json& fiscalYear) {
+    return renderPdf(fiscalConferenceSheetDocument(section, year, fiscalYear), PdfTheme::standard());
 }
 
 QByteArray nationalMirror2025Pdf(const core::Json& fiscalYear) {

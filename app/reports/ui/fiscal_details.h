@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/reports/fiscal_figures.h"
+#include "app/shell/pdf_model.h"
 #include "app/store/ui/page_context.h"
 #include "core/json.h"
 
@@ -95,6 +96,7 @@ QByteArray nationalMirror2025Pdf(const core::Json& fiscalYear);
 
 // The conference sheet of the national or the resident tax: the saved
 // income figures and those of the sheet's own section.
+pdf::Document fiscalConferenceSheetDocument(FiscalSection section, int year, const core::Json& fiscalYear);
 QByteArray fiscalConferenceSheetPdf(FiscalSection section, int year, const core::Json& fiscalYear);
 
 } // namespace app

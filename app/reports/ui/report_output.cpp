@@ -17,6 +17,11 @@ ReportPrintService& printService() {
     return service;
 }
 
+ReportLayoutPrintService& layoutPrintService() {
+    static ReportLayoutPrintService service;
+    return service;
+}
+
 std::function<bool()>& printAvailable() {
     static std::function<bool()> available;
     return available;
@@ -30,6 +35,14 @@ struct Built {
 } // namespace
 
 void setReportPrintService(ReportPrintService service) { printService() = std::move(service); }
+void setReportLayoutPrintService(ReportLayoutPrintService service) { layoutPrintService() = std::move(service); }
+
+bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent) {
+    const QString jobName = QString::fromStdString(name);
+    return layoutPrintService() ? layoutPrintService()(layout, margin, jobName, parent)
+                                : printLaidOut(layout, margin, jobName, parent);
+}
+
 void setReportPrintAvailable(std::function<bool()> available) { printAvailable() = std::move(available); }
 
 bool reportPrintAvailable() {

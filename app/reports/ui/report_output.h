@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app/shell/ui/pdf_document.h"
+
 class QObject;
 class QWidget;
 
@@ -19,6 +21,13 @@ using ReportPrintService = std::function<bool(const QByteArray& pdf, const QStri
 void setReportPrintService(ReportPrintService service);
 // Whether the system can print at all. Replaceable for tests.
 void setReportPrintAvailable(std::function<bool()> available);
+
+// The print dialog for a document that is laid out for the paper chosen in
+// it. Replaceable for tests; an empty function restores Qt's print dialog.
+using ReportLayoutPrintService =
+    std::function<bool(const PdfLayout& layout, double margin, const QString& jobName, QWidget* parent)>;
+void setReportLayoutPrintService(ReportLayoutPrintService service);
+bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent);
 
 bool reportPrintAvailable();
 bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent);

@@ -145,6 +145,15 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entrie
 
 void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
 
+void ReportsWorkspace::setBooks(std::vector<Entry> entries, EntryLabel activityLabel, std::vector<Entry> cashEntries,
+                                std::vector<FixedAsset> assets) {
+    entries_ = std::move(entries);
+    activityLabel_ = std::move(activityLabel);
+    cashEntries_ = std::move(cashEntries);
+    assets_ = std::move(assets);
+    rebuild();
+}
+
 void ReportsWorkspace::setPageContext(PageContext context) { context_ = std::move(context); }
 
 void ReportsWorkspace::notice(const std::string& text) {
@@ -266,19 +275,32 @@ void ReportsWorkspace::outputReport(bool print) {
         finish();
         return;
     }
+    if (print) {
+        // Laid out for the paper chosen in the dialog; copies, because the
+        // page may close while the dialog is open.
+        const PdfLayout layout = [theme, label = categoryLabel_, business = business_, entries = *report_,
+                                  period = reportPeriod(filter_)](const pdf::PageFormat& format) {
+            return renderPdf(cashFlowReportDocument(label, business, entries, period, format), theme);
+        };
+        bool failed = false;
+        try {
+            printLaidOutReport(layout, 32, name, this);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (self && failed) notice(app::tr(failure));
+        finish();
+        return;
+    }
     buildPdfOffUiThread(
         this,
-        [theme, document = cashFlowReportDocument(categoryLabel_, business_.name, *report_, reportPeriod(filter_))] {
+        [theme, document = cashFlowReportDocument(categoryLabel_, business_, *report_, reportPeriod(filter_))] {
             return renderPdf(document, theme);
         },
-        [this, print, name, path, failure, finish](QByteArray bytes) {
+        [this, path, failure, finish](QByteArray bytes) {
             try {
-                if (print) {
-                    printReportPdf(bytes, name, this);
-                } else {
-                    writeDocumentFile(*path, bytes);
-                    notice(app::tr("Relatório salvo em PDF."));
-                }
+                writeDocumentFile(*path, bytes);
+                notice(app::tr("Relatório salvo em PDF."));
             } catch (const std::exception&) {
                 notice(app::tr(failure));
             }

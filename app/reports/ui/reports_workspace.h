@@ -37,6 +37,11 @@ public:
     void chooseYear(int year);
     QComboBox* yearChoice() const { return yearChoice_; }
 
+    // The books read again by the home screen: the pages show them, the
+    // chosen year, filter and generated report stay.
+    void setBooks(std::vector<Entry> entries, EntryLabel activityLabel, std::vector<Entry> cashEntries,
+                  std::vector<FixedAsset> assets);
+
     // The business heads the PDFs; the page context (its store) is handed on
     // to the preparation only.
     void setBusiness(Business business);

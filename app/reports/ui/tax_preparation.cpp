@@ -443,7 +443,48 @@ void TaxPreparation::refreshDerived() {
     clear(head_);
     clear(tail_);
     fillHead(static_cast<QVBoxLayout*>(head_->layout()));
+    if (balanceChecks_ && blueResult_) fillBlueChecks();
     fillTail(static_cast<QVBoxLayout*>(tail_->layout()));
+}
+
+// The checks against the blue mirror follow every typed value, while the
+// fields around them keep their focus.
+void TaxPreparation::fillBlueChecks() {
+    clear(balanceChecks_);
+    clear(blueResult_);
+    const BlueTaxMirror mirror = blueMirror();
+    auto* balance = static_cast<QVBoxLayout*>(balanceChecks_->layout());
+    if (mirror.balanceComplete()) {
+        balance->addWidget(mirror.balanced()
+                               ? text(app::tr("Balanço conferido: os dois lados têm o mesmo total na abertura e no "
+                                              "fechamento."), "preparation-balance")
+                               : negative(text(app::tr("Os totais do balanço estão diferentes. Confira contas, "
+                                                       "capital, retiradas e recursos do titular."),
+                                               "preparation-balance")));
+    }
+    struct Side {
+        const char* key;
+        const char* label;
+        const char* name;
+    };
+    for (const Side& side : {Side{"opening", "Abertura", "preparation-balance-opening"},
+                             Side{"closing", "Fechamento", "preparation-balance-closing"}}) {
+        const auto assets = mirror.assetTotal(side.key);
+        const auto liabilities = mirror.liabilityTotal(side.key);
+        if (assets && liabilities)
+            balance->addWidget(text(app::tr("{0} · Ativos {1} · Dívidas e capital {2}",
+                                            {app::tr(side.label), yen(*assets), yen(*liabilities)}),
+                                    side.name));
+    }
+    auto* result = static_cast<QVBoxLayout*>(blueResult_->layout());
+    if (blueValues_.count("deduction") && mirror.beforeDeduction() && !mirror.deduction())
+        result->addWidget(negative(text(app::tr("Confira a modalidade e a dedução informada. A dedução confirmada "
+                                                "deve estar entre zero e o limite da modalidade selecionada."),
+                                        "preparation-deduction-hint")));
+    if (const auto income = mirror.income()) {
+        auto* row = text(app::tr("Resultado após a dedução especial · ㊺") + "  " + yen(*income), "preparation-blue-income");
+        result->addWidget(*income < 0 ? negative(row) : row);
+    }
 }
 
 void TaxPreparation::fillHead(QVBoxLayout* column) {
@@ -639,6 +680,8 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
 
 void TaxPreparation::rebuildInputs() {
     inputControls_.clear();
+    balanceChecks_ = nullptr;
+    blueResult_ = nullptr;
     clear(inputs_);
     auto* column = static_cast<QVBoxLayout*>(inputs_->layout());
     for (DeclarationLine line : manualLines(regime_, assetAuto_ && !registeredAssets_.empty())) {
@@ -746,6 +789,13 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
     connect(zeros, &QPushButton::clicked, this,
             [this] { QMetaObject::invokeMethod(this, [this] { confirmBlankBalances(); }, Qt::QueuedConnection); });
     column->addWidget(zeros, 0, Qt::AlignLeft);
+    // The balance checks close the balance block; the deduction hint and the
+    // result after the deduction close the blue inputs.
+    for (QWidget** holder : {&balanceChecks_, &blueResult_}) {
+        *holder = new QWidget;
+        (new QVBoxLayout(*holder))->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(*holder);
+    }
 }
 
 void TaxPreparation::confirmBlankBalances() {
@@ -773,32 +823,7 @@ void TaxPreparation::confirmBlankBalances() {
 void TaxPreparation::fillTail(QVBoxLayout* column) {
     const DeclarationSummary current = summary();
     const bool isReady = ready();
-    if (regime_ == TaxRegime::blue) {
-        const BlueTaxMirror mirror = blueMirror();
-        if (blueValues_.count("deduction") && mirror.beforeDeduction() && !mirror.deduction())
-            column->addWidget(negative(text(app::tr("Confira a modalidade e a dedução informada. A dedução confirmada "
-                                                    "deve estar entre zero e o limite da modalidade selecionada."),
-                                            "preparation-deduction-hint")));
-        if (const auto income = mirror.income()) {
-            auto* row = text(app::tr("Resultado após a dedução especial · ㊺") + "  " + yen(*income), "preparation-blue-income");
-            column->addWidget(*income < 0 ? negative(row) : row);
-        }
-        if (mirror.balanceComplete()) {
-            column->addWidget(mirror.balanced()
-                                  ? text(app::tr("Balanço conferido: os dois lados têm o mesmo total na abertura e no "
-                                                 "fechamento."), "preparation-balance")
-                                  : negative(text(app::tr("Os totais do balanço estão diferentes. Confira contas, "
-                                                          "capital, retiradas e recursos do titular."),
-                                                  "preparation-balance")));
-        }
-        for (const auto& [side, label] : {std::pair{"opening", "Abertura"}, std::pair{"closing", "Fechamento"}}) {
-            const auto assets = mirror.assetTotal(side);
-            const auto liabilities = mirror.liabilityTotal(side);
-            if (assets && liabilities)
-                column->addWidget(text(app::tr("{0} · Ativos {1} · Dívidas e capital {2}",
-                                               {app::tr(label), yen(*assets), yen(*liabilities)})));
-        }
-    } else if (isReady) {
+    if (regime_ == TaxRegime::white && isReady) {
         column->addWidget(text(app::tr("Resultado do demonstrativo após os ajustes") + "  " +
                                    yen(current.value(DeclarationLine::incomeResult).value_or(0)),
                                "preparation-white-result"));

@@ -65,6 +65,7 @@ private:
     void rebuild();
     void rebuildInputs();
     void refreshDerived();
+    void fillBlueChecks();
     void fillHead(QVBoxLayout* column);
     void fillTail(QVBoxLayout* column);
     void fillBlueInputs(QVBoxLayout* column);
@@ -103,6 +104,8 @@ private:
     QWidget* head_ = nullptr;
     QWidget* inputs_ = nullptr;
     QWidget* tail_ = nullptr;
+    QWidget* balanceChecks_ = nullptr; // inside the blue inputs, refilled on every change
+    QWidget* blueResult_ = nullptr;
     std::vector<QWidget*> inputControls_;
 };
 

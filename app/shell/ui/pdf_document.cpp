@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -46,6 +47,26 @@ QPageLayout pageLayoutOf(const pdf::PageFormat& page) {
                        QPageLayout::Point);
 }
 
+// Decodes a picture of a document, refusing one whose sides exceed the cap
+// before its bitmap is allocated.
+QImage decodePicture(const std::vector<std::uint8_t>& bytes) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Room for the largest accepted picture at 16 bits per channel.
+    reader.setAllocationLimit(pdf::maxPictureSide * pdf::maxPictureSide * 8 / (1024 * 1024));
+    const auto tooLarge = [](QSize size) {
+        return size.width() > pdf::maxPictureSide || size.height() > pdf::maxPictureSide;
+    };
+    if (reader.size().isValid() && tooLarge(reader.size()))
+        throw core::FormatException("The picture of the document is too large");
+    QImage decoded = reader.read();
+    if (decoded.isNull()) throw core::FormatException("The picture of the document cannot be read");
+    if (tooLarge(decoded.size())) throw core::FormatException("The picture of the document is too large");
+    return decoded;
+}
+
 // Measures and paints one document. Layout is in points; the device works at
 // a finer resolution, because glyph advances are kept in whole device units
 // and at 72 dpi small type would drift out of its box.
@@ -69,14 +90,22 @@ public:
         return metrics;
     }
 
+    // Room the page header takes from the top of every page's content.
+    double headerHeight() const {
+        if (!doc_.header) return 0;
+        return pdf::pageHeaderHeight(*doc_.header, lineHeight(fontFor(pdf::Face::regular, doc_.header->textSize)));
+    }
+
     void paint(QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout) {
         QPainter painter(&pages);
         painter.setRenderHint(QPainter::Antialiasing);
         for (std::size_t p = 0; p < layout.size(); ++p) {
             if (p > 0) pages.newPage();
             paintMargins(painter, p + 1, layout.size());
+            paintHeader(painter);
+            const double top = doc_.page.margin + headerHeight();
             for (const auto& item : layout[p].items) {
-                const QPointF origin(doc_.page.margin, doc_.page.margin + item.y);
+                const QPointF origin(doc_.page.margin, top + item.y);
                 std::visit([&](const auto& b) { paint(painter, b, item, origin); }, doc_.blocks[item.block]);
             }
         }
@@ -127,13 +156,12 @@ private:
     QRectF d(const QRectF& r) const { return {r.x() * k_, r.y() * k_, r.width() * k_, r.height() * k_}; }
     QPointF d(const QPointF& p) const { return p * k_; }
 
-    const QImage& image(const pdf::Image& block) {
-        auto found = images_.find(&block);
+    const QImage& image(const std::vector<std::uint8_t>& bytes) {
+        auto found = images_.find(&bytes);
         if (found != images_.end()) return found->second;
-        QImage decoded = QImage::fromData(block.bytes.data(), static_cast<int>(block.bytes.size()));
-        if (decoded.isNull()) throw core::FormatException("The picture of the document cannot be read");
-        return images_.emplace(&block, std::move(decoded)).first->second;
+        return images_.emplace(&bytes, decodePicture(bytes)).first->second;
     }
+    const QImage& image(const pdf::Image& block) { return image(block.bytes); }
 
     QSizeF imageSize(const pdf::Image& block) {
         const QImage& picture = image(block);
@@ -146,8 +174,13 @@ private:
     std::vector<double> columnWidths(const pdf::Table& table) const {
         std::vector<pdf::ColumnWidth> widths;
         for (const auto& column : table.columns) widths.push_back(column.width);
-        return pdf::resolveColumnWidths(widths, doc_.page.contentWidth());
+        const double gaps = table.columnGap * static_cast<double>(table.columns.empty() ? 0 : table.columns.size() - 1);
+        return pdf::resolveColumnWidths(widths, doc_.page.contentWidth() - gaps);
     }
+
+    // Inner space left and right of a cell's text: none in a plain list,
+    // whose cells line up with the margins.
+    static double sidePadding(const pdf::Table& table) { return table.plainRows ? 0 : table.padding; }
 
     const pdf::Cell* cellAt(const pdf::Table& table, std::size_t row, std::size_t column) const {
         const auto& cells = table.rows[row];
@@ -198,6 +231,7 @@ private:
                                                           wrappedHeight(headerFont, title, width));
         }
         m.headerHeight += 2 * pad;
+        if (t.plainRows) m.headerHeight = 0;
         headerBaselines_[&t] = headerBaseline;
         const QFont regular = fontFor(pdf::Face::regular, t.fontSize);
         auto& baselines = baselines_[&t];
@@ -210,7 +244,7 @@ private:
                 const auto* cell = cellAt(t, r, c);
                 if (!cell || cell->text.empty()) continue;
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
-                const double width = widths[c] - 2 * pad;
+                const double width = widths[c] - 2 * sidePadding(t);
                 cells.emplace_back(firstLineAscent(font, qs(cell->text), width), wrappedHeight(font, qs(cell->text), width));
                 baseline = std::max(baseline, cells.back().first);
             }
@@ -220,6 +254,27 @@ private:
             m.rowHeights.push_back(height + 2 * pad);
         }
         return m;
+    }
+
+    void paintHeader(QPainter& painter) {
+        if (!doc_.header) return;
+        const pdf::PageHeader& header = *doc_.header;
+        const QFont font = fontFor(pdf::Face::regular, header.textSize);
+        const double band = std::max(header.logo.empty() ? 0 : header.logoSide, lineHeight(font));
+        double x = doc_.page.margin;
+        const double top = doc_.page.margin;
+        if (!header.logo.empty()) {
+            const QImage& logo = image(header.logo);
+            const auto [w, h] = pdf::fittedInSquare(logo.width(), logo.height(), header.logoSide);
+            const QRectF square(x, top + (band - header.logoSide) / 2, header.logoSide, header.logoSide);
+            painter.drawImage(d(QRectF(square.center() - QPointF(w / 2, h / 2), QSizeF(w, h))), logo);
+            x += header.logoSide + header.logoGap;
+        }
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QRectF line(x, top, doc_.page.margin + doc_.page.contentWidth() - x, band);
+        const QString text = QFontMetricsF(font, &device_).elidedText(qs(header.text), Qt::ElideRight, line.width() * k_);
+        painter.drawText(d(line), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
     void paintMargins(QPainter& painter, std::size_t page, std::size_t pageCount) {
@@ -281,21 +336,23 @@ private:
         const auto& metrics = tableMetrics(t);
         const double width = doc_.page.contentWidth();
 
+        const double side = sidePadding(t);
+        const QRgb rule = t.ruleColor != 0 ? t.ruleColor : ruleColor;
         auto drawRow = [&](double y, double height, QRgb shade, auto&& cellText) {
             // Inside the rules, which the fill would otherwise half cover.
             if (shade) painter.fillRect(d(QRectF(origin.x(), y + 0.3, width, height - 0.6)), QColor::fromRgba(shade));
             double x = origin.x();
             for (std::size_t c = 0; c < widths.size(); ++c) {
-                cellText(c, QRectF(x + pad, y + pad, widths[c] - 2 * pad, height - 2 * pad));
-                x += widths[c];
+                cellText(c, QRectF(x + side, y + pad, widths[c] - 2 * side, height - 2 * pad));
+                x += widths[c] + t.columnGap;
             }
-            painter.setPen(QPen(QColor::fromRgba(ruleColor), 0.4 * k_));
+            painter.setPen(QPen(QColor::fromRgba(rule), t.ruleWidth * k_));
             painter.drawLine(d(QPointF(origin.x(), y + height)), d(QPointF(origin.x() + width, y + height)));
         };
 
         const auto& baselines = baselines_.at(&t);
         double y = origin.y();
-        drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
+        if (!t.plainRows) drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
             const QFont font = fontFor(pdf::Face::bold, t.fontSize);
             const QString title = qs(t.columns[c].title);
             const double drop = headerBaselines_.at(&t) - firstLineAscent(font, title, box.width());
@@ -311,7 +368,7 @@ private:
                 const auto* cell = cellAt(t, r, c);
                 if (!cell || cell->text.empty()) return;
                 if (cell->background != 0)
-                    painter.fillRect(d(box.adjusted(-t.padding, -t.padding, t.padding, t.padding)),
+                    painter.fillRect(d(box.adjusted(-side, -t.padding, side, t.padding)),
                                      QColor::fromRgba(cell->background));
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
                 const double drop = baselines[r] - firstLineAscent(font, qs(cell->text), box.width());
@@ -322,6 +379,7 @@ private:
             });
             y += height;
         }
+        if (t.plainRows) return;
         painter.setPen(QPen(QColor::fromRgba(ruleColor), 0.6 * k_));
         painter.drawRect(d(QRectF(origin.x(), origin.y(), width, y - origin.y())));
     }
@@ -336,7 +394,7 @@ private:
     const PdfTheme& theme_;
     QPaintDevice& device_;
     double k_;
-    std::map<const pdf::Image*, QImage> images_;
+    std::map<const std::vector<std::uint8_t>*, QImage> images_;
     std::map<const pdf::Table*, pdf::BlockMetrics> tables_;
     std::map<const pdf::Table*, std::vector<double>> baselines_;
     std::map<const pdf::Table*, double> headerBaselines_;
@@ -358,7 +416,8 @@ QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme) {
         writer.setPageLayout(pageLayoutOf(document.page));
         writer.setTitle(qs(document.title));
         Renderer renderer(document, theme, writer);
-        const auto layout = pdf::layoutPages(renderer.measure(), document.page.contentHeight());
+        const auto layout =
+            pdf::layoutPages(renderer.measure(), document.page.contentHeight() - renderer.headerHeight());
         renderer.paint(writer, layout);
     }
     return bytes;
@@ -405,16 +464,36 @@ void printPdfTo(const QByteArray& pdf, QPrinter& printer) {
     painter.end();
 }
 
-bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
+namespace {
+
+bool askPrinter(QPrinter& printer, const QString& jobName, QWidget* parent) {
     printer.setDocName(jobName);
     auto* dialog = new QPrintDialog(&printer, dialogHost(parent));
     dialog->setWindowFlag(Qt::BypassGraphicsProxyWidget);
     const std::optional<int> code = execDialog(dialog);
     if (!code) return false; // the window it belonged to was closed
     delete dialog;
-    if (*code != QDialog::Accepted) return false;
+    return *code == QDialog::Accepted;
+}
+
+} // namespace
+
+bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!askPrinter(printer, jobName, parent)) return false;
     printPdfTo(pdf, printer);
+    return true;
+}
+
+pdf::PageFormat pageFormatOf(const QPrinter& printer, double margin) {
+    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+    return {paper.width(), paper.height(), margin};
+}
+
+bool printLaidOut(const PdfLayout& layout, double margin, const QString& jobName, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!askPrinter(printer, jobName, parent)) return false;
+    printPdfTo(layout(pageFormatOf(printer, margin)), printer);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -43,5 +44,15 @@ void printPdfTo(const QByteArray& pdf, QPrinter& printer);
 // The print dialog for a finished PDF, with `jobName` as the document name.
 // False when the user cancels.
 bool printPdf(const QByteArray& pdf, const QString& jobName, QWidget* parent);
+
+// The paper a printer is set to, as a page format with `margin` on every side.
+pdf::PageFormat pageFormatOf(const QPrinter& printer, double margin);
+
+// Lays a document out for a given page format and renders it.
+using PdfLayout = std::function<QByteArray(const pdf::PageFormat&)>;
+
+// The print dialog for a document laid out for the paper chosen in it, not
+// scaled from another size. False when the user cancels.
+bool printLaidOut(const PdfLayout& layout, double margin, const QString& jobName, QWidget* parent);
 
 } // namespace app

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListView>
@@ -20,6 +21,10 @@
 #include "app/i18n/app_language.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/directory_view.h"
+#include "app/reports/report_entries.h"
+#include "app/reports/ui/reports_workspace.h"
+#include "app/store/ledger.h"
+#include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "support/data_root.h"
@@ -286,4 +291,29 @@ TEST(AccountingHome, EveryTextCanBeSelectedAndTheToolkitSpeaksTheChosenLanguage)
     EXPECT_EQ(QLocale().monthName(1), QString::fromUtf8("1月"));
     app::AppLanguage::select("pt");
     ASSERT_TRUE(QTest::qWaitFor([] { return QLocale().name() == "pt_BR"; }, 2000));
+}
+
+TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    auto store = app::Ledger::open();
+    store.saveBusiness(app::Business{"Oficina Sol"});
+    app::AccountingHome home;
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    home.showWorkspace(0);
+    auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
+    ASSERT_NE(workspace, nullptr);
+    const int earlier = core::DateTime::nowLocal().year() - 3;
+    EXPECT_LT(workspace->yearChoice()->findData(earlier), 0);
+
+    // Another page adds an entry and the home reads the books again.
+    store.addEntry(app::test::bookEntry(true, 500, "売上（収入）金額", earlier));
+    const auto before = home.refreshGeneration();
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().entries.size() == 1; }, 10000));
+    ASSERT_GT(home.refreshGeneration(), before);
+    ASSERT_EQ(home.workspaceWidget(), workspace) << "the same page, kept open";
+    EXPECT_GE(workspace->yearChoice()->findData(earlier), 0);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +61,17 @@ struct SaveTo {
     std::vector<FileTypeGroup> offered;
 };
 
+// A plain logo picture as the business record keeps it.
+core::Bytes logoPng(int width, int height) {
+    QImage logo(width, height, QImage::Format_RGB32);
+    logo.fill(QColor(0x1565C0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    return core::Bytes(png.begin(), png.end());
+}
+
 template <class Screen>
 bool settles(Screen& screen) {
     QSignalSpy spy(&screen, &Screen::settled);
@@ -107,7 +120,7 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
                                   bookEntry(true, 1'000, "売上（収入）金額", 2026, 3, 9)};
     ReportsWorkspace page(WorkspacePage::reports, cash, [](const Entry&) { return std::string("Loja"); },
                           [](const Entry& e) { return *e.category; }, {}, cash);
-    page.setBusiness(Business{"Oficina Sol"});
+    page.setBusiness(Business{"Oficina Sol", logoPng(64, 32)});
     page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
     page.show();
     EXPECT_FALSE(child<QPushButton>(page, "report-clear")->isEnabled());
@@ -132,12 +145,15 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
         const std::string text = pdfText(dir.filePath("marco.pdf"));
         EXPECT_NE(text.find("Resultado -¥ 1.500"), std::string::npos) << text;
         EXPECT_NE(text.find("Oficina Sol"), std::string::npos);
+        const std::string images = runTool("pdfimages", {"-list", dir.filePath("marco.pdf")});
+        EXPECT_NE(images.find("   64    32"), std::string::npos) << "the logo heads the page: " << images;
     }
 
     QString job;
-    setReportPrintService([&](const QByteArray& pdf, const QString& name, QWidget*) {
+    QByteArray printed;
+    setReportLayoutPrintService([&](const PdfLayout& layout, double margin, const QString& name, QWidget*) {
         job = name;
-        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        printed = layout(pdf::PageFormat{612, 792, margin}); // the dialog chose US Letter
         return true;
     });
     setReportPrintAvailable([] { return false; });
@@ -148,7 +164,10 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
     page.outputReport(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !job.isEmpty(); }, 20000));
     EXPECT_EQ(job, "relatorio-2026-03.pdf");
-    setReportPrintService({});
+    const QString letter = writePdf(dir, printed, "letter.pdf");
+    EXPECT_EQ(pdfPageSize(letter), std::make_pair(612.0, 792.0)) << "laid out for the paper, not scaled from A4";
+    EXPECT_NE(pdfText(letter).find("Oficina Sol"), std::string::npos);
+    setReportLayoutPrintService({});
 
     child<QPushButton>(page, "report-clear")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.report(); }, 2000));
@@ -238,6 +257,15 @@ TEST(FiscalDetailsTest, ConferenceSheetListsSavedIncomeAndItsOwnSection) {
     EXPECT_NE(text.find("¥ 4.000.000"), std::string::npos) << text;
     EXPECT_NE(text.find("¥ 98.765"), std::string::npos);
     EXPECT_EQ(text.find("¥ 12.000"), std::string::npos); // a national figure
+    const auto sheet = fiscalConferenceSheetDocument(FiscalSection::resident, 2025, screen.saved());
+    const auto& rows = std::get<pdf::Table>(sheet.blocks.back());
+    EXPECT_TRUE(rows.plainRows) << "rows only: no header row, no frame";
+    EXPECT_EQ(rows.columnGap, 14);
+    EXPECT_EQ(rows.padding, 6);
+    EXPECT_EQ(rows.ruleColor, 0xFFE0E0E0u);
+    EXPECT_EQ(rows.ruleWidth, 1);
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[1][1].text, "¥ 98.765");
 
     const QString mirror = writePdf(dir, nationalMirror2025Pdf(screen.saved()), "kakutei.pdf");
     EXPECT_EQ(pdfPages(mirror), 1);
@@ -337,6 +365,64 @@ TEST(TaxPreparationTest, BlueRegimeReadsItsOwnKeysAndSwitchingDiscardsAStaleLoad
         EXPECT_FALSE(field->objectName().contains(QString::fromUtf8("専従者控除"))) << field->objectName().toStdString();
 }
 
+// Whether `widget` sits in the screen's blue inputs, after the button that
+// confirms the remaining balances: inside the balance block, not the tail.
+bool afterConfirmZeros(TaxPreparation& screen, QWidget* widget) {
+    auto* zeros = child<QPushButton>(screen, "preparation-confirm-zeros");
+    QWidget* inputs = zeros->parentWidget();
+    if (!widget || !inputs->isAncestorOf(widget)) return false;
+    auto* layout = inputs->layout();
+    int zerosAt = layout->indexOf(zeros), at = -1;
+    for (QWidget* w = widget; w && at < 0; w = w->parentWidget()) at = layout->indexOf(w);
+    return at > zerosAt;
+}
+
+TEST(TaxPreparationTest, BlueChecksFollowTypingInsideTheBalanceBlock) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    store.ledger->saveFiscalYear(2026, core::Json{{"preparation.blue.blue.deduction", 900'000}});
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    screen->changePeriod(2026, TaxRegime::blue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->blueValues().empty(); }, 20000));
+    auto* tier = child<QComboBox>(*screen, "preparation-deduction-tier");
+    EXPECT_EQ(tier->currentIndex(), -1) << "no tier stored: none shown";
+    EXPECT_EQ(screen->findChild<QLabel*>("preparation-balance"), nullptr) << "balance still incomplete";
+
+    confirmEveryManualLine(*screen); // every balance account too
+    auto* balance = screen->findChild<QLabel*>("preparation-balance");
+    ASSERT_NE(balance, nullptr);
+    EXPECT_TRUE(afterConfirmZeros(*screen, balance));
+    auto* opening = screen->findChild<QLabel*>("preparation-balance-opening");
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(afterConfirmZeros(*screen, opening));
+    EXPECT_EQ(opening->text(), QString::fromUtf8("Abertura · Ativos ¥ 0 · Dívidas e capital ¥ 0"));
+    EXPECT_NE(screen->findChild<QLabel*>("preparation-balance-closing"), nullptr);
+
+    // Typing capital changes the totals in place, the field keeps its focus.
+    QLineEdit* capital = nullptr;
+    for (auto* field : screen->findChildren<QLineEdit*>())
+        if (field->objectName().contains(QString::fromUtf8("元入金"))) capital = field;
+    ASSERT_NE(capital, nullptr);
+    capital->setText("5");
+    EXPECT_EQ(screen->findChildren<QLabel*>("preparation-balance-opening").size(), 1);
+    EXPECT_EQ(screen->findChild<QLabel*>("preparation-balance-opening")->text(),
+              QString::fromUtf8("Abertura · Ativos ¥ 0 · Dívidas e capital ¥ 5"));
+    EXPECT_EQ(screen->findChild<QLabel*>("preparation-balance")->text(),
+              "Os totais do balanço estão diferentes. Confira contas, capital, retiradas e recursos do titular.");
+
+    // A deduction above what the chosen tier allows: the hint closes the blue inputs.
+    tier->setCurrentIndex(1);
+    emit tier->activated(1);
+    auto* hint = screen->findChild<QLabel*>("preparation-deduction-hint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(afterConfirmZeros(*screen, hint));
+    EXPECT_EQ(screen->blueValues().at("deductionLimit"), 100'000);
+}
+
 TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {
     qtApp();
     AppLanguage::select("pt");
@@ -400,7 +486,7 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
         ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string("Oficina"); },
                                  [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); }, {},
                                  books);
-        reports.setBusiness(Business{"Oficina Sol"});
+        reports.setBusiness(Business{"Oficina Sol", logoPng(120, 60)});
         reports.generate(ReportFilter{2025, 3});
         shoot(reports, "reports-" + lang);
         {
@@ -435,6 +521,7 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
         settles(fiscal);
         shoot(fiscal, "fiscal-" + lang);
         keep(nationalMirror2025Pdf(fiscal.saved()), "national-" + lang + ".pdf");
+        keep(fiscalConferenceSheetPdf(FiscalSection::national, 2025, fiscal.saved()), "conference-" + lang + ".pdf");
     }
     AppLanguage::select("pt");
 }

@@ -81,6 +81,16 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ASSERT_TRUE(expense);
     EXPECT_EQ(expense->verticalHeaderItem(0)->text(), QString::fromUtf8("雑費"));
 
+    // The books read again: the chosen year stays and the tables show them.
+    std::vector<Entry> reread = cash;
+    reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
+    tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {});
+    EXPECT_EQ(tables.year(), thisYear - 1);
+    flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 400")); // the earlier year now carried in
+    EXPECT_GE(tables.yearChoice()->findData(thisYear - 2), 0);
+
     std::vector<Entry> books = cash;
     books.push_back(bookEntry(false, 9, std::nullopt, thisYear));
     int historyYear = 0;

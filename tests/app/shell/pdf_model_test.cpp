@@ -161,5 +161,23 @@ TEST(PdfModelTest, EmptyTableKeepsItsHeaderAndAnOversizedRowStillAdvances) {
     EXPECT_EQ(tall[1].items[0].firstRow, 1u);
 }
 
+TEST(PdfModelTest, PageHeaderBandAndLogoFit) {
+    PageHeader header;
+    header.text = "Loja";
+    EXPECT_DOUBLE_EQ(pageHeaderHeight(header, 14), 26) << "text only: its line and the space below";
+    header.logo = {1};
+    EXPECT_DOUBLE_EQ(pageHeaderHeight(header, 14), 42) << "the logo's square is taller than the line";
+    EXPECT_DOUBLE_EQ(pageHeaderHeight(header, 40), 52);
+
+    struct Case {
+        double w, h, fw, fh;
+    };
+    for (const auto& c : {Case{300, 100, 30, 10}, Case{10, 20, 15, 30}, Case{64, 64, 30, 30}, Case{0, 5, 0, 0}}) {
+        const auto [w, h] = fittedInSquare(c.w, c.h, 30);
+        EXPECT_DOUBLE_EQ(w, c.fw) << c.w << "x" << c.h;
+        EXPECT_DOUBLE_EQ(h, c.fh) << c.w << "x" << c.h;
+    }
+}
+
 } // namespace
 } // namespace app::pdf

@@ -172,6 +172,41 @@ TEST_F(PdfDocumentTest, ImagesAreDrawnAndBadPicturesRefused) {
 
     doc.blocks = {pdf::Image{{1, 2, 3}, 100, 0}};
     EXPECT_THROW(renderPdf(doc, PdfTheme::standard()), core::FormatException);
+
+    QImage huge(pdf::maxPictureSide + 1, 1, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray hugePng;
+    QBuffer hugeBuffer(&hugePng);
+    hugeBuffer.open(QIODevice::WriteOnly);
+    huge.save(&hugeBuffer, "PNG");
+    doc.blocks = {pdf::Image{{hugePng.begin(), hugePng.end()}, 100, 0}};
+    EXPECT_THROW(renderPdf(doc, PdfTheme::standard()), core::FormatException) << "past the pixel cap";
+    doc.blocks.clear();
+    doc.header = pdf::PageHeader{{hugePng.begin(), hugePng.end()}};
+    EXPECT_THROW(renderPdf(doc, PdfTheme::standard()), core::FormatException) << "a header logo too";
+}
+
+TEST_F(PdfDocumentTest, PageHeaderWithLogoOnEveryPage) {
+    QImage picture(50, 25, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    pdf::Document doc = statementSample(80);
+    doc.runningHeader.clear();
+    doc.header = pdf::PageHeader{{png.begin(), png.end()}, 30, 8, "Oficina Sol · 太陽工房"};
+    const QString path = write(renderPdf(doc, PdfTheme::standard()));
+    const int pages = pdfPages(path);
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_NE(nfkc(pdfText(path, page)).find("Oficina Sol · 太陽工房"), std::string::npos) << "page " << page;
+    const std::string list = runTool("pdfimages", {"-list", path});
+    EXPECT_NE(list.find("   50    25"), std::string::npos) << list;
+    // The band takes room from the content: the header costs rows per page.
+    doc.header.reset();
+    EXPECT_LE(pdfPages(write(renderPdf(doc, PdfTheme::standard()), "plain.pdf")), pages);
 }
 
 TEST_F(PdfDocumentTest, PrintingSendsEveryPageToThePrinter) {
