@@ -16,6 +16,7 @@
 #include "app/store/backup_repository.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_set.h"
+#include "app/store/sync_state.h"
 #include "app/store/usage.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -48,6 +49,13 @@ public:
     // writes and the generation folders that were never finished. Never a
     // record; a failure is logged, never thrown.
     void removeCrashLeftovers();
+
+    // The books as they are now, for the reads of one opening: in one section
+    // the contacts are migrated, the active folder is listed once and each
+    // record file read once; the record reads of the view answer from those
+    // texts, and its backup status hashes them. Writes through the view go to
+    // the disk as ever (and are not seen by its reads).
+    Ledger readingView() const;
 
     // The folder that holds the records: the root, or the restored generation
     // that root/".active-generation" names. Worked out anew at every call;
@@ -216,7 +224,14 @@ public:
     // can no longer be resumed). Nothing to remove is fine.
     void clearImportSession();
 
+    // --- Sync between linked devices ----------------------------------------
+
+    // Versions, offers, links, the mesh file, receiving and preserved versions.
+    SyncRepository sync() const { return SyncRepository(folder_); }
+
 private:
+    explicit Ledger(RecordFolder folder) : folder_(std::move(folder)) {}
+
     RecordFolder folder_;
 };
 
