@@ -238,7 +238,7 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     QString title;
     onNextDialog([&title](QDialog& dialog) {
         title = dialog.windowTitle();
-        EXPECT_TRUE(isFilledButton(dialog.findChild<QPushButton*>("dialog-confirm"))) << "Estornar is the filled button";
+        EXPECT_TRUE(app::isFilledButton(dialog.findChild<QPushButton*>("dialog-confirm"))) << "Estornar is the filled button";
         press(dialog, "dialog-cancel");
     });
     clickStatementButton(0);
@@ -443,7 +443,7 @@ TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {
         title = dialog.windowTitle();
         dialog.reject();
     });
-    EXPECT_TRUE(isFilledButton(page.findChild<QPushButton*>("finance-new-account")));
+    EXPECT_TRUE(app::isFilledButton(page.findChild<QPushButton*>("finance-new-account")));
     page.findChild<QPushButton*>("finance-new-account")->click();
     EXPECT_EQ(title, "Cadastrar conta");
     EXPECT_EQ(refreshes, 0);

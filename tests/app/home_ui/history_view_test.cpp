@@ -152,7 +152,7 @@ TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
 
     onNextDialog([](QDialog& dialog) {
         auto* confirm = dialog.findChild<QPushButton*>("dialog-confirm");
-        EXPECT_TRUE(isFilledButton(confirm)) << "Excluir is the filled button";
+        EXPECT_TRUE(app::isFilledButton(confirm)) << "Excluir is the filled button";
         QTest::mouseClick(confirm, Qt::LeftButton);
     });
     clickControl(QString::fromStdString("entry-delete-" + light));
