@@ -35,6 +35,7 @@
 #include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
@@ -279,7 +280,7 @@ void CsvImportPage::build() {
     noAccounts_->setObjectName("import-no-accounts");
     createAccount_ = new QPushButton;
     createAccount_->setObjectName("import-create-account");
-    createAccount_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    createAccount_->setIcon(programIcon(ProgramIcon::add));
     choose_ = new QPushButton;
     choose_->setObjectName("import-choose");
     choose_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));

@@ -15,28 +15,12 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 
 namespace app {
 
 namespace {
-
-QIcon calendarIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor("#1F3A5F"), 2.4));
-    painter.drawRoundedRect(QRectF(4, 7, 24, 21), 3, 3);
-    painter.drawLine(QPointF(4, 13), QPointF(28, 13));
-    painter.drawLine(QPointF(10, 3), QPointF(10, 9));
-    painter.drawLine(QPointF(22, 3), QPointF(22, 9));
-    painter.setBrush(QColor("#1F3A5F"));
-    for (int row = 0; row < 2; ++row) {
-        for (int col = 0; col < 3; ++col) painter.drawRect(QRectF(8 + col * 6.5, 16 + row * 5.5, 2.5, 2.5));
-    }
-    return QIcon(pixmap);
-}
 
 } // namespace
 
@@ -124,7 +108,7 @@ std::optional<core::DateTime> pickFinanceDate(QWidget* parent, const core::DateT
 DateButton::DateButton(const std::string& label, const core::DateTime& date,
                        std::function<void(const core::DateTime&)> chosen, QWidget* parent)
     : QPushButton(parent), date_(date), chosen_(std::move(chosen)) {
-    setIcon(calendarIcon());
+    setIcon(programIcon(ProgramIcon::calendar, QColor("#1F3A5F")));
     setText(qs(label + " · " + reportDate(date)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] {

@@ -29,6 +29,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
@@ -120,18 +121,19 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
 
     // The five actions wrap onto a second line on a narrow window.
     auto* buttons = new WrappingRow;
-    const auto button = [&](QPushButton*& target, const char* name, QStyle::StandardPixmap icon, bool withIcon) {
+    const auto button = [&](QPushButton*& target, const char* name, const QIcon& icon) {
         target = new QPushButton;
         target->setObjectName(name);
-        if (withIcon) target->setIcon(style()->standardIcon(icon));
+        if (!icon.isNull()) target->setIcon(icon);
         buttons->addWidget(target);
     };
-    button(newAccount_, "finance-new-account", QStyle::SP_FileDialogNewFolder, true);
+    button(newAccount_, "finance-new-account", programIcon(ProgramIcon::add, Qt::white));
     newAccount_->setDefault(true);
-    button(import_, "finance-import", QStyle::SP_DialogOpenButton, true);
-    button(transfer_, "finance-transfer", QStyle::SP_BrowserReload, true);
-    button(savePdf_, "finance-save-pdf", QStyle::SP_DialogSaveButton, false);
-    button(print_, "finance-print", QStyle::SP_DialogSaveButton, false);
+    setFilledButton(newAccount_);
+    button(import_, "finance-import", style()->standardIcon(QStyle::SP_DialogOpenButton));
+    button(transfer_, "finance-transfer", programIcon(ProgramIcon::transfer));
+    button(savePdf_, "finance-save-pdf", {});
+    button(print_, "finance-print", {});
     layout->addLayout(buttons);
     connect(newAccount_, &QPushButton::clicked, this, [this] { editAccount(std::nullopt); });
     connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
@@ -404,7 +406,7 @@ void FinancePage::showAccounts() {
         row->addLayout(texts, 1);
         auto* edit = new QToolButton;
         edit->setObjectName("finance-account-edit");
-        edit->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        edit->setIcon(programIcon(ProgramIcon::pencil));
         edit->setToolTip(t("Editar conta"));
         edit->setAccessibleName(t("Editar conta"));
         connect(edit, &QToolButton::clicked, this, [this, account] { editAccount(account); }, Qt::QueuedConnection);

@@ -27,6 +27,7 @@
 #include "app/home/ui/home_context.h"
 #include "app/shell/ui/file_choosers.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
 #include "core/errors.h"
@@ -215,7 +216,7 @@ void BusinessProfileView::showLogo() {
     if (logo_) {
         logoButton_->setIcon(QIcon(roundPicture(*logo_, kLogoSize)));
     } else {
-        logoButton_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+        logoButton_->setIcon(programIcon(ProgramIcon::addPhoto));
     }
 }
 

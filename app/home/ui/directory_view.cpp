@@ -27,6 +27,7 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/contact_name_dialog.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "core/text.h"
 
@@ -91,9 +92,9 @@ public:
         painter->save();
         const QRect rect = option.rect;
         if (option.state & QStyle::State_MouseOver) painter->fillRect(rect, option.palette.alternateBase());
-        const QIcon kind = QApplication::style()->standardIcon(customers_ ? QStyle::SP_DirHomeIcon
-                                                                           : QStyle::SP_DriveNetIcon);
-        kind.paint(painter, QRect(rect.left() + 8, rect.top() + (rect.height() - 24) / 2, 24, 24));
+        const QColor ink = option.palette.color(QPalette::Text);
+        paintProgramIcon(*painter, customers_ ? ProgramIcon::client : ProgramIcon::storefront,
+                         QRectF(rect.left() + 8, rect.top() + (rect.height() - 24) / 2, 24, 24), ink);
         const QRect text(rect.left() + 44, rect.top() + 4, DirectoryView::editButtonRect(rect).left() - rect.left() - 52,
                          rect.height() - 8);
         QFont nameFont = option.font;
@@ -111,10 +112,10 @@ public:
                                           : t("{0} em {1} lançamentos", {total, std::to_string(count)});
         painter->drawText(QRect(text.left(), nameRect.bottom() + 1, text.width(), text.height() / 2),
                           Qt::AlignLeft | Qt::AlignTop, totals);
-        const QStyle* style = QApplication::style();
-        style->standardIcon(QStyle::SP_FileDialogDetailedView)
-            .paint(painter, DirectoryView::editButtonRect(rect).adjusted(6, 6, -6, -6));
-        style->standardIcon(QStyle::SP_TrashIcon).paint(painter, DirectoryView::deleteButtonRect(rect).adjusted(6, 6, -6, -6));
+        paintProgramIcon(*painter, ProgramIcon::pencil, QRectF(DirectoryView::editButtonRect(rect).adjusted(8, 8, -8, -8)),
+                         ink);
+        paintProgramIcon(*painter, ProgramIcon::bin, QRectF(DirectoryView::deleteButtonRect(rect).adjusted(8, 8, -8, -8)),
+                         ink);
         painter->restore();
     }
 
@@ -168,11 +169,11 @@ DirectoryView::DirectoryView(HomeContext& home, bool customers, QWidget* parent)
     search_->setObjectName("directory-search");
     search_->setMaxLength(120);
     search_->setClearButtonEnabled(true);
-    search_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    search_->addAction(programIcon(ProgramIcon::search), QLineEdit::LeadingPosition);
     column->addWidget(search_);
     register_ = new QPushButton;
     register_->setObjectName("directory-register");
-    register_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    register_->setIcon(programIcon(ProgramIcon::add));
     column->addWidget(register_, 0, Qt::AlignLeft);
     line_ = new QLabel;
     line_->setObjectName("directory-line");

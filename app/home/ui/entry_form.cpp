@@ -20,6 +20,8 @@
 #include "app/home/ui/home_context.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
 
@@ -167,6 +169,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     saveButton_ = new QPushButton;
     saveButton_->setObjectName("entry-save");
     saveButton_->setDefault(true);
+    setFilledButton(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(false); });
     layout->addWidget(saveButton_);
     // A command link wraps its long text instead of widening the form.
@@ -198,6 +201,7 @@ QWidget* EntryForm::buildPaymentFields() {
     layout->setContentsMargins(0, 0, 0, 0);
     dateButton_ = new QPushButton;
     dateButton_->setObjectName("entry-date");
+    dateButton_->setIcon(programIcon(ProgramIcon::calendar));
     connect(dateButton_, &QPushButton::clicked, this, [this] { pickDate(false); });
     layout->addWidget(dateButton_);
 

@@ -23,6 +23,7 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -269,6 +270,7 @@ void HistoryView::showReview() {
                          qs(AppLanguage::pick("Voltar para Declaração de Imposto", "確定申告に戻る")));
     reviewBack_->setVisible(!pending);
     reviewBack_->setEnabled(!home_.busy());
+    reviewToggle_->setIcon(programIcon(review_.onlyPending ? ProgramIcon::filterOff : ProgramIcon::filter));
     reviewToggle_->setText(qs(review_.onlyPending ? AppLanguage::pick("Mostrar todos os lançamentos", "すべての取引を表示")
                                                   : AppLanguage::pick("Mostrar somente os pendentes", "要確認の取引のみ表示")));
 }
@@ -342,7 +344,7 @@ void HistoryView::deleteEntry(const Entry& entry) {
         cancel->setObjectName("dialog-cancel");
         auto* confirm = new QPushButton(t("Excluir"));
         confirm->setObjectName("dialog-confirm");
-        confirm->setDefault(true);
+        setMainButton(confirm);
         buttons->addStretch(1);
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);

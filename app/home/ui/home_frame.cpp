@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
 
@@ -130,30 +131,11 @@ void paintOther(FrameIcon icon, QPainter& p, const QColor& c) {
 } // namespace
 
 void paintMenuIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    enterDesignBox(painter, box);
-    for (const double y : {5.0, 12.0, 19.0}) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(2.9, y - 1.6, 6.1 - 2.9, 3.2), 0.65, 0.65);
-        painter.setPen(linePen(colour, 1));
-        painter.drawLine(QPointF(10, y), QPointF(21, y));
-    }
-    painter.restore();
+    paintProgramIcon(painter, ProgramIcon::menu, box, colour);
 }
 
 void paintClientIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    enterDesignBox(painter, box);
-    painter.setPen(linePen(colour, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(QPointF(2.5, 5.5), QPointF(21.5, 18.5)), 2, 2);
-    painter.drawRect(QRectF(QPointF(6, 9), QPointF(10.5, 15)));
-    painter.drawLine(QPointF(13.5, 10), QPointF(18, 10));
-    painter.drawLine(QPointF(13.5, 14), QPointF(17, 14));
-    painter.restore();
+    paintProgramIcon(painter, ProgramIcon::client, box, colour);
 }
 
 QIcon frameIcon(FrameIcon icon, const QColor& colour) {

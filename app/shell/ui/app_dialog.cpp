@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kResultProperty = "appDialogResult";
 constexpr const char* kFullWindowProperty = "appDialogFullWindow";
 constexpr const char* kMainButtonProperty = "mainButton";
+constexpr const char* kFilledButtonProperty = "filledButton";
 constexpr int kFormWidth = 520;
 
 // Where a dialog may spread: the window it opens over (frame included),
@@ -200,11 +201,18 @@ QWidget* dialogHost(QWidget* widget) {
 void setMainButton(QPushButton* button) {
     button->setProperty(kMainButtonProperty, true);
     button->setDefault(true);
+    setFilledButton(button);
+}
+
+void setFilledButton(QPushButton* button) {
+    button->setProperty(kFilledButtonProperty, true);
     button->setStyleSheet(
         "QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
         " border: none; border-radius: 4px; padding: 6px 16px; }"
         "QPushButton:disabled { background-color: palette(mid); }");
 }
+
+bool isFilledButton(const QPushButton* button) { return button && button->property(kFilledButtonProperty).toBool(); }
 
 QDialog* openAppDialog(QWidget* parent, const DialogBuilder& build) {
     QWidget* host = dialogHost(parent);

@@ -55,6 +55,11 @@ QWidget* dialogHost(QWidget* widget);
 // Marks the main button of a dialog: the one Return presses, drawn filled.
 void setMainButton(QPushButton* button);
 
+// The filled look alone, for a page's primary action (the main button of a
+// dialog gets it through setMainButton).
+void setFilledButton(QPushButton* button);
+bool isFilledButton(const QPushButton* button);
+
 // The bold title at the top of a page.
 QLabel* newPageTitle();
 

@@ -1,3 +1,4 @@
+#include "app/shell/ui/app_dialog.h"
 #include "app/books/ui/finance_page.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,7 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     QString title;
     onNextDialog([&title](QDialog& dialog) {
         title = dialog.windowTitle();
+        EXPECT_TRUE(app::isFilledButton(dialog.findChild<QPushButton*>("dialog-confirm"))) << "Estornar is the filled button";
         press(dialog, "dialog-cancel");
     });
     clickStatementButton(0);
@@ -441,6 +443,7 @@ TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {
         title = dialog.windowTitle();
         dialog.reject();
     });
+    EXPECT_TRUE(app::isFilledButton(page.findChild<QPushButton*>("finance-new-account")));
     page.findChild<QPushButton*>("finance-new-account")->click();
     EXPECT_EQ(title, "Cadastrar conta");
     EXPECT_EQ(refreshes, 0);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/shell/ui/app_dialog.h"
 #include "app/books/classifications.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
@@ -48,6 +49,7 @@ TEST_F(EntryFormTest, RecordsAnExpenseAndResetsTheForm) {
     EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "1200") << "only digits reach the amount";
     ASSERT_TRUE(form.state().currentCategory()) << "the description suggests the key";
     EXPECT_TRUE(child<QLabel>(form, "entry-category-hint")->isVisible());
+    EXPECT_TRUE(app::isFilledButton(child<QPushButton>(form, "entry-save")));
     click("entry-save");
     ASSERT_TRUE(waitEntries(home, 1));
     const app::Entry& saved = home.books().entries.front();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <cstdio>
 
+#include "app/shell/ui/app_dialog.h"
 #include "app/assets/ui/asset_editor.h"
 #include "app/i18n/app_language.h"
 #include "app/home/ui/history_model.h"
@@ -150,7 +151,9 @@ TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
     EXPECT_EQ(home.books().entries.size(), 4u);
 
     onNextDialog([](QDialog& dialog) {
-        QTest::mouseClick(dialog.findChild<QPushButton*>("dialog-confirm"), Qt::LeftButton);
+        auto* confirm = dialog.findChild<QPushButton*>("dialog-confirm");
+        EXPECT_TRUE(app::isFilledButton(confirm)) << "Excluir is the filled button";
+        QTest::mouseClick(confirm, Qt::LeftButton);
     });
     clickControl(QString::fromStdString("entry-delete-" + light));
     ASSERT_TRUE(waitEntries(home, 3));

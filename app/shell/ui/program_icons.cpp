@@ -1,0 +1,175 @@
+#include "app/shell/ui/program_icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace app {
+
+namespace {
+
+QPen linePen(const QColor& colour) {
+    QPen pen(colour, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+void arrowHead(QPainter& p, QPointF tip, double direction) {
+    p.drawLine(tip, tip + QPointF(-3.5 * direction, -3.5));
+    p.drawLine(tip, tip + QPointF(-3.5 * direction, 3.5));
+}
+
+void funnel(QPainter& p) {
+    QPainterPath path;
+    path.moveTo(3.5, 5);
+    path.lineTo(20.5, 5);
+    path.lineTo(14, 12.5);
+    path.lineTo(14, 19);
+    path.lineTo(10, 21);
+    path.lineTo(10, 12.5);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
+    p.setPen(linePen(colour));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case ProgramIcon::client:
+        p.drawRoundedRect(QRectF(QPointF(2.5, 5.5), QPointF(21.5, 18.5)), 2, 2);
+        p.drawRect(QRectF(QPointF(6, 9), QPointF(10.5, 15)));
+        p.drawLine(QPointF(13.5, 10), QPointF(18, 10));
+        p.drawLine(QPointF(13.5, 14), QPointF(17, 14));
+        break;
+    case ProgramIcon::storefront:
+        p.drawLine(QPointF(3, 4.5), QPointF(21, 4.5));
+        p.drawLine(QPointF(3, 4.5), QPointF(2, 9));
+        p.drawLine(QPointF(21, 4.5), QPointF(22, 9));
+        p.drawLine(QPointF(2, 9), QPointF(22, 9));
+        p.drawRect(QRectF(QPointF(4, 9), QPointF(20, 20)));
+        p.drawRect(QRectF(QPointF(7, 13), QPointF(11, 20)));
+        p.drawRect(QRectF(QPointF(14, 13), QPointF(17.5, 16.5)));
+        break;
+    case ProgramIcon::menu:
+        for (const double y : {5.0, 12.0, 19.0}) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawRoundedRect(QRectF(2.9, y - 1.6, 6.1 - 2.9, 3.2), 0.65, 0.65);
+            p.setPen(linePen(colour));
+            p.drawLine(QPointF(10, y), QPointF(21, y));
+        }
+        break;
+    case ProgramIcon::pencil: {
+        QPainterPath body;
+        body.moveTo(4, 20);
+        body.lineTo(5, 15.5);
+        body.lineTo(15.5, 5);
+        body.lineTo(19, 8.5);
+        body.lineTo(8.5, 19);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    }
+    case ProgramIcon::bin:
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawLine(QPointF(9.5, 6.5), QPointF(10, 3.5));
+        p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));
+        p.drawLine(QPointF(14, 3.5), QPointF(14.5, 6.5));
+        p.drawRoundedRect(QRectF(QPointF(6, 6.5), QPointF(18, 20.5)), 1.5, 1.5);
+        p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
+        p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
+        break;
+    case ProgramIcon::search:
+        p.drawEllipse(QRectF(3.5, 3.5, 12, 12));
+        p.drawLine(QPointF(14, 14), QPointF(20.5, 20.5));
+        break;
+    case ProgramIcon::add:
+        p.drawLine(QPointF(12, 4), QPointF(12, 20));
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        break;
+    case ProgramIcon::addPhoto:
+        p.drawRoundedRect(QRectF(QPointF(2.5, 7), QPointF(17.5, 20)), 2, 2);
+        p.drawLine(QPointF(6.5, 7), QPointF(8, 4.5));
+        p.drawLine(QPointF(8, 4.5), QPointF(12, 4.5));
+        p.drawLine(QPointF(12, 4.5), QPointF(13.5, 7));
+        p.drawEllipse(QPointF(10, 13.5), 3, 3);
+        p.drawLine(QPointF(20, 2.5), QPointF(20, 8.5));
+        p.drawLine(QPointF(17, 5.5), QPointF(23, 5.5));
+        break;
+    case ProgramIcon::calendar:
+        p.drawRoundedRect(QRectF(QPointF(3.5, 5.5), QPointF(20.5, 20.5)), 2, 2);
+        p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+        p.drawLine(QPointF(8, 3), QPointF(8, 7));
+        p.drawLine(QPointF(16, 3), QPointF(16, 7));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (int row = 0; row < 2; ++row) {
+            for (int col = 0; col < 3; ++col) p.drawRect(QRectF(6.5 + col * 4.5, 12.5 + row * 4, 2, 2));
+        }
+        break;
+    case ProgramIcon::transfer:
+        p.drawLine(QPointF(4, 8), QPointF(20, 8));
+        arrowHead(p, QPointF(20, 8), 1);
+        p.drawLine(QPointF(4, 16), QPointF(20, 16));
+        arrowHead(p, QPointF(4, 16), -1);
+        break;
+    case ProgramIcon::filter:
+        funnel(p);
+        break;
+    case ProgramIcon::filterOff:
+        funnel(p);
+        p.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    }
+}
+
+class ProgramIconEngine : public QIconEngine {
+public:
+    ProgramIconEngine(ProgramIcon kind, QColor colour) : kind_(kind), colour_(colour) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        // A square centred in the rectangle, so a wide button keeps the proportions.
+        const double side = std::min(rect.width(), rect.height());
+        const QRectF box(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->save();
+        if (mode == QIcon::Disabled) painter->setOpacity(0.38);
+        paintProgramIcon(*painter, kind_, box, colour_);
+        painter->restore();
+    }
+
+    // QIcon asks for the device pixels it needs (size × ratio) and sets the
+    // ratio itself, so painting at the size asked is crisp at any ratio.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap result(size);
+        result.fill(Qt::transparent);
+        if (size.isEmpty()) return result;
+        QPainter painter(&result);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return result;
+    }
+
+    QIconEngine* clone() const override { return new ProgramIconEngine(kind_, colour_); }
+
+private:
+    ProgramIcon kind_;
+    QColor colour_;
+};
+
+} // namespace
+
+void paintProgramIcon(QPainter& painter, ProgramIcon kind, const QRectF& box, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 24.0, box.height() / 24.0);
+    drawInDesignBox(painter, kind, colour);
+    painter.restore();
+}
+
+QIcon programIcon(ProgramIcon kind, const QColor& colour) { return QIcon(new ProgramIconEngine(kind, colour)); }
+
+} // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+class QPainter;
+class QRectF;
+
+namespace app {
+
+// The program's own small icons, drawn as outlines on a 24 × 24 design box,
+// so every screen shows the same pictures whatever the platform's theme.
+enum class ProgramIcon {
+    client,     // a customer's card figure
+    storefront, // a supplier's shop front
+    menu,
+    pencil,
+    bin,
+    search,
+    add,
+    addPhoto,
+    calendar,
+    transfer, // two arrows, one each way
+    filter,
+    filterOff,
+};
+
+inline constexpr ProgramIcon kAllProgramIcons[] = {
+    ProgramIcon::client, ProgramIcon::storefront, ProgramIcon::menu,     ProgramIcon::pencil,
+    ProgramIcon::bin,    ProgramIcon::search,     ProgramIcon::add,      ProgramIcon::addPhoto,
+    ProgramIcon::calendar, ProgramIcon::transfer, ProgramIcon::filter,   ProgramIcon::filterOff,
+};
+
+// Repainted for every size and device pixel ratio asked for, so it stays
+// crisp; disabled, it is drawn at reduced opacity.
+QIcon programIcon(ProgramIcon kind, const QColor& colour = QColor(0x42, 0x42, 0x42));
+
+// Paints the icon scaled to the box (for painted rows).
+void paintProgramIcon(QPainter& painter, ProgramIcon kind, const QRectF& box, const QColor& colour);
+
+} // namespace app
