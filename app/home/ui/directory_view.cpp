@@ -28,6 +28,7 @@
 #include "app/shell/ui/contact_name_dialog.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/home/ui/home_panel.h"
 #include "core/text.h"
 
 namespace app {
@@ -164,6 +165,7 @@ DirectoryView::DirectoryView(HomeContext& home, bool customers, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     title_ = newPageTitle();
     column->addWidget(title_);
+    frameAsPanel(this, column);
     search_ = new QLineEdit;
     search_->setObjectName("directory-search");
     search_->setMaxLength(120);
