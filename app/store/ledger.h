@@ -16,6 +16,7 @@
 #include "app/store/backup_repository.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_set.h"
+#include "app/store/sync_state.h"
 #include "app/store/usage.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -215,6 +216,11 @@ public:
     // Removes the import in progress, whatever state it is in (also one that
     // can no longer be resumed). Nothing to remove is fine.
     void clearImportSession();
+
+    // --- Sync between linked devices ----------------------------------------
+
+    // Versions, offers, links, the mesh file, receiving and preserved versions.
+    SyncRepository sync() const { return SyncRepository(folder_); }
 
 private:
     RecordFolder folder_;

@@ -49,6 +49,10 @@
 #include "app/shell/ui/pdf_fonts.h"
 #include "app/shell/ui/selectable_texts.h"
 #include "core/log.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/sync/ui/sync_history_page.h"
+#include "app/sync/ui/unified_sync.h"
+#include "app/sync/ui/wifi_pairing_page.h"
 #include "app/home/ui/home_frame.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
@@ -190,6 +194,55 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
 
 AccountingHome::~AccountingHome() {
     AppLanguage::removeListener(languageListener_);
+    if (sync_) sync_->dispose();
+}
+
+void AccountingHome::startSync() {
+    if (sync_ || !ledger_) return;
+    const QByteArray configured = qgetenv("TOLVEK_SYNC_ENDPOINT");
+    const QString endpoint = configured.isEmpty() ? QStringLiteral("http://127.0.0.1:8787") : QString::fromUtf8(configured);
+    sync_ = std::make_unique<sync::RazEvudo>(*ledger_, true, endpoint);
+    sync_->onChanged = [this] { refreshAccounting(); };
+    connect(sync_.get(), &sync::RazEvudo::changed, this, [this] { rebuildMenu(); });
+    try {
+        sync_->enableAutomaticSync();
+    } catch (const std::exception&) {
+        notice(qs(app::tr("Não foi possível ler o vínculo Wi-Fi.")));
+    }
+}
+
+void AccountingHome::addSyncMenu(const std::function<QAction*(const std::string&, std::function<void()>)>& item) {
+    if (!sync_ || !ledger_) return;
+    item(app::tr("Sincronizar Agora"), [this] {
+        sync_->syncNow();
+        if (sync_->linkedDevice()) notice(qs(app::tr("Buscando alterações no aparelho vinculado.")));
+        else showInfo(AppInfo::help);
+    });
+    const bool linked = !sync_->linkedDevices().empty();
+    item(linked ? app::tr("Ver ou acrescentar aparelhos") : app::tr("Vincular aparelhos"), [this] {
+        const std::optional<Business> business = ledger_->readBusiness();
+        sync::WifiPairingPage page(*sync_, business ? business->name : "Tolvek", "commercial", this);
+        if (page.exec() == QDialog::Accepted) notice(qs(app::tr("Aparelho vinculado.")));
+    });
+    std::size_t kept = 0;
+    try {
+        kept = ledger_->sync().readSyncConflicts().size();
+    } catch (const std::exception&) {
+    }
+    if (kept > 0) {
+        item(app::tr("Versões preservadas durante a sincronização"), [this] {
+            sync::SyncHistoryPage page(*ledger_, this);
+            page.exec();
+            refreshAccounting();
+            sync_->syncNow();
+        })->setToolTip(qs(app::tr("{0} versões guardadas. Você pode consultar e recuperar uma alteração.",
+                                  {std::to_string(kept)})));
+    }
+    item(app::tr("Salvar diagnóstico (.log)"), [this] {
+        const std::string log = sync_->diagnosticLog();
+        saveDocument(std::string("Tolvek-WiFi-") + (sync_->legacySideA() ? "Windows" : "Android") + ".log",
+                     QByteArray::fromStdString(log));
+    });
 }
 
 void AccountingHome::load(std::function<void()> opened) {
@@ -211,6 +264,7 @@ void AccountingHome::apply(OpeningResult result) {
         books_ = std::move(result.books);
         activities_ = mergedActivities(books_.storedActivities);
         buildPages();
+        startSync();
         emit opened();
         if (!unreadableFiles_.empty()) {
             std::string files;
@@ -546,6 +600,7 @@ void AccountingHome::rebuildMenu() {
     }
     if (hasBusiness) item(app::tr("Demonstrativo 確定申告"), [this] { showWorkspace(2); });
     item(app::tr("Documentos para levar à Receita"), [this] { showInfo(AppInfo::taxDocuments); });
+    addSyncMenu(item);
     item(app::tr("Atualizações"), [this] { showInfo(AppInfo::updates); });
     QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutTolvek(this); });
     about->setIcon(frameIcon(FrameIcon::info, QColor(0x16, 0x3E, 0x63)));

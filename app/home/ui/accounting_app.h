@@ -32,6 +32,10 @@ class MethodChannel;
 
 namespace app {
 
+namespace sync {
+class RazEvudo;
+}
+
 // The home screen's state holder: opens the data in its stages on a worker
 // thread, shows the progress, the failure with its start-up code and a
 // retry, and owns the one Ledger of the running application.
@@ -166,10 +170,14 @@ private:
     void updateFrame();
     void updateReminder();
     void openInfoWidget();
+    void startSync();
+    void addSyncMenu(const std::function<QAction*(const std::string&, std::function<void()>)>& item);
     void closeCatalog();
     void closeInfoWidget();
 
     std::optional<Ledger> ledger_;
+    // Declared after the ledger it works on, so it ends first.
+    std::unique_ptr<sync::RazEvudo> sync_;
     HomeBooks books_;
     std::vector<Activity> activities_;
     HomeSelection selection_;

@@ -156,8 +156,8 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     const QStringList texts = menuTexts(home);
     for (const char* shown : {"Manual ilustrado", "Categorias", "Contas e pagamentos", "Roteiro da contabilidade",
                               "Backup e restauração", "Como usar", "白色申告", "青色申告", "Sobre o Tolvek",
-                              "Termos de uso", "Prévia de celular", "Bens e depreciação", "Dados fiscais do ano",
-                              "Relatórios"}) {
+                             "Termos de uso", "Prévia de celular", "Bens e depreciação", "Dados fiscais do ano",
+                             "Relatórios", "Vincular aparelhos", "Sincronizar Agora", "Salvar diagnóstico (.log)"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
     }
     EXPECT_LT(texts.indexOf("Categorias"), texts.indexOf("Contas e pagamentos"));
@@ -165,7 +165,7 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     EXPECT_LT(texts.indexOf(QString::fromUtf8("Dados fiscais do ano")), texts.indexOf(QString::fromUtf8("Relatórios")));
     EXPECT_LT(texts.indexOf(QString::fromUtf8("Relatórios")), texts.indexOf("Roteiro da contabilidade"));
     // Pages not part of this screen yet have no item.
-    for (const char* hidden : {"Vincular aparelhos"}) {
+    for (const char* hidden : {"Versões preservadas durante a sincronização"}) {
         EXPECT_FALSE(texts.contains(QString::fromUtf8(hidden))) << hidden;
     }
     QAction* guide = menuAction(home, "Roteiro da contabilidade");

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+// The sync state files of a data folder, for the store's sync modules only.
+// Callers hold the folder's exclusive section.
+namespace app::sync_files {
+
+inline constexpr const char* kStateFile = ".sync-state.json";
+inline constexpr const char* kMeshFile = ".sync-mesh.json";
+inline constexpr const char* kLinksFile = "vinculos-unificados.json";
+inline constexpr const char* kConflictsFile = ".sync-conflicts.json";
+
+bool isLinkKey(std::string_view text) noexcept;
+// Throws core::ArgumentError carrying the value unless it is a link key.
+void requireLinkKey(const std::string& link);
+
+// A JSON object file, or an empty object when absent. Parsed files are kept
+// while their size, time and identity stay the same, so the large state and
+// acknowledgement files are not parsed again on every pulse.
+core::Json readObjectFile(const std::filesystem::path& path);
+void writeObjectFile(const std::filesystem::path& folder, const std::string& name, const core::Json& value);
+// Written readable by the owner only: the link keys and the mesh seed.
+void writeSecretFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
+
+// The version entry of a record, recorded in the state (which is then
+// marked changed) when its content is new.
+core::Json recordVersion(const std::string& name, const std::string& canonical, core::Json& state, bool& changed);
+std::string envelopeText(const std::string& canonical, const core::Json& version);
+
+} // namespace app::sync_files

@@ -1,0 +1,429 @@
+// Version history, offers, acknowledgements, device links and the mesh file.
+#include "app/store/sync_state.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "app/i18n/refusal.h"
+#include "app/store/contact_repository.h"
+#include "app/store/record_names.h"
+#include "app/store/record_validation.h"
+#include "app/store/sync_files.h"
+#include "core/civil_time.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> linkValue(const SyncLink& link, std::string_view key) {
+    for (const auto& [name, value] : link) {
+        if (name == key) return value;
+    }
+    return std::nullopt;
+}
+
+void setLinkValue(SyncLink& link, const std::string& key, const std::string& value) {
+    for (auto& [name, present] : link) {
+        if (name == key) {
+            present = value;
+            return;
+        }
+    }
+    link.emplace_back(key, value);
+}
+
+namespace sync_files {
+namespace {
+
+constexpr std::size_t kMaxParents = 128;
+
+// What tells a file apart from its earlier contents without reading it. A
+// replaced file is a new file (rename over the target), so its identity
+// changes along with its time.
+struct Stamp {
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;
+    std::uint64_t identity = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+std::optional<Stamp> stampOf(const fs::path& path) {
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return Stamp{static_cast<std::uintmax_t>(info.st_size),
+                 static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                 static_cast<std::uint64_t>(info.st_ino) ^ (static_cast<std::uint64_t>(info.st_ctim.tv_nsec) << 20)};
+#else
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto time = fs::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return Stamp{size, static_cast<std::int64_t>(time.time_since_epoch().count()), 0};
+#endif
+}
+
+struct ParsedFile {
+    Stamp stamp;
+    core::Json value;
+};
+
+// What a record file's last reading gave: its version hash, and the
+// envelope fingerprint for one version entry.
+struct KnownRecord {
+    Stamp stamp;
+    std::string entry;
+    std::string fingerprint;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, ParsedFile>& parsedFiles() {
+    static std::map<std::string, ParsedFile> files;
+    return files;
+}
+std::map<std::string, KnownRecord>& knownRecords() {
+    static std::map<std::string, KnownRecord> records;
+    return records;
+}
+
+} // namespace
+
+bool isLinkKey(std::string_view text) noexcept { return text.size() == 32 && core::isLowerHex(text); }
+
+void requireLinkKey(const std::string& link) {
+    if (!isLinkKey(link)) throw core::ArgumentError("Invalid argument", link);
+}
+
+core::Json readObjectFile(const fs::path& path) {
+    const std::optional<Stamp> stamp = stampOf(path);
+    if (!stamp) return core::Json::object();
+    {
+        std::lock_guard lock(cacheMutex);
+        auto found = parsedFiles().find(path.string());
+        if (found != parsedFiles().end() && found->second.stamp == *stamp) return found->second.value;
+    }
+    core::Json value = core::parseObject(RecordFolder::readText(path));
+    std::lock_guard lock(cacheMutex);
+    parsedFiles()[path.string()] = {*stamp, value};
+    return value;
+}
+
+void writeObjectFile(const fs::path& folder, const std::string& name, const core::Json& value) {
+    RecordFolder::replaceFile(folder, name, core::compactJson(value));
+    const fs::path path = folder / name;
+    const std::optional<Stamp> stamp = stampOf(path);
+    std::lock_guard lock(cacheMutex);
+    if (stamp) parsedFiles()[path.string()] = {*stamp, value};
+    else parsedFiles().erase(path.string());
+}
+
+void writeSecretFile(const fs::path& folder, const std::string& name, std::string_view text) {
+#ifndef _WIN32
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const fs::path target = folder / name;
+    const fs::path temporary = folder / (name + "." + core::newRandomId() + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw core::FileSystemException("Cannot create file", temporary.string(), std::strerror(errno));
+    std::size_t written = 0;
+    bool ok = true;
+    while (ok && written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int reason = errno;
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int failure = ok ? errno : reason;
+        fs::remove(temporary, ignored);
+        throw core::FileSystemException("Cannot write file", target.string(), std::strerror(failure));
+    }
+#else
+    RecordFolder::replaceFile(folder, name, text);
+#endif
+}
+
+core::Json recordVersion(const std::string& name, const std::string& canonical, core::Json& state, bool& changed) {
+    const std::string hash = core::wifiFingerprint(canonical);
+    const core::Json* old = core::find(state, name);
+    if (old != nullptr && core::stringAt(*old, "hash") == hash) return *old;
+
+    std::vector<std::string> parents;
+    auto add = [&](const std::string& parent) {
+        if (parents.size() < kMaxParents && std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+            parents.push_back(parent);
+        }
+    };
+    if (old != nullptr) {
+        if (const core::Json* oldHash = core::find(*old, "hash"); oldHash != nullptr && oldHash->is_string()) {
+            add(oldHash->get<std::string>());
+        }
+        if (const core::Json* oldParents = core::find(*old, "parents"); oldParents != nullptr) {
+            if (!oldParents->is_array()) throw core::TypeError("Sync state key \"parents\" is not a list");
+            for (const core::Json& parent : *oldParents) add(parent.get<std::string>());
+        }
+    }
+    core::Json entry = core::Json::object();
+    entry["hash"] = hash;
+    entry["parents"] = parents;
+    entry["revision"] = core::DateTime::nowUtc().microsecondsSinceEpoch();
+    state[name] = entry;
+    changed = true;
+    return entry;
+}
+
+std::string envelopeText(const std::string& canonical, const core::Json& version) {
+    core::Json envelope = core::Json::object();
+    envelope["contents"] = canonical;
+    envelope["parents"] = core::valueAt(version, "parents");
+    envelope["revision"] = core::valueAt(version, "revision");
+    return core::compactJson(envelope);
+}
+
+} // namespace sync_files
+
+using namespace sync_files;
+
+namespace {
+
+std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
+
+// Member lookups of the ordered objects are linear; one pass over a folder
+// looks every record up once, through this index.
+std::unordered_map<std::string, const core::Json*> indexOf(const core::Json& object) {
+    std::unordered_map<std::string, const core::Json*> index;
+    index.reserve(object.size());
+    for (const auto& item : object.items()) index.emplace(item.key(), &item.value());
+    return index;
+}
+
+const core::Json* lookup(const std::unordered_map<std::string, const core::Json*>& index, const std::string& key) {
+    auto found = index.find(key);
+    return found == index.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> recordNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return names;
+    for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+        if (!item.is_regular_file(error)) continue;
+        std::string name = item.path().filename().string();
+        if (isRecordFileName(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string linksText(const std::vector<SyncLink>& links) {
+    core::Json list = core::Json::array();
+    for (const SyncLink& link : links) {
+        core::Json item = core::Json::object();
+        for (const auto& [key, value] : link) item[key] = value;
+        list.push_back(std::move(item));
+    }
+    return core::compactJson(list);
+}
+
+SyncLink linkFromJson(const core::Json& item) {
+    if (!item.is_object()) throw core::TypeError("A device link is not an object");
+    SyncLink link;
+    for (const auto& [key, value] : item.items()) {
+        if (!value.is_string()) throw core::TypeError("Device link key \"" + key + "\" is not a text");
+        link.emplace_back(key, value.get<std::string>());
+    }
+    return link;
+}
+
+std::vector<SyncLink> readLinkList(const fs::path& path) {
+    const core::Json list = core::parseJson(RecordFolder::readText(path));
+    if (!list.is_array()) throw core::TypeError("The device links are not a list");
+    std::vector<SyncLink> links;
+    for (const core::Json& item : list) links.push_back(SyncRepository::validateSyncLink(linkFromJson(item)));
+    return links;
+}
+
+} // namespace
+
+std::string SyncRepository::canonicalText(std::string_view recordText) {
+    return core::compactJson(core::parseJson(recordText));
+}
+
+bool SyncRepository::isWifiRecordId(std::string_view name) noexcept {
+    for (const RecordKindName& row : kRecordKinds) {
+        if (isHexRecordName(name, row.prefix)) return true;
+    }
+    return false;
+}
+
+std::optional<SyncOffer> SyncRepository::nextSyncRecord(const std::string& link, const SkipTest& skip) const {
+    std::vector<SyncOffer> offers = nextSyncRecords(link, skip, 1);
+    if (offers.empty()) return std::nullopt;
+    return std::move(offers.front());
+}
+
+std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
+                                                       std::size_t count) const {
+    requireLinkKey(link);
+    return folder_.exclusive([&] {
+        ContactRepository(folder_).migrateContacts();
+        const fs::path folder = folder_.directory();
+        const core::Json acks = readObjectFile(folder / ackFile(link));
+        core::Json state = readObjectFile(folder / kStateFile);
+        const std::vector<std::string> names = recordNames(folder);
+        // Room for every record's entry, so that adding one moves none of
+        // the others (the index holds their addresses).
+        state.get_ref<core::Json::object_t&>().reserve(state.size() + names.size());
+        const auto ackIndex = indexOf(acks);
+        auto stateIndex = indexOf(state);
+        bool changed = false;
+        std::vector<SyncOffer> offers;
+        for (const std::string& name : names) {
+            if (offers.size() >= count) break;
+            const fs::path path = folder / name;
+            const std::optional<Stamp> stamp = stampOf(path);
+            std::string fingerprint;
+            std::string envelope;
+            if (stamp) {
+                const core::Json* entry = lookup(stateIndex, name);
+                std::lock_guard lock(cacheMutex);
+                auto known = knownRecords().find(path.string());
+                if (entry != nullptr && known != knownRecords().end() && known->second.stamp == *stamp &&
+                    known->second.entry == core::compactJson(*entry)) {
+                    fingerprint = known->second.fingerprint;
+                }
+            }
+            if (fingerprint.empty()) {
+                const std::string canonical = canonicalText(RecordFolder::readText(path));
+                const core::Json version = recordVersion(name, canonical, state, changed);
+                if (const core::Json* stored = core::find(state, name)) stateIndex[name] = stored;
+                envelope = envelopeText(canonical, version);
+                fingerprint = core::wifiFingerprint(envelope);
+                if (stamp) {
+                    std::lock_guard lock(cacheMutex);
+                    knownRecords()[path.string()] = {*stamp, core::compactJson(version), fingerprint};
+                }
+            }
+            const core::Json* acked = lookup(ackIndex, name);
+            if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) continue;
+            if (skip && skip(name, fingerprint)) continue;
+            if (envelope.empty()) {
+                const std::string canonical = canonicalText(RecordFolder::readText(path));
+                envelope = envelopeText(canonical, recordVersion(name, canonical, state, changed));
+            }
+            offers.push_back(SyncOffer{name, std::move(envelope)});
+        }
+        if (changed) writeObjectFile(folder, kStateFile, state);
+        return offers;
+    });
+}
+
+void SyncRepository::confirmSyncRecord(const std::string& link, const std::string& name,
+                                       const std::string& fingerprint) const {
+    requireLinkKey(link);
+    if (!isRecordFileName(name) || fingerprint.size() != 64 || !core::isLowerHex(fingerprint)) {
+        throw Refusal("Confirmação inválida.");
+    }
+    folder_.exclusive([&] {
+        const fs::path folder = folder_.directory();
+        core::Json acks = readObjectFile(folder / ackFile(link));
+        acks[name] = fingerprint;
+        writeObjectFile(folder, ackFile(link), acks);
+    });
+}
+
+SyncLink SyncRepository::validateSyncLink(SyncLink link) {
+    const std::string key = linkValue(link, "link").value_or("");
+    const std::string side = linkValue(link, "side").value_or("");
+    const std::string usage = linkValue(link, "usage").value_or("");
+    if (!isLinkKey(key) || (side != "a" && side != "b") || (usage != "personal" && usage != "commercial")) {
+        throw Refusal("Vínculo inválido.");
+    }
+    return link;
+}
+
+void SyncRepository::addSyncLink(const SyncLink& link) const {
+    const SyncLink checked = validateSyncLink(link);
+    folder_.exclusive([&] {
+        const fs::path path = folder_.root() / kLinksFile;
+        std::error_code error;
+        std::vector<SyncLink> links = fs::exists(path, error) ? readLinkList(path) : std::vector<SyncLink>{};
+        const std::string key = *linkValue(checked, "link");
+        const std::optional<std::string> remote = linkValue(checked, "remote");
+        std::erase_if(links, [&](const SyncLink& old) {
+            return linkValue(old, "link") == key || (remote && linkValue(old, "remote") == remote);
+        });
+        links.push_back(checked);
+        writeSecretFile(folder_.root(), kLinksFile, linksText(links));
+    });
+}
+
+std::vector<SyncLink> SyncRepository::readSyncLinks(bool legacySideA) const {
+    return folder_.exclusive([&] {
+        const fs::path root = folder_.root();
+        std::error_code error;
+        if (fs::exists(root / kLinksFile, error)) return readLinkList(root / kLinksFile);
+        std::vector<SyncLink> links;
+        for (const char* legacy : {"vinculo-pwa.json", "vinculo-wifi.json"}) {
+            if (!fs::exists(root / legacy, error)) continue;
+            core::Json item = RecordFolder::readRecord(root / legacy);
+            if (core::valueAt(item, "side").is_null()) item["side"] = legacySideA ? "a" : "b";
+            if (core::valueAt(item, "profile").is_null()) item["profile"] = "Tolvek";
+            SyncLink link = validateSyncLink(linkFromJson(item));
+            const std::optional<std::string> key = linkValue(link, "link");
+            if (std::none_of(links.begin(), links.end(), [&](const SyncLink& l) { return linkValue(l, "link") == key; })) {
+                links.push_back(std::move(link));
+            }
+        }
+        writeSecretFile(root, kLinksFile, linksText(links));
+        return links;
+    });
+}
+
+void SyncRepository::removeSyncLink(const std::string& link, const std::set<std::string>& remotes) const {
+    folder_.exclusive([&] {
+        const fs::path path = folder_.root() / kLinksFile;
+        std::error_code error;
+        if (!fs::exists(path, error)) return;
+        std::vector<SyncLink> links = readLinkList(path);
+        std::erase_if(links, [&](const SyncLink& old) {
+            const std::optional<std::string> remote = linkValue(old, "remote");
+            return linkValue(old, "link") == link || (remote && remotes.count(*remote) > 0);
+        });
+        writeSecretFile(folder_.root(), kLinksFile, linksText(links));
+    });
+}
+
+std::optional<core::Json> SyncRepository::readSyncMesh() const {
+    return folder_.exclusive([&]() -> std::optional<core::Json> {
+        const fs::path path = folder_.root() / kMeshFile;
+        std::error_code error;
+        if (!fs::exists(path, error)) return std::nullopt;
+        return core::parseJson(RecordFolder::readText(path));
+    });
+}
+
+void SyncRepository::saveSyncMesh(const core::Json& mesh) const {
+    folder_.exclusive([&] { writeSecretFile(folder_.root(), kMeshFile, core::compactJson(mesh)); });
+}
+
+} // namespace app

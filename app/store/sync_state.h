@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/store/record_folder.h"
+#include "core/json.h"
+
+namespace app {
+
+// A device link: text keys to texts ("link", "side", "usage", "profile",
+// "remote", "mesh").
+using SyncLink = std::vector<std::pair<std::string, std::string>>;
+
+std::optional<std::string> linkValue(const SyncLink& link, std::string_view key);
+void setLinkValue(SyncLink& link, const std::string& key, const std::string& value);
+
+// One record offered to a link: its file name and its envelope text.
+struct SyncOffer {
+    std::string name;
+    std::string envelope;
+};
+
+// One preserved version of a record, as the preserved-versions list shows it.
+struct SyncConflict {
+    std::string key;
+    std::string id;
+    std::string contents;
+    std::optional<std::string> date;
+    std::optional<std::string> origin;
+    std::optional<std::string> platform;
+};
+
+// The store's side of the exchange between linked devices: the version
+// history of every record, what each link's peer acknowledged, the device
+// links and the mesh file, receiving, merging and preserving versions.
+//
+// Every public call runs inside the folder's exclusive section. The version
+// history is kept incremental: a record is read and hashed again only when
+// its file changed (size, time or file identity), so a fully acknowledged
+// link costs a listing of the folder.
+class SyncRepository {
+public:
+    explicit SyncRepository(const RecordFolder& folder) : folder_(folder) {}
+
+    // The first record (in name order) whose present envelope the peer of the
+    // link has not acknowledged, skipping those that `skip` names with the
+    // same envelope fingerprint; none when everything is acknowledged.
+    using SkipTest = std::function<bool(const std::string& name, const std::string& fingerprint)>;
+    std::optional<SyncOffer> nextSyncRecord(const std::string& link, const SkipTest& skip = {}) const;
+    // Up to `count` such records in one pass, for a sender that keeps
+    // several records in flight.
+    std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
+    void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
+
+    void addSyncLink(const SyncLink& link) const;
+    static SyncLink validateSyncLink(SyncLink link);
+    std::vector<SyncLink> readSyncLinks(bool legacySideA) const;
+    void removeSyncLink(const std::string& link, const std::set<std::string>& remotes) const;
+    std::optional<core::Json> readSyncMesh() const;
+    void saveSyncMesh(const core::Json& mesh) const;
+
+    // True when the stored record changed.
+    bool receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
+                           const std::optional<std::string>& platform) const;
+    std::vector<SyncConflict> readSyncConflicts() const;
+    void recoverSyncVersion(const std::string& key) const;
+
+    // The eight kinds merged field by field.
+    static bool isWifiRecordId(std::string_view name) noexcept;
+    // The compact re-encoding that version hashes are taken over.
+    static std::string canonicalText(std::string_view recordText);
+
+private:
+    const RecordFolder& folder_;
+};
+
+} // namespace app

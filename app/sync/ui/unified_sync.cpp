@@ -1,0 +1,958 @@
+#include "app/sync/ui/unified_sync.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include <QGuiApplication>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/shell/product.h"
+#include "core/civil_time.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app::sync {
+
+namespace {
+
+constexpr int kPulseMs = 2000;
+constexpr int kChangeMs = 350;
+constexpr int kResendMs = 5000;
+constexpr int kReadyMs = 15000;
+constexpr int kDirectMs = 25000;
+constexpr int kInviteMs = 300000;
+constexpr std::size_t kWindow = 16;
+constexpr std::size_t kMaxEvents = 240;
+
+RazEvudo::DraftPublisher& draftPublisher() {
+    static RazEvudo::DraftPublisher publisher = [](Ledger&) { return 0; };
+    return publisher;
+}
+
+std::string typeName(const std::exception& error) {
+    if (const auto* known = dynamic_cast<const core::Error*>(&error)) return known->typeName();
+    if (dynamic_cast<const IgnoredFrame*>(&error) != nullptr) return "IgnoredFrame";
+    return "Error";
+}
+
+std::string userMessage(const std::exception& error, std::string_view fallback) {
+    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&error)) return refusal->message();
+    return app::tr(fallback);
+}
+
+std::string trimmedLower(const std::string& text) { return core::toLowerUnicode(core::trim(text)); }
+
+int randomSeconds(int most) {
+    const core::Bytes byte = core::secureRandomBytes(1);
+    return byte[0] % (most + 1);
+}
+
+} // namespace
+
+// --- PeerSession -----------------------------------------------------------
+
+PeerSession::PeerSession(RazEvudo& pilot, QString mode, std::string code, std::string side, std::string usage,
+                         std::string profile, std::shared_ptr<SyncLink> link)
+    : pilot_(pilot), mode_(std::move(mode)), code_(std::move(code)), side_(std::move(side)), usage_(std::move(usage)),
+      profile_(std::move(profile)), link_(std::move(link)) {
+    for (QTimer* timer : {&retryTimer_, &inviteTimer_, &directTimer_, &readyTimer_}) timer->setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] { connectPeer(); });
+}
+
+PeerSession::~PeerSession() {
+    closed_ = true;
+    cleanup();
+}
+
+std::string PeerSession::label() const {
+    if (!link_) return app::tr("Convite");
+    int position = 0;
+    const std::vector<SyncLink> links = pilot_.linkedDevices();
+    const std::optional<std::string> key = linkValue(*link_, "link");
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (linkValue(links[i], "link") == key) position = int(i) + 1;
+    }
+    return app::tr("Aparelho {0}", {std::to_string(position)});
+}
+
+void PeerSession::log(const std::string& text) { pilot_.event(label() + ": " + text); }
+
+void PeerSession::cleanup() {
+    directTimer_.stop();
+    readyTimer_.stop();
+    if (socket_) {
+        disconnect(socket_.get(), nullptr, this, nullptr);
+        socket_->abort();
+        socket_.release()->deleteLater();
+    }
+    if (channel_) {
+        disconnect(channel_.get(), nullptr, this, nullptr);
+        channel_->close();
+        channel_.release()->deleteLater();
+    }
+    cipher_.reset();
+    authenticated_ = false;
+    helloSent_ = false;
+    offered_ = false;
+    remoteDescription_ = false;
+    pendingCandidates_.clear();
+    fragments_.clear();
+}
+
+void PeerSession::connectPeer() {
+    if (closed_ || pilot_.isDisposed() || connecting_ || authenticated_) return;
+    connecting_ = true;
+    retryTimer_.stop();
+    const int g = ++generation_;
+    try {
+        cleanup();
+        if (link_) {
+            mode_ = "link";
+            code_ = linkValue(*link_, "link").value_or("");
+            side_ = linkValue(*link_, "side").value_or("a");
+        }
+        const std::string room = mode_ == "pair" ? code_ : core::wifiFingerprint(code_);
+        log(app::tr("Iniciando encontro {0}.", {mode_ == "pair" ? app::tr("por PIN") : app::tr("do vínculo salvo")}));
+        channel_ = std::make_unique<PeerChannel>();
+        connect(channel_.get(), &PeerChannel::opened, this, [this, g] {
+            if (!closed_ && g == generation_) useChannel(g);
+        });
+        connect(channel_.get(), &PeerChannel::closed, this, [this, g] {
+            if (closed_ || g != generation_) return;
+            log(app::tr("Canal {0}.", {"closed"}));
+            failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
+        });
+        connect(channel_.get(), &PeerChannel::message, this, [this, g](const QString& text) {
+            if (!closed_ && g == generation_) received(text.toStdString());
+        });
+
+        socket_ = openPeerSocket(signallingUrl(pilot_.endpoint(), mode_, QString::fromStdString(room),
+                                               QString::fromStdString(side_)));
+        connect(socket_.get(), &QWebSocket::textMessageReceived, this, [this, g](const QString& text) {
+            if (!closed_ && g == generation_) receiveSignal(text, g);
+        });
+        connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, g](QAbstractSocket::SocketError) {
+            if (closed_ || g != generation_ || authenticated_) return;
+            readyTimer_.stop();
+            connecting_ = false;
+            failed(app::tr("Serviço de encontro indisponível. Confira a internet."));
+        });
+        connect(socket_.get(), &QWebSocket::disconnected, this, [this, g] {
+            if (closed_ || g != generation_ || authenticated_ || connecting_) return;
+            failed(app::tr("Encontro encerrado. Gere outro PIN se o convite expirou."));
+        });
+        connect(socket_.get(), &QWebSocket::connected, this, [this, g] {
+            if (closed_ || g != generation_) return;
+            readyTimer_.stop();
+            connecting_ = false;
+            log(app::tr("Serviço de encontro conectado."));
+            if (mode_ == "pair") {
+                pilot_.setPairingMessage(app::tr("Aguardando o outro aparelho na mesma rede."));
+                if (side_ == "a") pilot_.setPairingState(code_, std::nullopt, std::nullopt, std::nullopt);
+                pilot_.notify();
+                inviteTimer_.start(kInviteMs);
+            }
+        });
+        disconnect(&inviteTimer_, nullptr, this, nullptr);
+        connect(&inviteTimer_, &QTimer::timeout, this, [this] {
+            if (link_ || closed_) return;
+            failed(app::tr("O convite expirou. Gere outro QR e PIN."));
+            close();
+        });
+        disconnect(&readyTimer_, nullptr, this, nullptr);
+        connect(&readyTimer_, &QTimer::timeout, this, [this, g] {
+            if (closed_ || g != generation_) return;
+            connecting_ = false;
+            log(app::tr("Falha ao abrir encontro: {0}.", {"TimeoutException"}));
+            failed(app::tr("Não foi possível acessar o serviço de encontro. Confira a internet."));
+        });
+        readyTimer_.start(kReadyMs);
+    } catch (const std::exception& error) {
+        connecting_ = false;
+        log(app::tr("Falha ao abrir encontro: {0}.", {typeName(error)}));
+        failed(app::tr("Não foi possível acessar o serviço de encontro. Confira a internet."));
+    }
+}
+
+void PeerSession::signal(const core::Json& message) {
+    if (socket_ && socket_->isValid()) socket_->sendTextMessage(QString::fromStdString(frameText(message)));
+}
+
+void PeerSession::receiveSignal(const QString& text, int g) {
+    try {
+        const core::Json message = core::parseObject(text.toStdString());
+        const std::string kind = core::stringAt(message, "kind").value_or("");
+        if (kind == "peer") {
+            log(app::tr("Outro aparelho encontrado. Negociando conexão direta."));
+            disconnect(&directTimer_, nullptr, this, nullptr);
+            connect(&directTimer_, &QTimer::timeout, this, [this, g] {
+                if (authenticated_ || closed_ || g != generation_) return;
+                failed(app::tr("O encontro funcionou, mas a conexão direta não abriu. Confira a mesma rede e bloqueios de "
+                          "comunicação."));
+            });
+            directTimer_.start(kDirectMs);
+            if (side_ == "a" && !offered_) {
+                offered_ = true;
+                const QString offer = channel_->listen();
+                signal({{"kind", "offer"}, {"sdp", offer.toStdString()}});
+                for (const QString& candidate : channel_->candidates()) {
+                    signal({{"kind", "ice"},
+                            {"candidate", {{"candidate", candidate.toStdString()}, {"sdpMid", "0"}, {"sdpMLineIndex", 0}}}});
+                }
+            }
+        } else if (kind == "offer" && side_ == "b") {
+            const QString answer = channel_->answer(QString::fromStdString(core::requireString(message, "sdp")));
+            remoteDescription_ = true;
+            for (const QString& candidate : pendingCandidates_) channel_->addCandidate(candidate);
+            pendingCandidates_.clear();
+            signal({{"kind", "answer"}, {"sdp", answer.toStdString()}});
+        } else if (kind == "answer" && side_ == "a") {
+            core::requireString(message, "sdp");
+            remoteDescription_ = true;
+        } else if (kind == "ice") {
+            const core::Json& candidate = core::valueAt(message, "candidate");
+            const std::optional<std::string> text = core::stringAt(candidate, "candidate");
+            if (!text) throw core::TypeError("Signal key \"candidate\" is not a candidate");
+            if (side_ != "b") return;
+            if (!remoteDescription_) pendingCandidates_.push_back(QString::fromStdString(*text));
+            else channel_->addCandidate(QString::fromStdString(*text));
+        }
+    } catch (const std::exception& error) {
+        log(app::tr("Falha de negociação: {0}.", {typeName(error)}));
+        failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
+    }
+}
+
+void PeerSession::useChannel(int g) {
+    log(app::tr("Canal {0}.", {"open"}));
+    directTimer_.stop();
+    if (link_) cipher_ = std::make_unique<FrameCipher>(*linkValue(*link_, "link"), side_[0]);
+    else pairingKeys_ = std::make_unique<PairingKeys>();
+    try {
+        sendHello();
+    } catch (const std::exception& error) {
+        pilot_.event("Hello failure: " + typeName(error));
+        failed(dynamic_cast<const core::FormatException*>(&error)
+                   ? userMessage(error, "")
+                   : AppLanguage::pick("Não foi possível ler os dados locais para conectar. A reconexão será automática.",
+                                       "接続に必要な端末内データを読み込めません。自動で再接続します。"));
+    }
+}
+
+void PeerSession::sendHello() {
+    if (helloSent_ || closed_) return;
+    helloSent_ = true;
+    core::Json hello = {{"kind", "hello"}, {"edition", "vehicles"}, {"usage", usage_}, {"device", pilot_.deviceId()}};
+    if (!link_) {
+        hello["profile"] = profile_;
+        hello["key"] = pairingKeys_->publicKey();
+        raw(hello);
+    } else {
+        hello["nonce"] = cipher_->ownNonce();
+        send(hello);
+    }
+}
+
+bool PeerSession::raw(const core::Json& frame) {
+    if (!channel_ || !channel_->isOpen()) return false;
+    try {
+        for (const std::string& message : splitFrame(frameText(frame), newSecret())) {
+            if (!channel_->send(QString::fromStdString(message))) return false;
+        }
+        return true;
+    } catch (const core::FormatException&) {
+        throw;
+    } catch (const std::exception&) {
+        failed(app::tr("Falha ao transmitir. Os dados continuam salvos."));
+        return false;
+    }
+}
+
+bool PeerSession::send(const core::Json& frame) {
+    if (!link_ || !cipher_) return false;
+    if (core::stringAt(frame, "kind") != "hello" && !authenticated_) return false;
+    if (!channel_ || !channel_->isOpen()) return false;
+    return raw(cipher_->seal(frame));
+}
+
+void PeerSession::received(const std::string& text) {
+    try {
+        apply(text);
+    } catch (const IgnoredFrame& ignored) {
+        log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")");
+    } catch (const core::TypeError& error) {
+        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
+    } catch (const core::FormatException& error) {
+        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
+        failed(error.message());
+    } catch (const std::exception& error) {
+        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
+        failed(app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados."));
+    }
+}
+
+void PeerSession::apply(const std::string& text) {
+    if (core::utf16Length(text) > kMaxMessageUnits) throw Refusal("Mensagem grande demais.");
+    const core::Json frame = decodeFrame(text);
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    if (kind == "chunk") {
+        if (std::optional<std::string> joined = fragments_.add(frame)) apply(*joined);
+        return;
+    }
+    if (kind != "encrypted") {
+        if (!link_) plainFrame(frame);
+        return;
+    }
+    if (!link_) throw Refusal("Vínculo ausente.");
+    if (!cipher_) throw IgnoredFrame("cifrado");
+    const core::Json inner = cipher_->open(frame);
+    const std::string innerKind = core::stringAt(inner, "kind").value_or("");
+    if (innerKind == "hello") {
+        encryptedHello(inner);
+    } else {
+        if (!authenticated_) throw IgnoredFrame("nao-autenticado");
+        innerFrame(inner);
+    }
+    pulse();
+    pilot_.refreshStatus();
+}
+
+void PeerSession::plainFrame(const core::Json& frame) {
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    if (kind == "hello") {
+        if (!compatibleProduct(core::stringAt(frame, "edition"))) {
+            failed(AppLanguage::pick("Use a mesma edição do Tolvek nos dois aparelhos.",
+                                     "両方の端末で同じTolvek製品を使用してください。"));
+            close();
+            return;
+        }
+        if (core::stringAt(frame, "usage") != usage_) {
+            failed(app::tr("Selecione o mesmo modo pessoal ou comercial nos dois aparelhos."));
+            close();
+            return;
+        }
+        if (trimmedLower(profile_) != trimmedLower(core::stringAt(frame, "profile").value_or(""))) {
+            failed(AppLanguage::pick("Use o mesmo nome de empresa ou perfil nos dois aparelhos. Corrija em Configurações "
+                                     "do perfil.",
+                                     "両方の端末で同じ事業者・プロフィール名を使用してください。設定で訂正できます。"));
+            return;
+        }
+        const std::optional<std::string> device = core::stringAt(frame, "device");
+        if (!device || !isHex32(*device) || *device == pilot_.deviceId()) throw Refusal("Aparelho inválido.");
+        const std::optional<std::string> key = core::stringAt(frame, "key");
+        if (!key || !pairingKeys_) throw Refusal("Convite inválido.");
+        agreement_ = pairingKeys_->agree(*key, side_ == "a");
+        peerHello_ = frame;
+        if (side_ == "a") {
+            proposal_ = SyncLink{{"link", agreement_->link}, {"usage", usage_}, {"profile", profile_}, {"side", "a"}};
+            raw({{"kind", "proposal"}, {"usage", usage_}, {"profile", profile_}, {"side", "a"}});
+            const std::string peerProfile = core::cutUtf16(core::stringAt(frame, "profile").value_or("Tolvek"), 120);
+            pilot_.setPairingState(std::nullopt, "Tolvek", peerProfile, agreement_->code);
+            pilot_.setPairingMessage(app::tr("Confira o perfil e toque em Vincular."));
+            pilot_.notify();
+        }
+    } else if (kind == "proposal" && side_ == "b" && peerHello_ && agreement_) {
+        if (core::stringAt(frame, "usage") != usage_) throw Refusal("Convite inválido.");
+        const std::string profile = core::cutUtf16(core::stringAt(frame, "profile").value_or(""), 120);
+        proposal_ = SyncLink{{"link", agreement_->link}, {"usage", usage_}, {"profile", profile}, {"side", "b"}};
+        pilot_.setPairingState(std::nullopt, "Tolvek", profile, agreement_->code);
+        pilot_.setPairingMessage(app::tr("Confira o perfil e toque em Vincular."));
+        pilot_.notify();
+    } else if (kind == "accept" && side_ == "a" && proposal_) {
+        peerAccepted_ = true;
+        if (localApproved_) finishAsInviter();
+    } else if (kind == "paired" && side_ == "b" && proposal_ && localApproved_) {
+        adopt(*proposal_);
+    }
+}
+
+void PeerSession::approve() {
+    if (!proposal_ || localApproved_) return;
+    localApproved_ = true;
+    if (side_ == "b") raw({{"kind", "accept"}});
+    else if (peerAccepted_) finishAsInviter();
+}
+
+void PeerSession::finishAsInviter() {
+    raw({{"kind", "paired"}});
+    SyncLink link = *proposal_;
+    setLinkValue(link, "profile", core::cutUtf16(core::stringAt(*peerHello_, "profile").value_or("Tolvek"), 120));
+    adopt(std::move(link));
+}
+
+void PeerSession::adopt(SyncLink link) {
+    auto shared = std::make_shared<SyncLink>(std::move(link));
+    usage_ = linkValue(*shared, "usage").value_or(usage_);
+    inviteTimer_.stop();
+    directTimer_.stop();
+    authenticated_ = false;
+    pending_.clear();
+    peerIdle_ = idleSent_ = false;
+    pilot_.paired(*this, *shared, peerHello_ ? core::stringAt(*peerHello_, "device") : std::nullopt);
+    link_ = shared;
+    pairingKeys_.reset();
+    cipher_ = std::make_unique<FrameCipher>(*linkValue(*link_, "link"), side_[0]);
+    helloSent_ = false;
+    sendHello();
+}
+
+void PeerSession::encryptedHello(const core::Json& hello) {
+    if (!compatibleProduct(core::stringAt(hello, "edition"))) {
+        throw Refusal::picked("Use Tolvek Veículos nos dois aparelhos. As edições mantêm contabilidades separadas.",
+                              "両方の端末で同じTolvek製品を使用してください。");
+    }
+    if (core::stringAt(hello, "usage") != usage_) throw Refusal("Modo incompatível.");
+    const std::optional<std::string> device = core::stringAt(hello, "device");
+    const std::optional<std::string> remote = linkValue(*link_, "remote");
+    if (!device || !isHex32(*device) || *device == pilot_.deviceId() || (remote && *remote != *device)) {
+        throw Refusal("Aparelho inválido.");
+    }
+    if (pilot_.mesh().isRemoved(*device)) {
+        throw Refusal("Este aparelho foi desvinculado. Para voltar a sincronizar, use um novo QR ou PIN.");
+    }
+    const std::optional<std::string> nonce = core::stringAt(hello, "nonce");
+    if (!nonce || !isHex32(*nonce)) throw IgnoredFrame("formato");
+    cipher_->setPeerNonce(*nonce);
+    sendHello();
+    authenticated_ = true;
+    message_.reset();
+    attempts_ = 0;
+    setLinkValue(*link_, "remote", *device);
+    peerIdle_ = idleSent_ = false;
+    pending_.clear();
+    log(app::tr("Vínculo autenticado. Iniciando comparação dos registros."));
+    pilot_.authenticated(*this);
+}
+
+void PeerSession::innerFrame(const core::Json& frame) {
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    const std::string key = *linkValue(*link_, "link");
+    if (kind == "mesh") {
+        pilot_.mergeMesh(*this, frame);
+    } else if (kind == "record") {
+        peerIdle_ = idleSent_ = false;
+        const std::string id = core::requireString(frame, "id");
+        const std::string contents = core::requireString(frame, "contents");
+        const std::string fingerprint = core::wifiFingerprint(contents);
+        bool changed = false;
+        try {
+            changed = pilot_.ledger().sync().receiveSyncRecord(
+                key, id, contents, pilot_.memberPlatform(linkValue(*link_, "remote")));
+        } catch (const core::FormatException& refusal) {
+            // One record that cannot be taken must not hold up the others:
+            // the sender skips it until it changes.
+            log(app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()}));
+            refusal_ = app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()});
+            send({{"kind", "refused"}, {"id", id}, {"fingerprint", fingerprint}, {"reason", refusal.message()}});
+            return;
+        }
+        if (closed_) return;
+        send({{"kind", "ack"}, {"id", id}, {"fingerprint", fingerprint}});
+        if (changed) {
+            idleSent_ = false;
+            pilot_.changedData();
+            log(app::tr("Registro recebido e salvo."));
+        }
+    } else if (kind == "ack" || kind == "refused") {
+        const std::optional<std::string> id = core::stringAt(frame, "id");
+        const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
+        auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+            return item.offer.name == id && item.fingerprint == fingerprint;
+        });
+        if (match == pending_.end()) return;
+        if (kind == "ack") {
+            pilot_.ledger().sync().confirmSyncRecord(key, *id, *fingerprint);
+            log(app::tr("Gravação confirmada pelo outro aparelho."));
+        } else {
+            refused_[*id] = *fingerprint;
+            const std::string reason = core::stringAt(frame, "reason").value_or("");
+            refusal_ = app::tr("Registro recusado: {0} ({1}).", {*id, core::cutUtf16(reason, 200)});
+            log(*refusal_);
+        }
+        pending_.erase(match);
+    } else if (kind == "idle") {
+        peerIdle_ = true;
+    }
+}
+
+void PeerSession::pulse() {
+    if (closed_ || pilot_.isDisposed() || !authenticated_ || pulsing_ || !link_) return;
+    pulsing_ = true;
+    try {
+        const std::string key = *linkValue(*link_, "link");
+        if (!pending_.empty() && sentAt_.isValid() && sentAt_.elapsed() >= kResendMs) {
+            // Unacknowledged for 5 s: everything in flight goes again.
+            for (const InFlight& item : pending_) {
+                if (!send({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}})) {
+                    throw Refusal("Aguardando reconexão para transmitir.");
+                }
+            }
+            sentAt_.start();
+        } else if (pending_.size() < kWindow / 2) {
+            auto skip = [&](const std::string& name, const std::string& fingerprint) {
+                auto refused = refused_.find(name);
+                if (refused != refused_.end() && refused->second == fingerprint) return true;
+                return std::any_of(pending_.begin(), pending_.end(),
+                                   [&](const InFlight& item) { return item.offer.name == name; });
+            };
+            std::vector<SyncOffer> offers = pilot_.ledger().sync().nextSyncRecords(key, skip, kWindow - pending_.size());
+            if (closed_) {
+                pulsing_ = false;
+                return;
+            }
+            for (SyncOffer& offer : offers) {
+                peerIdle_ = idleSent_ = false;
+                const std::string fingerprint = core::wifiFingerprint(offer.envelope);
+                core::Json frame = {{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}};
+                bool sent = false;
+                try {
+                    sent = send(frame);
+                } catch (const core::FormatException& tooLarge) {
+                    // Too large for the channel: reported and skipped until it changes.
+                    refused_[offer.name] = fingerprint;
+                    refusal_ = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
+                    log(*refusal_);
+                    continue;
+                }
+                if (!sent) throw Refusal("Aguardando reconexão para transmitir.");
+                pending_.push_back({std::move(offer), fingerprint});
+                sentAt_.start();
+            }
+            if (pending_.empty() && !idleSent_) {
+                idleSent_ = true;
+                send({{"kind", "idle"}});
+            }
+        }
+        message_.reset();
+        pilot_.refreshStatus();
+    } catch (const std::exception& error) {
+        log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
+        message_ = dynamic_cast<const core::FormatException*>(&error)
+                       ? userMessage(error, "")
+                       : AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será retomada "
+                                           "automaticamente.",
+                                           "端末内データにアクセスできません。自動で同期を再開します。");
+        pilot_.refreshStatus();
+        pilot_.notify();
+    }
+    pulsing_ = false;
+}
+
+void PeerSession::failed(const std::string& text) {
+    if (closed_) return;
+    authenticated_ = false;
+    message_ = text;
+    peerIdle_ = idleSent_ = false;
+    log(text);
+    if (!link_) {
+        pilot_.setPairingMessage(text);
+        pilot_.setApproving(false);
+        pilot_.setPairingState(std::nullopt, pilot_.pendingProduct(), pilot_.pendingProfile(), pilot_.comparisonCode());
+        pilot_.notify();
+    } else {
+        retry();
+    }
+    pilot_.refreshStatus();
+}
+
+void PeerSession::retry() {
+    if (closed_ || !link_ || pilot_.isDisposed()) return;
+    retryTimer_.stop();
+    const int n = attempts_++;
+    const int seconds = std::min(30, 4 << std::min(n, 3)) + randomSeconds(2);
+    retryTimer_.start(seconds * 1000);
+}
+
+void PeerSession::close() {
+    closed_ = true;
+    ++generation_;
+    retryTimer_.stop();
+    inviteTimer_.stop();
+    cleanup();
+}
+
+// --- RazEvudo ----------------------------------------------------------------
+
+RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent)
+    : QObject(parent), ledger_(ledger), legacySideA_(legacySideA), endpoint_(std::move(endpoint)),
+      status_(app::tr("Vincule seus aparelhos para sincronizar.")) {
+    pulseTimer_.setInterval(kPulseMs);
+    changeTimer_.setSingleShot(true);
+    connect(&pulseTimer_, &QTimer::timeout, this, [this] {
+        for (PeerSession* session : sessions()) session->pulse();
+        refreshStatus();
+    });
+    connect(&changeTimer_, &QTimer::timeout, this, [this] {
+        if (!disposed_ && onChanged) onChanged();
+    });
+}
+
+RazEvudo::~RazEvudo() { dispose(); }
+
+void RazEvudo::setDraftPublisher(DraftPublisher publisher) { draftPublisher() = std::move(publisher); }
+
+void RazEvudo::enableAutomaticSync() {
+    if (automaticSync_ || disposed_) return;
+    automaticSync_ = true;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        lifecycle_ = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) syncNow();
+        });
+    }
+    loadPairing();
+    if (disposed_) return;
+    draftPublisher()(ledger_);
+    if (disposed_) return;
+    for (const auto& link : std::vector(links_)) startLink(link);
+    ensureMesh();
+    if (disposed_) return;
+    pulseTimer_.start();
+    refreshStatus();
+}
+
+void RazEvudo::loadPairing() {
+    const std::vector<SyncLink> links = ledger_.sync().readSyncLinks(legacySideA_);
+    const std::optional<core::Json> stored = ledger_.sync().readSyncMesh();
+    DeviceMesh loaded = DeviceMesh::fromJson(stored ? &*stored : nullptr);
+    // Members learnt since the last save stay; the file adds to them.
+    for (const auto& [id, value] : mesh_.members) {
+        if (!loaded.member(id) && !loaded.isRemoved(id)) loaded.members.emplace_back(id, value);
+    }
+    mesh_ = std::move(loaded);
+    const std::optional<Business> business = ledger_.readBusiness();
+    mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", "windows"});
+    saveMesh();
+    // Sessions keep their link maps: the list takes the same objects back.
+    std::vector<std::shared_ptr<SyncLink>> fresh;
+    for (const SyncLink& link : links) {
+        std::shared_ptr<SyncLink> shared;
+        for (const auto& [key, session] : sessions_) {
+            if (session->link() && linkValue(*session->link(), "link") == linkValue(link, "link")) shared = session->link();
+        }
+        fresh.push_back(shared ? shared : std::make_shared<SyncLink>(link));
+    }
+    links_ = std::move(fresh);
+    notify();
+}
+
+void RazEvudo::startLink(const std::shared_ptr<SyncLink>& link) {
+    const std::string key = linkValue(*link, "link").value_or("");
+    for (const auto& [present, session] : sessions_) {
+        if (present == key) return;
+    }
+    auto session = std::make_unique<PeerSession>(*this, "link", key, linkValue(*link, "side").value_or("a"),
+                                                 linkValue(*link, "usage").value_or("commercial"),
+                                                 linkValue(*link, "profile").value_or("Tolvek"), link);
+    PeerSession* started = session.get();
+    sessions_.emplace_back(key, std::move(session));
+    started->connectPeer();
+}
+
+void RazEvudo::syncNow() {
+    event(app::tr("Atualização solicitada."));
+    for (PeerSession* session : sessions()) {
+        if (session->isAuthenticated()) session->pulse();
+        else session->connectPeer();
+    }
+    refreshStatus();
+}
+
+std::vector<PeerSession*> RazEvudo::sessions() const {
+    std::vector<PeerSession*> list;
+    for (const auto& [key, session] : sessions_) list.push_back(session.get());
+    return list;
+}
+
+int RazEvudo::authenticatedCount() const {
+    int count = 0;
+    for (const auto& [key, session] : sessions_) count += session->isAuthenticated() ? 1 : 0;
+    return count;
+}
+
+std::optional<SyncLink> RazEvudo::linkedDevice() const {
+    if (links_.empty()) return std::nullopt;
+    return *links_.front();
+}
+
+std::vector<SyncLink> RazEvudo::linkedDevices() const {
+    std::vector<SyncLink> list;
+    for (const auto& link : links_) list.push_back(*link);
+    return list;
+}
+
+void RazEvudo::event(const std::string& text) {
+    if (disposed_) return;
+    if (events_.size() >= kMaxEvents) events_.pop_front();
+    events_.push_back(core::DateTime::nowUtc().toIso8601String() + " " + text);
+}
+
+std::string RazEvudo::diagnosticLog() const {
+    std::vector<std::string> lines = {
+        app::tr("Tolvek | Sincronização unificada | protocolo 2"),
+        std::string("Tolvek Veículos ") + APP_VERSION + "+" + APP_BUILD,
+        app::tr("Plataforma: {0}", {"windows"}),
+        app::tr("Estado: {0}", {status_}),
+        app::tr("Vínculos: {0}", {std::to_string(links_.size())}),
+        app::tr("Conexões diretas: {0}", {std::to_string(authenticatedCount())}),
+    };
+    lines.insert(lines.end(), events_.begin(), events_.end());
+    return core::join(lines, "\n");
+}
+
+void RazEvudo::notify() {
+    if (!disposed_) emit changed();
+}
+
+void RazEvudo::refreshStatus() {
+    if (disposed_) return;
+    std::vector<PeerSession*> all = sessions();
+    std::vector<PeerSession*> a;
+    std::vector<PeerSession*> m;
+    for (PeerSession* s : all) {
+        if (s->isAuthenticated()) a.push_back(s);
+        if (s->message() || s->refusal_) m.push_back(s);
+    }
+    auto shown = [](PeerSession* s) { return s->message() ? *s->message() : *s->refusal_; };
+    std::string text;
+    auto carrying = std::find_if(a.begin(), a.end(), [](PeerSession* s) { return s->message() || s->refusal_; });
+    const std::size_t linkCount = links_.size();
+    if (carrying != a.end()) text = shown(*carrying);
+    else if (a.empty() && !m.empty()) text = shown(m.back());
+    else if (!a.empty() && std::any_of(a.begin(), a.end(), [](PeerSession* s) { return s->isBusy(); })) {
+        text = app::tr("Sincronizando dados entre os aparelhos.");
+    } else if (!a.empty() && a.size() < linkCount) {
+        text = app::tr("Atualizado com {0} aparelho(s). Aguardando {1} outro(s).",
+                  {std::to_string(a.size()), std::to_string(linkCount - a.size())});
+    } else if (!a.empty()) text = app::tr("Todos os aparelhos conectados estão atualizados.");
+    else if (linkCount > 0) text = app::tr("Aguardando os aparelhos vinculados abertos na mesma rede.");
+    else text = app::tr("Vincule seus aparelhos para sincronizar.");
+    if (text != status_) {
+        status_ = text;
+        notify();
+    }
+}
+
+void RazEvudo::changedData() {
+    if (!changeTimer_.isActive()) changeTimer_.start(kChangeMs);
+}
+
+void RazEvudo::authenticated(PeerSession& session) {
+    draftPublisher()(ledger_);
+    if (session.isClosed()) return;
+    const SyncLink& link = *session.link();
+    const bool meshLink = linkValue(link, "mesh") == "true";
+    if (!meshLink) ledger_.sync().addSyncLink(link);
+    session.send(meshMessage());
+    const std::optional<std::string> remote = linkValue(link, "remote");
+    if (remote && meshLink) dropSessionsTo({*remote}, &session);
+}
+
+void RazEvudo::dropSessionsTo(const std::set<std::string>& remotes, PeerSession* keep) {
+    std::vector<std::unique_ptr<PeerSession>> gone;
+    std::set<std::string> keys;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const auto& link = it->second->link();
+        const std::optional<std::string> remote = link ? linkValue(*link, "remote") : std::nullopt;
+        if (it->second.get() != keep && remote && remotes.count(*remote)) {
+            keys.insert(it->first);
+            gone.push_back(std::move(it->second));
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& link) {
+        return keys.count(linkValue(*link, "link").value_or(""));
+    });
+    for (auto& session : gone) closeLater(std::move(session));
+}
+
+void RazEvudo::closeLater(std::unique_ptr<PeerSession> session) {
+    session->close();
+    session.release()->deleteLater();
+}
+
+void RazEvudo::paired(PeerSession& session, SyncLink& link, const std::optional<std::string>& remote) {
+    if (remote && isHex32(*remote) && *remote != mesh_.deviceId) {
+        setLinkValue(link, "remote", *remote);
+        if (mesh_.isRemoved(*remote)) {
+            mesh_.readmit(*remote);
+            saveMesh();
+        }
+    }
+    ledger_.sync().addSyncLink(link);
+    if (disposed_) return;
+    const std::string key = *linkValue(link, "link");
+    std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& l) { return linkValue(*l, "link") == key; });
+    links_.push_back(std::make_shared<SyncLink>(link));
+    if (pairingSession_.get() == &session) sessions_.emplace_back(key, std::move(pairingSession_));
+    pairingCode_.reset();
+    pendingProduct_.reset();
+    comparisonCode_.reset();
+    approving_ = true;
+    ++pairingRevision_;
+    pairingMessage_ = AppLanguage::pick("Vínculo salvo. Confirmando a conexão para sincronizar.",
+                                        "連携を保存しました。同期接続を確認しています。");
+    event(app::tr("Vínculo confirmado e salvo."));
+    notify();
+    refreshStatus();
+}
+
+void RazEvudo::mergeMesh(PeerSession& session, const core::Json& frame) {
+    if (!mesh_.merge(frame)) return;
+    saveMesh();
+    // Devices removed elsewhere are dropped here too.
+    std::set<std::string> gone(mesh_.removed.begin(), mesh_.removed.end());
+    std::vector<std::string> removedKeys;
+    for (const auto& link : links_) {
+        const std::optional<std::string> remote = linkValue(*link, "remote");
+        if (remote && gone.count(*remote)) removedKeys.push_back(*linkValue(*link, "link"));
+    }
+    for (const std::string& key : removedKeys) ledger_.sync().removeSyncLink(key, gone);
+    dropSessionsTo(gone, nullptr);
+    for (PeerSession* other : sessions()) {
+        if (other->isAuthenticated()) other->send(meshMessage());
+    }
+    ensureMesh();
+}
+
+void RazEvudo::ensureMesh() {
+    if (disposed_) return;
+    const DeviceMesh mesh = mesh_;
+    for (const auto& [id, member] : mesh.members) {
+        if (id == mesh.deviceId || mesh_.isRemoved(id)) continue;
+        const std::string key = mesh.pairKey(id);
+        if (std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.first == key; })) continue;
+        auto link = std::make_shared<SyncLink>(mesh.meshLink(id));
+        try {
+            ledger_.sync().addSyncLink(*link);
+        } catch (const std::exception& error) {
+            event(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
+            return;
+        }
+        if (mesh_.isRemoved(id)) continue;
+        std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& l) { return linkValue(*l, "remote") == id; });
+        links_.push_back(link);
+        startLink(link);
+    }
+}
+
+void RazEvudo::saveMesh() { ledger_.sync().saveSyncMesh(mesh_.toJson()); }
+
+std::optional<std::string> RazEvudo::memberPlatform(const std::optional<std::string>& id) const {
+    if (!id) return std::nullopt;
+    const MeshMember* member = mesh_.member(*id);
+    if (member == nullptr) return std::nullopt;
+    return member->platform;
+}
+
+void RazEvudo::setPairingState(std::optional<std::string> code, std::optional<std::string> product,
+                               std::optional<std::string> profile, std::optional<std::string> comparison) {
+    if (code) pairingCode_ = std::move(code);
+    pendingProduct_ = std::move(product);
+    pendingProfile_ = std::move(profile);
+    comparisonCode_ = std::move(comparison);
+}
+
+void RazEvudo::setPairingMessage(std::optional<std::string> message) { pairingMessage_ = std::move(message); }
+
+void RazEvudo::invitePhone(const std::string& profile, const std::string& usage) {
+    if (pairingSession_) closeLater(std::move(pairingSession_));
+    if (disposed_) return;
+    pairingCode_.reset();
+    pendingProduct_.reset();
+    comparisonCode_.reset();
+    approving_ = false;
+    pairingMessage_ = app::tr("Preparando QR e PIN…");
+    pairingSession_ = std::make_unique<PeerSession>(*this, "pair", newPin(), "a", usage, profile);
+    notify();
+    pairingSession_->connectPeer();
+}
+
+void RazEvudo::findPairing(const std::string& pin) {
+    if (!isPin(pin)) throw Refusal("Digite os seis números do PIN.");
+    if (pairingSession_) closeLater(std::move(pairingSession_));
+    const std::optional<Business> business = ledger_.readBusiness();
+    if (disposed_) return;
+    pendingProduct_.reset();
+    comparisonCode_.reset();
+    approving_ = false;
+    pairingCode_.reset();
+    pairingMessage_ = app::tr("Procurando o aparelho…");
+    pairingSession_ = std::make_unique<PeerSession>(*this, "pair", pin, "b", "commercial",
+                                                    business ? business->name : "Tolvek");
+    notify();
+    pairingSession_->connectPeer();
+}
+
+void RazEvudo::approvePairing() {
+    if (!pairingSession_ || !pairingSession_->hasProposal() || approving_) return;
+    approving_ = true;
+    pairingMessage_ = app::tr("Confirmando o vínculo…");
+    pairingSession_->approve();
+    notify();
+}
+
+void RazEvudo::unlinkDevice(const std::string& linkKey) {
+    if (mesh_.deviceId.empty()) loadPairing();
+    std::set<std::string> gone;
+    for (const auto& link : links_) {
+        if (linkValue(*link, "link") == linkKey) {
+            if (auto remote = linkValue(*link, "remote")) gone.insert(*remote);
+        }
+    }
+    for (const auto& [key, session] : sessions_) {
+        if (key == linkKey && session->link()) {
+            if (auto remote = linkValue(*session->link(), "remote")) gone.insert(*remote);
+        }
+    }
+    gone.erase(mesh_.deviceId);
+    for (const std::string& id : gone) mesh_.remove(id);
+    std::vector<std::unique_ptr<PeerSession>> closing;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        const auto& link = it->second->link();
+        const std::optional<std::string> remote = link ? linkValue(*link, "remote") : std::nullopt;
+        if (it->first == linkKey || (remote && gone.count(*remote))) {
+            closing.push_back(std::move(it->second));
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& link) {
+        const std::optional<std::string> remote = linkValue(*link, "remote");
+        return linkValue(*link, "link") == linkKey || (remote && gone.count(*remote));
+    });
+    ledger_.sync().removeSyncLink(linkKey, gone);
+    if (!gone.empty()) {
+        // A new seed under a newer epoch: the removed device keeps only keys
+        // that no member uses any more.
+        mesh_.seed = newSecret();
+        ++mesh_.epoch;
+    }
+    saveMesh();
+    for (auto& session : closing) closeLater(std::move(session));
+    for (PeerSession* other : sessions()) {
+        if (other->isAuthenticated()) other->send(meshMessage());
+    }
+    ensureMesh();
+    pairingMessage_.reset();
+    event(app::tr("Vínculo removido neste aparelho."));
+    refreshStatus();
+    notify();
+}
+
+void RazEvudo::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    pulseTimer_.stop();
+    changeTimer_.stop();
+    if (lifecycle_) disconnect(lifecycle_);
+    for (auto& [key, session] : sessions_) session->close();
+    if (pairingSession_) pairingSession_->close();
+}
+
+} // namespace app::sync

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QImage>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace app::sync {
+
+class RazEvudo;
+
+// The QR code of a text: byte mode, level M, the smallest version; one
+// pixel per module with a quiet zone of four modules (scaled when drawn).
+QImage pairingQrImage(const std::string& text);
+
+// "Vincular aparelhos": the links of this device, an invitation (QR code
+// and PIN) or the answer to another device's, the comparison code both
+// users confirm, and unlinking. Closes with Accepted once a pairing
+// completed while it was on top.
+class WifiPairingPage : public QDialog {
+    Q_OBJECT
+public:
+    WifiPairingPage(RazEvudo& engine, std::string profile, std::string usage, QWidget* parent = nullptr);
+
+    void findPin(const QString& text);
+    const QString& errorText() const { return error_; }
+
+private:
+    void rebuild();
+    void run(const std::function<void()>& action);
+    void unlink(const std::string& key, const std::string& label);
+
+    RazEvudo& engine_;
+    std::string profile_;
+    std::string usage_;
+    int initialRevision_ = 0;
+    bool busy_ = false;
+    QString error_;
+    QString pinText_;
+    QVBoxLayout* column_ = nullptr;
+};
+
+} // namespace app::sync

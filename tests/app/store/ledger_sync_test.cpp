@@ -1,0 +1,319 @@
+// The store's side of the exchange between two linked devices: versions,
+// offers, acknowledgements, receiving, merging and preserved versions, with
+// two real data folders passing records to each other.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/store/contact.h"
+#include "app/store/ledger.h"
+#include "core/errors.h"
+#include "ledger_test_support.h"
+
+namespace {
+
+using namespace ledger_test;
+using app::Ledger;
+using app::SyncLink;
+using core::Json;
+
+const std::string kLink(32, 'c');
+const std::string kEntry = "lancamento-" + std::string(32, '1') + ".json";
+
+std::string entry(const std::string& description, std::int64_t revision, Json extra = Json::object()) {
+    Json record = {{"description", description}, {"amount", 1000}, {"isIncome", false},
+                   {"date", "2026-01-04T15:00:00.000Z"}, {"wifiRevision", revision}};
+    for (auto& item : extra.items()) record[item.key()] = item.value();
+    return core::compactJson(record);
+}
+
+struct Device {
+    TempFolder folder{fastTemporaryBase()};
+    Ledger ledger{folder.path()};
+    void put(const std::string& name, const std::string& text) const { writeText(folder.path() / name, text); }
+    std::string get(const std::string& name) const { return readText(folder.path() / name); }
+};
+
+// Sends everything `from` has not had acknowledged to `to`; the count sent.
+int deliver(const Device& from, const Device& to) {
+    int sent = 0;
+    while (auto offer = from.ledger.sync().nextSyncRecord(kLink)) {
+        to.ledger.sync().receiveSyncRecord(kLink, offer->name, offer->envelope, "android");
+        from.ledger.sync().confirmSyncRecord(kLink, offer->name, core::wifiFingerprint(offer->envelope));
+        if (++sent > 100) ADD_FAILURE() << "the exchange does not settle";
+        if (sent > 100) break;
+    }
+    return sent;
+}
+
+void settle(const Device& a, const Device& b) {
+    for (int round = 0; round < 5; ++round) {
+        if (deliver(a, b) + deliver(b, a) == 0) return;
+    }
+    ADD_FAILURE() << "the devices do not settle";
+}
+
+std::string refusal(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::FormatException& e) {
+        return e.message();
+    }
+    return "accepted";
+}
+
+TEST(LedgerSyncOffers, OnlyChangedRecordsTravelAndOnlyRecords) {
+    Device a;
+    a.put(kEntry, entry("Venda", 1));
+    a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    a.put(".language.json", R"({"code":"pt"})");
+    a.put("enviados-unificados-" + std::string(32, 'd') + ".json", "{}");
+    std::vector<std::string> offered;
+    while (auto offer = a.ledger.sync().nextSyncRecord(kLink)) {
+        offered.push_back(offer->name);
+        a.ledger.sync().confirmSyncRecord(kLink, offer->name, core::wifiFingerprint(offer->envelope));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kEntry}));
+
+    const Json first = readJson(a.folder.path() / ".sync-state.json")[kEntry];
+    a.put(kEntry, "{ \"description\" : \"Venda\", \"amount\":1000,\"isIncome\":false,"
+                  "\"date\":\"2026-01-04T15:00:00.000Z\",\"wifiRevision\":1 }");
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink)) << "whitespace alone is no new version";
+
+    a.put(kEntry, entry("Venda editada", 2));
+    const auto again = a.ledger.sync().nextSyncRecord(kLink);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name, kEntry);
+    const Json envelope = core::parseObject(again->envelope);
+    EXPECT_EQ(envelope["contents"], entry("Venda editada", 2));
+    EXPECT_EQ(envelope["parents"][0], first["hash"]);
+
+    // Back to the first content: a new version that still knows every ancestor.
+    a.put(kEntry, entry("Venda", 1));
+    const Json back = core::parseObject(a.ledger.sync().nextSyncRecord(kLink)->envelope);
+    EXPECT_EQ(back["parents"][0], core::wifiFingerprint(entry("Venda editada", 2)));
+    EXPECT_EQ(back["parents"][1], first["hash"]);
+    EXPECT_GT(back["revision"].get<std::int64_t>(), first["revision"].get<std::int64_t>());
+}
+
+TEST(LedgerSyncOffers, HistoryKeepsAtMost128Parents) {
+    Device a;
+    for (int i = 0; i < 131; ++i) {
+        a.put(kEntry, entry("v" + std::to_string(i), i));
+        ASSERT_TRUE(a.ledger.sync().nextSyncRecord(kLink));
+    }
+    EXPECT_EQ(readJson(a.folder.path() / ".sync-state.json")[kEntry]["parents"].size(), 128u);
+}
+
+TEST(LedgerSyncOffers, BadConfirmationsAndKeysAreRefused) {
+    Device a;
+    a.put(kEntry, entry("Venda", 1));
+    EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, kEntry, std::string(63, 'a')); }),
+              "Confirmação inválida.");
+    EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, ".language.json", std::string(64, 'a')); }),
+              "Confirmação inválida.");
+    EXPECT_FALSE(fs::exists(a.folder.path() / ("enviados-unificados-" + kLink + ".json")));
+    EXPECT_THROW(a.ledger.sync().nextSyncRecord("ABC"), core::ArgumentError);
+}
+
+TEST(LedgerSyncOffers, SkippedRecordsLetTheNextOneGoUntilTheyChange) {
+    Device a;
+    const std::string second = "lancamento-" + std::string(32, '2') + ".json";
+    a.put(kEntry, entry("Recusado", 1));
+    a.put(second, entry("Depois", 1));
+    const auto refused = a.ledger.sync().nextSyncRecord(kLink);
+    const std::string refusedPrint = core::wifiFingerprint(refused->envelope);
+    auto skip = [&](const std::string& name, const std::string& print) { return name == kEntry && print == refusedPrint; };
+    EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, second);
+    a.put(kEntry, entry("Recusado corrigido", 2));
+    EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, kEntry);
+}
+
+TEST(LedgerSyncLinks, OneLinkPerDeviceLegacyMigrationAndPrivateFile) {
+    Device a;
+    EXPECT_TRUE(a.ledger.sync().readSyncLinks(true).empty());
+    EXPECT_EQ(readText(a.folder.path() / "vinculos-unificados.json"), "[]");
+
+    const SyncLink first = {{"link", std::string(32, '1')}, {"side", "a"}, {"usage", "commercial"},
+                            {"profile", "Loja"}, {"remote", std::string(32, 'e')}};
+    SyncLink second = first;
+    second[0].second = std::string(32, '2');
+    a.ledger.sync().addSyncLink(first);
+    a.ledger.sync().addSyncLink(second);
+    const auto links = a.ledger.sync().readSyncLinks(true);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(app::linkValue(links[0], "link"), std::string(32, '2'));
+    struct stat info {};
+    ASSERT_EQ(::stat((a.folder.path() / "vinculos-unificados.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    SyncLink bad = first;
+    bad[1].second = "c";
+    EXPECT_EQ(refusal([&] { a.ledger.sync().addSyncLink(bad); }), "Vínculo inválido.");
+
+    for (bool sideA : {true, false}) {
+        Device legacy;
+        legacy.put("vinculo-wifi.json", R"({"link":")" + std::string(32, '3') + R"(","usage":"commercial"})");
+        const auto migrated = legacy.ledger.sync().readSyncLinks(sideA);
+        ASSERT_EQ(migrated.size(), 1u);
+        EXPECT_EQ(app::linkValue(migrated[0], "side"), sideA ? "a" : "b");
+        EXPECT_EQ(app::linkValue(migrated[0], "profile"), "Tolvek");
+        fs::remove(legacy.folder.path() / "vinculo-wifi.json");
+        EXPECT_EQ(legacy.ledger.sync().readSyncLinks(sideA).size(), 1u) << "the unified file is read from then on";
+    }
+}
+
+TEST(LedgerSyncReceive, FirstArrivalRepeatAndRefusals) {
+    Device a;
+    Device b;
+    a.put(kEntry, entry("Venda", 1));
+    EXPECT_EQ(deliver(a, b), 1);
+    EXPECT_EQ(b.get(kEntry), entry("Venda", 1));
+    const auto offer = b.ledger.sync().nextSyncRecord(kLink);
+    ASSERT_TRUE(offer) << "the receiver's version history is its own";
+    EXPECT_FALSE(a.ledger.sync().receiveSyncRecord(kLink, offer->name, offer->envelope, std::nullopt));
+
+    const std::string contact = "contato-" + std::string(32, 'a') + ".json";
+    Json parents = Json::array();
+    for (int i = 0; i < 129; ++i) parents.push_back(std::string(64, 'a'));
+    auto envelope = [](const std::string& contents, const Json& history) {
+        return core::compactJson(Json{{"contents", contents}, {"parents", history}, {"revision", 5}});
+    };
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string envelope;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not a record", ".language.json", envelope("{}", Json::array()), "Registro inválido."},
+        {"129 parents", kEntry, envelope(entry("x", 1), parents), "Histórico de versão inválido."},
+        {"upper-case parent", kEntry, envelope(entry("x", 1), Json::array({std::string(64, 'A')})),
+         "Histórico de versão inválido."},
+        {"contact filed under another identity", contact,
+         envelope(R"({"name":"Ana","isCustomer":true})", Json::array()), "Registro incompatível com o vínculo."},
+        {"text revision", kEntry, envelope(R"({"description":"x","amount":1,"isIncome":false,)"
+                                           R"("date":"2026-01-04T15:00:00.000Z","wifiRevision":"2"})",
+                                           Json::array()),
+         "Versão do registro inválida."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(refusal([&] { b.ledger.sync().receiveSyncRecord(kLink, c.name, c.envelope, std::nullopt); }),
+                  c.message);
+    }
+    EXPECT_EQ(b.get(kEntry), entry("Venda", 1));
+}
+
+TEST(LedgerSyncReceive, SeparateEditsAreMergedAlikeAndBothVersionsKept) {
+    struct Case {
+        const char* label;
+        std::string onA;
+        std::string onB;
+        std::string settled;
+    };
+    const std::vector<Case> cases = {
+        {"higher revision wins", entry("A", 5), entry("B", 7), entry("B", 7)},
+        {"equal revisions: greater text", entry("A", 5), entry("B", 5), entry("B", 5)},
+        {"deletion beats a later edit", entry("A", 5, {{"wifiDeleted", true}}), entry("B", 9), 
+         entry("A", 5, {{"wifiDeleted", true}})},
+        {"winner without category takes the loser's", entry("A", 5, {{"category", "消耗品費"}}), entry("B", 7),
+         entry("B", 7, {{"category", "消耗品費"}})},
+        {"a cleared category stays cleared", entry("A", 5, {{"category", "消耗品費"}}),
+         entry("B", 7, {{"clearedFields", Json::array({"category"})}}),
+         entry("B", 7, {{"clearedFields", Json::array({"category"})}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Device a;
+        Device b;
+        a.put(kEntry, entry("base", 1));
+        settle(a, b);
+        a.put(kEntry, c.onA);
+        b.put(kEntry, c.onB);
+        settle(a, b);
+        EXPECT_EQ(a.get(kEntry), c.settled);
+        EXPECT_EQ(b.get(kEntry), c.settled);
+        // Kept where the separate versions met: on the first receiver.
+        const auto kept = b.ledger.sync().readSyncConflicts();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[0].origin, "local");
+        EXPECT_EQ(kept[0].contents, c.onB);
+        EXPECT_EQ(kept[1].origin, "remote");
+        EXPECT_EQ(kept[1].platform, "android");
+        EXPECT_EQ(kept[1].contents, c.onA);
+    }
+}
+
+TEST(LedgerSyncReceive, WholeRecordsSettleOnTheSameVersionIncludingAReturnToAnEarlierOne) {
+    Device a;
+    Device b;
+    const std::string one = R"({"name":"Loja Um","usage":"commercial"})";
+    const std::string two = R"({"name":"Loja Dois","usage":"commercial"})";
+    a.put("empresa.json", one);
+    settle(a, b);
+    a.put("empresa.json", two);
+    settle(a, b);
+    EXPECT_EQ(b.get("empresa.json"), two);
+    a.put("empresa.json", one);
+    settle(a, b);
+    EXPECT_EQ(b.get("empresa.json"), one) << "the earlier content is the later edit";
+    EXPECT_TRUE(b.ledger.sync().readSyncConflicts().empty());
+
+    // Separate edits: both devices keep the same winner.
+    a.put("empresa.json", R"({"name":"Loja A","usage":"commercial"})");
+    b.put("empresa.json", R"({"name":"Loja B","usage":"commercial"})");
+    settle(a, b);
+    EXPECT_EQ(a.get("empresa.json"), b.get("empresa.json"));
+    EXPECT_EQ(b.ledger.sync().readSyncConflicts().size(), 2u);
+}
+
+TEST(LedgerSyncReceive, EntriesFollowARenamedContactAndLegacyMarkersDelete) {
+    Device a;
+    Device b;
+    const std::string contact = app::contactIdentity("Ana", false);
+    b.put(contact, R"({"name":"Ana Souza","isCustomer":false,"aliases":["ANA "],"wifiRevision":3})");
+    b.put(".contatos-cadastrados", "1");
+    a.put(".contatos-cadastrados", "1");
+    a.put(kEntry, entry("Compra", 1, {{"contact", "Ana"}}));
+    deliver(a, b);
+    const Json stored = readJson(b.folder.path() / kEntry);
+    EXPECT_EQ(stored["contact"], "Ana Souza");
+    EXPECT_GT(stored["wifiRevision"].get<std::int64_t>(), 1);
+
+    Device sender;
+    Device c;
+    sender.put(kEntry, entry("Compra", 1));
+    c.put("recebido-wifi-" + kEntry, "");
+    deliver(sender, c);
+    EXPECT_EQ(readJson(c.folder.path() / kEntry)["wifiDeleted"], true);
+}
+
+TEST(LedgerSyncReceive, RecoveringAVersionMakesItTheNewestEditEverywhere) {
+    Device a;
+    Device b;
+    a.put(kEntry, entry("base", 1));
+    settle(a, b);
+    a.put(kEntry, entry("A", 5));
+    b.put(kEntry, entry("B", 7));
+    settle(a, b);
+    const auto kept = b.ledger.sync().readSyncConflicts();
+    ASSERT_EQ(kept.size(), 2u);
+    b.ledger.sync().recoverSyncVersion(kept[0].key);
+    const Json recovered = readJson(b.folder.path() / kEntry);
+    EXPECT_EQ(recovered["description"], "B");
+    EXPECT_GT(recovered["wifiRevision"].get<std::int64_t>(), 7);
+    const auto left = b.ledger.sync().readSyncConflicts();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].key, kept[1].key);
+    settle(a, b);
+    EXPECT_EQ(a.get(kEntry), b.get(kEntry));
+
+    EXPECT_ANY_THROW(b.ledger.sync().recoverSyncVersion(kept[0].key));
+    EXPECT_EQ(b.ledger.sync().readSyncConflicts().size(), 1u);
+}
+
+} // namespace
