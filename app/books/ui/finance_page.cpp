@@ -159,7 +159,7 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     problems_->setStyleSheet(kRed);
     layout->addWidget(problems_);
 
-    auto* chipRow = new QHBoxLayout;
+    auto* chipRow = new WrappingRow;
     chips_ = new QButtonGroup(this);
     chips_->setExclusive(true);
     for (int tab : {accountsTab, operationsTab, statementTab}) {
@@ -169,7 +169,6 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
         chips_->addButton(chip, tab);
         chipRow->addWidget(chip);
     }
-    chipRow->addStretch(1);
     layout->addLayout(chipRow);
     connect(chips_, &QButtonGroup::idClicked, this, [this](int tab) { setTab(tab); });
 

@@ -112,7 +112,7 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
                                {[this](const HomeSelection& selection) { setSelection(selection); },
                                 [this] { return year(); }, [this] { return busy_; }, [this] { openCatalog(); },
                                 [this](AppInfo page) { showInfo(page); },
-                                [this](const QString& text) { notice(text, NoticeKind::floating); }},
+                                [this](const QString& text) { showNotice(text, NoticeKind::floating); }},
                                this);
     activities_ = defaultActivities();
     selection_.selectedMonth = core::DateTime::nowLocal().month();
@@ -894,9 +894,9 @@ void AccountingHome::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void AccountingHome::notice(const QString& text) { notice(text, NoticeKind::bottom); }
+void AccountingHome::notice(const QString& text) { showNotice(text, NoticeKind::bottom); }
 
-void AccountingHome::notice(const QString& text, NoticeKind kind) {
+void AccountingHome::showNotice(const QString& text, NoticeKind kind) {
     noticeKind_ = kind;
     noticeLabel_->setStyleSheet(kind == NoticeKind::floating ? kFloatingNoticeStyle : kBottomNoticeStyle);
     noticeLabel_->setText(text);

@@ -61,7 +61,7 @@ public:
     enum class NoticeKind { bottom, floating };
     // A floating notice replaces the one shown and floats above the bottom
     // edge, at most 360 wide and 16 clear of each side.
-    void notice(const QString& text, NoticeKind kind);
+    void showNotice(const QString& text, NoticeKind kind);
     // The page zoom's button, floating at the lower left.
     void setZoomButton(QWidget* button);
 

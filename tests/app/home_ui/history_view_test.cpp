@@ -148,8 +148,7 @@ TEST_F(HistoryViewTest, RowLayoutFollowsTheWidth) {
                 EXPECT_GT(shape.edit.left(), shape.amount.right());
             } else {
                 EXPECT_GT(shape.edit.top(), shape.amount.bottom()) << "actions wrap under the lines";
-                if (!shape.complete.isEmpty()) EXPECT_GT(shape.edit.top(), shape.complete.bottom());
-                if (!shape.asset.isEmpty()) EXPECT_GT(shape.edit.top(), shape.asset.bottom());
+                EXPECT_GT(shape.edit.top(), std::max(shape.complete.bottom(), shape.asset.bottom()));
             }
         }
     }
