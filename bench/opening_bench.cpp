@@ -1,8 +1,13 @@
-// The staged opening of a data folder of 20,000 entries, beside the bare
-// cost of listing and reading the same files.
+// The staged opening of a data folder of entries, and the reading of its
+// entries alone, beside the bare cost of listing and reading the same files.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::map<int, fs::path> folders;
+
 const fs::path& folderOf(int count) {
-    static fs::path root;
-    if (!root.empty()) return root;
+    if (auto found = folders.find(count); found != folders.end()) return found->second;
+    fs::path& root = folders[count];
     root = fs::temp_directory_path() / ("opening-bench-" + core::newRandomId());
     fs::create_directories(root);
     for (int i = 0; i < count; ++i) {
@@ -49,6 +56,30 @@ void rawRead(benchmark::State& state) {
     }
 }
 
+// The floor in plain system calls: list, then open, fstat, read, close.
+void rawReadC(benchmark::State& state) {
+    const fs::path& root = folderOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::string text;
+        for (const auto& item : fs::directory_iterator(root)) {
+            const int fd = ::open(item.path().c_str(), O_RDONLY);
+            struct stat info {};
+            ::fstat(fd, &info);
+            text.resize(static_cast<std::size_t>(info.st_size));
+            bytes += static_cast<std::size_t>(::read(fd, text.data(), text.size()));
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void readEntries(benchmark::State& state) {
+    const fs::path& root = folderOf(static_cast<int>(state.range(0)));
+    const app::Ledger ledger(root);
+    for (auto _ : state) benchmark::DoNotOptimize(ledger.readEntries().size());
+}
+
 void stagedOpening(benchmark::State& state) {
     const fs::path& root = folderOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -60,6 +91,8 @@ void stagedOpening(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(rawRead)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(stagedOpening)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rawRead)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rawReadC)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readEntries)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(stagedOpening)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -102,6 +102,19 @@ void BM_ReadFinance(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ledger.readFinance());
 }
 
+// What the home screen derives from a book it has read: the cash view and
+// what is still open on every entry.
+void BM_CashViewAndOpenAmounts(benchmark::State& state) {
+    app::Ledger ledger(booksOf(static_cast<int>(state.range(0))));
+    const app::FinanceBook book = ledger.readFinance();
+    for (auto _ : state) {
+        std::int64_t open = 0;
+        for (const app::Entry& entry : book.entries()) open += book.remaining(entry);
+        benchmark::DoNotOptimize(book.cashEntries().size());
+        benchmark::DoNotOptimize(open);
+    }
+}
+
 // What the backup page does before it saves the file (the plain form: the
 // password's key derivation is a fixed cost of its own).
 void BM_PlainBackup(benchmark::State& state) {
@@ -128,6 +141,7 @@ void BM_VerifyBackupRecords(benchmark::State& state) {
 BENCHMARK(BM_RawRead)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEntries)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFinance)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CashViewAndOpenAmounts)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBackup)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackupRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerifyBackupRecords)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -38,13 +39,17 @@ bool nestsTooDeep(std::string_view text) noexcept {
 }
 } // namespace
 
-Json parseJson(std::string_view text) {
+void checkJsonText(std::string_view text) {
     if (nestsTooDeep(text)) {
         throw FormatException("JSON nested too deeply.");
     }
     if (!isValidUtf8(text)) {
         throw FormatException("Invalid UTF-8 byte sequence.");
     }
+}
+
+Json parseJson(std::string_view text) {
+    checkJsonText(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -194,11 +194,22 @@ std::vector<std::size_t> personalEntries(const std::vector<Entry>& entries) {
 }
 
 std::vector<int> historyYears(const HomeBooks& books, const core::DateTime& now) {
-    std::vector<Entry> all = commercialEntries(books.entries);
-    for (Entry& cash : commercialCashEntries(books.finance)) all.push_back(std::move(cash));
-    std::vector<int> years{0};
-    for (int year : reportYears(all, now)) years.push_back(year);
-    return years;
+    const std::shared_ptr<const HomeViews> views = homeViews(books);
+    const std::vector<int>& years = views->commercialYears;
+    std::vector<int> listed{0};
+    listed.reserve(years.size() + 2);
+    // The current year is always listed, in its place among the others.
+    const int current = now.toLocal().year();
+    bool placed = false;
+    for (int year : years) {
+        if (!placed && year <= current) {
+            if (year != current) listed.push_back(current);
+            placed = true;
+        }
+        listed.push_back(year);
+    }
+    if (!placed) listed.push_back(current);
+    return listed;
 }
 
 } // namespace app

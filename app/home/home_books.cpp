@@ -22,17 +22,47 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     enter("company");
     books.business = ledger.readBusiness();
     enter("records");
-    auto accounting = ledger.readAccounting();
+    Ledger view = ledger.readingView();
+    auto accounting = view.readAccounting();
     books.entries = std::move(accounting.entries);
     books.contacts = std::move(accounting.contacts);
-    books.storedActivities = ledger.readActivities();
+    books.storedActivities = view.readActivities();
     enter("assets");
-    books.assets = ledger.readAssets();
+    books.assets = view.readAssets();
     enter("finance");
-    books.finance = ledger.readFinance(books.entries);
+    books.finance = view.readFinance(books.entries);
     enter("backup");
-    books.backupStatus = ledger.backupStatus();
+    books.backupStatus = view.backupStatus();
+    books.views = homeViews(books);
     return books;
+}
+
+namespace {
+
+std::vector<int> newestFirst(std::set<int, std::greater<>> years) { return {years.begin(), years.end()}; }
+
+} // namespace
+
+std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
+    if (books.views) return books.views;
+    auto views = std::make_shared<HomeViews>();
+    std::set<int, std::greater<>> commercial;
+    std::set<int, std::greater<>> all;
+    for (const Entry& entry : books.finance.cashEntries()) {
+        if (entry.usage != Usage::commercial) continue;
+        views->commercialCash.push_back(entry);
+        const int year = entry.date.toLocal().year();
+        commercial.insert(year);
+        all.insert(year);
+    }
+    for (const Entry& entry : books.entries) {
+        const int year = entry.date.toLocal().year();
+        all.insert(year);
+        if (entry.usage == Usage::commercial) commercial.insert(year);
+    }
+    views->commercialYears = newestFirst(std::move(commercial));
+    views->allYears = newestFirst(std::move(all));
+    return views;
 }
 
 OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale) {
@@ -126,14 +156,13 @@ std::vector<Activity> commercialActivities(const std::vector<Activity>& activiti
 }
 
 int homeYear(std::optional<int> selected, const HomeBooks& books, const core::DateTime& now) {
-    if (selected) {
-        std::vector<Entry> all = books.entries;
-        const std::vector<Entry> cash = commercialCashEntries(books.finance);
-        all.insert(all.end(), cash.begin(), cash.end());
-        const std::vector<int> years = reportYears(all, now);
+    const int current = now.toLocal().year();
+    if (selected && *selected != current) {
+        const std::shared_ptr<const HomeViews> views = homeViews(books);
+        const std::vector<int>& years = views->allYears;
         if (std::find(years.begin(), years.end(), *selected) != years.end()) return *selected;
     }
-    return now.toLocal().year();
+    return current;
 }
 
 std::string entryCategoryLabel(const Entry& entry) {

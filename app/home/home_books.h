@@ -15,6 +15,18 @@
 
 namespace app {
 
+// What the home screen derives from the books, built once per reading of
+// them (off the UI thread) and shared, read-only, by every section.
+struct HomeViews {
+    // The commercial entries of the finance book's cash view, in its order.
+    std::vector<Entry> commercialCash;
+    // Local years, newest first, each once: of the commercial entries and the
+    // commercial cash entries; and of every entry and the commercial cash
+    // entries. The current year is not added here.
+    std::vector<int> commercialYears;
+    std::vector<int> allYears;
+};
+
 // The books as the home screen last read them.
 struct HomeBooks {
     std::optional<Business> business;
@@ -24,7 +36,13 @@ struct HomeBooks {
     std::vector<FixedAsset> assets;
     FinanceBook finance;
     std::optional<Ledger::BackupStatus> backupStatus;
+    // Filled by readBooks; books put together by hand have none until
+    // homeViews works them out.
+    std::shared_ptr<const HomeViews> views;
 };
+
+// The derived views of the books: the ones read with them, or else worked out now.
+std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books);
 
 // What the home screen's sections share: the section shown, the year and
 // month, and the history's filters (which a refresh may clear).

@@ -24,6 +24,7 @@
 #include "app/store/crash_leftovers.h"
 #include "app/store/plain_files.h"
 #include "core/crypto.h"
+#include "core/sha256_stream.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
@@ -113,6 +114,60 @@ bool sameRecords(const RecordSet& current, const RecordSet& expected) {
     return true;
 }
 
+// Feeds a text as a JSON string, escaped as the JSON writer escapes it (the
+// two quotes, the backslash and the control characters), run by run without
+// building the escaped copy.
+void addJsonString(core::Sha256Stream& hash, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    hash.add("\"");
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        hash.add(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+        case '"': hash.add("\\\""); break;
+        case '\\': hash.add("\\\\"); break;
+        case '\b': hash.add("\\b"); break;
+        case '\f': hash.add("\\f"); break;
+        case '\n': hash.add("\\n"); break;
+        case '\r': hash.add("\\r"); break;
+        case '\t': hash.add("\\t"); break;
+        default: {
+            const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            hash.add(std::string_view(escaped, sizeof escaped));
+        }
+        }
+    }
+    hash.add(text.substr(run));
+    hash.add("\"");
+}
+
+using NamedText = std::pair<std::string_view, std::string_view>;
+
+// The fingerprint of the records as one JSON object of name to text, by
+// name, fed one record at a time. Every text must be valid UTF-8.
+std::string fingerprintOf(std::vector<NamedText> records) {
+    std::sort(records.begin(), records.end(), [](const NamedText& a, const NamedText& b) { return a.first < b.first; });
+    core::Sha256Stream hash;
+    hash.add("{");
+    bool first = true;
+    for (const auto& [name, text] : records) {
+        if (!first) hash.add(",");
+        first = false;
+        addJsonString(hash, name);
+        hash.add(":");
+        addJsonString(hash, text);
+    }
+    hash.add("}");
+    return hash.finishHex();
+}
+
+void requireUtf8(const std::string& name, std::string_view text) {
+    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
+}
+
 } // namespace
 
 RecordSet BackupRepository::readBackupRecordsInSection() const {
@@ -141,19 +196,17 @@ RecordSet BackupRepository::backupRecords() const {
 }
 
 std::string BackupRepository::recordsFingerprint(const RecordSet& records) {
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    sorted.reserve(records.size());
-    for (const auto& record : records) sorted.push_back(&record);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string document = "{";
-    for (const auto* record : sorted) {
-        if (document.size() > 1) document += ',';
-        document += core::compactJson(core::Json(record->first));
-        document += ':';
-        document += core::compactJson(core::Json(record->second));
+    std::vector<NamedText> named;
+    named.reserve(records.size());
+    for (const auto& [name, text] : records) {
+        if (!core::isValidUtf8(name) || !core::isValidUtf8(text)) {
+            // Throws the JSON writer's own refusal of the text.
+            core::compactJson(core::Json(name));
+            core::compactJson(core::Json(text));
+        }
+        named.emplace_back(name, text);
     }
-    document += '}';
-    return core::wifiFingerprint(document);
+    return fingerprintOf(std::move(named));
 }
 
 std::optional<core::DateTime> BackupRepository::readBackupDate() const {
@@ -170,22 +223,34 @@ std::optional<core::DateTime> BackupRepository::readBackupDate() const {
 
 BackupStatus BackupRepository::backupStatus() const {
     return folder_.exclusive([&] {
-        const RecordSet records = readBackupRecordsInSection();
-        const fs::path fingerprintFile = folder_.root() / kLastBackupFingerprint;
-        std::optional<std::string> stored;
-        // Anything under that name but a plain file (a folder, a link) is a
-        // failure of the folder, not a missing backup.
-        std::error_code missing;
-        if (fs::symlink_status(fingerprintFile, missing).type() != fs::file_type::not_found) {
-            stored = readStateFile(fingerprintFile);
-        }
         BackupStatus status;
+        std::vector<NamedText> records;
+        if (const RecordListing* listing = folder_.listing()) {
+            // The texts this opening already read.
+            for (const RecordListing::File* file : listing->backupFiles()) {
+                requireUtf8(file->name, file->text);
+                records.emplace_back(file->name, file->text);
+            }
+            status.changed = storedFingerprintDiffers(records);
+        } else {
+            const RecordSet read = readBackupRecordsInSection();
+            for (const auto& [name, text] : read) records.emplace_back(name, text);
+            status.changed = storedFingerprintDiffers(records);
+        }
         status.date = readBackupDate();
         status.hasData = std::any_of(records.begin(), records.end(),
-                                     [](const auto& record) { return record.first != "empresa.json"; });
-        status.changed = !stored || *stored != recordsFingerprint(records);
+                                     [](const NamedText& record) { return record.first != "empresa.json"; });
         return status;
     });
+}
+
+bool BackupRepository::storedFingerprintDiffers(const std::vector<std::pair<std::string_view, std::string_view>>& records) const {
+    const fs::path fingerprintFile = folder_.root() / kLastBackupFingerprint;
+    // Anything under that name but a plain file (a folder, a link) is a
+    // failure of the folder, not a missing backup.
+    std::error_code missing;
+    if (fs::symlink_status(fingerprintFile, missing).type() == fs::file_type::not_found) return true;
+    return readStateFile(fingerprintFile) != fingerprintOf(records);
 }
 
 void BackupRepository::saveBackupDate(const core::DateTime& date, const RecordSet& records) const {

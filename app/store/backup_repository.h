@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/store/record_folder.h"
 #include "app/store/record_set.h"
@@ -44,6 +47,8 @@ public:
     void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const;
 
 private:
+    bool storedFingerprintDiffers(const std::vector<std::pair<std::string_view, std::string_view>>& records) const;
+
     const RecordFolder& folder_;
 };
 

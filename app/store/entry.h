@@ -39,6 +39,8 @@ struct Entry {
     bool reconciled = false;
     std::optional<std::int64_t> accountAmount;
     std::vector<core::DateTime> dueDates;
+
+    bool operator==(const Entry&) const = default;
 };
 
 // Builds the entry of a stored record. Required keys missing or of the wrong

@@ -12,6 +12,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/entry_repository.h"
+#include "app/store/entry_decoder.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/yen.h"
@@ -121,10 +122,9 @@ core::Json isoTexts(const std::vector<core::DateTime>& dates) {
 
 std::vector<Entry> EntryRepository::readEntries() const {
     std::vector<Entry> entries;
-    for (const RecordFolder::Record& record : folder_.readRecords("lancamento-")) {
-        if (RecordFolder::isDeleted(record.second)) continue;
-        entries.push_back(entryFromRecord(record.first, record.second));
-    }
+    folder_.forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
+        if (std::optional<Entry> entry = liveEntryFromText(name, text)) entries.push_back(std::move(*entry));
+    });
     // Newest first; ties keep the folder's order. Sorting an index moves each
     // (large) entry once instead of O(n log n) times.
     std::vector<std::size_t> order(entries.size());

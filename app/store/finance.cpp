@@ -2,6 +2,8 @@
 #include "app/store/record_names.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
@@ -233,32 +235,68 @@ core::Json StatementMark::toJson() const {
 
 std::int64_t chargedAmount(const Entry& entry) noexcept { return entry.accountAmount.value_or(entry.amount); }
 
+// The records of one book and the indexes built over them once. The maps
+// key on views of the ids inside the vectors, which never change after.
+struct FinanceBook::Records {
+    std::vector<MoneyAccount> accounts;
+    std::vector<MoneyMovement> movements;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string_view, const MoneyAccount*> accountById; // first of each id
+    std::unordered_map<std::string_view, const Entry*> entryById;          // first of each id
+    // Settled sum per entry id; none once the sum passed 64 bits, so that
+    // paid refuses exactly where adding one settlement at a time would.
+    std::unordered_map<std::string_view, std::optional<std::int64_t>> paidByEntry;
+
+    Records(std::vector<MoneyAccount> a, std::vector<MoneyMovement> m, std::vector<Entry> e)
+        : accounts(std::move(a)), movements(std::move(m)), entries(std::move(e)) {
+        accountById.reserve(accounts.size());
+        for (const MoneyAccount& account : accounts) accountById.try_emplace(account.id, &account);
+        entryById.reserve(entries.size());
+        for (const Entry& entry : entries) entryById.try_emplace(entry.id, &entry);
+        for (const MoneyMovement& movement : movements) {
+            if (movement.otherAccountId || !movement.entryId) continue;
+            std::optional<std::int64_t>& sum = paidByEntry.try_emplace(*movement.entryId, 0).first->second;
+            if (!sum) continue;
+            const std::optional<core::Yen> next = core::Yen(*sum).plus(core::Yen(movement.amount));
+            sum = next ? std::optional<std::int64_t>(next->value()) : std::nullopt;
+        }
+    }
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+
+    const Entry* entry(const std::optional<std::string>& id) const noexcept {
+        if (!id) return nullptr;
+        const auto found = entryById.find(*id);
+        return found == entryById.end() ? nullptr : found->second;
+    }
+};
+
+FinanceBook::FinanceBook() {
+    static const std::shared_ptr<const Records> empty =
+        std::make_shared<const Records>(std::vector<MoneyAccount>{}, std::vector<MoneyMovement>{}, std::vector<Entry>{});
+    records_ = empty;
+}
+
 FinanceBook::FinanceBook(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
                          std::vector<Entry> entries)
-    : accounts_(std::move(accounts)), movements_(std::move(movements)), entries_(std::move(entries)) {}
+    : records_(std::make_shared<const Records>(std::move(accounts), std::move(movements), std::move(entries))) {}
+
+const std::vector<MoneyAccount>& FinanceBook::accounts() const noexcept { return records_->accounts; }
+const std::vector<MoneyMovement>& FinanceBook::movements() const noexcept { return records_->movements; }
+const std::vector<Entry>& FinanceBook::entries() const noexcept { return records_->entries; }
 
 const MoneyAccount* FinanceBook::account(const std::optional<std::string>& id) const noexcept {
     if (!id) return nullptr;
-    for (const auto& account : accounts_) {
-        if (account.id == *id) return &account;
-    }
-    return nullptr;
+    const auto found = records_->accountById.find(*id);
+    return found == records_->accountById.end() ? nullptr : found->second;
 }
 
-const Entry* FinanceBook::entry(const std::optional<std::string>& id) const noexcept {
-    if (!id) return nullptr;
-    for (const auto& entry : entries_) {
-        if (entry.id == *id) return &entry;
-    }
-    return nullptr;
-}
+const Entry* FinanceBook::entry(const std::optional<std::string>& id) const noexcept { return records_->entry(id); }
 
 std::int64_t FinanceBook::paid(const Entry& entry) const {
-    std::int64_t sum = 0;
-    for (const auto& movement : movements_) {
-        if (!movement.otherAccountId && movement.entryId == entry.id) sum = addYen(sum, movement.amount);
-    }
-    return sum;
+    const auto found = records_->paidByEntry.find(entry.id);
+    if (found == records_->paidByEntry.end()) return 0;
+    return yenOrRefuse(found->second ? std::optional<core::Yen>(core::Yen(*found->second)) : std::nullopt);
 }
 
 std::int64_t FinanceBook::remaining(const Entry& entry) const {
@@ -297,14 +335,14 @@ std::int64_t FinanceBook::balance(std::string_view accountId, const core::DateTi
     const bool card = own->kind == AccountKind::credit;
     std::int64_t sum = own->openingDate > through ? 0 : own->opening;
 
-    for (const auto& entry : entries_) {
+    for (const auto& entry : records_->entries) {
         if (entry.accountId != own->id || entry.date > through) continue;
         // On a card a purchase on credit is debt from its date; elsewhere it
         // only moves money through its settlements.
         if (!entry.cashMovement && !card) continue;
         sum = entry.isIncome ? addYen(sum, chargedAmount(entry)) : subYen(sum, chargedAmount(entry));
     }
-    for (const auto& movement : movements_) {
+    for (const auto& movement : records_->movements) {
         if (movement.date > through) continue;
         const bool settlement = !movement.isTransfer();
         if (movement.accountId == own->id) {
@@ -321,18 +359,18 @@ std::int64_t FinanceBook::balance(std::string_view accountId, const core::DateTi
 
 std::vector<std::string> FinanceBook::problems() const {
     std::vector<std::string> texts;
-    for (const auto& entry : entries_) {
+    for (const auto& entry : records_->entries) {
         if (entry.accountId && !account(entry.accountId)) {
             texts.push_back(tr("Conta ainda indisponível para {0}. Confira a sincronização.", {entry.description}));
         }
     }
-    for (const auto& entry : entries_) {
+    for (const auto& entry : records_->entries) {
         if (!entry.cashMovement && paid(entry) > entry.amount) {
             texts.push_back(tr("Quitações acima do valor da operação: {0}. Confira possíveis registros simultâneos.",
                                {entry.description}));
         }
     }
-    for (const auto& movement : movements_) {
+    for (const auto& movement : records_->movements) {
         bool broken = !account(movement.accountId) ||
                       (movement.isTransfer() ? !account(movement.otherAccountId) : !entry(movement.entryId));
         if (broken) {
@@ -344,8 +382,11 @@ std::vector<std::string> FinanceBook::problems() const {
 }
 
 std::vector<Entry> FinanceBook::cashEntries() const {
+    const std::vector<Entry>& entries = records_->entries;
+    const std::vector<MoneyMovement>& movements = records_->movements;
     std::vector<Entry> cash;
-    for (const auto& entry : entries_) {
+    cash.reserve(entries.size() + movements.size());
+    for (const auto& entry : entries) {
         const std::int64_t charged = chargedAmount(entry);
         if (!entry.cashMovement || charged <= 0) continue;
         if (charged == entry.amount) {
@@ -366,9 +407,9 @@ std::vector<Entry> FinanceBook::cashEntries() const {
         part.reconciled = entry.reconciled;
         cash.push_back(std::move(part));
     }
-    for (const auto& movement : movements_) {
+    for (const auto& movement : movements) {
         if (movement.isTransfer()) continue;
-        const Entry* settled = entry(movement.entryId);
+        const Entry* settled = records_->entry(movement.entryId);
         Entry payment;
         payment.description = settled ? settled->description : tr("Quitação com lançamento indisponível");
         payment.amount = movement.amount;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,16 +137,18 @@ bool isOverdue(const DuePart& part, const core::DateTime& now);
 std::vector<core::DateTime> monthlyDueDates(const core::DateTime& first, int count);
 
 // Read-only view of the money records and the entries, each list in the
-// order given. A change of the books is seen only in a new book.
+// order given. A change of the books is seen only in a new book. Copies share
+// the same immutable records and indexes, so a book is cheap to hand around
+// and safe to read from several threads.
 class FinanceBook {
 public:
-    FinanceBook() = default;
+    FinanceBook();
     FinanceBook(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
                 std::vector<Entry> entries);
 
-    const std::vector<MoneyAccount>& accounts() const noexcept { return accounts_; }
-    const std::vector<MoneyMovement>& movements() const noexcept { return movements_; }
-    const std::vector<Entry>& entries() const noexcept { return entries_; }
+    const std::vector<MoneyAccount>& accounts() const noexcept;
+    const std::vector<MoneyMovement>& movements() const noexcept;
+    const std::vector<Entry>& entries() const noexcept;
 
     // First record of that id, or nullptr; the pointer lives as long as the book.
     const MoneyAccount* account(const std::optional<std::string>& id) const noexcept;
@@ -171,13 +174,13 @@ public:
     std::vector<std::string> problems() const;
 
     // The books as cash moved: the cash entries (at their charged amount)
-    // followed by one entry per settlement. Built anew on every call.
+    // followed by one entry per settlement, in the language of the moment.
+    // Built anew on every call, in time linear in the book.
     std::vector<Entry> cashEntries() const;
 
 private:
-    std::vector<MoneyAccount> accounts_;
-    std::vector<MoneyMovement> movements_;
-    std::vector<Entry> entries_;
+    struct Records;
+    std::shared_ptr<const Records> records_;
 };
 
 } // namespace app

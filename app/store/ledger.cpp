@@ -56,6 +56,13 @@ void Ledger::removeCrashLeftovers() {
 
 Ledger::Ledger(fs::path root) : folder_(std::move(root)) {}
 
+Ledger Ledger::readingView() const {
+    return folder_.exclusive([&] {
+        ContactRepository(folder_).migrateContacts();
+        return Ledger(folder_.readingFrom(RecordListing::take(folder_.directory())));
+    });
+}
+
 bool Ledger::isLanEntryId(std::string_view text) noexcept { return isEntryId(text); }
 
 // --- Entries ---------------------------------------------------------------

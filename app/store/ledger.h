@@ -50,6 +50,13 @@ public:
     // record; a failure is logged, never thrown.
     void removeCrashLeftovers();
 
+    // The books as they are now, for the reads of one opening: in one section
+    // the contacts are migrated, the active folder is listed once and each
+    // record file read once; the record reads of the view answer from those
+    // texts, and its backup status hashes them. Writes through the view go to
+    // the disk as ever (and are not seen by its reads).
+    Ledger readingView() const;
+
     // The folder that holds the records: the root, or the restored generation
     // that root/".active-generation" names. Worked out anew at every call;
     // throws core::FormatException for a bad or dangling marker.
@@ -223,6 +230,8 @@ public:
     SyncRepository sync() const { return SyncRepository(folder_); }
 
 private:
+    explicit Ledger(RecordFolder folder) : folder_(std::move(folder)) {}
+
     RecordFolder folder_;
 };
 

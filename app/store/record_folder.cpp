@@ -126,22 +126,40 @@ core::Json RecordFolder::readRecord(const fs::path& path) {
     return core::parseObject(readRecordFile(path));
 }
 
+RecordFolder RecordFolder::readingFrom(std::shared_ptr<const RecordListing> listing) const {
+    RecordFolder reading(root_);
+    reading.listing_ = std::move(listing);
+    return reading;
+}
+
 std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view prefix) const {
+    if (listing_) return listing_->records(prefix);
     std::vector<Record> records;
+    forEachText(prefix, [&](const std::string& name, std::string_view text) {
+        records.emplace_back(name, core::parseObject(text));
+    });
+    return records;
+}
+
+void RecordFolder::forEachText(std::string_view prefix,
+                               const std::function<void(const std::string&, std::string_view)>& visit) const {
+    if (listing_) {
+        for (const RecordListing::File* file : listing_->files(prefix)) visit(file->name, file->text);
+        return;
+    }
     const fs::path folder = directory();
     std::error_code error;
-    if (!fs::is_directory(folder, error)) return records;
+    if (!fs::is_directory(folder, error)) return;
     try {
         for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
             const std::string name = item.path().filename().string();
             if (!core::startsWith(name, prefix) || !isRecordFileName(name)) continue;
             if (!isRecordEntry(item)) continue;
-            records.emplace_back(name, readRecord(item.path()));
+            visit(name, readRecordFile(item.path()));
         }
     } catch (const fs::filesystem_error& e) {
         throw fileSystemError(e);
     }
-    return records;
 }
 
 void RecordFolder::write(const std::string& name, const core::Json& record) const {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/store/file_lock.h"
+#include "app/store/record_listing.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -55,6 +58,17 @@ public:
     // record pattern count, and a link is never a record (it is skipped, and
     // logged). One malformed or oversized file fails the whole read.
     std::vector<Record> readRecords(std::string_view prefix) const;
+    // The same files unparsed: each one's name and text, in listing order,
+    // for readers that decode the text themselves.
+    void forEachText(std::string_view prefix,
+                     const std::function<void(const std::string& name, std::string_view text)>& visit) const;
+
+    // The same folder, whose readRecords answer from the listing instead of
+    // the disk: the readers of one opening share one listing. Only for
+    // reading; writes through it go to the disk as ever.
+    RecordFolder readingFrom(std::shared_ptr<const RecordListing> listing) const;
+    // The listing this folder reads from, or nullptr when it reads the disk.
+    const RecordListing* listing() const noexcept { return listing_.get(); }
     // A whole record file as UTF-8 JSON that must be an object; a file larger
     // than any valid record is refused unread.
     static core::Json readRecord(const std::filesystem::path& path);
@@ -101,6 +115,7 @@ private:
     };
 
     std::filesystem::path root_;
+    std::shared_ptr<const RecordListing> listing_;
 };
 
 } // namespace app

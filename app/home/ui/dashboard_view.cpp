@@ -306,7 +306,7 @@ void DashboardView::refresh() {
     const HomeBooks& books = home_.books();
     const int year = home_.year();
     const int month = std::clamp(home_.selection().selectedMonth, 1, 12);
-    overview_ = monthOverview(commercialCashEntries(books.finance), books.entries, books.finance, year, month);
+    overview_ = monthOverview(homeViews(books)->commercialCash, books.entries, books.finance, year, month);
     annual_ = annualFigures(books.entries, year);
     month_->setCurrentIndex(month - 1);
     overviewTitle_->setText(qs(app::tr("Visão geral · {0}", {std::to_string(year)})));

@@ -203,6 +203,22 @@ TEST_F(HistoryRules, YearsAndPersonalEntries) {
     books.entries = entries;
     EXPECT_EQ(historyYears(books, core::DateTime::local(2026, 12, 1)), (std::vector<int>{0, 2026, 2025}));
     EXPECT_EQ(personalEntries(entries), (std::vector<std::size_t>{4}));
+
+    // The current year takes its place among the years of the books, once;
+    // personal entries bring no year.
+    books.entries = {entry("x", 2027, true, std::nullopt, std::nullopt), entry("y", 2024, false, std::nullopt, std::nullopt),
+                     entry("z", 2019, false, std::nullopt, std::nullopt, 1, Usage::personal)};
+    const struct {
+        int now;
+        std::vector<int> years;
+    } cases[] = {
+        {2026, {0, 2027, 2026, 2024}}, {2027, {0, 2027, 2024}}, {2030, {0, 2030, 2027, 2024}},
+        {2024, {0, 2027, 2024}},       {2020, {0, 2027, 2024, 2020}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(historyYears(books, core::DateTime::local(c.now, 3, 1)), c.years) << c.now;
+    }
+    EXPECT_EQ(historyYears(HomeBooks{}, core::DateTime::local(2026, 3, 1)), (std::vector<int>{0, 2026}));
 }
 
 TEST_F(HistoryRules, GapTextsFollowTheLanguage) {

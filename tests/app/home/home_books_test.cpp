@@ -114,6 +114,35 @@ TEST(StagedOpening, ARefusedRecordIsNamedInTheDetails) {
               "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)\n" + details);
 }
 
+TEST(StagedOpening, TheDerivedViewsAreReadWithTheBooks) {
+    TempFolder folder;
+    const auto writeEntry = [&](int year, app::Usage usage) {
+        app::Entry entry;
+        entry.description = "x";
+        entry.amount = 10;
+        entry.date = core::DateTime::local(year, 6, 1);
+        entry.usage = usage;
+        core::Json record = app::newEntryRecord(entry);
+        record["wifiRevision"] = 1;
+        folder.write("lancamento-" + id32() + ".json", core::compactJson(record));
+    };
+    writeEntry(2025, app::Usage::commercial);
+    writeEntry(2023, app::Usage::personal);
+    const auto result = openFolder(folder.path());
+    ASSERT_TRUE(result.ledger);
+    ASSERT_TRUE(result.books.views);
+    EXPECT_EQ(result.books.views->allYears, (std::vector<int>{2025, 2023}));
+    EXPECT_EQ(result.books.views->commercialYears, (std::vector<int>{2025}));
+    ASSERT_EQ(result.books.views->commercialCash.size(), 1u);
+
+    // The same as working them out from the books afterwards.
+    app::HomeBooks bare = result.books;
+    bare.views.reset();
+    const auto fresh = app::homeViews(bare);
+    EXPECT_EQ(fresh->allYears, result.books.views->allYears);
+    EXPECT_EQ(fresh->commercialCash.front().id, result.books.views->commercialCash.front().id);
+}
+
 TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {
     const char* saved[] = {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"};
     std::vector<std::optional<std::string>> values;

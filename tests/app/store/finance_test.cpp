@@ -287,6 +287,18 @@ TEST(FinanceBookTest, Lookups) {
     EXPECT_EQ(book.account(kOtherAccount), nullptr);
     EXPECT_NE(book.entry(kEntry), nullptr);
     EXPECT_TRUE(FinanceBook().accounts().empty());
+
+    // The first entry of an id wins, and a copy's lookups outlive the book
+    // it was copied from.
+    const FinanceBook copy = [&] {
+        Entry later = entryOf(kEntry, 2);
+        const FinanceBook original({first}, {movementOf(kEntry, 1)}, {entryOf(kEntry, 1), later});
+        return FinanceBook(original);
+    }();
+    ASSERT_NE(copy.entry(kEntry), nullptr);
+    EXPECT_EQ(copy.entry(kEntry)->amount, 1);
+    EXPECT_EQ(copy.account(kAccount)->name, "Banco");
+    EXPECT_EQ(copy.paid(*copy.entry(kEntry)), 1);
 }
 
 } // namespace

@@ -115,6 +115,58 @@ TEST(RecordsFingerprint, IgnoresListingOrderAndSeesEveryCharacter) {
     EXPECT_EQ(Ledger::recordsFingerprint(a),
               core::wifiFingerprint(R"({"a.json":"{\"y\":\"\\u00e9\"}","b.json":"{\"x\":1}"})"));
     EXPECT_EQ(Ledger::recordsFingerprint({}), core::wifiFingerprint("{}"));
+
+    // Every character the JSON writer escapes, and the ones it leaves alone,
+    // hash exactly as the writer writes them.
+    std::string controls;
+    for (char c = 0; c < 0x20; ++c) controls += c;
+    const std::string texts[] = {"", controls, "\"\\/", "\x7f", "ação 日本 😀", "a\nb\tc\\u0000d", std::string(5000, 'x') + "\""};
+    for (const std::string& text : texts) {
+        const Ledger::RecordSet records = {{"z.json", "{}"}, {"a\"b.json", text}};
+        const std::string document = "{" + core::compactJson(Json("a\"b.json")) + ":" + core::compactJson(Json(text)) +
+                                     "," + core::compactJson(Json("z.json")) + ":" + core::compactJson(Json("{}")) + "}";
+        EXPECT_EQ(Ledger::recordsFingerprint(records), core::wifiFingerprint(document)) << core::toHex(text);
+    }
+    EXPECT_THROW(Ledger::recordsFingerprint({{"a.json", "\xff"}}), core::FormatException);
+}
+
+TEST_F(BackupStore, AReadingViewAnswersFromOneListingTakenWhenItWasMade) {
+    writeText(folder.path() / "empresa.json", R"({"name":"Loja Sol","usage":"commercial","logo":null})");
+    writeText(folder.path() / entryName('1'), core::compactJson(entryRecord("Venda", 5000, true, "2026-01-04T15:00:00.000Z")));
+    writeText(folder.path() / "outra-pasta.json", core::compactJson(entryRecord("Ligada", 9, true, "2026-01-05")));
+    // A link under a record's name is never a record, for either reading.
+    fs::create_symlink(folder.path() / "outra-pasta.json", folder.path() / entryName('2'));
+    const auto entryIds = [](const std::vector<app::Entry>& entries) {
+        std::set<std::string> ids;
+        for (const app::Entry& entry : entries) ids.insert(entry.id);
+        return ids;
+    };
+    const auto same = [](const Ledger::BackupStatus& a, const Ledger::BackupStatus& b) {
+        return a.changed == b.changed && a.hasData == b.hasData && a.date == b.date;
+    };
+
+    for (const bool backedUp : {false, true}) {
+        if (backedUp) ledger.saveBackupDate(core::DateTime::utc(2026, 3, 4), ledger.backupRecords());
+        const Ledger view = ledger.readingView();
+        EXPECT_EQ(entryIds(Ledger(view).readEntries()), entryIds(ledger.readEntries()));
+        EXPECT_EQ(entryIds(ledger.readEntries()), (std::set<std::string>{entryName('1')}));
+        EXPECT_TRUE(same(Ledger(view).backupStatus(), ledger.backupStatus())) << backedUp;
+        EXPECT_EQ(Ledger(view).backupStatus().changed, !backedUp);
+    }
+
+    // Written after the view was taken: the view keeps what it listed.
+    Ledger view = ledger.readingView();
+    writeText(folder.path() / entryName('3'), core::compactJson(entryRecord("Nova", 1, true, "2026-02-01")));
+    EXPECT_EQ(view.readEntries().size(), 1u);
+    EXPECT_TRUE(view.backupStatus().hasData);
+    EXPECT_FALSE(view.backupStatus().changed);
+    EXPECT_EQ(ledger.readEntries().size(), 2u);
+    EXPECT_TRUE(ledger.backupStatus().changed);
+
+    // A record that is not UTF-8 fails the status as a direct reading does.
+    writeText(folder.path() / "fiscal-2026.json", "{\"rent\":\"\xff\"}");
+    EXPECT_THROW(ledger.readingView().backupStatus(), core::FormatException);
+    EXPECT_THROW(ledger.backupStatus(), core::FormatException);
 }
 
 // Backs the books of one folder up into a real file and restores that file

@@ -1,0 +1,73 @@
+#include "app/store/record_listing.h"
+
+#include <system_error>
+
+#include "app/store/plain_files.h"
+#include "app/store/record_folder.h"
+#include "app/store/record_validation.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::string_view recordKindOf(std::string_view name) noexcept {
+    const std::size_t dash = name.find('-');
+    return dash == std::string_view::npos ? name : name.substr(0, dash + 1);
+}
+
+std::shared_ptr<const RecordListing> RecordListing::take(const fs::path& folder) {
+    auto listing = std::make_shared<RecordListing>();
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return listing;
+    try {
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            std::string name = item.path().filename().string();
+            // The same files the record readers take: plain files under a
+            // record's name, bounded in size; a link is never a record.
+            if (!isRecordFileName(name) || !isRecordEntry(item)) continue;
+            File file{std::move(name), readRecordFile(item.path()), true};
+            listing->byKind_[std::string(recordKindOf(file.name))].push_back(listing->files_.size());
+            listing->files_.push_back(std::move(file));
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
+    }
+    return listing;
+}
+
+std::vector<const RecordListing::File*> RecordListing::files(std::string_view prefix) const {
+    std::vector<const File*> found;
+    if (prefix.find('-') == std::string_view::npos) {
+        for (const File& file : files_) {
+            if (core::startsWith(file.name, prefix)) found.push_back(&file);
+        }
+        return found;
+    }
+    const auto bucket = byKind_.find(std::string(recordKindOf(prefix)));
+    if (bucket == byKind_.end()) return found;
+    found.reserve(bucket->second.size());
+    for (std::size_t index : bucket->second) {
+        const File& file = files_[index];
+        if (core::startsWith(file.name, prefix)) found.push_back(&file);
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string, core::Json>> RecordListing::records(std::string_view prefix) const {
+    std::vector<std::pair<std::string, core::Json>> records;
+    for (const File* file : files(prefix)) records.emplace_back(file->name, core::parseObject(file->text));
+    return records;
+}
+
+std::vector<const RecordListing::File*> RecordListing::backupFiles() const {
+    std::vector<const File*> found;
+    found.reserve(files_.size());
+    for (const File& file : files_) {
+        if (file.backupRecord) found.push_back(&file);
+    }
+    return found;
+}
+
+} // namespace app
