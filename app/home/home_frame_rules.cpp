@@ -1,5 +1,6 @@
 #include "app/home/home_frame_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/i18n/app_language.h"
@@ -38,5 +39,7 @@ std::optional<BackupReminder> backupReminder(const std::optional<Ledger::BackupS
     reminder.alert = status->changed && dayPassed;
     return reminder;
 }
+
+int floatingNoticeWidth(int windowWidth) { return std::clamp(windowWidth - 32, 1, 360); }
 
 } // namespace app

@@ -12,6 +12,10 @@ namespace app {
 // its normal size.
 bool wideHomeLayout(bool hasBusiness, double logicalWidth, double textScale);
 
+// The width of a floating notice in a window this wide: 16 clear of each
+// side, at most 360.
+int floatingNoticeWidth(int windowWidth);
+
 // The backup reminder of the dashboard.
 struct BackupReminder {
     std::string line;   // translated

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/fitted_list.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/row_keys.h"
 #include "app/books/ui/csv_import_page.h"
@@ -66,25 +68,21 @@ QString cutName(const std::string& name) {
     return qs(core::cutUtf16(name, kNameLength - 1)) + QChar(0x2026);
 }
 
-QScrollArea* scrollOf(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-// Replaces a scroll area's content; the old one goes on the next turn, since
-// a click inside it may be what asked for the change.
-QVBoxLayout* freshContent(QScrollArea* scroll, const char* name) {
-    if (QWidget* old = scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+// Replaces the holder's content; the old one goes on the next turn, since a
+// click inside it may be what asked for the change.
+QVBoxLayout* freshContent(QWidget* holder, const char* name) {
+    auto* column = static_cast<QVBoxLayout*>(holder->layout());
+    if (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
     }
     auto* content = new QWidget;
     content->setObjectName(name);
     auto* layout = new QVBoxLayout(content);
-    scroll->setWidget(content);
+    column->addWidget(content);
     return layout;
 }
 
@@ -112,7 +110,16 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     filter_.year = now.year();
     filter_.month = now.month();
 
-    auto* layout = new QVBoxLayout(this);
+    // The whole page is one list that scrolls: the lists of the tabs are as
+    // tall as their rows.
+    auto* body = new QWidget;
+    body->setObjectName("finance-body");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new ScrollToTopList(QMargins(), {body});
+    scroll_->setObjectName("finance-scroll");
+    outer->addWidget(scroll_);
+    auto* layout = new QVBoxLayout(body);
     title_ = newPageTitle();
     title_->setObjectName("finance-title");
     layout->addWidget(title_);
@@ -154,7 +161,7 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     problems_->setStyleSheet(kRed);
     layout->addWidget(problems_);
 
-    auto* chipRow = new QHBoxLayout;
+    auto* chipRow = new WrappingRow;
     chips_ = new QButtonGroup(this);
     chips_->setExclusive(true);
     for (int tab : {accountsTab, operationsTab, statementTab}) {
@@ -164,13 +171,15 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
         chips_->addButton(chip, tab);
         chipRow->addWidget(chip);
     }
-    chipRow->addStretch(1);
     layout->addLayout(chipRow);
     connect(chips_, &QButtonGroup::idClicked, this, [this](int tab) { setTab(tab); });
 
     stack_ = new QStackedWidget;
-    accountsScroll_ = scrollOf(new QWidget);
-    stack_->addWidget(accountsScroll_);
+    accountsHolder_ = new QWidget;
+    new QVBoxLayout(accountsHolder_);
+    accountsHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    freshContent(accountsHolder_, "finance-accounts");
+    stack_->addWidget(accountsHolder_);
 
     auto* operations = new QWidget;
     operations->setObjectName("finance-operations");
@@ -231,29 +240,32 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
         }
         return false;
     });
-    operationsColumn->addWidget(operationsList_, 1);
+    fitListToRows(operationsList_);
+    operationsColumn->addWidget(operationsList_);
+    operationsColumn->addStretch(1);
     stack_->addWidget(operations);
 
     auto* statement = new QWidget;
     statement->setObjectName("finance-statement");
     auto* column = new QVBoxLayout(statement);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* filters = new QHBoxLayout;
-    const auto field = [&](QLabel*& label, QComboBox*& box, const char* name, QBoxLayout* into) {
-        auto* cell = new QVBoxLayout;
+    const auto field = [&](QLabel*& label, QComboBox*& box, const char* name) {
+        auto* cell = new QWidget;
+        auto* cellColumn = new QVBoxLayout(cell);
+        cellColumn->setContentsMargins(0, 0, 0, 0);
         label = new QLabel;
         box = new QComboBox;
         box->setObjectName(name);
-        cell->addWidget(label);
-        cell->addWidget(box);
-        into->addLayout(cell, 1);
+        cellColumn->addWidget(label);
+        cellColumn->addWidget(box);
+        return cell;
     };
-    field(yearLabel_, year_, "finance-year", filters);
-    field(monthLabel_, month_, "finance-month", filters);
+    // "Ano" and "Mês" side by side, one under the other on a narrow page.
+    auto* filters = new WrappingRow;
+    filters->addWidget(field(yearLabel_, year_, "finance-year"));
+    filters->addWidget(field(monthLabel_, month_, "finance-month"));
     column->addLayout(filters);
-    auto* accountRow = new QVBoxLayout;
-    field(accountLabel_, account_, "finance-account", accountRow);
-    column->addLayout(accountRow);
+    column->addWidget(field(accountLabel_, account_, "finance-account"));
     connect(year_, &QComboBox::activated, this, [this](int index) {
         if (filling_ || index < 0) return;
         filter_.year = year_->itemData(index).toInt();
@@ -298,7 +310,9 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
         QMetaObject::invokeMethod(this, [this, row = index.row()] { statementAction(row); }, Qt::QueuedConnection);
         return true;
     });
-    column->addWidget(statementList_, 1);
+    fitListToRows(statementList_);
+    column->addWidget(statementList_);
+    column->addStretch(1);
     stack_->addWidget(statement);
     layout->addWidget(stack_, 1);
 
@@ -319,7 +333,13 @@ void FinancePage::setTab(int tab) {
     if (tab < accountsTab || tab > statementTab) return;
     tab_ = tab;
     if (QAbstractButton* chip = chips_->button(tab)) chip->setChecked(true);
+    // Only the shown tab claims room: the others may be far taller.
+    for (int page = 0; page < stack_->count(); ++page) {
+        stack_->widget(page)->setSizePolicy(page == tab ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                                        : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
     stack_->setCurrentIndex(tab);
+    stack_->updateGeometry();
 }
 
 FinanceContext FinancePage::context(QWidget* over, const FinanceBook* book) const {
@@ -379,7 +399,7 @@ void FinancePage::setError(std::optional<std::string> error) {
 // refreshes the books, which replaces the cards while the click is handled.
 void FinancePage::showAccounts() {
     std::erase_if(cardButtons_, [](const auto& button) { return !button; });
-    QVBoxLayout* layout = freshContent(accountsScroll_, "finance-accounts");
+    QVBoxLayout* layout = freshContent(accountsHolder_, "finance-accounts");
     const std::vector<MoneyAccount> accounts = pageAccounts(*book_, usage_);
     if (accounts.empty()) {
         auto* hint = wrapped("finance-accounts-empty");

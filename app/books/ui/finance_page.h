@@ -23,11 +23,12 @@ class QLabel;
 class QListView;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
+
+class ScrollToTopList;
 
 class FinanceOperationsDelegate;
 class FinanceOperationsModel;
@@ -133,10 +134,11 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QLabel* problems_ = nullptr;
+    ScrollToTopList* scroll_ = nullptr;
     QButtonGroup* chips_ = nullptr;
     QStackedWidget* stack_ = nullptr;
 
-    QScrollArea* accountsScroll_ = nullptr;
+    QWidget* accountsHolder_ = nullptr;
     QLabel* operationsHint_ = nullptr;
     QLabel* operationsEmpty_ = nullptr;
     QListView* operationsList_ = nullptr;

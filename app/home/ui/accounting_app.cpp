@@ -68,6 +68,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(homeLog, "tolvek.home")
 
+const QString kBottomNoticeStyle = QStringLiteral("background:#323232; color:white;");
+const QString kFloatingNoticeStyle = QStringLiteral("background:#323232; color:white; border-radius:6px;");
+// A floating notice keeps this far above the bottom edge.
+constexpr int kFloatingNoticeLift = 16;
+
 const QColor kBackground(0xDB, 0xEA, 0xF6);
 constexpr const char* kWindowChannel = "app_quorrelantiva/window";
 
@@ -106,7 +111,8 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     context_ = new HomeContext(pageContext(), books_, activities_, selection_,
                                {[this](const HomeSelection& selection) { setSelection(selection); },
                                 [this] { return year(); }, [this] { return busy_; }, [this] { openCatalog(); },
-                                [this](AppInfo page) { showInfo(page); }},
+                                [this](AppInfo page) { showInfo(page); },
+                                [this](const QString& text) { showNotice(text, NoticeKind::floating); }},
                                this);
     activities_ = defaultActivities();
     selection_.selectedMonth = core::DateTime::nowLocal().month();
@@ -169,7 +175,7 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     noticeLabel_->setObjectName("home-notice");
     noticeLabel_->setWordWrap(true);
     noticeLabel_->setMargin(14);
-    noticeLabel_->setStyleSheet("background:#323232; color:white;");
+    noticeLabel_->setStyleSheet(kBottomNoticeStyle);
     noticeLabel_->hide();
     noticeTimer_ = new QTimer(this);
     noticeTimer_->setSingleShot(true);
@@ -892,7 +898,11 @@ void AccountingHome::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void AccountingHome::notice(const QString& text) {
+void AccountingHome::notice(const QString& text) { showNotice(text, NoticeKind::bottom); }
+
+void AccountingHome::showNotice(const QString& text, NoticeKind kind) {
+    noticeKind_ = kind;
+    noticeLabel_->setStyleSheet(kind == NoticeKind::floating ? kFloatingNoticeStyle : kBottomNoticeStyle);
     noticeLabel_->setText(text);
     placeNotice();
     noticeLabel_->show();
@@ -919,6 +929,14 @@ void AccountingHome::placeZoomButton() {
 }
 
 void AccountingHome::placeNotice() {
+    if (noticeKind_ == NoticeKind::floating) {
+        noticeLabel_->setFixedWidth(floatingNoticeWidth(width()));
+        noticeLabel_->adjustSize();
+        const int bottom = bottomNavigation_->isVisibleTo(this) ? bottomNavigation_->height() : 0;
+        noticeLabel_->move((width() - noticeLabel_->width()) / 2,
+                           height() - bottom - noticeLabel_->height() - kFloatingNoticeLift);
+        return;
+    }
     // Beside the zoom button, never over it.
     const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
     noticeLabel_->setFixedWidth(std::max(1, width() - left));

@@ -58,6 +58,10 @@ public:
 
     // A short message at the bottom edge for two seconds.
     Q_INVOKABLE void notice(const QString& text);
+    enum class NoticeKind { bottom, floating };
+    // A floating notice replaces the one shown and floats above the bottom
+    // edge, at most 360 wide and 16 clear of each side.
+    void showNotice(const QString& text, NoticeKind kind);
     // The page zoom's button, floating at the lower left.
     void setZoomButton(QWidget* button);
 
@@ -240,6 +244,7 @@ private:
     QWidget* zoomStrip_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QTimer* noticeTimer_ = nullptr;
+    NoticeKind noticeKind_ = NoticeKind::bottom;
     std::size_t languageListener_ = 0;
     std::vector<std::string> unreadableFiles_;
 };

@@ -30,6 +30,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
+#include "app/home/ui/home_panel.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -96,6 +97,7 @@ BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent) : Q
     auto* column = new QVBoxLayout(this);
     title_ = newPageTitle();
     column->addWidget(title_);
+    frameAsPanel(this, column);
     logoButton_ = new QToolButton;
     logoButton_->setObjectName("business-logo");
     logoButton_->setAutoRaise(true);

@@ -16,7 +16,9 @@
 #include "app/i18n/app_language.h"
 #include "app/home/home_books.h"
 #include "app/home/ui/home_context.h"
+#include "app/home/ui/home_panel.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/wrapping_row.h"
 
 namespace app {
 
@@ -44,7 +46,7 @@ QFont scaledFont(const QFont& base, double factor, bool bold) {
 QFrame* makePanel(QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName("dashboard-panel");
-    panel->setStyleSheet("QFrame#dashboard-panel { background:white; border:1px solid #C9D9E8; border-radius:12px; }");
+    stylePanel(panel);
     return panel;
 }
 
@@ -199,8 +201,8 @@ DashboardView::DashboardView(HomeContext& home, QWidget* parent) : QWidget(paren
     auto* overviewColumn = new QVBoxLayout(overviewPanel);
     overviewColumn->setContentsMargins(16, 14, 16, 16);
     overviewColumn->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(12);
+    // The title and the month wrap onto two lines in a narrow card.
+    auto* heading = new WrappingRow(nullptr, 12);
     overviewTitle_ = new QLabel(overviewPanel);
     overviewTitle_->setObjectName("dashboard-overview-title");
     overviewTitle_->setFont(scaledFont(font(), 1.45, false));
@@ -209,7 +211,6 @@ DashboardView::DashboardView(HomeContext& home, QWidget* parent) : QWidget(paren
     month_->setObjectName("dashboard-month");
     month_->setFixedWidth(112);
     heading->addWidget(month_);
-    heading->addStretch(1);
     overviewColumn->addLayout(heading);
     metrics_ = new MetricsPanel(overviewPanel);
     metrics_->setObjectName("dashboard-metrics");

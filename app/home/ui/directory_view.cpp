@@ -29,6 +29,7 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/home/ui/home_panel.h"
 #include "core/text.h"
 
 namespace app {
@@ -165,6 +166,7 @@ DirectoryView::DirectoryView(HomeContext& home, bool customers, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     title_ = newPageTitle();
     column->addWidget(title_);
+    frameAsPanel(this, column);
     search_ = new QLineEdit;
     search_->setObjectName("directory-search");
     search_->setMaxLength(120);

@@ -24,6 +24,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
+#include "app/home/ui/home_panel.h"
 
 namespace app {
 
@@ -60,6 +61,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     title_ = new QLabel;
     title_->setStyleSheet("font-weight: bold; font-size: 16px;");
     layout->addWidget(title_);
+    frameAsPanel(this, layout);
 
     auto* types = new QHBoxLayout;
     types->setSpacing(8);
@@ -394,7 +396,7 @@ void EntryForm::save(bool savePending) {
                                    app::tr("Não foi possível salvar o lançamento."), [this] {
                                        resetAfterSave(form_, core::DateTime::nowLocal());
                                        showState();
-                                       home_.notice(t("Lançamento salvo com sucesso neste aparelho."));
+                                       home_.floatingNotice(t("Lançamento salvo com sucesso neste aparelho."));
                                    });
     if (started) showState();
 }

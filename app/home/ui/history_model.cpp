@@ -1,5 +1,8 @@
 #include "app/home/ui/history_model.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -101,40 +104,63 @@ HistoryDelegate::HistoryDelegate(QObject* parent) : QStyledItemDelegate(parent) 
 
 RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& row, const QFont& font) const {
     const QFontMetrics metrics(font);
+    QFont bold = font;
+    bold.setBold(true);
     const int line = metrics.height() + 2;
     const int button = line + 6;
-    RowGeometry geometry;
-    geometry.height = kPad * 2 + lineCount(row) * line + button + kGap;
-    const int bottom = rect.top() + geometry.height - kGap - kPad - button;
-    int x = rect.left() + kPad;
-    if (!row.complete.empty()) {
-        const int width = metrics.horizontalAdvance(qs(row.complete)) + 16;
-        geometry.complete = QRect(x, bottom, width, button);
-        x += width + kGap;
-    }
-    if (!row.asset.empty()) {
-        const int width = metrics.horizontalAdvance(qs(row.asset)) + 16;
-        geometry.asset = QRect(x, bottom, width, button);
-    }
-    const int removeWidth = metrics.horizontalAdvance(removeText()) + 16;
-    const int editWidth = metrics.horizontalAdvance(editText()) + 16;
+    const auto buttonWidth = [&](const QString& label) { return metrics.horizontalAdvance(label) + 16; };
+    const int left = rect.left() + kPad;
     const int right = rect.right() - kPad;
-    geometry.remove = QRect(right - removeWidth, bottom, removeWidth, button);
-    geometry.edit = QRect(geometry.remove.left() - kGap - editWidth, bottom, editWidth, button);
+    const int top = rect.top() + kPad;
+
+    RowGeometry geometry;
+    geometry.wide = rect.width() >= kWideRow;
+    int trailingLeft = right + 1;
+    if (geometry.wide) {
+        const int removeWidth = buttonWidth(removeText());
+        const int editWidth = buttonWidth(editText());
+        const int buttonTop = top + (line - button) / 2;
+        geometry.remove = QRect(trailingLeft - removeWidth, buttonTop, removeWidth, button);
+        geometry.edit = QRect(geometry.remove.left() - kGap - editWidth, buttonTop, editWidth, button);
+        trailingLeft = geometry.edit.left() - kGap;
+    }
+    const int amountWidth = QFontMetrics(bold).horizontalAdvance(qs(row.amount)) + 4;
+    geometry.amount = QRect(trailingLeft - amountWidth, top, amountWidth, line);
+
+    int y = top + lineCount(row) * line;
+    // The completion and asset buttons stand each on a line of their own.
+    for (auto [target, label] : {std::pair{&geometry.complete, &row.complete}, std::pair{&geometry.asset, &row.asset}}) {
+        if (label->empty()) continue;
+        y += 4;
+        *target = QRect(left, y, std::min(buttonWidth(qs(*label)), right - left + 1), button);
+        y += button;
+    }
+    if (!geometry.wide) {
+        y += 4;
+        int x = left;
+        for (auto [target, label] : {std::pair{&geometry.edit, editText()}, std::pair{&geometry.remove, removeText()}}) {
+            const int width = std::min(buttonWidth(label), right - left + 1);
+            if (x > left && x + width - 1 > right) {
+                x = left;
+                y += button + kGap;
+            }
+            *target = QRect(x, y, width, button);
+            x += width + kGap;
+        }
+        y += button;
+    }
+    geometry.height = y - rect.top() + kPad + kGap;
     return geometry;
 }
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    // Only the number of lines matters here, so no texts are made.
+    // The row's height follows the width the list gives it: the layout and
+    // the wrapping of its buttons depend on it.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
     const auto* model = static_cast<const HistoryModel*>(index.model());
-    const Entry* entry = model->entryAt(index.row());
-    HistoryRowText shape;
-    if (entry) {
-        shape.pending = index.data(HistoryModel::PendingRole).toBool();
-        if (!entry->cashMovement) shape.settlement = "-";
-        if (entry->accountId) shape.account = "-";
-    }
-    return QSize(option.rect.width(), geometry(QRect(0, 0, 600, 0), shape, option.font).height);
+    const HistoryRowText row = model->rowText(index.row());
+    return QSize(width, geometry(QRect(0, 0, width, 0), row, option.font).height);
 }
 
 void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -168,11 +194,8 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QColor ink = option.palette.color(QPalette::Text);
     painter->setFont(bold);
     painter->setPen(ink);
-    const QString amount = qs(row.amount);
-    const int amountWidth = QFontMetrics(bold).horizontalAdvance(amount) + 4;
-    painter->drawText(QRect(left + width - amountWidth, y, amountWidth, line), Qt::AlignRight | Qt::AlignVCenter,
-                      amount);
-    text(qs(row.title), bold, ink, width - amountWidth - kGap);
+    painter->drawText(geometry.amount, Qt::AlignRight | Qt::AlignVCenter, qs(row.amount));
+    text(qs(row.title), bold, ink, geometry.amount.left() - kGap - left);
     if (row.pending) {
         text(qs(AppLanguage::pick("Pendente na declaração", "申告で要確認")), bold, kRed);
         text(qs(row.pendingReason), option.font, kRed);

@@ -11,7 +11,7 @@
 namespace app {
 
 // The listed entries of the history, one row each. Rows keep indices into
-// the books' entries; texts are made only for the rows being painted.
+// the books' entries; texts are made when a row is measured or painted.
 class HistoryModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -42,7 +42,13 @@ private:
 // The controls painted in a row, addressed by their keys.
 enum class RowAction { complete, edit, remove, asset };
 
+// Wide rows (from kWideRow of width) trail the amount with the edit and
+// delete buttons; narrower rows put those buttons in a wrapping row below.
+constexpr int kWideRow = 600;
+
 struct RowGeometry {
+    bool wide = false;
+    QRect amount;
     QRect complete; // empty when the row offers none
     QRect asset;    // empty when the row offers none
     QRect edit;

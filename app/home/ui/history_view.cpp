@@ -25,6 +25,7 @@
 #include "app/home/ui/history_model.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/home/ui/home_panel.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -65,6 +66,7 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     title_ = new QLabel;
     title_->setStyleSheet("font-weight: bold; font-size: 16px;");
     layout->addWidget(title_);
+    frameAsPanel(this, layout);
 
     personalToggle_ = new QToolButton;
     personalToggle_->setObjectName("history-personal");

@@ -16,6 +16,14 @@ void HomeContext::notice(const QString& text) const {
     if (page_.notice) page_.notice(text);
 }
 
+void HomeContext::floatingNotice(const QString& text) const {
+    if (hooks_.floatingNotice) {
+        hooks_.floatingNotice(text);
+    } else {
+        notice(text);
+    }
+}
+
 void HomeContext::refreshAccounting() const {
     if (page_.runner) page_.runner->refresh();
 }

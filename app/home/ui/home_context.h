@@ -31,6 +31,7 @@ public:
         std::function<bool()> busy;
         std::function<void()> openCatalog;
         std::function<void(AppInfo)> showInfo;
+        std::function<void(const QString&)> floatingNotice;
     };
 
     HomeContext(PageContext page, const HomeBooks& books, const std::vector<Activity>& activities,
@@ -49,6 +50,8 @@ public:
     bool busy() const { return hooks_.busy(); }
 
     void notice(const QString& text) const;
+    // A notice floating above the bottom edge in place of any shown one.
+    void floatingNotice(const QString& text) const;
     // Reads the books again (a change made outside run).
     void refreshAccounting() const;
     // One user action at a time on the runner's worker: a refusal shows its

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -486,6 +488,48 @@ TEST_F(FinancePageTest, LanguageChangeRebuildsTheTexts) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("finance-title")->text() != "Contas e pagamentos"; }, 2000));
     EXPECT_EQ(find<QLabel>("finance-title")->text().toStdString(), app::tr("Contas e pagamentos"));
     EXPECT_EQ(page.findChild<QPushButton*>("finance-tab-2")->text().toStdString(), app::tr("Extrato"));
+}
+
+
+// The page is one list that scrolls: a tab's rows are as tall as they are,
+// nothing scrolls on its own, and at a phone's width or a desktop's nothing
+// lies past the right edge.
+TEST_F(FinancePageTest, OneListScrollsAndNothingPassesTheEdge) {
+    std::vector<Entry> entries;
+    for (int n = 0; n < 40; ++n) {
+        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, false, day(2025, 1, 1 + n % 28),
+                                  std::nullopt, n % 2 == 0));
+    }
+    page.setBook(FinanceBook({}, {}, entries));
+    for (const int width : {430, 1200}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 700);
+        for (const int tab : {FinancePage::operationsTab, FinancePage::statementTab}) {
+            SCOPED_TRACE(tab);
+            page.setTab(tab);
+            if (tab == FinancePage::statementTab) showYear(2025);
+            QListView* list = tab == FinancePage::operationsTab ? page.operationsList() : page.statementList();
+            waitForRows(list);
+            const int last = list->model()->rowCount() - 1;
+            ASSERT_GT(last, 10);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return list->visualRect(list->model()->index(last, 0)).bottom() < list->viewport()->height();
+            }, 5000)) << "the list is as tall as its rows";
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+            auto* scroll = page.findChild<QScrollArea*>("finance-scroll");
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000))
+                << "the page scrolls instead";
+            EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+            for (const char* name : {"finance-new-account", "finance-import", "finance-transfer", "finance-save-pdf",
+                                     "finance-print", "finance-year", "finance-month", "finance-account"}) {
+                auto* control = page.findChild<QWidget*>(name);
+                ASSERT_NE(control, nullptr) << name;
+                if (!control->isVisibleTo(&page)) continue;
+                EXPECT_LE(control->mapTo(&page, QPoint(control->width(), 0)).x(), page.width()) << name;
+            }
+        }
+    }
 }
 
 } // namespace

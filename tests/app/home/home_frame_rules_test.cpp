@@ -15,6 +15,11 @@ TEST(WideHomeLayout, NeedsABusinessTheWidthAndModestText) {
     }
 }
 
+TEST(FloatingNoticeWidth, KeepsClearOfTheSidesUpTo360) {
+    const std::vector<std::pair<int, int>> cases = {{430, 360}, {392, 360}, {391, 359}, {300, 268}, {1600, 360}, {20, 1}};
+    for (const auto& [window, width] : cases) EXPECT_EQ(app::floatingNoticeWidth(window), width) << window;
+}
+
 TEST(BackupReminder, LineAndAlertByStatusAndElapsedTime) {
     app::AppLanguage::select("pt");
     const core::DateTime last = core::DateTime::local(2026, 3, 5, 9, 7);

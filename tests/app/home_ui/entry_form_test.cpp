@@ -63,6 +63,28 @@ TEST_F(EntryFormTest, RecordsAnExpenseAndResetsTheForm) {
     EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "");
 }
 
+// The save's notice floats centred above the bottom edge, 16 clear of each
+// side and at most 360 wide; the next plain notice spans the bottom again.
+TEST_F(EntryFormTest, TheSaveNoticeFloats) {
+    home.resize(430, 800);
+    type("entry-description", "Conta de luz");
+    type("entry-amount", "1200");
+    click("entry-save");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.lastNotice() == "Lançamento salvo com sucesso neste aparelho."; }));
+    const QLabel* notice = child<QLabel>(home, "home-notice");
+    for (const int width : {430, 300}) {
+        SCOPED_TRACE(width);
+        home.resize(width, 800);
+        home.showNotice(home.lastNotice(), app::AccountingHome::NoticeKind::floating);
+        EXPECT_TRUE(notice->isVisibleTo(&home));
+        EXPECT_EQ(notice->width(), std::min(width - 32, 360));
+        EXPECT_EQ(notice->x(), (width - notice->width()) / 2);
+        EXPECT_LT(notice->geometry().bottom(), home.height() - 1);
+    }
+    home.notice("Outro aviso");
+    EXPECT_EQ(notice->geometry().bottom(), home.height() - 1);
+}
+
 TEST_F(EntryFormTest, RefusesMissingFieldsAndAsksForTheCategory) {
     click("entry-save");
     EXPECT_EQ(child<QLabel>(form, "entry-description-error")->text(), "Informe a descrição.");

@@ -120,6 +120,41 @@ TEST_F(HistoryViewTest, RowsFitTheWidthWhenTheScrollBarAppears) {
     }
 }
 
+// From 600 wide a row trails its amount with "Editar" and "Excluir"; a
+// narrower row puts them in a row of their own under its lines. Either way
+// every control stays inside its row and inside the window.
+TEST_F(HistoryViewTest, RowLayoutFollowsTheWidth) {
+    struct Case { int width; bool wide; };
+    for (const Case& c : {Case{430, false}, Case{1200, true}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 900);
+        QTest::qWait(50);
+        QListView* list = view.list();
+        EXPECT_LE(list->viewport()->mapTo(&view, QPoint(list->viewport()->width(), 0)).x(), view.width());
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        const app::HistoryDelegate delegate;
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            const QRect rect = list->visualRect(view.model()->index(row, 0));
+            const app::RowGeometry shape = delegate.geometry(rect, view.model()->rowText(row), list->font());
+            EXPECT_EQ(shape.wide, c.wide);
+            EXPECT_EQ(rect.height(), shape.height) << "the list's row height is the painted one";
+            for (const QRect& control : {shape.amount, shape.edit, shape.remove, shape.complete, shape.asset}) {
+                if (control.isEmpty()) continue;
+                EXPECT_TRUE(rect.contains(control)) << row;
+                EXPECT_LE(control.right(), list->viewport()->width()) << row;
+            }
+            EXPECT_FALSE(shape.edit.intersects(shape.remove));
+            if (c.wide) {
+                EXPECT_LT(shape.edit.top(), shape.amount.bottom()) << "actions trail on the title line";
+                EXPECT_GT(shape.edit.left(), shape.amount.right());
+            } else {
+                EXPECT_GT(shape.edit.top(), shape.amount.bottom()) << "actions wrap under the lines";
+                EXPECT_GT(shape.edit.top(), std::max(shape.complete.bottom(), shape.asset.bottom()));
+            }
+        }
+    }
+}
+
 TEST_F(HistoryViewTest, CompletesAClassification) {
     onNextDialog([](QDialog& dialog) {
         auto* key = dialog.findChild<QComboBox*>("complete-category");
