@@ -224,6 +224,8 @@ std::optional<core::DateTime> BackupRepository::readBackupDate() const {
 BackupStatus BackupRepository::backupStatus() const {
     return folder_.exclusive([&] {
         BackupStatus status;
+        // Views into the texts: the records read from the disk must outlive them.
+        RecordSet read;
         std::vector<NamedText> records;
         if (const RecordListing* listing = folder_.listing()) {
             // The texts this opening already read.
@@ -233,7 +235,7 @@ BackupStatus BackupRepository::backupStatus() const {
             }
             status.changed = storedFingerprintDiffers(records);
         } else {
-            const RecordSet read = readBackupRecordsInSection();
+            read = readBackupRecordsInSection();
             for (const auto& [name, text] : read) records.emplace_back(name, text);
             status.changed = storedFingerprintDiffers(records);
         }
