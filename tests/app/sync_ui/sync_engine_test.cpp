@@ -146,7 +146,15 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
                                      readText(b.root / shared) == entry("edited on b", 60); }, 20000));
     const auto keptA = a.ledger.sync().readSyncConflicts();
     const auto keptB = b.ledger.sync().readSyncConflicts();
-    EXPECT_EQ(keptA.size() + keptB.size(), 2u);
+    // Each device that saw the clash keeps both edits; when the edits cross
+    // on the wire, both devices see it.
+    for (const auto* kept : {&keptA, &keptB}) {
+        if (kept->empty()) continue;
+        std::set<std::string> contents;
+        for (const auto& item : *kept) contents.insert(item.contents);
+        EXPECT_EQ(contents, (std::set<std::string>{entry("edited on a", 50), entry("edited on b", 60)}));
+    }
+    EXPECT_GE(keptA.size() + keptB.size(), 2u);
 
     const std::string key = *app::linkValue(a.engine.linkedDevices()[0], "link");
     a.engine.unlinkDevice(key);
