@@ -182,6 +182,14 @@ QRect FinanceOperationsDelegate::reverseRect(const QRect& rowRect, const QModelI
                                                                  : QRect();
 }
 
+std::vector<int> FinanceOperationsDelegate::buttons(const FinanceOperationsModel::Card& card) {
+    std::vector<int> codes{kHeaderButton};
+    if (!card.open) return codes;
+    if (!card.settleText.isEmpty()) codes.push_back(kSettleButton);
+    for (std::size_t i = 0; i < card.settlements.size(); ++i) codes.push_back(kReverseButton + static_cast<int>(i));
+    return codes;
+}
+
 void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const auto* card = cardOf(index);
@@ -241,6 +249,14 @@ void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewI
     }
     painter->restore();
     paintRowFocus(*painter, option);
+    const int focused = RowKeys::focusedButton(option);
+    if (focused == kHeaderButton) {
+        paintButtonFocus(*painter, layout.header.adjusted(3, 3, -3, -3));
+    } else if (focused == kSettleButton) {
+        paintButtonFocus(*painter, layout.settle);
+    } else if (focused >= kReverseButton && focused - kReverseButton < static_cast<int>(layout.reverses.size())) {
+        paintButtonFocus(*painter, layout.reverses[static_cast<std::size_t>(focused - kReverseButton)]);
+    }
 }
 
 QSize FinanceOperationsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -155,15 +155,18 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     list_->setMouseTracking(true);
     connect(delegate_, &HistoryDelegate::actionClicked, this,
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
-    // By keyboard: Return edits the current entry, Delete deletes it, Space
-    // completes its classification when the row offers it (else edits).
-    RowKeys::attach(list_, [this](const QModelIndex& index, int key) {
-        RowAction action = key == Qt::Key_Delete ? RowAction::remove : RowAction::edit;
-        if (key == Qt::Key_Space && !model_->rowText(index.row()).complete.empty()) action = RowAction::complete;
-        QMetaObject::invokeMethod(this, [this, row = index.row(), action] { onAction(row, static_cast<int>(action)); },
-                                  Qt::QueuedConnection);
-        return true;
-    });
+    // By keyboard: the current row's buttons in their order on screen.
+    RowKeys::attach(
+        list_,
+        [this](const QModelIndex& index) {
+            std::vector<int> codes;
+            const RowGeometry geometry =
+                delegate_->geometry(list_->visualRect(index), model_->rowText(index.row()), list_->font());
+            for (RowAction action : geometry.buttons()) codes.push_back(static_cast<int>(action));
+            return codes;
+        },
+        [this](const QModelIndex& index, int action) { onAction(index.row(), action); },
+        static_cast<int>(RowAction::remove));
     layout->addWidget(list_, 1);
 
     connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);
