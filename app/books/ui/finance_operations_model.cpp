@@ -152,8 +152,15 @@ QVariant FinanceOperationsModel::data(const QModelIndex& index, int role) const 
     if (!card) return {};
     switch (role) {
     case Qt::DisplayRole: return card->title;
+    // Every line of the card in full, also what the painted lines cut short
+    // (descriptions and notes of up to 300 characters).
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return card->title + '\n' + card->subtitle;
+    case Qt::AccessibleTextRole: {
+        QStringList lines{card->title, card->subtitle};
+        for (const Part& part : card->parts) lines << part.title + " · " + part.text;
+        for (const QString& settlement : card->settlementTexts) lines << settlement;
+        return lines.join('\n');
+    }
     default: return {};
     }
 }
