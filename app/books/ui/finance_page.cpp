@@ -20,6 +20,7 @@
 
 #include "app/shell/ui/fitted_list.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/labelled_field.h"
 #include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/row_keys.h"
 #include "app/books/ui/csv_import_page.h"
@@ -251,15 +252,10 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     auto* column = new QVBoxLayout(statement);
     column->setContentsMargins(0, 0, 0, 0);
     const auto field = [&](QLabel*& label, QComboBox*& box, const char* name) {
-        auto* cell = new QWidget;
-        auto* cellColumn = new QVBoxLayout(cell);
-        cellColumn->setContentsMargins(0, 0, 0, 0);
         label = new QLabel;
         box = new QComboBox;
         box->setObjectName(name);
-        cellColumn->addWidget(label);
-        cellColumn->addWidget(box);
-        return cell;
+        return new LabelledField(label, box);
     };
     // "Ano" and "Mês" side by side, one under the other on a narrow page.
     auto* filters = new WrappingRow;

@@ -23,9 +23,11 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
+#include "app/shell/ui/labelled_field.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/home/ui/home_panel.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -113,15 +115,14 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     });
     layout->addWidget(reviewCard_);
 
-    auto* filters = new QHBoxLayout;
+    // The year and the two filters side by side, wrapping onto further lines
+    // (the phone's width) so every label shows whole.
+    auto* filters = new WrappingRow(nullptr, 12);
     const auto labelled = [&](QLabel*& label, QComboBox*& box, const char* name) {
-        auto* column = new QVBoxLayout;
         label = new QLabel;
         box = new QComboBox;
         box->setObjectName(name);
-        column->addWidget(label);
-        column->addWidget(box);
-        filters->addLayout(column);
+        filters->addWidget(new LabelledField(label, box));
     };
     labelled(yearLabel_, year_, "history-year");
     labelled(activityLabel_, activityFilter_, "history-activity-filter");
