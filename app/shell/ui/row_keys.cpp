@@ -4,9 +4,14 @@
 #include <cstdlib>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 
@@ -25,6 +30,25 @@ void showInScrollArea(QAbstractItemView* view, const QRect& rect) {
         area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
         return;
     }
+}
+
+// Gives the list the focus; on a zoomed page the graphics view that draws
+// the page takes the window's focus, and the list the focus inside it.
+void focusList(QAbstractItemView* view) {
+    if (QGraphicsProxyWidget* proxy = view->window()->graphicsProxyWidget(); proxy && proxy->scene()) {
+        for (QGraphicsView* outer : proxy->scene()->views()) outer->setFocus(Qt::OtherFocusReason);
+    }
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+// The window on the screen: on a zoomed page, the one of the graphics view.
+QWidget* screenWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (QGraphicsProxyWidget* proxy = window->graphicsProxyWidget(); proxy && proxy->scene()) {
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        if (!views.isEmpty()) return screenWindow(views.first());
+    }
+    return window;
 }
 
 // The height of the part of the list the user sees.
@@ -118,6 +142,12 @@ bool RowKeys::moveButton(int step) {
 }
 
 bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == refocusOn_ && event->type() == QEvent::WindowActivate) {
+        refocusOn_->removeEventFilter(this);
+        refocusOn_ = nullptr;
+        QMetaObject::invokeMethod(this, [this] { if (view_->isVisible() && view_->isEnabled()) focusList(view_); },
+                                  Qt::QueuedConnection);
+    }
     if (watched != view_) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (event->type() == QEvent::FocusIn && !view_->currentIndex().isValid() && view_->model() &&
@@ -163,7 +193,22 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this, row = QPersistentModelIndex(current), button] {
-                if (row.isValid()) press_(row, button);
+                if (!row.isValid()) return;
+                const QPointer<QAbstractItemView> view(view_);
+                press_(row, button);
+                // A dialog that the button opened hands the focus back to the
+                // list, so the keyboard goes on from the same row.
+                if (view && view->isVisible() && view->isEnabled() && !QApplication::activeModalWidget()) {
+                    focusList(view);
+                    // The window manager gives the window back after the
+                    // dialog has gone; the focus is set again then.
+                    QWidget* window = screenWindow(view);
+                    if (!window->isActiveWindow()) {
+                        refocusOn_ = window;
+                        window->installEventFilter(this);
+                    }
+                }
+
             },
             Qt::QueuedConnection);
         return true;

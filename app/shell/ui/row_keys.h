@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QAbstractItemView;
 class QModelIndex;
@@ -54,6 +56,8 @@ private:
     // Position of the focused button among the current row's buttons.
     int position_ = 0;
     int rowBeforeReset_ = -1;
+    // The window whose return from a dialog gives the focus back to the list.
+    QPointer<QWidget> refocusOn_;
 };
 
 // The frame that marks the current row of such a list while it has the focus.

@@ -385,8 +385,9 @@ TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
     QTest::qWait(20); // the list lays its rows out in batches
     EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Return}).contains("Excluir lançamento?\nConta de luz"));
     const QRect remove = view.controlRect(QString::fromStdString("entry-delete-" + light));
+    EXPECT_EQ(view.focusWidget(), list) << "the dialog hands the focus back to the list";
     view.activateWindow(); // the dialog had it
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000)) << "the list keeps the focus within its window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
     const QImage shot = list->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(remove.left() - 2, remove.center().y()), QColor(0x15, 0x5C, 0x80))
         << "the focused button is framed";
