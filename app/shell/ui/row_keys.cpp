@@ -145,6 +145,7 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (watched == refocusOn_ && event->type() == QEvent::WindowActivate) {
         refocusOn_->removeEventFilter(this);
         refocusOn_ = nullptr;
+        // After the window's own handling, which would focus the window.
         QMetaObject::invokeMethod(this, [this] { if (view_->isVisible() && view_->isEnabled()) focusList(view_); },
                                   Qt::QueuedConnection);
     }

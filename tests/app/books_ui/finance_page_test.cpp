@@ -545,6 +545,7 @@ TEST_F(FinancePageTest, KeysReachEveryButtonOfTheRightRow) {
     EXPECT_EQ(refreshes, 0);
     page.activateWindow(); // the dialogs had it
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QTest::qWait(20); // the list takes the focus back once the window is active
     keys(list, {Qt::Key_Tab});
     EXPECT_FALSE(list->hasFocus()) << "Tab leaves the list after the row's last button";
 
