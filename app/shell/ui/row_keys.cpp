@@ -141,6 +141,17 @@ bool RowKeys::moveButton(int step) {
     return true;
 }
 
+void RowKeys::takeFocusBack() {
+    focusList(view_);
+    // The window manager gives the window back after a dialog has gone; the
+    // focus is set again then.
+    QWidget* window = screenWindow(view_);
+    if (!window->isActiveWindow()) {
+        refocusOn_ = window;
+        window->installEventFilter(this);
+    }
+}
+
 bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
     if (watched == refocusOn_ && event->type() == QEvent::WindowActivate) {
         refocusOn_->removeEventFilter(this);
@@ -150,6 +161,10 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
                                   Qt::QueuedConnection);
     }
     if (watched != view_) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::EnabledChange && refocusWhenEnabled_ && view_->isEnabled()) {
+        refocusWhenEnabled_ = false;
+        if (view_->isVisible()) takeFocusBack();
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (event->type() == QEvent::FocusIn && !view_->currentIndex().isValid() && view_->model() &&
             view_->model()->rowCount() > 0) {
@@ -197,19 +212,15 @@ bool RowKeys::eventFilter(QObject* watched, QEvent* event) {
                 if (!row.isValid()) return;
                 const QPointer<QAbstractItemView> view(view_);
                 press_(row, button);
-                // A dialog that the button opened hands the focus back to the
-                // list, so the keyboard goes on from the same row.
-                if (view && view->isVisible() && view->isEnabled() && !QApplication::activeModalWidget()) {
-                    focusList(view);
-                    // The window manager gives the window back after the
-                    // dialog has gone; the focus is set again then.
-                    QWidget* window = screenWindow(view);
-                    if (!window->isActiveWindow()) {
-                        refocusOn_ = window;
-                        window->installEventFilter(this);
-                    }
+                // A dialog that the button opened, or the action it started,
+                // hands the focus back to the list, so the keyboard goes on
+                // from the same row.
+                if (!view || !view->isVisible() || QApplication::activeModalWidget()) return;
+                if (view->isEnabled()) {
+                    takeFocusBack();
+                } else {
+                    refocusWhenEnabled_ = true;
                 }
-
             },
             Qt::QueuedConnection);
         return true;

@@ -21,9 +21,10 @@ namespace app {
 // focused button in that row, walked with Left/Right or Tab/Shift+Tab (Tab
 // leaves the list after the row's last button). Return, Enter and Space
 // press the focused button; Delete presses the row's delete button when it
-// offers one. The current row is kept across a reset of the model, so the
-// user stays in place after an action re-reads the books. Lives as long as
-// the list.
+// offers one. The current row is kept across a reset of the model, and the
+// focus comes back to the list after the dialog or the action that a button
+// started, so the user stays in place after an action re-reads the books.
+// Lives as long as the list.
 class RowKeys : public QObject {
     Q_OBJECT
 
@@ -48,6 +49,7 @@ private:
     bool moveButton(int step);
     void makeCurrent(int row);
     int focused(const QModelIndex& row) const;
+    void takeFocusBack();
 
     QAbstractItemView* view_;
     Buttons buttons_;
@@ -58,6 +60,8 @@ private:
     int rowBeforeReset_ = -1;
     // The window whose return from a dialog gives the focus back to the list.
     QPointer<QWidget> refocusOn_;
+    // An action left the list disabled (busy): the focus returns with it.
+    bool refocusWhenEnabled_ = false;
 };
 
 // The frame that marks the current row of such a list while it has the focus.

@@ -188,6 +188,15 @@ TEST(DirectoryView, KeysReachThePencilAndTheBinOfTheRightName) {
     const QString deleting = opened({Qt::Key_Up, Qt::Key_Delete});
     EXPECT_TRUE(deleting.contains("Excluir cliente?") && deleting.contains("Ana\n")) << deleting.toStdString();
     EXPECT_EQ(listed(screen.list).size(), 2);
-    const QString tip = screen.list->model()->index(1, 0).data(Qt::ToolTipRole).toString();
+
+    // A deletion keeps the list busy (disabled) while it runs; the keyboard
+    // is back on the list once it has ended.
+    onDialog([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("contact-delete-confirm"), Qt::LeftButton);
+    });
+    QTest::keyClick(screen.list, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list).size() == 1 && screen.list->isEnabled(); }, 10000));
+    EXPECT_EQ(screen.view->focusWidget(), screen.list);
+    const QString tip = screen.list->model()->index(0, 0).data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QString::fromStdString(longName) + "\n")) << "the whole name, which the row cuts";
 }
