@@ -138,7 +138,7 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     button(newAccount_, "finance-new-account", programIcon(ProgramIcon::add, Qt::white));
     newAccount_->setDefault(true);
     setFilledButton(newAccount_);
-    button(import_, "finance-import", style()->standardIcon(QStyle::SP_DialogOpenButton));
+    button(import_, "finance-import", programIcon(ProgramIcon::folder));
     button(transfer_, "finance-transfer", programIcon(ProgramIcon::transfer));
     button(savePdf_, "finance-save-pdf", {});
     button(print_, "finance-print", {});

@@ -29,6 +29,12 @@ enum class ProgramIcon {
     info,
     back,      // an arrow to the left
     save,      // a floppy disk
+    folder,    // an open folder: choose a file to read
+    close,     // a cross
+    pause,     // two bars
+    cloud,
+    restore,   // a circling arrow: bring a copy back
+    details,   // a sheet with lines: the fiscal details
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
@@ -36,7 +42,8 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::bin,    ProgramIcon::search,     ProgramIcon::add,      ProgramIcon::addPhoto,
     ProgramIcon::calendar, ProgramIcon::transfer, ProgramIcon::filter,   ProgramIcon::filterOff,
     ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::settings, ProgramIcon::info,
-    ProgramIcon::back,     ProgramIcon::save,
+    ProgramIcon::back,     ProgramIcon::save,     ProgramIcon::folder,   ProgramIcon::close,
+    ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays
