@@ -88,15 +88,14 @@ bool settledWithoutError(GstPromise* promise) {
     return reply == nullptr || !gst_structure_has_field(reply, "error");
 }
 
-const char* iceStateName(GstWebRTCICEConnectionState state) {
+const char* connectionStateName(GstWebRTCPeerConnectionState state) {
     switch (state) {
-    case GST_WEBRTC_ICE_CONNECTION_STATE_NEW: return "new";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING: return "checking";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED: return "connected";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED: return "completed";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED: return "failed";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED: return "disconnected";
-    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED: return "closed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
     }
     return "unknown";
 }
@@ -160,13 +159,16 @@ struct WebRtcChannel::Native {
         });
     }
 
-    static void onIceState(GstElement* webrtc, GParamSpec*, gpointer data) {
-        GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
-        g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+    // The element derives its ICE connection state from media transceivers
+    // only, so with a data channel alone it never moves; the connection
+    // state (ICE and DTLS together) is the one that tells.
+    static void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
+        GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+        g_object_get(webrtc, "connection-state", &state, nullptr);
         Bridge& bridge = bridgeOf(data);
-        const QString name = QString::fromLatin1(iceStateName(state));
-        const bool broken = state == GST_WEBRTC_ICE_CONNECTION_STATE_FAILED ||
-                            state == GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED;
+        const QString name = QString::fromLatin1(connectionStateName(state));
+        const bool broken = state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED ||
+                            state == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED;
         bridge.post([name, broken](WebRtcChannel& target) {
             if (target.closed_) return;
             emit target.stateChanged(name);
@@ -315,7 +317,7 @@ WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(s
     g_object_set(native_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     configureIce(native_->webrtc);
     connectBridged(native_->webrtc, "on-ice-candidate", Native::onIceCandidate, native_->bridge);
-    connectBridged(native_->webrtc, "notify::ice-connection-state", Native::onIceState, native_->bridge);
+    connectBridged(native_->webrtc, "notify::connection-state", Native::onConnectionState, native_->bridge);
     connectBridged(native_->webrtc, "on-data-channel", Native::onDataChannel, native_->bridge);
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(native_->pipeline));
     gst_bus_set_sync_handler(bus, Native::onBusMessage, new BridgeRef(native_->bridge),

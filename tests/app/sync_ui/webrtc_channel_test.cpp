@@ -3,6 +3,7 @@
 // open on 127.0.0.1, carry text both ways in order, refuse a message over
 // 65,536 bytes without closing, agree on the binding of the connection,
 // and one side's close reaches the other.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct End {
     std::vector<QString> received;
     bool opened = false;
     bool closed = false;
+    std::vector<QString> states;
     End() {
+        QObject::connect(&channel, &WebRtcChannel::stateChanged, [this](const QString& state) { states.push_back(state); });
         QObject::connect(&channel, &WebRtcChannel::message, [this](const QString& text) { received.push_back(text); });
         QObject::connect(&channel, &WebRtcChannel::opened, [this] { opened = true; });
         QObject::connect(&channel, &WebRtcChannel::closed, [this] { closed = true; });
@@ -76,6 +79,9 @@ TEST(WebRtcChannel, OpensCarriesTextBothWaysAndRefusesOversizedMessages) {
     negotiate(a, b);
     ASSERT_TRUE(waitFor([&] { return a.opened && b.opened; }, 20000));
     EXPECT_TRUE(a.channel.isOpen());
+    // The connection states come over for the log.
+    ASSERT_TRUE(waitFor([&] { return !a.states.empty() && !b.states.empty(); }, 5000));
+    EXPECT_TRUE(std::find(b.states.begin(), b.states.end(), "connected") != b.states.end()) << b.states.size();
 
     // Both ends see the same two certificates, the offerer's first.
     EXPECT_FALSE(a.channel.binding().empty());
