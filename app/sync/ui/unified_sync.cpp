@@ -229,7 +229,7 @@ void PeerSession::receiveSignal(const QString& text, int g) {
         const core::Json message = core::parseObject(text.toStdString());
         const std::string kind = core::stringAt(message, "kind").value_or("");
         if (kind == "peer") {
-            if (authenticated_ || (channel_ && channel_->isOpen())) {
+            if (link_ && (authenticated_ || (channel_ && channel_->isOpen()))) {
                 // The other device came back to the room: the channel this side
                 // still holds is gone on its side (a crashed peer is noticed
                 // by the transport only after a long while), so meet anew now.
