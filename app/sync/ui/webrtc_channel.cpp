@@ -132,7 +132,7 @@ void configureIce(GstElement* webrtc) {
 
 bool webRtcAvailable() {
     ensureGstreamer();
-    for (const char* name : {"webrtcbin", "nicesrc", "dtlssrtpenc", "sctpenc"}) {
+    for (const char* name : {"webrtcbin", "rtpbin", "nicesrc", "dtlssrtpenc", "sctpenc"}) {
         GstElementFactory* factory = gst_element_factory_find(name);
         if (factory == nullptr) return false;
         gst_object_unref(factory);
