@@ -2,7 +2,11 @@
 // program on 127.0.0.1 and sync over WebRTC data channels: they pair with
 // the same comparison code on both sides, exchange records both ways, and
 // one side's end is noticed by the other at once. An answering device
-// follows an offerer that uses the local channel.
+// follows an offerer that uses the local channel. A peer that stops
+// answering (its process frozen) is given up by the session's own limit,
+// and the two meet again once it runs.
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -150,6 +154,74 @@ TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
     Device b(relay.endpoint(), DirectTransport::WebRtc);
     pair(a, b);
     EXPECT_FALSE(b.logged("ICE ")) << b.engine.diagnosticLog();
+}
+
+// A headless engine as a process over its own folder, linked in advance.
+class Node {
+public:
+    Node(const fs::path& root, const QString& endpoint) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(SYNC_NODE, {QString::fromStdString(root.string()), endpoint});
+        process_.waitForStarted();
+    }
+    ~Node() {
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // Waits for a status line of the node that starts with the text.
+    bool reports(const std::string& start, int milliseconds) {
+        return waitFor([&] {
+            output_ += process_.readAllStandardOutput().toStdString();
+            const bool found = output_.find("\nstatus " + start) != std::string::npos || output_.rfind("status " + start, 0) == 0;
+            if (found) output_.clear();
+            return found;
+        }, milliseconds);
+    }
+
+private:
+    QProcess process_;
+    std::string output_;
+};
+
+void seedLink(const fs::path& root, const std::string& key, const char* side) {
+    fs::create_directories(root);
+    writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    writeText(root / "vinculos-unificados.json",
+              core::compactJson(core::Json::array({{{"link", key}, {"side", side}, {"usage", "commercial"}, {"profile", "Loja"}}})));
+    writeText(root / ".sync-mesh.json", core::compactJson(core::Json{{"device", core::newRandomId()}, {"seed", core::newRandomId()}}));
+}
+
+TEST(WebRtcSync, AFrozenPeerIsGivenUpAndMetAgainWhenItRuns) {
+    qtApp();
+    RelayProgram relay;
+    const fs::path a = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
+    const fs::path b = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
+    const std::string key = core::newRandomId();
+    seedLink(a, key, "a");
+    seedLink(b, key, "b");
+    {
+        Node nodeA(a, relay.endpoint());
+        Node nodeB(b, relay.endpoint());
+        ASSERT_TRUE(nodeA.reports("1 ", 30000));
+
+        // B stops answering without closing anything; A has a record to send.
+        nodeB.signal(SIGSTOP);
+        const std::string name = "lancamento-" + core::newRandomId() + ".json";
+        writeText(a / name, core::compactJson(core::Json{{"description", "while frozen"}, {"amount", 5}, {"isIncome", false},
+                                                        {"date", "2026-06-01T00:00:00.000Z"}, {"wifiRevision", 1}}));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(nodeA.reports("0 A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede.", 45000));
+        EXPECT_LT(clock.elapsed(), 40000);
+
+        nodeB.signal(SIGCONT);
+        EXPECT_TRUE(waitFor([&] { return fs::exists(b / name); }, 60000));
+    }
+    std::error_code ignored;
+    fs::remove_all(a, ignored);
+    fs::remove_all(b, ignored);
 }
 
 } // namespace
