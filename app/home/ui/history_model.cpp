@@ -180,7 +180,7 @@ QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         for (auto [present, text] : {std::pair{shape.delivery, &outline.delivery}, {shape.settlement, &outline.settlement},
                                      {shape.account, &outline.account}, {shape.complete, &outline.complete},
                                      {shape.asset, &outline.asset}}) {
-            if (present) *text = "-";
+            if (present) text->assign(1, 'x');
         }
         found = heights_.emplace(key, geometry(QRect(0, 0, width, 0), outline, option.font).height).first;
     }
