@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <QFont>
 #include <QStyledItemDelegate>
@@ -60,6 +61,10 @@ struct RowGeometry {
     QRect edit;
     QRect remove;
     int height = 0;
+
+    QRect rectOf(RowAction action) const;
+    // The row's buttons in reading order (top to bottom, left to right).
+    std::vector<RowAction> buttons() const;
 };
 
 // Paints one entry per row (no widgets) and reports clicks on its buttons.

@@ -123,6 +123,58 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         funnel(p);
         p.drawLine(QPointF(3, 3), QPointF(21, 21));
         break;
+    case ProgramIcon::dashboard:
+        p.drawRoundedRect(QRectF(3, 3, 8, 10), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 3, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3, 15, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 11, 8, 10), 1.5, 1.5);
+        break;
+    case ProgramIcon::receipt: {
+        QPainterPath path;
+        path.moveTo(5, 2.5);
+        path.lineTo(19, 2.5);
+        path.lineTo(19, 21.5);
+        path.lineTo(16.7, 20);
+        path.lineTo(14.3, 21.5);
+        path.lineTo(12, 20);
+        path.lineTo(9.7, 21.5);
+        path.lineTo(7.3, 20);
+        path.lineTo(5, 21.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
+        p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(13, 15.5));
+        break;
+    }
+    case ProgramIcon::settings:
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, -7), QPointF(0, -9.5));
+            p.restore();
+        }
+        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        p.drawEllipse(QPointF(12, 12), 2.6, 2.6);
+        break;
+    case ProgramIcon::info:
+        p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(12, 7.5), 1.2, 1.2);
+        break;
+    case ProgramIcon::back:
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(4, 12), QPointF(11, 5));
+        p.drawLine(QPointF(4, 12), QPointF(11, 19));
+        break;
+    case ProgramIcon::save:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        p.drawRect(QRectF(7.5, 3.5, 8, 5.5));
+        p.drawEllipse(QPointF(12, 14.5), 2.6, 2.6);
+        break;
     }
 }
 

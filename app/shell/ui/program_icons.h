@@ -23,12 +23,20 @@ enum class ProgramIcon {
     transfer, // two arrows, one each way
     filter,
     filterOff,
+    dashboard, // four panels
+    receipt,   // a receipt with a torn edge
+    settings,  // a gear
+    info,
+    back,      // an arrow to the left
+    save,      // a floppy disk
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::client, ProgramIcon::storefront, ProgramIcon::menu,     ProgramIcon::pencil,
     ProgramIcon::bin,    ProgramIcon::search,     ProgramIcon::add,      ProgramIcon::addPhoto,
     ProgramIcon::calendar, ProgramIcon::transfer, ProgramIcon::filter,   ProgramIcon::filterOff,
+    ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::settings, ProgramIcon::info,
+    ProgramIcon::back,     ProgramIcon::save,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays
