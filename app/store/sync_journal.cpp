@@ -113,7 +113,7 @@ JournalCache& refreshed(const fs::path& folder, const std::string& name) {
 }
 
 #ifndef _WIN32
-void appendDurably(const fs::path& path, std::uintmax_t at, std::string_view text, std::uint64_t& node) {
+void append(const fs::path& path, std::uintmax_t at, std::string_view text, Flush flush, std::uint64_t& node) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
     struct stat info {};
@@ -129,15 +129,15 @@ void appendDurably(const fs::path& path, std::uintmax_t at, std::string_view tex
         ok = n > 0;
         if (ok) written += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fdatasync(fd) == 0;
+    ok = ok && (flush == Flush::later || ::fdatasync(fd) == 0);
     const int reason = errno;
     ::close(fd);
     if (!ok) throw core::FileSystemException("Cannot write file", path.string(), std::strerror(reason));
     node = static_cast<std::uint64_t>(info.st_ino);
-    if (created) syncFolder(path.parent_path());
+    if (created && flush == Flush::now) syncFolder(path.parent_path());
 }
 #else
-void appendDurably(const fs::path& path, std::uintmax_t at, std::string_view text, std::uint64_t& node) {
+void append(const fs::path& path, std::uintmax_t at, std::string_view text, Flush, std::uint64_t& node) {
     std::error_code error;
     if (fs::exists(path, error) && fs::file_size(path, error) != at) fs::resize_file(path, at, error);
     std::ofstream out(path, std::ios::binary | std::ios::app);
@@ -199,7 +199,8 @@ const JournaledObject& readJournaled(const fs::path& folder, const std::string& 
     return refreshed(folder, name).value;
 }
 
-void writeMembers(const fs::path& folder, const std::string& name, const std::vector<MemberChange>& changes) {
+void writeMembers(const fs::path& folder, const std::string& name, const std::vector<MemberChange>& changes,
+                  Flush flush) {
     if (changes.empty()) return;
     JournalCache& cache = refreshed(folder, name);
     std::string text;
@@ -207,7 +208,7 @@ void writeMembers(const fs::path& folder, const std::string& name, const std::ve
         text += core::compactJson(core::Json::array({key, value}));
         text += '\n';
     }
-    appendDurably(folder / journalName(name), cache.applied, text, cache.journalNode);
+    append(folder / journalName(name), cache.applied, text, flush, cache.journalNode);
     for (const auto& [key, value] : changes) cache.value.set(key, value);
     cache.applied += text.size();
     if (cache.applied > std::max(kMinimumFold, cache.base ? cache.base->size : 0)) foldJournal(folder, name);

@@ -60,10 +60,15 @@ using MemberChange = std::pair<std::string, core::Json>;
 // read again only as far as the file or its journal changed since the last
 // call. The reference stays valid until the next call for the same file.
 const JournaledObject& readJournaled(const std::filesystem::path& folder, const std::string& name);
-// Appends the changed members to the journal (flushed before it returns)
-// and folds the journal into the file once it is larger than the file.
+// Whether an appended line is flushed to the disk before the call returns.
+// An acknowledgement may go unflushed: losing one to a power cut only makes
+// the record travel again and be acknowledged again.
+enum class Flush { now, later };
+
+// Appends the changed members to the journal and folds the journal into the
+// file once it is larger than the file.
 void writeMembers(const std::filesystem::path& folder, const std::string& name,
-                  const std::vector<MemberChange>& changes);
+                  const std::vector<MemberChange>& changes, Flush flush = Flush::now);
 // Writes the whole object as the file and removes the journal.
 void foldJournal(const std::filesystem::path& folder, const std::string& name);
 

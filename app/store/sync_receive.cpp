@@ -68,7 +68,7 @@ void confirmWifiRecord(const fs::path& folder, const std::string& link, const st
     const std::string file = wifiAckFile(link);
     const core::Json* known = readJournaled(folder, file).find(name);
     if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
-    writeMembers(folder, file, {{name, fingerprint}});
+    writeMembers(folder, file, {{name, fingerprint}}, Flush::later);
 }
 
 // An entry named after an earlier name of a contact takes the contact's

@@ -281,7 +281,7 @@ void SyncRepository::confirmSyncRecord(const std::string& link, const std::strin
         const fs::path folder = folder_.directory();
         const core::Json* known = readJournaled(folder, ackFile(link)).find(name);
         if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
-        writeMembers(folder, ackFile(link), {{name, fingerprint}});
+        writeMembers(folder, ackFile(link), {{name, fingerprint}}, Flush::later);
     });
 }
 
