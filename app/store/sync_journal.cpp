@@ -150,14 +150,24 @@ void append(const fs::path& path, std::uintmax_t at, std::string_view text, Flus
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const fs::path& path) {
 #ifndef _WIN32
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+namespace {
+
+FileStamp stampFrom(const struct stat& info) {
     return FileStamp{static_cast<std::uintmax_t>(info.st_size),
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
                      static_cast<std::uint64_t>(info.st_ino) ^ (static_cast<std::uint64_t>(info.st_ctim.tv_nsec) << 20),
                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+#endif
+
+std::optional<FileStamp> stampOf(const fs::path& path) {
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return stampFrom(info);
 #else
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
@@ -166,6 +176,29 @@ std::optional<FileStamp> stampOf(const fs::path& path) {
     if (error) return std::nullopt;
     return FileStamp{size, static_cast<std::int64_t>(time.time_since_epoch().count()), 0, 0};
 #endif
+}
+
+FolderStamps::FolderStamps(fs::path folder) : folder_(std::move(folder)) {
+#ifndef _WIN32
+    descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+FolderStamps::~FolderStamps() {
+#ifndef _WIN32
+    if (descriptor_ >= 0) ::close(descriptor_);
+#endif
+}
+
+std::optional<FileStamp> FolderStamps::of(const std::string& name) const {
+#ifndef _WIN32
+    if (descriptor_ >= 0) {
+        struct stat info {};
+        if (::fstatat(descriptor_, name.c_str(), &info, 0) != 0) return std::nullopt;
+        return stampFrom(info);
+    }
+#endif
+    return stampOf(folder_ / name);
 }
 
 std::string journalName(const std::string& name) { return name + kJournalSuffix; }

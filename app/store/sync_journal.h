@@ -36,6 +36,21 @@ struct FileStamp {
 };
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
+// Stamps of the files of one folder, looked up by name relative to the open
+// folder rather than by whole path.
+class FolderStamps {
+public:
+    explicit FolderStamps(std::filesystem::path folder);
+    ~FolderStamps();
+    FolderStamps(const FolderStamps&) = delete;
+    FolderStamps& operator=(const FolderStamps&) = delete;
+    std::optional<FileStamp> of(const std::string& name) const;
+
+private:
+    std::filesystem::path folder_;
+    int descriptor_ = -1;
+};
+
 std::string journalName(const std::string& name);
 // True for "<file>.journal", naming the file it belongs to.
 std::optional<std::string> journalTarget(std::string_view name);

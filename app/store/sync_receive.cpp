@@ -194,6 +194,7 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 bool SyncRepository::receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
                                        const std::optional<std::string>& platform) const {
+    requireLinkKey(link);
     if (!isRecordFileName(name) || core::utf16Length(envelope) > kMaxEnvelope) throw Refusal("Registro inválido.");
     const core::Json decoded = core::parseObject(envelope);
     const std::string text = core::requireString(decoded, "contents");

@@ -60,10 +60,13 @@ struct KnownRecord {
     std::string fingerprint;
 };
 
+// Per data folder, by record name. A folder's own map is used only inside
+// its exclusive section; the mutex guards the outer map.
 std::mutex cacheMutex;
-std::unordered_map<std::string, KnownRecord>& knownRecords() {
-    static std::unordered_map<std::string, KnownRecord> records;
-    return records;
+std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folder) {
+    static std::map<std::string, std::unordered_map<std::string, KnownRecord>> folders;
+    std::lock_guard lock(cacheMutex);
+    return folders[folder.string()];
 }
 
 } // namespace
@@ -73,6 +76,8 @@ bool isLinkKey(std::string_view text) noexcept { return text.size() == 32 && cor
 void requireLinkKey(const std::string& link) {
     if (!isLinkKey(link)) throw core::ArgumentError("Invalid argument", link);
 }
+
+std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
 
 bool isJournaledStateName(std::string_view name) noexcept {
     if (name == kStateFile) return true;
@@ -153,7 +158,6 @@ using namespace sync_files;
 
 namespace {
 
-std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
 
 std::vector<std::string> recordNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -223,32 +227,29 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         const fs::path folder = folder_.directory();
         const JournaledObject& acks = readJournaled(folder, ackFile(link));
         MemberEdit state(folder, kStateFile);
+        std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+        const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
         try {
             for (const std::string& name : recordNames(folder)) {
                 if (offers.size() >= count) break;
-                const fs::path path = folder / name;
-                const std::optional<FileStamp> stamp = stampOf(path);
+                const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;
                 std::string envelope;
                 if (stamp) {
                     const core::Json* entry = state.find(name);
-                    std::lock_guard lock(cacheMutex);
-                    auto known = knownRecords().find(path.string());
-                    if (entry != nullptr && known != knownRecords().end() && known->second.stamp == *stamp &&
-                        known->second.entry == *entry) {
-                        fingerprint = known->second.fingerprint;
+                    auto last = known.find(name);
+                    if (entry != nullptr && last != known.end() && last->second.stamp == *stamp &&
+                        last->second.entry == *entry) {
+                        fingerprint = last->second.fingerprint;
                     }
                 }
                 if (fingerprint.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(path));
+                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
                     core::Json version = recordVersion(name, canonical, state);
                     envelope = envelopeText(canonical, version);
                     fingerprint = core::wifiFingerprint(envelope);
-                    if (stamp) {
-                        std::lock_guard lock(cacheMutex);
-                        knownRecords()[path.string()] = {*stamp, std::move(version), fingerprint};
-                    }
+                    if (stamp) known[name] = {*stamp, std::move(version), fingerprint};
                 }
                 const core::Json* acked = acks.find(name);
                 if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
@@ -256,7 +257,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                 }
                 if (skip && skip(name, fingerprint)) continue;
                 if (envelope.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(path));
+                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
                     envelope = envelopeText(canonical, recordVersion(name, canonical, state));
                 }
                 offers.push_back(SyncOffer{name, std::move(envelope)});

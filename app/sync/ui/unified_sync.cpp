@@ -24,7 +24,7 @@ constexpr int kResendMs = 5000;
 constexpr int kReadyMs = 15000;
 constexpr int kDirectMs = 25000;
 constexpr int kInviteMs = 300000;
-constexpr std::size_t kWindow = 16;
+constexpr std::size_t kWindow = 64;
 constexpr std::size_t kMaxEvents = 240;
 
 RazEvudo::DraftPublisher& draftPublisher() {
