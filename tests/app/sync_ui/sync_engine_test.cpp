@@ -88,6 +88,12 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     EXPECT_TRUE(a.engine.linkedDevices().empty());
     EXPECT_TRUE(a.engine.mesh().isRemoved(b.engine.deviceId()));
     EXPECT_TRUE(a.ledger.sync().readSyncLinks(true).empty());
+
+    // Closed, the engine leaves the version history whole in its file.
+    a.engine.dispose();
+    for (const auto& item : fs::directory_iterator(a.root)) EXPECT_NE(item.path().extension(), ".journal");
+    const core::Json state = core::parseObject(readText(a.root / ".sync-state.json"));
+    for (const std::string& name : recordNames(a.root)) EXPECT_NE(core::find(state, name), nullptr) << name;
 }
 
 TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {
