@@ -1,6 +1,8 @@
 // Device sync on loopback: two engines in this process, each over its own
 // data folder, linked through a relay on 127.0.0.1 over their direct
-// channel.
+// channel (the engine's default transport; TOLVEK_SYNC_TRANSPORT=local for
+// the local socket). Run it with TMPDIR on a real disk for the figures with
+// durable writes, on a memory file system for the engine's own cost.
 // - BM_StoreWrites: the receiving side's floor, every record written once
 //   through the store's durable replace; read the exchange against it.
 // - BM_ExchangeBothWays: small records written half on each device, until
