@@ -23,6 +23,7 @@
 #include "app/store/file_lock.h"
 #include "app/store/crash_leftovers.h"
 #include "app/store/plain_files.h"
+#include "app/store/sync_files.h"
 #include "core/crypto.h"
 #include "core/sha256_stream.h"
 #include "core/errors.h"
@@ -40,13 +41,10 @@ constexpr const char* kLastBackupFingerprint = ".last-backup-fingerprint";
 constexpr const char* kRecoveryBackup = ".pre-restore.rovezidurera";
 constexpr const char* kVehicleOperation = ".vehicle-operation";
 
-// ".sync-state.json" and the per-peer sent-record files.
+// ".sync-state.json" and the per-peer sent-record files, with their journals.
 bool isSyncStateName(std::string_view name) noexcept {
-    if (name == ".sync-state.json") return true;
-    for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
-        if (isHexRecordName(name, prefix)) return true;
-    }
-    return false;
+    const std::optional<std::string> target = sync_files::journalTarget(name);
+    return sync_files::isJournaledStateName(target ? std::string_view(*target) : name);
 }
 
 // A small state file of the root or a generation; anything but a plain file

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/store/sync_journal.h"
 #include "core/json.h"
 
 // The sync state files of a data folder, for the store's sync modules only.
@@ -21,17 +22,17 @@ bool isLinkKey(std::string_view text) noexcept;
 // Throws core::ArgumentError carrying the value unless it is a link key.
 void requireLinkKey(const std::string& link);
 
-// A JSON object file, or an empty object when absent. Parsed files are kept
-// while their size, time and identity stay the same, so the large state and
-// acknowledgement files are not parsed again on every pulse.
-core::Json readObjectFile(const std::filesystem::path& path);
-void writeObjectFile(const std::filesystem::path& folder, const std::string& name, const core::Json& value);
+// The sync files kept with a journal: the version history and the
+// acknowledgement files of every link.
+bool isJournaledStateName(std::string_view name) noexcept;
+// The acknowledgement file of a link.
+std::string ackFile(const std::string& link);
 // Written readable by the owner only: the link keys and the mesh seed.
 void writeSecretFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
 
-// The version entry of a record, recorded in the state (which is then
-// marked changed) when its content is new.
-core::Json recordVersion(const std::string& name, const std::string& canonical, core::Json& state, bool& changed);
+// The version entry of a record, recorded in the state when its content is
+// new.
+core::Json recordVersion(const std::string& name, const std::string& canonical, MemberEdit& state);
 std::string envelopeText(const std::string& canonical, const core::Json& version);
 
 } // namespace app::sync_files

@@ -58,8 +58,7 @@ bool deletedOf(const core::Json& record) { return core::boolAt(record, "wifiDele
 bool wasTransferredBeforeBidirectionalSync(const fs::path& folder, const std::string& link, const std::string& name) {
     std::error_code error;
     if (fs::exists(folder / ("recebido-wifi-" + name), error)) return true;
-    const core::Json acks = readObjectFile(folder / wifiAckFile(link));
-    const core::Json* value = core::find(acks, name);
+    const core::Json* value = readJournaled(folder, wifiAckFile(link)).find(name);
     return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
@@ -67,11 +66,9 @@ void confirmWifiRecord(const fs::path& folder, const std::string& link, const st
                        const std::string& fingerprint) {
     if (!SyncRepository::isWifiRecordId(name)) throw core::ArgumentError("Invalid argument", name);
     const std::string file = wifiAckFile(link);
-    core::Json acks = readObjectFile(folder / file);
-    const core::Json* known = core::find(acks, name);
+    const core::Json* known = readJournaled(folder, file).find(name);
     if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
-    acks[name] = fingerprint;
-    writeObjectFile(folder, file, acks);
+    writeMembers(folder, file, {{name, fingerprint}}, Flush::later);
 }
 
 // An entry named after an earlier name of a contact takes the contact's
@@ -197,6 +194,7 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 bool SyncRepository::receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
                                        const std::optional<std::string>& platform) const {
+    requireLinkKey(link);
     if (!isRecordFileName(name) || core::utf16Length(envelope) > kMaxEnvelope) throw Refusal("Registro inválido.");
     const core::Json decoded = core::parseObject(envelope);
     const std::string text = core::requireString(decoded, "contents");
@@ -217,14 +215,13 @@ bool SyncRepository::receiveSyncRecord(const std::string& link, const std::strin
     return folder_.exclusive([&] {
         const fs::path directory = folder_.directory();
         const fs::path path = directory / name;
-        core::Json state = readObjectFile(directory / kStateFile);
-        bool stateChanged = false;
+        MemberEdit state(directory, kStateFile);
         std::error_code error;
         std::optional<std::string> local;
         core::Json version;
         if (fs::exists(path, error)) {
             local = canonicalText(RecordFolder::readText(path));
-            version = recordVersion(name, *local, state, stateChanged);
+            version = recordVersion(name, *local, state);
         }
         const std::string incomingHash = core::wifiFingerprint(text);
         const std::string localHash = local ? version["hash"].get<std::string>() : std::string();
@@ -275,8 +272,8 @@ bool SyncRepository::receiveSyncRecord(const std::string& link, const std::strin
         entry["hash"] = storedHash;
         entry["parents"] = kept;
         entry["revision"] = std::max(*incomingRevision, localRevision);
-        state[name] = std::move(entry);
-        writeObjectFile(directory, kStateFile, state);
+        state.set(name, std::move(entry));
+        state.write();
         return !local || stored != *local;
     });
 }

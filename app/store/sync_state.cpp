@@ -52,54 +52,21 @@ namespace {
 
 constexpr std::size_t kMaxParents = 128;
 
-// What tells a file apart from its earlier contents without reading it. A
-// replaced file is a new file (rename over the target), so its identity
-// changes along with its time.
-struct Stamp {
-    std::uintmax_t size = 0;
-    std::int64_t modified = 0;
-    std::uint64_t identity = 0;
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-std::optional<Stamp> stampOf(const fs::path& path) {
-#ifndef _WIN32
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return Stamp{static_cast<std::uintmax_t>(info.st_size),
-                 static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                 static_cast<std::uint64_t>(info.st_ino) ^ (static_cast<std::uint64_t>(info.st_ctim.tv_nsec) << 20)};
-#else
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) return std::nullopt;
-    const auto time = fs::last_write_time(path, error);
-    if (error) return std::nullopt;
-    return Stamp{size, static_cast<std::int64_t>(time.time_since_epoch().count()), 0};
-#endif
-}
-
-struct ParsedFile {
-    Stamp stamp;
-    core::Json value;
-};
-
-// What a record file's last reading gave: its version hash, and the
-// envelope fingerprint for one version entry.
+// What a record file's last reading gave: its version entry, and the
+// envelope fingerprint for that entry.
 struct KnownRecord {
-    Stamp stamp;
-    std::string entry;
+    FileStamp stamp;
+    core::Json entry;
     std::string fingerprint;
 };
 
+// Per data folder, by record name. A folder's own map is used only inside
+// its exclusive section; the mutex guards the outer map.
 std::mutex cacheMutex;
-std::map<std::string, ParsedFile>& parsedFiles() {
-    static std::map<std::string, ParsedFile> files;
-    return files;
-}
-std::map<std::string, KnownRecord>& knownRecords() {
-    static std::map<std::string, KnownRecord> records;
-    return records;
+std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folder) {
+    static std::map<std::string, std::unordered_map<std::string, KnownRecord>> folders;
+    std::lock_guard lock(cacheMutex);
+    return folders[folder.string()];
 }
 
 } // namespace
@@ -110,27 +77,14 @@ void requireLinkKey(const std::string& link) {
     if (!isLinkKey(link)) throw core::ArgumentError("Invalid argument", link);
 }
 
-core::Json readObjectFile(const fs::path& path) {
-    const std::optional<Stamp> stamp = stampOf(path);
-    if (!stamp) return core::Json::object();
-    {
-        std::lock_guard lock(cacheMutex);
-        auto found = parsedFiles().find(path.string());
-        if (found != parsedFiles().end() && found->second.stamp == *stamp) return found->second.value;
-    }
-    core::Json value = core::parseObject(RecordFolder::readText(path));
-    std::lock_guard lock(cacheMutex);
-    parsedFiles()[path.string()] = {*stamp, value};
-    return value;
-}
+std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
 
-void writeObjectFile(const fs::path& folder, const std::string& name, const core::Json& value) {
-    RecordFolder::replaceFile(folder, name, core::compactJson(value));
-    const fs::path path = folder / name;
-    const std::optional<Stamp> stamp = stampOf(path);
-    std::lock_guard lock(cacheMutex);
-    if (stamp) parsedFiles()[path.string()] = {*stamp, value};
-    else parsedFiles().erase(path.string());
+bool isJournaledStateName(std::string_view name) noexcept {
+    if (name == kStateFile) return true;
+    for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
+        if (isHexRecordName(name, prefix)) return true;
+    }
+    return false;
 }
 
 void writeSecretFile(const fs::path& folder, const std::string& name, std::string_view text) {
@@ -162,9 +116,9 @@ void writeSecretFile(const fs::path& folder, const std::string& name, std::strin
 #endif
 }
 
-core::Json recordVersion(const std::string& name, const std::string& canonical, core::Json& state, bool& changed) {
+core::Json recordVersion(const std::string& name, const std::string& canonical, MemberEdit& state) {
     const std::string hash = core::wifiFingerprint(canonical);
-    const core::Json* old = core::find(state, name);
+    const core::Json* old = state.find(name);
     if (old != nullptr && core::stringAt(*old, "hash") == hash) return *old;
 
     std::vector<std::string> parents;
@@ -186,8 +140,7 @@ core::Json recordVersion(const std::string& name, const std::string& canonical, 
     entry["hash"] = hash;
     entry["parents"] = parents;
     entry["revision"] = core::DateTime::nowUtc().microsecondsSinceEpoch();
-    state[name] = entry;
-    changed = true;
+    state.set(name, entry);
     return entry;
 }
 
@@ -205,21 +158,6 @@ using namespace sync_files;
 
 namespace {
 
-std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
-
-// Member lookups of the ordered objects are linear; one pass over a folder
-// looks every record up once, through this index.
-std::unordered_map<std::string, const core::Json*> indexOf(const core::Json& object) {
-    std::unordered_map<std::string, const core::Json*> index;
-    index.reserve(object.size());
-    for (const auto& item : object.items()) index.emplace(item.key(), &item.value());
-    return index;
-}
-
-const core::Json* lookup(const std::unordered_map<std::string, const core::Json*>& index, const std::string& key) {
-    auto found = index.find(key);
-    return found == index.end() ? nullptr : found->second;
-}
 
 std::vector<std::string> recordNames(const fs::path& folder) {
     std::vector<std::string> names;
@@ -287,52 +225,49 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
     return folder_.exclusive([&] {
         ContactRepository(folder_).migrateContacts();
         const fs::path folder = folder_.directory();
-        const core::Json acks = readObjectFile(folder / ackFile(link));
-        core::Json state = readObjectFile(folder / kStateFile);
-        const std::vector<std::string> names = recordNames(folder);
-        // Room for every record's entry, so that adding one moves none of
-        // the others (the index holds their addresses).
-        state.get_ref<core::Json::object_t&>().reserve(state.size() + names.size());
-        const auto ackIndex = indexOf(acks);
-        auto stateIndex = indexOf(state);
-        bool changed = false;
+        const JournaledObject& acks = readJournaled(folder, ackFile(link));
+        MemberEdit state(folder, kStateFile);
+        std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+        const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
-        for (const std::string& name : names) {
-            if (offers.size() >= count) break;
-            const fs::path path = folder / name;
-            const std::optional<Stamp> stamp = stampOf(path);
-            std::string fingerprint;
-            std::string envelope;
-            if (stamp) {
-                const core::Json* entry = lookup(stateIndex, name);
-                std::lock_guard lock(cacheMutex);
-                auto known = knownRecords().find(path.string());
-                if (entry != nullptr && known != knownRecords().end() && known->second.stamp == *stamp &&
-                    known->second.entry == core::compactJson(*entry)) {
-                    fingerprint = known->second.fingerprint;
-                }
-            }
-            if (fingerprint.empty()) {
-                const std::string canonical = canonicalText(RecordFolder::readText(path));
-                const core::Json version = recordVersion(name, canonical, state, changed);
-                if (const core::Json* stored = core::find(state, name)) stateIndex[name] = stored;
-                envelope = envelopeText(canonical, version);
-                fingerprint = core::wifiFingerprint(envelope);
+        try {
+            for (const std::string& name : recordNames(folder)) {
+                if (offers.size() >= count) break;
+                const std::optional<FileStamp> stamp = stamps.of(name);
+                std::string fingerprint;
+                std::string envelope;
                 if (stamp) {
-                    std::lock_guard lock(cacheMutex);
-                    knownRecords()[path.string()] = {*stamp, core::compactJson(version), fingerprint};
+                    const core::Json* entry = state.find(name);
+                    auto last = known.find(name);
+                    if (entry != nullptr && last != known.end() && last->second.stamp == *stamp &&
+                        last->second.entry == *entry) {
+                        fingerprint = last->second.fingerprint;
+                    }
                 }
+                if (fingerprint.empty()) {
+                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    core::Json version = recordVersion(name, canonical, state);
+                    envelope = envelopeText(canonical, version);
+                    fingerprint = core::wifiFingerprint(envelope);
+                    if (stamp) known[name] = {*stamp, std::move(version), fingerprint};
+                }
+                const core::Json* acked = acks.find(name);
+                if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
+                    continue;
+                }
+                if (skip && skip(name, fingerprint)) continue;
+                if (envelope.empty()) {
+                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    envelope = envelopeText(canonical, recordVersion(name, canonical, state));
+                }
+                offers.push_back(SyncOffer{name, std::move(envelope)});
             }
-            const core::Json* acked = lookup(ackIndex, name);
-            if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) continue;
-            if (skip && skip(name, fingerprint)) continue;
-            if (envelope.empty()) {
-                const std::string canonical = canonicalText(RecordFolder::readText(path));
-                envelope = envelopeText(canonical, recordVersion(name, canonical, state, changed));
-            }
-            offers.push_back(SyncOffer{name, std::move(envelope)});
+        } catch (...) {
+            // Versions recorded before the failure stay recorded.
+            state.write();
+            throw;
         }
-        if (changed) writeObjectFile(folder, kStateFile, state);
+        state.write();
         return offers;
     });
 }
@@ -345,9 +280,23 @@ void SyncRepository::confirmSyncRecord(const std::string& link, const std::strin
     }
     folder_.exclusive([&] {
         const fs::path folder = folder_.directory();
-        core::Json acks = readObjectFile(folder / ackFile(link));
-        acks[name] = fingerprint;
-        writeObjectFile(folder, ackFile(link), acks);
+        const core::Json* known = readJournaled(folder, ackFile(link)).find(name);
+        if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
+        writeMembers(folder, ackFile(link), {{name, fingerprint}}, Flush::later);
+    });
+}
+
+void SyncRepository::foldSyncJournals() const {
+    folder_.exclusive([&] {
+        const fs::path folder = folder_.directory();
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) return;
+        std::vector<std::string> targets;
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            const std::optional<std::string> target = journalTarget(item.path().filename().string());
+            if (target && isJournaledStateName(*target)) targets.push_back(*target);
+        }
+        for (const std::string& target : targets) foldJournal(folder, target);
     });
 }
 

@@ -44,7 +44,8 @@ struct SyncConflict {
 // Every public call runs inside the folder's exclusive section. The version
 // history is kept incremental: a record is read and hashed again only when
 // its file changed (size, time or file identity), so a fully acknowledged
-// link costs a listing of the folder.
+// link costs a listing of the folder, and the version history and the
+// acknowledgements grow by journal lines rather than by rewrites.
 class SyncRepository {
 public:
     explicit SyncRepository(const RecordFolder& folder) : folder_(folder) {}
@@ -58,6 +59,9 @@ public:
     // several records in flight.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
+    // Writes the journaled sync files whole and drops their journals, as
+    // the engine does when it closes.
+    void foldSyncJournals() const;
 
     void addSyncLink(const SyncLink& link) const;
     static SyncLink validateSyncLink(SyncLink link);

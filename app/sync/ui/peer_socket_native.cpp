@@ -19,6 +19,14 @@ QString tokenOf(const QString& description) {
     return isHex32(token.toStdString()) ? token : QString();
 }
 
+// Frames are small and answered one by one: without this each one may wait
+// for the peer's delayed acknowledgement of the one before.
+void lowDelay(QObject& owner) {
+    for (QAbstractSocket* transport : owner.findChildren<QAbstractSocket*>()) {
+        transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QWebSocket> openPeerSocket(const QUrl& url) {
@@ -57,6 +65,7 @@ QString PeerChannel::listen() {
     server_->setMaxPendingConnections(4);
     server_->listen(QHostAddress::AnyIPv4, 0);
     connect(server_.get(), &QWebSocketServer::newConnection, this, [this] {
+        lowDelay(*server_);
         while (QWebSocket* incoming = server_->nextPendingConnection()) {
             if (socket_ != nullptr) {
                 incoming->deleteLater();
@@ -127,6 +136,7 @@ void PeerChannel::tryNext() {
 void PeerChannel::adopt(QWebSocket* socket) {
     socket_ = socket;
     socket_->setMaxAllowedIncomingMessageSize(32 * 1024 * 1024);
+    lowDelay(*socket_);
     open_ = true;
     connect(socket_, &QWebSocket::textMessageReceived, this, &PeerChannel::message);
     connect(socket_, &QWebSocket::disconnected, this, [this] {

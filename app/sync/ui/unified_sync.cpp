@@ -26,7 +26,7 @@ constexpr int kSilenceMs = 20000;
 constexpr int kReadyMs = 15000;
 constexpr int kDirectMs = 25000;
 constexpr int kInviteMs = 300000;
-constexpr std::size_t kWindow = 16;
+constexpr std::size_t kWindow = 64;
 constexpr std::size_t kMaxEvents = 240;
 
 RazEvudo::DraftPublisher& draftPublisher() {
@@ -102,6 +102,9 @@ void PeerSession::cleanup() {
     remoteDescription_ = false;
     pendingCandidates_.clear();
     fragments_.clear();
+    inbox_.clear();
+    waiting_ = false;
+    ++chain_;
 }
 
 void PeerSession::connectPeer() {
@@ -333,10 +336,36 @@ bool PeerSession::send(const core::Json& frame) {
     return raw(cipher_->seal(frame));
 }
 
+template <class R>
+void PeerSession::withStore(std::function<R(Ledger&)> call, std::function<void(StoreOutcome<R>)> then) {
+    waiting_ = true;
+    const int chain = chain_;
+    pilot_.store().run<R>(this, std::move(call), [this, chain, then = std::move(then)](StoreOutcome<R> outcome) {
+        if (chain != chain_) return;
+        waiting_ = false;
+        if (closed_) return;
+        then(std::move(outcome));
+        drain();
+    });
+}
+
 void PeerSession::received(const std::string& text) {
     lastHeard_.start();
+    inbox_.push_back(text);
+    drain();
+}
+
+void PeerSession::drain() {
+    while (!waiting_ && !closed_ && !inbox_.empty()) {
+        const std::string text = std::move(inbox_.front());
+        inbox_.pop_front();
+        guarded([&] { apply(text); });
+    }
+}
+
+void PeerSession::guarded(const std::function<void()>& step) {
     try {
-        apply(text);
+        step();
     } catch (const IgnoredFrame& ignored) {
         log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")");
     } catch (const core::TypeError& error) {
@@ -368,10 +397,16 @@ void PeerSession::apply(const std::string& text) {
     const std::string innerKind = core::stringAt(inner, "kind").value_or("");
     if (innerKind == "hello") {
         encryptedHello(inner);
+        finishFrame();
     } else {
         if (!authenticated_) throw IgnoredFrame("nao-autenticado");
         innerFrame(inner);
     }
+}
+
+// Every frame that was taken ends here, at once or once its store call
+// answered.
+void PeerSession::finishFrame() {
     pulse();
     pilot_.refreshStatus();
 }
@@ -489,53 +524,92 @@ void PeerSession::innerFrame(const core::Json& frame) {
     if (kind == "mesh") {
         pilot_.mergeMesh(*this, frame);
     } else if (kind == "record") {
-        peerIdle_ = idleSent_ = false;
-        const std::string id = core::requireString(frame, "id");
-        const std::string contents = core::requireString(frame, "contents");
-        const std::string fingerprint = core::wifiFingerprint(contents);
-        bool changed = false;
-        try {
-            changed = pilot_.ledger().sync().receiveSyncRecord(
-                key, id, contents, pilot_.memberPlatform(linkValue(*link_, "remote")));
-        } catch (const core::FormatException& refusal) {
-            // One record that cannot be taken must not hold up the others:
-            // the sender skips it until it changes.
-            log(app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()}));
-            refusal_ = app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()});
-            send({{"kind", "refused"}, {"id", id}, {"fingerprint", fingerprint}, {"reason", refusal.message()}});
-            return;
-        }
-        if (closed_) return;
-        send({{"kind", "ack"}, {"id", id}, {"fingerprint", fingerprint}});
-        if (changed) {
-            idleSent_ = false;
-            pilot_.changedData();
-            log(app::tr("Registro recebido e salvo."));
-        }
+        receiveRecord(frame, key);
+        return;
     } else if (kind == "ack" || kind == "refused") {
-        const std::optional<std::string> id = core::stringAt(frame, "id");
-        const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
-        auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
-            return item.offer.name == id && item.fingerprint == fingerprint;
-        });
-        if (match == pending_.end()) return;
-        if (kind == "ack") {
-            pilot_.ledger().sync().confirmSyncRecord(key, *id, *fingerprint);
-            log(app::tr("Gravação confirmada pelo outro aparelho."));
-        } else {
-            refused_[*id] = *fingerprint;
-            const std::string reason = core::stringAt(frame, "reason").value_or("");
-            refusal_ = app::tr("Registro recusado: {0} ({1}).", {*id, core::cutUtf16(reason, 200)});
-            log(*refusal_);
-        }
-        pending_.erase(match);
+        acknowledged(kind, frame, key);
+        return;
     } else if (kind == "idle") {
         peerIdle_ = true;
     }
+    finishFrame();
+}
+
+void PeerSession::receiveRecord(const core::Json& frame, const std::string& key) {
+    peerIdle_ = idleSent_ = false;
+    const std::string id = core::requireString(frame, "id");
+    const std::string contents = core::requireString(frame, "contents");
+    const std::string fingerprint = core::wifiFingerprint(contents);
+    const std::optional<std::string> platform = pilot_.memberPlatform(linkValue(*link_, "remote"));
+    withStore<bool>(
+        [key, id, contents, platform](Ledger& ledger) {
+            return ledger.sync().receiveSyncRecord(key, id, contents, platform);
+        },
+        [this, id, fingerprint](StoreOutcome<bool> outcome) {
+            guarded([&] {
+                bool changed = false;
+                try {
+                    changed = outcome.get();
+                } catch (const core::FormatException& refusal) {
+                    // One record that cannot be taken must not hold up the
+                    // others: the sender skips it until it changes.
+                    log(app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()}));
+                    refusal_ = app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()});
+                    send({{"kind", "refused"}, {"id", id}, {"fingerprint", fingerprint}, {"reason", refusal.message()}});
+                    finishFrame();
+                    return;
+                }
+                send({{"kind", "ack"}, {"id", id}, {"fingerprint", fingerprint}});
+                if (changed) {
+                    idleSent_ = false;
+                    pilot_.changedData();
+                    log(app::tr("Registro recebido e salvo."));
+                }
+                finishFrame();
+            });
+        });
+}
+
+void PeerSession::acknowledged(const std::string& kind, const core::Json& frame, const std::string& key) {
+    const std::optional<std::string> id = core::stringAt(frame, "id");
+    const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
+    auto inFlight = [this, id, fingerprint] {
+        return std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+            return item.offer.name == id && item.fingerprint == fingerprint;
+        });
+    };
+    auto match = inFlight();
+    if (match == pending_.end()) {
+        finishFrame();
+        return;
+    }
+    if (kind == "refused") {
+        refused_[*id] = *fingerprint;
+        const std::string reason = core::stringAt(frame, "reason").value_or("");
+        refusal_ = app::tr("Registro recusado: {0} ({1}).", {*id, core::cutUtf16(reason, 200)});
+        log(*refusal_);
+        pending_.erase(match);
+        finishFrame();
+        return;
+    }
+    withStore<bool>(
+        [key, name = *id, print = *fingerprint](Ledger& ledger) {
+            ledger.sync().confirmSyncRecord(key, name, print);
+            return true;
+        },
+        [this, inFlight](StoreOutcome<bool> outcome) {
+            guarded([&] {
+                outcome.get();
+                log(app::tr("Gravação confirmada pelo outro aparelho."));
+                auto confirmed = inFlight();
+                if (confirmed != pending_.end()) pending_.erase(confirmed);
+                finishFrame();
+            });
+        });
 }
 
 void PeerSession::pulse() {
-    if (closed_ || pilot_.isDisposed() || !authenticated_ || pulsing_ || !link_) return;
+    if (closed_ || pilot_.isDisposed() || !authenticated_ || pulsing_ || waiting_ || !link_) return;
     pulsing_ = true;
     try {
         const std::string key = *linkValue(*link_, "link");
@@ -556,53 +630,72 @@ void PeerSession::pulse() {
             }
             sentAt_.start();
         } else if (pending_.size() < kWindow / 2) {
-            auto skip = [&](const std::string& name, const std::string& fingerprint) {
-                auto refused = refused_.find(name);
-                if (refused != refused_.end() && refused->second == fingerprint) return true;
-                return std::any_of(pending_.begin(), pending_.end(),
-                                   [&](const InFlight& item) { return item.offer.name == name; });
-            };
-            std::vector<SyncOffer> offers = pilot_.ledger().sync().nextSyncRecords(key, skip, kWindow - pending_.size());
-            if (closed_) {
-                pulsing_ = false;
-                return;
-            }
-            for (SyncOffer& offer : offers) {
-                peerIdle_ = idleSent_ = false;
-                const std::string fingerprint = core::wifiFingerprint(offer.envelope);
-                core::Json frame = {{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}};
-                bool sent = false;
-                try {
-                    sent = send(frame);
-                } catch (const core::FormatException& tooLarge) {
-                    // Too large for the channel: reported and skipped until it changes.
-                    refused_[offer.name] = fingerprint;
-                    refusal_ = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
-                    log(*refusal_);
-                    continue;
-                }
-                if (!sent) throw Refusal("Aguardando reconexão para transmitir.");
-                pending_.push_back({std::move(offer), fingerprint});
-                sentAt_.start();
-            }
-            if (pending_.empty() && !idleSent_) {
-                idleSent_ = true;
-                send({{"kind", "idle"}});
-            }
+            std::set<std::string> inFlight;
+            for (const InFlight& item : pending_) inFlight.insert(item.offer.name);
+            withStore<std::vector<SyncOffer>>(
+                [key, refused = refused_, inFlight, count = kWindow - pending_.size()](Ledger& ledger) {
+                    auto skip = [&](const std::string& name, const std::string& fingerprint) {
+                        auto found = refused.find(name);
+                        return (found != refused.end() && found->second == fingerprint) || inFlight.count(name) > 0;
+                    };
+                    return ledger.sync().nextSyncRecords(key, skip, count);
+                },
+                [this](StoreOutcome<std::vector<SyncOffer>> outcome) {
+                    pulsing_ = true;
+                    try {
+                        sendOffers(outcome.get());
+                    } catch (const std::exception& error) {
+                        pulseFailed(error);
+                    }
+                    pulsing_ = false;
+                });
+            pulsing_ = false;
+            return;
         }
         message_.reset();
         pilot_.refreshStatus();
     } catch (const std::exception& error) {
-        log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
-        message_ = dynamic_cast<const core::FormatException*>(&error)
-                       ? userMessage(error, "")
-                       : AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será retomada "
-                                           "automaticamente.",
-                                           "端末内データにアクセスできません。自動で同期を再開します。");
-        pilot_.refreshStatus();
-        pilot_.notify();
+        pulseFailed(error);
     }
     pulsing_ = false;
+}
+
+void PeerSession::sendOffers(std::vector<SyncOffer> offers) {
+    for (SyncOffer& offer : offers) {
+        peerIdle_ = idleSent_ = false;
+        const std::string fingerprint = core::wifiFingerprint(offer.envelope);
+        core::Json frame = {{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}};
+        bool sent = false;
+        try {
+            sent = send(frame);
+        } catch (const core::FormatException& tooLarge) {
+            // Too large for the channel: reported and skipped until it changes.
+            refused_[offer.name] = fingerprint;
+            refusal_ = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
+            log(*refusal_);
+            continue;
+        }
+        if (!sent) throw Refusal("Aguardando reconexão para transmitir.");
+        pending_.push_back({std::move(offer), fingerprint});
+        sentAt_.start();
+    }
+    if (pending_.empty() && !idleSent_) {
+        idleSent_ = true;
+        send({{"kind", "idle"}});
+    }
+    message_.reset();
+    pilot_.refreshStatus();
+}
+
+void PeerSession::pulseFailed(const std::exception& error) {
+    log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
+    message_ = dynamic_cast<const core::FormatException*>(&error)
+                   ? userMessage(error, "")
+                   : AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será retomada "
+                                       "automaticamente.",
+                                       "端末内データにアクセスできません。自動で同期を再開します。");
+    pilot_.refreshStatus();
+    pilot_.notify();
 }
 
 void PeerSession::failed(const std::string& text) {
@@ -641,7 +734,7 @@ void PeerSession::close() {
 // --- RazEvudo ----------------------------------------------------------------
 
 RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent)
-    : QObject(parent), ledger_(ledger), legacySideA_(legacySideA), endpoint_(std::move(endpoint)),
+    : QObject(parent), ledger_(ledger), legacySideA_(legacySideA), endpoint_(std::move(endpoint)), store_(ledger),
       status_(app::tr("Vincule seus aparelhos para sincronizar.")) {
     pulseTimer_.setInterval(kPulseMs);
     changeTimer_.setSingleShot(true);
@@ -678,15 +771,24 @@ void RazEvudo::enableAutomaticSync() {
 }
 
 void RazEvudo::loadPairing() {
-    const std::vector<SyncLink> links = ledger_.sync().readSyncLinks(legacySideA_);
-    const std::optional<core::Json> stored = ledger_.sync().readSyncMesh();
+    struct Stored {
+        std::vector<SyncLink> links;
+        std::optional<core::Json> mesh;
+        std::optional<Business> business;
+    };
+    // After every write queued before it.
+    const Stored read = store_.call<Stored>([legacySideA = legacySideA_](Ledger& ledger) {
+        return Stored{ledger.sync().readSyncLinks(legacySideA), ledger.sync().readSyncMesh(), ledger.readBusiness()};
+    });
+    const std::vector<SyncLink>& links = read.links;
+    const std::optional<core::Json>& stored = read.mesh;
     DeviceMesh loaded = DeviceMesh::fromJson(stored ? &*stored : nullptr);
     // Members learnt since the last save stay; the file adds to them.
     for (const auto& [id, value] : mesh_.members) {
         if (!loaded.member(id) && !loaded.isRemoved(id)) loaded.members.emplace_back(id, value);
     }
     mesh_ = std::move(loaded);
-    const std::optional<Business> business = ledger_.readBusiness();
+    const std::optional<Business>& business = read.business;
     mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", "windows"});
     saveMesh();
     // Sessions keep their link maps: the list takes the same objects back.
@@ -808,7 +910,10 @@ void RazEvudo::authenticated(PeerSession& session) {
     if (session.isClosed()) return;
     const SyncLink& link = *session.link();
     const bool meshLink = linkValue(link, "mesh") == "true";
-    if (!meshLink) ledger_.sync().addSyncLink(link);
+    if (!meshLink) {
+        store_.post([link](Ledger& ledger) { ledger.sync().addSyncLink(link); },
+                    [this](std::exception_ptr failure) { storeFailed(failure); });
+    }
     session.send(meshMessage());
     const std::optional<std::string> remote = linkValue(link, "remote");
     if (remote && meshLink) dropSessionsTo({*remote}, &session);
@@ -847,7 +952,8 @@ void RazEvudo::paired(PeerSession& session, SyncLink& link, const std::optional<
             saveMesh();
         }
     }
-    ledger_.sync().addSyncLink(link);
+    store_.post([saved = link](Ledger& ledger) { ledger.sync().addSyncLink(saved); },
+                [this](std::exception_ptr failure) { storeFailed(failure); });
     if (disposed_) return;
     const std::string key = *linkValue(link, "link");
     std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& l) { return linkValue(*l, "link") == key; });
@@ -875,7 +981,10 @@ void RazEvudo::mergeMesh(PeerSession& session, const core::Json& frame) {
         const std::optional<std::string> remote = linkValue(*link, "remote");
         if (remote && gone.count(*remote)) removedKeys.push_back(*linkValue(*link, "link"));
     }
-    for (const std::string& key : removedKeys) ledger_.sync().removeSyncLink(key, gone);
+    for (const std::string& key : removedKeys) {
+        store_.post([key, gone](Ledger& ledger) { ledger.sync().removeSyncLink(key, gone); },
+                    [this](std::exception_ptr failure) { storeFailed(failure); });
+    }
     dropSessionsTo(gone, nullptr);
     for (PeerSession* other : sessions()) {
         if (other->isAuthenticated()) other->send(meshMessage());
@@ -891,12 +1000,8 @@ void RazEvudo::ensureMesh() {
         const std::string key = mesh.pairKey(id);
         if (std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.first == key; })) continue;
         auto link = std::make_shared<SyncLink>(mesh.meshLink(id));
-        try {
-            ledger_.sync().addSyncLink(*link);
-        } catch (const std::exception& error) {
-            event(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
-            return;
-        }
+        store_.post([saved = *link](Ledger& ledger) { ledger.sync().addSyncLink(saved); },
+                    [this](std::exception_ptr failure) { storeFailed(failure); });
         if (mesh_.isRemoved(id)) continue;
         std::erase_if(links_, [&](const std::shared_ptr<SyncLink>& l) { return linkValue(*l, "remote") == id; });
         links_.push_back(link);
@@ -904,7 +1009,19 @@ void RazEvudo::ensureMesh() {
     }
 }
 
-void RazEvudo::saveMesh() { ledger_.sync().saveSyncMesh(mesh_.toJson()); }
+void RazEvudo::saveMesh() {
+    store_.post([mesh = mesh_.toJson()](Ledger& ledger) { ledger.sync().saveSyncMesh(mesh); },
+                [this](std::exception_ptr failure) { storeFailed(failure); });
+}
+
+void RazEvudo::storeFailed(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        event(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
+    }
+    refreshStatus();
+}
 
 std::optional<std::string> RazEvudo::memberPlatform(const std::optional<std::string>& id) const {
     if (!id) return std::nullopt;
@@ -990,14 +1107,18 @@ void RazEvudo::unlinkDevice(const std::string& linkKey) {
         const std::optional<std::string> remote = linkValue(*link, "remote");
         return linkValue(*link, "link") == linkKey || (remote && gone.count(*remote));
     });
-    ledger_.sync().removeSyncLink(linkKey, gone);
     if (!gone.empty()) {
         // A new seed under a newer epoch: the removed device keeps only keys
         // that no member uses any more.
         mesh_.seed = newSecret();
         ++mesh_.epoch;
     }
-    saveMesh();
+    // On the disk before the screen says the link is gone.
+    store_.call<bool>([linkKey, gone, mesh = mesh_.toJson()](Ledger& ledger) {
+        ledger.sync().removeSyncLink(linkKey, gone);
+        ledger.sync().saveSyncMesh(mesh);
+        return true;
+    });
     for (auto& session : closing) closeLater(std::move(session));
     for (PeerSession* other : sessions()) {
         if (other->isAuthenticated()) other->send(meshMessage());
@@ -1017,6 +1138,9 @@ void RazEvudo::dispose() {
     if (lifecycle_) disconnect(lifecycle_);
     for (auto& [key, session] : sessions_) session->close();
     if (pairingSession_) pairingSession_->close();
+    // What is queued still reaches the disk; the journals end folded.
+    store_.post([](Ledger& ledger) { ledger.sync().foldSyncJournals(); });
+    store_.stop();
 }
 
 } // namespace app::sync

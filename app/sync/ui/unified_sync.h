@@ -21,6 +21,7 @@
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/direct_transport.h"
 #include "app/sync/ui/peer_socket_native.h"
+#include "app/sync/ui/store_worker.h"
 
 namespace app::sync {
 
@@ -68,7 +69,18 @@ private:
     void sendHello();
     bool raw(const core::Json& frame);
     void received(const std::string& text);
+    void drain();
+    void guarded(const std::function<void()>& step);
     void apply(const std::string& text);
+    void finishFrame();
+    void receiveRecord(const core::Json& frame, const std::string& key);
+    void acknowledged(const std::string& kind, const core::Json& frame, const std::string& key);
+    void sendOffers(std::vector<SyncOffer> offers);
+    void pulseFailed(const std::exception& error);
+    // Runs a store call on the engine's worker; frames that arrive before its
+    // answer wait, so what goes out keeps the order of a synchronous call.
+    template <class R>
+    void withStore(std::function<R(Ledger&)> call, std::function<void(StoreOutcome<R>)> then);
     void plainFrame(const core::Json& frame);
     void encryptedHello(const core::Json& hello);
     void innerFrame(const core::Json& frame);
@@ -118,6 +130,11 @@ private:
         int mlineIndex = -1;
     };
     std::vector<RemoteCandidate> pendingCandidates_;
+    // Frames waiting while a store call runs; answers of calls made before
+    // the last reconnection are dropped.
+    std::deque<std::string> inbox_;
+    bool waiting_ = false;
+    int chain_ = 0;
 
     // Records in flight, oldest first, with when they were last sent.
     struct InFlight {
@@ -166,6 +183,7 @@ public:
     void event(const std::string& text);
 
     Ledger& ledger() { return ledger_; }
+    StoreWorker& store() { return store_; }
     bool legacySideA() const noexcept { return legacySideA_; }
     const QString& endpoint() const noexcept { return endpoint_; }
     // The direct channel that new sessions open (an answering side follows
@@ -211,9 +229,12 @@ private:
     void dropSessionsTo(const std::set<std::string>& remotes, PeerSession* keep);
     void closeLater(std::unique_ptr<PeerSession> session);
 
+    void storeFailed(std::exception_ptr failure);
+
     Ledger& ledger_;
     bool legacySideA_;
     QString endpoint_;
+    StoreWorker store_;
     DirectTransport transport_ = defaultDirectTransport();
     std::vector<std::pair<std::string, std::unique_ptr<PeerSession>>> sessions_;
     std::vector<std::shared_ptr<SyncLink>> links_;

@@ -289,6 +289,10 @@ TEST_F(BackupStore, SyncStateTravelsOnlyWhenAsked) {
     writeText(folder.path() / ".sync-state.json", "{}");
     writeText(folder.path() / sent, "{}");
     writeText(folder.path() / "enviados-outro-1.json", "{}");
+    // Their journals go with them.
+    for (const std::string& name : {std::string(".sync-state.json"), sent, std::string("enviados-outro-1.json")}) {
+        writeText(folder.path() / (name + ".journal"), "");
+    }
 
     Ledger::RestoreOptions keep;
     keep.preserveSyncState = true;
@@ -296,7 +300,10 @@ TEST_F(BackupStore, SyncStateTravelsOnlyWhenAsked) {
     auto names = fileNames(ledger.directory());
     EXPECT_TRUE(names.count(".sync-state.json"));
     EXPECT_TRUE(names.count(sent));
+    EXPECT_TRUE(names.count(".sync-state.json.journal"));
+    EXPECT_TRUE(names.count(sent + ".journal"));
     EXPECT_FALSE(names.count("enviados-outro-1.json"));
+    EXPECT_FALSE(names.count("enviados-outro-1.json.journal"));
 
     ledger.restoreRecords({}, {});
     names = fileNames(ledger.directory());

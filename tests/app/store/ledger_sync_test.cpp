@@ -78,6 +78,7 @@ TEST(LedgerSyncOffers, OnlyChangedRecordsTravelAndOnlyRecords) {
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kEntry}));
 
+    a.ledger.sync().foldSyncJournals();
     const Json first = readJson(a.folder.path() / ".sync-state.json")[kEntry];
     a.put(kEntry, "{ \"description\" : \"Venda\", \"amount\":1000,\"isIncome\":false,"
                   "\"date\":\"2026-01-04T15:00:00.000Z\",\"wifiRevision\":1 }");
@@ -105,7 +106,54 @@ TEST(LedgerSyncOffers, HistoryKeepsAtMost128Parents) {
         a.put(kEntry, entry("v" + std::to_string(i), i));
         ASSERT_TRUE(a.ledger.sync().nextSyncRecord(kLink));
     }
+    a.ledger.sync().foldSyncJournals();
     EXPECT_EQ(readJson(a.folder.path() / ".sync-state.json")[kEntry]["parents"].size(), 128u);
+}
+
+// Acknowledgements and versions are journal lines beside their files: a
+// folder copied with them (as after a crash) reads both, a torn last line is
+// left out and written over, and folding leaves the plain files alone.
+TEST(LedgerSyncOffers, JournalsAreReadBackTornLinesIgnoredAndFoldedIntoTheFiles) {
+    Device a;
+    a.put(kEntry, entry("Venda", 1));
+    a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    std::vector<std::string> fingerprints;
+    while (auto offer = a.ledger.sync().nextSyncRecord(kLink)) {
+        fingerprints.push_back(core::wifiFingerprint(offer->envelope));
+        a.ledger.sync().confirmSyncRecord(kLink, offer->name, fingerprints.back());
+    }
+    const std::string acks = "enviados-unificados-" + kLink + ".json";
+    ASSERT_EQ(fingerprints.size(), 2u);
+    EXPECT_TRUE(fs::exists(a.folder.path() / (acks + ".journal")));
+    EXPECT_TRUE(fs::exists(a.folder.path() / ".sync-state.json.journal"));
+
+    Device b;
+    for (const std::string& name : {kEntry, std::string("empresa.json"), std::string(".sync-state.json"),
+                                    std::string(".sync-state.json.journal"), acks + ".journal"}) {
+        if (fs::exists(a.folder.path() / name)) b.put(name, a.get(name));
+    }
+    const std::string torn = core::compactJson(Json::array({kEntry, std::string(64, 'e')})).substr(0, 60);
+    b.put(acks + ".journal", b.get(acks + ".journal") + torn);
+    EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink)) << "the journal's acknowledgements count";
+
+    b.put(kEntry, entry("Venda editada", 2));
+    const auto edited = b.ledger.sync().nextSyncRecord(kLink);
+    ASSERT_TRUE(edited);
+    b.ledger.sync().confirmSyncRecord(kLink, kEntry, core::wifiFingerprint(edited->envelope));
+    const std::string journal = b.get(acks + ".journal");
+    EXPECT_EQ(journal.find(torn), std::string::npos);
+    EXPECT_EQ(journal.back(), '\n');
+    EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink));
+
+    b.ledger.sync().foldSyncJournals();
+    EXPECT_FALSE(fs::exists(b.folder.path() / (acks + ".journal")));
+    EXPECT_FALSE(fs::exists(b.folder.path() / ".sync-state.json.journal"));
+    const Json folded = readJson(b.folder.path() / acks);
+    EXPECT_EQ(folded["empresa.json"], fingerprints[0]);
+    EXPECT_EQ(folded[kEntry], core::wifiFingerprint(edited->envelope));
+    EXPECT_EQ(readJson(b.folder.path() / ".sync-state.json")[kEntry]["hash"],
+              core::wifiFingerprint(entry("Venda editada", 2)));
+    EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink));
 }
 
 TEST(LedgerSyncOffers, BadConfirmationsAndKeysAreRefused) {

@@ -1,87 +1,17 @@
 // Two sync engines, each over its own data folder, meet through the relay
 // on 127.0.0.1, pair with a confirmation on both sides, exchange records
 // both ways over their direct channel, keep a conflict and unlink.
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-
-#include <QElapsedTimer>
-#include <QHostAddress>
-
 #include <gtest/gtest.h>
 
-#include "app/store/ledger.h"
-#include "app/sync/ui/signal_relay.h"
-#include "app/sync/ui/unified_sync.h"
-#include "core/crypto.h"
 #include "core/errors.h"
-#include "core/json.h"
-#include "support/qt_app.h"
+#include "sync_test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using app::sync::RazEvudo;
+using namespace sync_test;
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        qtApp().processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string entry(const std::string& description, std::int64_t revision) {
-    return core::compactJson(core::Json{{"description", description}, {"amount", 1200}, {"isIncome", false},
-                                        {"date", "2026-03-01T00:00:00.000Z"}, {"wifiRevision", revision}});
-}
-
-struct Device {
-    explicit Device(const QString& endpoint)
-        : root(fs::temp_directory_path() / ("sync-test-" + core::newRandomId())), ledger(root), engine(ledger, true, endpoint) {
-        fs::create_directories(root);
-        writeText(root / "empresa.json", R"({"name":"Loja Azul","usage":"commercial"})");
-    }
-    ~Device() {
-        engine.dispose();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-    app::Ledger ledger;
-    RazEvudo engine;
-};
-
-std::set<std::string> recordNames(const fs::path& root) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(root)) {
-        const std::string name = item.path().filename().string();
-        if (app::Ledger::isBackupRecordName(name)) names.insert(name);
-    }
-    return names;
-}
-
-class SyncEngineTest : public ::testing::Test {
+class SyncEngineTest : public RelayTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
-        endpoint = QStringLiteral("http://127.0.0.1:%1").arg(relay.port());
-    }
-
     void pair(Device& a, Device& b) {
         a.engine.invitePhone("Loja Azul", "commercial");
         ASSERT_TRUE(waitFor([&] { return a.engine.pairingCode().has_value(); }, 10000));
@@ -100,9 +30,6 @@ protected:
                             10000))
             << b.engine.diagnosticLog();
     }
-
-    app::sync::SignalRelay relay;
-    QString endpoint;
 };
 
 TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
@@ -161,6 +88,12 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     EXPECT_TRUE(a.engine.linkedDevices().empty());
     EXPECT_TRUE(a.engine.mesh().isRemoved(b.engine.deviceId()));
     EXPECT_TRUE(a.ledger.sync().readSyncLinks(true).empty());
+
+    // Closed, the engine leaves the version history whole in its file.
+    a.engine.dispose();
+    for (const auto& item : fs::directory_iterator(a.root)) EXPECT_NE(item.path().extension(), ".journal");
+    const core::Json state = core::parseObject(readText(a.root / ".sync-state.json"));
+    for (const std::string& name : recordNames(a.root)) EXPECT_NE(core::find(state, name), nullptr) << name;
 }
 
 TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {

@@ -2,111 +2,17 @@
 // data folder, linked through the relay: thousands of records cross both
 // ways, one device is killed with SIGKILL in the middle and, restarted,
 // loses nothing; edits made on both sides afterwards reach the other.
-#include <signal.h>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-
-#include <QElapsedTimer>
-#include <QHostAddress>
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
-#include "app/store/ledger.h"
-#include "app/sync/ui/signal_relay.h"
-#include "core/crypto.h"
-#include "core/json.h"
-#include "support/qt_app.h"
+#include "sync_test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace sync_test;
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        qtApp().processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+class SyncProcesses : public RelayTest {};
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string entry(const std::string& description, std::int64_t revision) {
-    return core::compactJson(core::Json{{"description", description}, {"amount", 800}, {"isIncome", true},
-                                        {"date", "2026-05-01T00:00:00.000Z"}, {"wifiRevision", revision}});
-}
-
-// Record name -> text of every record of a folder; every file must parse.
-std::map<std::string, std::string> records(const fs::path& root) {
-    std::map<std::string, std::string> all;
-    for (const auto& item : fs::directory_iterator(root)) {
-        const std::string name = item.path().filename().string();
-        if (!app::Ledger::isBackupRecordName(name)) continue;
-        all[name] = readText(item.path());
-        core::parseObject(all[name]);
-    }
-    return all;
-}
-
-struct Folder {
-    Folder() : root(fs::temp_directory_path() / ("sync-node-" + core::newRandomId())) { fs::create_directories(root); }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-};
-
-void seedLink(const fs::path& root, const std::string& key, const char* side, const std::string& device) {
-    writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
-    writeText(root / "vinculos-unificados.json", core::compactJson(core::Json::array(
-                                                     {{{"link", key}, {"side", side}, {"usage", "commercial"},
-                                                       {"profile", "Loja"}}})));
-    writeText(root / ".sync-mesh.json", core::compactJson(core::Json{{"device", device}, {"seed", core::newRandomId()}}));
-}
-
-class Node {
-public:
-    Node(const fs::path& root, const QString& endpoint) : root_(root), endpoint_(endpoint) { start(); }
-    ~Node() { kill(); }
-    void start() {
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start(SYNC_NODE, {QString::fromStdString(root_.string()), endpoint_});
-        process_->waitForStarted();
-    }
-    void kill() {
-        if (!process_) return;
-        ::kill(pid_t(process_->processId()), SIGKILL);
-        process_->waitForFinished(5000);
-        process_.reset();
-    }
-
-private:
-    fs::path root_;
-    QString endpoint_;
-    std::unique_ptr<QProcess> process_;
-};
-
-TEST(SyncProcesses, ThousandsOfRecordsBothWaysSurviveAKilledPeer) {
-    qtApp();
-    app::sync::SignalRelay relay;
-    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
-    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(relay.port());
+TEST_F(SyncProcesses, ThousandsOfRecordsBothWaysSurviveAKilledPeer) {
     Folder a;
     Folder b;
     const std::string key = core::newRandomId();
@@ -114,8 +20,8 @@ TEST(SyncProcesses, ThousandsOfRecordsBothWaysSurviveAKilledPeer) {
     seedLink(b.root, key, "b", core::newRandomId());
     const int each = 600;
     for (int i = 0; i < each; ++i) {
-        writeText(a.root / ("lancamento-" + core::newRandomId() + ".json"), entry("a " + std::to_string(i), 1));
-        writeText(b.root / ("lancamento-" + core::newRandomId() + ".json"), entry("b " + std::to_string(i), 1));
+        writeText(a.root / newEntryName(), entry("a " + std::to_string(i), 1));
+        writeText(b.root / newEntryName(), entry("b " + std::to_string(i), 1));
     }
     const std::size_t total = 2 * each + 1;
 

@@ -1,0 +1,84 @@
+// The engine's store worker: calls run off the calling thread one after
+// another, answers come back in the same order, an answer for an owner that
+// is gone is dropped, and stopping waits for what was queued.
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/sync/ui/store_worker.h"
+#include "sync_test_support.h"
+
+namespace {
+
+using app::sync::StoreOutcome;
+using app::sync::StoreWorker;
+using namespace sync_test;
+
+TEST(StoreWorker, RunsInOrderOffThisThreadAndAnswersInOrder) {
+    qtApp();
+    Folder folder;
+    app::Ledger ledger(folder.root);
+    StoreWorker worker(ledger);
+    const auto caller = std::this_thread::get_id();
+    std::vector<int> ran;
+    std::vector<int> answered;
+    std::atomic<bool> offThread{true};
+    QObject owner;
+    for (int i = 0; i < 50; ++i) {
+        worker.run<int>(
+            &owner,
+            [&, i](app::Ledger&) {
+                if (std::this_thread::get_id() == caller) offThread = false;
+                if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ran.push_back(i);
+                return i;
+            },
+            [&](StoreOutcome<int> outcome) { answered.push_back(outcome.get()); });
+    }
+    // Queued behind the fifty; the caller waits for it.
+    EXPECT_EQ(worker.call<std::size_t>([&](app::Ledger&) { return ran.size(); }), 50u);
+    ASSERT_TRUE(waitFor([&] { return answered.size() == 50; }, 5000));
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i) expected[i] = i;
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(answered, expected);
+    EXPECT_TRUE(offThread);
+}
+
+TEST(StoreWorker, FailuresComeBackGoneOwnersHearNothingAndStopWaits) {
+    qtApp();
+    Folder folder;
+    app::Ledger ledger(folder.root);
+    StoreWorker worker(ledger);
+    std::string failure;
+    QObject owner;
+    worker.run<bool>(
+        &owner, [](app::Ledger&) -> bool { throw std::runtime_error("disk"); },
+        [&](StoreOutcome<bool> outcome) {
+            try {
+                outcome.get();
+            } catch (const std::runtime_error& error) {
+                failure = error.what();
+            }
+        });
+    bool heard = false;
+    {
+        QObject gone;
+        worker.run<bool>(&gone, [](app::Ledger&) { return true; }, [&](StoreOutcome<bool>) { heard = true; });
+    }
+    std::atomic<bool> finished{false};
+    worker.post([&](app::Ledger&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished = true;
+    });
+    worker.stop();
+    EXPECT_TRUE(finished) << "stop waits for the queue";
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(failure, "disk");
+    EXPECT_FALSE(heard);
+}
+
+} // namespace

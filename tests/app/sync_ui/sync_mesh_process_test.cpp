@@ -1,0 +1,87 @@
+// Three devices as three processes of the headless engine, each with its own
+// data folder: a pairs with b and b with c through the relay, the mesh links
+// a with c, records cross on that link while b is down, and a device that
+// was unlinked is refused by the others.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "sync_test_support.h"
+
+namespace {
+
+using namespace sync_test;
+
+class SyncMesh : public RelayTest {
+protected:
+    // Invitation on `from`, PIN typed on `to`, the same code on both, both
+    // users confirm.
+    void pair(Node& from, Node& to) {
+        from.command("invite Loja");
+        std::string pin;
+        ASSERT_TRUE(waitFor([&] { return (pin = from.reported("pin")).size() == 6; }, 15000));
+        to.command("find " + pin);
+        ASSERT_TRUE(waitFor([&] { return !from.reported("code").empty() && !to.reported("code").empty(); }, 15000));
+        EXPECT_EQ(from.reported("code"), to.reported("code"));
+        to.command("approve");
+        from.command("approve");
+        ASSERT_TRUE(waitFor([&] { return linkedTo(from, to) && linkedTo(to, from); }, 20000))
+            << from.reported("links") << " / " << to.reported("links");
+    }
+
+    static bool linkedTo(const Node& node, const Node& other) {
+        const std::string device = other.reported("device");
+        return !device.empty() && node.reported("links").find(device + ":") != std::string::npos;
+    }
+    static bool meshLinkedTo(const Node& node, const Node& other) {
+        return node.reported("links").find(other.reported("device") + ":true") != std::string::npos;
+    }
+};
+
+TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
+    Folder a;
+    Folder b;
+    Folder c;
+    Node nodeA(a.root, endpoint);
+    auto nodeB = std::make_unique<Node>(b.root, endpoint);
+    Node nodeC(c.root, endpoint);
+    ASSERT_TRUE(waitFor([&] { return !nodeA.reported("device").empty() && !nodeC.reported("device").empty(); }, 10000));
+    pair(nodeA, *nodeB);
+    pair(*nodeB, nodeC);
+
+    // a never paired with c: the mesh links them.
+    ASSERT_TRUE(waitFor([&] { return meshLinkedTo(nodeA, nodeC) && meshLinkedTo(nodeC, nodeA); }, 60000))
+        << nodeA.reported("links") << " / " << nodeC.reported("links");
+    ASSERT_TRUE(waitFor([&] { return records(a.root) == records(c.root) && records(b.root) == records(a.root); }, 30000));
+
+    // With b down, only the mesh link can carry records between a and c.
+    nodeB->kill();
+    const std::string fromC = newEntryName();
+    writeText(c.root / fromC, entry("written on c", 1));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(a.root / fromC); }, 60000));
+    EXPECT_EQ(readText(a.root / fromC), entry("written on c", 1));
+    writeText(a.root / fromC, entry("edited on a", 2));
+    ASSERT_TRUE(waitFor([&] { return readText(c.root / fromC) == entry("edited on a", 2); }, 60000));
+
+    // a unlinks c; b, back up, learns it from a and refuses c as well.
+    nodeB = std::make_unique<Node>(b.root, endpoint);
+    ASSERT_TRUE(waitFor([&] { return readText(b.root / fromC) == entry("edited on a", 2); }, 60000));
+    const std::string deviceC = nodeC.reported("device");
+    nodeA.command("unlink " + deviceC);
+    ASSERT_TRUE(waitFor([&] { return !linkedTo(nodeA, nodeC) && !linkedTo(*nodeB, nodeC); }, 60000))
+        << nodeA.reported("links") << " / " << nodeB->reported("links");
+    const auto meshOfB = core::parseObject(readText(b.root / ".sync-mesh.json"));
+    const auto& removed = meshOfB.at("removed");
+    EXPECT_NE(std::find(removed.begin(), removed.end(), core::Json(deviceC)), removed.end());
+
+    const std::string late = newEntryName();
+    writeText(c.root / late, entry("after the unlink", 1));
+    const std::string onA = newEntryName();
+    writeText(a.root / onA, entry("a after the unlink", 1));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(b.root / onA); }, 60000)) << "a and b still exchange";
+    waitFor([] { return false; }, 5000);
+    EXPECT_FALSE(fs::exists(a.root / late));
+    EXPECT_FALSE(fs::exists(b.root / late));
+}
+
+} // namespace
