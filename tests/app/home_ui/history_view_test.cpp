@@ -270,13 +270,15 @@ TEST(HistoryListScale, DISABLED_FiftyThousandEntriesFirstPaint) {
     qtApp();
     app::AppLanguage::select("pt");
     app::HomeBooks books;
+    std::vector<app::Entry> entries;
     for (int i = 0; i < 50000; ++i) {
         app::Entry e = entry("Lançamento " + std::to_string(i), i % 4 == 0, 100 + i % 900,
                              i % 7 ? std::optional<std::string>("雑費") : std::nullopt, 2026, 1 + i % 28);
         e.id = "lancamento-" + std::to_string(100000 + i) + ".json";
         e.cashMovement = i % 6 != 0;
-        books.entries.push_back(std::move(e));
+        entries.push_back(std::move(e));
     }
+    books.entries = std::move(entries);
     QElapsedTimer timer;
     timer.start();
     app::HomeSelection selection;
