@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "app/store/finance.h"
@@ -25,11 +28,6 @@ struct MonthOverview {
     bool showNote = false;
 };
 
-// cashEntries: the commercial entries of the finance book's cash view;
-// entries: all entries (only the commercial ones count).
-MonthOverview monthOverview(const std::vector<Entry>& cashEntries, const std::vector<Entry>& entries,
-                            const FinanceBook& finance, int year, int month);
-
 // Income and expenses of each month of a year by the entries' own dates;
 // an expense counts only its business share.
 struct AnnualFigures {
@@ -37,6 +35,54 @@ struct AnnualFigures {
     std::array<std::int64_t, 12> expenses{};
     std::int64_t max() const;
 };
+
+// The dashboard's figures of every month and year of the books, gathered in
+// one pass over them (off the UI thread, with the other views of a reading);
+// asking for one month or year then only looks them up. Sums are checked as
+// they are gathered; one that passed 64 bits refuses when it is asked for,
+// as summing at that moment would.
+class DashboardFigures {
+public:
+    // cash: the entries of the finance book's cash view; entries: all
+    // entries. Only the commercial ones count.
+    DashboardFigures(const std::function<void(const std::function<void(const Entry&)>&)>& cash,
+                     const std::vector<Entry>& entries, const FinanceBook& finance);
+    DashboardFigures() = default;
+
+    MonthOverview month(int year, int month) const;
+    AnnualFigures year(int year) const;
+
+private:
+    // A running sum of yen; none once it passed 64 bits.
+    using Sum = std::optional<std::int64_t>;
+    struct MonthCash {
+        Sum income = 0;
+        Sum expenses = 0;
+        Sum net = 0;
+    };
+    struct Year {
+        std::array<Sum, 12> income;
+        std::array<Sum, 12> expenses;
+        Year() {
+            income.fill(0);
+            expenses.fill(0);
+        }
+    };
+    static void add(Sum& sum, std::int64_t amount);
+    static void subtract(Sum& sum, std::int64_t amount);
+
+    std::map<std::int64_t, MonthCash> cash_; // by year * 12 + month - 1
+    std::map<int, Year> years_;
+    bool hasCredit_ = false;
+    Sum toPay_ = 0;
+    Sum toReceive_ = 0;
+    bool showNote_ = false;
+};
+
+// cashEntries: the commercial entries of the finance book's cash view;
+// entries: all entries (only the commercial ones count).
+MonthOverview monthOverview(const std::vector<Entry>& cashEntries, const std::vector<Entry>& entries,
+                            const FinanceBook& finance, int year, int month);
 
 AnnualFigures annualFigures(const std::vector<Entry>& entries, int year);
 

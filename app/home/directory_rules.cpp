@@ -1,5 +1,7 @@
 #include "app/home/directory_rules.h"
 
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/home/home_books.h"
@@ -35,13 +37,20 @@ DirectoryListing listDirectory(const std::vector<Contact>& contacts, const std::
     std::unordered_map<std::string, std::size_t> rowOf; // compared name -> row
     for (std::size_t i = 0; i < listing.rows.size(); ++i) rowOf.emplace(comparedName(listing.rows[i].name), i);
     if (!rowOf.empty()) {
+        // Each spelling is compared once: books of many entries name few contacts.
+        std::unordered_map<std::string_view, std::optional<std::size_t>> rowOfSpelling;
         for (const Entry& entry : entries) {
             // Customers are named by income, suppliers by expenses.
             if (entry.usage != Usage::commercial || entry.isIncome != customers || !entry.contact) continue;
-            const auto found = rowOf.find(comparedName(*entry.contact));
-            if (found == rowOf.end()) continue;
-            listing.rows[found->second].total = addYen(listing.rows[found->second].total, entry.amount);
-            ++listing.rows[found->second].entries;
+            const auto [spelling, fresh] = rowOfSpelling.try_emplace(*entry.contact);
+            if (fresh) {
+                const auto found = rowOf.find(comparedName(*entry.contact));
+                if (found != rowOf.end()) spelling->second = found->second;
+            }
+            if (!spelling->second) continue;
+            DirectoryRow& row = listing.rows[*spelling->second];
+            row.total = addYen(row.total, entry.amount);
+            ++row.entries;
         }
     }
     if (typedNameListed) listing.line = "Este nome já está na lista.";

@@ -24,13 +24,13 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     enter("records");
     Ledger view = ledger.readingView();
     auto accounting = view.readAccounting();
-    books.entries = std::move(accounting.entries);
+    books.entries = EntryList(std::move(accounting.entries));
     books.contacts = std::move(accounting.contacts);
     books.storedActivities = view.readActivities();
     enter("assets");
     books.assets = view.readAssets();
     enter("finance");
-    books.finance = view.readFinance(books.entries);
+    books.finance = view.readFinanceSharing(books.entries.shared());
     enter("backup");
     books.backupStatus = view.backupStatus();
     books.views = homeViews(books);
@@ -45,16 +45,19 @@ std::vector<int> newestFirst(std::set<int, std::greater<>> years) { return {year
 
 std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     if (books.views) return books.views;
-    auto views = std::make_shared<HomeViews>();
     std::set<int, std::greater<>> commercial;
     std::set<int, std::greater<>> all;
-    for (const Entry& entry : books.finance.cashEntries()) {
-        if (entry.usage != Usage::commercial) continue;
-        views->commercialCash.push_back(entry);
-        const int year = entry.date.toLocal().year();
-        commercial.insert(year);
-        all.insert(year);
-    }
+    // One pass over the cash view, handed on to the dashboard's figures.
+    const auto cash = [&](const std::function<void(const Entry&)>& visit) {
+        books.finance.forEachCashEntry([&](const Entry& entry) {
+            if (entry.usage != Usage::commercial) return;
+            const int year = entry.date.toLocal().year();
+            commercial.insert(year);
+            all.insert(year);
+            visit(entry);
+        });
+    };
+    auto views = std::make_shared<HomeViews>(HomeViews{DashboardFigures(cash, books.entries, books.finance), {}, {}});
     for (const Entry& entry : books.entries) {
         const int year = entry.date.toLocal().year();
         all.insert(year);

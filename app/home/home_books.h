@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/home/dashboard.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/activity.h"
+#include "app/store/entry_list.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
 
@@ -18,8 +20,8 @@ namespace app {
 // What the home screen derives from the books, built once per reading of
 // them (off the UI thread) and shared, read-only, by every section.
 struct HomeViews {
-    // The commercial entries of the finance book's cash view, in its order.
-    std::vector<Entry> commercialCash;
+    // The dashboard's figures of every month and year.
+    DashboardFigures dashboard;
     // Local years, newest first, each once: of the commercial entries and the
     // commercial cash entries; and of every entry and the commercial cash
     // entries. The current year is not added here.
@@ -30,7 +32,7 @@ struct HomeViews {
 // The books as the home screen last read them.
 struct HomeBooks {
     std::optional<Business> business;
-    std::vector<Entry> entries; // all usages, newest date first
+    EntryList entries; // all usages, newest date first; shared with finance
     std::vector<Contact> contacts;
     std::vector<Activity> storedActivities;
     std::vector<FixedAsset> assets;

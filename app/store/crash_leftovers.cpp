@@ -48,7 +48,7 @@ void removeTemporaries(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isPlainFile(*it) && isReplacementTemporary(it->path().filename().string())) found.push_back(it->path());
+        if (isReplacementTemporary(it->path().filename().string()) && isPlainFile(*it)) found.push_back(it->path());
     }
     for (const fs::path& file : found) fs::remove(file, error);
 }

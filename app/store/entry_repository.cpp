@@ -12,6 +12,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/entry_repository.h"
+#include "app/store/record_listing.h"
 #include "app/store/entry_decoder.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -122,19 +123,30 @@ core::Json isoTexts(const std::vector<core::DateTime>& dates) {
 
 std::vector<Entry> EntryRepository::readEntries() const {
     std::vector<Entry> entries;
+    if (const RecordListing* listing = folder_.listing()) entries.reserve(listing->files("lancamento-").size());
     folder_.forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
         if (std::optional<Entry> entry = liveEntryFromText(name, text)) entries.push_back(std::move(*entry));
     });
-    // Newest first; ties keep the folder's order. Sorting an index moves each
-    // (large) entry once instead of O(n log n) times.
+    // Newest first; ties keep the folder's order. Sorting an index and then
+    // following its cycles moves each (large) entry about once, in place.
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return entries[a].date > entries[b].date; });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
-    return sorted;
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        Entry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            entries[at] = std::move(entries[from]);
+            order[at] = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        order[at] = at;
+    }
+    return entries;
 }
 
 

@@ -240,15 +240,17 @@ std::int64_t chargedAmount(const Entry& entry) noexcept { return entry.accountAm
 struct FinanceBook::Records {
     std::vector<MoneyAccount> accounts;
     std::vector<MoneyMovement> movements;
-    std::vector<Entry> entries;
+    // Shared with the books that were read with it: the entries are held once.
+    std::shared_ptr<const std::vector<Entry>> sharedEntries;
+    const std::vector<Entry>& entries;
     std::unordered_map<std::string_view, const MoneyAccount*> accountById; // first of each id
     std::unordered_map<std::string_view, const Entry*> entryById;          // first of each id
     // Settled sum per entry id; none once the sum passed 64 bits, so that
     // paid refuses exactly where adding one settlement at a time would.
     std::unordered_map<std::string_view, std::optional<std::int64_t>> paidByEntry;
 
-    Records(std::vector<MoneyAccount> a, std::vector<MoneyMovement> m, std::vector<Entry> e)
-        : accounts(std::move(a)), movements(std::move(m)), entries(std::move(e)) {
+    Records(std::vector<MoneyAccount> a, std::vector<MoneyMovement> m, std::shared_ptr<const std::vector<Entry>> e)
+        : accounts(std::move(a)), movements(std::move(m)), sharedEntries(std::move(e)), entries(*sharedEntries) {
         accountById.reserve(accounts.size());
         for (const MoneyAccount& account : accounts) accountById.try_emplace(account.id, &account);
         entryById.reserve(entries.size());
@@ -273,13 +275,27 @@ struct FinanceBook::Records {
 
 FinanceBook::FinanceBook() {
     static const std::shared_ptr<const Records> empty =
-        std::make_shared<const Records>(std::vector<MoneyAccount>{}, std::vector<MoneyMovement>{}, std::vector<Entry>{});
+        std::make_shared<const Records>(std::vector<MoneyAccount>{}, std::vector<MoneyMovement>{},
+                                        std::make_shared<const std::vector<Entry>>());
     records_ = empty;
 }
 
 FinanceBook::FinanceBook(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
                          std::vector<Entry> entries)
-    : records_(std::make_shared<const Records>(std::move(accounts), std::move(movements), std::move(entries))) {}
+    : records_(std::make_shared<const Records>(std::move(accounts), std::move(movements),
+                                               std::make_shared<const std::vector<Entry>>(std::move(entries)))) {}
+
+FinanceBook FinanceBook::sharing(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
+                                 std::shared_ptr<const std::vector<Entry>> entries) {
+    FinanceBook book;
+    book.records_ = std::make_shared<const Records>(
+        std::move(accounts), std::move(movements), entries ? std::move(entries) : std::make_shared<const std::vector<Entry>>());
+    return book;
+}
+
+const std::shared_ptr<const std::vector<Entry>>& FinanceBook::sharedEntries() const noexcept {
+    return records_->sharedEntries;
+}
 
 const std::vector<MoneyAccount>& FinanceBook::accounts() const noexcept { return records_->accounts; }
 const std::vector<MoneyMovement>& FinanceBook::movements() const noexcept { return records_->movements; }
@@ -381,16 +397,14 @@ std::vector<std::string> FinanceBook::problems() const {
     return texts;
 }
 
-std::vector<Entry> FinanceBook::cashEntries() const {
+void FinanceBook::forEachCashEntry(const std::function<void(const Entry&)>& visit) const {
     const std::vector<Entry>& entries = records_->entries;
     const std::vector<MoneyMovement>& movements = records_->movements;
-    std::vector<Entry> cash;
-    cash.reserve(entries.size() + movements.size());
     for (const auto& entry : entries) {
         const std::int64_t charged = chargedAmount(entry);
         if (!entry.cashMovement || charged <= 0) continue;
         if (charged == entry.amount) {
-            cash.push_back(entry);
+            visit(entry);
             continue;
         }
         Entry part;
@@ -405,7 +419,7 @@ std::vector<Entry> FinanceBook::cashEntries() const {
         part.usage = entry.usage;
         part.accountId = entry.accountId;
         part.reconciled = entry.reconciled;
-        cash.push_back(std::move(part));
+        visit(part);
     }
     for (const auto& movement : movements) {
         if (movement.isTransfer()) continue;
@@ -424,8 +438,14 @@ std::vector<Entry> FinanceBook::cashEntries() const {
         payment.usage = movement.usage;
         payment.accountId = movement.accountId;
         payment.reconciled = movement.reconciled;
-        cash.push_back(std::move(payment));
+        visit(payment);
     }
+}
+
+std::vector<Entry> FinanceBook::cashEntries() const {
+    std::vector<Entry> cash;
+    cash.reserve(records_->entries.size() + records_->movements.size());
+    forEachCashEntry([&cash](const Entry& entry) { cash.push_back(entry); });
     return cash;
 }
 

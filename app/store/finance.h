@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,10 +157,15 @@ public:
     FinanceBook();
     FinanceBook(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
                 std::vector<Entry> entries);
+    // A book that shares the entries (none for a null pointer) instead of
+    // holding a copy of them.
+    static FinanceBook sharing(std::vector<MoneyAccount> accounts, std::vector<MoneyMovement> movements,
+                               std::shared_ptr<const std::vector<Entry>> entries);
 
     const std::vector<MoneyAccount>& accounts() const noexcept;
     const std::vector<MoneyMovement>& movements() const noexcept;
     const std::vector<Entry>& entries() const noexcept;
+    const std::shared_ptr<const std::vector<Entry>>& sharedEntries() const noexcept;
 
     // First record of that id, or nullptr; the pointer lives as long as the book.
     const MoneyAccount* account(const std::optional<std::string>& id) const noexcept;
@@ -188,6 +194,10 @@ public:
     // followed by one entry per settlement, in the language of the moment.
     // Built anew on every call, in time linear in the book.
     std::vector<Entry> cashEntries() const;
+    // The same entries in the same order, one at a time, without the list:
+    // an entry of the book is handed over as it is, the others live only
+    // during the call.
+    void forEachCashEntry(const std::function<void(const Entry&)>& visit) const;
 
     // Whether both were built from the same read (copies of one book).
     bool sameBook(const FinanceBook& other) const noexcept { return records_ == other.records_; }

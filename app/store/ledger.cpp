@@ -144,6 +144,9 @@ std::optional<std::string> Ledger::readSavedLanguage() { return LanguageReposito
 FinanceBook Ledger::readFinance(std::optional<std::vector<Entry>> entries) {
     return MoneyRepository(folder_).readFinance(std::move(entries));
 }
+FinanceBook Ledger::readFinanceSharing(std::shared_ptr<const std::vector<Entry>> entries) {
+    return MoneyRepository(folder_).readFinanceSharing(std::move(entries));
+}
 void Ledger::saveAccount(const MoneyAccount& account) { MoneyRepository(folder_).saveAccount(account); }
 void Ledger::saveMovement(const MoneyMovement& movement) { MoneyRepository(folder_).saveMovement(movement); }
 void Ledger::deleteMovement(const std::string& id) { MoneyRepository(folder_).deleteMovement(id); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,6 +130,8 @@ public:
     // The live accounts and movements in listing order, with the given
     // entries or else every live entry.
     class FinanceBook readFinance(std::optional<std::vector<Entry>> entries = std::nullopt);
+    // The same book sharing the given entries instead of a copy of them.
+    class FinanceBook readFinanceSharing(std::shared_ptr<const std::vector<Entry>> entries);
     // Refusals are core::FormatException with translated messages; nothing
     // is written before every check passed.
     void saveAccount(const struct MoneyAccount& account);

@@ -36,6 +36,11 @@ bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.
 } // namespace
 
 FinanceBook MoneyRepository::readFinanceInSection(std::optional<std::vector<Entry>> entries) const {
+    return readFinanceSharingInSection(entries ? std::make_shared<const std::vector<Entry>>(std::move(*entries))
+                                               : nullptr);
+}
+
+FinanceBook MoneyRepository::readFinanceSharingInSection(std::shared_ptr<const std::vector<Entry>> entries) const {
     std::vector<MoneyAccount> accounts;
     for (const auto& [name, record] : folder_.readRecords("conta-")) {
         if (!RecordFolder::isDeleted(record)) accounts.push_back(MoneyAccount::fromJson(record));
@@ -44,12 +49,16 @@ FinanceBook MoneyRepository::readFinanceInSection(std::optional<std::vector<Entr
     for (const auto& [name, record] : folder_.readRecords("movimento-")) {
         if (!RecordFolder::isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
     }
-    if (!entries) entries = EntryRepository(folder_).readEntries();
-    return FinanceBook(std::move(accounts), std::move(movements), std::move(*entries));
+    if (!entries) entries = std::make_shared<const std::vector<Entry>>(EntryRepository(folder_).readEntries());
+    return FinanceBook::sharing(std::move(accounts), std::move(movements), std::move(entries));
 }
 
 FinanceBook MoneyRepository::readFinance(std::optional<std::vector<Entry>> entries) const {
     return folder_.exclusive([&] { return readFinanceInSection(std::move(entries)); });
+}
+
+FinanceBook MoneyRepository::readFinanceSharing(std::shared_ptr<const std::vector<Entry>> entries) const {
+    return folder_.exclusive([&] { return readFinanceSharingInSection(std::move(entries)); });
 }
 
 void MoneyRepository::saveAccount(const MoneyAccount& given) const {

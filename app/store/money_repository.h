@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ public:
     // readFinanceInSection runs inside a section held by the caller.
     FinanceBook readFinance(std::optional<std::vector<Entry>> entries) const;
     FinanceBook readFinanceInSection(std::optional<std::vector<Entry>> entries) const;
+    // The same, sharing the given entries (every live entry when null).
+    FinanceBook readFinanceSharing(std::shared_ptr<const std::vector<Entry>> entries) const;
+    FinanceBook readFinanceSharingInSection(std::shared_ptr<const std::vector<Entry>> entries) const;
     void saveAccount(const MoneyAccount& account) const;
     void saveMovement(const MoneyMovement& movement) const;
     void deleteMovement(const std::string& id) const;

@@ -35,8 +35,10 @@ bool isPlainFile(const fs::path& path) noexcept {
 }
 
 bool isPlainFile(const fs::directory_entry& entry) noexcept {
+    // The type the listing gave, when it gave one (no call to the system).
     std::error_code error;
-    return entry.symlink_status(error).type() == fs::file_type::regular && !error;
+    if (entry.is_symlink(error) || error) return false;
+    return entry.is_regular_file(error) && !error;
 }
 
 bool isPlainFolder(const fs::path& path) noexcept {
@@ -88,8 +90,10 @@ std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> li
         ::close(fd);
         refuseTooLarge(path);
     }
+    // One byte past the size seen, so that the end of the file is met
+    // without growing the text (a text is held for the whole opening).
     std::string text;
-    text.resize(static_cast<std::size_t>(size));
+    text.resize(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     while (true) {
         if (got == text.size()) {

@@ -2,6 +2,7 @@
 #include "app/home/ui/accounting_app.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -35,6 +36,7 @@
 #include "app/reports/ui/reports_workspace.h"
 #include "app/i18n/app_language.h"
 #include "app/home/home_frame_rules.h"
+#include "app/home/ui/startup_probe.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/app_info_page.h"
@@ -249,7 +251,10 @@ void AccountingHome::addSyncMenu(const std::function<QAction*(const std::string&
 void AccountingHome::load(std::function<void()> opened) {
     auto* watcher = new QFutureWatcher<OpeningResult>(this);
     connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher, opened = std::move(opened)] {
-        apply(watcher->result());
+        const auto arrived = std::chrono::steady_clock::now();
+        // Taken, not copied: the books are the program's largest data.
+        apply(watcher->future().takeResult());
+        if (ledger_) probeFirstHomePaint(homePage_, arrived);
         watcher->deleteLater();
         if (opened) opened();
     });
@@ -961,7 +966,7 @@ void AccountingHome::refreshAccounting(std::function<void()> shown) {
     if (shown) refreshWaiters_.push_back(std::move(shown));
     auto* watcher = new QFutureWatcher<std::optional<HomeBooks>>(this);
     connect(watcher, &QFutureWatcher<std::optional<HomeBooks>>::finished, this, [this, watcher, generation] {
-        std::optional<HomeBooks> books = watcher->result();
+        std::optional<HomeBooks> books = watcher->future().takeResult();
         watcher->deleteLater();
         if (generation != refreshGeneration_) return; // a later refresh shows newer books
         if (books) {

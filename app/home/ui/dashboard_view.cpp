@@ -308,8 +308,9 @@ void DashboardView::refresh() {
     const HomeBooks& books = home_.books();
     const int year = home_.year();
     const int month = std::clamp(home_.selection().selectedMonth, 1, 12);
-    overview_ = monthOverview(homeViews(books)->commercialCash, books.entries, books.finance, year, month);
-    annual_ = annualFigures(books.entries, year);
+    const std::shared_ptr<const HomeViews> views = homeViews(books);
+    overview_ = views->dashboard.month(year, month);
+    annual_ = views->dashboard.year(year);
     month_->setCurrentIndex(month - 1);
     overviewTitle_->setText(qs(app::tr("Visão geral · {0}", {std::to_string(year)})));
     chartTitle_->setText(qs(app::tr("Receitas e despesas · {0}", {std::to_string(year)})));

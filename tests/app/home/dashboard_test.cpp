@@ -2,6 +2,7 @@
 
 #include "app/home/dashboard.h"
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -156,4 +157,26 @@ TEST(MonthOverview, TotalsPastTheRecordLimitAreExactAndPast64BitsRefused) {
     EXPECT_EQ(refusalOf([&] { app::annualFigures({shared}, 2026); }), limitText);
     shared.businessPercent = 200;
     EXPECT_EQ(app::annualFigures({shared}, 2026).expenses[2], top / 2 * 2);
+}
+
+// The figures of a whole reading are gathered at once: a month whose sum
+// passed 64 bits refuses when it is shown, the other months still show, and
+// the balance refuses from that month on.
+TEST(DashboardFigures, AMonthPast64BitsRefusesOnlyWhereItCounts) {
+    const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    const std::string limitText = "Confira o valor em ienes inteiros.";
+    const std::vector<app::Entry> cash = {
+        entry("a", true, top, at(2026, 3, 1)), entry("b", true, 1, at(2026, 3, 2)),
+        entry("c", true, 700, at(2026, 2, 1)), entry("d", false, 200, at(2026, 4, 1)),
+    };
+    const auto visit = [&](const std::function<void(const app::Entry&)>& each) {
+        for (const app::Entry& e : cash) each(e);
+    };
+    const app::DashboardFigures figures(visit, cash, app::FinanceBook());
+    EXPECT_EQ(figures.month(2026, 2).income, 700);
+    EXPECT_EQ(figures.month(2026, 2).balance, 700);
+    EXPECT_EQ(refusalOf([&] { figures.month(2026, 3); }), limitText);
+    EXPECT_EQ(refusalOf([&] { figures.month(2026, 4); }), limitText);
+    EXPECT_EQ(refusalOf([&] { figures.year(2026); }), limitText);
+    EXPECT_EQ(figures.year(2025).max(), 0);
 }

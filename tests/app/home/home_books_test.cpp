@@ -133,14 +133,18 @@ TEST(StagedOpening, TheDerivedViewsAreReadWithTheBooks) {
     ASSERT_TRUE(result.books.views);
     EXPECT_EQ(result.books.views->allYears, (std::vector<int>{2025, 2023}));
     EXPECT_EQ(result.books.views->commercialYears, (std::vector<int>{2025}));
-    ASSERT_EQ(result.books.views->commercialCash.size(), 1u);
+    EXPECT_EQ(result.books.views->dashboard.year(2025).expenses[5], 10);
+    EXPECT_EQ(result.books.views->dashboard.month(2025, 6).expenses, 10);
+    // The finance book shares the entries read, it holds no copy of its own.
+    EXPECT_EQ(result.books.finance.sharedEntries(), result.books.entries.shared());
 
     // The same as working them out from the books afterwards.
     app::HomeBooks bare = result.books;
     bare.views.reset();
     const auto fresh = app::homeViews(bare);
     EXPECT_EQ(fresh->allYears, result.books.views->allYears);
-    EXPECT_EQ(fresh->commercialCash.front().id, result.books.views->commercialCash.front().id);
+    EXPECT_EQ(fresh->commercialYears, result.books.views->commercialYears);
+    EXPECT_EQ(fresh->dashboard.month(2025, 6).balance, result.books.views->dashboard.month(2025, 6).balance);
 }
 
 TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {
@@ -189,7 +193,7 @@ TEST(HomeBooks, YearFallsBackToTheCurrentOneWhenNoEntryLiesInTheSelected) {
     app::Entry entry;
     entry.id = "lancamento-" + id32() + ".json";
     entry.date = core::DateTime::local(2024, 6, 1);
-    books.entries.push_back(entry);
+    books.entries = {entry};
     const auto now = core::DateTime::local(2026, 12, 15);
     EXPECT_EQ(app::homeYear(2024, books, now), 2024);
     EXPECT_EQ(app::homeYear(2025, books, now), 2026);

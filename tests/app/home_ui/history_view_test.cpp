@@ -269,6 +269,7 @@ TEST(HistoryRowHeights, EveryRowMeasuresAsItsOwnTextsWould) {
     qtApp();
     app::AppLanguage::select("pt");
     app::HomeBooks books;
+    std::vector<app::Entry> entries;
     for (int i = 0; i < 64; ++i) {
         const bool income = i & 1;
         app::Entry e = entry("Lançamento " + std::to_string(i), income, 100 + i,
@@ -279,8 +280,9 @@ TEST(HistoryRowHeights, EveryRowMeasuresAsItsOwnTextsWould) {
         if (i & 16) e.businessPercent = 50;
         if (i & 32) e.activityId = "atividade-local-x";
         if (i % 11 == 0) e.usage = app::Usage::personal;
-        books.entries.push_back(std::move(e));
+        entries.push_back(std::move(e));
     }
+    books.entries = std::move(entries);
     app::HistoryReview review;
     review.record = app::ReviewRecord{core::Json::object(), {}, false, 2026};
     for (int i = 0; i < 64; i += 3) review.pendingIds.insert(books.entries[static_cast<std::size_t>(i)].id);

@@ -1,7 +1,11 @@
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/store/entry.h"
 #include "app/store/ledger.h"
+#include "app/store/plain_files.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
 
@@ -87,6 +91,43 @@ TEST(LedgerEntries, NewestFirstWithoutDeleted) {
     std::vector<std::string> descriptions;
     for (const Entry& entry : entries) descriptions.push_back(entry.description);
     EXPECT_EQ(descriptions, (std::vector<std::string>{"new", "mid", "old"}));
+}
+
+// Many entries on few dates: the order is by date, ties in the folder's
+// listing order, read straight from the disk or through one reading view.
+TEST(LedgerEntries, NewestFirstTiesInListingOrderAcrossManyEntries) {
+    TempFolder temp;
+    for (int i = 0; i < 60; ++i) {
+        const std::string date = "2026-01-0" + std::to_string(1 + (i * 7) % 5) + "T00:00:00.000Z";
+        writeText(temp.path() / ("lancamento-" + hexId(static_cast<char>('a' + i % 6)).substr(0, 30) +
+                                 (i < 10 ? "0" : "") + std::to_string(i) + ".json"),
+                  R"({"description":")" + std::to_string(i) + R"(","amount":1,"isIncome":true,"date":")" + date + "\"}");
+    }
+    std::vector<std::pair<std::string, std::string>> listed; // (date, description) in listing order
+    for (const auto& item : std::filesystem::directory_iterator(temp.path())) {
+        const Entry entry = app::entryFromRecord(item.path().filename().string(),
+                                                 core::parseObject(app::readPlainFile(item.path())));
+        listed.emplace_back(entry.date.toIso8601String(), entry.description);
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> expected;
+    for (const auto& item : listed) expected.push_back(item.second);
+
+    const Ledger ledger(temp.path());
+    for (const Ledger& reader : {ledger, ledger.readingView()}) {
+        std::vector<std::string> descriptions;
+        for (const Entry& entry : reader.readEntries()) descriptions.push_back(entry.description);
+        EXPECT_EQ(descriptions, expected);
+    }
+}
+
+// A record's text is held for a whole opening: it takes no room past itself.
+TEST(LedgerEntries, AReadRecordTextHoldsNoSpareRoom) {
+    TempFolder temp;
+    writeText(temp.path() / entryName('1'), kMinimal);
+    const std::string text = app::readPlainFile(temp.path() / entryName('1'));
+    EXPECT_EQ(text, kMinimal);
+    EXPECT_LE(text.capacity(), text.size() + 16);
 }
 
 TEST(EntryIds, Pattern) {
