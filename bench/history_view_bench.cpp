@@ -25,8 +25,8 @@ app::HomeBooks bigBook(std::size_t count) {
     const app::CategoryMap expenseKeys = app::categoriesFor(false);
     const app::CategoryMap incomeKeys = app::categoriesFor(true);
     const std::vector<app::Activity> activities = app::defaultActivities();
-    app::HomeBooks books;
-    books.entries.reserve(count);
+    std::vector<app::Entry> entries;
+    entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         app::Entry entry;
         entry.id = "lancamento-" + std::to_string(100000 + i) + ".json";
@@ -39,8 +39,10 @@ app::HomeBooks bigBook(std::size_t count) {
         if (i % 7 != 0) entry.category = keys[i % keys.size()].first;
         if (i % 5 != 0) entry.activityId = activities[i % activities.size()].id;
         entry.cashMovement = i % 6 != 0;
-        books.entries.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
+    app::HomeBooks books;
+    books.entries = std::move(entries);
     return books;
 }
 
