@@ -683,9 +683,9 @@ void FinancePage::pdf(bool print) {
 void FinancePage::openImport() {
     if (busy_) return;
     QPointer<FinancePage> alive(this);
-    if (!context_.ledger || !*context_.ledger) return;
+    if (!context_.ledger || !*context_.ledger || !context_.runner) return;
     BackgroundRunner* runner = context_.runner;
-    CsvImportPage::open(this, **context_.ledger, Usage::commercial, [runner] { if (runner) runner->refresh(); }, [alive] {
+    CsvImportPage::open(this, context_, Usage::commercial, [runner] { if (runner) runner->refresh(); }, [alive] {
         // The account editor opens over the import screen, which is modal.
         if (alive) alive->editAccount(std::nullopt, QApplication::activeModalWidget());
     });
