@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -218,7 +219,7 @@ TEST(BackupPage, ARestoreEndsOnlyOnceTheDataIsOpenAgain) {
     EXPECT_TRUE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
 }
 
-TEST(BackupPage, TheStatusAndTheBackupAreReadOffTheUiThread) {
+TEST(BackupPage, TheRecordsAreReadOffTheUiThread) {
     qtApp();
     app::AppLanguage::select("pt");
     DataRoot root;
@@ -226,36 +227,42 @@ TEST(BackupPage, TheStatusAndTheBackupAreReadOffTheUiThread) {
     const fs::path target = root.path() / "lento.rovezidurera";
     Runner home;
     int saveDialogs = 0;
+    int openDialogs = 0;
     app::BackupPage* shown = nullptr;
     bool busyWhileChoosing = false;
-    HeldStore other(root.folder());
     app::BackupPage page(home.context(), false,
                          {[&](QWidget*, const QString&) {
                               ++saveDialogs;
                               busyWhileChoosing = shown->busy();
                               return QString::fromStdString(target.string());
                           },
-                          {}});
+                          [&](QWidget*) {
+                              ++openDialogs;
+                              return QString();
+                          }});
     shown = &page;
     page.show();
-    // The store waits for the other program; the screen keeps turning.
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.findChild<QLabel*>("backup-status")->text(), "Nenhum backup confirmado neste aparelho.");
+
+    // Another program holds the data folder: reading the records waits on
+    // the worker while the screen keeps turning.
+    auto other = std::make_unique<HeldStore>(root.folder());
+    onDialog([](QWidget* dialog) { click(dialog, "backup-continue"); });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     bool turned = false;
     QTimer::singleShot(0, &page, [&turned] { turned = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
     EXPECT_TRUE(page.busy());
-    EXPECT_FALSE(page.findChild<QPushButton*>("backup-save")->isEnabled());
-    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
-    other.release();
-    ASSERT_TRUE(waitIdle(page));
-    EXPECT_EQ(saveDialogs, 0) << "a click while busy does nothing";
-    EXPECT_EQ(page.findChild<QLabel*>("backup-status")->text(), "Nenhum backup confirmado neste aparelho.");
-
-    // A backup without password: the save dialog opens while the page is busy.
-    onDialog([](QWidget* dialog) { click(dialog, "backup-continue"); });
-    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
+    page.findChild<QPushButton*>("backup-restore")->click();
+    EXPECT_EQ(openDialogs, 0) << "a click while busy does nothing";
+    EXPECT_EQ(saveDialogs, 0);
+    other.reset();
     ASSERT_TRUE(waitIdle(page));
     EXPECT_EQ(saveDialogs, 1);
-    EXPECT_TRUE(busyWhileChoosing);
+    EXPECT_TRUE(busyWhileChoosing) << "the save dialog opens while the page is busy";
     EXPECT_EQ(page.message(), "Backup salvo no destino escolhido.");
     EXPECT_FALSE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
 
