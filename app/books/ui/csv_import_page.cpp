@@ -476,8 +476,19 @@ void CsvImportPage::rebuildColumnBlocks() {
     }
 }
 
-bool CsvImportPage::begin() {
-    if (busy_ || !startTask()) return false;
+bool CsvImportPage::begin(std::function<void()> retry) {
+    if (busy_) return false;
+    if (!startTask()) {
+        // A click during the page's own save of the progress is not lost.
+        if (retry && quietSave_ && !retryPending_) {
+            retryPending_ = true;
+            context_.runner->whenFree(this, [this, retry = std::move(retry)] {
+                retryPending_ = false;
+                retry();
+            });
+        }
+        return false;
+    }
     busy_ = true;
     state_.error.reset();
     render();
@@ -540,30 +551,35 @@ bool CsvImportPage::saveProgressQuietly(bool reportFailure) {
     if (!progress) return true;
     if (!context_.runner) return false;
     const QPointer<CsvImportPage> self(this);
-    return context_.runner->run(
+    quietSave_ = context_.runner->run(
         this,
-        [progress = *progress](Ledger& ledger) -> std::function<void()> {
+        [self, progress = *progress](Ledger& ledger) -> std::function<void()> {
             ledger.saveImportProgress(progress);
-            return {};
+            return [self] {
+                if (self) self->quietSave_ = false;
+            };
         },
         app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar antes de sair."),
         [self, reportFailure](const std::string&) {
+            if (!self) return;
+            self->quietSave_ = false;
             // A refusal's own words would not say what to do next.
-            if (!self || !reportFailure) return;
+            if (!reportFailure) return;
             self->state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para "
                                          "tentar salvar antes de sair.");
             self->render();
         },
         false);
+    return quietSave_;
 }
 
 void CsvImportPage::load() {
-    if (!begin()) return;
+    if (!begin([this] { load(); })) return;
     onStore(loadImport, [this] { finish(); });
 }
 
 void CsvImportPage::choose() {
-    if (!begin()) return;
+    if (!begin([this] { choose(); })) return;
     step([this] {
         checkChooseAllowed(state_);
         const QString chosen = fileChooser()(this);
@@ -593,7 +609,7 @@ void CsvImportPage::choose() {
 }
 
 void CsvImportPage::prepare() {
-    if (!begin()) return;
+    if (!begin([this] { prepare(); })) return;
     step([this] {
         ImportStart start = checkStart(state_);
         onStore([start = std::move(start)](CsvImportState& state, Ledger& ledger) {
@@ -604,7 +620,7 @@ void CsvImportPage::prepare() {
 }
 
 void CsvImportPage::resume() {
-    if (!begin()) return;
+    if (!begin([this] { resume(); })) return;
     onStore([](CsvImportState& state, Ledger& ledger) {
         ResumeInput input = prepareResume(state, ledger);
         applyResume(state, ledger, resumeImport(input.source, input.progress, input.accountIds));
@@ -625,8 +641,13 @@ void CsvImportPage::discard() {
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
         return dialogContent(dialog, t("Descartar importação?"), text, {cancel, confirm});
     });
-    if (!answer.toBool() || !begin()) return;
-    onStore(discardStoredImport, [this] { finish(); });
+    if (!answer.toBool()) return;
+    const auto drop = [this] { onStore(discardStoredImport, [this] { finish(); }); };
+    if (begin([this, drop] {
+            if (begin()) drop();
+        })) {
+        drop();
+    }
 }
 
 void CsvImportPage::createAccount() {
@@ -653,7 +674,7 @@ void CsvImportPage::createAccount() {
 }
 
 void CsvImportPage::confirm() {
-    if (!begin()) return;
+    if (!begin([this] { confirm(); })) return;
     // A pending save of the last choice is given up only once the line is
     // written; a refused line keeps it.
     draftAfterFailure_ = draftTimer_.isActive();
@@ -672,7 +693,7 @@ void CsvImportPage::confirm() {
 void CsvImportPage::pause() {
     if (busy_ || state_.leaving) return;
     draftTimer_.stop();
-    if (!begin()) return;
+    if (!begin([this] { pause(); })) return;
     onStore(storeForPause, [this] { leave(); });
 }
 

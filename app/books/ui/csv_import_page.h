@@ -89,7 +89,9 @@ private:
 
     // The guard of every action: one at a time on the runner, the error
     // line, busy. A failure of a step ends the action with its message.
-    bool begin();
+    // While only the page's own quiet save holds the runner, retry runs
+    // once it is done (one retry at a time).
+    bool begin(std::function<void()> retry = {});
     bool startTask();
     void finish();
     void fail(const std::exception_ptr& failure);
@@ -119,6 +121,8 @@ private:
     std::shared_ptr<RunnerTask> task_;
     // A refused confirmation arms the delayed save it had stopped.
     bool draftAfterFailure_ = false;
+    bool quietSave_ = false;
+    bool retryPending_ = false;
     std::function<void()> onChanged_;
     std::function<void()> onCreateAccount_;
     CsvImportState state_;

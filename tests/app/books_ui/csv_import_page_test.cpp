@@ -411,10 +411,17 @@ TEST_F(ImportPage, TheStoreIsReadAndWrittenOffTheUiThread) {
         EXPECT_FALSE(page->busy());
         EXPECT_TRUE(find<QLineEdit>(*page, "import-year")->isEnabled());
         EXPECT_FALSE(fs::exists(progressFile()));
+        // A click meanwhile is kept for when the save is done, once.
+        click(*page, "import-start");
+        click(*page, "import-start");
+        EXPECT_FALSE(page->state().rows.has_value());
     }
     settle(*page);
     ASSERT_TRUE(fs::exists(progressFile()));
+    ASSERT_TRUE(page->state().rows.has_value()) << "the review started after the save";
+    EXPECT_EQ(page->state().rows->size(), 4U);
     EXPECT_EQ(storedProgress()["year"], "2024");
+    EXPECT_EQ(storedProgress()["reviewing"], true);
 }
 
 TEST_F(ImportPage, LargestFileIsDecodedAndMappedOffTheUiThread) {
