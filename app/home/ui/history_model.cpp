@@ -100,6 +100,29 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QRect RowGeometry::rectOf(RowAction action) const {
+    switch (action) {
+    case RowAction::complete: return complete;
+    case RowAction::asset: return asset;
+    case RowAction::edit: return edit;
+    case RowAction::remove: return remove;
+    }
+    return {};
+}
+
+std::vector<RowAction> RowGeometry::buttons() const {
+    std::vector<RowAction> order;
+    for (RowAction action : {RowAction::complete, RowAction::asset, RowAction::edit, RowAction::remove}) {
+        if (!rectOf(action).isEmpty()) order.push_back(action);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](RowAction a, RowAction b) {
+        const QRect first = rectOf(a);
+        const QRect second = rectOf(b);
+        return std::pair(first.top(), first.left()) < std::pair(second.top(), second.left());
+    });
+    return order;
+}
+
 HistoryDelegate::HistoryDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& row, const QFont& font) const {
@@ -221,6 +244,9 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     button(geometry.remove, removeText());
     painter->restore();
     paintRowFocus(*painter, option);
+    if (const int focused = RowKeys::focusedButton(option); focused != RowKeys::kNoButton) {
+        paintButtonFocus(*painter, geometry.rectOf(static_cast<RowAction>(focused)));
+    }
 }
 
 bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <set>
 #include <string>
+#include <vector>
 #include <QStyledItemDelegate>
 
 #include "app/home/history_rules.h"
@@ -54,6 +55,10 @@ struct RowGeometry {
     QRect edit;
     QRect remove;
     int height = 0;
+
+    QRect rectOf(RowAction action) const;
+    // The row's buttons in reading order (top to bottom, left to right).
+    std::vector<RowAction> buttons() const;
 };
 
 // Paints one entry per row (no widgets) and reports clicks on its buttons.

@@ -347,3 +347,62 @@ TEST_F(HistoryViewTest, AnExpenseOpensItsAssetEditor) {
 }
 
 } // namespace
+
+namespace {
+
+// Every text of a dialog, to tell which row it was opened for.
+QString dialogTexts(QDialog& dialog) {
+    QStringList texts{dialog.windowTitle()};
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QLineEdit* field : dialog.findChildren<QLineEdit*>()) texts << field->text();
+    return texts.join('\n');
+}
+
+// The rows' buttons by keyboard alone, in their order on screen at both
+// widths, each opening its dialog for the row it belongs to; the focused
+// button is framed.
+TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
+    QListView* list = view.list();
+    view.activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    ASSERT_EQ(listed(), (std::vector<std::string>{light, sale, loose}));
+    const auto keys = [list](std::initializer_list<Qt::Key> keys) {
+        for (Qt::Key key : keys) QTest::keyClick(list, key);
+    };
+    // Presses the keys and answers the texts of the dialog they open.
+    const auto opened = [&](std::initializer_list<Qt::Key> pressed) {
+        auto seen = std::make_shared<QString>();
+        onNextDialog([seen](QDialog& dialog) {
+            *seen = dialogTexts(dialog);
+            dialog.reject();
+        });
+        keys(pressed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen->isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        return *seen;
+    };
+
+    QTest::qWait(20); // the list lays its rows out in batches
+    EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Return}).contains("Excluir lançamento?\nConta de luz"));
+    const QRect remove = view.controlRect(QString::fromStdString("entry-delete-" + light));
+    EXPECT_EQ(view.focusWidget(), list) << "the dialog hands the focus back to the list";
+    view.activateWindow(); // the dialog had it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    const QImage shot = list->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(remove.left() - 2, remove.center().y()), QColor(0x15, 0x5C, 0x80))
+        << "the focused button is framed";
+    EXPECT_TRUE(opened({Qt::Key_Down, Qt::Key_Delete}).contains("Venda na feira"));
+    EXPECT_TRUE(opened({Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}).contains("Completar classificação\nCompra sem classe"))
+        << "wide rows: edit, delete, then the lines' buttons";
+    EXPECT_EQ(home.books().entries.size(), 4u);
+
+    view.resize(430, 900);
+    QTest::qWait(50);
+    keys({Qt::Key_Up, Qt::Key_Down});
+    EXPECT_TRUE(opened({Qt::Key_Return}).contains("Completar classificação"))
+        << "narrow rows: the lines' buttons come first";
+    EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}).contains("Editar lançamento"));
+    EXPECT_EQ(list->model()->data(list->currentIndex(), Qt::ToolTipRole).toString().left(17), "Compra sem classe");
+}
+
+} // namespace
