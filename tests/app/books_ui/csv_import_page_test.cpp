@@ -369,7 +369,15 @@ TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {
 TEST_F(ImportPage, OpenedAsADialogItClosesThroughThePause) {
     bool refused = false;
     bool stuck = false;
-    QTimer::singleShot(300, [&] { refused = !QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(300, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        // The books are read on the runner first; a close while busy is only refused.
+        auto* page = dialog->findChild<CsvImportPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 5000));
+        refused = !dialog->close();
+    });
     QTimer::singleShot(10000, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             stuck = true;
