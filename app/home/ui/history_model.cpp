@@ -68,6 +68,11 @@ HistoryRowText HistoryModel::rowText(int row) const {
     return text;
 }
 
+HistoryRowShape HistoryModel::rowShape(int row) const {
+    const Entry* entry = entryAt(row);
+    return entry ? historyRowShape(*entry, review_) : HistoryRowShape{};
+}
+
 int HistoryModel::rowOf(const std::string& entryId) const {
     for (int row = 0; row < rowCount(); ++row) {
         if (entryAt(row)->id == entryId) return row;
@@ -182,8 +187,27 @@ QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     const auto* model = static_cast<const HistoryModel*>(index.model());
-    const HistoryRowText row = model->rowText(index.row());
-    return QSize(width, geometry(QRect(0, 0, width, 0), row, option.font).height);
+    const HistoryRowShape shape = model->rowShape(index.row());
+    if (option.font != heightsFont_) {
+        heights_.clear();
+        heightsFont_ = option.font;
+    }
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 8 |
+                              shape.pending | shape.delivery << 1 | shape.settlement << 2 | shape.account << 3 |
+                              shape.complete << 4 | shape.asset << 5;
+    auto found = heights_.find(key);
+    if (found == heights_.end()) {
+        // Any text in a present line or button measures the same height.
+        HistoryRowText outline;
+        outline.pending = shape.pending;
+        for (auto [present, text] : {std::pair{shape.delivery, &outline.delivery}, {shape.settlement, &outline.settlement},
+                                     {shape.account, &outline.account}, {shape.complete, &outline.complete},
+                                     {shape.asset, &outline.asset}}) {
+            if (present) text->assign(1, 'x');
+        }
+        found = heights_.emplace(key, geometry(QRect(0, 0, width, 0), outline, option.font).height).first;
+    }
+    return QSize(width, found->second);
 }
 
 void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
