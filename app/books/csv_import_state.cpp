@@ -86,9 +86,13 @@ core::Json CsvImportState::progress() const {
     return record;
 }
 
+std::optional<core::Json> progressToKeep(const CsvImportState& state) {
+    if (!state.sourceStored || !state.table) return std::nullopt;
+    return state.progress();
+}
+
 void persistProgress(const CsvImportState& state, Ledger& ledger) {
-    if (!state.sourceStored || !state.table) return;
-    ledger.saveImportProgress(state.progress());
+    if (const std::optional<core::Json> progress = progressToKeep(state)) ledger.saveImportProgress(*progress);
 }
 
 } // namespace app

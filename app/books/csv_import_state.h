@@ -98,8 +98,10 @@ struct CsvImportState {
 
 namespace app {
 
-// Saves the progress record when the source is stored and a table is
-// loaded; otherwise does nothing.
+// The progress record to keep: only once the source is stored and a table
+// is loaded.
+std::optional<core::Json> progressToKeep(const CsvImportState& state);
+// Saves progressToKeep when there is one; otherwise does nothing.
 void persistProgress(const CsvImportState& state, Ledger& ledger);
 
 } // namespace app

@@ -115,6 +115,8 @@ TEST_F(DesktopWindows, FileChoosersAreTitledWindowsInTheLanguageInUse) {
         home().showInfo(app::AppInfo::backup);
         auto* page = home().findChild<app::BackupPage*>();
         ASSERT_NE(page, nullptr);
+        // The page reads the backup status on the runner first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 5000));
         const QString saveTitle = QString::fromStdString(app::tr("Salvar backup"));
         const QString openTitle = QString::fromStdString(app::tr("Restaurar backup"));
         bool ran = false;
@@ -155,6 +157,7 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
     home().showInfo(app::AppInfo::backup);
     auto* page = home().findChild<app::BackupPage*>();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 5000));
     bool ran = false;
     onNextWindow(
         [&](QWidget& window) {

@@ -22,6 +22,7 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/store/ledger.h"
 #include "core/errors.h"
 
 namespace app {
@@ -194,11 +195,17 @@ void ActivityCatalogDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 
 // ---- screen -----------------------------------------------------------
 
-ActivityCatalog::ActivityCatalog(std::vector<Activity> activities, bool income, bool classifications,
-                                 AddActivity add, QWidget* parent)
-    : QWidget(parent), activities_(std::move(activities)), income_(income), classifications_(classifications),
-      add_(std::move(add)) {
+ActivityCatalog::ActivityCatalog(const PageContext& context, std::vector<Activity> activities, bool income,
+                                 bool classifications, AddActivity add, QWidget* parent)
+    : QWidget(parent), context_(context), activities_(std::move(activities)), income_(income),
+      classifications_(classifications), add_(std::move(add)) {
     setObjectName("activity-catalog");
+    if (!add_) {
+        add_ = [](Ledger& ledger, const ActivityDraft& draft) {
+            return ledger.addActivity(draft.portuguese, draft.japanese, draft.isIncome, draft.example,
+                                      draft.fiscalCategory);
+        };
+    }
     auto* layout = new QVBoxLayout(this);
     title_ = newPageTitle();
     layout->addWidget(title_);
@@ -260,6 +267,10 @@ ActivityCatalog::ActivityCatalog(std::vector<Activity> activities, bool income, 
 
     language_ = new LanguageScope(this, [this] { retranslate(); });
     retranslate();
+    if (context_.runner) {
+        connect(context_.runner, &BackgroundRunner::busyChanged, this, &ActivityCatalog::setBusy);
+        setBusy(context_.runner->busy());
+    }
 }
 
 ActivityCatalog::~ActivityCatalog() = default;
@@ -424,31 +435,30 @@ std::optional<ActivityDraft> ActivityCatalog::askDraft() {
 }
 
 void ActivityCatalog::add() {
-    if (busy_) return;
+    if (busy_ || !context_.runner) return;
     const QPointer<ActivityCatalog> alive(this);
     const std::optional<ActivityDraft> draft = askDraft();
     if (!alive || !draft) return;
-    setBusy(true);
-    try {
-        Activity stored =
-            add_(draft->portuguese, draft->japanese, draft->isIncome, draft->example, draft->fiscalCategory);
-        if (!alive) return;
-        activities_.push_back(stored);
-        search_->clear();
-        rebuild();
-        notify(t(draft->isIncome ? "Atividade cadastrada." : "Item cadastrado."));
-        setBusy(false);
-        emit activityAdded(stored);
-        return;
-    } catch (const core::FormatException& refusal) {
-        if (!alive) return;
-        // A refusal of the store already says what to fix.
-        notify(refusal.message().empty() ? t("Não foi possível salvar o cadastro.") : qs(refusal.message()));
-    } catch (const std::exception&) {
-        if (!alive) return;
-        notify(t("Não foi possível salvar o cadastro."));
-    }
-    setBusy(false);
+    const ActivityDraft registration = *draft;
+    const AddActivity add = add_;
+    // Shown in the list at once; the books the home reads again carry it too.
+    context_.runner->run(
+        this,
+        [alive, registration, add](Ledger& ledger) -> std::function<void()> {
+            const Activity stored = add(ledger, registration);
+            return [alive, stored, income = registration.isIncome] {
+                if (!alive) return;
+                alive->activities_.push_back(stored);
+                alive->search_->clear();
+                alive->rebuild();
+                alive->notify(t(income ? "Atividade cadastrada." : "Item cadastrado."));
+                emit alive->activityAdded(stored);
+            };
+        },
+        app::tr("Não foi possível salvar o cadastro."),
+        [alive](const std::string& message) {
+            if (alive) alive->notify(qs(message));
+        });
 }
 
 } // namespace app

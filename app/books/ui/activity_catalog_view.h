@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/books/activity_catalog.h"
+#include "app/store/ui/page_context.h"
 
 class QButtonGroup;
 class QLabel;
@@ -20,6 +21,7 @@ class QPushButton;
 namespace app {
 
 class LanguageScope;
+class Ledger;
 
 // The rows of the catalogue: activity cards, then the classifications
 // section (its header, its note and one row per official key).
@@ -74,14 +76,15 @@ class ActivityCatalog : public QWidget {
     Q_OBJECT
 
 public:
-    // Stores a new activity and answers it as stored; a refusal throws
-    // core::FormatException with a translated message.
-    using AddActivity = std::function<Activity(const std::string& portuguese, const std::string& japanese,
-                                               bool isIncome, const std::string& example,
-                                               const std::optional<std::string>& fiscalCategory)>;
+    // Stores a new activity on the runner's worker and answers it as
+    // stored; a refusal throws core::FormatException. None is the store's
+    // own registration.
+    using AddActivity = std::function<Activity(Ledger& ledger, const ActivityDraft& draft)>;
 
-    ActivityCatalog(std::vector<Activity> activities, bool income, bool classifications, AddActivity add,
-                    QWidget* parent = nullptr);
+    // The context's runner stores the registrations and re-reads the books
+    // after them; its busy state is the screen's.
+    ActivityCatalog(const PageContext& context, std::vector<Activity> activities, bool income, bool classifications,
+                    AddActivity add = {}, QWidget* parent = nullptr);
     ~ActivityCatalog() override;
 
     const std::vector<Activity>& activities() const { return activities_; }
@@ -96,7 +99,8 @@ public:
 
     void showIncome(bool income);
     void toggleClassifications();
-    // Opens the registration dialog and stores what it gives.
+    // Opens the registration dialog and stores what it gives; the list
+    // shows it once the books were read again.
     void add();
 
 signals:
@@ -110,6 +114,7 @@ private:
     void notify(const QString& text);
     std::optional<ActivityDraft> askDraft();
 
+    PageContext context_;
     std::vector<Activity> activities_;
     bool income_;
     bool classifications_;

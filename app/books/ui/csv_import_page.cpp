@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,7 +23,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "app/books/csv_import_flow.h"
 #include "app/books/csv_import_review.h"
@@ -101,35 +99,6 @@ std::string readBytes(const fs::path& path) {
     return bytes;
 }
 
-// What a worker hands back: its value, or how it failed.
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-
-// Runs work on a worker with what it captured; then, on the context's
-// thread and only while the context lives, done with the outcome.
-template <class T>
-void onWorker(QObject* context, std::function<T()> work, std::function<void(Outcome<T>)> done) {
-    auto* watcher = new QFutureWatcher<Outcome<T>>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
-        Outcome<T> outcome = watcher->result();
-        watcher->deleteLater();
-        done(std::move(outcome));
-    });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)] {
-        Outcome<T> outcome;
-        try {
-            outcome.value = work();
-        } catch (...) {
-            logCaught(logBooks(), "statement import work");
-            outcome.failure = std::current_exception();
-        }
-        return outcome;
-    }));
-}
-
 QLabel* wrapped(QLabel* label) {
     label->setWordWrap(true);
     return label;
@@ -159,9 +128,9 @@ QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
     return card;
 }
 
-CsvImportPage::CsvImportPage(Ledger& ledger, Usage usage, std::function<void()> onChanged,
+CsvImportPage::CsvImportPage(const PageContext& context, Usage usage, std::function<void()> onChanged,
                              std::function<void()> onCreateAccount, QWidget* parent)
-    : QWidget(parent), ledger_(ledger), onChanged_(std::move(onChanged)),
+    : QWidget(parent), context_(context), onChanged_(std::move(onChanged)),
       onCreateAccount_(std::move(onCreateAccount)) {
     setObjectName("csv-import-page");
     state_.usage = usage;
@@ -185,9 +154,12 @@ CsvImportPage::~CsvImportPage() {
     disconnect(qApp, nullptr, this, nullptr);
     draftTimer_.stop();
     if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
-    if (state_.sourceStored && !state_.leaving) {
+    // The last chance to keep the progress: the page (often the program) is
+    // going away and no later turn would write it.
+    if (state_.sourceStored && !state_.leaving && context_.ledger && *context_.ledger) {
         try {
-            persistProgress(state_, ledger_);
+            Ledger ledger = **context_.ledger;
+            persistProgress(state_, ledger);
         } catch (...) {
             // The page is going away; only the log is left to tell.
             logCaught(logBooks(), "saving the import progress on close");
@@ -197,10 +169,10 @@ CsvImportPage::~CsvImportPage() {
     delete review_;
 }
 
-void CsvImportPage::open(QWidget* parent, Ledger& ledger, Usage usage, std::function<void()> onChanged,
+void CsvImportPage::open(QWidget* parent, const PageContext& context, Usage usage, std::function<void()> onChanged,
                          std::function<void()> onCreateAccount) {
     showFullWindowDialog(parent, [&](QDialog& dialog) {
-        auto* page = new CsvImportPage(ledger, usage, std::move(onChanged), std::move(onCreateAccount));
+        auto* page = new CsvImportPage(context, usage, std::move(onChanged), std::move(onCreateAccount));
         QObject::connect(page, &CsvImportPage::finished, &dialog, [&dialog] { closeDialog(dialog); });
         dialog.setWindowTitle(t("Importar extrato"));
         return page;
@@ -504,8 +476,19 @@ void CsvImportPage::rebuildColumnBlocks() {
     }
 }
 
-bool CsvImportPage::begin() {
+bool CsvImportPage::begin(std::function<void()> retry) {
     if (busy_) return false;
+    if (!startTask()) {
+        // A click during the page's own save of the progress is not lost.
+        if (retry && quietSave_ && !retryPending_) {
+            retryPending_ = true;
+            context_.runner->whenFree(this, [this, retry = std::move(retry)] {
+                retryPending_ = false;
+                retry();
+            });
+        }
+        return false;
+    }
     busy_ = true;
     state_.error.reset();
     render();
@@ -513,15 +496,30 @@ bool CsvImportPage::begin() {
     return true;
 }
 
+bool CsvImportPage::startTask() {
+    if (!context_.runner) return false;
+    const QPointer<CsvImportPage> self(this);
+    task_ = context_.runner->start(
+        this, app::tr("Não foi possível ler ou confirmar. Confira os dados e tente novamente."),
+        [self](const std::string& message) {
+            if (self) self->failWith(message);
+        });
+    return task_ != nullptr;
+}
+
 void CsvImportPage::finish() {
+    if (const std::shared_ptr<RunnerTask> task = std::exchange(task_, nullptr)) task->end();
     busy_ = false;
     render();
     emit busyChanged(false);
 }
 
-void CsvImportPage::fail(const std::exception_ptr& failure) {
-    state_.error = guardMessage(failure);
+void CsvImportPage::fail(const std::exception_ptr& failure) { failWith(guardMessage(failure)); }
+
+void CsvImportPage::failWith(const std::string& message) {
+    state_.error = message;
     finish();
+    if (std::exchange(draftAfterFailure_, false)) scheduleDraft();
 }
 
 void CsvImportPage::step(const std::function<void()>& action) {
@@ -533,92 +531,100 @@ void CsvImportPage::step(const std::function<void()>& action) {
     }
 }
 
-void CsvImportPage::storeSourceThen(std::function<void()> next) {
-    Ledger* ledger = &ledger_;
-    const std::string hash = state_.fileHash;
-    const std::string name = state_.fileName;
-    const CsvTable table = state_.table.value();
-    onWorker<bool>(
-        this,
-        [ledger, hash, name, table] {
-            ledger->saveImportSource(importSourceJson(hash, name, table));
-            return true;
-        },
-        [this, next = std::move(next)](Outcome<bool> outcome) {
-            if (outcome.failure) return fail(outcome.failure);
-            step([&] {
-                sourceWasStored(state_, ledger_);
-                next();
-            });
-        });
-}
-
-void CsvImportPage::load() {
-    if (!begin()) return;
-    step([this] {
-        loadImport(state_, ledger_);
-        finish();
+void CsvImportPage::onStore(std::function<void(CsvImportState&, Ledger&)> change, std::function<void()> next) {
+    if (!task_) return;
+    auto working = std::make_shared<CsvImportState>(state_);
+    const QPointer<CsvImportPage> self(this);
+    task_->step([self, working, change = std::move(change), next = std::move(next)](
+                    Ledger& ledger) -> std::function<void()> {
+        change(*working, ledger);
+        return [self, working, next] {
+            if (!self) return;
+            self->state_ = std::move(*working);
+            if (next) next();
+        };
     });
 }
 
+bool CsvImportPage::saveProgressQuietly(bool reportFailure) {
+    const std::optional<core::Json> progress = progressToKeep(state_);
+    if (!progress) return true;
+    if (!context_.runner) return false;
+    const QPointer<CsvImportPage> self(this);
+    quietSave_ = context_.runner->run(
+        this,
+        [self, progress = *progress](Ledger& ledger) -> std::function<void()> {
+            ledger.saveImportProgress(progress);
+            return [self] {
+                if (self) self->quietSave_ = false;
+            };
+        },
+        app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar antes de sair."),
+        [self, reportFailure](const std::string&) {
+            if (!self) return;
+            self->quietSave_ = false;
+            // A refusal's own words would not say what to do next.
+            if (!reportFailure) return;
+            self->state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para "
+                                         "tentar salvar antes de sair.");
+            self->render();
+        },
+        false);
+    return quietSave_;
+}
+
+void CsvImportPage::load() {
+    if (!begin([this] { load(); })) return;
+    onStore(loadImport, [this] { finish(); });
+}
+
 void CsvImportPage::choose() {
-    if (!begin()) return;
+    if (!begin([this] { choose(); })) return;
     step([this] {
         checkChooseAllowed(state_);
         const QString chosen = fileChooser()(this);
         if (chosen.isEmpty()) return finish();
         const fs::path path = toPath(chosen);
-        checkStatementFileSize(fs::file_size(path));
         const std::string name = path.filename().string();
-        onWorker<ChosenStatement>(
-            this,
-            [path, name] {
-                const std::string bytes = readBytes(path);
-                checkStatementFileSize(bytes.size());
-                return readChosenStatement(bytes, *codePageTable(), name);
-            },
-            [this](Outcome<ChosenStatement> outcome) {
-                if (outcome.failure) return fail(outcome.failure);
-                step([&] {
-                    applyChosenFile(state_, std::move(*outcome.value));
-                    render();
-                    storeSourceThen([this] { finish(); });
+        const QPointer<CsvImportPage> self(this);
+        task_->step([self, path, name](Ledger&) -> std::function<void()> {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(path, error);
+            if (error) throw core::FileSystemException("Cannot read the statement file", path.string());
+            checkStatementFileSize(size);
+            const std::string bytes = readBytes(path);
+            checkStatementFileSize(bytes.size());
+            auto statement = std::make_shared<ChosenStatement>(readChosenStatement(bytes, *codePageTable(), name));
+            return [self, statement] {
+                if (!self) return;
+                // The file is shown at once; its source is kept next.
+                applyChosenFile(self->state_, std::move(*statement));
+                self->render();
+                self->onStore(storeSource, [self] {
+                    if (self) self->finish();
                 });
-            });
+            };
+        });
     });
 }
 
 void CsvImportPage::prepare() {
-    if (!begin()) return;
+    if (!begin([this] { prepare(); })) return;
     step([this] {
         ImportStart start = checkStart(state_);
-        onWorker<std::vector<StatementRow>>(
-            this, [start = std::move(start)] { return mapCsvWork(start.table, start.columns, start.year); },
-            [this](Outcome<std::vector<StatementRow>> outcome) {
-                if (outcome.failure) return fail(outcome.failure);
-                step([&] {
-                    startReview(state_, ledger_, std::move(*outcome.value));
-                    storeSourceThen([this] { finish(); });
-                });
-            });
+        onStore([start = std::move(start)](CsvImportState& state, Ledger& ledger) {
+            startReview(state, ledger, mapCsvWork(start.table, start.columns, start.year));
+            storeSource(state, ledger);
+        }, [this] { finish(); });
     });
 }
 
 void CsvImportPage::resume() {
-    if (!begin()) return;
-    step([this] {
-        ResumeInput input = prepareResume(state_, ledger_);
-        onWorker<ResumedImport>(
-            this,
-            [input = std::move(input)] { return resumeImport(input.source, input.progress, input.accountIds); },
-            [this](Outcome<ResumedImport> outcome) {
-                if (outcome.failure) return fail(outcome.failure);
-                step([&] {
-                    applyResume(state_, ledger_, std::move(*outcome.value));
-                    finish();
-                });
-            });
-    });
+    if (!begin([this] { resume(); })) return;
+    onStore([](CsvImportState& state, Ledger& ledger) {
+        ResumeInput input = prepareResume(state, ledger);
+        applyResume(state, ledger, resumeImport(input.source, input.progress, input.accountIds));
+    }, [this] { finish(); });
 }
 
 void CsvImportPage::discard() {
@@ -635,69 +641,60 @@ void CsvImportPage::discard() {
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
         return dialogContent(dialog, t("Descartar importação?"), text, {cancel, confirm});
     });
-    if (!answer.toBool() || !begin()) return;
-    step([this] {
-        discardStoredImport(state_, ledger_);
-        finish();
-    });
+    if (!answer.toBool()) return;
+    const auto drop = [this] { onStore(discardStoredImport, [this] { finish(); }); };
+    if (begin([this, drop] {
+            if (begin()) drop();
+        })) {
+        drop();
+    }
 }
 
 void CsvImportPage::createAccount() {
-    if (!begin()) return;
-    step([this] {
-        std::vector<std::string> before;
-        for (const MoneyAccount& account : state_.finance.accounts()) before.push_back(account.id);
-        const QPointer<CsvImportPage> alive(this);
-        if (onCreateAccount_) onCreateAccount_();
-        if (!alive) return;
-        state_.finance = ledger_.readFinance();
-        chooseAccountAfterRegistration(state_, before);
-        finish();
+    // The account editor saves on the runner: it must be free while the
+    // editor is open. The page is busy meanwhile all the same.
+    if (busy_ || !context_.runner || context_.runner->busy()) return;
+    busy_ = true;
+    state_.error.reset();
+    render();
+    emit busyChanged(true);
+    std::vector<std::string> before;
+    for (const MoneyAccount& account : state_.finance.accounts()) before.push_back(account.id);
+    const QPointer<CsvImportPage> alive(this);
+    if (onCreateAccount_) onCreateAccount_();
+    if (!alive) return;
+    // The editor's save may still be reading the books again.
+    context_.runner->whenFree(this, [this, before] {
+        if (!startTask()) return finish();
+        onStore([before](CsvImportState& state, Ledger& ledger) {
+            state.finance = ledger.readFinance();
+            chooseAccountAfterRegistration(state, before);
+        }, [this] { finish(); });
     });
 }
 
 void CsvImportPage::confirm() {
-    if (!begin()) return;
+    if (!begin([this] { confirm(); })) return;
     // A pending save of the last choice is given up only once the line is
     // written; a refused line keeps it.
-    const bool draftPending = draftTimer_.isActive();
+    draftAfterFailure_ = draftTimer_.isActive();
     draftTimer_.stop();
     // The line is written and the accounts, movements, entries and marks read
-    // again on a worker, on a copy of the import; the copy replaces the
+    // again on the worker, on a copy of the import; the copy replaces the
     // shown one only when all of it succeeded.
-    Ledger ledger = ledger_;
-    auto working = std::make_shared<CsvImportState>(state_);
-    onWorker<std::shared_ptr<CsvImportState>>(
-        this,
-        [ledger, working]() mutable {
-            confirmLine(*working, ledger, {});
-            return working;
-        },
-        [this, draftPending](Outcome<std::shared_ptr<CsvImportState>> outcome) {
-            if (outcome.failure) {
-                fail(outcome.failure);
-                if (draftPending) scheduleDraft();
-                return;
-            }
-            state_ = std::move(**outcome.value);
-            const QPointer<CsvImportPage> alive(this);
-            announceConfirmed(state_, onChanged_);
-            if (alive) finish();
-        });
+    onStore([](CsvImportState& state, Ledger& ledger) { confirmLine(state, ledger, {}); }, [this] {
+        draftAfterFailure_ = false;
+        const QPointer<CsvImportPage> alive(this);
+        announceConfirmed(state_, onChanged_);
+        if (alive) finish();
+    });
 }
 
 void CsvImportPage::pause() {
     if (busy_ || state_.leaving) return;
     draftTimer_.stop();
-    if (!begin()) return;
-    step([this] {
-        if (pauseStores(state_) && !state_.sourceStored) {
-            storeSourceThen([this] { leave(); });
-        } else {
-            storeForPause(state_, ledger_);
-            leave();
-        }
-    });
+    if (!begin([this] { pause(); })) return;
+    onStore(storeForPause, [this] { leave(); });
 }
 
 void CsvImportPage::leave() {
@@ -729,26 +726,16 @@ void CsvImportPage::scheduleDraft() {
 }
 
 void CsvImportPage::saveDraft() {
-    try {
-        persistProgress(state_, ledger_);
-    } catch (...) {
-        logCaught(logBooks(), "saving the import progress");
-        state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar "
-                               "antes de sair.");
-        render();
-    }
+    // Another action holds the runner: the save waits for the next pause.
+    if (!saveProgressQuietly(true)) draftTimer_.start();
 }
 
 void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
     if (applicationState == Qt::ApplicationActive || !state_.sourceStored || busy_) return;
     draftTimer_.stop();
-    try {
-        persistProgress(state_, ledger_);
-    } catch (...) {
-        // Leaving the foreground must not stop on a failed save; the next
-        // change or the pause saves again.
-        logCaught(logBooks(), "saving the import progress when leaving the foreground");
-    }
+    // Leaving the foreground must not stop on a failed save (it is logged);
+    // the next change or the pause saves again.
+    if (!saveProgressQuietly(false)) scheduleDraft();
 }
 
 void CsvImportPage::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include "app/books/csv_import_state.h"
+#include "app/store/ui/page_context.h"
 #include "app/store/usage.h"
 
 class QComboBox;
@@ -35,18 +37,21 @@ QFrame* importCard(const QString& title, const QList<QWidget*>& children);
 // "Importar extrato": brings the lines of a bank or e-wallet statement file
 // into one account, one reviewed line at a time. The import is kept on the
 // device from the moment the file is chosen, so it can be left at any
-// moment and resumed without choosing the file again. Decoding, hashing and
-// mapping the file run on workers.
+// moment and resumed without choosing the file again. Every read and write
+// of the store and of the chosen file, and the decoding, hashing and mapping
+// of the file, run on the context's runner.
 class CsvImportPage : public QWidget {
     Q_OBJECT
 
 public:
-    CsvImportPage(Ledger& ledger, Usage usage, std::function<void()> onChanged,
+    // onCreateAccount opens the account editor, which saves on the same
+    // runner; the page reads the accounts again once the runner is free.
+    CsvImportPage(const PageContext& context, Usage usage, std::function<void()> onChanged,
                   std::function<void()> onCreateAccount, QWidget* parent = nullptr);
     ~CsvImportPage() override;
 
     // Opens the page full-screen as a modal dialog; returns once it closed.
-    static void open(QWidget* parent, Ledger& ledger, Usage usage, std::function<void()> onChanged,
+    static void open(QWidget* parent, const PageContext& context, Usage usage, std::function<void()> onChanged,
                      std::function<void()> onCreateAccount);
 
     // The open-file dialog; an empty path means cancelled. None restores
@@ -82,13 +87,22 @@ private:
     void rebuildColumnBlocks();
     void applyTextScale();
 
-    // The guard of every action: one at a time, the error line, busy.
-    bool begin();
+    // The guard of every action: one at a time on the runner, the error
+    // line, busy. A failure of a step ends the action with its message.
+    // While only the page's own quiet save holds the runner, retry runs
+    // once it is done (one retry at a time).
+    bool begin(std::function<void()> retry = {});
+    bool startTask();
     void finish();
     void fail(const std::exception_ptr& failure);
+    void failWith(const std::string& message);
     void step(const std::function<void()>& action);
-    // Writes the source on a worker, then marks it stored and saves the progress.
-    void storeSourceThen(std::function<void()> next);
+    // Runs change on a copy of the import on the runner's worker; the copy
+    // replaces the shown import only once all of it succeeded, then next runs.
+    void onStore(std::function<void(CsvImportState&, Ledger&)> change, std::function<void()> next);
+    // Keeps the progress on the runner without making the page busy; false
+    // when the runner is taken.
+    bool saveProgressQuietly(bool reportFailure);
 
     void load();
     void choose();
@@ -103,7 +117,12 @@ private:
     void saveDraft();
     void leftForeground(Qt::ApplicationState applicationState);
 
-    Ledger& ledger_;
+    PageContext context_;
+    std::shared_ptr<RunnerTask> task_;
+    // A refused confirmation arms the delayed save it had stopped.
+    bool draftAfterFailure_ = false;
+    bool quietSave_ = false;
+    bool retryPending_ = false;
     std::function<void()> onChanged_;
     std::function<void()> onCreateAccount_;
     CsvImportState state_;

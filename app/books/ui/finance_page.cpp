@@ -31,6 +31,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
@@ -630,13 +631,22 @@ void FinancePage::deleteMove(const MoneyMovement& movement) {
 }
 
 void FinancePage::pdf(bool print) {
+    if (busy_ || !context_.runner) return;
     const std::shared_ptr<const FinanceBook> book = book_;
     const FinanceFilter filter = filter_;
     const Usage usage = usage_;
     const QPointer<FinancePage> alive(this);
+    const std::shared_ptr<RunnerTask> task = context_.runner->start(
+        this, app::tr("Não foi possível concluir. Confira os dados e tente novamente."),
+        [alive](const std::string& failure) {
+            if (alive) alive->setError(failure);
+        });
+    if (!task) return;
+    setError(std::nullopt);
     // The document is built on the worker; the print or save dialog opens
-    // here once it is ready.
-    run([alive, book, filter, usage, print](Ledger&) -> std::function<void()> {
+    // here once it is ready, and the chosen file is written on the worker.
+    task->step([alive, book, filter, usage, print,
+                weak = std::weak_ptr<RunnerTask>(task)](Ledger&) -> std::function<void()> {
         FinanceStatementInput input;
         input.filter = filter;
         input.accounts = pageAccounts(*book, usage);
@@ -645,11 +655,26 @@ void FinancePage::pdf(bool print) {
         input.book = book.get();
         const QByteArray bytes = financeStatementPdf(input);
         const std::string name = financeStatementFileName(filter);
-        return [alive, bytes, name, print] {
-            if (!alive) return;
-            const bool delivered = deliverFinanceStatementPdf(bytes, name, print, alive);
-            // Saving leaves no other trace on screen.
-            if (delivered && !print && alive) postNotice(alive, t("PDF salvo."));
+        return [alive, bytes, name, print, weak] {
+            const std::shared_ptr<RunnerTask> task = weak.lock();
+            if (!task || !alive) return;
+            if (print) {
+                deliverFinanceStatementPdf(bytes, name, true, alive);
+                task->end(true);
+                return;
+            }
+            const std::optional<std::filesystem::path> path = chooseFinanceStatementPath(name);
+            if (!path || !alive) {
+                task->end(true);
+                return;
+            }
+            task->last([alive, bytes, path = *path](Ledger&) -> std::function<void()> {
+                writeDocumentFile(path, bytes);
+                // Saving leaves no other trace on screen.
+                return [alive] {
+                    if (alive) postNotice(alive, t("PDF salvo."));
+                };
+            }, true);
         };
     });
 }
@@ -657,9 +682,9 @@ void FinancePage::pdf(bool print) {
 void FinancePage::openImport() {
     if (busy_) return;
     QPointer<FinancePage> alive(this);
-    if (!context_.ledger || !*context_.ledger) return;
+    if (!context_.ledger || !*context_.ledger || !context_.runner) return;
     BackgroundRunner* runner = context_.runner;
-    CsvImportPage::open(this, **context_.ledger, Usage::commercial, [runner] { if (runner) runner->refresh(); }, [alive] {
+    CsvImportPage::open(this, context_, Usage::commercial, [runner] { if (runner) runner->refresh(); }, [alive] {
         // The account editor opens over the import screen, which is modal.
         if (alive) alive->editAccount(std::nullopt, QApplication::activeModalWidget());
     });

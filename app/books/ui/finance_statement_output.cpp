@@ -38,11 +38,16 @@ bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name
         const QString jobName = QString::fromStdString(name);
         return printService() ? printService()(bytes, jobName, parent) : printPdf(bytes, jobName, parent);
     }
-    auto path = chooseSaveLocation(name, {{"PDF", {"pdf"}}});
+    const auto path = chooseFinanceStatementPath(name);
     if (!path) return false;
-    if (!endsWithPdf(*path)) *path += ".pdf";
     writeDocumentFile(*path, bytes);
     return true;
+}
+
+std::optional<std::filesystem::path> chooseFinanceStatementPath(const std::string& name) {
+    auto path = chooseSaveLocation(name, {{"PDF", {"pdf"}}});
+    if (path && !endsWithPdf(*path)) *path += ".pdf";
+    return path;
 }
 
 } // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -19,6 +21,10 @@ bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWi
 // Hands finished statement bytes to the print dialog or the save dialog under
 // the statement's file name. Returns false when the user cancelled.
 bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent);
+
+// Where the statement goes: the save dialog under the statement's file name,
+// ".pdf" added when the chosen name lacks it; nothing when cancelled.
+std::optional<std::filesystem::path> chooseFinanceStatementPath(const std::string& name);
 
 // The statement as PDF bytes, every font embedded.
 QByteArray financeStatementPdf(const FinanceStatementInput& input);

@@ -693,19 +693,8 @@ void AccountingHome::openCatalog() {
         if (activity.usage == Usage::commercial) commercial.push_back(activity);
     }
     const bool income = entryForm_ && entryForm_->state().isIncome;
-    QPointer<AccountingHome> self(this);
-    auto add = [self](const std::string& portuguese, const std::string& japanese, bool isIncome,
-                      const std::string& example, const std::optional<std::string>& fiscalCategory) {
-        if (!self || !self->ledger_) throw core::StateError("The data folder is closed.");
-        Activity stored = self->ledger_->addActivity(portuguese, japanese, isIncome, example, fiscalCategory);
-        auto it = std::find_if(self->activities_.begin(), self->activities_.end(),
-                               [&](const Activity& a) { return a.id == stored.id; });
-        if (it != self->activities_.end()) *it = stored; else self->activities_.push_back(stored);
-        self->refreshAccounting();
-        return stored;
-    };
-    // The catalogue scrolls its own list.
-    catalogWidget_ = new ActivityCatalog(std::move(commercial), income, true, std::move(add), homePage_);
+    // The registration runs on the runner, which reads the books again after it.
+    catalogWidget_ = new ActivityCatalog(pageContext(), std::move(commercial), income, true, {}, homePage_);
     catalogWidget_->setObjectName("home-catalog-page");
     content_->addWidget(catalogWidget_);
     catalogOpen_ = true;
@@ -794,17 +783,11 @@ void AccountingHome::openInfoWidget() {
                                                static_cast<int>(refreshGeneration_), homePage_);
         infoWidget_ = fiscalDetailsPage_;
     } else if (*infoPage_ == AppInfo::backup) {
-        auto* backup = new BackupPage(ledger_, startBackup_, {}, homePage_);
+        // The page's actions run on the runner, whose busy state is the
+        // home's; a saved backup reads the books again for the reminder.
+        auto* backup = new BackupPage(pageContext(), startBackup_, {}, homePage_);
         connect(backup, &BackupPage::busyChanged, this, [this](bool busy) {
-            if (busy) {
-                setBusy(true);
-                return;
-            }
-            startBackup_ = false;
-            // The reminder follows the new status; busy until it is shown.
-            refreshAccounting([self = QPointer<AccountingHome>(this)] {
-                if (self) self->setBusy(false);
-            });
+            if (!busy) startBackup_ = false;
         });
         // The restored data is opened again while the page stays as it is;
         // the restore ends once the books are shown.

@@ -5,18 +5,19 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QStyle>
+#include <QTime>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
@@ -35,6 +36,8 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
+
+Q_LOGGING_CATEGORY(backupLog, "tolvek.backup")
 
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
@@ -75,8 +78,8 @@ struct BackupPage::Job {
     std::optional<core::Bytes> recoveryBytes;
 };
 
-BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, FileDialogs dialogs, QWidget* parent)
-    : QWidget(parent), ledger_(ledger), dialogs_(std::move(dialogs)) {
+BackupPage::BackupPage(const PageContext& context, bool createOnOpen, FileDialogs dialogs, QWidget* parent)
+    : QWidget(parent), context_(context), dialogs_(std::move(dialogs)) {
     const FileDialogs defaults = defaultFileDialogs();
     if (!dialogs_.save) dialogs_.save = defaults.save;
     if (!dialogs_.open) dialogs_.open = defaults.open;
@@ -138,9 +141,20 @@ BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, F
     connect(restore_, &QPushButton::clicked, this, [this] { restore(false); });
     connect(recovery_, &QPushButton::clicked, this, [this] { restore(true); });
     new LanguageScope(this, [this] { retranslate(); });
-    readStatus();
+    if (context_.runner) {
+        busy_ = context_.runner->busy();
+        connect(context_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
+            busy_ = busy;
+            showStatus();
+            emit busyChanged(busy);
+        });
+    }
     retranslate();
-    if (createOnOpen) QTimer::singleShot(0, this, &BackupPage::create);
+    // The status is read first; a backup asked for on opening starts after it.
+    const QPointer<BackupPage> self(this);
+    std::function<void()> next;
+    if (createOnOpen) next = [self] { if (self) self->create(); };
+    if (context_.runner) context_.runner->whenFree(this, [this, next] { readStatus(next); });
 }
 
 BackupPage::~BackupPage() = default;
@@ -169,16 +183,30 @@ QString BackupPage::formatDate(const core::DateTime& date) {
     return day + " · " + locale.toString(QTime(local.hour(), local.minute()), "HH:mm");
 }
 
-void BackupPage::readStatus() {
-    try {
-        const Ledger& ledger = ledger_.value();
-        lastBackup_ = ledger.readBackupDate();
-        recoveryAvailable_ = fs::exists(ledger.recoveryBackup());
-    } catch (const std::exception&) {
-        message_ = app::tr("Não foi possível ler a data do último backup.");
-        messageFailed_ = true;
-    }
-    showStatus();
+void BackupPage::readStatus(std::function<void()> next) {
+    const QPointer<BackupPage> self(this);
+    const bool started = context_.runner->run(
+        this,
+        [self, next](Ledger& ledger) -> std::function<void()> {
+            const std::optional<core::DateTime> date = ledger.readBackupDate();
+            const bool recovery = fs::exists(ledger.recoveryBackup());
+            return [self, date, recovery, next] {
+                if (!self) return;
+                self->lastBackup_ = date;
+                self->recoveryAvailable_ = recovery;
+                self->showStatus();
+                if (next) QTimer::singleShot(0, self, next);
+            };
+        },
+        app::tr("Não foi possível ler a data do último backup."),
+        [self](const std::string& message) {
+            if (!self) return;
+            self->message_ = message;
+            self->messageFailed_ = true;
+            self->showStatus();
+        },
+        false);
+    if (!started) showStatus();
 }
 
 void BackupPage::showStatus() {
@@ -214,42 +242,24 @@ void BackupPage::retranslate() {
     showStatus();
 }
 
-bool BackupPage::begin() {
-    if (busy_ || !ledger_) return false;
-    busy_ = true;
+std::shared_ptr<RunnerTask> BackupPage::begin(const char* failureText) {
+    if (busy_ || !context_.runner) return nullptr;
+    const QPointer<BackupPage> self(this);
+    std::shared_ptr<RunnerTask> task =
+        context_.runner->start(this, app::tr(failureText), [self](const std::string& message) {
+            if (self) self->finish(message, true);
+        });
+    if (!task) return nullptr;
     message_.clear();
+    messageFailed_ = false;
     showStatus();
-    emit busyChanged(true);
-    return true;
+    return task;
 }
 
 void BackupPage::finish(const std::string& message, bool failed) {
     message_ = message;
     messageFailed_ = failed;
-    busy_ = false;
     showStatus();
-    emit busyChanged(false);
-}
-
-void BackupPage::background(std::function<void()> work, std::function<void()> next, std::string failureText) {
-    auto* watcher = new QFutureWatcher<std::optional<std::string>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<std::string>>::finished, this,
-            [this, watcher, next = std::move(next)] {
-                const std::optional<std::string> failure = watcher->result();
-                watcher->deleteLater();
-                if (failure) finish(*failure, true);
-                else next();
-            });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work), failureText]() -> std::optional<std::string> {
-        try {
-            work();
-            return std::nullopt;
-        } catch (const core::FormatException& e) {
-            return e.message();
-        } catch (const std::exception&) {
-            return failureText;
-        }
-    }));
 }
 
 std::optional<std::string> BackupPage::askPassword(bool creating) {
@@ -328,137 +338,155 @@ std::optional<std::string> BackupPage::askPassword(bool creating) {
 }
 
 void BackupPage::create() {
-    if (!begin()) return;
+    const std::shared_ptr<RunnerTask> task = begin(kCreateFailure);
+    if (!task) return;
     QPointer<BackupPage> self(this);
     const auto password = askPassword(true);
-    if (!self) return; // the page was closed meanwhile
+    if (!self) return; // the page was closed meanwhile; the task ends as it goes
     if (!password) {
-        finish();
+        task->end();
         return;
     }
     auto job = std::make_shared<Job>();
     job->password = *password;
     job->instant = core::DateTime::nowUtc();
-    Ledger ledger = *ledger_;
-    background(
-        [job, ledger]() mutable {
-            job->records = ledger.backupRecords();
-            job->bytes = BackupArchive(job->instant, job->records).encrypt(job->password);
-        },
-        [this, job, ledger]() mutable {
-            const std::string name = backupFileName(job->instant);
-            QPointer<BackupPage> self(this);
-            const QString path = dialogs_.save(this, qs(name));
+    task->step([self, job, weak = std::weak_ptr<RunnerTask>(task)](Ledger& ledger) -> std::function<void()> {
+        job->records = ledger.backupRecords();
+        job->bytes = BackupArchive(job->instant, job->records).encrypt(job->password);
+        return [self, job, weak] {
+            if (self) self->saveEncoded(job, weak.lock());
+        };
+    });
+}
+
+void BackupPage::saveEncoded(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task) {
+    if (!task) return;
+    const std::string name = backupFileName(job->instant);
+    QPointer<BackupPage> self(this);
+    const QString path = dialogs_.save(this, qs(name));
+    if (!self) return;
+    if (path.isEmpty()) {
+        task->end();
+        return;
+    }
+    job->path = toPath(path);
+    // The reminder of the home follows the new date: the books are read again.
+    task->last([self, job, name](Ledger& ledger) -> std::function<void()> {
+        saveBackupFile(job->path, name, job->bytes);
+        const core::DateTime now = core::DateTime::nowLocal();
+        bool dated = true;
+        try {
+            ledger.saveBackupDate(now, job->records);
+        } catch (const std::exception& e) {
+            qCWarning(backupLog) << "the backup date was not recorded:" << e.what();
+            dated = false;
+        }
+        return [self, now, dated] {
             if (!self) return;
-            if (path.isEmpty()) {
-                finish();
-                return;
-            }
-            job->path = toPath(path);
-            background([job, name] { saveBackupFile(job->path, name, job->bytes); },
-                       [this, job, ledger]() mutable {
-                           const core::DateTime now = core::DateTime::nowLocal();
-                           std::string message = app::tr("Backup salvo no destino escolhido.");
-                           try {
-                               ledger.saveBackupDate(now, job->records);
-                           } catch (const std::exception&) {
-                               message = app::tr("Backup salvo. A data não pôde ser registrada no app.");
-                           }
-                           lastBackup_ = now;
-                           finish(message);
-                       },
-                       app::tr(kCreateFailure));
-        },
-        app::tr(kCreateFailure));
+            self->lastBackup_ = now;
+            self->finish(dated ? app::tr("Backup salvo no destino escolhido.")
+                               : app::tr("Backup salvo. A data não pôde ser registrada no app."));
+        };
+    }, true);
 }
 
 void BackupPage::restore(bool recovery) {
-    if (!begin()) return;
-    Ledger ledger = *ledger_;
+    const std::shared_ptr<RunnerTask> task = begin(kRestoreFailure);
+    if (!task) return;
     auto job = std::make_shared<Job>();
-    if (recovery) {
-        job->path = ledger.recoveryBackup();
-    } else {
+    if (!recovery) {
         QPointer<BackupPage> self(this);
         const QString path = dialogs_.open(this);
         if (!self) return;
         if (path.isEmpty()) {
-            finish();
+            task->end();
             return;
         }
         job->path = toPath(path);
     }
-    const std::string failure = app::tr(kRestoreFailure);
-    const auto install = [this, job, ledger, failure] {
-        background(
-            [job, ledger]() mutable {
-                const RecordSet current = ledger.backupRecords();
-                if (!current.empty()) {
-                    job->recoveryBytes = BackupArchive(core::DateTime::nowUtc(), current).encrypt(job->password);
-                }
-                Ledger::RestoreOptions options;
-                options.recoveryBytes = job->recoveryBytes;
-                ledger.restoreRecords(job->archive->records(), current, options);
-            },
-            [this, job] {
-                if (job->recoveryBytes) recoveryAvailable_ = true;
-                emit restored();
-                if (!onRestored_) {
-                    finish(app::tr("Backup restaurado."));
-                    return;
-                }
-                QPointer<BackupPage> self(this);
-                onRestored_([self] {
-                    if (self) self->finish(app::tr("Backup restaurado."));
-                });
-            },
-            failure);
-    };
-    const auto confirm = [this, job, install] {
-        const BackupCounts counts = backupCounts(job->archive->records());
+    const QPointer<BackupPage> self(this);
+    task->step([self, job, recovery, weak = std::weak_ptr<RunnerTask>(task)](Ledger& ledger) -> std::function<void()> {
+        if (recovery) job->path = ledger.recoveryBackup();
+        job->bytes = readBackupFile(job->path);
+        job->needsPassword = BackupArchive::requiresPassword(job->bytes);
+        return [self, job, weak] {
+            if (self) self->askRestorePassword(job, weak.lock());
+        };
+    });
+}
+
+void BackupPage::askRestorePassword(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task) {
+    if (!task) return;
+    if (job->needsPassword) {
         QPointer<BackupPage> self(this);
-        const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
-            auto* text = wrapped(new QLabel(t(
-                "Backup de {0}\n{1} lançamentos, {2} contatos e {3} atividades personalizadas.\n\nA restauração "
-                "substitui os dados ativos. Antes disso, o app guarda uma cópia local dos dados atuais com a mesma "
-                "opção de senha do backup escolhido.",
-                {formatDate(job->archive->date()).toStdString(), std::to_string(counts.entries),
-                 std::to_string(counts.contacts), std::to_string(counts.activities)})));
-            text->setObjectName("backup-confirm-text");
-            auto* cancel = new QPushButton(t("Cancelar"));
-            cancel->setObjectName("backup-cancel");
-            auto* yes = new QPushButton(t("Restaurar"));
-            yes->setObjectName("backup-restore-confirm");
-            connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-            connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-            return dialogContent(dialog, t("Substituir os dados atuais?"), text, {cancel, yes});
-        });
+        const auto password = askPassword(false);
         if (!self) return;
-        if (!answer.isValid() || !answer.toBool()) {
-            finish();
+        if (!password) {
+            task->end();
             return;
         }
-        install();
-    };
-    background(
-        [job] {
-            job->bytes = readBackupFile(job->path);
-            job->needsPassword = BackupArchive::requiresPassword(job->bytes);
-        },
-        [this, job, confirm, failure] {
-            if (job->needsPassword) {
-                QPointer<BackupPage> self(this);
-                const auto password = askPassword(false);
-                if (!self) return;
-                if (!password) {
-                    finish();
-                    return;
-                }
-                job->password = *password;
+        job->password = *password;
+    }
+    const QPointer<BackupPage> self(this);
+    task->step([self, job, weak = std::weak_ptr<RunnerTask>(task)](Ledger&) -> std::function<void()> {
+        job->archive = BackupArchive::decrypt(job->bytes, job->password);
+        return [self, job, weak] {
+            if (self) self->confirmRestore(job, weak.lock());
+        };
+    });
+}
+
+void BackupPage::confirmRestore(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task) {
+    if (!task) return;
+    const BackupCounts counts = backupCounts(job->archive->records());
+    QPointer<BackupPage> self(this);
+    const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* text = wrapped(new QLabel(t(
+            "Backup de {0}\n{1} lançamentos, {2} contatos e {3} atividades personalizadas.\n\nA restauração "
+            "substitui os dados ativos. Antes disso, o app guarda uma cópia local dos dados atuais com a mesma "
+            "opção de senha do backup escolhido.",
+            {formatDate(job->archive->date()).toStdString(), std::to_string(counts.entries),
+             std::to_string(counts.contacts), std::to_string(counts.activities)})));
+        text->setObjectName("backup-confirm-text");
+        auto* cancel = new QPushButton(t("Cancelar"));
+        cancel->setObjectName("backup-cancel");
+        auto* yes = new QPushButton(t("Restaurar"));
+        yes->setObjectName("backup-restore-confirm");
+        connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, t("Substituir os dados atuais?"), text, {cancel, yes});
+    });
+    if (!self) return;
+    if (!answer.isValid() || !answer.toBool()) {
+        task->end();
+        return;
+    }
+    task->step([self, job, weak = std::weak_ptr<RunnerTask>(task)](Ledger& ledger) -> std::function<void()> {
+        const RecordSet current = ledger.backupRecords();
+        if (!current.empty()) {
+            job->recoveryBytes = BackupArchive(core::DateTime::nowUtc(), current).encrypt(job->password);
+        }
+        Ledger::RestoreOptions options;
+        options.recoveryBytes = job->recoveryBytes;
+        ledger.restoreRecords(job->archive->records(), current, options);
+        return [self, job, weak] {
+            const std::shared_ptr<RunnerTask> task = weak.lock();
+            if (!self || !task) return;
+            if (job->recoveryBytes) self->recoveryAvailable_ = true;
+            emit self->restored();
+            if (!self) return;
+            if (!self->onRestored_) {
+                self->finish(app::tr("Backup restaurado."));
+                task->end(true);
+                return;
             }
-            background([job] { job->archive = BackupArchive::decrypt(job->bytes, job->password); }, confirm, failure);
-        },
-        failure);
+            // The restore ends once the data opened again is shown.
+            self->onRestored_([self, task] {
+                if (self) self->finish(app::tr("Backup restaurado."));
+                task->end();
+            });
+        };
+    });
 }
 
 } // namespace app

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/store/ui/page_context.h"
 #include "core/civil_time.h"
 
 class QLabel;
@@ -20,8 +21,9 @@ class Ledger;
 
 // The Backup and Restore page: saves the whole ledger to a file of the
 // user's choice (plain or with a password), restores it from such a file,
-// and undoes the last restore from the recovery copy. Encoding and decoding
-// run on workers.
+// and undoes the last restore from the recovery copy. Every read and write
+// of the store and of the backup files runs on the context's runner, which
+// stays busy from the first dialog of an action until it ended.
 class BackupPage : public QWidget {
     Q_OBJECT
 
@@ -34,10 +36,9 @@ public:
     };
     static FileDialogs defaultFileDialogs();
 
-    // ledger is the running application's, owned by the home screen, which
-    // outlives the page; it is empty while the data is not open.
-    BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, FileDialogs dialogs = {},
-               QWidget* parent = nullptr);
+    // The context's ledger is empty while the data is not open; its
+    // runner's busy state is the page's.
+    BackupPage(const PageContext& context, bool createOnOpen, FileDialogs dialogs = {}, QWidget* parent = nullptr);
     ~BackupPage() override;
 
     bool busy() const { return busy_; }
@@ -58,20 +59,24 @@ signals:
 
 private:
     struct Job;
-    void readStatus();
+    // Reads the date of the last backup and whether a recovery copy
+    // exists; then runs next (may be empty).
+    void readStatus(std::function<void()> next);
     void showStatus();
     void retranslate();
     void create();
+    void saveEncoded(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task);
     void restore(bool recovery);
+    void askRestorePassword(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task);
+    void confirmRestore(const std::shared_ptr<Job>& job, const std::shared_ptr<RunnerTask>& task);
     std::optional<std::string> askPassword(bool creating);
-    bool begin();
+    // Starts an action on the runner; a failure of its steps ends it with
+    // the refusal's message, else failureText. Null while busy.
+    std::shared_ptr<RunnerTask> begin(const char* failureText);
     // failed: the message says that the action failed.
     void finish(const std::string& message = {}, bool failed = false);
-    // Runs work on a worker, then next on this thread; a failure ends the
-    // action with its message (a refusal's own, else failureText).
-    void background(std::function<void()> work, std::function<void()> next, std::string failureText);
 
-    const std::optional<Ledger>& ledger_;
+    PageContext context_;
     FileDialogs dialogs_;
     RestoredHandler onRestored_;
     bool busy_ = false;

@@ -46,46 +46,111 @@ BackgroundRunner::~BackgroundRunner() = default;
 bool BackgroundRunner::hasLedger() const { return ledger_.has_value(); }
 
 bool BackgroundRunner::run(QObject* owner, Work work, std::string failureText, Failed failed, bool refresh) {
-    if (busy_ || !ledger_) return false;
+    const std::shared_ptr<RunnerTask> task = start(owner, std::move(failureText), std::move(failed));
+    if (!task) return false;
+    task->last(std::move(work), refresh);
+    return true;
+}
+
+std::shared_ptr<RunnerTask> BackgroundRunner::start(QObject* owner, std::string failureText, Failed failed) {
+    if (busy_ || !ledger_) return nullptr;
     setBusy(true);
+    return std::shared_ptr<RunnerTask>(new RunnerTask(*this, owner, std::move(failureText), std::move(failed)));
+}
+
+void BackgroundRunner::whenFree(QObject* owner, std::function<void()> ready) {
+    if (!busy_) {
+        ready();
+        return;
+    }
     const QPointer<QObject> alive(owner);
     const bool owned = owner != nullptr;
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this,
-            [this, watcher, alive, owned, failed = std::move(failed), refresh, failureText] {
-                Outcome outcome = watcher->result();
-                watcher->deleteLater();
-                const bool current = !owned || alive;
-                // The step that applies the result may still refuse (a file
-                // chosen there that cannot be written).
-                if (!outcome.failure && current && outcome.apply) {
-                    const QPointer<BackgroundRunner> self(this);
-                    outcome.failure = failureOf(outcome.apply, failureText);
-                    if (!self) return;
-                }
-                if (outcome.failure) {
-                    if (!owned || alive) {
-                        if (failed) failed(*outcome.failure); else notify(*outcome.failure);
-                    }
-                    setBusy(false);
-                    return;
-                }
-                if (!refresh || !refresh_) {
-                    setBusy(false);
-                    return;
-                }
-                const QPointer<BackgroundRunner> self(this);
-                refresh_([self] {
-                    if (self) self->setBusy(false);
-                });
-            });
-    Ledger ledger = *ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger, work = std::move(work), failureText]() mutable {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &BackgroundRunner::busyChanged, this,
+                          [this, alive, owned, connection, ready = std::move(ready)](bool busy) {
+                              // Another waiter may have started an action first.
+                              if (busy || busy_) return;
+                              disconnect(*connection);
+                              if (!owned || alive) ready();
+                          });
+}
+
+RunnerTask::RunnerTask(BackgroundRunner& runner, QObject* owner, std::string failureText,
+                       BackgroundRunner::Failed failed)
+    : runner_(&runner), owner_(owner), owned_(owner != nullptr), failureText_(std::move(failureText)),
+      failed_(std::move(failed)) {}
+
+RunnerTask::~RunnerTask() {
+    if (ended_ || !runner_) return;
+    // The last copy may go while a screen is being destroyed: busy ends on
+    // the next turn, not inside that destructor.
+    QMetaObject::invokeMethod(runner_.data(), [runner = runner_] {
+        if (runner) runner->setBusy(false);
+    }, Qt::QueuedConnection);
+}
+
+void RunnerTask::step(BackgroundRunner::Work work) { next(std::move(work), std::nullopt); }
+
+void RunnerTask::last(BackgroundRunner::Work work, bool refresh) { next(std::move(work), refresh); }
+
+void RunnerTask::end(bool refresh) {
+    if (ended_) return;
+    ended_ = true;
+    if (!runner_) return;
+    if (!refresh || !runner_->refresh_) {
+        runner_->setBusy(false);
+        return;
+    }
+    runner_->refresh_([runner = runner_] {
+        if (runner) runner->setBusy(false);
+    });
+}
+
+void RunnerTask::fail(const std::string& message) {
+    if (ended_) return;
+    if (!owned_ || owner_) {
+        if (failed_) failed_(message); else if (runner_) runner_->notify(message);
+    }
+    end();
+}
+
+void RunnerTask::next(BackgroundRunner::Work work, std::optional<bool> endWithRefresh) {
+    if (ended_ || !runner_) return;
+    if (!runner_->ledger_) {
+        fail(failureText_);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<Outcome>(runner_.data());
+    QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, runner_.data(),
+                     [task = shared_from_this(), watcher, endWithRefresh]() mutable {
+                         Outcome outcome = watcher->result();
+                         watcher->deleteLater();
+                         const bool current = !task->owned_ || task->owner_;
+                         if (!current) {
+                             // The screen went: nothing is applied or shown, but
+                             // what was written is read again.
+                             task->end(!outcome.failure && endWithRefresh.value_or(true));
+                             task.reset();
+                             return;
+                         }
+                         // The step that applies the result may still refuse (a
+                         // file chosen there that cannot be written).
+                         if (!outcome.failure && outcome.apply) {
+                             outcome.failure = failureOf(outcome.apply, task->failureText_);
+                         }
+                         if (outcome.failure) {
+                             task->fail(*outcome.failure);
+                         } else if (endWithRefresh) {
+                             task->end(*endWithRefresh);
+                         }
+                         task.reset();
+                     });
+    Ledger ledger = *runner_->ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger, work = std::move(work), failureText = failureText_]() mutable {
         Outcome outcome;
         outcome.failure = failureOf([&] { outcome.apply = work(ledger); }, failureText);
         return outcome;
     }));
-    return true;
 }
 
 void BackgroundRunner::refresh(std::function<void()> shown) {

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace app {
 
 class Ledger;
+class RunnerTask;
 
 // The one place where the screens' disk work runs: off the UI thread, one
 // action at a time. An action is busy from its start until the books it
@@ -46,6 +49,16 @@ public:
     // or shown for an owner that no longer exists.
     bool run(QObject* owner, Work work, std::string failureText, Failed failed = {}, bool refresh = true);
 
+    // Starts an action of several steps (dialogs may come between its disk
+    // steps) unless an action is running (then null). The runner is busy
+    // until the task ends. Failures of its steps go to failed (or the
+    // default) while the owner lives, and end the task.
+    std::shared_ptr<RunnerTask> start(QObject* owner, std::string failureText, Failed failed = {});
+
+    // Calls ready now when no action runs, else as soon as the running one
+    // has ended; never for an owner that no longer exists.
+    void whenFree(QObject* owner, std::function<void()> ready);
+
     // Reads the books again without holding busy; shown may be empty.
     void refresh(std::function<void()> shown = {});
     void notify(const std::string& message) const;
@@ -54,12 +67,48 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    friend class RunnerTask;
     void setBusy(bool busy);
 
     const std::optional<Ledger>& ledger_;
     Refresh refresh_;
     Failed failed_;
     bool busy_ = false;
+};
+
+// One action on the runner, kept by the closures of its steps. It ends on
+// end(), on a failure, or when its last copy goes (its screen closed between
+// two steps): nothing can stay busy for good.
+class RunnerTask : public std::enable_shared_from_this<RunnerTask> {
+public:
+    ~RunnerTask();
+    RunnerTask(const RunnerTask&) = delete;
+    RunnerTask& operator=(const RunnerTask&) = delete;
+
+    // Runs work on the worker with its own handle on the store, then the
+    // step it answers on the UI thread (only while the owner lives); that
+    // step goes on with another step, or ends the task.
+    void step(BackgroundRunner::Work work);
+    // A step after which the task ends: with refresh, busy lasts until the
+    // books read again are shown. The books are read again even when the
+    // owner went meanwhile.
+    void last(BackgroundRunner::Work work, bool refresh);
+    // Ends the task now, or with refresh once the books read again are shown.
+    void end(bool refresh = false);
+    bool ended() const { return ended_; }
+
+private:
+    friend class BackgroundRunner;
+    RunnerTask(BackgroundRunner& runner, QObject* owner, std::string failureText, BackgroundRunner::Failed failed);
+    void next(BackgroundRunner::Work work, std::optional<bool> endWithRefresh);
+    void fail(const std::string& message);
+
+    QPointer<BackgroundRunner> runner_;
+    QPointer<QObject> owner_;
+    bool owned_;
+    std::string failureText_;
+    BackgroundRunner::Failed failed_;
+    bool ended_ = false;
 };
 
 // What a screen of the open data is given instead of the whole home screen:

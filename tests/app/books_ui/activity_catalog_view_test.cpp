@@ -14,9 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include "app/i18n/app_language.h"
+#include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "core/errors.h"
+#include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
@@ -24,12 +28,6 @@ namespace app {
 namespace {
 
 using Kind = ActivityCatalogModel::Kind;
-
-struct Call {
-    std::string portuguese, japanese, example;
-    bool isIncome = false;
-    std::optional<std::string> fiscalCategory;
-};
 
 class ActivityCatalogViewTest : public ::testing::Test {
 protected:
@@ -49,20 +47,20 @@ protected:
     }
     void TearDown() override { AppLanguage::select("pt"); }
 
+    // The screen over the store of a temporary folder; add replaces the
+    // store's registration (on the worker) when given.
     std::unique_ptr<ActivityCatalog> open(bool income, ActivityCatalog::AddActivity add = {}) {
-        if (!add) {
-            add = [this](const std::string& pt, const std::string& ja, bool isIncome, const std::string& example,
-                         const std::optional<std::string>& key) {
-                calls.push_back({pt, ja, example, isIncome, key});
-                return Activity{"local-" + std::string(32, 'f'), pt, ja, isIncome, example, Usage::commercial,
-                                std::nullopt, key};
-            };
-        }
-        auto view = std::make_unique<ActivityCatalog>(activities, income, true, add);
+        auto view = std::make_unique<ActivityCatalog>(PageContext{&store, &runner, {}}, activities, income, true,
+                                                      std::move(add));
         view->resize(600, 800);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;
+    }
+    // Registers through the dialog and waits until the runner is done.
+    void addAndWait(ActivityCatalog& view) {
+        view.add();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
     }
     static std::vector<QString> rows(const ActivityCatalog& view, Kind kind) {
         std::vector<QString> found;
@@ -86,7 +84,18 @@ protected:
     }
 
     std::vector<Activity> activities;
-    std::vector<Call> calls;
+    TempDataRoot root{"catalog"};
+    std::optional<Ledger> store{Ledger{root.folder()}};
+    int refreshes = 0;
+    // The home's re-read of the books, held until the test shows them.
+    std::function<void()> pendingShown;
+    bool holdRefresh = false;
+    BackgroundRunner runner{store,
+                            [this](std::function<void()> shown) {
+                                ++refreshes;
+                                if (holdRefresh) pendingShown = std::move(shown); else shown();
+                            },
+                            {}};
 };
 
 TEST_F(ActivityCatalogViewTest, ListsSearchesAndFoldsTheClassifications) {
@@ -158,14 +167,16 @@ TEST_F(ActivityCatalogViewTest, RegistersAnIncomeActivity) {
         QTest::keyClick(key, Qt::Key_Down);
         click(dialog, "catalog-new-save");
     });
-    view->add();
+    addAndWait(*view);
     EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].portuguese, "Aulas de canto");
-    EXPECT_EQ(calls[0].japanese, "歌のレッスン");
-    EXPECT_EQ(calls[0].example, "Turma de sábado");
-    EXPECT_TRUE(calls[0].isIncome);
-    EXPECT_EQ(calls[0].fiscalCategory, "その他の収入");
+    const std::vector<Activity> stored = store->readActivities();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].portuguese, "Aulas de canto");
+    EXPECT_EQ(stored[0].japanese, "歌のレッスン");
+    EXPECT_EQ(stored[0].example, "Turma de sábado");
+    EXPECT_TRUE(stored[0].isIncome);
+    EXPECT_EQ(stored[0].fiscalCategory, "その他の収入");
+    EXPECT_EQ(refreshes, 1) << "the books are read again";
 
     EXPECT_TRUE(view->searchField()->text().isEmpty()) << "the search is cleared";
     EXPECT_EQ(view->lastNotice(), "Atividade cadastrada.");
@@ -176,21 +187,16 @@ TEST_F(ActivityCatalogViewTest, RegistersAnIncomeActivity) {
     EXPECT_EQ(view->model()->rowAt(static_cast<int>(cards.size()) - 1)->detail, "Turma de sábado");
 }
 
-TEST_F(ActivityCatalogViewTest, RegistersAnExpenseItemInJapanese) {
+TEST_F(ActivityCatalogViewTest, RegistersAnExpenseItemInJapaneseOffTheUiThread) {
     AppLanguage::select("ja");
-    std::unique_ptr<ActivityCatalog> view;
-    bool busyMeanwhile = false;
-    std::optional<std::string> key = "unset";
-    auto add = [&](const std::string& pt, const std::string& ja, bool income, const std::string& example,
-                   const std::optional<std::string>& fiscal) {
-        busyMeanwhile = view->busy() && !view->findChild<QPushButton*>("catalog-add")->isEnabled() &&
-                        !view->findChild<QPushButton*>("catalog-income")->isEnabled();
-        key = fiscal;
-        calls.push_back({pt, ja, example, income, fiscal});
-        return Activity{"local-" + std::string(32, 'e'), pt, ja, income, example, Usage::commercial, std::nullopt,
-                        fiscal};
-    };
-    view = open(false, add);
+    const QThread* ui = QThread::currentThread();
+    const QThread* storedOn = ui;
+    auto view = open(false, [&storedOn](Ledger& ledger, const ActivityDraft& draft) {
+        storedOn = QThread::currentThread();
+        return ledger.addActivity(draft.portuguese, draft.japanese, draft.isIncome, draft.example,
+                                  draft.fiscalCategory);
+    });
+    holdRefresh = true;
     onNextDialog([&](QDialog& dialog) {
         EXPECT_EQ(dialog.findChild<QLineEdit*>("catalog-new-japanese"), nullptr);
         EXPECT_EQ(dialog.findChild<QComboBox*>("catalog-new-category"), nullptr);
@@ -198,13 +204,28 @@ TEST_F(ActivityCatalogViewTest, RegistersAnExpenseItemInJapanese) {
         click(dialog, "catalog-new-save");
     });
     view->add();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].portuguese, "梱包資材");
-    EXPECT_EQ(calls[0].japanese, "梱包資材");
-    EXPECT_FALSE(calls[0].isIncome);
-    EXPECT_EQ(key, std::nullopt);
-    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(view->busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(pendingShown); }, 5000));
+    EXPECT_NE(storedOn, ui) << "stored on the runner's worker";
+
+    // Until the books read again are shown the screen stays busy: a second
+    // registration does not even open its dialog.
+    EXPECT_TRUE(view->busy());
+    EXPECT_FALSE(view->findChild<QPushButton*>("catalog-add")->isEnabled());
+    EXPECT_FALSE(view->findChild<QPushButton*>("catalog-income")->isEnabled());
+    view->add();
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    pendingShown();
     EXPECT_FALSE(view->busy());
+    EXPECT_TRUE(view->findChild<QPushButton*>("catalog-add")->isEnabled());
+
+    const std::vector<Activity> stored = store->readActivities();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].portuguese, "梱包資材");
+    EXPECT_EQ(stored[0].japanese, "梱包資材");
+    EXPECT_FALSE(stored[0].isIncome);
+    EXPECT_EQ(stored[0].fiscalCategory, std::nullopt);
+    EXPECT_EQ(rows(*view, Kind::activity).back().toStdString(), "梱包資材");
     EXPECT_EQ(view->lastNotice().toStdString(), tr("Item cadastrado."));
     EXPECT_NE(view->lastNotice(), "Item cadastrado.");
 }
@@ -212,8 +233,7 @@ TEST_F(ActivityCatalogViewTest, RegistersAnExpenseItemInJapanese) {
 TEST_F(ActivityCatalogViewTest, FailedOrCancelledRegistrationsLeaveTheList) {
     int attempts = 0;
     std::function<void()> fail;
-    auto view = open(false, [&](const std::string&, const std::string&, bool, const std::string&,
-                                const std::optional<std::string>&) -> Activity {
+    auto view = open(false, [&](Ledger&, const ActivityDraft&) -> Activity {
         ++attempts;
         fail();
         return {};
@@ -223,7 +243,7 @@ TEST_F(ActivityCatalogViewTest, FailedOrCancelledRegistrationsLeaveTheList) {
             QTest::keyClicks(dialog.findChild<QLineEdit*>("catalog-new-portuguese"), "Caixas");
             click(dialog, "catalog-new-save");
         });
-        view->add();
+        addAndWait(*view);
     };
     struct Case {
         std::function<void()> fail;
@@ -239,10 +259,12 @@ TEST_F(ActivityCatalogViewTest, FailedOrCancelledRegistrationsLeaveTheList) {
         fillAndSave();
         EXPECT_EQ(view->lastNotice(), c.notice);
         EXPECT_EQ(view->activities().size(), activities.size());
+        EXPECT_TRUE(store->readActivities().empty());
         EXPECT_FALSE(view->busy());
         EXPECT_TRUE(view->findChild<QPushButton*>("catalog-add")->isEnabled());
     }
     EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(refreshes, 0) << "a failure reads nothing again";
 
     onNextDialog([&](QDialog& dialog) {
         QTest::keyClicks(dialog.findChild<QLineEdit*>("catalog-new-portuguese"), "Caixas");

@@ -23,7 +23,9 @@
 #include "app/books/ui/csv_review_view.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
+#include "app/store/ui/page_context.h"
 #include "support/data_root.h"
+#include "support/held_store.h"
 #include "support/money_records.h"
 #include "support/qt_app.h"
 
@@ -38,6 +40,10 @@ class ImportPage : public ::testing::Test {
 protected:
     TempDataRoot root{"import-page"};
     Ledger ledger{root.folder()};
+    // The home's runner over the same folder; the page does its disk work there.
+    std::optional<Ledger> store{ledger};
+    BackgroundRunner runner{store, [](std::function<void()> shown) { shown(); }, {}};
+    PageContext context() { return {&store, &runner, {}}; }
     QString chosenFile;
     int chooserCalls = 0;
     int changes = 0;
@@ -62,16 +68,17 @@ protected:
 
     std::unique_ptr<CsvImportPage> openPage() {
         auto page = std::make_unique<CsvImportPage>(
-            ledger, Usage::commercial, [this] { ++changes; }, [this] { onCreateAccount(); });
+            context(), Usage::commercial, [this] { ++changes; }, [this] { onCreateAccount(); });
         page->resize(900, 700);
         page->show();
         settle(*page);
         return page;
     }
 
-    static void settle(const CsvImportPage& page) {
+    // Until the page's action and any quiet save of the progress are done.
+    void settle(const CsvImportPage& page) {
         QCoreApplication::processEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && !runner.busy(), 30000);
     }
 
     template <class W>
@@ -230,7 +237,7 @@ TEST_F(ImportPage, CancelledOrTooLargeFileLeavesThePageAsItWas) {
         SCOPED_TRACE(c.name);
         chosenFile = c.file;
         click(*page, "import-choose");
-        EXPECT_FALSE(page->busy());
+        settle(*page);
         EXPECT_EQ(text(*page, "import-error"), c.error);
         EXPECT_FALSE(page->state().table.has_value());
         EXPECT_FALSE(ledger.readImportSession().has_value());
@@ -333,7 +340,9 @@ TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {
 
     year->setText("2022");
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
-    ASSERT_TRUE(fs::exists(progressFile())) << "leaving the foreground saves at once";
+    EXPECT_FALSE(page->busy()) << "the save leaves the page as it is";
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(progressFile()), 200);
+    settle(*page);
     EXPECT_EQ(storedProgress()["year"], "2022");
     fs::remove(progressFile());
     QTest::qWait(500);
@@ -344,7 +353,7 @@ TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {
 
 TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {
     QWidget window;
-    auto* page = new CsvImportPage(ledger, Usage::commercial, [] {}, [] {}, &window);
+    auto* page = new CsvImportPage(context(), Usage::commercial, [] {}, [] {}, &window);
     window.show();
     settle(*page);
     choose(*page, "bank_statement_sjis.csv");
@@ -360,16 +369,67 @@ TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {
 TEST_F(ImportPage, OpenedAsADialogItClosesThroughThePause) {
     bool refused = false;
     bool stuck = false;
-    QTimer::singleShot(300, [&] { refused = !QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(300, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        // The books are read on the runner first; a close while busy is only refused.
+        auto* page = dialog->findChild<CsvImportPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 5000));
+        refused = !dialog->close();
+    });
     QTimer::singleShot(10000, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             stuck = true;
             dialog->reject();
         }
     });
-    CsvImportPage::open(nullptr, ledger, Usage::commercial, [] {}, [] {});
+    CsvImportPage::open(nullptr, context(), Usage::commercial, [] {}, [] {});
     EXPECT_TRUE(refused) << "a close attempt runs the pause instead";
     EXPECT_FALSE(stuck);
+}
+
+TEST_F(ImportPage, TheStoreIsReadAndWrittenOffTheUiThread) {
+    std::unique_ptr<CsvImportPage> page;
+    {
+        // Another program holds the data folder: the books wait, the screen turns.
+        HeldStore other(root.folder());
+        page = std::make_unique<CsvImportPage>(context(), Usage::commercial, [] {}, [] {});
+        page->show();
+        bool turned = false;
+        QTimer::singleShot(0, page.get(), [&turned] { turned = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+        QTest::qWait(20);
+        EXPECT_TRUE(page->busy());
+        EXPECT_EQ(find<QComboBox>(*page, "import-account")->count(), 0);
+        find<QPushButton>(*page, "import-choose")->click();
+        EXPECT_EQ(chooserCalls, 0) << "a click while busy does nothing";
+    }
+    settle(*page);
+    EXPECT_EQ(find<QComboBox>(*page, "import-account")->currentText(), "Banco Azul") << "the books read are shown";
+
+    choose(*page, "bank_statement_sjis.csv");
+    fs::remove(progressFile());
+    {
+        // The delayed save of an edit waits on the worker without making the page busy.
+        HeldStore other(root.folder());
+        find<QLineEdit>(*page, "import-year")->setText("2024");
+        QTRY_VERIFY_WITH_TIMEOUT(runner.busy(), 5000);
+        QTest::qWait(20);
+        EXPECT_FALSE(page->busy());
+        EXPECT_TRUE(find<QLineEdit>(*page, "import-year")->isEnabled());
+        EXPECT_FALSE(fs::exists(progressFile()));
+        // A click meanwhile is kept for when the save is done, once.
+        click(*page, "import-start");
+        click(*page, "import-start");
+        EXPECT_FALSE(page->state().rows.has_value());
+    }
+    settle(*page);
+    ASSERT_TRUE(fs::exists(progressFile()));
+    ASSERT_TRUE(page->state().rows.has_value()) << "the review started after the save";
+    EXPECT_EQ(page->state().rows->size(), 4U);
+    EXPECT_EQ(storedProgress()["year"], "2024");
+    EXPECT_EQ(storedProgress()["reviewing"], true);
 }
 
 TEST_F(ImportPage, LargestFileIsDecodedAndMappedOffTheUiThread) {

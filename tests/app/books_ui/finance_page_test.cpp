@@ -435,6 +435,8 @@ TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {
         auto* screen = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(screen, nullptr);
         imported = true;
+        // The screen reads its books on the runner first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
         screen->pause();
     });
     page.findChild<QPushButton*>("finance-import")->click();

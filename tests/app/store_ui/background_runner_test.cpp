@@ -112,6 +112,83 @@ TEST_F(BackgroundRunnerTest, NothingIsAppliedForAnOwnerThatIsGone) {
     EXPECT_FALSE(failedShown);
 }
 
+TEST_F(BackgroundRunnerTest, ATaskOfSeveralStepsHoldsBusyUntilItEnds) {
+    const QThread* ui = QThread::currentThread();
+    auto threads = std::make_shared<std::vector<const QThread*>>();
+    std::shared_ptr<RunnerTask> task = runner.start(nullptr, "falhou");
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(runner.start(nullptr, "x")) << "one action at a time";
+    std::weak_ptr<RunnerTask> watched = task;
+    bool between = false;
+    task->step([&, threads](Ledger& store) -> std::function<void()> {
+        threads->push_back(QThread::currentThread());
+        store.addContact(Contact{"Oficina Sul", true, std::nullopt});
+        return [&, threads] {
+            // A dialog would come here; the runner stays busy meanwhile.
+            between = runner.busy() && !runner.run(nullptr, [](Ledger&) -> std::function<void()> { return {}; }, "x");
+            if (auto self = watched.lock()) {
+                self->last([threads](Ledger& store) -> std::function<void()> {
+                    threads->push_back(QThread::currentThread());
+                    store.addContact(Contact{"Padaria Norte", true, std::nullopt});
+                    return {};
+                }, true);
+            }
+        };
+    });
+    task.reset();
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(pendingShown); }));
+    EXPECT_TRUE(between);
+    ASSERT_EQ(threads->size(), 2u);
+    for (const QThread* thread : *threads) EXPECT_NE(thread, ui);
+    EXPECT_TRUE(runner.busy()) << "busy until the refreshed books are shown";
+    pendingShown();
+    EXPECT_FALSE(runner.busy());
+    EXPECT_EQ(ledger->readContacts().size(), 2u);
+}
+
+TEST_F(BackgroundRunnerTest, ATaskEndsOnAFailureOrWhenNothingKeepsIt) {
+    // A failing step shows its message and what would follow never runs.
+    bool followed = false;
+    std::shared_ptr<RunnerTask> task = runner.start(nullptr, "falhou");
+    ASSERT_TRUE(task);
+    task->step([&followed](Ledger&) -> std::function<void()> {
+        throw core::FormatException("Confira o arquivo.");
+        return [&followed] { followed = true; };
+    });
+    task.reset();
+    ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+    EXPECT_FALSE(followed);
+    EXPECT_EQ(events, (std::vector<std::string>{"notice Confira o arquivo."}));
+
+    // A task left without end (its dialog was cancelled) ends by itself.
+    events.clear();
+    task = runner.start(nullptr, "falhou");
+    ASSERT_TRUE(task);
+    task->step([](Ledger&) -> std::function<void()> { return [] {}; });
+    task.reset();
+    ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(runner.start(nullptr, "x")) << "free again";
+}
+
+TEST_F(BackgroundRunnerTest, WhenFreeWaitsForTheRunningAction) {
+    int calls = 0;
+    runner.whenFree(nullptr, [&calls] { ++calls; });
+    EXPECT_EQ(calls, 1) << "at once while nothing runs";
+
+    std::shared_ptr<RunnerTask> task = runner.start(nullptr, "x");
+    ASSERT_TRUE(task);
+    runner.whenFree(nullptr, [&calls] { ++calls; });
+    auto owner = std::make_unique<QObject>();
+    runner.whenFree(owner.get(), [&calls] { calls += 100; });
+    owner.reset();
+    EXPECT_EQ(calls, 1);
+    task->end();
+    EXPECT_EQ(calls, 2) << "once the action ended, never for a screen that went";
+    task->end();
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(BackgroundRunnerTest, WithoutOpenDataNothingRuns) {
     std::optional<Ledger> closed;
     BackgroundRunner idle(closed, {}, {});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +21,10 @@
 #include "app/store/backup_page_rules.h"
 #include "app/store/backup_save_native.h"
 #include "app/store/ui/backup_page.h"
+#include "app/store/ui/page_context.h"
 #include "core/crypto.h"
 #include "support/data_root.h"
+#include "support/held_store.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +65,19 @@ bool waitIdle(app::BackupPage& page) {
     return QTest::qWaitFor([&] { return !page.busy(); }, 60000);
 }
 
+// The home's runner over the open data; its re-read of the books only counts.
+struct Runner {
+    std::optional<app::Ledger> ledger = app::Ledger::open();
+    int refreshes = 0;
+    app::BackgroundRunner runner{ledger,
+                                 [this](std::function<void()> shown) {
+                                     ++refreshes;
+                                     shown();
+                                 },
+                                 {}};
+    app::PageContext context() { return {&ledger, &runner, {}}; }
+};
+
 } // namespace
 
 TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
@@ -68,17 +85,18 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     app::AppLanguage::select("pt");
     DataRoot root;
     app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
-    const std::optional<app::Ledger> ledger = app::Ledger::open();
+    Runner home;
     const fs::path target = root.path() / "copia.rovezidurera";
     QString suggested;
     bool cancelSave = true;
-    app::BackupPage page(ledger, false,
+    app::BackupPage page(home.context(), false,
                          {[&](QWidget*, const QString& name) {
                               suggested = name;
                               return cancelSave ? QString() : QString::fromStdString(target.string());
                           },
                           [&](QWidget*) { return QString::fromStdString(target.string()); }});
     page.show();
+    ASSERT_TRUE(waitIdle(page)) << "the status is read first";
     QSignalSpy restored(&page, &app::BackupPage::restored);
     auto* status = page.findChild<QLabel*>("backup-status");
     EXPECT_EQ(status->text(), "Nenhum backup confirmado neste aparelho.");
@@ -106,6 +124,7 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     ASSERT_TRUE(waitIdle(page));
     EXPECT_TRUE(page.message().isEmpty());
     EXPECT_FALSE(app::Ledger(root.folder()).readBackupDate());
+    EXPECT_EQ(home.refreshes, 0) << "a cancelled backup reads nothing again";
     EXPECT_TRUE(suggested.startsWith("Tolvek-Revavade-") && suggested.endsWith("Z.rovezidurera"));
 
     cancelSave = false;
@@ -116,6 +135,7 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
     EXPECT_FALSE(page.findChild<QLabel*>("backup-message")->property("failure").toBool());
     EXPECT_TRUE(status->text().startsWith("Último backup confirmado: "));
     EXPECT_TRUE(app::Ledger(root.folder()).readBackupDate());
+    EXPECT_EQ(home.refreshes, 1) << "the home's reminder follows the new date";
     EXPECT_TRUE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
 
     // Change the data, then bring the backup back.
@@ -152,9 +172,10 @@ TEST(BackupPage, AWrongPasswordShowsTheRefusalAndChangesNothing) {
     app::saveBackupFile(file, "outro.rovezidurera",
                          app::BackupArchive(core::DateTime::nowUtc(), {}).encrypt("correta1"));
     app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
-    const std::optional<app::Ledger> ledger = app::Ledger::open();
-    app::BackupPage page(ledger, false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    Runner home;
+    app::BackupPage page(home.context(), false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
     page.show();
+    ASSERT_TRUE(waitIdle(page));
     onDialog([](QWidget* dialog) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>("backup-password"), "errada");
         click(dialog, "backup-continue");
@@ -175,11 +196,12 @@ TEST(BackupPage, ARestoreEndsOnlyOnceTheDataIsOpenAgain) {
     app::saveBackupFile(file, "simples.rovezidurera",
                          app::BackupArchive(core::DateTime::nowUtc(), app::Ledger(root.folder()).backupRecords())
                              .encrypt(""));
-    const std::optional<app::Ledger> ledger = app::Ledger::open();
-    app::BackupPage page(ledger, false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    Runner home;
+    app::BackupPage page(home.context(), false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
     std::function<void()> reopened;
     page.setOnRestored([&](std::function<void()> done) { reopened = std::move(done); });
     page.show();
+    ASSERT_TRUE(waitIdle(page));
     onDialog([](QWidget* confirm) { click(confirm, "backup-restore-confirm"); });
     QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(reopened); }, 60000));
@@ -189,8 +211,83 @@ TEST(BackupPage, ARestoreEndsOnlyOnceTheDataIsOpenAgain) {
     EXPECT_TRUE(page.busy());
     EXPECT_TRUE(page.message().isEmpty());
     EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
+    EXPECT_TRUE(home.runner.busy()) << "the home's runner too";
     reopened();
     EXPECT_FALSE(page.busy());
+    EXPECT_FALSE(home.runner.busy());
     EXPECT_EQ(page.message(), "Backup restaurado.");
     EXPECT_TRUE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
+}
+
+TEST(BackupPage, TheRecordsAreReadOffTheUiThread) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
+    const fs::path target = root.path() / "lento.rovezidurera";
+    Runner home;
+    int saveDialogs = 0;
+    int openDialogs = 0;
+    app::BackupPage* shown = nullptr;
+    bool busyWhileChoosing = false;
+    app::BackupPage page(home.context(), false,
+                         {[&](QWidget*, const QString&) {
+                              ++saveDialogs;
+                              busyWhileChoosing = shown->busy();
+                              return QString::fromStdString(target.string());
+                          },
+                          [&](QWidget*) {
+                              ++openDialogs;
+                              return QString();
+                          }});
+    shown = &page;
+    page.show();
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.findChild<QLabel*>("backup-status")->text(), "Nenhum backup confirmado neste aparelho.");
+
+    // Another program holds the data folder: reading the records waits on
+    // the worker while the screen keeps turning.
+    auto other = std::make_unique<HeldStore>(root.folder());
+    onDialog([](QWidget* dialog) { click(dialog, "backup-continue"); });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    bool turned = false;
+    QTimer::singleShot(0, &page, [&turned] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+    EXPECT_TRUE(page.busy());
+    EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore")->isEnabled());
+    page.findChild<QPushButton*>("backup-restore")->click();
+    EXPECT_EQ(openDialogs, 0) << "a click while busy does nothing";
+    EXPECT_EQ(saveDialogs, 0);
+    other.reset();
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_TRUE(busyWhileChoosing) << "the save dialog opens while the page is busy";
+    EXPECT_EQ(page.message(), "Backup salvo no destino escolhido.");
+    EXPECT_FALSE(app::BackupArchive::requiresPassword(app::readBackupFile(target)));
+
+    // A second page reads the date written by the first.
+    app::BackupPage again(home.context(), false);
+    ASSERT_TRUE(waitIdle(again));
+    EXPECT_TRUE(again.findChild<QLabel*>("backup-status")->text().startsWith("Último backup confirmado: "));
+}
+
+TEST(BackupPage, AFileThatIsNoBackupShowsTheRefusalAndKeepsTheData) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger(root.folder()).addContact({"Ana", true, std::nullopt});
+    const fs::path file = root.path() / "nada.rovezidurera";
+    { std::ofstream(file) << "isto não é um backup"; }
+    Runner home;
+    app::BackupPage page(home.context(), false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    page.show();
+    ASSERT_TRUE(waitIdle(page));
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_FALSE(page.message().isEmpty());
+    EXPECT_TRUE(page.findChild<QLabel*>("backup-message")->property("failure").toBool());
+    EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
+    EXPECT_EQ(home.refreshes, 0);
+    EXPECT_FALSE(home.runner.busy());
 }
