@@ -2,7 +2,10 @@
 // makes it refuse, and what the opening sweeps away after a crash.
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +105,38 @@ TEST_F(RecordTransactionTest, RefusesWhenTheDataChangedMeanwhileOrAChangeIsNotAR
         }
         EXPECT_TRUE(transactionFolders().empty());
     }
+}
+
+// Sets or clears the flag that makes a file impossible to remove, even for
+// the system's administrator; false where the file system has no such flag.
+bool setImmutable(const fs::path& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(RecordTransactionTest, ACommitStandsWhenTheCleanUpAfterItFails) {
+    const auto commitAmount = [this](std::int64_t amount) {
+        RecordTransaction transaction(root());
+        transaction.put(entryName('1'), entryText("one", amount));
+        transaction.commit();
+    };
+    commitAmount(1);
+    const fs::path first = active();
+    commitAmount(2);
+    // The next commit prunes the first generation: make that fail.
+    if (!setImmutable(first / entryName('2'), true)) GTEST_SKIP() << "no immutable files here";
+    EXPECT_NO_THROW(commitAmount(3));
+    EXPECT_NO_THROW(commitAmount(4)); // and a retry is no conflict
+    setImmutable(first / entryName('2'), false);
+    EXPECT_TRUE(fs::exists(first / entryName('2')));
+    EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 4);
+    EXPECT_TRUE(transactionFolders().empty());
 }
 
 TEST_F(RecordTransactionTest, TheOpeningRemovesTheFolderOfAKilledTransactionAndNothingElse) {
