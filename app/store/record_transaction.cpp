@@ -134,6 +134,8 @@ RecordTransaction::~RecordTransaction() {
 }
 
 void RecordTransaction::put(const std::string& name, std::string_view text) const {
+    // A name is a file inside the work folder, never a path.
+    if (!isRecordFileName(name)) throw core::ArgumentError("Not a record name", name);
     // Removed first: the file may be a link to a record of the data.
     fs::remove(work_ / name);
     writeFileUnsynced(work_ / name, text);
