@@ -126,7 +126,6 @@ void loadImport(CsvImportState& state, Ledger& ledger) {
     std::optional<core::Json> stored = ledger.readImportSession();
     state.finance = std::move(finance);
     state.marks = std::move(marks);
-    state.indexMarks();
     state.accountId = firstAvailable(state);
     state.storedImport = std::move(stored);
 }
@@ -230,7 +229,6 @@ ResumeInput prepareResume(CsvImportState& state, Ledger& ledger) {
     input.progress = storedPart(state, "progress");
     state.finance = ledger.readFinance();
     state.marks = ledger.readStatementMarks();
-    state.indexMarks();
     for (const MoneyAccount& account : state.availableAccounts()) input.accountIds.push_back(account.id);
     return input;
 }

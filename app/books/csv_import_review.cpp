@@ -38,14 +38,6 @@ bool sameInstantAndZone(const core::DateTime& a, const core::DateTime& b) noexce
     return a == b && a.isUtc() == b.isUtc();
 }
 
-const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
-    if (!id) return nullptr;
-    for (const MoneyMovement& movement : book.movements()) {
-        if (movement.id == *id) return &movement;
-    }
-    return nullptr;
-}
-
 std::string shortDescription(std::string_view description) { return core::cutUtf16(description, kDescriptionUnits); }
 
 // A figure too large for the method text leaves the field for the user to
@@ -59,14 +51,14 @@ std::string preparedWalletPaid(const StatementRow& line) {
     }
 }
 
-std::string entryLabel(const FinanceBook& book, const Entry& entry) {
+std::string entryLabel(const CandidateIndex& book, const Entry& entry) {
     std::string label = entry.description + " · " + yen(entry.amount) + " · " + reportDate(entry.date) + " · " +
                         tr(entry.usage == Usage::personal ? "Pessoal" : "Comercial");
     if (!entry.cashMovement) label += tr(" · Falta {0}", {yen(book.remaining(entry))});
     return label;
 }
 
-std::string movementLabel(const FinanceBook& book, const MoneyMovement& movement) {
+std::string movementLabel(const CandidateIndex& book, const MoneyMovement& movement) {
     const Entry* settled = book.entry(movement.entryId);
     return tr(movement.isTransfer() ? "Transferência" : "Quitação") + " · " +
            (settled != nullptr ? settled->description : movement.note) + " · " + yen(movement.amount) + " · " +
@@ -92,22 +84,26 @@ std::vector<CsvImportState::Candidate> CsvImportState::candidates(const Statemen
     const bool topUp = line.topUp();
     const std::int64_t latestOnTerms = line.date.microsecondsSinceEpoch() + kMicrosPerDay;
 
+    const CandidateIndex& books = candidateIndex();
+
     // A top-up moves money between the user's own accounts: never an income
     // or an expense.
     if (!topUp) {
-        for (const Entry& entry : finance.entries()) {
+        for (const Entry* listed : books.entriesFor(line.isIncome, line.amount)) {
+            const Entry& entry = *listed;
             if (entry.id.empty() || entry.isIncome != line.isIncome) continue;
             if (!serves(*statementAccount, entry.usage)) continue;
             const bool fits =
                 entry.cashMovement
                     ? entry.amount == line.amount && withinThreeDays(entry.date, line.date) &&
                           (!entry.accountId || *entry.accountId == statementAccount->id)
-                    : finance.remaining(entry) >= line.amount &&
+                    : books.remaining(entry) >= line.amount &&
                           entry.date.microsecondsSinceEpoch() <= latestOnTerms;
-            if (fits) found.push_back({entry.id, entryLabel(finance, entry)});
+            if (fits) found.push_back({entry.id, entryLabel(books, entry)});
         }
     }
-    for (const MoneyMovement& movement : finance.movements()) {
+    for (const MoneyMovement* listed : books.movementsFor(line.amount)) {
+        const MoneyMovement& movement = *listed;
         if (topUp && !movement.isTransfer()) continue;
         const bool incoming =
             movement.isTransfer() ? movement.otherAccountId == statementAccount->id : movement.isIncome;
@@ -115,7 +111,7 @@ std::vector<CsvImportState::Candidate> CsvImportState::candidates(const Statemen
             movement.accountId == statementAccount->id || movement.otherAccountId == statementAccount->id;
         if (movement.amount == line.amount && incoming == line.isIncome && withinThreeDays(movement.date, line.date) &&
             ofAccount) {
-            found.push_back({movement.id, movementLabel(finance, movement)});
+            found.push_back({movement.id, movementLabel(books, movement)});
         }
     }
     return found;
@@ -124,9 +120,9 @@ std::vector<CsvImportState::Candidate> CsvImportState::candidates(const Statemen
 void CsvImportState::advanceKnown() {
     ++formGeneration;
     while (const StatementRow* line = row()) {
-        const auto known = marksById.find(reference(*line));
-        if (known == marksById.end()) break;
-        const StatementMark& mark = known->second;
+        const StatementMark* known = marks.find(reference(*line));
+        if (known == nullptr) break;
+        const StatementMark& mark = *known;
         // A line finished without an entry that has changed since is offered again.
         if (mark.ignored && mark.fingerprint != statementFingerprint(*line)) break;
         if (mark.amount == line->amount && sameInstantAndZone(mark.date, line->date) &&
@@ -194,7 +190,7 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
         refuse("Escolha o cartão e a data de vencimento desta compra.");
     }
     if (line.topUp() && action != "transfer" && action != "ignore") {
-        const MoneyMovement* linked = action == "match" ? movementOf(state.finance, state.matchId) : nullptr;
+        const MoneyMovement* linked = action == "match" ? state.candidateIndex().movement(state.matchId) : nullptr;
         if (linked == nullptr || !linked->isTransfer()) {
             refuse("Recarga é transferência entre suas contas, não uma receita. Escolha a conta de origem ou vincule "
                    "a uma transferência existente.");
@@ -210,7 +206,7 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
 
     std::optional<Usage> usage;
     if (action == "match") {
-        if (const Entry* entry = state.finance.entry(state.matchId)) usage = entry->usage;
+        if (const Entry* entry = state.candidateIndex().entry(state.matchId)) usage = entry->usage;
     } else {
         usage = state.purpose;
     }
@@ -231,10 +227,11 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     // A purchase paid wholly with points and kept as a discount moves no money.
     const std::string stored = action == "new" && amount == 0 ? "ignore" : action;
 
-    const bool written = ledger.importStatement(mark, accountAmount, stored, state.category, state.paymentDueDate,
-                                                amount, state.matchId, state.otherAccount,
-                                                line.usesCredit() ? state.paymentAccountId : std::nullopt);
-    if (!written) {
+    const StatementImport outcome =
+        ledger.importStatementLine(mark, accountAmount, stored, state.category, state.paymentDueDate, amount,
+                                   state.matchId, state.otherAccount,
+                                   line.usesCredit() ? state.paymentAccountId : std::nullopt);
+    if (!outcome.written) {
         ++state.already;
         state.notice = tr("Este item já estava salvo; não foi repetido.");
     } else if (stored == "ignore") {
@@ -249,9 +246,11 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     }
 
     ++state.index;
-    state.finance = ledger.readFinance();
-    state.marks = ledger.readStatementMarks();
-    state.indexMarks();
+    // The next lines see what this one wrote without reading the books again.
+    CandidateIndex& books = state.candidateIndex();
+    if (outcome.entry) books.put(*outcome.entry);
+    if (outcome.movement) books.put(*outcome.movement);
+    state.marks.put(outcome.mark);
     state.advanceKnown();
     if (state.row() == nullptr) {
         ledger.clearImportSession();

@@ -1,5 +1,7 @@
 #include "app/books/csv_import_state.h"
 
+#include <utility>
+
 #include "app/store/ledger.h"
 
 namespace app {
@@ -28,9 +30,13 @@ const StatementRow* CsvImportState::row() const {
     return &(*rows)[static_cast<std::size_t>(index)];
 }
 
-void CsvImportState::indexMarks() {
-    marksById.clear();
-    for (const StatementMark& mark : marks) marksById.insert_or_assign(mark.id, mark);
+const CandidateIndex& CsvImportState::candidateIndex() const {
+    if (!indexedBooks.builtFrom(finance)) indexedBooks = CandidateIndex(finance);
+    return indexedBooks;
+}
+
+CandidateIndex& CsvImportState::candidateIndex() {
+    return const_cast<CandidateIndex&>(std::as_const(*this).candidateIndex());
 }
 
 std::string CsvImportState::rowCountKey(const StatementRow& line) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/books/bank_csv.h"
+#include "app/books/review_index.h"
 #include "app/store/finance.h"
 #include "app/store/usage.h"
 #include "core/civil_time.h"
@@ -24,9 +25,11 @@ class Ledger;
 struct CsvImportState {
     Usage usage = Usage::commercial;
 
+    // The book as last read. What the confirmed lines wrote since is in the
+    // candidate index over it (candidateIndex), not in a new read.
     FinanceBook finance;
-    std::vector<StatementMark> marks;
-    std::unordered_map<std::string, StatementMark> marksById;
+    // The marks as read, and those the confirmed lines wrote since.
+    MarkIndex marks;
     std::optional<CsvTable> table;
     std::optional<std::vector<StatementRow>> rows;
     std::unordered_map<std::string, std::int64_t> rowCounts;
@@ -59,6 +62,7 @@ struct CsvImportState {
     std::optional<core::Json> storedImport;  // {"source": S, "progress": P}
     bool sourceStored = false;
     bool leaving = false;
+    mutable CandidateIndex indexedBooks;
 
     // --- Page flow ---
     // Accounts a statement may belong to: not archived, not a credit card,
@@ -67,7 +71,6 @@ struct CsvImportState {
     const MoneyAccount* account() const;
     // The line under review; none before the review or after the last line.
     const StatementRow* row() const;
-    void indexMarks();
     void indexRows();
     // The key of rowCounts for a line: its transaction id, "|" and its
     // direction ("in" or "out"); lines without an id share the empty id.
@@ -83,6 +86,9 @@ struct CsvImportState {
         std::string label;
     };
     std::vector<Candidate> candidates(const StatementRow& line) const;
+    // The index over finance, built at first use after each read of the books.
+    const CandidateIndex& candidateIndex() const;
+    CandidateIndex& candidateIndex();
     // Skips the lines whose marks say they are done and prepares the fields
     // of the next open line.
     void advanceKnown();

@@ -136,22 +136,41 @@ HistorySummary historySummary(const std::vector<Entry>& entries, const std::vect
     return summary;
 }
 
+namespace {
+
+bool offersAsset(const Entry& entry) { return !entry.isIncome && !entry.id.empty(); }
+
+} // namespace
+
+HistoryRowShape historyRowShape(const Entry& entry, const HistoryReview& review) {
+    const bool personal = entry.usage != Usage::commercial;
+    HistoryRowShape shape;
+    shape.pending = review.isPending(entry);
+    shape.delivery = deliveryDetail(entry).has_value();
+    shape.settlement = !entry.cashMovement;
+    shape.account = entry.accountId.has_value();
+    shape.complete = !entry.id.empty() && !personal && (!hasKey(entry) || !entry.activityId);
+    shape.asset = !personal && offersAsset(entry);
+    return shape;
+}
+
 HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const ActivityMap& activities,
                           const HistoryReview& review, const std::string& dateText) {
+    const HistoryRowShape shape = historyRowShape(entry, review);
     HistoryRowText row;
     row.title = entry.description;
     row.personal = entry.usage != Usage::commercial;
-    if (review.isPending(entry)) {
+    if (shape.pending) {
         row.pending = true;
         row.pendingReason = entryGapText(review.gapOf(entry));
     }
     row.delivery = deliveryDetail(entry).value_or("");
-    if (!entry.cashMovement) {
+    if (shape.settlement) {
         row.settlement = tr("{0} · Quitado {1} · Falta {2}",
                             {tr(entry.isIncome ? "A receber" : "A pagar"), yen(finance.paid(entry)),
                              yen(finance.remaining(entry))});
     }
-    if (entry.accountId) {
+    if (shape.account) {
         const MoneyAccount* account = finance.account(entry.accountId);
         row.account = account ? account->name : tr("Conta ainda indisponível");
     }
@@ -163,19 +182,15 @@ HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const 
     if (hasKey(entry)) details.push_back(categoryLabel(entry.isIncome, *entry.category));
     details.push_back(dateText);
     row.details = join(details, " · ");
-    if (!entry.id.empty() && !row.personal) {
-        if (!hasKey(entry)) {
-            row.complete = tr("Completar classificação");
-        } else if (!entry.activityId) {
-            row.complete = tr("Adicionar categoria (opcional)");
-        }
+    if (shape.complete) {
+        row.complete = tr(!hasKey(entry) ? "Completar classificação" : "Adicionar categoria (opcional)");
     }
     row.amount = yen(entry.isIncome ? entry.amount : -entry.amount);
     return row;
 }
 
 std::string historyAssetLabel(const Entry& entry, const std::set<std::string>& linkedPayments) {
-    if (entry.isIncome || entry.id.empty()) return {};
+    if (!offersAsset(entry)) return {};
     return linkedPayments.count(entry.id) ? tr("Bem vinculado · Ver cadastro") : tr("Cadastrar como equipamento ou bem");
 }
 

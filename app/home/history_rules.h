@@ -86,6 +86,16 @@ struct HistoryRowText {
     std::string amount;
     bool personal = false;
 };
+// Which optional lines and buttons a row shows: all its height depends on.
+struct HistoryRowShape {
+    bool pending = false;
+    bool delivery = false;
+    bool settlement = false;
+    bool account = false;
+    bool complete = false;
+    bool asset = false; // as the list shows it: personal rows offer none
+};
+HistoryRowShape historyRowShape(const Entry& entry, const HistoryReview& review);
 // dateText formats a moment for the row (the toolkit's compact date).
 HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const ActivityMap& activities,
                           const HistoryReview& review, const std::string& dateText);

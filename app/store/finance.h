@@ -113,6 +113,17 @@ struct StatementMark {
     bool operator==(const StatementMark&) const = default;
 };
 
+// What the store holds after one statement line was imported: the line's
+// mark as stored, and the record it points at as written (none for a line
+// finished without one, or when nothing was written because the same line
+// was there already).
+struct StatementImport {
+    bool written = false;
+    StatementMark mark;
+    std::optional<Entry> entry;
+    std::optional<MoneyMovement> movement;
+};
+
 // The amount an entry moves in its account: accountAmount when set, else amount.
 std::int64_t chargedAmount(const Entry& entry) noexcept;
 
@@ -177,6 +188,9 @@ public:
     // followed by one entry per settlement, in the language of the moment.
     // Built anew on every call, in time linear in the book.
     std::vector<Entry> cashEntries() const;
+
+    // Whether both were built from the same read (copies of one book).
+    bool sameBook(const FinanceBook& other) const noexcept { return records_ == other.records_; }
 
 private:
     struct Records;

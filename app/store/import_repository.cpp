@@ -3,11 +3,12 @@
 // in progress kept in two files of the root folder.
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/store/money_repository.h"
+#include "app/store/entry.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
@@ -60,13 +61,70 @@ std::optional<core::Json> storedState(const fs::path& folder, const std::string&
     return core::parseObject(RecordFolder::readText(folder / name));
 }
 
-const MoneyMovement* movementOf(const FinanceBook& book, const std::optional<std::string>& id) {
-    if (!id) return nullptr;
-    for (const MoneyMovement& movement : book.movements()) {
-        if (movement.id == *id) return &movement;
+// The live records one statement line may touch, each read from its own
+// file when first asked for, so that a line costs the same however large the
+// books are. A record of another id than its file's name, a deleted one or
+// a link counts as missing, as it does for the book as a whole.
+class LineRecords {
+public:
+    explicit LineRecords(const RecordFolder& folder) : directory_(folder.directory()), folder_(folder) {}
+
+    const fs::path& directory() const noexcept { return directory_; }
+
+    const MoneyAccount* account(const std::optional<std::string>& id) {
+        return cached(accounts_, id, RecordKind::account, [](const std::string&, const core::Json& record) {
+            return MoneyAccount::fromJson(record);
+        });
     }
-    return nullptr;
-}
+    const MoneyMovement* movement(const std::optional<std::string>& id) {
+        return cached(movements_, id, RecordKind::movement, [](const std::string&, const core::Json& record) {
+            return MoneyMovement::fromJson(record);
+        });
+    }
+    const Entry* entry(const std::optional<std::string>& id) {
+        return cached(entries_, id, RecordKind::entry, [](const std::string& name, const core::Json& record) {
+            return entryFromRecord(name, record);
+        });
+    }
+
+    // What is still open on the entry: the only question that needs every
+    // movement (the settlements of the entry are not found by name).
+    std::int64_t remaining(const Entry& entry) {
+        if (!settlements_) {
+            std::vector<MoneyMovement> movements;
+            for (const auto& [name, record] : folder_.readRecords("movimento-")) {
+                if (!RecordFolder::isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
+            }
+            settlements_ = FinanceBook({}, std::move(movements), {});
+        }
+        return settlements_->remaining(entry);
+    }
+
+private:
+    template <class T, class Decode>
+    const T* cached(std::map<std::string, std::optional<T>>& cache, const std::optional<std::string>& id,
+                    RecordKind kind, Decode decode) {
+        if (!id || !isRecordName(*id, kind)) return nullptr;
+        auto found = cache.find(*id);
+        if (found == cache.end()) {
+            std::optional<T> value;
+            const std::optional<core::Json> record = storedRecord(directory_, *id);
+            if (record && !RecordFolder::isDeleted(*record)) {
+                value = decode(*id, *record);
+                if (value->id != *id) value.reset();
+            }
+            found = cache.emplace(*id, std::move(value)).first;
+        }
+        return found->second ? &*found->second : nullptr;
+    }
+
+    fs::path directory_;
+    const RecordFolder& folder_;
+    std::map<std::string, std::optional<MoneyAccount>> accounts_;
+    std::map<std::string, std::optional<MoneyMovement>> movements_;
+    std::map<std::string, std::optional<Entry>> entries_;
+    std::optional<FinanceBook> settlements_;
+};
 
 struct Target {
     std::string id;
@@ -94,7 +152,7 @@ core::Json newEntryFromMark(const StatementMark& mark, const MoneyAccount& payer
     return record;
 }
 
-Target newEntryTarget(const FinanceBook& book, const StatementMark& mark, const MoneyAccount& account,
+Target newEntryTarget(LineRecords& book, const StatementMark& mark, const MoneyAccount& account,
                       std::optional<std::int64_t> accountAmount, const std::optional<std::string>& category,
                       const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                       const std::optional<std::string>& paymentAccountId) {
@@ -112,7 +170,7 @@ Target newEntryTarget(const FinanceBook& book, const StatementMark& mark, const 
             newEntryFromMark(mark, *payer, amount, accountAmount, category, dueDate)};
 }
 
-Target transferTarget(const FinanceBook& book, const StatementMark& mark, const MoneyAccount& account,
+Target transferTarget(LineRecords& book, const StatementMark& mark, const MoneyAccount& account,
                       const std::optional<std::string>& otherAccountId) {
     const MoneyAccount* other = book.account(otherAccountId);
     if (!usable(other, mark.usage) || other->id == account.id || mark.date < other->openingDate) {
@@ -131,10 +189,11 @@ Target transferTarget(const FinanceBook& book, const StatementMark& mark, const 
     return {movement.id, movement.toJson()};
 }
 
-Target matchTarget(const fs::path& folder, const FinanceBook& book, const StatementMark& mark,
-                   const MoneyAccount& account, const std::optional<std::string>& matchId) {
+Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAccount& account,
+                   const std::optional<std::string>& matchId) {
+    const fs::path& folder = book.directory();
     const Entry* entry = book.entry(matchId);
-    const MoneyMovement* movement = movementOf(book, matchId);
+    const MoneyMovement* movement = entry == nullptr ? book.movement(matchId) : nullptr;
     if (entry == nullptr && movement == nullptr) refuse("O lançamento não está mais disponível. Atualize a conferência.");
 
     if (movement != nullptr) {
@@ -166,7 +225,7 @@ Target matchTarget(const fs::path& folder, const FinanceBook& book, const Statem
     }
 
     const std::string settlementId = derivedId(mark.id, "movimento-");
-    const MoneyMovement* settlement = movementOf(book, settlementId);
+    const MoneyMovement* settlement = book.movement(settlementId);
     if (settlement != nullptr &&
         (settlement->isTransfer() || settlement->entryId != entry->id || settlement->accountId != account.id ||
          settlement->amount != mark.amount || settlement->date != mark.date)) {
@@ -218,7 +277,7 @@ core::Json targetToWrite(const fs::path& folder, const std::string& action, cons
 
 } // namespace
 
-bool ImportRepository::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+StatementImport ImportRepository::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
                              const std::string& action, const std::optional<std::string>& category,
                              const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                              const std::optional<std::string>& matchId,
@@ -234,13 +293,13 @@ bool ImportRepository::importStatement(const StatementMark& mark, std::optional<
             if (!previous.ignored || previous.fingerprint == mark.fingerprint) {
                 if (previous.amount == mark.amount && previous.isIncome == mark.isIncome &&
                     previous.date == mark.date && previous.date.isUtc() == mark.date.isUtc()) {
-                    return false;
+                    return StatementImport{false, previous, std::nullopt, std::nullopt};
                 }
                 refuse("Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
             }
         }
 
-        const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::nullopt);
+        LineRecords book(folder_);
         const MoneyAccount* account = book.account(mark.accountId);
         if (!usable(account, mark.usage)) refuse("Escolha uma conta ativa para este uso.");
         if (!(mark.date < core::startOfNextLocalDay(core::DateTime::nowLocal())) || mark.date < account->openingDate) {
@@ -254,7 +313,7 @@ bool ImportRepository::importStatement(const StatementMark& mark, std::optional<
         } else if (action == "transfer") {
             target = transferTarget(book, mark, *account, otherAccountId);
         } else if (action == "match") {
-            target = matchTarget(folder, book, mark, *account, matchId);
+            target = matchTarget(book, mark, *account, matchId);
         } else {
             refuse("Escolha como registrar a movimentação.");
         }
@@ -264,17 +323,24 @@ bool ImportRepository::importStatement(const StatementMark& mark, std::optional<
         finished.ignored = action == "ignore";
         core::Json markRecord = StatementMark::fromJson(finished.toJson()).toJson();
 
+        StatementImport outcome{true, StatementMark::fromJson(markRecord), std::nullopt, std::nullopt};
         std::optional<std::string> targetText;
         if (target) {
-            targetText = core::compactJson(targetToWrite(folder, action, mark, *target));
+            const core::Json written = targetToWrite(folder, action, mark, *target);
+            targetText = core::compactJson(written);
             verifyRecords({{target->id, *targetText}});
+            if (isRecordName(target->id, RecordKind::entry)) {
+                outcome.entry = entryFromRecord(target->id, written);
+            } else {
+                outcome.movement = MoneyMovement::fromJson(written);
+            }
         }
         core::setKeepingPlace(markRecord, "wifiRevision", RecordFolder::newRevision(storedMark ? &*storedMark : nullptr));
         const std::string markText = core::compactJson(markRecord);
 
         if (target) RecordFolder::replaceFile(folder, target->id, *targetText);
         RecordFolder::replaceFile(folder, mark.id, markText);
-        return true;
+        return outcome;
     });
 }
 

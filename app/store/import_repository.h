@@ -19,7 +19,7 @@ class ImportRepository {
 public:
     explicit ImportRepository(const RecordFolder& folder) : folder_(folder) {}
 
-    bool importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+    StatementImport importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
                          const std::string& action, const std::optional<std::string>& category,
                          const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                          const std::optional<std::string>& matchId, const std::optional<std::string>& otherAccountId,

@@ -191,6 +191,17 @@ bool Ledger::importStatement(const StatementMark& mark, std::optional<std::int64
                              const std::optional<std::string>& matchId,
                              const std::optional<std::string>& otherAccountId,
                              const std::optional<std::string>& paymentAccountId) {
+    return importStatementLine(mark, accountAmount, action, category, dueDate, amount, matchId, otherAccountId,
+                               paymentAccountId)
+        .written;
+}
+StatementImport Ledger::importStatementLine(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
+                                            const std::string& action, const std::optional<std::string>& category,
+                                            const std::optional<core::DateTime>& dueDate,
+                                            std::optional<std::int64_t> amount,
+                                            const std::optional<std::string>& matchId,
+                                            const std::optional<std::string>& otherAccountId,
+                                            const std::optional<std::string>& paymentAccountId) {
     return ImportRepository(folder_).importStatement(mark, accountAmount, action, category, dueDate, amount, matchId,
                                                      otherAccountId, paymentAccountId);
 }

@@ -209,6 +209,15 @@ public:
                          const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                          const std::optional<std::string>& matchId, const std::optional<std::string>& otherAccountId,
                          const std::optional<std::string>& paymentAccountId);
+    // The same, answering with what the folder holds afterwards, so that a
+    // caller can follow the change without reading the books again.
+    struct StatementImport importStatementLine(const struct StatementMark& mark, std::optional<std::int64_t> accountAmount,
+                                               const std::string& action, const std::optional<std::string>& category,
+                                               const std::optional<core::DateTime>& dueDate,
+                                               std::optional<std::int64_t> amount,
+                                               const std::optional<std::string>& matchId,
+                                               const std::optional<std::string>& otherAccountId,
+                                               const std::optional<std::string>& paymentAccountId);
     // Every mark of the active folder, deleted ones included, in listing order.
     std::vector<struct StatementMark> readStatementMarks();
     // Keeps the column choice in the account record. A malformed id throws

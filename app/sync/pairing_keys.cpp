@@ -30,7 +30,7 @@ PairingKeys::PairingKeys() : key_(std::make_unique<Key>()) {
 
 PairingKeys::~PairingKeys() = default;
 
-PairingKeys::Agreement PairingKeys::agree(const std::string& peerPublicKey, bool inviter) const {
+PairingKeys::Agreement PairingKeys::agree(const std::string& peerPublicKey, bool inviter, const std::string& binding) const {
     const std::optional<core::Bytes> peerRaw = core::base64Decode(peerPublicKey);
     if (!peerRaw || peerRaw->size() != 32) throw Refusal("Convite inválido.");
     EVP_PKEY* peer = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peerRaw->data(), peerRaw->size());
@@ -52,7 +52,9 @@ PairingKeys::Agreement PairingKeys::agree(const std::string& peerPublicKey, bool
     const core::Bytes linkMac = core::hmacSha256(shared, linkInput.data(), linkInput.size());
     Agreement agreement;
     agreement.link = core::toHex(linkMac.data(), 16);
-    const core::Bytes codeDigest = core::sha256(core::toBytes("tolvek-pair-code|" + first + "|" + second + "|" + agreement.link));
+    std::string codeInput = "tolvek-pair-code|" + first + "|" + second + "|" + agreement.link;
+    if (!binding.empty()) codeInput += "|" + binding;
+    const core::Bytes codeDigest = core::sha256(core::toBytes(codeInput));
     const std::uint32_t number = (std::uint32_t{codeDigest[0]} << 24) | (std::uint32_t{codeDigest[1]} << 16) |
                                  (std::uint32_t{codeDigest[2]} << 8) | codeDigest[3];
     agreement.code = pinText(number % 1000000);

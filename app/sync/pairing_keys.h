@@ -8,8 +8,10 @@ namespace app::sync {
 // The key agreement of one pairing. Each side announces an ephemeral X25519
 // public key in its plain hello; the link key comes from the shared secret,
 // so it never travels, and both users compare a six-digit code over both
-// public keys and the link key. A relay that puts itself in the middle
-// holds a different pair of keys with each side, so the codes differ.
+// public keys, the link key and the channel's binding (both ends'
+// certificate fingerprints). A relay that puts itself in the middle holds a
+// different pair of keys, and of certificates, with each side, so the codes
+// differ.
 class PairingKeys {
 public:
     PairingKeys();
@@ -25,8 +27,9 @@ public:
         std::string code; // six digits
     };
     // Throws core::FormatException for a malformed peer key. The inviter's
-    // key comes first in both derivations.
-    Agreement agree(const std::string& peerPublicKey, bool inviter) const;
+    // key comes first in both derivations; the binding (empty when the
+    // channel has none) enters the code only.
+    Agreement agree(const std::string& peerPublicKey, bool inviter, const std::string& binding = {}) const;
 
 private:
     struct Key;

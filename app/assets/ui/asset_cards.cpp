@@ -2,14 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QToolTip>
 
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/row_keys.h"
 
 namespace app {
 
@@ -185,11 +184,13 @@ void AssetCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor ink = option.palette.color(QPalette::Text);
     const QColor buttonInk = model->busy() ? option.palette.color(QPalette::Disabled, QPalette::ButtonText)
                                            : option.palette.color(QPalette::Link);
+    // The keyboard's button: the card itself (0), then its painted buttons.
+    const int focusedButton = RowKeys::focusedButton(option);
     int buttonIndex = 0;
     for (const AssetCardPiece& piece : pieces) {
         if (piece.button) {
-            const bool focused = current && buttonIndex == focused_;
             ++buttonIndex;
+            const bool focused = buttonIndex == focusedButton;
             painter->setPen(QPen(focused ? option.palette.color(QPalette::Highlight) : buttonInk, focused ? 2 : 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(piece.rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -257,10 +258,34 @@ AssetCardList::AssetCardList(QWidget* parent)
         emit actionTriggered(row, action);
     });
     connect(model_, &QAbstractItemModel::layoutChanged, this, &AssetCardList::fitRows);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        delegate_->setFocusedAction(-1);
-        fitRows();
-    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &AssetCardList::fitRows);
+    // By keyboard: the current card (opens or closes it), then its buttons.
+    RowKeys::attach(
+        this,
+        [this](const QModelIndex& index) {
+            std::vector<int> codes{0};
+            for (std::size_t i = 0; i < buttonsOf(index.row()).size(); ++i) codes.push_back(static_cast<int>(i) + 1);
+            return codes;
+        },
+        [this](const QModelIndex& index, int button) {
+            const std::vector<AssetCardAction> actions = buttonsOf(index.row());
+            const AssetCardAction action =
+                button == 0 ? AssetCardAction::open : actions.at(static_cast<std::size_t>(button - 1));
+            // Opening a card or its following years changes nothing stored.
+            if (!model_->busy() || action == AssetCardAction::open || action == AssetCardAction::following) {
+                emit actionTriggered(index.row(), action);
+            }
+        });
+}
+
+std::vector<AssetCardAction> AssetCardList::buttonsOf(int row) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<AssetCardAction> actions;
+    for (const AssetCardPiece& piece : delegate_->layout(visualRect(model_->index(row)), *model_, row, option.font)) {
+        if (piece.button) actions.push_back(piece.action);
+    }
+    return actions;
 }
 
 QRect AssetCardList::actionRect(int row, AssetCardAction action) const {
@@ -284,59 +309,6 @@ void AssetCardList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     // Wrapped lines take more or fewer rows at another width.
     fitRows();
-}
-
-void AssetCardList::keyPressEvent(QKeyEvent* event) {
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    std::vector<AssetCardPiece> buttons;
-    if (row >= 0) {
-        for (const AssetCardPiece& piece : delegate_->layout(visualRect(currentIndex()), *model_, row, option.font)) {
-            if (piece.button) buttons.push_back(piece);
-        }
-    }
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right: {
-        if (buttons.empty()) break;
-        const int count = int(buttons.size());
-        int focus = delegate_->focusedAction() + (event->key() == Qt::Key_Right ? 1 : -1);
-        if (focus < -1) focus = count - 1;
-        if (focus >= count) focus = -1;
-        delegate_->setFocusedAction(focus);
-        viewport()->update();
-        return;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space: {
-        if (row < 0) break;
-        const int focus = delegate_->focusedAction();
-        if (focus >= 0 && focus < int(buttons.size())) {
-            const AssetCardAction action = buttons[std::size_t(focus)].action;
-            if (!model_->busy() || action == AssetCardAction::following) emit actionTriggered(row, action);
-        } else {
-            emit actionTriggered(row, AssetCardAction::open);
-        }
-        return;
-    }
-    default: break;
-    }
-    const QModelIndex before = currentIndex();
-    QListView::keyPressEvent(event);
-    if (currentIndex() != before) {
-        delegate_->setFocusedAction(-1);
-        // The page scrolls the list: keep the current card in sight.
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget()) {
-                const QRect rect = visualRect(currentIndex());
-                const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-                area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + kPad);
-                break;
-            }
-        }
-    }
 }
 
 } // namespace app

@@ -82,19 +82,14 @@ public:
                    const QModelIndex& index) override;
 
     std::vector<AssetCardPiece> layout(const QRect& rect, const AssetCardModel& model, int row, const QFont& font) const;
-    // The keyboard's button in the current card (-1: none).
-    void setFocusedAction(int index) { focused_ = index; }
-    int focusedAction() const { return focused_; }
 
 signals:
     void actionClicked(int row, app::AssetCardAction action);
-
-private:
-    int focused_ = -1;
 };
 
-// The list of cards: as tall as its rows (the page scrolls it), the current
-// card's buttons walked with the arrow keys and pressed with Enter or Space.
+// The list of cards: as tall as its rows (the page scrolls it); by keyboard
+// the current card and then its buttons are walked with Left/Right or Tab
+// and pressed with Enter or Space.
 class AssetCardList : public QListView {
     Q_OBJECT
 
@@ -110,10 +105,11 @@ signals:
     void actionTriggered(int row, app::AssetCardAction action);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::vector<AssetCardAction> buttonsOf(int row) const;
+
     AssetCardModel* model_;
     AssetCardDelegate* delegate_;
 };

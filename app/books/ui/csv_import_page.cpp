@@ -227,7 +227,7 @@ void CsvImportPage::build() {
     bar->setContentsMargins(8, 6, 8, 6);
     back_ = new QToolButton;
     back_->setObjectName("import-back");
-    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back_->setIcon(programIcon(ProgramIcon::back));
     title_ = new QLabel;
     title_->setObjectName("import-title");
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -283,7 +283,7 @@ void CsvImportPage::build() {
     createAccount_->setIcon(programIcon(ProgramIcon::add));
     choose_ = new QPushButton;
     choose_->setObjectName("import-choose");
-    choose_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    choose_->setIcon(programIcon(ProgramIcon::folder));
     fileInfo_ = new QLabel;
     fileInfo_->setObjectName("import-file-info");
     fileHint_ = wrapped(new QLabel);

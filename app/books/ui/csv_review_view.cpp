@@ -25,6 +25,7 @@
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/program_icons.h"
 #include "core/text.h"
 
 namespace app {
@@ -187,7 +188,7 @@ QWidget* CsvReviewView::buildLine(const StatementRow& line) {
     auto* buttons = new QHBoxLayout;
     auto* confirm = new QPushButton(t(state_.action == "ignore" ? "Concluir item e avançar" : "Salvar e ir ao próximo"));
     confirm->setObjectName("csv-review-confirm");
-    auto* pause = new QPushButton(style()->standardIcon(QStyle::SP_MediaPause), t("Continuar mais tarde"));
+    auto* pause = new QPushButton(programIcon(ProgramIcon::pause), t("Continuar mais tarde"));
     pause->setObjectName("csv-review-pause");
     for (QPushButton* button : {confirm, pause}) {
         button->setMinimumSize(160, 52);

@@ -22,6 +22,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/log_categories.h"
+#include "app/shell/ui/program_icons.h"
 
 namespace app {
 
@@ -75,7 +76,7 @@ FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, Backgrou
     title_->setFont(font);
     close_ = new QToolButton;
     close_->setObjectName("finance-dialog-close");
-    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_->setIcon(programIcon(ProgramIcon::close));
     close_->setAutoRaise(true);
     connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy_) closeDialog(dialog_, false);

@@ -152,8 +152,15 @@ QVariant FinanceOperationsModel::data(const QModelIndex& index, int role) const 
     if (!card) return {};
     switch (role) {
     case Qt::DisplayRole: return card->title;
+    // Every line of the card in full, also what the painted lines cut short
+    // (descriptions and notes of up to 300 characters).
     case Qt::ToolTipRole:
-    case Qt::AccessibleTextRole: return card->title + '\n' + card->subtitle;
+    case Qt::AccessibleTextRole: {
+        QStringList lines{card->title, card->subtitle};
+        for (const Part& part : card->parts) lines << part.title + " · " + part.text;
+        for (const QString& settlement : card->settlementTexts) lines << settlement;
+        return lines.join('\n');
+    }
     default: return {};
     }
 }
@@ -180,6 +187,14 @@ QRect FinanceOperationsDelegate::reverseRect(const QRect& rowRect, const QModelI
     const CardLayout layout = layoutOf(rowRect, *card, font);
     return settlement < static_cast<int>(layout.reverses.size()) ? layout.reverses[static_cast<std::size_t>(settlement)]
                                                                  : QRect();
+}
+
+std::vector<int> FinanceOperationsDelegate::buttons(const FinanceOperationsModel::Card& card) {
+    std::vector<int> codes{kHeaderButton};
+    if (!card.open) return codes;
+    if (!card.settleText.isEmpty()) codes.push_back(kSettleButton);
+    for (std::size_t i = 0; i < card.settlements.size(); ++i) codes.push_back(kReverseButton + static_cast<int>(i));
+    return codes;
 }
 
 void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -241,6 +256,14 @@ void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewI
     }
     painter->restore();
     paintRowFocus(*painter, option);
+    const int focused = RowKeys::focusedButton(option);
+    if (focused == kHeaderButton) {
+        paintButtonFocus(*painter, layout.header.adjusted(3, 3, -3, -3));
+    } else if (focused == kSettleButton) {
+        paintButtonFocus(*painter, layout.settle);
+    } else if (focused >= kReverseButton && focused - kReverseButton < static_cast<int>(layout.reverses.size())) {
+        paintButtonFocus(*painter, layout.reverses[static_cast<std::size_t>(focused - kReverseButton)]);
+    }
 }
 
 QSize FinanceOperationsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -56,6 +56,11 @@ private:
     std::vector<Card> cards_;
 };
 
+// The painted buttons of a card, as the keyboard addresses them: the header
+// (open or close), the settle button, then the reverse button of each
+// settlement (kReverseButton + its position).
+enum OperationButton { kHeaderButton = 0, kSettleButton = 1, kReverseButton = 2 };
+
 // Paints a card: its header (title and subtitle) and, opened, the settle
 // button, the instalments and the settlements with their reverse buttons.
 class FinanceOperationsDelegate : public QStyledItemDelegate {
@@ -73,6 +78,8 @@ public:
     QRect headerRect(const QRect& rowRect, const QFont& font) const;
     QRect settleRect(const QRect& rowRect, const QModelIndex& index, const QFont& font) const;
     QRect reverseRect(const QRect& rowRect, const QModelIndex& index, int settlement, const QFont& font) const;
+    // The card's buttons in their order on screen.
+    static std::vector<int> buttons(const FinanceOperationsModel::Card& card);
     void setBusy(bool busy) { busy_ = busy; }
     bool busy() const { return busy_; }
 

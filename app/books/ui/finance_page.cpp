@@ -20,6 +20,7 @@
 
 #include "app/shell/ui/fitted_list.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/labelled_field.h"
 #include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/row_keys.h"
 #include "app/books/ui/csv_import_page.h"
@@ -137,7 +138,7 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     button(newAccount_, "finance-new-account", programIcon(ProgramIcon::add, Qt::white));
     newAccount_->setDefault(true);
     setFilledButton(newAccount_);
-    button(import_, "finance-import", style()->standardIcon(QStyle::SP_DialogOpenButton));
+    button(import_, "finance-import", programIcon(ProgramIcon::folder));
     button(transfer_, "finance-transfer", programIcon(ProgramIcon::transfer));
     button(savePdf_, "finance-save-pdf", {});
     button(print_, "finance-print", {});
@@ -219,27 +220,28 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
             this, [this, movement = card->settlements[static_cast<std::size_t>(settlement)]] { deleteMove(movement); },
             Qt::QueuedConnection);
     });
-    // By keyboard: Space opens or closes the current card, Return records its
-    // payment, Delete reverses its last settlement.
-    RowKeys::attach(operationsList_, [this](const QModelIndex& index, int key) {
-        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
-        if (!card) return false;
-        if (key == Qt::Key_Space || (key == Qt::Key_Return && (!card->open || card->settleText.isEmpty()))) {
-            toggleOperation(index.row());
-            return true;
-        }
-        if (busy_ || !card->open) return false;
-        if (key == Qt::Key_Return) {
-            QMetaObject::invokeMethod(this, [this, entry = card->entry] { settle(entry); }, Qt::QueuedConnection);
-            return true;
-        }
-        if (key == Qt::Key_Delete && !card->settlements.empty()) {
-            QMetaObject::invokeMethod(this, [this, movement = card->settlements.back()] { deleteMove(movement); },
-                                      Qt::QueuedConnection);
-            return true;
-        }
-        return false;
-    });
+    // By keyboard: the current card's header, settle and reverse buttons.
+    RowKeys::attach(
+        operationsList_,
+        [this](const QModelIndex& index) {
+            const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
+            return card ? FinanceOperationsDelegate::buttons(*card) : std::vector<int>{};
+        },
+        [this](const QModelIndex& index, int button) {
+            const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
+            if (!card) return;
+            if (button == kHeaderButton) {
+                toggleOperation(index.row());
+            } else if (button == kSettleButton) {
+                // Copies: the dialog's refresh replaces the cards.
+                const Entry entry = card->entry;
+                if (!busy_) settle(entry);
+            } else if (const auto settlement = static_cast<std::size_t>(button - kReverseButton);
+                       !busy_ && settlement < card->settlements.size()) {
+                const MoneyMovement movement = card->settlements[settlement];
+                deleteMove(movement);
+            }
+        });
     fitListToRows(operationsList_);
     operationsColumn->addWidget(operationsList_);
     operationsColumn->addStretch(1);
@@ -250,15 +252,10 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     auto* column = new QVBoxLayout(statement);
     column->setContentsMargins(0, 0, 0, 0);
     const auto field = [&](QLabel*& label, QComboBox*& box, const char* name) {
-        auto* cell = new QWidget;
-        auto* cellColumn = new QVBoxLayout(cell);
-        cellColumn->setContentsMargins(0, 0, 0, 0);
         label = new QLabel;
         box = new QComboBox;
         box->setObjectName(name);
-        cellColumn->addWidget(label);
-        cellColumn->addWidget(box);
-        return cell;
+        return new LabelledField(label, box);
     };
     // "Ano" and "Mês" side by side, one under the other on a narrow page.
     auto* filters = new WrappingRow;
@@ -305,11 +302,13 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     connect(statementDelegate_, &FinanceStatementDelegate::actionClicked, this,
             [this](int row) { statementAction(row); }, Qt::QueuedConnection);
     // By keyboard: Return or Space presses the current row's button.
-    RowKeys::attach(statementList_, [this](const QModelIndex& index, int key) {
-        if (key == Qt::Key_Delete) return false;
-        QMetaObject::invokeMethod(this, [this, row = index.row()] { statementAction(row); }, Qt::QueuedConnection);
-        return true;
-    });
+    RowKeys::attach(
+        statementList_,
+        [this](const QModelIndex& index) {
+            return statementModel_->actionAt(index.row()) == StatementAction::none ? std::vector<int>{}
+                                                                                   : std::vector<int>{0};
+        },
+        [this](const QModelIndex& index, int) { statementAction(index.row()); });
     fitListToRows(statementList_);
     column->addWidget(statementList_);
     column->addStretch(1);

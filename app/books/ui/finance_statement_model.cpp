@@ -119,6 +119,7 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     }
     painter->restore();
     paintRowFocus(*painter, option);
+    if (RowKeys::focusedButton(option) != RowKeys::kNoButton) paintButtonFocus(*painter, button);
 }
 
 QSize FinanceStatementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

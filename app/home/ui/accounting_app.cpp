@@ -54,6 +54,7 @@
 #include "app/sync/ui/unified_sync.h"
 #include "app/sync/ui/wifi_pairing_page.h"
 #include "app/home/ui/home_frame.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ui/backup_page.h"
@@ -431,7 +432,7 @@ void AccountingHome::buildPages() {
     reminderLayout->addWidget(reminderHint_);
     reminderButton_ = new QPushButton(reminder);
     reminderButton_->setObjectName("home-backup-now");
-    reminderButton_->setIcon(frameIcon(FrameIcon::save, Qt::white));
+    reminderButton_->setIcon(programIcon(ProgramIcon::save, Qt::white));
     reminderButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
                                    " padding:8px 20px; } QPushButton:disabled { background:#9DB3C4; }");
     reminderLayout->addWidget(reminderButton_, 0, Qt::AlignLeft);
@@ -527,9 +528,9 @@ void AccountingHome::updateFrame() {
                                          : "";
     if (topBar_->styleSheet() != barStyle) topBar_->setStyleSheet(barStyle);
     const QColor iconColour = hasBusiness ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    menuButton_->setIcon(frameIcon(FrameIcon::menu, iconColour));
-    gearButton_->setIcon(frameIcon(FrameIcon::gear, iconColour));
-    backButton_->setIcon(frameIcon(FrameIcon::back, iconColour));
+    menuButton_->setIcon(programIcon(ProgramIcon::menu, iconColour));
+    gearButton_->setIcon(programIcon(ProgramIcon::settings, iconColour));
+    backButton_->setIcon(programIcon(ProgramIcon::back, iconColour));
     languageButton_->setIcon(tinted(globeIcon(), iconColour));
     backButton_->setVisible(pageOpen());
     gearButton_->setVisible(hasBusiness);
@@ -603,7 +604,7 @@ void AccountingHome::rebuildMenu() {
     addSyncMenu(item);
     item(app::tr("Atualizações"), [this] { showInfo(AppInfo::updates); });
     QAction* about = item(app::tr("Sobre o Tolvek"), [this] { showAboutTolvek(this); });
-    about->setIcon(frameIcon(FrameIcon::info, QColor(0x16, 0x3E, 0x63)));
+    about->setIcon(programIcon(ProgramIcon::info, QColor(0x16, 0x3E, 0x63)));
     item(app::tr("Política de privacidade"), [this] { showInfo(AppInfo::privacy); });
     item(app::tr("Termos de uso"), [this] { showInfo(AppInfo::terms); });
     item(phonePreview_ ? app::tr("Voltar ao tamanho de PC") : app::tr("Prévia de celular"),

@@ -133,7 +133,7 @@ BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent) : Q
     actions_ = new QBoxLayout(QBoxLayout::TopToBottom);
     saveAndFiscal_ = new QPushButton;
     saveAndFiscal_->setObjectName("save-and-fill-fiscal");
-    saveAndFiscal_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    saveAndFiscal_->setIcon(programIcon(ProgramIcon::details));
     saveAndFiscal_->setDefault(true);
     saveOnly_ = new QPushButton;
     saveOnly_->setObjectName("save-business-only");

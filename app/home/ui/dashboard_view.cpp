@@ -203,6 +203,8 @@ DashboardView::DashboardView(HomeContext& home, QWidget* parent) : QWidget(paren
     overviewColumn->setSpacing(12);
     // The title and the month wrap onto two lines in a narrow card.
     auto* heading = new WrappingRow(nullptr, 12);
+    heading->setLineSpacing(8);
+    heading->setCentred(true);
     overviewTitle_ = new QLabel(overviewPanel);
     overviewTitle_->setObjectName("dashboard-overview-title");
     overviewTitle_->setFont(scaledFont(font(), 1.45, false));

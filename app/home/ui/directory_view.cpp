@@ -29,6 +29,7 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/row_keys.h"
 #include "app/home/ui/home_panel.h"
 #include "core/text.h"
 
@@ -40,6 +41,13 @@ constexpr int kRowHeight = 48;
 constexpr int kButtonSize = 32;
 
 enum Role { TotalRole = Qt::UserRole + 1, CountRole };
+enum Button { kEditButton = 0, kDeleteButton = 1 };
+
+QString totalsText(std::int64_t total, std::uint64_t count) {
+    const std::string amount = yen(total);
+    return count == 1 ? t("{0} em 1 lançamento", {amount})
+                      : t("{0} em {1} lançamentos", {amount, std::to_string(count)});
+}
 
 } // namespace
 
@@ -62,8 +70,10 @@ public:
         if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
         const DirectoryRow& row = rows_[static_cast<std::size_t>(index.row())];
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return qs(row.name);
+        case Qt::DisplayRole: return qs(row.name);
+        // The whole name, which the painted line may cut, with its totals.
+        case Qt::ToolTipRole:
+        case Qt::AccessibleTextRole: return qs(row.name) + '\n' + totalsText(row.total, row.entries);
         case TotalRole: return QVariant::fromValue<qlonglong>(row.total);
         case CountRole: return QVariant::fromValue<qulonglong>(row.entries);
         default: return {};
@@ -107,10 +117,7 @@ public:
                           QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::PlaceholderText));
-        const auto count = index.data(CountRole).toULongLong();
-        const std::string total = yen(index.data(TotalRole).toLongLong());
-        const QString totals = count == 1 ? t("{0} em 1 lançamento", {total})
-                                          : t("{0} em {1} lançamentos", {total, std::to_string(count)});
+        const QString totals = totalsText(index.data(TotalRole).toLongLong(), index.data(CountRole).toULongLong());
         painter->drawText(QRect(text.left(), nameRect.bottom() + 1, text.width(), text.height() / 2),
                           Qt::AlignLeft | Qt::AlignTop, totals);
         paintProgramIcon(*painter, ProgramIcon::pencil, QRectF(DirectoryView::editButtonRect(rect).adjusted(8, 8, -8, -8)),
@@ -118,6 +125,10 @@ public:
         paintProgramIcon(*painter, ProgramIcon::bin, QRectF(DirectoryView::deleteButtonRect(rect).adjusted(8, 8, -8, -8)),
                          ink);
         painter->restore();
+        paintRowFocus(*painter, option);
+        const int focused = RowKeys::focusedButton(option);
+        if (focused == kEditButton) paintButtonFocus(*painter, DirectoryView::editButtonRect(rect));
+        if (focused == kDeleteButton) paintButtonFocus(*painter, DirectoryView::deleteButtonRect(rect));
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -191,6 +202,15 @@ DirectoryView::DirectoryView(HomeContext& home, bool customers, QWidget* parent)
     list_->setItemDelegate(new DirectoryDelegate(
         customers, [this](const QString& name) { editContact(name); },
         [this](const QString& name) { deleteContact(name); }, list_));
+    // By keyboard: the pencil and the bin of the current name.
+    RowKeys::attach(
+        list_, [](const QModelIndex&) { return std::vector<int>{kEditButton, kDeleteButton}; },
+        [this](const QModelIndex& index, int button) {
+            const QString name = index.data().toString();
+            if (button == kEditButton) editContact(name);
+            else deleteContact(name);
+        },
+        kDeleteButton);
     column->addWidget(list_, 1);
 
     connect(search_, &QLineEdit::textEdited, this, &DirectoryView::searchEdited);

@@ -68,6 +68,11 @@ HistoryRowText HistoryModel::rowText(int row) const {
     return text;
 }
 
+HistoryRowShape HistoryModel::rowShape(int row) const {
+    const Entry* entry = entryAt(row);
+    return entry ? historyRowShape(*entry, review_) : HistoryRowShape{};
+}
+
 int HistoryModel::rowOf(const std::string& entryId) const {
     for (int row = 0; row < rowCount(); ++row) {
         if (entryAt(row)->id == entryId) return row;
@@ -98,6 +103,29 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     case PendingRole: return review_.isPending(*entry);
     default: return {};
     }
+}
+
+QRect RowGeometry::rectOf(RowAction action) const {
+    switch (action) {
+    case RowAction::complete: return complete;
+    case RowAction::asset: return asset;
+    case RowAction::edit: return edit;
+    case RowAction::remove: return remove;
+    }
+    return {};
+}
+
+std::vector<RowAction> RowGeometry::buttons() const {
+    std::vector<RowAction> order;
+    for (RowAction action : {RowAction::complete, RowAction::asset, RowAction::edit, RowAction::remove}) {
+        if (!rectOf(action).isEmpty()) order.push_back(action);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](RowAction a, RowAction b) {
+        const QRect first = rectOf(a);
+        const QRect second = rectOf(b);
+        return std::pair(first.top(), first.left()) < std::pair(second.top(), second.left());
+    });
+    return order;
 }
 
 HistoryDelegate::HistoryDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -159,8 +187,27 @@ QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     const auto* model = static_cast<const HistoryModel*>(index.model());
-    const HistoryRowText row = model->rowText(index.row());
-    return QSize(width, geometry(QRect(0, 0, width, 0), row, option.font).height);
+    const HistoryRowShape shape = model->rowShape(index.row());
+    if (option.font != heightsFont_) {
+        heights_.clear();
+        heightsFont_ = option.font;
+    }
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 8 |
+                              shape.pending | shape.delivery << 1 | shape.settlement << 2 | shape.account << 3 |
+                              shape.complete << 4 | shape.asset << 5;
+    auto found = heights_.find(key);
+    if (found == heights_.end()) {
+        // Any text in a present line or button measures the same height.
+        HistoryRowText outline;
+        outline.pending = shape.pending;
+        for (auto [present, text] : {std::pair{shape.delivery, &outline.delivery}, {shape.settlement, &outline.settlement},
+                                     {shape.account, &outline.account}, {shape.complete, &outline.complete},
+                                     {shape.asset, &outline.asset}}) {
+            if (present) text->assign(1, 'x');
+        }
+        found = heights_.emplace(key, geometry(QRect(0, 0, width, 0), outline, option.font).height).first;
+    }
+    return QSize(width, found->second);
 }
 
 void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -221,6 +268,9 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     button(geometry.remove, removeText());
     painter->restore();
     paintRowFocus(*painter, option);
+    if (const int focused = RowKeys::focusedButton(option); focused != RowKeys::kNoButton) {
+        paintButtonFocus(*painter, geometry.rectOf(static_cast<RowAction>(focused)));
+    }
 }
 
 bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

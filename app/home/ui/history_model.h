@@ -2,8 +2,13 @@
 
 #include <QAbstractListModel>
 #include <QRect>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include "app/home/history_rules.h"
@@ -29,6 +34,8 @@ public:
 
     const Entry* entryAt(int row) const;
     HistoryRowText rowText(int row) const;
+    // Which lines and buttons the row shows, without making its texts.
+    HistoryRowShape rowShape(int row) const;
     int rowOf(const std::string& entryId) const;
 
 private:
@@ -54,6 +61,10 @@ struct RowGeometry {
     QRect edit;
     QRect remove;
     int height = 0;
+
+    QRect rectOf(RowAction action) const;
+    // The row's buttons in reading order (top to bottom, left to right).
+    std::vector<RowAction> buttons() const;
 };
 
 // Paints one entry per row (no widgets) and reports clicks on its buttons.
@@ -79,6 +90,10 @@ signals:
 
 private:
     bool busy_ = false;
+    // Rows of one shape share their height: measured once per width and font
+    // instead of once per row, so laying out tens of thousands stays cheap.
+    mutable std::unordered_map<std::uint64_t, int> heights_;
+    mutable QFont heightsFont_;
 };
 
 } // namespace app

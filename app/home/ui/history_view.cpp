@@ -23,9 +23,11 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
+#include "app/shell/ui/labelled_field.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/home/ui/home_panel.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -113,15 +115,14 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     });
     layout->addWidget(reviewCard_);
 
-    auto* filters = new QHBoxLayout;
+    // The year and the two filters side by side, wrapping onto further lines
+    // (the phone's width) so every label shows whole.
+    auto* filters = new WrappingRow(nullptr, 12);
     const auto labelled = [&](QLabel*& label, QComboBox*& box, const char* name) {
-        auto* column = new QVBoxLayout;
         label = new QLabel;
         box = new QComboBox;
         box->setObjectName(name);
-        column->addWidget(label);
-        column->addWidget(box);
-        filters->addLayout(column);
+        filters->addWidget(new LabelledField(label, box));
     };
     labelled(yearLabel_, year_, "history-year");
     labelled(activityLabel_, activityFilter_, "history-activity-filter");
@@ -155,15 +156,18 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     list_->setMouseTracking(true);
     connect(delegate_, &HistoryDelegate::actionClicked, this,
             [this](int row, RowAction action) { onAction(row, static_cast<int>(action)); });
-    // By keyboard: Return edits the current entry, Delete deletes it, Space
-    // completes its classification when the row offers it (else edits).
-    RowKeys::attach(list_, [this](const QModelIndex& index, int key) {
-        RowAction action = key == Qt::Key_Delete ? RowAction::remove : RowAction::edit;
-        if (key == Qt::Key_Space && !model_->rowText(index.row()).complete.empty()) action = RowAction::complete;
-        QMetaObject::invokeMethod(this, [this, row = index.row(), action] { onAction(row, static_cast<int>(action)); },
-                                  Qt::QueuedConnection);
-        return true;
-    });
+    // By keyboard: the current row's buttons in their order on screen.
+    RowKeys::attach(
+        list_,
+        [this](const QModelIndex& index) {
+            std::vector<int> codes;
+            const RowGeometry geometry =
+                delegate_->geometry(list_->visualRect(index), model_->rowText(index.row()), list_->font());
+            for (RowAction action : geometry.buttons()) codes.push_back(static_cast<int>(action));
+            return codes;
+        },
+        [this](const QModelIndex& index, int action) { onAction(index.row(), action); },
+        static_cast<int>(RowAction::remove));
     layout->addWidget(list_, 1);
 
     connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);

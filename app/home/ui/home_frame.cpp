@@ -43,122 +43,7 @@ private:
     QString full_;
 };
 
-QPen linePen(const QColor& colour, double scale) {
-    QPen pen(colour, 1.8 * scale);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
-// Maps the 24 × 24 design box onto the target box.
-void enterDesignBox(QPainter& painter, const QRectF& box) {
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-}
-
-void paintOther(FrameIcon icon, QPainter& p, const QColor& c) {
-    p.setPen(linePen(c, 1));
-    p.setBrush(Qt::NoBrush);
-    switch (icon) {
-    case FrameIcon::dashboard:
-        p.drawRoundedRect(QRectF(3, 3, 8, 10), 1.5, 1.5);
-        p.drawRoundedRect(QRectF(13, 3, 8, 6), 1.5, 1.5);
-        p.drawRoundedRect(QRectF(3, 15, 8, 6), 1.5, 1.5);
-        p.drawRoundedRect(QRectF(13, 11, 8, 10), 1.5, 1.5);
-        break;
-    case FrameIcon::receipt: {
-        QPainterPath path;
-        path.moveTo(5, 2.5);
-        path.lineTo(19, 2.5);
-        path.lineTo(19, 21.5);
-        path.lineTo(16.7, 20);
-        path.lineTo(14.3, 21.5);
-        path.lineTo(12, 20);
-        path.lineTo(9.7, 21.5);
-        path.lineTo(7.3, 20);
-        path.lineTo(5, 21.5);
-        path.closeSubpath();
-        p.drawPath(path);
-        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
-        p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
-        p.drawLine(QPointF(8.5, 15.5), QPointF(13, 15.5));
-        break;
-    }
-    case FrameIcon::storefront:
-        p.drawLine(QPointF(4, 3.5), QPointF(20, 3.5));
-        p.drawLine(QPointF(4, 3.5), QPointF(2.5, 9));
-        p.drawLine(QPointF(20, 3.5), QPointF(21.5, 9));
-        p.drawLine(QPointF(2.5, 9), QPointF(21.5, 9));
-        p.drawRect(QRectF(4, 11.5, 16, 9));
-        p.drawRect(QRectF(7, 14.5, 4, 6));
-        p.drawLine(QPointF(14, 14.5), QPointF(17, 14.5));
-        break;
-    case FrameIcon::gear: {
-        for (int i = 0; i < 8; ++i) {
-            p.save();
-            p.translate(12, 12);
-            p.rotate(45.0 * i);
-            p.drawLine(QPointF(0, -7), QPointF(0, -9.5));
-            p.restore();
-        }
-        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
-        p.drawEllipse(QPointF(12, 12), 2.6, 2.6);
-        break;
-    }
-    case FrameIcon::info:
-        p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-        p.drawLine(QPointF(12, 11), QPointF(12, 17));
-        p.setBrush(c);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(12, 7.5), 1.2, 1.2);
-        break;
-    case FrameIcon::back:
-        p.drawLine(QPointF(4, 12), QPointF(20, 12));
-        p.drawLine(QPointF(4, 12), QPointF(11, 5));
-        p.drawLine(QPointF(4, 12), QPointF(11, 19));
-        break;
-    case FrameIcon::save:
-        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
-        p.drawRect(QRectF(7.5, 3.5, 8, 5.5));
-        p.drawEllipse(QPointF(12, 14.5), 2.6, 2.6);
-        break;
-    case FrameIcon::menu:
-    case FrameIcon::client:
-        break;
-    }
-}
-
 } // namespace
-
-void paintMenuIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
-    paintProgramIcon(painter, ProgramIcon::menu, box, colour);
-}
-
-void paintClientIcon(QPainter& painter, const QRectF& box, const QColor& colour) {
-    paintProgramIcon(painter, ProgramIcon::client, box, colour);
-}
-
-QIcon frameIcon(FrameIcon icon, const QColor& colour) {
-    QIcon result;
-    for (const int size : {24, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        const QRectF box(0, 0, size, size);
-        if (icon == FrameIcon::menu) {
-            paintMenuIcon(painter, box, colour);
-        } else if (icon == FrameIcon::client) {
-            paintClientIcon(painter, box, colour);
-        } else {
-            painter.setRenderHint(QPainter::Antialiasing);
-            enterDesignBox(painter, box);
-            paintOther(icon, painter, colour);
-        }
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
-}
 
 HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
     setObjectName("home-navigation");
@@ -166,7 +51,8 @@ HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QB
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    const FrameIcon icons[] = {FrameIcon::dashboard, FrameIcon::receipt, FrameIcon::storefront, FrameIcon::client};
+    const ProgramIcon icons[] = {ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::storefront,
+                                 ProgramIcon::client};
     for (int section = 0; section < 4; ++section) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString("home-section-%1").arg(section));
@@ -174,7 +60,7 @@ HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QB
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
-        button->setIcon(frameIcon(icons[section], QColor(0x16, 0x3E, 0x63)));
+        button->setIcon(programIcon(icons[section], QColor(0x16, 0x3E, 0x63)));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setStyleSheet("QToolButton { border:none; border-radius:14px; color:#1D2B36; padding:2px 6px; }"
                               "QToolButton:checked { background:#C9DEF0; font-weight:600; }"

@@ -16,14 +16,6 @@ class QToolButton;
 
 namespace app {
 
-// Icons drawn on a 24 × 24 design box, scaled to the rectangle.
-void paintMenuIcon(QPainter& painter, const QRectF& box, const QColor& colour);
-void paintClientIcon(QPainter& painter, const QRectF& box, const QColor& colour);
-
-// The frame's icons in one colour.
-enum class FrameIcon { menu, client, dashboard, receipt, storefront, gear, info, back, save };
-QIcon frameIcon(FrameIcon icon, const QColor& colour);
-
 // The section destinations of the home screen: dashboard, history,
 // suppliers and customers. Under the top bar in the wide layout, the
 // bottom bar in the narrow one.

@@ -123,6 +123,111 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         funnel(p);
         p.drawLine(QPointF(3, 3), QPointF(21, 21));
         break;
+    case ProgramIcon::dashboard:
+        p.drawRoundedRect(QRectF(3, 3, 8, 10), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 3, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3, 15, 8, 6), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13, 11, 8, 10), 1.5, 1.5);
+        break;
+    case ProgramIcon::receipt: {
+        QPainterPath path;
+        path.moveTo(5, 2.5);
+        path.lineTo(19, 2.5);
+        path.lineTo(19, 21.5);
+        path.lineTo(16.7, 20);
+        path.lineTo(14.3, 21.5);
+        path.lineTo(12, 20);
+        path.lineTo(9.7, 21.5);
+        path.lineTo(7.3, 20);
+        path.lineTo(5, 21.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
+        p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+        p.drawLine(QPointF(8.5, 15.5), QPointF(13, 15.5));
+        break;
+    }
+    case ProgramIcon::settings:
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(12, 12);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, -7), QPointF(0, -9.5));
+            p.restore();
+        }
+        p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        p.drawEllipse(QPointF(12, 12), 2.6, 2.6);
+        break;
+    case ProgramIcon::info:
+        p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.setBrush(colour);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(12, 7.5), 1.2, 1.2);
+        break;
+    case ProgramIcon::back:
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(4, 12), QPointF(11, 5));
+        p.drawLine(QPointF(4, 12), QPointF(11, 19));
+        break;
+    case ProgramIcon::save:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        p.drawRect(QRectF(7.5, 3.5, 8, 5.5));
+        p.drawEllipse(QPointF(12, 14.5), 2.6, 2.6);
+        break;
+    case ProgramIcon::folder: {
+        QPainterPath path;
+        path.moveTo(3, 19.5);
+        path.lineTo(3, 5.5);
+        path.lineTo(9, 5.5);
+        path.lineTo(11, 8);
+        path.lineTo(18.5, 8);
+        path.lineTo(18.5, 11);
+        p.drawPath(path);
+        QPainterPath front;
+        front.moveTo(3, 19.5);
+        front.lineTo(6, 11);
+        front.lineTo(21.5, 11);
+        front.lineTo(18.5, 19.5);
+        front.closeSubpath();
+        p.drawPath(front);
+        break;
+    }
+    case ProgramIcon::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case ProgramIcon::pause:
+        p.drawRoundedRect(QRectF(6.5, 5, 3.5, 14), 1, 1);
+        p.drawRoundedRect(QRectF(14, 5, 3.5, 14), 1, 1);
+        break;
+    case ProgramIcon::cloud: {
+        QPainterPath path;
+        path.moveTo(7, 18.5);
+        path.arcTo(QRectF(2.5, 10.5, 8, 8), 270, -180);
+        path.arcTo(QRectF(6.5, 5, 10, 10), 160, -150);
+        path.arcTo(QRectF(14, 10, 8, 8.5), 90, -180);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case ProgramIcon::restore: {
+        QPainterPath path;
+        path.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 150);
+        path.arcTo(QRectF(4.5, 4.5, 15, 15), 150, -300);
+        p.drawPath(path);
+        const QPointF tip = path.pointAtPercent(0);
+        p.drawLine(tip, tip + QPointF(0, -4.5));
+        p.drawLine(tip, tip + QPointF(4.5, 0.5));
+        break;
+    }
+    case ProgramIcon::details:
+        p.drawRoundedRect(QRectF(5, 2.5, 14, 19), 1.5, 1.5);
+        p.drawLine(QPointF(8.5, 7.5), QPointF(15.5, 7.5));
+        p.drawLine(QPointF(8.5, 11), QPointF(15.5, 11));
+        p.drawLine(QPointF(8.5, 14.5), QPointF(15.5, 14.5));
+        p.drawLine(QPointF(8.5, 18), QPointF(12.5, 18));
+        break;
     }
 }
 

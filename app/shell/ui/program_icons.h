@@ -23,12 +23,27 @@ enum class ProgramIcon {
     transfer, // two arrows, one each way
     filter,
     filterOff,
+    dashboard, // four panels
+    receipt,   // a receipt with a torn edge
+    settings,  // a gear
+    info,
+    back,      // an arrow to the left
+    save,      // a floppy disk
+    folder,    // an open folder: choose a file to read
+    close,     // a cross
+    pause,     // two bars
+    cloud,
+    restore,   // a circling arrow: bring a copy back
+    details,   // a sheet with lines: the fiscal details
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::client, ProgramIcon::storefront, ProgramIcon::menu,     ProgramIcon::pencil,
     ProgramIcon::bin,    ProgramIcon::search,     ProgramIcon::add,      ProgramIcon::addPhoto,
     ProgramIcon::calendar, ProgramIcon::transfer, ProgramIcon::filter,   ProgramIcon::filterOff,
+    ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::settings, ProgramIcon::info,
+    ProgramIcon::back,     ProgramIcon::save,     ProgramIcon::folder,   ProgramIcon::close,
+    ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays

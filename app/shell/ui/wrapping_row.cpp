@@ -1,12 +1,13 @@
 #include "app/shell/ui/wrapping_row.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QWidget>
 
 namespace app {
 
-WrappingRow::WrappingRow(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+WrappingRow::WrappingRow(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing), lineGap_(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -49,21 +50,39 @@ void WrappingRow::setGeometry(const QRect& rect) {
 
 int WrappingRow::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
+    struct Placed {
+        QLayoutItem* item;
+        QRect rect;
+    };
+    std::vector<Placed> line;
     int y = area.y();
     int lineHeight = 0;
+    // Places the items of a finished line, centred on it when asked.
+    const auto close = [&] {
+        for (const Placed& placed : line) {
+            QRect target = placed.rect;
+            if (centred_) target.moveTop(y + (lineHeight - target.height()) / 2);
+            if (apply) placed.item->setGeometry(target);
+        }
+        line.clear();
+    };
+    int x = area.x();
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint().boundedTo(QSize(std::max(1, area.width()), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            close();
             x = area.x();
-            y += lineHeight + gap_;
+            y += lineHeight + lineGap_;
             lineHeight = 0;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + gap_;
-        lineHeight = std::max(lineHeight, hint.height());
+        // An item that wraps its own text grows as tall as its width needs.
+        const QSize size(hint.width(), item->hasHeightForWidth() ? item->heightForWidth(hint.width()) : hint.height());
+        line.push_back({item, QRect(QPoint(x, y), size)});
+        x += size.width() + gap_;
+        lineHeight = std::max(lineHeight, size.height());
     }
+    close();
     const QMargins margins = contentsMargins();
     return y + lineHeight - rect.y() + margins.bottom();
 }

@@ -12,6 +12,11 @@ public:
     explicit WrappingRow(QWidget* parent = nullptr, int spacing = 8);
     ~WrappingRow() override;
 
+    // The space between lines, when it differs from the space between items.
+    void setLineSpacing(int spacing) { lineGap_ = spacing; }
+    // Items centred on the height of their line instead of at its top.
+    void setCentred(bool centred) { centred_ = centred; }
+
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
@@ -30,6 +35,8 @@ private:
 
     QList<QLayoutItem*> items_;
     int gap_;
+    int lineGap_;
+    bool centred_ = false;
 };
 
 } // namespace app

@@ -27,6 +27,7 @@
 #include "app/store/backup_page_rules.h"
 #include "app/store/backup_save_native.h"
 #include "app/store/ledger.h"
+#include "app/shell/ui/program_icons.h"
 #include "core/errors.h"
 
 namespace app {
@@ -102,7 +103,7 @@ BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, F
     cloudToggle_->setObjectName("backup-cloud");
     cloudToggle_->setCheckable(true);
     cloudToggle_->setFlat(true);
-    cloudToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    cloudToggle_->setIcon(programIcon(ProgramIcon::cloud));
     column->addWidget(cloudToggle_, 0, Qt::AlignLeft);
     cloudText_ = wrapped(new QLabel);
     cloudText_->hide();
@@ -115,10 +116,10 @@ BackupPage::BackupPage(const std::optional<Ledger>& ledger, bool createOnOpen, F
     column->addWidget(status_);
     save_ = new QPushButton;
     save_->setObjectName("backup-save");
-    save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    save_->setIcon(programIcon(ProgramIcon::save));
     restore_ = new QPushButton;
     restore_->setObjectName("backup-restore");
-    restore_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    restore_->setIcon(programIcon(ProgramIcon::restore));
     recovery_ = new QPushButton;
     recovery_->setObjectName("backup-restore-previous");
     for (QPushButton* button : {save_, restore_, recovery_}) column->addWidget(button);

@@ -37,9 +37,19 @@ QUrl signallingUrl(const QString& endpoint, const QString& mode, const QString& 
     return QUrl(base + "/v1/" + mode + "/" + room + "/" + side);
 }
 
-PeerChannel::PeerChannel(QObject* parent) : QObject(parent) {}
+PeerChannel::PeerChannel(QObject* parent) : DirectChannel(parent) {}
 
 PeerChannel::~PeerChannel() { close(); }
+
+bool PeerChannel::isOwnDescription(const QString& description) { return description.startsWith(kOfferPrefix); }
+
+void PeerChannel::offer() {
+    const QString description = listen();
+    emit described(QStringLiteral("offer"), description);
+    for (const QString& candidate : candidates()) emit candidateFound(candidate, QStringLiteral("0"), 0);
+}
+
+void PeerChannel::takeOffer(const QString& sdp) { emit described(QStringLiteral("answer"), answer(sdp)); }
 
 QString PeerChannel::listen() {
     token_ = QString::fromStdString(newSecret());

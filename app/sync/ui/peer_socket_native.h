@@ -9,6 +9,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include "app/sync/ui/direct_channel.h"
+
 namespace app::sync {
 
 // The signalling connection: a WebSocket with the site's Origin header.
@@ -17,16 +19,19 @@ std::unique_ptr<QWebSocket> openPeerSocket(const QUrl& url);
 // "wss:" (or "http:" "ws:"), then "/v1/", mode, room and side.
 QUrl signallingUrl(const QString& endpoint, const QString& mode, const QString& room, const QString& side);
 
-// The direct channel between two devices on the local network: ordered,
-// reliable text messages. Side "a" listens and offers its addresses as
-// candidates; side "b" connects to the first candidate that answers. The
-// offer and answer carry a fresh token each; the listener takes only the
-// connection that presents the offer's token.
-class PeerChannel : public QObject {
+// The local direct channel, kept beside the WebRTC one as the fallback: a
+// WebSocket between two devices on the local network. Side "a" listens and
+// offers its addresses as candidates; side "b" connects to the first
+// candidate that answers. The offer and answer carry a fresh token each;
+// the listener takes only the connection that presents the offer's token.
+class PeerChannel : public DirectChannel {
     Q_OBJECT
 public:
     explicit PeerChannel(QObject* parent = nullptr);
     ~PeerChannel() override;
+
+    // Whether a description is this channel's offer (else a WebRTC one).
+    static bool isOwnDescription(const QString& description);
 
     // Side "a": starts listening; the offer text and the candidates.
     QString listen();
@@ -36,14 +41,14 @@ public:
     // Side "b": tries a candidate of side "a" (later ones wait their turn).
     void addCandidate(const QString& candidate);
 
-    bool isOpen() const;
-    bool send(const QString& text);
-    void close();
+    void offer() override;
+    void takeOffer(const QString& sdp) override;
+    void takeAnswer(const QString&) override {}
+    void addRemoteCandidate(const QString& candidate, const QString&, int) override { addCandidate(candidate); }
 
-signals:
-    void opened();
-    void closed();
-    void message(const QString& text);
+    bool isOpen() const override;
+    bool send(const QString& text) override;
+    void close() override;
 
 private:
     void adopt(QWebSocket* socket);

@@ -21,6 +21,8 @@ namespace {
 constexpr int kPulseMs = 2000;
 constexpr int kChangeMs = 350;
 constexpr int kResendMs = 5000;
+// Unacknowledged records and no word from the peer for this long end the channel.
+constexpr int kSilenceMs = 20000;
 constexpr int kReadyMs = 15000;
 constexpr int kDirectMs = 25000;
 constexpr int kInviteMs = 300000;
@@ -116,18 +118,7 @@ void PeerSession::connectPeer() {
         }
         const std::string room = mode_ == "pair" ? code_ : core::wifiFingerprint(code_);
         log(app::tr("Iniciando encontro {0}.", {mode_ == "pair" ? app::tr("por PIN") : app::tr("do vínculo salvo")}));
-        channel_ = std::make_unique<PeerChannel>();
-        connect(channel_.get(), &PeerChannel::opened, this, [this, g] {
-            if (!closed_ && g == generation_) useChannel(g);
-        });
-        connect(channel_.get(), &PeerChannel::closed, this, [this, g] {
-            if (closed_ || g != generation_) return;
-            log(app::tr("Canal {0}.", {"closed"}));
-            failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
-        });
-        connect(channel_.get(), &PeerChannel::message, this, [this, g](const QString& text) {
-            if (!closed_ && g == generation_) received(text.toStdString());
-        });
+        openChannel(pilot_.directTransport(), g);
 
         socket_ = openPeerSocket(signallingUrl(pilot_.endpoint(), mode_, QString::fromStdString(room),
                                                QString::fromStdString(side_)));
@@ -181,11 +172,71 @@ void PeerSession::signal(const core::Json& message) {
     if (socket_ && socket_->isValid()) socket_->sendTextMessage(QString::fromStdString(frameText(message)));
 }
 
+void PeerSession::openChannel(DirectTransport transport, int g) {
+    if (channel_) {
+        disconnect(channel_.get(), nullptr, this, nullptr);
+        channel_->close();
+        channel_.release()->deleteLater();
+    }
+    channelTransport_ = transport;
+    channel_ = makeDirectChannel(transport);
+    DirectChannel* channel = channel_.get();
+    auto current = [this, g] { return !closed_ && g == generation_; };
+    connect(channel, &DirectChannel::opened, this, [this, g, current] {
+        if (current()) useChannel(g);
+    });
+    connect(channel, &DirectChannel::closed, this, [this, current] {
+        if (!current()) return;
+        log(app::tr("Canal {0}.", {"closed"}));
+        failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
+    });
+    connect(channel, &DirectChannel::message, this, [this, current](const QString& text) {
+        if (current()) received(text.toStdString());
+    });
+    connect(channel, &DirectChannel::described, this, [this, current](const QString& type, const QString& sdp) {
+        if (current()) signal({{"kind", type.toStdString()}, {"sdp", sdp.toStdString()}});
+    });
+    connect(channel, &DirectChannel::candidateFound, this, [this, current](const QString& candidate, const QString& mid, int index) {
+        if (!current()) return;
+        signal({{"kind", "ice"},
+                {"candidate", {{"candidate", candidate.toStdString()},
+                               {"sdpMid", mid.isEmpty() ? core::Json() : core::Json(mid.toStdString())},
+                               {"sdpMLineIndex", index < 0 ? core::Json() : core::Json(index)}}}});
+    });
+    connect(channel, &DirectChannel::stateChanged, this, [this, current](const QString& state) {
+        if (current()) log(app::tr("ICE {0}.", {state.toStdString()}));
+    });
+    connect(channel, &DirectChannel::broken, this, [this, current] {
+        if (current()) failed(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
+    });
+    connect(channel, &DirectChannel::negotiationFailed, this, [this, current](const QString& what) {
+        if (!current()) return;
+        log(app::tr("Falha de negociação: {0}.", {what.toStdString()}));
+        failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
+    });
+}
+
+void PeerSession::remoteDescriptionSet() {
+    remoteDescription_ = true;
+    for (const RemoteCandidate& candidate : pendingCandidates_) {
+        channel_->addRemoteCandidate(candidate.candidate, candidate.mid, candidate.mlineIndex);
+    }
+    pendingCandidates_.clear();
+}
+
 void PeerSession::receiveSignal(const QString& text, int g) {
     try {
         const core::Json message = core::parseObject(text.toStdString());
         const std::string kind = core::stringAt(message, "kind").value_or("");
         if (kind == "peer") {
+            if (link_ && (authenticated_ || (channel_ && channel_->isOpen()))) {
+                // The other device came back to the room: the channel this side
+                // still holds is gone on its side (a crashed peer is noticed
+                // by the transport only after a long while), so meet anew now.
+                failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
+                connectPeer();
+                return;
+            }
             log(app::tr("Outro aparelho encontrado. Negociando conexão direta."));
             disconnect(&directTimer_, nullptr, this, nullptr);
             connect(&directTimer_, &QTimer::timeout, this, [this, g] {
@@ -196,29 +247,32 @@ void PeerSession::receiveSignal(const QString& text, int g) {
             directTimer_.start(kDirectMs);
             if (side_ == "a" && !offered_) {
                 offered_ = true;
-                const QString offer = channel_->listen();
-                signal({{"kind", "offer"}, {"sdp", offer.toStdString()}});
-                for (const QString& candidate : channel_->candidates()) {
-                    signal({{"kind", "ice"},
-                            {"candidate", {{"candidate", candidate.toStdString()}, {"sdpMid", "0"}, {"sdpMLineIndex", 0}}}});
-                }
+                // The offer and the candidates follow from the channel.
+                channel_->offer();
             }
         } else if (kind == "offer" && side_ == "b") {
-            const QString answer = channel_->answer(QString::fromStdString(core::requireString(message, "sdp")));
-            remoteDescription_ = true;
-            for (const QString& candidate : pendingCandidates_) channel_->addCandidate(candidate);
-            pendingCandidates_.clear();
-            signal({{"kind", "answer"}, {"sdp", answer.toStdString()}});
+            const QString offer = QString::fromStdString(core::requireString(message, "sdp"));
+            if (transportOfOffer(offer) != channelTransport_) openChannel(transportOfOffer(offer), g);
+            channel_->takeOffer(offer);
+            remoteDescriptionSet();
         } else if (kind == "answer" && side_ == "a") {
-            core::requireString(message, "sdp");
-            remoteDescription_ = true;
+            channel_->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
+            remoteDescriptionSet();
         } else if (kind == "ice") {
             const core::Json& candidate = core::valueAt(message, "candidate");
             const std::optional<std::string> text = core::stringAt(candidate, "candidate");
-            if (!text) throw core::TypeError("Signal key \"candidate\" is not a candidate");
-            if (side_ != "b") return;
-            if (!remoteDescription_) pendingCandidates_.push_back(QString::fromStdString(*text));
-            else channel_->addCandidate(QString::fromStdString(*text));
+            const core::Json* mid = candidate.is_object() && candidate.contains("sdpMid") ? &candidate["sdpMid"] : nullptr;
+            const core::Json* index =
+                candidate.is_object() && candidate.contains("sdpMLineIndex") ? &candidate["sdpMLineIndex"] : nullptr;
+            if (!text || (mid != nullptr && !mid->is_null() && !mid->is_string()) ||
+                (index != nullptr && !index->is_null() && !index->is_number_integer())) {
+                throw core::TypeError("Signal key \"candidate\" is not a candidate");
+            }
+            RemoteCandidate remote{QString::fromStdString(*text),
+                                   mid != nullptr && mid->is_string() ? QString::fromStdString(mid->get<std::string>()) : QString(),
+                                   index != nullptr && index->is_number_integer() ? index->get<int>() : -1};
+            if (!remoteDescription_) pendingCandidates_.push_back(std::move(remote));
+            else channel_->addRemoteCandidate(remote.candidate, remote.mid, remote.mlineIndex);
         }
     } catch (const std::exception& error) {
         log(app::tr("Falha de negociação: {0}.", {typeName(error)}));
@@ -227,6 +281,7 @@ void PeerSession::receiveSignal(const QString& text, int g) {
 }
 
 void PeerSession::useChannel(int g) {
+    lastHeard_.start();
     log(app::tr("Canal {0}.", {"open"}));
     directTimer_.stop();
     if (link_) cipher_ = std::make_unique<FrameCipher>(*linkValue(*link_, "link"), side_[0]);
@@ -279,6 +334,7 @@ bool PeerSession::send(const core::Json& frame) {
 }
 
 void PeerSession::received(const std::string& text) {
+    lastHeard_.start();
     try {
         apply(text);
     } catch (const IgnoredFrame& ignored) {
@@ -344,7 +400,7 @@ void PeerSession::plainFrame(const core::Json& frame) {
         if (!device || !isHex32(*device) || *device == pilot_.deviceId()) throw Refusal("Aparelho inválido.");
         const std::optional<std::string> key = core::stringAt(frame, "key");
         if (!key || !pairingKeys_) throw Refusal("Convite inválido.");
-        agreement_ = pairingKeys_->agree(*key, side_ == "a");
+        agreement_ = pairingKeys_->agree(*key, side_ == "a", channel_ ? channel_->binding() : std::string());
         peerHello_ = frame;
         if (side_ == "a") {
             proposal_ = SyncLink{{"link", agreement_->link}, {"usage", usage_}, {"profile", profile_}, {"side", "a"}};
@@ -483,6 +539,14 @@ void PeerSession::pulse() {
     pulsing_ = true;
     try {
         const std::string key = *linkValue(*link_, "link");
+        if (!pending_.empty() && lastHeard_.isValid() && lastHeard_.elapsed() >= kSilenceMs) {
+            // Records wait and the peer has said nothing through several
+            // resends: the channel is dead even if the transport has not
+            // noticed yet.
+            pulsing_ = false;
+            failed(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
+            return;
+        }
         if (!pending_.empty() && sentAt_.isValid() && sentAt_.elapsed() >= kResendMs) {
             // Unacknowledged for 5 s: everything in flight goes again.
             for (const InFlight& item : pending_) {

@@ -19,6 +19,7 @@
 #include "app/sync/device_mesh.h"
 #include "app/sync/pairing_keys.h"
 #include "app/sync/sync_frames.h"
+#include "app/sync/ui/direct_transport.h"
 #include "app/sync/ui/peer_socket_native.h"
 
 namespace app::sync {
@@ -61,6 +62,8 @@ private:
     void retry();
     void signal(const core::Json& message);
     void receiveSignal(const QString& text, int generation);
+    void openChannel(DirectTransport transport, int generation);
+    void remoteDescriptionSet();
     void useChannel(int generation);
     void sendHello();
     bool raw(const core::Json& frame);
@@ -89,7 +92,8 @@ private:
     bool peerAccepted_ = false;
 
     std::unique_ptr<QWebSocket> socket_;
-    std::unique_ptr<PeerChannel> channel_;
+    std::unique_ptr<DirectChannel> channel_;
+    DirectTransport channelTransport_ = DirectTransport::WebRtc;
     std::unique_ptr<FrameCipher> cipher_;
     Reassembly fragments_;
     QTimer retryTimer_;
@@ -108,7 +112,12 @@ private:
     bool remoteDescription_ = false;
     int attempts_ = 0;
     int generation_ = 0;
-    std::vector<QString> pendingCandidates_;
+    struct RemoteCandidate {
+        QString candidate;
+        QString mid;
+        int mlineIndex = -1;
+    };
+    std::vector<RemoteCandidate> pendingCandidates_;
 
     // Records in flight, oldest first, with when they were last sent.
     struct InFlight {
@@ -117,6 +126,8 @@ private:
     };
     std::deque<InFlight> pending_;
     QElapsedTimer sentAt_;
+    // When the peer last sent anything on the channel.
+    QElapsedTimer lastHeard_;
     // Records the peer refused, by name, with the envelope fingerprint
     // refused: skipped until they change.
     std::map<std::string, std::string> refused_;
@@ -157,6 +168,10 @@ public:
     Ledger& ledger() { return ledger_; }
     bool legacySideA() const noexcept { return legacySideA_; }
     const QString& endpoint() const noexcept { return endpoint_; }
+    // The direct channel that new sessions open (an answering side follows
+    // the offer it gets).
+    DirectTransport directTransport() const noexcept { return transport_; }
+    void setDirectTransport(DirectTransport transport) noexcept { transport_ = transport; }
     const std::string& status() const noexcept { return status_; }
     const std::string& deviceId() const noexcept { return mesh_.deviceId; }
     const DeviceMesh& mesh() const noexcept { return mesh_; }
@@ -199,6 +214,7 @@ private:
     Ledger& ledger_;
     bool legacySideA_;
     QString endpoint_;
+    DirectTransport transport_ = defaultDirectTransport();
     std::vector<std::pair<std::string, std::unique_ptr<PeerSession>>> sessions_;
     std::vector<std::shared_ptr<SyncLink>> links_;
     std::deque<std::string> events_;

@@ -1,19 +1,20 @@
 #include "app/sync/ui/wifi_pairing_page.h"
 
-#include <qrencode.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/sync/qr_codes.h"
 #include "app/sync/sync_frames.h"
+#include "app/sync/ui/qr_scanner.h"
 #include "app/sync/ui/unified_sync.h"
 #include "core/errors.h"
 
@@ -22,7 +23,6 @@ namespace app::sync {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-constexpr const char* kQrPrefix = "DEVODU-DEDU:";
 
 QLabel* wrapped(const std::string& text, QWidget* parent) {
     auto* label = new QLabel(qs(text), parent);
@@ -33,17 +33,15 @@ QLabel* wrapped(const std::string& text, QWidget* parent) {
 } // namespace
 
 QImage pairingQrImage(const std::string& text) {
-    QRcode* code = QRcode_encodeData(int(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M);
-    if (code == nullptr) return {};
-    const int n = code->width;
-    QImage image(n + 8, n + 8, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) {
-            if (code->data[r * n + c] & 1) image.setPixel(c + 4, r + 4, qRgb(0, 0, 0));
+    const GrayImage drawn = drawQr(qrModules(text), 1);
+    if (drawn.width == 0) return {};
+    QImage image(drawn.width, drawn.height, QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            const int value = drawn.pixels[std::size_t(y) * std::size_t(drawn.width) + std::size_t(x)];
+            image.setPixel(x, y, qRgb(value, value, value));
         }
     }
-    QRcode_free(code);
     return image;
 }
 
@@ -97,6 +95,12 @@ void WifiPairingPage::findPin(const QString& text) {
         return;
     }
     run([this, pin = text.toStdString()] { engine_.findPairing(pin); });
+}
+
+void WifiPairingPage::scan() {
+    QPointer<WifiPairingPage> self(this);
+    const std::optional<std::string> pin = scanPairingQr(this);
+    if (self && pin) findPin(qs(*pin));
 }
 
 void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
@@ -154,7 +158,7 @@ void WifiPairingPage::rebuild() {
             auto* qr = new QLabel(content);
             qr->setObjectName("pairing-qr");
             qr->setAccessibleName(qs(app::tr("QR de vínculo")));
-            const QImage image = pairingQrImage(kQrPrefix + *pin);
+            const QImage image = pairingQrImage(pairingQrText(*pin));
             const int scale = std::max(1, 216 / std::max(1, image.width()));
             qr->setPixmap(QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale)));
             qr->setAlignment(Qt::AlignCenter);
@@ -169,14 +173,11 @@ void WifiPairingPage::rebuild() {
             column_->addWidget(pinLabel);
         }
         column_->addWidget(wrapped(app::tr("Ou conecte a um aparelho que já está mostrando um QR ou PIN:"), content));
-        auto* scan = new QPushButton(qs(app::tr("Ler QR do outro aparelho")), content);
-        scan->setEnabled(!busy_);
-        connect(scan, &QPushButton::clicked, this, [this] {
-            // No camera in this build: the scanner says so and the PIN remains.
-            QMessageBox::information(this, qs(app::tr("Ler QR do Tolvek")),
-                                     qs(app::tr("Câmera indisponível. Volte e use o PIN mostrado no outro aparelho.")));
-        });
-        column_->addWidget(scan);
+        auto* scanButton = new QPushButton(qs(app::tr("Ler QR do outro aparelho")), content);
+        scanButton->setObjectName("pairing-scan");
+        scanButton->setEnabled(!busy_);
+        connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
+        column_->addWidget(scanButton);
         auto* field = new QLineEdit(pinText_, content);
         field->setObjectName("pairing-pin-field");
         field->setPlaceholderText(qs(app::tr("PIN mostrado no outro aparelho")));

@@ -34,6 +34,7 @@ public:
 private:
     void rebuild();
     void run(const std::function<void()>& action);
+    void scan();
     void unlink(const std::string& key, const std::string& label);
 
     RazEvudo& engine_;

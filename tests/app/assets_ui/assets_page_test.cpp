@@ -104,11 +104,12 @@ TEST_F(AssetsPageTest, ShowsTheYearReport) {
     AssetCardList* list = page.cards();
     list->setFocus();
     list->setCurrentIndex(cards->index(0));
+    // The press waits until the list has handled the key.
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_TRUE(cards->isOpen(0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cards->isOpen(0); }, 2000));
     for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Right);
     QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(cards->followingOpen(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->followingOpen(0); }, 2000));
     // Following years: life 4 reviewed in 2026 lists 2026 to 2032.
     const auto& lines = cards->followingLines(0);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const AssetCardLine& line) { return line.bold; }), 7);

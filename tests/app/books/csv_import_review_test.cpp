@@ -299,7 +299,6 @@ TEST(CsvImportPreparation, KnownLinesAreSkippedUnlessTheirMarkDisagrees) {
         SCOPED_TRACE(c.name);
         CsvImportState state = stateOver(book, rows);
         state.marks = {markOf(rows[0]), c.second, markOf(rows[2])};
-        state.indexMarks();
         state.advanceKnown();
         EXPECT_EQ(state.index, c.index);
         EXPECT_EQ(state.already, c.already);
@@ -329,7 +328,6 @@ protected:
         CsvImportState state;
         state.finance = ledger.readFinance();
         state.marks = ledger.readStatementMarks();
-        state.indexMarks();
         state.accountId = kBank;
         state.fileHash = core::wifiFingerprint(fileName);
         state.table = app::CsvTable{{"Data", "Valor"}, {}};
@@ -577,6 +575,109 @@ TEST_F(CsvImportConfirm, LineImportedElsewhereMeanwhileIsNotRepeated) {
     EXPECT_EQ(here.notice, "Este item já estava salvo; não foi repetido.");
     const std::string markName = here.reference(rows[0]);
     EXPECT_EQ(readText(folder.path() / markName), before.at(markName));
+}
+
+// The review follows what each confirmed line wrote without reading the books
+// again: after every line it proposes and prepares exactly what a review
+// over a fresh read of the folder would.
+TEST_F(CsvImportConfirm, ConfirmedLinesShowAsAFreshReadOfTheBooksWould) {
+    using Choice = std::function<void(CsvImportState&)>;
+    const auto as = [](std::string action, std::optional<std::string> matchId = std::nullopt,
+                       std::optional<std::string> other = std::nullopt) -> Choice {
+        return [=](CsvImportState& s) {
+            s.action = action;
+            if (matchId) s.matchId = matchId;
+            s.otherAccount = other;
+        };
+    };
+    const auto on = [](StatementRow row, int month, int dayOfMonth) {
+        row.date = day(month, dayOfMonth);
+        return row;
+    };
+    Entry open = entry('5', 5000, day(2, 1), false, std::nullopt);
+    open.isIncome = true;
+    const Entry loose = entry('6', 1500, day(3, 11), true, std::nullopt);
+    const Entry older = entry('7', 1200, day(3, 8));
+    struct Step {
+        StatementRow row;
+        Choice choose;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> book;
+        std::vector<Step> steps;
+        std::vector<StatementRow> probes;
+    };
+    const std::vector<Case> cases = {
+        {"new entries join the proposals in date order",
+         {older},
+         {{on(line(1, 1200), 3, 10), as("new")}, {on(line(2, 1200), 3, 9), as("new")},
+          {on(line(3, 1200), 3, 11), as("ignore")}},
+         {on(line(9, 1200), 3, 9), on(line(9, 1200, true), 3, 9)}},
+        {"settlements lower what stays open",
+         {open},
+         {{on(line(1, 2000, true), 3, 1), as("match", open.id)}, {on(line(2, 3000, true), 3, 2), as("match", open.id)},
+          {on(line(3, 1, true), 3, 3), as("ignore")}},
+         {on(line(9, 3000, true), 3, 2), on(line(9, 1, true), 3, 2), on(line(9, 2000, true), 3, 2)}},
+        {"transfers and linked cash entries",
+         {loose},
+         {{on(line(1, 1500), 3, 12), as("match", loose.id)}, {on(line(2, 3000), 3, 12), as("transfer", {}, kWallet)},
+          {on(line(3, 3000), 3, 13), as("match", "movimento-")}},
+         {on(line(9, 1500), 3, 12), on(line(9, 3000), 3, 12), on(line(9, 3000, true), 3, 12)}},
+    };
+    const auto shown = [](const std::vector<CsvImportState::Candidate>& candidates) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& c : candidates) out.emplace_back(c.id, c.label);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder caseFolder;
+        Ledger caseLedger(caseFolder.path());
+        const FinanceBook accounts = ledger.readFinance();
+        for (const MoneyAccount& a : accounts.accounts()) caseLedger.saveAccount(a);
+        for (const Entry& e : c.book) app::RecordFolder(caseLedger.root()).write(e.id, [&] {
+            Json record = entryRecord(e.description, e.amount, e.isIncome, e.date.toUtc().toIso8601String());
+            record["usage"] = "commercial";
+            record["cashMovement"] = e.cashMovement;
+            if (e.accountId) record["accountId"] = *e.accountId;
+            if (!e.cashMovement) record["dueDates"] = Json::array({e.date.toUtc().toIso8601String()});
+            return record;
+        }());
+        std::vector<StatementRow> rows;
+        for (const Step& step : c.steps) rows.push_back(step.row);
+        const auto fresh = [&] {
+            CsvImportState state;
+            state.finance = caseLedger.readFinance();
+            state.marks = caseLedger.readStatementMarks();
+            state.accountId = kBank;
+            state.fileHash = core::wifiFingerprint("file one");
+            state.rows = rows;
+            state.indexRows();
+            return state;
+        };
+        CsvImportState state = fresh();
+        state.advanceKnown();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("after line " + std::to_string(i));
+            c.steps[i].choose(state);
+            if (state.matchId == "movimento-") state.matchId = state.candidates(*state.row()).back().id;
+            app::confirmLine(state, caseLedger, {});
+            CsvImportState reread = fresh();
+            reread.index = static_cast<std::int64_t>(i) + 1;
+            reread.advanceKnown();
+            EXPECT_EQ(state.index, reread.index);
+            EXPECT_EQ(state.already, reread.already);
+            for (const StatementRow& probe : c.probes) {
+                EXPECT_EQ(shown(state.candidates(probe)), shown(reread.candidates(probe)));
+            }
+            if (state.row()) {
+                EXPECT_EQ(state.action, reread.action);
+                EXPECT_EQ(state.matchId, reread.matchId);
+                EXPECT_EQ(shown(state.candidates(*state.row())), shown(reread.candidates(*reread.row())));
+            }
+        }
+    }
 }
 
 TEST_F(CsvImportConfirm, StoreRefusalKeepsTheLineAndFailedRefreshKeepsTheSave) {

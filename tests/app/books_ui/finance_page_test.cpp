@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QProgressBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -488,6 +489,88 @@ TEST_F(FinancePageTest, LanguageChangeRebuildsTheTexts) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("finance-title")->text() != "Contas e pagamentos"; }, 2000));
     EXPECT_EQ(find<QLabel>("finance-title")->text().toStdString(), app::tr("Contas e pagamentos"));
     EXPECT_EQ(page.findChild<QPushButton*>("finance-tab-2")->text().toStdString(), app::tr("Extrato"));
+}
+
+
+// The painted cards and statement lines by keyboard alone: the arrows pick
+// the row, Right/Tab the row's button, Return or Space presses it.
+TEST_F(FinancePageTest, KeysReachEveryButtonOfTheRightRow) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    addEntry("Papel", 1200, false, day(2025, 2, 1), bank.id, false);
+    const Entry rent = addEntry("Aluguel", 5000, false, day(2025, 3, 1), bank.id, false);
+    settle(rent, bank, 2000, day(2025, 3, 10));
+    addEntry("Venda", 1000, true, day(2025, 4, 1), std::nullopt);
+    reread();
+    showOperations();
+    ASSERT_EQ(page.operationsModel()->rowCount(), 2);
+    QListView* list = page.operationsList();
+    page.activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    const auto keys = [](QWidget* target, std::initializer_list<Qt::Key> keys) {
+        for (Qt::Key key : keys) QTest::keyClick(target, key);
+        QCoreApplication::processEvents();
+    };
+    // What the next dialog proposes to pay, or its title.
+    const auto nextDialog = [](QString& seen) {
+        seen.clear();
+        onNextDialog([&seen](QDialog& dialog) {
+            auto* amount = dialog.findChild<QLineEdit*>();
+            seen = amount ? amount->text() : dialog.windowTitle();
+            dialog.reject();
+        });
+    };
+    const auto waitSeen = [](const QString& seen) {
+        return QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activeModalWidget(); }, 5000);
+    };
+
+    keys(list, {Qt::Key_Space});
+    ASSERT_TRUE(page.operationsModel()->cardAt(0)->open) << "the header is the first button";
+    QString seen;
+    nextDialog(seen);
+    keys(list, {Qt::Key_Right, Qt::Key_Return});
+    ASSERT_TRUE(waitSeen(seen));
+    EXPECT_EQ(seen.remove('.'), "1200") << "the settle button of Papel";
+
+    keys(list, {Qt::Key_Down, Qt::Key_Return});
+    ASSERT_TRUE(page.operationsModel()->cardAt(1)->open);
+    nextDialog(seen);
+    keys(list, {Qt::Key_Tab, Qt::Key_Space});
+    ASSERT_TRUE(waitSeen(seen));
+    EXPECT_EQ(seen.remove('.'), "3000") << "what is left of Aluguel";
+    nextDialog(seen);
+    keys(list, {Qt::Key_Tab, Qt::Key_Return});
+    ASSERT_TRUE(waitSeen(seen));
+    EXPECT_EQ(seen, "Estornar registro financeiro?") << "the reverse button of its settlement";
+    EXPECT_EQ(refreshes, 0);
+    page.activateWindow(); // the dialogs had it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    QTest::qWait(20); // the list takes the focus back once the window is active
+    keys(list, {Qt::Key_Tab});
+    EXPECT_FALSE(list->hasFocus()) << "Tab leaves the list after the row's last button";
+
+    showYear(2025);
+    choose(page.accountBox(), QString());
+    page.setTab(FinancePage::statementTab);
+    QListView* statement = page.statementList();
+    waitForRows(statement);
+    page.activateWindow(); // the dialogs had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    int venda = -1;
+    for (int row = 0; row < page.statementModel()->rowCount(); ++row) {
+        if (page.statementModel()->actionAt(row) == StatementAction::assign) venda = row;
+    }
+    ASSERT_GE(venda, 0);
+    statement->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statement->hasFocus(); }, 2000));
+    keys(statement, {Qt::Key_Home});
+    for (int row = 0; row < venda; ++row) keys(statement, {Qt::Key_Down});
+    nextDialog(seen);
+    keys(statement, {Qt::Key_Space});
+    ASSERT_TRUE(waitSeen(seen));
+    EXPECT_EQ(seen, "Vincular conta ao lançamento");
+    EXPECT_EQ(statement->model()->data(statement->currentIndex(), Qt::ToolTipRole).toString().left(5), "Venda")
+        << "the whole line is the row's tooltip";
 }
 
 

@@ -156,3 +156,47 @@ TEST(DirectoryView, DeletingAsksFirstAndKeepsTheOtherNames) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list) == QStringList{"Bruno"}; }, 10000));
     EXPECT_EQ(screen.home->lastNotice(), "Cadastro excluído.");
 }
+
+// The pencil and the bin by keyboard: the arrows pick the name, Right/Tab
+// the button, Return presses it, Delete asks to delete the current name.
+TEST(DirectoryView, KeysReachThePencilAndTheBinOfTheRightName) {
+    const std::string longName = "Cooperativa Agrícola de Produtores Orgânicos do Vale do Rio Doce e Região Serrana";
+    Screen screen({{"Ana", true, std::nullopt}, {longName, true, std::nullopt}});
+    ASSERT_TRUE(screen.list);
+    screen.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.view.get()));
+    screen.list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.list->hasFocus(); }, 2000));
+    ASSERT_EQ(screen.list->currentIndex().row(), 0);
+    // Presses the keys and answers the texts of the dialog they open.
+    const auto opened = [&](std::initializer_list<Qt::Key> keys) {
+        auto seen = std::make_shared<QStringList>();
+        onDialog([seen](QWidget* dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) *seen << label->text();
+            for (const QLineEdit* field : dialog->findChildren<QLineEdit*>()) *seen << field->text();
+            *seen << dialog->windowTitle();
+            dialog->close();
+        });
+        for (Qt::Key key : keys) QTest::keyClick(screen.list, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen->isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        return seen->join('\n');
+    };
+    EXPECT_TRUE(opened({Qt::Key_Return}).contains("Ana")) << "the pencil is the first button";
+    const QString bin = opened({Qt::Key_Down, Qt::Key_Right, Qt::Key_Space});
+    EXPECT_TRUE(bin.contains("Excluir cliente?")) << bin.toStdString();
+    EXPECT_TRUE(bin.contains(QString::fromStdString(longName)));
+    const QString deleting = opened({Qt::Key_Up, Qt::Key_Delete});
+    EXPECT_TRUE(deleting.contains("Excluir cliente?") && deleting.contains("Ana\n")) << deleting.toStdString();
+    EXPECT_EQ(listed(screen.list).size(), 2);
+
+    // A deletion keeps the list busy (disabled) while it runs; the keyboard
+    // is back on the list once it has ended.
+    onDialog([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("contact-delete-confirm"), Qt::LeftButton);
+    });
+    QTest::keyClick(screen.list, Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(screen.list).size() == 1 && screen.list->isEnabled(); }, 10000));
+    EXPECT_EQ(screen.view->focusWidget(), screen.list);
+    const QString tip = screen.list->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(longName) + "\n")) << "the whole name, which the row cuts";
+}

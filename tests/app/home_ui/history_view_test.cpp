@@ -5,10 +5,8 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <cstdio>
 
 #include "app/shell/ui/app_dialog.h"
 #include "app/assets/ui/asset_editor.h"
@@ -264,49 +262,43 @@ TEST_F(HistoryViewTest, ReviewMarksPendingEntriesUntilNoneIsLeft) {
 
 } // namespace
 
-// Prints how long the list takes to show 50,000 entries (run by hand with
-// --gtest_also_run_disabled_tests; the figure depends on the machine).
-TEST(HistoryListScale, DISABLED_FiftyThousandEntriesFirstPaint) {
+// Rows are measured by their shape alone, once per shape: every row keeps
+// the height its own texts give it, narrow and wide, with each optional line
+// and button present or not.
+TEST(HistoryRowHeights, EveryRowMeasuresAsItsOwnTextsWould) {
     qtApp();
     app::AppLanguage::select("pt");
     app::HomeBooks books;
-    for (int i = 0; i < 50000; ++i) {
-        app::Entry e = entry("Lançamento " + std::to_string(i), i % 4 == 0, 100 + i % 900,
-                             i % 7 ? std::optional<std::string>("雑費") : std::nullopt, 2026, 1 + i % 28);
+    for (int i = 0; i < 64; ++i) {
+        const bool income = i & 1;
+        app::Entry e = entry("Lançamento " + std::to_string(i), income, 100 + i,
+                             i & 2 ? std::optional<std::string>(income ? "売上（収入）金額" : "雑費") : std::nullopt);
         e.id = "lancamento-" + std::to_string(100000 + i) + ".json";
-        e.cashMovement = i % 6 != 0;
+        e.cashMovement = !(i & 4);
+        if (i & 8) e.accountId = "conta-" + std::string(32, 'a') + ".json";
+        if (i & 16) e.businessPercent = 50;
+        if (i & 32) e.activityId = "atividade-local-x";
+        if (i % 11 == 0) e.usage = app::Usage::personal;
         books.entries.push_back(std::move(e));
     }
-    QElapsedTimer timer;
-    timer.start();
-    app::HomeSelection selection;
-    auto listed = app::listedEntries(books.entries, {}, selection, 2026, {});
+    app::HistoryReview review;
+    review.record = app::ReviewRecord{core::Json::object(), {}, false, 2026};
+    for (int i = 0; i < 64; i += 3) review.pendingIds.insert(books.entries[static_cast<std::size_t>(i)].id);
+    review.onlyPending = false;
+    std::vector<std::size_t> listed(books.entries.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) listed[i] = i;
     app::HistoryModel model;
-    model.show(books, {}, {}, std::move(listed));
-    QListView list;
+    model.show(books, {}, review, listed);
     app::HistoryDelegate delegate;
-    list.setModel(&model);
-    list.setItemDelegate(&delegate);
-    list.setLayoutMode(QListView::Batched);
-    list.setBatchSize(200);
-    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list.resize(700, 800);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    const QImage first = list.viewport()->grab().toImage();
-    const qint64 firstPaint = timer.elapsed();
-    ASSERT_EQ(model.rowCount(), 50000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->maximum() > 100000; }, 30000));
-    const qint64 laidOut = timer.elapsed();
-    timer.restart();
-    for (int step = 0; step < 50; ++step) {
-        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() * step / 50);
-        list.viewport()->grab();
+    QStyleOptionViewItem option;
+    for (const int width : {360, 900}) {
+        option.rect = QRect(0, 0, width, 0);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", row " + std::to_string(row));
+            const int own = delegate.geometry(option.rect, model.rowText(row), option.font).height;
+            EXPECT_EQ(delegate.sizeHint(option, model.index(row)), QSize(width, own));
+        }
     }
-    std::printf("history of 50000 entries: first paint %lld ms, all rows laid out %lld ms, 50 scrolled paints %lld ms\n",
-                static_cast<long long>(firstPaint), static_cast<long long>(laidOut),
-                static_cast<long long>(timer.elapsed()));
-    EXPECT_FALSE(first.isNull());
 }
 
 namespace {
@@ -344,6 +336,65 @@ TEST_F(HistoryViewTest, AnExpenseOpensItsAssetEditor) {
         dialog.reject();
     });
     clickControl(QString::fromStdString("entry-asset-" + light));
+}
+
+} // namespace
+
+namespace {
+
+// Every text of a dialog, to tell which row it was opened for.
+QString dialogTexts(QDialog& dialog) {
+    QStringList texts{dialog.windowTitle()};
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
+    for (const QLineEdit* field : dialog.findChildren<QLineEdit*>()) texts << field->text();
+    return texts.join('\n');
+}
+
+// The rows' buttons by keyboard alone, in their order on screen at both
+// widths, each opening its dialog for the row it belongs to; the focused
+// button is framed.
+TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
+    QListView* list = view.list();
+    view.activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    ASSERT_EQ(listed(), (std::vector<std::string>{light, sale, loose}));
+    const auto keys = [list](std::initializer_list<Qt::Key> keys) {
+        for (Qt::Key key : keys) QTest::keyClick(list, key);
+    };
+    // Presses the keys and answers the texts of the dialog they open.
+    const auto opened = [&](std::initializer_list<Qt::Key> pressed) {
+        auto seen = std::make_shared<QString>();
+        onNextDialog([seen](QDialog& dialog) {
+            *seen = dialogTexts(dialog);
+            dialog.reject();
+        });
+        keys(pressed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !seen->isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        return *seen;
+    };
+
+    QTest::qWait(20); // the list lays its rows out in batches
+    EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Return}).contains("Excluir lançamento?\nConta de luz"));
+    const QRect remove = view.controlRect(QString::fromStdString("entry-delete-" + light));
+    EXPECT_EQ(view.focusWidget(), list) << "the dialog hands the focus back to the list";
+    view.activateWindow(); // the dialog had it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
+    const QImage shot = list->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(remove.left() - 2, remove.center().y()), QColor(0x15, 0x5C, 0x80))
+        << "the focused button is framed";
+    EXPECT_TRUE(opened({Qt::Key_Down, Qt::Key_Delete}).contains("Venda na feira"));
+    EXPECT_TRUE(opened({Qt::Key_Down, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}).contains("Completar classificação\nCompra sem classe"))
+        << "wide rows: edit, delete, then the lines' buttons";
+    EXPECT_EQ(home.books().entries.size(), 4u);
+
+    view.resize(430, 900);
+    QTest::qWait(50);
+    keys({Qt::Key_Up, Qt::Key_Down});
+    EXPECT_TRUE(opened({Qt::Key_Return}).contains("Completar classificação"))
+        << "narrow rows: the lines' buttons come first";
+    EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}).contains("Editar lançamento"));
+    EXPECT_EQ(list->model()->data(list->currentIndex(), Qt::ToolTipRole).toString().left(17), "Compra sem classe");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "app/home/ui/dashboard_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/home_frame.h"
+#include "app/shell/ui/program_icons.h"
 #include "core/crypto.h"
 #include "platform/engine/messenger.h"
 #include "support/data_root.h"
@@ -145,6 +146,21 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 5000));
     EXPECT_TRUE(home.findChild<QWidget*>("home-menu")->isEnabled());
+}
+
+// The destinations show the program's own icons: the suppliers' section the
+// same storefront as the directory's rows.
+TEST(HomeFrame, NavigationIconsAreTheProgramsIcons) {
+    qtApp();
+    app::HomeNavigation navigation;
+    const app::ProgramIcon icons[] = {app::ProgramIcon::dashboard, app::ProgramIcon::receipt,
+                                      app::ProgramIcon::storefront, app::ProgramIcon::client};
+    for (int section = 0; section < 4; ++section) {
+        SCOPED_TRACE(section);
+        const QImage shown = navigation.destination(section)->icon().pixmap(QSize(24, 24)).toImage();
+        const QImage own = app::programIcon(icons[section], QColor(0x16, 0x3E, 0x63)).pixmap(QSize(24, 24)).toImage();
+        EXPECT_EQ(shown, own);
+    }
 }
 
 TEST(HomeFrame, MenuShowsThePagesThatExist) {

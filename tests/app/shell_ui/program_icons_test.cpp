@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include <QImage>
 #include <QPixmap>
@@ -75,6 +79,20 @@ TEST(ProgramIcons, PaintsInTheColourGiven) {
         }
     }
     EXPECT_GT(solid, 0);
+}
+
+// The platform's stock pictures differ from theme to theme and clash with
+// the program's outlines, so no screen asks for one.
+TEST(ProgramIcons, NoScreenTakesThePlatformsStockPictures) {
+    namespace fs = std::filesystem;
+    std::set<std::string> users;
+    for (const auto& item : fs::recursive_directory_iterator(fs::path(TOLVEK_SOURCE_DIR) / "app")) {
+        if (!item.is_regular_file() || item.path().extension() != ".cpp") continue;
+        std::ifstream in(item.path(), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        if (text.find("standardIcon(") != std::string::npos) users.insert(item.path().filename().string());
+    }
+    EXPECT_TRUE(users.empty()) << testing::PrintToString(users);
 }
 
 } // namespace

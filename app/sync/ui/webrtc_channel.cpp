@@ -1,0 +1,431 @@
+#include "app/sync/ui/webrtc_channel.h"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTimer>
+
+#include "app/sync/session_description.h"
+#include "core/errors.h"
+
+// GLib names struct members "signals"; Qt's keyword macros step aside for
+// its headers (this file declares no signals of its own).
+#undef signals
+#undef slots
+#define GST_USE_UNSTABLE_API
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
+
+namespace app::sync {
+
+namespace {
+
+void ensureGstreamer() {
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// How the element's threads reach the channel: a queued call on the
+// channel's thread, as long as the channel has not closed. The element's
+// signal handlers each hold a reference, so the bridge outlives them.
+struct Bridge {
+    std::mutex mutex;
+    WebRtcChannel* target = nullptr;
+
+    void post(std::function<void(WebRtcChannel&)> step) {
+        std::lock_guard lock(mutex);
+        if (target == nullptr) return;
+        WebRtcChannel* channel = target;
+        QMetaObject::invokeMethod(channel, [channel, step = std::move(step)] { step(*channel); }, Qt::QueuedConnection);
+    }
+    void detach() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+    }
+};
+using BridgeRef = std::shared_ptr<Bridge>;
+
+Bridge& bridgeOf(gpointer data) { return **static_cast<BridgeRef*>(data); }
+
+void releaseBridge(gpointer data, GClosure*) { delete static_cast<BridgeRef*>(data); }
+
+template <typename Callback>
+void connectBridged(gpointer instance, const char* name, Callback callback, const BridgeRef& bridge) {
+    g_signal_connect_data(instance, name, G_CALLBACK(callback), new BridgeRef(bridge), releaseBridge, GConnectFlags(0));
+}
+
+// A promise's continuation: the bridge and the element it works on.
+struct PromiseStep {
+    BridgeRef bridge;
+    GstElement* webrtc;
+    ~PromiseStep() { gst_object_unref(webrtc); }
+};
+
+GstPromise* promiseTo(GstPromiseChangeFunc func, const BridgeRef& bridge, GstElement* webrtc) {
+    auto* step = new PromiseStep{bridge, GST_ELEMENT(gst_object_ref(webrtc))};
+    return gst_promise_new_with_change_func(func, step, [](gpointer data) { delete static_cast<PromiseStep*>(data); });
+}
+
+// The reply of a settled promise, or none when it failed or carries an error.
+const GstStructure* replyOf(GstPromise* promise) {
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) return nullptr;
+    const GstStructure* reply = gst_promise_get_reply(promise);
+    if (reply != nullptr && gst_structure_has_field(reply, "error")) return nullptr;
+    return reply;
+}
+
+// A promise that is answered with nothing on success.
+bool settledWithoutError(GstPromise* promise) {
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) return false;
+    const GstStructure* reply = gst_promise_get_reply(promise);
+    return reply == nullptr || !gst_structure_has_field(reply, "error");
+}
+
+const char* connectionStateName(GstWebRTCPeerConnectionState state) {
+    switch (state) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
+    }
+    return "unknown";
+}
+
+// Host candidates from this machine's own IPv4 addresses, loopback
+// included (the ICE library leaves loopback out when it looks for itself),
+// and no port mapping on the router.
+void configureIce(GstElement* webrtc) {
+    GstObject* ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (ice == nullptr) return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp") != nullptr) {
+        g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    }
+    NiceAgent* agent = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) g_object_get(ice, "agent", &agent, nullptr);
+    if (agent != nullptr) {
+        g_object_set(agent, "upnp", FALSE, nullptr);
+        QStringList addresses = {QStringLiteral("127.0.0.1")};
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) addresses << address.toString();
+        }
+        for (const QString& text : addresses) {
+            NiceAddress address;
+            nice_address_init(&address);
+            if (nice_address_set_from_string(&address, text.toLatin1().constData())) nice_agent_add_local_address(agent, &address);
+        }
+        g_object_unref(agent);
+    }
+    gst_object_unref(ice);
+}
+
+} // namespace
+
+bool webRtcAvailable() {
+    ensureGstreamer();
+    for (const char* name : {"webrtcbin", "rtpbin", "nicesrc", "dtlssrtpenc", "sctpenc"}) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (factory == nullptr) return false;
+        gst_object_unref(factory);
+    }
+    return true;
+}
+
+// The element side: the pipeline, webrtcbin and the data channel, and the
+// handlers that run on the element's threads.
+struct WebRtcChannel::Native {
+    BridgeRef bridge = std::make_shared<Bridge>();
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    GstWebRTCDataChannel* channel = nullptr;
+
+    static void onIceCandidate(GstElement*, guint mlineIndex, gchar* candidate, gpointer data) {
+        if (candidate == nullptr || *candidate == '\0') return;
+        Bridge& bridge = bridgeOf(data);
+        const QString text = QString::fromUtf8(candidate);
+        const int index = int(mlineIndex);
+        bridge.post([text, index](WebRtcChannel& target) {
+            if (target.closed_) return;
+            emit target.candidateFound(text, QString::fromStdString(sdpMid(target.localSdp_, index)), index);
+        });
+    }
+
+    // The element derives its ICE connection state from media transceivers
+    // only, so with a data channel alone it never moves; the connection
+    // state (ICE and DTLS together) is the one that tells.
+    static void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
+        GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+        g_object_get(webrtc, "connection-state", &state, nullptr);
+        Bridge& bridge = bridgeOf(data);
+        const QString name = QString::fromLatin1(connectionStateName(state));
+        const bool broken = state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED ||
+                            state == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED;
+        bridge.post([name, broken](WebRtcChannel& target) {
+            if (target.closed_) return;
+            emit target.stateChanged(name);
+            if (broken) emit target.broken();
+        });
+    }
+
+    // The answering side: the channel the offerer made. Its handlers are in
+    // place before anything of it is handed over.
+    static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+        Bridge& bridge = bridgeOf(data);
+        watch(channel, *static_cast<BridgeRef*>(data));
+        auto held = std::shared_ptr<GstWebRTCDataChannel>(static_cast<GstWebRTCDataChannel*>(gst_object_ref(channel)),
+                                                          [](GstWebRTCDataChannel* c) { gst_object_unref(c); });
+        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
+        g_object_get(channel, "ready-state", &state, nullptr);
+        const bool open = state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+        bridge.post([held, open](WebRtcChannel& target) {
+            if (target.closed_ || target.native_->channel != nullptr) return;
+            target.native_->channel = static_cast<GstWebRTCDataChannel*>(gst_object_ref(held.get()));
+            if (open) target.channelOpened();
+        });
+    }
+
+    static void watch(GstWebRTCDataChannel* channel, const BridgeRef& bridge) {
+        connectBridged(channel, "on-open", onChannelOpen, bridge);
+        connectBridged(channel, "on-close", onChannelClose, bridge);
+        connectBridged(channel, "on-error", onChannelError, bridge);
+        connectBridged(channel, "on-message-string", onChannelMessage, bridge);
+    }
+
+    static void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
+        Bridge& bridge = bridgeOf(data);
+        bridge.post([](WebRtcChannel& target) {
+            if (!target.closed_ && target.native_->channel != nullptr) target.channelOpened();
+        });
+    }
+
+    static void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
+        Bridge& bridge = bridgeOf(data);
+        bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
+    }
+
+    static void onChannelError(GstWebRTCDataChannel*, GError*, gpointer data) {
+        Bridge& bridge = bridgeOf(data);
+        bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
+    }
+
+    static void onChannelMessage(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+        Bridge& bridge = bridgeOf(data);
+        const QString message = QString::fromUtf8(text != nullptr ? text : "");
+        bridge.post([message](WebRtcChannel& target) {
+            if (!target.closed_ && target.open_) emit target.message(message);
+        });
+    }
+
+    // The local description is made, set and then handed over.
+    static void describe(GstPromise* promise, gpointer data, const char* field, GstWebRTCSDPType type) {
+        const auto* step = static_cast<PromiseStep*>(data);
+        const GstStructure* reply = replyOf(promise);
+        GstWebRTCSessionDescription* description = nullptr;
+        if (reply != nullptr) gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+        gst_promise_unref(promise);
+        Bridge& bridge = *step->bridge;
+        if (description == nullptr || description->type != type) {
+            if (description != nullptr) gst_webrtc_session_description_free(description);
+            bridge.post([field](WebRtcChannel& target) { target.failLater(QString::fromLatin1(field)); });
+            return;
+        }
+        gchar* text = gst_sdp_message_as_text(description->sdp);
+        const std::string sdp = text != nullptr ? text : "";
+        g_free(text);
+        // Handed over before it is set, so the description reaches the peer
+        // ahead of the candidates that setting it gathers.
+        const QString kind = QString::fromLatin1(field);
+        bridge.post([kind, sdp](WebRtcChannel& target) { target.describedLocally(kind, sdp); });
+        g_signal_emit_by_name(step->webrtc, "set-local-description", description, nullptr);
+        gst_webrtc_session_description_free(description);
+    }
+
+    static void onOfferMade(GstPromise* promise, gpointer data) {
+        describe(promise, data, "offer", GST_WEBRTC_SDP_TYPE_OFFER);
+    }
+
+    static void onAnswerMade(GstPromise* promise, gpointer data) {
+        describe(promise, data, "answer", GST_WEBRTC_SDP_TYPE_ANSWER);
+    }
+
+    static void onRemoteOfferSet(GstPromise* promise, gpointer data) {
+        const auto* step = static_cast<PromiseStep*>(data);
+        const bool ok = settledWithoutError(promise);
+        gst_promise_unref(promise);
+        Bridge& bridge = *step->bridge;
+        if (!ok) {
+            bridge.post([](WebRtcChannel& target) { target.failLater(QStringLiteral("remote-offer")); });
+            return;
+        }
+        g_signal_emit_by_name(step->webrtc, "create-answer", nullptr, promiseTo(onAnswerMade, step->bridge, step->webrtc));
+    }
+
+    static void onRemoteAnswerSet(GstPromise* promise, gpointer data) {
+        const auto* step = static_cast<PromiseStep*>(data);
+        const bool ok = settledWithoutError(promise);
+        gst_promise_unref(promise);
+        Bridge& bridge = *step->bridge;
+        if (!ok) bridge.post([](WebRtcChannel& target) { target.failLater(QStringLiteral("remote-answer")); });
+    }
+
+    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            Bridge& bridge = bridgeOf(data);
+            bridge.post([](WebRtcChannel& target) {
+                if (!target.closed_) emit target.broken();
+            });
+        }
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+
+    // Sets the remote description; `then` continues on the element's thread.
+    void setRemote(const QString& text, GstWebRTCSDPType type, GstPromiseChangeFunc then) {
+        const QByteArray sdp = text.toUtf8();
+        if (!sdp.startsWith("v=0")) throw core::ArgumentError("Not a session description");
+        GstSDPMessage* message = nullptr;
+        if (gst_sdp_message_new_from_text(sdp.constData(), &message) != GST_SDP_OK) {
+            throw core::ArgumentError("Unreadable session description");
+        }
+        GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(type, message);
+        g_signal_emit_by_name(webrtc, "set-remote-description", description, promiseTo(then, bridge, webrtc));
+        gst_webrtc_session_description_free(description);
+    }
+};
+
+WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(std::make_unique<Native>()) {
+    ensureGstreamer();
+    native_->bridge->target = this;
+    native_->pipeline = gst_pipeline_new(nullptr);
+    native_->webrtc = gst_element_factory_make("webrtcbin", nullptr);
+    if (native_->pipeline == nullptr || native_->webrtc == nullptr) {
+        if (native_->webrtc != nullptr) gst_object_unref(native_->webrtc);
+        if (native_->pipeline != nullptr) gst_object_unref(native_->pipeline);
+        native_->pipeline = native_->webrtc = nullptr;
+        throw core::StateError("WebRTC elements unavailable");
+    }
+    gst_bin_add(GST_BIN(native_->pipeline), native_->webrtc);
+    g_object_set(native_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    configureIce(native_->webrtc);
+    connectBridged(native_->webrtc, "on-ice-candidate", Native::onIceCandidate, native_->bridge);
+    connectBridged(native_->webrtc, "notify::connection-state", Native::onConnectionState, native_->bridge);
+    connectBridged(native_->webrtc, "on-data-channel", Native::onDataChannel, native_->bridge);
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(native_->pipeline));
+    gst_bus_set_sync_handler(bus, Native::onBusMessage, new BridgeRef(native_->bridge),
+                             [](gpointer data) { delete static_cast<BridgeRef*>(data); });
+    gst_object_unref(bus);
+    gst_element_set_state(native_->pipeline, GST_STATE_PLAYING);
+}
+
+WebRtcChannel::~WebRtcChannel() { close(); }
+
+void WebRtcChannel::offer() {
+    if (closed_ || native_->channel != nullptr) return;
+    offerer_ = true;
+    GstStructure* options = gst_structure_new("application/data-channel", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+    GstWebRTCDataChannel* channel = nullptr;
+    g_signal_emit_by_name(native_->webrtc, "create-data-channel", "tolvek", options, &channel);
+    gst_structure_free(options);
+    if (channel == nullptr) {
+        failLater(QStringLiteral("data-channel"));
+        return;
+    }
+    Native::watch(channel, native_->bridge);
+    native_->channel = channel;
+    g_signal_emit_by_name(native_->webrtc, "create-offer", nullptr,
+                          promiseTo(Native::onOfferMade, native_->bridge, native_->webrtc));
+}
+
+void WebRtcChannel::takeOffer(const QString& sdp) {
+    if (closed_) return;
+    offerer_ = false;
+    remoteSdp_ = sdp.toStdString();
+    native_->setRemote(sdp, GST_WEBRTC_SDP_TYPE_OFFER, Native::onRemoteOfferSet);
+}
+
+void WebRtcChannel::takeAnswer(const QString& sdp) {
+    if (closed_ || !offerer_) return;
+    remoteSdp_ = sdp.toStdString();
+    native_->setRemote(sdp, GST_WEBRTC_SDP_TYPE_ANSWER, Native::onRemoteAnswerSet);
+}
+
+void WebRtcChannel::addRemoteCandidate(const QString& candidate, const QString&, int mlineIndex) {
+    if (closed_ || candidate.isEmpty()) return;
+    const QByteArray text = candidate.toUtf8();
+    g_signal_emit_by_name(native_->webrtc, "add-ice-candidate", guint(std::max(0, mlineIndex)), text.constData());
+}
+
+bool WebRtcChannel::send(const QString& text) {
+    if (!isOpen() || native_->channel == nullptr) return false;
+    const QByteArray utf8 = text.toUtf8();
+    if (std::size_t(utf8.size()) > kMaxMessageBytes) return false;
+    GError* error = nullptr;
+    const bool sent = gst_webrtc_data_channel_send_string_full(native_->channel, utf8.constData(), &error) != FALSE;
+    if (error != nullptr) g_error_free(error);
+    return sent;
+}
+
+std::string WebRtcChannel::binding() const {
+    return offerer_ ? channelBinding(localSdp_, remoteSdp_) : channelBinding(remoteSdp_, localSdp_);
+}
+
+void WebRtcChannel::describedLocally(const QString& type, const std::string& sdp) {
+    if (closed_) return;
+    localSdp_ = sdp;
+    emit described(type, QString::fromStdString(sdp));
+}
+
+void WebRtcChannel::failLater(const QString& what) {
+    QMetaObject::invokeMethod(this, [this, what] {
+        if (!closed_) emit negotiationFailed(what);
+    }, Qt::QueuedConnection);
+}
+
+void WebRtcChannel::channelOpened() {
+    if (closed_ || open_) return;
+    open_ = true;
+    emit opened();
+}
+
+void WebRtcChannel::channelClosed() {
+    if (closed_ || !open_) return;
+    open_ = false;
+    emit closed();
+}
+
+void WebRtcChannel::close() {
+    if (closed_) return;
+    closed_ = true;
+    open_ = false;
+    native_->bridge->detach();
+    // The channel's close goes out first; the pipeline stops a moment later,
+    // on this thread and outside the element's own callbacks, so the peer
+    // hears of the close at once instead of after the transport's timeout.
+    GstWebRTCDataChannel* channel = std::exchange(native_->channel, nullptr);
+    GstElement* pipeline = std::exchange(native_->pipeline, nullptr);
+    native_->webrtc = nullptr;
+    if (channel != nullptr) gst_webrtc_data_channel_close(channel);
+    auto stop = [channel, pipeline] {
+        if (pipeline != nullptr) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+        if (channel != nullptr) gst_object_unref(channel);
+    };
+    if (QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
+        QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(), stop);
+    } else {
+        stop();
+    }
+}
+
+} // namespace app::sync

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QTextDocument>
+
+#include "app/books/ui/finance_page.h"
+#include "app/i18n/app_language.h"
+#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/dashboard_view.h"
+#include "support/data_root.h"
+#include "support/qt_app.h"
+
+namespace {
+
+class DataRoot : public TempDataRoot {
+public:
+    DataRoot() : TempDataRoot("phone-layout") {}
+};
+
+std::string nameOf(const QWidget* widget) {
+    const QString name = widget->objectName().isEmpty() ? widget->metaObject()->className() : widget->objectName();
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return (label ? name + " \"" + label->text().left(40) + "\"" : name).toStdString();
+}
+
+// What of the shown screen does not fit the window: labels and boxes past
+// its right edge, labels with less room than their text, boxes narrower
+// than their longest item, and labels and boxes over one another.
+std::vector<std::string> misfits(QWidget& window) {
+    std::vector<std::string> found;
+    std::vector<QWidget*> shown;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->width() <= 0) continue;
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* box = qobject_cast<QComboBox*>(widget);
+        if (!label && !box) continue;
+        // Inside a list the rows paint themselves.
+        bool inList = false;
+        for (QWidget* up = widget->parentWidget(); up && up != &window; up = up->parentWidget()) {
+            inList = inList || qobject_cast<QAbstractItemView*>(up);
+        }
+        if (inList) continue;
+        shown.push_back(widget);
+        const int right = widget->mapTo(&window, QPoint(widget->width(), 0)).x();
+        if (right > window.width()) found.push_back(nameOf(widget) + " ends at " + std::to_string(right));
+        if (box && box->width() < box->sizeHint().width()) {
+            found.push_back(nameOf(widget) + " squeezed to " + std::to_string(box->width()) + " of " +
+                            std::to_string(box->sizeHint().width()));
+        }
+        if (!label || label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                              : !Qt::mightBeRichText(label->text()) &&
+                                    label->width() < label->fontMetrics().horizontalAdvance(label->text())) {
+            found.push_back(nameOf(widget) + " cut");
+        }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->isAncestorOf(shown[j]) || shown[j]->isAncestorOf(shown[i])) continue;
+            const QRect a(shown[i]->mapTo(&window, QPoint(0, 0)), shown[i]->size());
+            const QRect b(shown[j]->mapTo(&window, QPoint(0, 0)), shown[j]->size());
+            if (a.intersects(b)) found.push_back(nameOf(shown[i]) + " over " + nameOf(shown[j]));
+        }
+    }
+    return found;
+}
+
+// How many lines the widgets take: those whose heights overlap share one.
+int lineCount(std::vector<QWidget*> widgets) {
+    std::vector<std::pair<int, int>> spans;
+    for (const QWidget* widget : widgets) {
+        const int top = widget->mapToGlobal(QPoint(0, 0)).y();
+        spans.emplace_back(top, top + widget->height());
+    }
+    std::sort(spans.begin(), spans.end());
+    int lines = 0;
+    int bottom = std::numeric_limits<int>::min();
+    for (const auto& [top, end] : spans) {
+        if (top >= bottom) ++lines;
+        bottom = std::max(bottom, end);
+    }
+    return lines;
+}
+
+// The home's screens laid out at the phone preview's width and the
+// desktop's, in the languages with the longest texts: the year and month
+// selectors, the dashboard's heading and the history's filters wrap onto
+// further lines instead of being cut or passing the edge.
+TEST(PhoneLayout, EveryScreenFitsThePhoneAndTheDesktopInEveryLanguage) {
+    qtApp();
+    app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    DataRoot root;
+    app::AccountingHome home;
+    home.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
+    ASSERT_TRUE(home.run([](app::Ledger& ledger) { ledger.saveBusiness({"Oficina Sakura", std::nullopt}); }, "x",
+                         [&home] { home.refreshAccounting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().business.has_value(); }, 10000));
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+        }
+    };
+    const auto check = [&](const std::string& where) {
+        settle();
+        for (const std::string& misfit : misfits(home)) ADD_FAILURE() << where << ": " << misfit;
+    };
+    for (const char* language : {"ja", "vi", "pt", "es", "en", "zh"}) {
+        app::AppLanguage::select(language);
+        for (const int width : {430, 1600}) {
+            const std::string at = std::string(language) + " at " + std::to_string(width);
+            home.resize(width, 720);
+            for (const int section : {0, 1, 2, 3}) {
+                home.chooseSection(section);
+                check(at + ", section " + std::to_string(section));
+            }
+            home.editCompany();
+            check(at + ", profile");
+            home.closePage();
+            home.showInfo(app::AppInfo::finance);
+            settle();
+            auto* finance = home.findChild<app::FinancePage*>();
+            ASSERT_NE(finance, nullptr);
+            finance->setTab(app::FinancePage::statementTab);
+            check(at + ", statement");
+            home.closePage();
+        }
+    }
+
+    // Narrower than the phone: the selectors stack.
+    app::AppLanguage::select("vi");
+    home.resize(1600, 720);
+    home.chooseSection(1);
+    settle();
+    QWidget* history = home.findChild<QWidget*>("history");
+    const std::vector<QWidget*> filters{home.findChild<QComboBox*>("history-year"),
+                                        home.findChild<QComboBox*>("history-activity-filter"),
+                                        home.findChild<QComboBox*>("history-category-filter")};
+    EXPECT_EQ(lineCount(filters), 1) << "side by side on the desktop";
+    home.resize(430, 720);
+    settle();
+    EXPECT_GT(lineCount(filters), 1) << "the filters wrap on the phone";
+    ASSERT_NE(history, nullptr);
+
+    // A dashboard narrower than the window allows (a zoomed text, say): the
+    // month goes under the title.
+    app::DashboardView dashboard(home.context());
+    dashboard.resize(240, 700);
+    dashboard.show();
+    settle();
+    EXPECT_EQ(lineCount({dashboard.findChild<QWidget*>("dashboard-overview-title"),
+                         dashboard.findChild<QWidget*>("dashboard-month")}),
+              2);
+    for (const std::string& misfit : misfits(dashboard)) ADD_FAILURE() << "240 px: " << misfit;
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// Two sync engines, each over its own data folder, meet through the relay
+// program on 127.0.0.1 and sync over WebRTC data channels: they pair with
+// the same comparison code on both sides, exchange records both ways, and
+// one side's end is noticed by the other at once. An answering device
+// follows an offerer that uses the local channel. A peer that stops
+// answering (its process frozen) is given up by the session's own limit,
+// and the two meet again once it runs.
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "app/store/ledger.h"
+#include "app/sync/ui/unified_sync.h"
+#include "core/crypto.h"
+#include "core/json.h"
+#include "support/qt_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::sync::DirectTransport;
+using app::sync::RazEvudo;
+
+bool waitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return false;
+        qtApp().processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The relay program on a free port of 127.0.0.1.
+class RelayProgram {
+public:
+    RelayProgram() {
+        process_.start(SYNC_RELAY, {QStringLiteral("127.0.0.1"), QStringLiteral("0")});
+        process_.waitForStarted();
+        QByteArray line;
+        waitFor([&] {
+            line += process_.readAllStandardOutput();
+            return line.contains('\n') || process_.state() == QProcess::NotRunning;
+        }, 10000);
+        const int colon = int(line.lastIndexOf(':'));
+        if (colon > 0) endpoint_ = QStringLiteral("http://127.0.0.1:%1").arg(line.mid(colon + 1).trimmed().toInt());
+    }
+    ~RelayProgram() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    const QString& endpoint() const { return endpoint_; }
+
+private:
+    QProcess process_;
+    QString endpoint_;
+};
+
+struct Device {
+    Device(const QString& endpoint, DirectTransport transport)
+        : root(fs::temp_directory_path() / ("webrtc-sync-" + core::newRandomId())), ledger((fs::create_directories(root), root)),
+          engine(ledger, true, endpoint) {
+        writeText(root / "empresa.json", R"({"name":"Loja Azul","usage":"commercial"})");
+        engine.setDirectTransport(transport);
+    }
+    ~Device() {
+        engine.dispose();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    bool logged(const std::string& text) const { return engine.diagnosticLog().find(text) != std::string::npos; }
+    std::set<std::string> records() const {
+        std::set<std::string> names;
+        for (const auto& item : fs::directory_iterator(root)) {
+            const std::string name = item.path().filename().string();
+            if (app::Ledger::isBackupRecordName(name)) names.insert(name);
+        }
+        return names;
+    }
+    fs::path root;
+    app::Ledger ledger;
+    RazEvudo engine;
+};
+
+void pair(Device& a, Device& b) {
+    a.engine.enableAutomaticSync();
+    b.engine.enableAutomaticSync();
+    a.engine.invitePhone("Loja Azul", "commercial");
+    ASSERT_TRUE(waitFor([&] { return a.engine.pairingCode().has_value(); }, 10000)) << a.engine.diagnosticLog();
+    b.engine.findPairing(*a.engine.pairingCode());
+    ASSERT_TRUE(waitFor([&] { return a.engine.comparisonCode() && b.engine.comparisonCode(); }, 20000))
+        << a.engine.diagnosticLog() << "\n" << b.engine.diagnosticLog();
+    EXPECT_EQ(*a.engine.comparisonCode(), *b.engine.comparisonCode());
+    a.engine.approvePairing();
+    b.engine.approvePairing();
+    ASSERT_TRUE(waitFor([&] { return a.engine.authenticatedCount() == 1 && b.engine.authenticatedCount() == 1; }, 20000))
+        << b.engine.diagnosticLog();
+}
+
+TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
+    qtApp();
+    RelayProgram relay;
+    ASSERT_FALSE(relay.endpoint().isEmpty());
+    Device a(relay.endpoint(), DirectTransport::WebRtc);
+    Device b(relay.endpoint(), DirectTransport::WebRtc);
+    pair(a, b);
+    // The channel was a WebRTC one: its connection states are in the logs.
+    EXPECT_TRUE(a.logged("ICE connected.") || a.logged("ICE completed.")) << a.engine.diagnosticLog();
+    EXPECT_TRUE(b.logged("ICE connected.") || b.logged("ICE completed.")) << b.engine.diagnosticLog();
+
+    const int each = 150;
+    for (int i = 0; i < each; ++i) {
+        for (Device* side : {&a, &b}) {
+            writeText(side->root / ("lancamento-" + core::newRandomId() + ".json"),
+                      core::compactJson(core::Json{{"description", "item " + std::to_string(i)}, {"amount", 100 + i},
+                                                   {"isIncome", false}, {"date", "2026-04-01T00:00:00.000Z"},
+                                                   {"wifiRevision", 1}}));
+        }
+    }
+    a.engine.syncNow();
+    b.engine.syncNow();
+    ASSERT_TRUE(waitFor([&] { return a.records().size() == std::size_t(2 * each + 1) && a.records() == b.records(); },
+                        120000))
+        << a.records().size() << " / " << b.records().size() << "\n" << a.engine.diagnosticLog();
+
+    // One side ends: the other notices at once, not after the transport's
+    // own time-out.
+    ASSERT_TRUE(waitFor([&] { return a.engine.authenticatedCount() == 1; }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    b.engine.dispose();
+    ASSERT_TRUE(waitFor([&] { return a.engine.authenticatedCount() == 0; }, 15000)) << a.engine.diagnosticLog();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(a.engine.status(), "Canal direto encerrado. Aguardando reconexão.");
+}
+
+TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
+    qtApp();
+    RelayProgram relay;
+    Device a(relay.endpoint(), DirectTransport::LocalSocket);
+    Device b(relay.endpoint(), DirectTransport::WebRtc);
+    pair(a, b);
+    EXPECT_FALSE(b.logged("ICE ")) << b.engine.diagnosticLog();
+}
+
+// A headless engine as a process over its own folder, linked in advance.
+class Node {
+public:
+    Node(const fs::path& root, const QString& endpoint) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(SYNC_NODE, {QString::fromStdString(root.string()), endpoint});
+        process_.waitForStarted();
+    }
+    ~Node() {
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // Waits for a status line of the node that starts with the text.
+    bool reports(const std::string& start, int milliseconds) {
+        return waitFor([&] {
+            output_ += process_.readAllStandardOutput().toStdString();
+            const bool found = output_.find("\nstatus " + start) != std::string::npos || output_.rfind("status " + start, 0) == 0;
+            if (found) output_.clear();
+            return found;
+        }, milliseconds);
+    }
+
+private:
+    QProcess process_;
+    std::string output_;
+};
+
+void seedLink(const fs::path& root, const std::string& key, const char* side) {
+    fs::create_directories(root);
+    writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    writeText(root / "vinculos-unificados.json",
+              core::compactJson(core::Json::array({{{"link", key}, {"side", side}, {"usage", "commercial"}, {"profile", "Loja"}}})));
+    writeText(root / ".sync-mesh.json", core::compactJson(core::Json{{"device", core::newRandomId()}, {"seed", core::newRandomId()}}));
+}
+
+TEST(WebRtcSync, AFrozenPeerIsGivenUpAndMetAgainWhenItRuns) {
+    qtApp();
+    RelayProgram relay;
+    const fs::path a = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
+    const fs::path b = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
+    const std::string key = core::newRandomId();
+    seedLink(a, key, "a");
+    seedLink(b, key, "b");
+    {
+        Node nodeA(a, relay.endpoint());
+        Node nodeB(b, relay.endpoint());
+        ASSERT_TRUE(nodeA.reports("1 ", 30000));
+
+        // B stops answering without closing anything; A has a record to send.
+        nodeB.signal(SIGSTOP);
+        const std::string name = "lancamento-" + core::newRandomId() + ".json";
+        writeText(a / name, core::compactJson(core::Json{{"description", "while frozen"}, {"amount", 5}, {"isIncome", false},
+                                                        {"date", "2026-06-01T00:00:00.000Z"}, {"wifiRevision", 1}}));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(nodeA.reports("0 A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede.", 45000));
+        EXPECT_LT(clock.elapsed(), 40000);
+
+        nodeB.signal(SIGCONT);
+        EXPECT_TRUE(waitFor([&] { return fs::exists(b / name); }, 60000));
+    }
+    std::error_code ignored;
+    fs::remove_all(a, ignored);
+    fs::remove_all(b, ignored);
+}
+
+} // namespace
