@@ -1,6 +1,8 @@
 // The vehicle book's all-or-nothing operations on a data folder of 20,000
 // records, each beside the bare read of the whole record set that every one
-// of them starts from (the ratio is what to watch).
+// of them starts from (the ratio is what to watch), and beside the commit of
+// a whole new set with one changed record: every record read, compared,
+// checked and linked again, as a vehicle operation once committed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,26 @@ void readRecordSet(benchmark::State& state) {
 }
 BENCHMARK(readRecordSet)->Unit(benchmark::kMillisecond);
 
+void commitOfTheWholeSet(benchmark::State& state) {
+    app::Ledger ledger(folder());
+    const std::string changed = "lancamento-" + hexOf(0) + ".json";
+    for (auto _ : state) {
+        const app::RecordSet starting = ledger.backupRecords();
+        app::RecordSet next = starting;
+        for (auto& [name, text] : next) {
+            if (name != changed) continue;
+            core::Json record = core::parseObject(text);
+            record["amount"] = record["amount"].get<std::int64_t>() + 1;
+            text = core::compactJson(record);
+        }
+        app::RestoreOptions options;
+        options.preserveSyncState = true;
+        options.vehicleOperation = true;
+        ledger.restoreRecords(next, starting, options);
+    }
+}
+BENCHMARK(commitOfTheWholeSet)->Unit(benchmark::kMillisecond);
+
 void purchaseOfANewVehicle(benchmark::State& state) {
     app::Ledger ledger(folder());
     const app::VehicleLedger book(ledger);
@@ -96,4 +118,12 @@ BENCHMARK(purposeChangeAndUndo)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(folder(), ignored);
+    return 0;
+}

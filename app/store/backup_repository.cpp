@@ -98,6 +98,19 @@ std::string folderName(const fs::path& folder) {
     return name;
 }
 
+// After a vehicle operation switched from `replaced` to `generation`: the
+// generation that the replaced one followed is no longer needed.
+void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
+                             const std::string& replaced) noexcept {
+    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return;
+    try {
+        removeVehicleGeneration(root, previous);
+    } catch (...) {
+        // An old generation that cannot be pruned now is harmless.
+        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
+    }
+}
+
 bool sameRecords(const RecordSet& current, const RecordSet& expected) {
     if (current.size() != expected.size()) return false;
     std::unordered_map<std::string_view, std::string_view> byName;
@@ -335,16 +348,42 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             }
             clearUnfinishedStamp(folder);
 
-            if (previousGeneration && RecordFolder::isGenerationName(*previousGeneration) && *previousGeneration != generation &&
-                *previousGeneration != folderName(active)) {
-                try {
-                    removeVehicleGeneration(folder_.root(), *previousGeneration);
-                } catch (...) {
-                    // An old generation that cannot be pruned now is harmless.
-                    core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
-                }
-            }
+            if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, folderName(active));
         });
+    });
+}
+
+void BackupRepository::installPreparedGeneration(const fs::path& prepared) const {
+    fileWork([&] {
+        const fs::path active = folder_.directory();
+        clearUnfinishedStamp(active);
+        std::optional<std::string> previousGeneration;
+        if (isPlainFile(active / kVehicleOperation)) previousGeneration = readStateFile(active / kVehicleOperation);
+
+        const std::string generation = ".restore-" + RecordFolder::newId();
+        const fs::path folder = folder_.root() / generation;
+        // Stamped before it takes a generation's name, so that a crash
+        // before the switch leaves a folder that the next opening removes.
+        writeFileUnsynced(prepared / kUnfinishedGenerationStamp, "");
+        for (const auto& entry : fs::directory_iterator(active)) {
+            // By name first: a look at the file itself for each of thousands of records costs.
+            if (isSyncStateName(entry.path().filename().string()) && isPlainFile(entry)) {
+                fs::copy_file(entry.path(), prepared / entry.path().filename(), fs::copy_options::overwrite_existing);
+            }
+        }
+        writeFileUnsynced(prepared / kVehicleOperation, folderName(active));
+        syncFolderFiles(prepared);
+        fs::rename(prepared, folder);
+        try {
+            syncFolder(folder_.root());
+            folder_.activateGeneration(generation);
+        } catch (...) {
+            core::logCaught("tolvek.store", "installing a prepared generation; it is removed");
+            removeUnfinishedGeneration(folder);
+            throw;
+        }
+        clearUnfinishedStamp(folder);
+        if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, folderName(active));
     });
 }
 

@@ -45,6 +45,11 @@ public:
     // Inside its own section. Nothing changes on failure (except a recovery
     // backup written just before the switch).
     void restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const;
+    // Inside a section held by the caller: makes a folder of the root that
+    // already holds the next records (checked, and nothing else) the new
+    // generation, as restoreRecords does for a vehicle operation that keeps
+    // the sync state. On failure the folder is removed and nothing changes.
+    void installPreparedGeneration(const std::filesystem::path& prepared) const;
 
 private:
     bool storedFingerprintDiffers(const std::vector<std::pair<std::string_view, std::string_view>>& records) const;

@@ -8,6 +8,7 @@
 
 #include "app/store/file_lock.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_transaction.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -84,6 +85,7 @@ void removeCrashLeftovers(const RecordFolder& folder) {
     if (!fs::is_directory(root, missing)) return;
     const fs::path active = folder.directory();
     clearUnfinishedStamp(active);
+    removeTransactionLeftovers(root);
     removeTemporaries(root);
     if (active != root) removeTemporaries(active);
 

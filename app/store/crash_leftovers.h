@@ -24,7 +24,7 @@ bool isReplacementTemporary(std::string_view name) noexcept;
 // Inside a section held by the caller: removes the temporary files of
 // interrupted replacements in the root and the active folder, and every
 // generation folder that was never finished (not active, and stamped or
-// still empty).
+// still empty), and the work folders of transactions that no longer run.
 void removeCrashLeftovers(const RecordFolder& folder);
 
 // The temporary folders (".quorrelantiva-" + 32 hex) that interrupted saves

@@ -16,6 +16,8 @@ public:
     // core::FileSystemException when the file cannot be opened or the system
     // refuses the lock (the file is closed again then).
     static FileLock acquire(const std::filesystem::path& path);
+    // The same without waiting: an unheld lock when another holder has it.
+    static FileLock tryAcquire(const std::filesystem::path& path);
 
     FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = invalid; }
     FileLock& operator=(FileLock&& other) noexcept;

@@ -13,7 +13,11 @@
 
 namespace app {
 
-FileLock FileLock::acquire(const std::filesystem::path& path) {
+namespace {
+
+// The descriptor of the locked file; -1 when `wait` is false and another
+// holder has the lock.
+int lockFile(const std::filesystem::path& path, bool wait) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -25,15 +29,22 @@ FileLock FileLock::acquire(const std::filesystem::path& path) {
     // one process exclude each other too (fcntl locks would not).
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const int error = errno;
         ::close(fd);
+        if (!wait && error == EWOULDBLOCK) return -1;
         throw core::FileSystemException("Cannot lock file", path.string(), std::strerror(error));
     }
-    return FileLock(fd);
+    return fd;
 }
+
+} // namespace
+
+FileLock FileLock::acquire(const std::filesystem::path& path) { return FileLock(lockFile(path, true)); }
+
+FileLock FileLock::tryAcquire(const std::filesystem::path& path) { return FileLock(lockFile(path, false)); }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {

@@ -17,7 +17,11 @@ std::string lastErrorText() {
 
 } // namespace
 
-FileLock FileLock::acquire(const std::filesystem::path& path) {
+namespace {
+
+// The handle of the locked file; nullptr when `wait` is false and another
+// holder has the lock.
+HANDLE lockFile(const std::filesystem::path& path, bool wait) {
     HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -25,12 +29,26 @@ FileLock FileLock::acquire(const std::filesystem::path& path) {
     }
     // The whole file, from its first byte without upper bound.
     OVERLAPPED overlapped{};
-    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &overlapped)) {
+    const DWORD flags = wait ? LOCKFILE_EXCLUSIVE_LOCK : LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    if (!::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &overlapped)) {
+        const DWORD code = ::GetLastError();
         const std::string reason = lastErrorText();
         ::CloseHandle(file);
+        if (!wait && code == ERROR_LOCK_VIOLATION) return nullptr;
         throw core::FileSystemException("Cannot lock file", path.string(), reason);
     }
-    return FileLock(reinterpret_cast<std::intptr_t>(file));
+    return file;
+}
+
+} // namespace
+
+FileLock FileLock::acquire(const std::filesystem::path& path) {
+    return FileLock(reinterpret_cast<std::intptr_t>(lockFile(path, true)));
+}
+
+FileLock FileLock::tryAcquire(const std::filesystem::path& path) {
+    HANDLE file = lockFile(path, false);
+    return file == nullptr ? FileLock() : FileLock(reinterpret_cast<std::intptr_t>(file));
 }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {

@@ -47,8 +47,9 @@ public:
     const std::filesystem::path& root() const noexcept { return folder_.root(); }
 
     // Inside its own section: removes the temporary files of interrupted
-    // writes and the generation folders that were never finished. Never a
-    // record; a failure is logged, never thrown.
+    // writes, the generation folders that were never finished and the work
+    // folders of transactions that no longer run. Never a record; a failure
+    // is logged, never thrown.
     void removeCrashLeftovers();
 
     // The books as they are now, for the reads of one opening: in one section

@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,33 @@ std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> li
     if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
     return text;
 }
+#endif
+
+#ifndef _WIN32
+std::optional<std::unordered_map<std::string, std::uint64_t>> plainFileIds(const fs::path& folder, bool* onlyFiles) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(errno));
+    std::unordered_map<std::string, std::uint64_t> ids;
+    if (onlyFiles != nullptr) *onlyFiles = true;
+    errno = 0;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name(item->d_name);
+        if (name == "." || name == "..") continue;
+        bool plain = item->d_type == DT_REG;
+        if (item->d_type == DT_UNKNOWN) plain = isPlainFile(folder / item->d_name);
+        if (plain) {
+            ids.emplace(name, static_cast<std::uint64_t>(item->d_ino));
+        } else if (onlyFiles != nullptr) {
+            *onlyFiles = false;
+        }
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(error));
+    return ids;
+}
+#else
+std::optional<std::unordered_map<std::string, std::uint64_t>> plainFileIds(const fs::path&, bool*) { return std::nullopt; }
 #endif
 
 } // namespace app

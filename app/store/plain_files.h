@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace app {
 
@@ -37,5 +38,13 @@ std::string readPlainFile(const std::filesystem::path& path, std::optional<std::
 
 // A record file: readPlainFile bounded by recordFileLimit.
 inline std::string readRecordFile(const std::filesystem::path& path) { return readPlainFile(path, recordFileLimit()); }
+
+// The plain files of a folder by name, each with the number that tells its
+// file apart from every other file of the same file system while it exists
+// (the inode), read from the listing alone. None where the system gives no
+// such number cheaply: the caller then compares contents. `onlyFiles`, when
+// given, tells whether the folder holds nothing but plain files.
+std::optional<std::unordered_map<std::string, std::uint64_t>> plainFileIds(const std::filesystem::path& folder,
+                                                                         bool* onlyFiles = nullptr);
 
 } // namespace app

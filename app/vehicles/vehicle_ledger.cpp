@@ -8,6 +8,7 @@
 #include "app/store/contact.h"
 #include "app/store/finance.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_records.h"
 #include "core/crypto.h"
@@ -194,11 +195,16 @@ void checkTrades(const std::vector<Entry>& operations) {
     }
 }
 
-RestoreOptions vehicleCommit() {
-    RestoreOptions options;
-    options.preserveSyncState = true;
-    options.vehicleOperation = true;
-    return options;
+// Writes what the operation changed into the transaction and commits it.
+// The working copy keeps the starting records in place and appends new ones.
+void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
+    const RecordSet& starting = transaction.starting();
+    const RecordSet& records = work.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i < starting.size() && records[i].second == starting[i].second) continue;
+        transaction.put(records[i].first, records[i].second);
+    }
+    transaction.commit();
 }
 
 } // namespace
@@ -263,7 +269,8 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
                                           const std::map<std::string, std::int64_t>& deposits,
                                           const std::vector<Vehicle>& vehicles) const {
     if (operations.empty()) throw core::StateError("No vehicle operation to save.");
-    const RecordSet starting = ledger_.backupRecords();
+    RecordTransaction transaction(ledger_.root());
+    const RecordSet& starting = transaction.starting();
     const WorkingRecords start(starting);
     WorkingRecords work(starting);
 
@@ -282,8 +289,8 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         work.put(vehicle.id, withRevision(vehicle.toJson(), stored ? &*stored : nullptr));
     }
 
-    const std::vector<Entry> existing = ledger_.readEntries();
-    const FinanceBook book = ledger_.readFinance(existing);
+    const std::vector<Entry> existing = liveEntries(starting);
+    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(existing);
     for (const Entry& entry : operations) {
         const auto deposit = deposits.find(entry.id);
         const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
@@ -308,11 +315,12 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         }
     }
     checkTrades(operations);
-    ledger_.restoreRecords(work.records(), starting, vehicleCommit());
+    commitChanges(transaction, work);
 }
 
 void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
-    const RecordSet starting = ledger_.backupRecords();
+    RecordTransaction transaction(ledger_.root());
+    const RecordSet& starting = transaction.starting();
     const WorkingRecords start(starting);
     WorkingRecords work(starting);
     const std::optional<core::Json> record = start.find(entryId);
@@ -330,13 +338,13 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         }
     }
     const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
-    const FinanceBook book = ledger_.readFinance();
+    const std::vector<Entry> live = liveEntries(starting);
+    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(live);
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
             refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
         }
     }
-    const std::vector<Entry> live = ledger_.readEntries();
     for (const std::string& id : doomed) {
         core::Json doomedRecord = *start.find(id);
         const std::string doomedCode = core::stringAt(doomedRecord, "vehicleKind").value_or("");
@@ -354,7 +362,7 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         doomedRecord["wifiDeleted"] = true;
         work.put(id, withRevision(std::move(doomedRecord), &before));
     }
-    ledger_.restoreRecords(work.records(), starting, vehicleCommit());
+    commitChanges(transaction, work);
 }
 
 void VehicleLedger::install() {

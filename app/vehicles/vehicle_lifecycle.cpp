@@ -1,15 +1,15 @@
 #include "app/vehicles/vehicle_lifecycle.h"
 
 #include <algorithm>
-#include <fstream>
-#include <mutex>
 #include <set>
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_asset_link.h"
+#include "app/vehicles/vehicle_records.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -21,53 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kMaxValue = 999'999'999'999;
-constexpr std::string_view kWorkPrefix = ".vehicle-transaction-";
 
 [[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
     throw Refusal::picked(portuguese, japanese);
 }
 
 [[noreturn]] void refuseChanged() { refuse("A ficha mudou. Abra novamente.", "台帳が変更されました。開き直してください。"); }
-
-// Work folders of transactions running in this process: the sweep of
-// leftovers must not take them.
-std::mutex& workMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::set<fs::path>& activeWork() {
-    static std::set<fs::path> folders;
-    return folders;
-}
-
-class WorkFolder {
-public:
-    explicit WorkFolder(const fs::path& root) : path_(root / (std::string(kWorkPrefix) + RecordFolder::newId())) {
-        std::lock_guard lock(workMutex());
-        activeWork().insert(path_);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored); // a folder left behind goes at the next transaction
-        std::lock_guard lock(workMutex());
-        activeWork().erase(path_);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The scratch copy needs no durability: the commit writes the new
-// generation durably from what is read back here.
-void writeScratch(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw core::FileSystemException("Cannot write the vehicle work folder", path.string());
-}
 
 std::string vehicleText(const Vehicle& vehicle) { return core::compactJson(vehicle.toJson()); }
 
@@ -131,12 +90,14 @@ std::string stockMarker(const Ledger& work, const Vehicle& vehicle, std::string_
     return id;
 }
 
-std::vector<Entry> entriesOf(const Ledger& ledger, const std::string& vehicleId) {
-    std::vector<Entry> own;
-    for (Entry& entry : ledger.readEntries()) {
-        if (entry.vehicleId == vehicleId) own.push_back(std::move(entry));
-    }
-    return own;
+// The vehicle's live entries as the work folder holds them now, newest
+// first; only the texts that name the vehicle are decoded.
+std::vector<Entry> entriesOf(const Ledger& work, const std::string& vehicleId) {
+    RecordSet mentioning;
+    RecordFolder(work.root()).forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
+        if (text.find(vehicleId) != std::string_view::npos) mentioning.emplace_back(name, std::string(text));
+    });
+    return liveEntries(mentioning, vehicleId);
 }
 
 core::Json idList(const std::vector<Entry>& entries, const std::vector<std::string>& markers) {
@@ -179,42 +140,16 @@ std::string vehicleAssetHash(const core::Json& assetRecord) {
     return core::wifiFingerprint(core::compactJson(FixedAsset::fromJson(assetRecord).toJson()));
 }
 
-void VehicleLifecycle::removeLeftoverWork(const fs::path& root) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) return;
-    std::lock_guard lock(workMutex());
-    for (const auto& item : fs::directory_iterator(root, error)) {
-        const std::string name = item.path().filename().string();
-        if (!core::startsWith(name, kWorkPrefix) || activeWork().count(item.path())) continue;
-        std::error_code ignored;
-        fs::remove_all(item.path(), ignored);
-    }
+void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
+    transact([&](Ledger& work, const RecordSet&) { action(work); });
 }
 
-void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
-    removeLeftoverWork(ledger_.root());
-    const RecordSet starting = ledger_.backupRecords();
-    const WorkFolder folder(ledger_.root());
-    fs::create_directories(folder.path());
-    // Linked rather than copied: every store write replaces a file by a
-    // rename, so the work ledger never changes a file of the data folder. A
-    // file that changed since the starting set makes the commit fail anyway.
-    const fs::path active = ledger_.directory();
-    for (const auto& [name, text] : starting) {
-        std::error_code error;
-        fs::create_hard_link(active / name, folder.path() / name, error);
-        if (error) writeScratch(folder.path() / name, text);
-    }
-    Ledger work(folder.path());
-    action(work);
-    // restoreRecords checks every record of the set before it switches.
-    const RecordSet staged = work.backupRecords();
-    RestoreOptions options;
-    options.preserveSyncState = true;
-    options.vehicleOperation = true;
-    ledger_.restoreRecords(staged, starting, options);
-    // Once committed the operation stands: a work folder that cannot be
-    // removed now is swept by the next transaction, never reported.
+void VehicleLifecycle::transact(const std::function<void(Ledger& work, const RecordSet& starting)>& action) const {
+    RecordTransaction transaction(ledger_.root());
+    Ledger work(transaction.workFolder());
+    action(work, transaction.starting());
+    // Once committed the operation stands: nothing after the switch can fail it.
+    transaction.commit();
 }
 
 void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const {
@@ -251,9 +186,9 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
         (from == VehiclePurpose::business && purpose == VehiclePurpose::resale)) {
         e1();
     }
-    batch([&](Ledger& work) {
+    transact([&](Ledger& work, const RecordSet& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
-        const std::vector<Entry> own = entriesOf(work, vehicle.id);
+        const std::vector<Entry> own = liveEntries(starting, vehicle.id);
         const bool late = std::any_of(own.begin(), own.end(), [&](const Entry& entry) {
             return entry.date > instant || isSaleLike(entry.vehicleKind.value_or(""));
         });
@@ -301,7 +236,7 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
 
 void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset& asset, bool recordPayment) const {
     asset.validate();
-    batch([&](Ledger& work) {
+    transact([&](Ledger& work, const RecordSet& starting) {
         const std::optional<core::Json> storedVehicle = storedRecord(work, vehicle.id);
         if (storedVehicle && vehicleText(Vehicle::fromJson(*storedVehicle)) != vehicleText(vehicle)) {
             refuse("A ficha mudou. Abra novamente para preservar as alterações.",
@@ -313,7 +248,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
         if (vehicle.assetId == asset.id) {
             if (const std::optional<core::Json> linked = storedRecord(work, asset.id)) beforeAsset = *linked;
         }
-        const std::vector<Entry> own = entriesOf(work, vehicle.id);
+        const std::vector<Entry> own = liveEntries(starting, vehicle.id);
         Vehicle linked = vehicle;
         std::vector<std::string> markers;
         if (vehicle.purpose == VehiclePurpose::resale) {
@@ -358,7 +293,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
     if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
         refuse("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
     }
-    batch([&](Ledger& work) {
+    transact([&](Ledger& work, const RecordSet& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
         const core::Json& event = vehicle.events.back();
         std::set<std::string> known;
@@ -367,7 +302,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
                 if (id.is_string()) known.insert(id.get<std::string>());
             }
         }
-        for (const Entry& entry : entriesOf(work, vehicle.id)) {
+        for (const Entry& entry : liveEntries(starting, vehicle.id)) {
             if (!known.count(entry.id)) {
                 refuse("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
                        "用途変更後の取引があります。先にその取引を削除してください。");

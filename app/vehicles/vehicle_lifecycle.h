@@ -33,11 +33,10 @@ public:
     // The transaction itself: the action gets the work ledger.
     void batch(const std::function<void(Ledger& work)>& action) const;
 
-    // Work folders that a finished transaction could not remove, swept at
-    // the next one.
-    static void removeLeftoverWork(const std::filesystem::path& root);
-
 private:
+    // The same, with the records the work folder started as.
+    void transact(const std::function<void(Ledger& work, const RecordSet& starting)>& action) const;
+
     Ledger& ledger_;
 };
 

@@ -1,5 +1,8 @@
 #include "app/vehicles/vehicle_records.h"
 
+#include <algorithm>
+
+#include "app/store/entry_decoder.h"
 #include "app/store/record_folder.h"
 #include "core/text.h"
 
@@ -36,6 +39,18 @@ std::vector<std::pair<std::string, core::Json>> WorkingRecords::withPrefix(const
         if (core::startsWith(key, prefix) && core::endsWith(key, ".json")) found.emplace_back(key, core::parseObject(text));
     }
     return found;
+}
+
+std::vector<Entry> liveEntries(const RecordSet& records, std::string_view vehicleId) {
+    std::vector<Entry> entries;
+    for (const auto& [name, text] : records) {
+        if (!core::startsWith(name, "lancamento-") || !core::endsWith(name, ".json")) continue;
+        if (!vehicleId.empty() && text.find(vehicleId) == std::string::npos) continue;
+        std::optional<Entry> entry = liveEntryFromText(name, text);
+        if (entry && (vehicleId.empty() || entry->vehicleId == vehicleId)) entries.push_back(std::move(*entry));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
+    return entries;
 }
 
 } // namespace app

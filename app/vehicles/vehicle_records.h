@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/store/entry.h"
 #include "app/store/record_set.h"
 #include "core/json.h"
 
@@ -27,5 +29,9 @@ public:
 private:
     RecordSet records_;
 };
+
+// The live entries of a record set, newest first as the store lists them;
+// with `vehicleId`, only that vehicle's (the other texts are not decoded).
+std::vector<Entry> liveEntries(const RecordSet& records, std::string_view vehicleId = {});
 
 } // namespace app

@@ -462,6 +462,8 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         layout->setContentsMargins(0, 0, 0, 0);
         auto* open = new QPushButton((attachment.mime == "application/pdf" ? "📄 " : "🖼 ") + qs(attachment.name), row);
         open->setFlat(true);
+        // The name starts at the icon's place, as every other line of the card.
+        open->setStyleSheet("text-align: left;");
         connect(open, &QPushButton::clicked, this, [this, attachment] {
             const core::Bytes bytes = attachment.bytes();
             const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -1,0 +1,223 @@
+#include "app/store/record_transaction.h"
+
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/i18n/refusal.h"
+#include "app/store/backup_repository.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_folder.h"
+#include "app/store/record_validation.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
+// Held by the running transaction for as long as its work folder exists.
+constexpr const char* kRunningLock = ".transaction.lock";
+
+using FileIds = std::unordered_map<std::string, std::uint64_t>;
+
+std::string readChecked(const fs::path& path, const std::string& name) {
+    std::string text = readRecordFile(path);
+    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
+    return text;
+}
+
+std::optional<std::uint64_t> idOf(const std::optional<FileIds>& ids, const std::string& name) {
+    if (!ids) return std::nullopt;
+    const auto found = ids->find(name);
+    if (found == ids->end()) return std::nullopt;
+    return found->second;
+}
+
+// The record files of a folder by name, each with its file id when the
+// system gives one.
+struct Listing {
+    std::vector<std::string> records;
+    std::vector<fs::path> others; // plain files of no record name
+    std::optional<FileIds> ids;
+};
+
+void sortName(Listing& listing, const fs::path& folder, const std::string& name) {
+    if (isRecordFileName(name)) {
+        listing.records.push_back(name);
+    } else {
+        listing.others.push_back(folder / name);
+    }
+}
+
+// `work`: the transaction's own folder, which holds nothing but files.
+Listing listFolder(const fs::path& folder, bool work) {
+    Listing listing;
+    bool onlyFiles = true;
+    listing.ids = plainFileIds(folder, &onlyFiles);
+    if (listing.ids) {
+        if (work && !onlyFiles) throw core::StateError("Unexpected entry in the transaction folder");
+        for (const auto& item : *listing.ids) sortName(listing, folder, item.first);
+        return listing;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!isPlainFile(entry)) {
+            // Nothing of the store's making is a folder or a link there.
+            if (work) throw core::StateError("Unexpected entry in the transaction folder: " + name);
+            continue;
+        }
+        sortName(listing, folder, name);
+    }
+    return listing;
+}
+
+[[noreturn]] void refuseChangedMeanwhile() {
+    throw Refusal("Os dados mudaram durante a preparação. Tente restaurar novamente.");
+}
+
+} // namespace
+
+bool isTransactionFolderName(std::string_view name) noexcept {
+    return name.size() == kTransactionPrefix.size() + 32 && core::startsWith(name, kTransactionPrefix) &&
+           core::isLowerHex(name.substr(kTransactionPrefix.size()));
+}
+
+RecordTransaction::RecordTransaction(const fs::path& root) : root_(root) {
+    const RecordFolder main(root_);
+    main.exclusive([&] {
+        removeTransactionLeftovers(root_);
+        starting_ = BackupRepository(main).readBackupRecordsInSection();
+        const fs::path active = main.directory();
+        work_ = root_ / (std::string(kTransactionPrefix) + RecordFolder::newId());
+        fs::create_directory(work_);
+        try {
+            link(active);
+        } catch (...) {
+            std::error_code ignored;
+            running_.release();
+            fs::remove_all(work_, ignored);
+            throw;
+        }
+    });
+}
+
+void RecordTransaction::link(const fs::path& active) {
+    running_ = FileLock::acquire(work_ / kRunningLock);
+    for (const auto& [name, text] : starting_) {
+        std::error_code error;
+        fs::create_hard_link(active / name, work_ / name, error);
+        if (error) writeFileUnsynced(work_ / name, text);
+    }
+    // The links were made in this section, from the very files just read.
+    const std::optional<FileIds> ids = plainFileIds(work_);
+    const std::optional<FileIds> activeIds = plainFileIds(active);
+    if (!ids || !activeIds) return;
+    for (const auto& record : starting_) {
+        const std::optional<std::uint64_t> id = idOf(ids, record.first);
+        if (id && id == idOf(activeIds, record.first)) linked_.emplace(record.first, *id);
+    }
+}
+
+RecordTransaction::~RecordTransaction() {
+    if (committed_ || work_.empty()) return;
+    running_.release();
+    std::error_code error;
+    fs::remove_all(work_, error);
+    // A folder left behind goes at the next transaction or opening.
+    if (error) core::logWarning("tolvek.store", "a transaction folder stays until the next opening");
+}
+
+void RecordTransaction::put(const std::string& name, std::string_view text) const {
+    // A name is a file inside the work folder, never a path.
+    if (!isRecordFileName(name)) throw core::ArgumentError("Not a record name", name);
+    // Removed first: the file may be a link to a record of the data.
+    fs::remove(work_ / name);
+    writeFileUnsynced(work_ / name, text);
+}
+
+void RecordTransaction::commit() {
+    const RecordFolder main(root_);
+    main.exclusive([&] {
+        const Listing work = listFolder(work_, true);
+        std::unordered_map<std::string_view, std::string_view> startingText;
+        startingText.reserve(starting_.size());
+        for (const auto& [name, text] : starting_) startingText.emplace(name, text);
+
+        // What the work changed: a file that is no longer the one linked at
+        // the start is read and checked; the rest is the data's own.
+        RecordSet changed;
+        std::unordered_set<std::string_view> kept;
+        for (const std::string& name : work.records) {
+            const auto link = linked_.find(name);
+            if (link != linked_.end() && idOf(work.ids, name) == link->second) {
+                kept.insert(link->first);
+                continue;
+            }
+            std::string text = readChecked(work_ / name, name);
+            const auto before = startingText.find(name);
+            if (before == startingText.end() || before->second != text) changed.emplace_back(name, std::move(text));
+        }
+        verifyRecords(changed);
+
+        // The active folder must still hold the starting records. A record
+        // linked into the work folder and still linked there is compared by
+        // its file alone: the link keeps that file, so no other can take
+        // its place under the same id.
+        const fs::path active = main.directory();
+        const Listing now = listFolder(active, false);
+        if (now.records.size() != starting_.size()) refuseChangedMeanwhile();
+        for (const std::string& name : now.records) {
+            const auto before = startingText.find(name);
+            if (before == startingText.end()) refuseChangedMeanwhile();
+            const auto link = linked_.find(name);
+            if (kept.count(name) && idOf(now.ids, name) == link->second) continue;
+            if (readChecked(active / name, name) != before->second) refuseChangedMeanwhile();
+        }
+
+        for (const fs::path& other : work.others) {
+            if (other.filename() != kRunningLock) fs::remove(other);
+        }
+        // Inside the section no sweep can run, and the lock file must go
+        // before the folder becomes a generation.
+        running_.release();
+        fs::remove(work_ / kRunningLock);
+        BackupRepository(main).installPreparedGeneration(work_);
+        committed_ = true;
+    });
+}
+
+void removeTransactionLeftovers(const fs::path& root) noexcept {
+    try {
+        std::error_code error;
+        std::vector<fs::path> leftovers;
+        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (isTransactionFolderName(it->path().filename().string()) && isPlainFolder(it->path())) {
+                leftovers.push_back(it->path());
+            }
+        }
+        for (const fs::path& folder : leftovers) {
+            // Only plain files of its own: anything else is not provably ours.
+            std::vector<fs::path> files;
+            bool plain = true;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                plain = plain && isPlainFile(entry);
+                files.push_back(entry.path());
+            }
+            if (!plain) continue;
+            const fs::path lock = folder / kRunningLock;
+            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue; // its transaction still runs
+            for (const fs::path& file : files) fs::remove(file);
+            fs::remove(folder);
+        }
+    } catch (...) {
+        core::logCaught("tolvek.store", "removing the folders of interrupted transactions");
+    }
+}
+
+} // namespace app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/store/file_lock.h"
+#include "app/store/record_set.h"
+
+namespace app {
+
+// ".vehicle-transaction-" + 32 lowercase hex: the work folder of a running
+// (or interrupted) transaction, inside the root beside the generations.
+bool isTransactionFolderName(std::string_view name) noexcept;
+
+// A change of several records, written whole or not at all. The work folder
+// starts as the active records themselves, hard-linked (every store write
+// replaces a file by a rename, so no write in the work folder reaches a file
+// of the data); whatever the work rewrites is its own copy. The commit reads
+// and checks only the records that changed, and makes the work folder the
+// next generation when the active folder still holds the records the
+// transaction started from; otherwise nothing changes.
+class RecordTransaction {
+public:
+    // Inside the root's section: the starting records and the work folder.
+    explicit RecordTransaction(const std::filesystem::path& root);
+    // Removes the work folder unless it was committed.
+    ~RecordTransaction();
+    RecordTransaction(const RecordTransaction&) = delete;
+    RecordTransaction& operator=(const RecordTransaction&) = delete;
+
+    // Every record of the active folder when the transaction began.
+    const RecordSet& starting() const noexcept { return starting_; }
+    // The root of the work folder: a Ledger over it runs every store
+    // operation unchanged.
+    const std::filesystem::path& workFolder() const noexcept { return work_; }
+    // Replaces (or adds) a record of the work folder with a new file.
+    void put(const std::string& name, std::string_view text) const;
+
+    // Inside the root's section. Refuses, changing nothing, when a changed
+    // record is not acceptable or the active records are no longer the
+    // starting ones; the new generation keeps the sync state of the active
+    // one and remembers it as the generation before a vehicle operation.
+    void commit();
+
+private:
+    void link(const std::filesystem::path& active);
+
+    std::filesystem::path root_;
+    std::filesystem::path work_;
+    RecordSet starting_;
+    // The file each starting record was linked to; a record copied instead
+    // (the file system refused the link) has none.
+    std::unordered_map<std::string, std::uint64_t> linked_;
+    FileLock running_;
+    bool committed_ = false;
+};
+
+// Inside the root's section: removes the work folders of transactions that
+// no longer run (killed, or whose clean-up failed); a folder whose
+// transaction still holds it stays.
+void removeTransactionLeftovers(const std::filesystem::path& root) noexcept;
+
+} // namespace app
