@@ -193,6 +193,9 @@ TEST(LedgerHostileFolder, RecordFilesAreBoundedByTheLargestValidRecord) {
 // Under a memory limit, a file of gigabytes ends in the refusal, not in an
 // exhausted process.
 TEST(LedgerHostileFolder, AHugeSparseRecordIsRefusedUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
     TempFolder temp;
     writeText(temp.path() / entryName('a'), "");
     fs::resize_file(temp.path() / entryName('a'), std::uintmax_t{3} << 30);
