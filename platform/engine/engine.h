@@ -37,10 +37,19 @@ public:
     BinaryMessenger& messenger();
     const std::string& name() const { return name_; }
     Engine& engine() { return engine_; }
+    // Keeps a plug-in's object (a channel, a server) as long as the engine
+    // lives, so it ends before the messenger it talks to.
+    template <class T>
+    T& keep(std::unique_ptr<T> object) {
+        T& kept = *object;
+        kept_.push_back(std::shared_ptr<void>(std::move(object)));
+        return kept;
+    }
 
 private:
     Engine& engine_;
     std::string name_;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 class Engine {

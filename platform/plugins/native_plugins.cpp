@@ -1,5 +1,7 @@
 #include "platform/plugins/native_plugins.h"
 
+#include <memory>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -13,11 +15,9 @@ namespace {
 void registerAppLinks(engine::PluginRegistrar& registrar) {
     // Links handed over by later launches reach the application as calls
     // on its channel; the application may ignore them.
-    auto* server = new AppLinkServer();
-    if (!server->listen()) {
-        delete server;
-        return;
-    }
+    auto owned = std::make_unique<AppLinkServer>();
+    if (!owned->listen()) return;
+    AppLinkServer* server = &registrar.keep(std::move(owned));
     engine::BinaryMessenger* messenger = &registrar.messenger();
     QObject::connect(server, &AppLinkServer::linkReceived, server, [messenger](const QString& link) {
         messenger->send(appLinksChannelName,
@@ -26,8 +26,9 @@ void registerAppLinks(engine::PluginRegistrar& registrar) {
 }
 
 void registerUrlLauncher(engine::PluginRegistrar& registrar) {
-    auto* channel = new engine::MethodChannel(registrar.messenger(), "app_quorrelantiva/url_launcher");
-    channel->setMethodCallHandler([](const engine::MethodCall& call, engine::MethodChannel::Result result) {
+    auto& channel = registrar.keep(
+        std::make_unique<engine::MethodChannel>(registrar.messenger(), "app_quorrelantiva/url_launcher"));
+    channel.setMethodCallHandler([](const engine::MethodCall& call, engine::MethodChannel::Result result) {
         if (call.method != "launch") {
             result(engine::MethodReply::notImplemented());
             return;
