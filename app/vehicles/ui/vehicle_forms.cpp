@@ -196,7 +196,9 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, cons
                                            "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
                                       frame));
         auto listAttachments = std::make_shared<std::function<void()>>();
-        *listAttachments = [=] {
+        // The rows' buttons call the list again through a weak handle: a
+        // strong one inside the function it points to would never be freed.
+        *listAttachments = [=, relist = std::weak_ptr<std::function<void()>>(listAttachments)] {
             while (QLayoutItem* item = attachmentList->takeAt(0)) {
                 delete item->widget();
                 delete item;
@@ -213,7 +215,9 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, cons
                 QObject::connect(remove, &QToolButton::clicked, frame, [=] {
                     if (frame->busy()) return;
                     state->attachments.erase(state->attachments.begin() + static_cast<long>(i));
-                    QMetaObject::invokeMethod(frame, [=] { (*listAttachments)(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(frame, [relist] {
+                        if (const auto list = relist.lock()) (*list)();
+                    }, Qt::QueuedConnection);
                 });
                 attachmentList->addWidget(row);
             }
