@@ -67,7 +67,7 @@ void AppInfoPage::rebuild() {
 
     auto* list = new ScrollToTopList(QMargins(16, 16, 16, 16), {centre});
     if (list_) {
-        layout_->replaceWidget(list_, list);
+        delete layout_->replaceWidget(list_, list); // the old item is ours to free
         list_->deleteLater();
     } else {
         layout_->addWidget(list);
