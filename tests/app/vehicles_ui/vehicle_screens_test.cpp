@@ -7,9 +7,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,6 +19,7 @@
 #include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
+#include "app/store/ui/page_context.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
 #include "app/vehicles/ui/vehicles_page.h"
@@ -24,6 +27,7 @@
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
+#include "support/held_store.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -52,6 +56,9 @@ protected:
     fs::path root_;
     app::Ledger ledger{root_};
     app::VehicleLedger book{ledger};
+    std::optional<app::Ledger> open{ledger};
+    app::BackgroundRunner runner{open, [](std::function<void()> shown) { shown(); }, {}};
+    app::PageContext context() { return {&open, &runner, {}}; }
     std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
     QWidget* window = window_.get();
 
@@ -196,7 +203,7 @@ TEST_F(VehicleScreens, AnEmptyRequiredFieldIsScrolledIntoView) {
 
 TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
     const Vehicle car = stockCar();
-    app::VehiclesPage page(ledger, {});
+    app::VehiclesPage page(context(), {});
     page.waitForReload();
     page.select(car.id);
     EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
@@ -215,7 +222,7 @@ TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
 
 TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     stockCar();
-    app::VehiclesPage page(ledger, [] {});
+    app::VehiclesPage page(context(), [] {});
     page.waitForReload();
     ASSERT_EQ(page.listed().size(), 1u);
     EXPECT_LT(page.minimumSizeHint().width(), 700) << "the page fits the program's fixed-width window";
