@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "app/vehicles/ui/vehicles_page.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_lifecycle.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/held_store.h"
@@ -251,6 +253,142 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     page.waitForReload();
     EXPECT_EQ(page.findChild<QLabel*>("vehicles-title")->text(), "車両・在庫台帳");
     app::AppLanguage::select("pt");
+}
+
+} // namespace
+
+namespace {
+
+class VehiclePageActions : public VehicleScreens {
+protected:
+    Vehicle emptyCar() {
+        Vehicle car;
+        car.id = "veiculo-" + std::string(32, 'b') + ".json";
+        car.name = "Fit 2015";
+        car.purpose = VehiclePurpose::resale;
+        book.saveVehicle(car);
+        return car;
+    }
+    // Confirms the question the button asks and waits for the runner.
+    void confirm(app::VehiclesPage& page, const char* button) {
+        onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+        page.findChild<QAbstractButton*>(button)->click();
+        EXPECT_TRUE(runner.busy()) << button;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !runner.busy(); }, 5000)) << button;
+    }
+};
+
+TEST_F(VehiclePageActions, ConfirmedActionsStoreOnTheRunnerAndShowTheListReadAgain) {
+    const Vehicle car = stockCar();
+    app::VehicleLifecycle(ledger).changeVehiclePurpose(car, VehiclePurpose::personal, core::DateTime::nowLocal(),
+                                                       700'000, "uso");
+    const Vehicle fit = emptyCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    // A refusal of the store shows its text, and nothing changes.
+    QString refusal;
+    onNextDialog([&](QDialog& dialog) {
+        onNextDialog([&](QDialog& box) {
+            refusal = static_cast<QMessageBox&>(box).text();
+            box.accept();
+        }, &dialog);
+        dialog.findChild<QPushButton*>("vehicles-confirm")->click();
+    });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy() && !refusal.isEmpty(); }, 5000));
+    EXPECT_EQ(refusal, "A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.");
+    EXPECT_EQ(book.readVehicles().size(), 2u);
+
+    confirm(page, "vehicle-undo");
+    EXPECT_EQ(book.readVehicles().front().purpose, VehiclePurpose::resale);
+    EXPECT_EQ(page.findChild<QPushButton*>("vehicle-undo"), nullptr) << "the card shows the record as stored";
+
+    const auto operations = page.findChildren<QWidget*>("vehicle-operation").size();
+    confirm(page, "vehicle-operation-delete");
+    EXPECT_EQ(page.findChildren<QWidget*>("vehicle-operation").size(), operations - 1);
+
+    page.select(fit.id);
+    confirm(page, "vehicle-delete");
+    ASSERT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(page.vehicles().front().id, car.id);
+    EXPECT_EQ(book.readVehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, WithTheStoreHeldThePageTurnsAndASecondClickDoesNothing) {
+    stockCar();
+    const Vehicle fit = emptyCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(fit.id);
+    auto held = std::make_unique<HeldStore>(root_);
+    onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    bool turned = false;
+    QTimer::singleShot(0, &page, [&turned] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+    EXPECT_TRUE(runner.busy());
+    int asked = 0;
+    QTimer::singleShot(200, &page, [&asked] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++asked;
+            dialog->reject();
+        }
+    });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    QTest::qWait(300);
+    EXPECT_EQ(asked, 0) << "a click while busy asks nothing";
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+    EXPECT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(book.readVehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, TheAssetEditorReadsAndStoresOnTheRunner) {
+    const Vehicle car = stockCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    // Business use goes through the asset editor, which stores on the runner.
+    bool edited = false;
+    onNextDialog([&](QDialog& purpose) {
+        auto* choice = purpose.findChild<QComboBox*>("vehicle-purpose-choice");
+        choice->setCurrentIndex(choice->findData("business"));
+        onNextDialog([&](QDialog& editor) {
+            edited = true;
+            editor.findChild<QPushButton*>("asset-save")->click();
+        }, &purpose);
+        save(purpose);
+    });
+    page.findChild<QPushButton*>("vehicle-purpose")->click();
+    ASSERT_TRUE(edited);
+    QCoreApplication::processEvents();
+    page.waitForReload();
+    ASSERT_EQ(book.readVehicles().front().purpose, VehiclePurpose::business);
+    EXPECT_EQ(ledger.readAssets().size(), 1u);
+    ASSERT_NE(page.findChild<QPushButton*>("vehicle-asset"), nullptr);
+
+    // The editor opens once the books are read on the worker; meanwhile the
+    // page turns and a second click opens nothing.
+    auto held = std::make_unique<HeldStore>(root_);
+    bool turned = false;
+    int editors = 0;
+    QTimer::singleShot(0, &page, [&] { page.findChild<QPushButton*>("vehicle-asset")->click(); });
+    QTimer::singleShot(100, &page, [&] {
+        turned = runner.busy() && QApplication::activeModalWidget() == nullptr;
+        onNextDialog([&](QDialog& editor) {
+            ++editors;
+            editor.reject();
+        });
+        page.findChild<QPushButton*>("vehicle-asset")->click();
+        held.reset();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 1 && !runner.busy(); }, 5000));
+    EXPECT_TRUE(turned);
+    QTest::qWait(50);
+    EXPECT_EQ(editors, 1);
 }
 
 } // namespace
