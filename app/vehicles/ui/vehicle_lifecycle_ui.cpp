@@ -39,8 +39,9 @@ struct VehicleBooks {
     std::vector<Entry> entries;
 };
 
-// Reads the assets and entries on the runner while the UI keeps turning;
-// empty when the runner is busy or the parent went meanwhile.
+// Reads the assets and entries on the runner; the forms wait for the answer
+// in a local loop, so the UI keeps turning meanwhile. Empty when the runner
+// is busy or the parent went meanwhile.
 std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runner) {
     const std::string failureText = "vehicle books unreadable";
     auto books = std::make_shared<std::optional<VehicleBooks>>();
