@@ -43,7 +43,6 @@ struct VehicleBooks {
 // in a local loop, so the UI keeps turning meanwhile. Empty when the runner
 // is busy or the parent went meanwhile.
 std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runner) {
-    const std::string failureText = "vehicle books unreadable";
     auto books = std::make_shared<std::optional<VehicleBooks>>();
     auto failure = std::make_shared<std::optional<std::string>>();
     QEventLoop loop;
@@ -56,12 +55,13 @@ std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runn
             VehicleBooks read{ledger.readAssets(), ledger.readEntries()};
             return [books, read = std::move(read)] { *books = read; };
         },
-        failureText, [failure](const std::string& message) { *failure = message; }, false);
+        // No text of its own: the caller shows its own failure.
+        std::string(), [failure](const std::string& message) { *failure = message; }, false);
     if (!started) return std::nullopt;
     const QPointer<QWidget> alive(parent);
     loop.exec();
     if (!alive) return std::nullopt;
-    if (*failure == failureText) throw core::StateError(failureText);
+    if (*failure && (*failure)->empty()) throw core::StateError("the vehicle's books could not be read");
     if (*failure) throw core::FormatException(**failure);
     return *books;
 }
