@@ -649,7 +649,7 @@ void AccountingHome::openVehicles() {
     closeOpenPages();
     // The page stores its changes itself and reads the records again; the
     // home reads the books when it closes.
-    vehiclesWidget_ = new VehiclesPage(*ledger_, {}, homePage_);
+    vehiclesWidget_ = new VehiclesPage(pageContext(), {}, homePage_);
     content_->addWidget(vehiclesWidget_);
     updateFrame();
 }

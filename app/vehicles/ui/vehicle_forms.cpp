@@ -133,7 +133,7 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
 } // namespace
 
 std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
-                                           const std::optional<Vehicle>& editing) {
+                                           const std::optional<Vehicle>& editing, BackgroundRunner* runner) {
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-form");
@@ -340,7 +340,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, cons
                 if (!fresh) {
                     VehicleLedger(ledger).saveVehicle(vehicle);
                 } else if (vehicle.purpose == VehiclePurpose::business) {
-                    if (!editVehicleAsset(frame, ledger, vehicle, false, recordPayment->isChecked())) return;
+                    if (!editVehicleAsset(frame, ledger, runner, vehicle, false, recordPayment->isChecked())) return;
                 } else if (vehicle.purpose == VehiclePurpose::resale && opening->isChecked()) {
                     VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, frame->number("openingBasis"),
                                                                 static_cast<int>(frame->number("openingYear")));

@@ -12,12 +12,14 @@ class QWidget;
 
 namespace app {
 
+class BackgroundRunner;
 class Ledger;
 
 // Registers a new vehicle (with its purchase, opening stock or asset) or
-// edits one; the saved vehicle's id, none when cancelled.
+// edits one; the saved vehicle's id, none when cancelled. The runner stores
+// a new business vehicle's asset.
 std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
-                                           const std::optional<Vehicle>& vehicle);
+                                           const std::optional<Vehicle>& vehicle, BackgroundRunner* runner = nullptr);
 
 // Records one operation of a vehicle ("purchase", "cost", "sale", "service"
 // or "disposal"; a sale may take a vehicle in trade). True when it saved.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "app/vehicles/ui/vehicle_form_frame.h"
 #include "app/vehicles/vehicle_asset_link.h"
 #include "app/vehicles/vehicle_lifecycle.h"
@@ -32,14 +34,48 @@ QLabel* note(const QString& text, QWidget* parent) {
     return label;
 }
 
+struct VehicleBooks {
+    std::vector<FixedAsset> assets;
+    std::vector<Entry> entries;
+};
+
+// Reads the assets and entries on the runner; the forms wait for the answer
+// in a local loop, so the UI keeps turning meanwhile. Empty when the runner
+// is busy or the parent went meanwhile.
+std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runner) {
+    auto books = std::make_shared<std::optional<VehicleBooks>>();
+    auto failure = std::make_shared<std::optional<std::string>>();
+    QEventLoop loop;
+    QObject::connect(&runner, &BackgroundRunner::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy) loop.quit();
+    });
+    const bool started = runner.run(
+        parent,
+        [books](Ledger& ledger) -> std::function<void()> {
+            VehicleBooks read{ledger.readAssets(), ledger.readEntries()};
+            return [books, read = std::move(read)] { *books = read; };
+        },
+        // No text of its own: the caller shows its own failure.
+        std::string(), [failure](const std::string& message) { *failure = message; }, false);
+    if (!started) return std::nullopt;
+    const QPointer<QWidget> alive(parent);
+    loop.exec();
+    if (!alive) return std::nullopt;
+    if (*failure && (*failure)->empty()) throw core::StateError("the vehicle's books could not be read");
+    if (*failure) throw core::FormatException(**failure);
+    return *books;
+}
+
 } // namespace
 
-bool editVehicleAsset(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, bool changePurpose, bool recordPayment) {
-    const std::vector<FixedAsset> assets = ledger.readAssets();
-    const std::vector<Entry> entries = ledger.readEntries();
+bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner, const Vehicle& vehicle,
+                      bool changePurpose, bool recordPayment) {
+    if (!parent || !runner) return false;
+    std::optional<VehicleBooks> books = readOnRunner(parent, *runner);
+    if (!books) return false;
     std::optional<FixedAsset> existing;
     if (!(changePurpose && vehicle.purpose != VehiclePurpose::business) && vehicle.assetId) {
-        for (const FixedAsset& asset : assets) {
+        for (const FixedAsset& asset : books->assets) {
             if (asset.id == *vehicle.assetId) {
                 existing = asset;
                 break;
@@ -49,29 +85,28 @@ bool editVehicleAsset(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, b
     const core::DateTime now = core::DateTime::nowLocal();
     AssetEditorInputs inputs;
     inputs.ledger = &ledger;
-    inputs.assets = assets;
-    inputs.entries = entries;
+    inputs.runner = runner;
     inputs.year = now.year();
-    inputs.asset = existing ? *existing : proposedVehicleAsset(vehicle, entries, Ledger::newAssetId(), now);
+    inputs.asset = existing ? *existing : proposedVehicleAsset(vehicle, books->entries, Ledger::newAssetId(), now);
+    inputs.assets = std::move(books->assets);
+    inputs.entries = std::move(books->entries);
     inputs.offerPaymentRecord = false;
-    bool saved = false;
     const bool viaLifecycle = changePurpose || vehicle.purpose == VehiclePurpose::business || !existing;
     const bool payment = !existing && recordPayment && vehicle.purpose == VehiclePurpose::business;
-    inputs.onSave = [&](const FixedAsset& asset, bool) {
+    inputs.storeOnWorker = [viaLifecycle, payment, vehicle](Ledger& worker, const FixedAsset& asset, bool) {
         if (viaLifecycle) {
-            VehicleLifecycle(ledger).saveVehicleAsset(vehicle, asset, payment);
+            VehicleLifecycle(worker).saveVehicleAsset(vehicle, asset, payment);
         } else {
-            ledger.saveAsset(asset);
+            worker.saveAsset(asset);
         }
-        saved = true;
     };
-    inputs.onChanged = [] {};
-    if (!parent) return false;
+    auto saved = std::make_shared<bool>(false);
+    inputs.onSaved = [saved](const FixedAsset&) { *saved = true; };
     openAssetEditor(parent, std::move(inputs));
-    return saved;
+    return *saved;
 }
 
-bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle) {
+bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, BackgroundRunner* runner) {
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-purpose-dialog");
@@ -146,7 +181,7 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& ve
             bool done = false;
             frame->perform([&] {
                 if (*to == VehiclePurpose::business) {
-                    done = editVehicleAsset(frame, ledger, vehicle, true);
+                    done = editVehicleAsset(frame, ledger, runner, vehicle, true);
                     return;
                 }
                 if (!confirmed->isChecked() || frame->text("value").empty()) {

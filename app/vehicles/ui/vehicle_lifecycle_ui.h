@@ -6,16 +6,21 @@ class QWidget;
 
 namespace app {
 
+class BackgroundRunner;
 class Ledger;
 
 // "Alterar finalidade • mesma ficha": changes a vehicle's purpose on the same
 // record; a change to business use goes through the asset editor. True when
-// a change was stored.
-bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle);
+// a change was stored. The runner stores the business asset.
+bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle,
+                              BackgroundRunner* runner = nullptr);
 
 // Opens the asset editor on the vehicle's asset, or on an asset proposed from
-// the vehicle, and stores it with the vehicle's link. True when it saved.
-bool editVehicleAsset(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, bool changePurpose = false,
-                      bool recordPayment = false);
+// the vehicle, and stores it with the vehicle's link. The books are read and
+// the asset stored on the runner (the UI keeps turning meanwhile); nothing
+// opens while the runner is busy. True when it saved; throws what refused
+// the read.
+bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner, const Vehicle& vehicle,
+                      bool changePurpose = false, bool recordPayment = false);
 
 } // namespace app

@@ -91,6 +91,7 @@ QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
 } // namespace
 
 struct VehiclesPage::Loaded {
+    int generation = 0;
     std::string fingerprint;
     bool changed = false;
     bool failed = false;
@@ -103,8 +104,8 @@ struct VehiclesPage::Pending {
     QFutureWatcher<std::shared_ptr<Loaded>> watcher;
 };
 
-VehiclesPage::VehiclesPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), ledger_(ledger), onChanged_(std::move(onChanged)), year_(core::DateTime::nowLocal().year()),
+VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QWidget* parent)
+    : QWidget(parent), page_(std::move(page)), ledger_(**page_.ledger), onChanged_(std::move(onChanged)), year_(core::DateTime::nowLocal().year()),
       pending_(std::make_unique<Pending>()) {
     setObjectName("vehicles-page");
     auto* outer = new QVBoxLayout(this);
@@ -130,32 +131,43 @@ VehiclesPage::VehiclesPage(Ledger& ledger, std::function<void()> onChanged, QWid
 
 VehiclesPage::~VehiclesPage() { pending_->watcher.waitForFinished(); }
 
+std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const std::optional<std::string>& last) {
+    auto loaded = std::make_shared<Loaded>();
+    try {
+        const RecordSet records = ledger.backupRecords();
+        core::Json map = core::Json::object();
+        for (const auto& [name, text] : records) map[name] = text;
+        loaded->fingerprint = core::wifiFingerprint(core::compactJson(map));
+        if (last == loaded->fingerprint) return loaded;
+        loaded->vehicles = VehicleLedger(ledger).readVehicles();
+        loaded->entries = ledger.readEntries();
+        loaded->book = ledger.readFinance(loaded->entries);
+        loaded->changed = true;
+    } catch (...) {
+        loaded->failed = true;
+    }
+    return loaded;
+}
+
 void VehiclesPage::reload() {
     if (reloading_) return;
     reloading_ = true;
     // Inputs copied in, the result copied out: the worker shares nothing
     // with the page but the ledger, whose calls are safe on any thread.
-    pending_->watcher.setFuture(QtConcurrent::run([&ledger = ledger_, last = fingerprint_] {
-        auto loaded = std::make_shared<Loaded>();
-        try {
-            const RecordSet records = ledger.backupRecords();
-            core::Json map = core::Json::object();
-            for (const auto& [name, text] : records) map[name] = text;
-            loaded->fingerprint = core::wifiFingerprint(core::compactJson(map));
-            if (last == loaded->fingerprint) return loaded;
-            loaded->vehicles = VehicleLedger(ledger).readVehicles();
-            loaded->entries = ledger.readEntries();
-            loaded->book = ledger.readFinance(loaded->entries);
-            loaded->changed = true;
-        } catch (...) {
-            loaded->failed = true;
-        }
+    pending_->watcher.setFuture(QtConcurrent::run([&ledger = ledger_, last = fingerprint_, generation = generation_] {
+        std::shared_ptr<Loaded> loaded = load(ledger, last);
+        loaded->generation = generation;
         return loaded;
     }));
 }
 
 void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
     reloading_ = false;
+    // Read before the page's last action was shown: the next tick catches up.
+    if (loaded->generation != generation_) {
+        emit reloaded();
+        return;
+    }
     if (loaded->failed) {
         loading_ = false;
         error_ = pick("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
@@ -171,6 +183,14 @@ void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
         rebuild();
     }
     emit reloaded();
+}
+
+void VehiclesPage::takeAfterAction(std::shared_ptr<Loaded> loaded) {
+    const bool reloading = reloading_;
+    loaded->generation = ++generation_;
+    take(std::move(loaded));
+    reloading_ = reloading;
+    if (onChanged_) onChanged_();
 }
 
 void VehiclesPage::changed() {
@@ -324,7 +344,7 @@ void VehiclesPage::listView() {
     auto* add = new QPushButton("+ " + pick("Cadastrar veículo", "車両を登録"), this);
     add->setObjectName("vehicles-add");
     connect(add, &QPushButton::clicked, this, [this] {
-        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, std::nullopt);
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, std::nullopt, page_.runner);
         if (!id) return;
         selected_ = id;
         changed();
@@ -431,7 +451,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         undo->setObjectName("vehicle-undo");
         connect(undo, &QPushButton::clicked, this, [this, vehicle] {
             confirmAndRun(pick("Desfazer a última mudança de finalidade?", "直前の用途変更を取り消しますか？"),
-                          [this, vehicle] { VehicleLifecycle(ledger_).undoVehiclePurpose(vehicle); });
+                          [vehicle](Ledger& ledger) { VehicleLifecycle(ledger).undoVehiclePurpose(vehicle); });
         });
         content_->addWidget(wrapRow({undo}, this));
     }
@@ -506,20 +526,20 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         return b;
     };
     std::vector<QPushButton*> actions{button(pick("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
-        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, vehicle);
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, vehicle, page_.runner);
         if (!id) return;
         selected_ = id;
         changed();
     })};
     if (vehicle.purpose != VehiclePurpose::customer) {
         actions.push_back(button(pick("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
-            if (showVehiclePurposeChange(this, ledger_, vehicle)) changed();
+            if (showVehiclePurposeChange(this, ledger_, vehicle, page_.runner)) changed();
         }));
     }
     if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
         actions.push_back(button(pick("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
             try {
-                if (editVehicleAsset(this, ledger_, vehicle)) changed();
+                if (editVehicleAsset(this, ledger_, page_.runner, vehicle)) changed();
             } catch (const std::exception&) {
                 // The books could not be read: the card stays as it was.
             }
@@ -589,14 +609,14 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         remove->setToolTip(t("Excluir"));
         connect(remove, &QToolButton::clicked, this, [this, id = entry->id] {
             confirmAndRun(pick("Excluir operação desta ficha?", "この取引を削除しますか？"),
-                          [this, id] { VehicleLedger(ledger_).deleteVehicleOperation(id); });
+                          [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicleOperation(id); });
         });
         layout->addWidget(remove);
         content_->addWidget(row);
     }
     auto* drop = button(pick("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
         confirmAndRun(pick("Excluir ficha do veículo?", "車両台帳を削除しますか？"),
-                      [this, id] { VehicleLedger(ledger_).deleteVehicle(id); });
+                      [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicle(id); });
     });
     drop->setFlat(true);
     content_->addWidget(wrapRow({drop}, this));
@@ -637,7 +657,9 @@ void VehiclesPage::sheet(const VehicleAccount& account, bool print) {
     }));
 }
 
-void VehiclesPage::confirmAndRun(const QString& question, const std::function<void()>& action) {
+void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Ledger&)> action) {
+    if (!page_.runner || page_.runner->busy()) return;
+    const QPointer<VehiclesPage> self(this);
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
         auto* body = text(pick("A exclusão também será sincronizada. Clientes e fornecedores permanecem cadastrados.",
                                "削除は連携端末にも反映されます。得意先・仕入先の登録は残ります。"),
@@ -650,25 +672,32 @@ void VehiclesPage::confirmAndRun(const QString& question, const std::function<vo
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
         return dialogContent(dialog, question, body, {cancel, confirm});
     });
-    if (!answer.isValid() || !answer.toBool()) return;
-    QPointer<VehiclesPage> alive(this);
-    try {
-        action();
-    } catch (const core::FormatException& e) {
-        if (alive) notice(qs(app::tr(e.message())));
-        return;
-    } catch (const std::exception&) {
-        if (alive) notice(pick("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。"));
-        return;
-    }
-    if (alive) changed();
+    if (!self || !answer.isValid() || !answer.toBool()) return;
+    const std::string failure =
+        pick("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。")
+            .toStdString();
+    page_.runner->run(
+        this,
+        [self, action = std::move(action)](Ledger& ledger) -> std::function<void()> {
+            action(ledger);
+            // The list shown next is read by the same step: busy lasts until it is on the screen.
+            std::shared_ptr<Loaded> loaded = load(ledger, std::nullopt);
+            return [self, loaded] {
+                if (self) self->takeAfterAction(loaded);
+            };
+        },
+        failure,
+        [self, failure](const std::string& message) {
+            if (self) self->notice(message == failure ? qs(failure) : qs(app::tr(message)));
+        },
+        false);
 }
 
 void VehiclesPage::notice(const QString& value) {
     if (!postNotice(this, value)) QMessageBox::information(this, QString(), value);
 }
 
-void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onChanged) {
+void openVehiclesPage(QWidget* parent, PageContext page, std::function<void()> onChanged) {
     showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         // As large as the window allows: the page is a screen of its own.
         if (parent) dialog.resize(parent->window()->size());
@@ -679,7 +708,7 @@ void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onC
         close->setFlat(true);
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
         layout->addWidget(close, 0, Qt::AlignLeft);
-        layout->addWidget(new VehiclesPage(ledger, onChanged, holder), 1);
+        layout->addWidget(new VehiclesPage(page, onChanged, holder), 1);
         return holder;
     });
 }

@@ -10,6 +10,7 @@
 
 #include "app/store/entry.h"
 #include "app/store/finance.h"
+#include "app/store/ui/page_context.h"
 #include "app/store/vehicles.h"
 
 class QTimer;
@@ -25,13 +26,15 @@ class LanguageScope;
 // "Veículos • estoque e fichas": the vehicle records with search and filter,
 // the year-end stock value, and one vehicle card at a time with its figures,
 // purpose changes, attachments and operations. Writes only through the
-// vehicle book's operations and forms; follows changes made elsewhere by a
-// 3-second poll of the records' fingerprint, read off the UI thread.
+// vehicle book's operations and forms; its deletions and asset edits run on
+// the page's runner. Follows changes made elsewhere by a 3-second poll of the
+// records' fingerprint, read off the UI thread.
 class VehiclesPage : public QWidget {
     Q_OBJECT
 
 public:
-    VehiclesPage(Ledger& ledger, std::function<void()> onChanged, QWidget* parent = nullptr);
+    // The page's data must be open.
+    VehiclesPage(PageContext page, std::function<void()> onChanged, QWidget* parent = nullptr);
     ~VehiclesPage() override;
 
     // Reads the records again when they changed; a reload asked for while
@@ -55,16 +58,22 @@ signals:
 
 private:
     struct Loaded;
+    static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last);
     void take(std::shared_ptr<Loaded> loaded);
+    // Shows the records read right after an action of the page.
+    void takeAfterAction(std::shared_ptr<Loaded> loaded);
     void rebuild();
     void listView();
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
     // Builds the vehicle sheet off the UI thread, then prints or saves it.
     void sheet(const VehicleAccount& account, bool print);
-    void confirmAndRun(const QString& question, const std::function<void()>& action);
+    // Asks, then runs the store call on the runner: busy until the records
+    // read again are shown.
+    void confirmAndRun(const QString& question, std::function<void(Ledger&)> action);
     void notice(const QString& text);
 
+    PageContext page_;
     Ledger& ledger_;
     std::function<void()> onChanged_;
     std::vector<Vehicle> vehicles_;
@@ -78,6 +87,8 @@ private:
     int year_ = 0;
     bool loading_ = true;
     bool reloading_ = false;
+    // Counts the actions shown: a poll started before one is stale.
+    int generation_ = 0;
     bool sheetBusy_ = false;
     struct Pending;
     std::unique_ptr<Pending> pending_;
@@ -87,6 +98,6 @@ private:
 };
 
 // Opens the page over the whole window; returns when it closed.
-void openVehiclesPage(QWidget* parent, Ledger& ledger, std::function<void()> onChanged);
+void openVehiclesPage(QWidget* parent, PageContext page, std::function<void()> onChanged);
 
 } // namespace app

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,13 +20,16 @@
 #include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
+#include "app/store/ui/page_context.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
 #include "app/vehicles/ui/vehicles_page.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_lifecycle.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
+#include "support/held_store.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -52,6 +58,9 @@ protected:
     fs::path root_;
     app::Ledger ledger{root_};
     app::VehicleLedger book{ledger};
+    std::optional<app::Ledger> open{ledger};
+    app::BackgroundRunner runner{open, [](std::function<void()> shown) { shown(); }, {}};
+    app::PageContext context() { return {&open, &runner, {}}; }
     std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
     QWidget* window = window_.get();
 
@@ -196,7 +205,7 @@ TEST_F(VehicleScreens, AnEmptyRequiredFieldIsScrolledIntoView) {
 
 TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
     const Vehicle car = stockCar();
-    app::VehiclesPage page(ledger, {});
+    app::VehiclesPage page(context(), {});
     page.waitForReload();
     page.select(car.id);
     EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
@@ -215,7 +224,7 @@ TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
 
 TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     stockCar();
-    app::VehiclesPage page(ledger, [] {});
+    app::VehiclesPage page(context(), [] {});
     page.waitForReload();
     ASSERT_EQ(page.listed().size(), 1u);
     EXPECT_LT(page.minimumSizeHint().width(), 700) << "the page fits the program's fixed-width window";
@@ -244,6 +253,142 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     page.waitForReload();
     EXPECT_EQ(page.findChild<QLabel*>("vehicles-title")->text(), "車両・在庫台帳");
     app::AppLanguage::select("pt");
+}
+
+} // namespace
+
+namespace {
+
+class VehiclePageActions : public VehicleScreens {
+protected:
+    Vehicle emptyCar() {
+        Vehicle car;
+        car.id = "veiculo-" + std::string(32, 'b') + ".json";
+        car.name = "Fit 2015";
+        car.purpose = VehiclePurpose::resale;
+        book.saveVehicle(car);
+        return car;
+    }
+    // Confirms the question the button asks and waits for the runner.
+    void confirm(app::VehiclesPage& page, const char* button) {
+        onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+        page.findChild<QAbstractButton*>(button)->click();
+        EXPECT_TRUE(runner.busy()) << button;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !runner.busy(); }, 5000)) << button;
+    }
+};
+
+TEST_F(VehiclePageActions, ConfirmedActionsStoreOnTheRunnerAndShowTheListReadAgain) {
+    const Vehicle car = stockCar();
+    app::VehicleLifecycle(ledger).changeVehiclePurpose(car, VehiclePurpose::personal, core::DateTime::nowLocal(),
+                                                       700'000, "uso");
+    const Vehicle fit = emptyCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    // A refusal of the store shows its text, and nothing changes.
+    QString refusal;
+    onNextDialog([&](QDialog& dialog) {
+        onNextDialog([&](QDialog& box) {
+            refusal = static_cast<QMessageBox&>(box).text();
+            box.accept();
+        }, &dialog);
+        dialog.findChild<QPushButton*>("vehicles-confirm")->click();
+    });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy() && !refusal.isEmpty(); }, 5000));
+    EXPECT_EQ(refusal, "A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.");
+    EXPECT_EQ(book.readVehicles().size(), 2u);
+
+    confirm(page, "vehicle-undo");
+    EXPECT_EQ(book.readVehicles().front().purpose, VehiclePurpose::resale);
+    EXPECT_EQ(page.findChild<QPushButton*>("vehicle-undo"), nullptr) << "the card shows the record as stored";
+
+    const auto operations = page.findChildren<QWidget*>("vehicle-operation").size();
+    confirm(page, "vehicle-operation-delete");
+    EXPECT_EQ(page.findChildren<QWidget*>("vehicle-operation").size(), operations - 1);
+
+    page.select(fit.id);
+    confirm(page, "vehicle-delete");
+    ASSERT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(page.vehicles().front().id, car.id);
+    EXPECT_EQ(book.readVehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, WithTheStoreHeldThePageTurnsAndASecondClickDoesNothing) {
+    stockCar();
+    const Vehicle fit = emptyCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(fit.id);
+    auto held = std::make_unique<HeldStore>(root_);
+    onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    bool turned = false;
+    QTimer::singleShot(0, &page, [&turned] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+    EXPECT_TRUE(runner.busy());
+    int asked = 0;
+    QTimer::singleShot(200, &page, [&asked] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++asked;
+            dialog->reject();
+        }
+    });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    QTest::qWait(300);
+    EXPECT_EQ(asked, 0) << "a click while busy asks nothing";
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+    EXPECT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(book.readVehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, TheAssetEditorReadsAndStoresOnTheRunner) {
+    const Vehicle car = stockCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    // Business use goes through the asset editor, which stores on the runner.
+    bool edited = false;
+    onNextDialog([&](QDialog& purpose) {
+        auto* choice = purpose.findChild<QComboBox*>("vehicle-purpose-choice");
+        choice->setCurrentIndex(choice->findData("business"));
+        onNextDialog([&](QDialog& editor) {
+            edited = true;
+            editor.findChild<QPushButton*>("asset-save")->click();
+        }, &purpose);
+        save(purpose);
+    });
+    page.findChild<QPushButton*>("vehicle-purpose")->click();
+    ASSERT_TRUE(edited);
+    QCoreApplication::processEvents();
+    page.waitForReload();
+    ASSERT_EQ(book.readVehicles().front().purpose, VehiclePurpose::business);
+    EXPECT_EQ(ledger.readAssets().size(), 1u);
+    ASSERT_NE(page.findChild<QPushButton*>("vehicle-asset"), nullptr);
+
+    // The editor opens once the books are read on the worker; meanwhile the
+    // page turns and a second click opens nothing.
+    auto held = std::make_unique<HeldStore>(root_);
+    bool turned = false;
+    int editors = 0;
+    QTimer::singleShot(0, &page, [&] { page.findChild<QPushButton*>("vehicle-asset")->click(); });
+    QTimer::singleShot(100, &page, [&] {
+        turned = runner.busy() && QApplication::activeModalWidget() == nullptr;
+        onNextDialog([&](QDialog& editor) {
+            ++editors;
+            editor.reject();
+        });
+        page.findChild<QPushButton*>("vehicle-asset")->click();
+        held.reset();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 1 && !runner.busy(); }, 5000));
+    EXPECT_TRUE(turned);
+    QTest::qWait(50);
+    EXPECT_EQ(editors, 1);
 }
 
 } // namespace
