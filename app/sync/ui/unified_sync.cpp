@@ -1075,8 +1075,10 @@ void RazEvudo::findPairing(const std::string& pin) {
                 business = outcome.get();
             } catch (const std::exception& failure) {
                 event("Pairing business read failure: " + typeName(failure));
-                pairingMessage_ = app::tr("Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e "
-                                          "vínculos foram mantidos.");
+                // The pairing screen's own text for a pairing that could not start.
+                pairingMessage_ = AppLanguage::pick(
+                    "Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e vínculos foram mantidos.",
+                    "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。");
                 notify();
                 return;
             }
