@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -206,7 +207,11 @@ void AccountingHome::startSync() {
     const QString endpoint = configured.isEmpty() ? QStringLiteral("http://127.0.0.1:8787") : QString::fromUtf8(configured);
     sync_ = std::make_unique<sync::RazEvudo>(*ledger_, true, endpoint);
     sync_->onChanged = [this] { refreshAccounting(); };
-    connect(sync_.get(), &sync::RazEvudo::changed, this, [this] { rebuildMenu(); });
+    connect(sync_.get(), &sync::RazEvudo::changed, this, [this] {
+        rebuildMenu();
+        readKeptVersions();
+    });
+    readKeptVersions();
     try {
         sync_->enableAutomaticSync();
     } catch (const std::exception&) {
@@ -223,29 +228,50 @@ void AccountingHome::addSyncMenu(const std::function<QAction*(const std::string&
     });
     const bool linked = !sync_->linkedDevices().empty();
     item(linked ? app::tr("Ver ou acrescentar aparelhos") : app::tr("Vincular aparelhos"), [this] {
-        const std::optional<Business> business = ledger_->readBusiness();
+        const std::optional<Business>& business = books_.business;
         sync::WifiPairingPage page(*sync_, business ? business->name : "Tolvek", "commercial", this);
         if (page.exec() == QDialog::Accepted) notice(qs(app::tr("Aparelho vinculado.")));
     });
-    std::size_t kept = 0;
-    try {
-        kept = ledger_->sync().readSyncConflicts().size();
-    } catch (const std::exception&) {
-    }
-    if (kept > 0) {
+    if (keptVersions_ > 0) {
         item(app::tr("Versões preservadas durante a sincronização"), [this] {
-            sync::SyncHistoryPage page(*ledger_, this);
+            const QPointer<AccountingHome> self(this);
+            sync::SyncHistoryPage page(pageContext(), this);
             page.exec();
+            if (!self) return;
             refreshAccounting();
+            readKeptVersions();
             sync_->syncNow();
         })->setToolTip(qs(app::tr("{0} versões guardadas. Você pode consultar e recuperar uma alteração.",
-                                  {std::to_string(kept)})));
+                                  {std::to_string(keptVersions_)})));
     }
     item(app::tr("Salvar diagnóstico (.log)"), [this] {
         const std::string log = sync_->diagnosticLog();
         saveDocument(std::string("Tolvek-WiFi-") + (sync_->legacySideA() ? "Windows" : "Android") + ".log",
                      QByteArray::fromStdString(log));
     });
+}
+
+// The engine writes the kept versions, so its worker reads their count after
+// its own writes; the menu shows it once known.
+void AccountingHome::readKeptVersions() {
+    if (!sync_) return;
+    if (keptReading_) {
+        keptReadAgain_ = true;
+        return;
+    }
+    keptReading_ = true;
+    sync_->store().run<std::size_t>(
+        this, [](Ledger& ledger) { return ledger.sync().readSyncConflicts().size(); },
+        [this](sync::StoreOutcome<std::size_t> outcome) {
+            keptReading_ = false;
+            // An unreadable list offers no menu entry.
+            const std::size_t kept = outcome.failure ? 0 : *outcome.value;
+            if (kept != keptVersions_) {
+                keptVersions_ = kept;
+                rebuildMenu();
+            }
+            if (std::exchange(keptReadAgain_, false)) readKeptVersions();
+        });
 }
 
 void AccountingHome::load(std::function<void()> opened) {

@@ -172,12 +172,16 @@ private:
     void openInfoWidget();
     void startSync();
     void addSyncMenu(const std::function<QAction*(const std::string&, std::function<void()>)>& item);
+    void readKeptVersions();
     void closeCatalog();
     void closeInfoWidget();
 
     std::optional<Ledger> ledger_;
     // Declared after the ledger it works on, so it ends first.
     std::unique_ptr<sync::RazEvudo> sync_;
+    std::size_t keptVersions_ = 0; // versions kept by the sync, for its menu
+    bool keptReading_ = false;
+    bool keptReadAgain_ = false;
     HomeBooks books_;
     std::vector<Activity> activities_;
     HomeSelection selection_;

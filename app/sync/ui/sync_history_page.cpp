@@ -1,8 +1,11 @@
 #include "app/sync/ui/sync_history_page.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,7 +33,8 @@ QLabel* textLabel(const std::string& text, QWidget* parent, bool bold = false) {
 
 } // namespace
 
-SyncHistoryPage::SyncHistoryPage(Ledger& ledger, QWidget* parent) : QDialog(parent), ledger_(ledger) {
+SyncHistoryPage::SyncHistoryPage(PageContext context, QWidget* parent)
+    : QDialog(parent), context_(std::move(context)) {
     setWindowTitle(qs(app::tr("Versões preservadas")));
     resize(560, 640);
     auto* outer = new QVBoxLayout(this);
@@ -40,26 +44,53 @@ SyncHistoryPage::SyncHistoryPage(Ledger& ledger, QWidget* parent) : QDialog(pare
     list_ = new QVBoxLayout(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    showVersions(std::nullopt);
+    if (context_.runner) {
+        busy_ = context_.runner->busy();
+        connect(context_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
+            busy_ = busy;
+            showBusy();
+        });
+    }
     reload();
 }
 
 void SyncHistoryPage::reload() {
+    if (context_.runner) context_.runner->whenFree(this, [this] { readList(); });
+}
+
+void SyncHistoryPage::readList() {
+    const QPointer<SyncHistoryPage> self(this);
+    context_.runner->run(
+        this,
+        [self](Ledger& ledger) -> std::function<void()> {
+            std::vector<SyncConflict> items = ledger.sync().readSyncConflicts();
+            return [self, items = std::move(items)]() mutable {
+                if (self) self->showVersions(std::move(items));
+            };
+        },
+        {},
+        // An unreadable list leaves the explanation alone, as before any read.
+        [](const std::string&) {}, false);
+}
+
+void SyncHistoryPage::showBusy() {
+    for (QPushButton* button : findChildren<QPushButton*>("sync-recover")) button->setEnabled(!busy_);
+}
+
+void SyncHistoryPage::showVersions(std::optional<std::vector<SyncConflict>> read) {
     while (QLayoutItem* item = list_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    items_ = read ? std::move(*read) : std::vector<SyncConflict>{};
     QWidget* content = list_->parentWidget();
     list_->addWidget(textLabel(app::tr("Quando o mesmo registro é alterado separadamente, as versões são guardadas neste "
                                   "aparelho. Recuperar uma versão substitui o registro correspondente e comunica a "
                                   "alteração aos aparelhos vinculados."),
                                content));
-    std::vector<SyncConflict> items;
-    try {
-        items = ledger_.sync().readSyncConflicts();
-    } catch (const std::exception&) {
-        return;
-    }
-    for (const SyncConflict& item : items) {
+    if (!read) return;
+    for (const SyncConflict& item : items_) {
         auto* card = new QFrame(content);
         card->setObjectName("sync-version");
         card->setFrameShape(QFrame::StyledPanel);
@@ -86,36 +117,45 @@ void SyncHistoryPage::reload() {
         column->addLayout(row);
         list_->addWidget(card);
     }
-    if (items.empty()) list_->addWidget(textLabel(app::tr("Nenhuma versão pendente neste aparelho."), content));
+    if (items_.empty()) list_->addWidget(textLabel(app::tr("Nenhuma versão pendente neste aparelho."), content));
     list_->addStretch();
 }
 
 bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
-    if (busy_) return false;
-    std::optional<SyncConflict> chosen;
-    for (const SyncConflict& item : ledger_.sync().readSyncConflicts()) {
-        if (item.key == key) chosen = item;
-    }
-    if (!chosen) return false;
+    if (busy_ || !context_.runner) return false;
+    const auto chosen =
+        std::find_if(items_.begin(), items_.end(), [&key](const SyncConflict& item) { return item.key == key; });
+    if (chosen == items_.end()) return false;
+    const QPointer<SyncHistoryPage> self(this);
     if (confirm) {
         QMessageBox box(QMessageBox::Question, qs(app::tr("Recuperar esta versão?")), qs(recoverQuestion(*chosen)),
                         QMessageBox::NoButton, this);
         QPushButton* yes = box.addButton(qs(app::tr("Recuperar")), QMessageBox::AcceptRole);
         box.addButton(qs(app::tr("Cancelar")), QMessageBox::RejectRole);
         box.exec();
-        if (box.clickedButton() != yes) return false;
+        if (!self || box.clickedButton() != yes) return false;
     }
-    busy_ = true;
-    bool done = false;
-    try {
-        ledger_.sync().recoverSyncVersion(key);
-        done = true;
-    } catch (const std::exception&) {
-        QMessageBox::warning(this, windowTitle(), qs(app::tr("Não foi possível recuperar agora. A cópia continua guardada.")));
-    }
-    busy_ = false;
-    reload();
-    return done;
+    const std::string failure = app::tr("Não foi possível recuperar agora. A cópia continua guardada.");
+    return context_.runner->run(
+        this,
+        [self, key](Ledger& ledger) -> std::function<void()> {
+            ledger.sync().recoverSyncVersion(key);
+            // The version is back even when the list cannot be read again.
+            std::optional<std::vector<SyncConflict>> items;
+            try {
+                items = ledger.sync().readSyncConflicts();
+            } catch (const std::exception&) {
+            }
+            return [self, items = std::move(items)]() mutable {
+                if (self) self->showVersions(std::move(items));
+            };
+        },
+        failure,
+        [self, failure](const std::string&) {
+            if (!self) return;
+            QMessageBox::warning(self, self->windowTitle(), qs(failure));
+            if (self) self->reload();
+        });
 }
 
 } // namespace app::sync

@@ -1,28 +1,44 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QDialog>
 
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 
 class QVBoxLayout;
 
 namespace app::sync {
 
 // "Versões preservadas": the versions kept when one record was changed
-// separately on two devices, each with a way to put it back.
+// separately on two devices, each with a way to put it back. The list is
+// read and the recovery written on the runner.
 class SyncHistoryPage : public QDialog {
     Q_OBJECT
 public:
-    explicit SyncHistoryPage(Ledger& ledger, QWidget* parent = nullptr);
+    explicit SyncHistoryPage(PageContext context, QWidget* parent = nullptr);
 
+    // Reads the list again as soon as the runner is free.
     void reload();
     // Puts the version back after the user's confirmation (confirm = false
-    // skips the question, for callers that asked already).
+    // skips the question, for callers that asked already). Answers whether
+    // the recovery started; the page stays busy until the list read again
+    // is shown.
     bool recover(const std::string& key, bool confirm = true);
+    bool busy() const { return busy_; }
 
 private:
-    Ledger& ledger_;
+    void readList();
+    // Empty when the list could not be read: only the explanation shows.
+    void showVersions(std::optional<std::vector<SyncConflict>> items);
+    void showBusy();
+
+    PageContext context_;
     QVBoxLayout* list_ = nullptr;
+    std::vector<SyncConflict> items_;
     bool busy_ = false;
 };
 

@@ -1047,6 +1047,7 @@ void RazEvudo::invitePhone(const std::string& profile, const std::string& usage)
     pendingProduct_.reset();
     comparisonCode_.reset();
     approving_ = false;
+    ++pairingAttempt_;
     pairingMessage_ = app::tr("Preparando QR e PIN…");
     pairingSession_ = std::make_unique<PeerSession>(*this, "pair", newPin(), "a", usage, profile);
     notify();
@@ -1056,17 +1057,36 @@ void RazEvudo::invitePhone(const std::string& profile, const std::string& usage)
 void RazEvudo::findPairing(const std::string& pin) {
     if (!isPin(pin)) throw Refusal("Digite os seis números do PIN.");
     if (pairingSession_) closeLater(std::move(pairingSession_));
-    const std::optional<Business> business = ledger_.readBusiness();
     if (disposed_) return;
     pendingProduct_.reset();
     comparisonCode_.reset();
     approving_ = false;
     pairingCode_.reset();
     pairingMessage_ = app::tr("Procurando o aparelho…");
-    pairingSession_ = std::make_unique<PeerSession>(*this, "pair", pin, "b", "commercial",
-                                                    business ? business->name : "Tolvek");
+    const std::uint64_t attempt = ++pairingAttempt_;
     notify();
-    pairingSession_->connectPeer();
+    // The name offered to the other device, read after the writes queued before.
+    store_.run<std::optional<Business>>(
+        this, [](Ledger& ledger) { return ledger.readBusiness(); },
+        [this, pin, attempt](StoreOutcome<std::optional<Business>> outcome) {
+            if (disposed_ || attempt != pairingAttempt_ || pairingSession_) return;
+            std::optional<Business> business;
+            try {
+                business = outcome.get();
+            } catch (const std::exception& failure) {
+                event("Pairing business read failure: " + typeName(failure));
+                // The pairing screen's own text for a pairing that could not start.
+                pairingMessage_ = AppLanguage::pick(
+                    "Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e vínculos foram mantidos.",
+                    "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。");
+                notify();
+                return;
+            }
+            pairingSession_ = std::make_unique<PeerSession>(*this, "pair", pin, "b", "commercial",
+                                                            business ? business->name : "Tolvek");
+            notify();
+            pairingSession_->connectPeer();
+        });
 }
 
 void RazEvudo::approvePairing() {

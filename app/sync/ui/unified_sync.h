@@ -247,6 +247,9 @@ private:
     bool automaticSync_ = false;
     int pairingRevision_ = 0;
     bool approving_ = false;
+    // Counts the pairings started: a search whose store read answers after a
+    // newer pairing began starts nothing.
+    std::uint64_t pairingAttempt_ = 0;
     std::optional<std::string> pairingCode_;
     std::optional<std::string> pendingProduct_;
     std::optional<std::string> pendingProfile_;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include "app/home/ui/home_frame.h"
 #include "app/shell/ui/program_icons.h"
 #include "core/crypto.h"
+#include "core/json.h"
 #include "platform/engine/messenger.h"
 #include "support/data_root.h"
 #include "support/qt_app.h"
@@ -67,6 +69,25 @@ QAction* menuAction(app::AccountingHome& home, const QString& text) {
 }
 
 } // namespace
+
+TEST(HomeFrame, MenuOffersTheKeptSyncVersionsOnceTheirCountIsRead) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const std::string kept = R"({"description":"Versão antiga","amount":10,"isIncome":false,"date":"2026-01-01T00:00:00.000Z"})";
+    std::ofstream(root.folder() / ".sync-conflicts.json")
+        << core::compactJson(core::Json{{"k1", {{"id", "lancamento-" + std::string(32, 'a') + ".json"},
+                                                {"contents", kept},
+                                                {"date", "2026-01-01T00:00:00.000Z"},
+                                                {"origin", "remote"},
+                                                {"platform", "android"}}}});
+    app::AccountingHome home;
+    ASSERT_NO_FATAL_FAILURE(open(home, false));
+    const QString entry = QString::fromUtf8("Versões preservadas durante a sincronização");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuTexts(home).contains(entry); }, 10000));
+    EXPECT_EQ(menuAction(home, entry)->toolTip(),
+              QString::fromUtf8("1 versões guardadas. Você pode consultar e recuperar uma alteração."));
+}
 
 TEST(HomeFrame, LayoutFollowsTheWidthOnlyWithABusiness) {
     qtApp();

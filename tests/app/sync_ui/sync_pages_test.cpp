@@ -1,19 +1,28 @@
 // The sync screens: the pairing QR code reads back as its text, a bad PIN
-// starts nothing, and a kept version can be put back from its screen.
+// starts nothing, and a kept version can be put back from its screen, off
+// the UI thread.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <zbar.h>
 
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "app/sync/ui/sync_history_page.h"
 #include "app/sync/ui/unified_sync.h"
 #include "app/sync/ui/wifi_pairing_page.h"
 #include "core/crypto.h"
+#include "support/data_root.h"
+#include "support/held_store.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -59,21 +68,55 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     ASSERT_NE(count, nullptr);
 }
 
-TEST(SyncPages, AKeptVersionIsPutBackFromItsScreen) {
+// The runner of the open data; its re-read of the books only counts.
+struct Runner {
+    std::optional<app::Ledger> ledger = app::Ledger::open();
+    int refreshes = 0;
+    app::BackgroundRunner runner{ledger,
+                                 [this](std::function<void()> shown) {
+                                     ++refreshes;
+                                     shown();
+                                 },
+                                 {}};
+    app::PageContext context() { return {&ledger, &runner, {}}; }
+};
+
+TEST(SyncPages, AKeptVersionIsPutBackFromItsScreenWhileTheWindowKeepsTurning) {
     qtApp();
-    Folder folder;
-    app::Ledger ledger(folder.root);
+    TempDataRoot root("sync-page");
+    const fs::path folder = root.folder();
     const std::string name = "lancamento-" + std::string(32, 'a') + ".json";
     const std::string kept = R"({"description":"Versão antiga","amount":10,"isIncome":false,"date":"2026-01-01T00:00:00.000Z","wifiRevision":3})";
-    std::ofstream(folder.root / ".sync-conflicts.json")
+    std::ofstream(folder / ".sync-conflicts.json")
         << core::compactJson(core::Json{{"k1", {{"id", name}, {"contents", kept}, {"date", "2026-01-01T00:00:00.000Z"},
                                                 {"origin", "remote"}, {"platform", "android"}}}});
-    app::sync::SyncHistoryPage page(ledger);
-    EXPECT_EQ(page.findChildren<QPushButton*>("sync-recover").size(), 1);
+    Runner home;
+    app::sync::SyncHistoryPage page(home.context());
+    const auto recoverButtons = [&page] { return page.findChildren<QPushButton*>("sync-recover"); };
+    const auto idle = [&page] { return QTest::qWaitFor([&page] { return !page.busy(); }, 10000); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recoverButtons().size() == 1; }, 10000)) << "the list is read on the runner";
+    ASSERT_TRUE(idle());
+
+    // Another program holds the data folder: the recovery waits on the
+    // worker while the window keeps turning, and a second click does nothing.
+    auto other = std::make_unique<HeldStore>(folder);
     ASSERT_TRUE(page.recover("k1", false));
-    EXPECT_TRUE(ledger.sync().readSyncConflicts().empty());
-    EXPECT_TRUE(fs::exists(folder.root / name));
-    EXPECT_TRUE(page.findChildren<QPushButton*>("sync-recover").isEmpty());
+    bool turned = false;
+    QTimer::singleShot(0, &page, [&turned] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+    EXPECT_TRUE(page.busy());
+    ASSERT_EQ(recoverButtons().size(), 1);
+    EXPECT_FALSE(recoverButtons().front()->isEnabled());
+    EXPECT_FALSE(page.recover("k1", false));
+    EXPECT_FALSE(fs::exists(folder / name));
+    other.reset();
+
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fs::exists(folder / name));
+    EXPECT_TRUE(app::Ledger(folder).sync().readSyncConflicts().empty());
+    EXPECT_TRUE(recoverButtons().isEmpty()) << "the list is read again";
+    EXPECT_EQ(home.refreshes, 1);
+    EXPECT_FALSE(page.recover("k1", false)) << "nothing left to put back";
 }
 
 } // namespace
