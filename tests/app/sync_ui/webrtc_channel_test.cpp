@@ -13,20 +13,13 @@
 
 #include "app/sync/ui/webrtc_channel.h"
 #include "support/qt_app.h"
+#include "sync_test_support.h"
 
 namespace {
 
 using app::sync::WebRtcChannel;
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        qtApp().processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using sync_test::waitFor;
 
 // One end with what it received and saw.
 struct End {

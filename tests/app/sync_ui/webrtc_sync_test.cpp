@@ -22,6 +22,7 @@
 #include "core/crypto.h"
 #include "core/json.h"
 #include "support/qt_app.h"
+#include "sync_test_support.h"
 
 namespace {
 
@@ -29,20 +30,9 @@ namespace fs = std::filesystem;
 using app::sync::DirectTransport;
 using app::sync::RazEvudo;
 
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        qtApp().processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using sync_test::waitFor;
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using sync_test::writeText;
 
 // The relay program on a free port of 127.0.0.1.
 class RelayProgram {
