@@ -25,6 +25,7 @@
 #include "core/crypto.h"
 #include "support/data_root.h"
 #include "support/held_store.h"
+#include "support/counting_runner.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -65,18 +66,7 @@ bool waitIdle(app::BackupPage& page) {
     return QTest::qWaitFor([&] { return !page.busy(); }, 60000);
 }
 
-// The home's runner over the open data; its re-read of the books only counts.
-struct Runner {
-    std::optional<app::Ledger> ledger = app::Ledger::open();
-    int refreshes = 0;
-    app::BackgroundRunner runner{ledger,
-                                 [this](std::function<void()> shown) {
-                                     ++refreshes;
-                                     shown();
-                                 },
-                                 {}};
-    app::PageContext context() { return {&ledger, &runner, {}}; }
-};
+using Runner = CountingRunner;
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "core/crypto.h"
 #include "support/data_root.h"
 #include "support/held_store.h"
+#include "support/counting_runner.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -68,18 +69,7 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     ASSERT_NE(count, nullptr);
 }
 
-// The runner of the open data; its re-read of the books only counts.
-struct Runner {
-    std::optional<app::Ledger> ledger = app::Ledger::open();
-    int refreshes = 0;
-    app::BackgroundRunner runner{ledger,
-                                 [this](std::function<void()> shown) {
-                                     ++refreshes;
-                                     shown();
-                                 },
-                                 {}};
-    app::PageContext context() { return {&ledger, &runner, {}}; }
-};
+using Runner = CountingRunner;
 
 TEST(SyncPages, AKeptVersionIsPutBackFromItsScreenWhileTheWindowKeepsTurning) {
     qtApp();
