@@ -132,9 +132,16 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
     QElapsedTimer clock;
     clock.start();
     b.engine.dispose();
-    ASSERT_TRUE(waitFor([&] { return a.engine.authenticatedCount() == 0; }, 15000)) << a.engine.diagnosticLog();
+    // The engine goes on to wait for its devices soon after, so every status
+    // shown meanwhile is kept.
+    std::set<std::string> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown.insert(a.engine.status());
+        return a.engine.authenticatedCount() == 0;
+    }, 15000)) << a.engine.diagnosticLog();
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(a.engine.status(), "Canal direto encerrado. Aguardando reconexão.");
+    shown.insert(a.engine.status());
+    EXPECT_TRUE(shown.count("Canal direto encerrado. Aguardando reconexão.")) << testing::PrintToString(shown);
 }
 
 TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
