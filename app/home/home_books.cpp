@@ -154,6 +154,7 @@ void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entri
 
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {
     std::vector<Entry> cash;
+    cash.reserve(finance.entries().size() + finance.movements().size());
     finance.forEachCashEntry([&cash](const Entry& entry) {
         if (entry.usage == Usage::commercial) cash.push_back(entry);
     });
