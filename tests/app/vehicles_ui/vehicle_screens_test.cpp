@@ -107,7 +107,7 @@ TEST_F(VehicleScreens, SaleWithATradeInThroughTheForm) {
         type(dialog, "contact", "Tanaka");
         save(dialog);
     });
-    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "sale", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "sale", ledger.readFinance(), ledger.readEntries()));
     EXPECT_EQ(refusal, "Confira valor, troca, entrada e vencimentos.");
     const std::vector<Vehicle> vehicles = book.readVehicles();
     ASSERT_EQ(vehicles.size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(VehicleScreens, ALongVehicleNameLeavesRoomInTheDescription) {
         save(dialog);
         EXPECT_EQ(errorOf(dialog), QString());
     });
-    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "cost", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "cost", ledger.readFinance(), ledger.readEntries()));
     const app::VehicleAccount account(car, ledger.readEntries());
     ASSERT_EQ(account.entries().size(), 2u);
     EXPECT_EQ(account.costs(), 5000);
@@ -155,7 +155,7 @@ TEST_F(VehicleScreens, PurposeChangeNeedsTheConfirmedValue) {
         dialog.findChild<QCheckBox*>("vehicle-purpose-confirmed")->setChecked(true);
         save(dialog);
     });
-    EXPECT_TRUE(app::showVehiclePurposeChange(window, ledger, car));
+    EXPECT_TRUE(app::showVehiclePurposeChange(window, ledger, runner, car));
     EXPECT_EQ(first, "Informe e confirme o valor fiscal.");
     EXPECT_EQ(book.readVehicles().front().purpose, VehiclePurpose::personal);
 }
@@ -171,7 +171,7 @@ TEST_F(VehicleScreens, NewVehicleWithItsPurchase) {
         type(dialog, "mileage", "123456");
         save(dialog);
     });
-    saved = app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    saved = app::showVehicleForm(window, ledger, runner, ledger.readFinance(), std::nullopt);
     ASSERT_TRUE(saved.has_value());
     const std::vector<Vehicle> vehicles = book.readVehicles();
     ASSERT_EQ(vehicles.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(VehicleScreens, AnEmptyRequiredFieldIsScrolledIntoView) {
         shown = QTest::qWaitFor(inView) && name->hasFocus();
         dialog.reject();
     });
-    app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    app::showVehicleForm(window, ledger, runner, ledger.readFinance(), std::nullopt);
     EXPECT_TRUE(scrollable) << "the form must be taller than its view for this test";
     EXPECT_TRUE(shown);
 }
