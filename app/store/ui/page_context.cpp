@@ -1,11 +1,11 @@
 #include "app/store/ui/page_context.h"
 
+#include <utility>
+
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent>
-
-#include <utility>
 
 #include "app/i18n/app_language.h"
 #include "app/store/ledger.h"

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QEventLoop>
 
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
@@ -166,12 +166,12 @@ void VehiclesPage::reload() {
 void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
     reloading_ = false;
     // Read before the page's last action was shown: dropped.
-    if (loaded->generation == generation_) show(*loaded);
+    if (loaded->generation == generation_) showLoaded(*loaded);
     if (std::exchange(reloadAgain_, false)) reload();
     emit reloaded();
 }
 
-void VehiclesPage::show(Loaded& loaded) {
+void VehiclesPage::showLoaded(Loaded& loaded) {
     if (loaded.failed) {
         loading_ = false;
         error_ = pick("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
@@ -191,7 +191,7 @@ void VehiclesPage::show(Loaded& loaded) {
 void VehiclesPage::takeAfterAction(std::shared_ptr<Loaded> loaded) {
     // A poll on its way read before the action.
     ++generation_;
-    show(*loaded);
+    showLoaded(*loaded);
     emit reloaded();
     if (onChanged_) onChanged_();
 }

@@ -63,7 +63,7 @@ private:
     static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last);
     // A poll's result: shown unless an action was shown since it started.
     void take(std::shared_ptr<Loaded> loaded);
-    void show(Loaded& loaded);
+    void showLoaded(Loaded& loaded);
     // Shows the records read right after an action of the page.
     void takeAfterAction(std::shared_ptr<Loaded> loaded);
     void rebuild();
