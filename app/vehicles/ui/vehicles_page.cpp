@@ -28,6 +28,7 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/link_text_view.h"
+#include "app/shell/ui/log_categories.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
@@ -139,6 +140,7 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
         loaded->entries = EntryList(loaded->book.sharedEntries());
         loaded->changed = true;
     } catch (...) {
+        logCaught(logStore(), "reading the vehicle records");
         loaded->failed = true;
     }
     return loaded;

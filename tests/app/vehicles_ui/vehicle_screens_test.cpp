@@ -154,6 +154,24 @@ TEST_F(VehicleScreens, ALongVehicleNameLeavesRoomInTheDescription) {
     EXPECT_TRUE(account.entries().back().vehicleStockCost) << "a cost of a vehicle in stock starts capitalised";
 }
 
+TEST_F(VehicleScreens, ASaveWhileAnotherActionHoldsTheRunnerFollowsIt) {
+    const Vehicle car = stockCar();
+    std::shared_ptr<app::RunnerTask> other = runner.start(nullptr, "x");
+    ASSERT_TRUE(other);
+    bool waited = false;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "5000");
+        save(dialog);
+        QTest::qWait(30);
+        waited = dialog.isVisible() && errorOf(dialog).isEmpty() &&
+                 app::VehicleAccount(car, ledger.readEntries()).entries().size() == 1;
+        other->end();
+    });
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "cost", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(waited) << "the save waits, nothing is lost";
+    EXPECT_EQ(app::VehicleAccount(car, ledger.readEntries()).entries().size(), 2u);
+}
+
 TEST_F(VehicleScreens, PurposeChangeNeedsTheConfirmedValue) {
     const Vehicle car = stockCar();
     QString first;
