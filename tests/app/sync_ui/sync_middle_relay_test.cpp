@@ -8,7 +8,6 @@
 // nothing is saved.
 #include <cctype>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
