@@ -84,6 +84,8 @@ void removeVehicleGeneration(const fs::path& root, const std::string& name) {
         if (!isPlainFile(entry)) return;
         files.push_back(entry.path());
     }
+    // Its mark goes last: a removal cut short still shows whose folder it is.
+    std::stable_partition(files.begin(), files.end(), [](const fs::path& file) { return file.filename() != kVehicleOperation; });
     for (const auto& file : files) fs::remove(file);
     fs::remove(realFolder);
 }
@@ -100,14 +102,16 @@ std::string folderName(const fs::path& folder) {
 
 // After a vehicle operation switched from `replaced` to `generation`: the
 // generation that the replaced one followed is no longer needed.
+std::optional<std::string> generationToPrune(const std::string& previous, const std::string& generation,
+                                             const std::string& replaced) {
+    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return std::nullopt;
+    return previous;
+}
+
 void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
                              const std::string& replaced) noexcept {
-    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return;
-    try {
-        removeVehicleGeneration(root, previous);
-    } catch (...) {
-        // An old generation that cannot be pruned now is harmless.
-        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
+    if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
+        pruneVehicleGeneration(root, *older);
     }
 }
 
@@ -353,8 +357,17 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
     });
 }
 
-void BackupRepository::installPreparedGeneration(const fs::path& prepared) const {
-    fileWork([&] {
+void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexcept {
+    try {
+        removeVehicleGeneration(root, name);
+    } catch (...) {
+        // An old generation that cannot be pruned now is harmless.
+        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
+    }
+}
+
+std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared) const {
+    return fileWork([&]() -> std::optional<std::string> {
         const fs::path active = folder_.directory();
         clearUnfinishedStamp(active);
         std::optional<std::string> previousGeneration;
@@ -383,7 +396,8 @@ void BackupRepository::installPreparedGeneration(const fs::path& prepared) const
             throw;
         }
         clearUnfinishedStamp(folder);
-        if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, folderName(active));
+        if (!previousGeneration) return std::nullopt;
+        return generationToPrune(*previousGeneration, generation, folderName(active));
     });
 }
 
