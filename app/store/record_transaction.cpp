@@ -238,6 +238,10 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
             }
         }
         for (const fs::path& folder : leftovers) {
+            // Its transaction still runs (or the folder is kept for the
+            // next one): a look at the lock alone, not at every record.
+            const fs::path lock = folder / kRunningLock;
+            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue;
             // Only plain files of its own: anything else is not provably ours.
             std::vector<fs::path> files;
             bool plain = true;
@@ -246,8 +250,6 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
                 files.push_back(entry.path());
             }
             if (!plain) continue;
-            const fs::path lock = folder / kRunningLock;
-            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue; // its transaction still runs
             for (const fs::path& file : files) fs::remove(file);
             fs::remove(folder);
         }
