@@ -366,7 +366,8 @@ void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexc
     }
 }
 
-std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared) const {
+std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared,
+                                                                        std::vector<std::string> written) const {
     return fileWork([&]() -> std::optional<std::string> {
         const fs::path active = folder_.directory();
         clearUnfinishedStamp(active);
@@ -378,14 +379,21 @@ std::optional<std::string> BackupRepository::installPreparedGeneration(const fs:
         // Stamped before it takes a generation's name, so that a crash
         // before the switch leaves a folder that the next opening removes.
         writeFileUnsynced(prepared / kUnfinishedGenerationStamp, "");
+        written.emplace_back(kUnfinishedGenerationStamp);
         for (const auto& entry : fs::directory_iterator(active)) {
             // By name first: a look at the file itself for each of thousands of records costs.
-            if (isSyncStateName(entry.path().filename().string()) && isPlainFile(entry)) {
-                fs::copy_file(entry.path(), prepared / entry.path().filename(), fs::copy_options::overwrite_existing);
+            std::string name = entry.path().filename().string();
+            if (isSyncStateName(name) && isPlainFile(entry)) {
+                fs::copy_file(entry.path(), prepared / name, fs::copy_options::overwrite_existing);
+                written.push_back(std::move(name));
             }
         }
         writeFileUnsynced(prepared / kVehicleOperation, folderName(active));
-        syncFolderFiles(prepared);
+        written.emplace_back(kVehicleOperation);
+        // Only what was written here: flushing the whole file system (or
+        // every linked record, where the system has no such flush) would
+        // cost more than the operation.
+        syncFolderFiles(prepared, written);
         fs::rename(prepared, folder);
         try {
             syncFolder(folder_.root());

@@ -49,10 +49,12 @@ public:
     // already holds the next records (checked, and nothing else) the new
     // generation, as restoreRecords does for a vehicle operation that keeps
     // the sync state. On failure the folder is removed and nothing changes.
-    // Returns the generation that the replaced one followed, which is no
-    // longer needed: the caller prunes it (pruneVehicleGeneration), at once
-    // or later.
-    std::optional<std::string> installPreparedGeneration(const std::filesystem::path& prepared) const;
+    // `written`: the records written into the folder; the others are links
+    // to the active folder's files, already on the disk. Returns the
+    // generation that the replaced one followed, which is no longer needed:
+    // the caller prunes it (pruneVehicleGeneration), at once or later.
+    std::optional<std::string> installPreparedGeneration(const std::filesystem::path& prepared,
+                                                         std::vector<std::string> written) const;
 
 private:
     bool storedFingerprintDiffers(const std::vector<std::pair<std::string_view, std::string_view>>& records) const;

@@ -219,7 +219,11 @@ void RecordTransaction::commit() {
         // before the folder becomes a generation.
         running_.release();
         fs::remove(work_ / kRunningLock);
-        older = BackupRepository(main).installPreparedGeneration(work_);
+        std::vector<std::string> written;
+        for (const std::string& name : work.records) {
+            if (!kept.count(name)) written.push_back(name);
+        }
+        older = BackupRepository(main).installPreparedGeneration(work_, std::move(written));
         committed_ = true;
         // A small set's old generation goes at once; a large one's is one
         // removal per record, left for after the answer.
