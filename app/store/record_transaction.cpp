@@ -147,7 +147,9 @@ void RecordTransaction::link(const fs::path& active) {
 
 RecordTransaction::~RecordTransaction() {
     if (committed_ || work_.empty()) return;
-    if (large() && running_.held()) {
+    // Without file ids (nothing linked to tell) a kept folder could not be
+    // told apart from the data.
+    if (large() && running_.held() && !linked_.empty()) {
         // A refused operation leaves the links for the next one; what it
         // changed there is mended when that one starts.
         try {

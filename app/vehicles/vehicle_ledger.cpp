@@ -7,6 +7,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/contact.h"
 #include "app/store/finance.h"
+#include "app/store/money_repository.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
@@ -305,7 +306,7 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         std::vector<Entry> own = liveEntries(starting, id);
         existing.insert(existing.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
-    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(existing);
+    const FinanceBook book = MoneyRepository::financeOf(starting, existing);
     for (const Entry& entry : operations) {
         const auto deposit = deposits.find(entry.id);
         const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
@@ -355,7 +356,7 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
     // Only the movements are looked at, and the entries of the doomed
     // records' own vehicles.
-    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(std::vector<Entry>{});
+    const FinanceBook book = MoneyRepository::financeOf(starting, {});
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
             refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
