@@ -480,27 +480,35 @@ void AccountingHome::buildPages() {
     dashboardLayout->addWidget(dashboard_);
     sectionColumns_[0] = dashboardColumn;
     sectionPages_[0] = centredList(dashboardColumn, 680, "home-section-page-0");
+    // The other sections and the profile are made when first shown: each
+    // reads the books as they are then, and the opening paints sooner.
+    reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
+    reminderButton_->setText(qs(app::tr("Fazer backup")));
+    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
+}
 
-    // The history scrolls its own rows (it may hold tens of thousands), so
-    // it fills the page instead of sitting in the page list.
-    auto* history = new HistoryView(*context_);
-    sectionColumns_[1] = history;
-    sectionPages_[1] = fillingPage(history, QWIDGETSIZE_MAX, "home-section-page-1");
-
-    // The contact lists scroll their own rows too, over the page's height.
-    for (const int section : {2, 3}) {
+// The page of a section, made the first time it is asked for.
+QWidget* AccountingHome::sectionPage(int section) {
+    if (sectionPages_[section]) return sectionPages_[section];
+    QWidget* column = nullptr;
+    if (section == 1) {
+        // The history scrolls its own rows (it may hold tens of thousands),
+        // so it fills the page instead of sitting in the page list.
+        column = new HistoryView(*context_);
+        sectionPages_[1] = fillingPage(column, QWIDGETSIZE_MAX, "home-section-page-1");
+    } else {
+        // The contact lists scroll their own rows too, over the page's height.
         auto* directory = new DirectoryView(*context_, section == 3);
         connect(directory, &DirectoryView::contactRenamed, this,
                 [this](bool isCustomer, const QString& oldName, const QString& newName) {
                     if (entryForm_) entryForm_->followContactRename(isCustomer, oldName.toStdString(), newName.toStdString());
                 });
-        sectionColumns_[section] = directory;
+        column = directory;
         sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
-    rebuildProfilePage();
-    reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
-    reminderButton_->setText(qs(app::tr("Fazer backup")));
-    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
+    column->setMaximumWidth(wide_ ? 1440 : 680);
+    sectionColumns_[section] = column;
+    return sectionPages_[section];
 }
 
 // A fresh profile card: its fields start from the stored record.
@@ -583,7 +591,9 @@ void AccountingHome::updateFrame() {
     if (pagesBuilt_) {
         updateReminder();
         dashboard_->setWide(wide_);
-        for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
+        for (QWidget* column : sectionColumns_) {
+            if (column) column->setMaximumWidth(wide_ ? 1440 : 680);
+        }
         if (vehiclesWidget_ && !companyOpen_) {
             content_->setCurrentWidget(vehiclesWidget_);
         } else if (workspaceWidget_ && !companyOpen_) {
@@ -593,8 +603,9 @@ void AccountingHome::updateFrame() {
         } else if (infoPage_ && !companyOpen_ && infoWidget_) {
             content_->setCurrentWidget(infoWidget_);
         } else if (hasBusiness && !companyOpen_) {
-            content_->setCurrentWidget(sectionPages_[std::clamp(selection_.section, 0, 3)]);
+            content_->setCurrentWidget(sectionPage(std::clamp(selection_.section, 0, 3)));
         } else {
+            if (!profilePage_) rebuildProfilePage();
             content_->setCurrentWidget(profilePage_);
         }
     }

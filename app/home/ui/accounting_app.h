@@ -164,6 +164,7 @@ private:
     void buildPages();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
     QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
+    QWidget* sectionPage(int section);
     void rebuildProfilePage();
     void returnAfterProfileSave(bool first);
     void rebuildMenu();
