@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -53,6 +54,7 @@
 #include "app/shell/ui/selectable_texts.h"
 #include "core/log.h"
 #include "app/shell/ui/document_save_native.h"
+#include "app/sync/ui/direct_transport.h"
 #include "app/sync/ui/sync_history_page.h"
 #include "app/sync/ui/unified_sync.h"
 #include "app/sync/ui/wifi_pairing_page.h"
@@ -105,6 +107,11 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    // The data is read while the screen is built and first painted; its
+    // result applies once the event loop runs. The sync's check for the
+    // direct transport (the media framework's start) runs meanwhile too.
+    load();
+    QThreadPool::globalInstance()->start([] { sync::defaultDirectTransport(); });
     VehicleLedger::install();
     // Every text of the home screen and its pages can be selected and copied.
     new SelectableTexts(this);
@@ -193,7 +200,6 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
     connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
     connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
-    QTimer::singleShot(0, this, [this] { load(); });
 }
 
 AccountingHome::~AccountingHome() {
