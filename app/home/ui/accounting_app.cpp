@@ -304,9 +304,10 @@ void AccountingHome::apply(OpeningResult result) {
         buildPages();
         startSync();
         emit opened();
-        if (!unreadableFiles_.empty()) {
+        const std::vector<std::string> unreadable = unreadableFiles_ ? unreadableFiles_() : std::vector<std::string>{};
+        if (!unreadable.empty()) {
             std::string files;
-            for (const std::string& file : unreadableFiles_) files += (files.empty() ? "" : ", ") + file;
+            for (const std::string& file : unreadable) files += (files.empty() ? "" : ", ") + file;
             notice(qs(app::tr("Alguns arquivos do programa não puderam ser lidos e ficaram de fora: {0}. O restante "
                               "funciona normalmente.",
                               {files})));
@@ -546,7 +547,9 @@ void AccountingHome::returnAfterProfileSave(bool first) {
     updateFrame();
 }
 
-void AccountingHome::setUnreadableFiles(std::vector<std::string> files) { unreadableFiles_ = std::move(files); }
+void AccountingHome::setUnreadableFiles(std::function<std::vector<std::string>()> files) {
+    unreadableFiles_ = std::move(files);
+}
 
 void AccountingHome::updateReminder() {
     if (!reminderCard_) return;
