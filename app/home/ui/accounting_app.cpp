@@ -200,6 +200,9 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
     connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
     connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
+    // Once the window's first frame is drawn (the host shows the window
+    // then), on the second turn of the event loop.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { buildDashboard(); }); });
 }
 
 AccountingHome::~AccountingHome() {
@@ -444,7 +447,13 @@ QWidget* AccountingHome::fillingPage(QWidget* content, int maximumWidth, const Q
 void AccountingHome::buildPages() {
     if (pagesBuilt_) return;
     pagesBuilt_ = true;
+    buildDashboard();
+}
 
+// The first section with the entry form. It needs no books to be made (it
+// shows them once opened), so it is made while they are read.
+void AccountingHome::buildDashboard() {
+    if (dashboard_) return;
     auto* dashboardColumn = new QWidget;
     auto* dashboardLayout = new QVBoxLayout(dashboardColumn);
     dashboardLayout->setContentsMargins(0, 0, 0, 0);
@@ -487,14 +496,13 @@ void AccountingHome::buildPages() {
     dashboardLayout->addWidget(dashboard_);
     sectionColumns_[0] = dashboardColumn;
     sectionPages_[0] = centredList(dashboardColumn, 680, "home-section-page-0");
-    // The other sections and the profile are made when first shown: each
-    // reads the books as they are then, and the opening paints sooner.
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
     reminderButton_->setText(qs(app::tr("Fazer backup")));
     vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
 }
 
-// The page of a section, made the first time it is asked for.
+// The page of a section, made the first time it is asked for: each reads
+// the books as they are then, and the opening paints sooner.
 QWidget* AccountingHome::sectionPage(int section) {
     if (sectionPages_[section]) return sectionPages_[section];
     QWidget* column = nullptr;

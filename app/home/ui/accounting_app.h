@@ -163,6 +163,7 @@ private:
     void updateBusy();
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
+    void buildDashboard();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
     QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
     QWidget* sectionPage(int section);
