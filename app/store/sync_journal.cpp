@@ -277,9 +277,9 @@ void MemberEdit::set(const std::string& key, core::Json value) {
     else changes_[place->second].second = std::move(value);
 }
 
-void MemberEdit::write() {
+void MemberEdit::write(Flush flush) {
     if (changes_.empty()) return;
-    writeMembers(folder_, name_, changes_);
+    writeMembers(folder_, name_, changes_, flush);
     changes_.clear();
     changed_.clear();
     stored_ = &readJournaled(folder_, name_);

@@ -95,7 +95,7 @@ public:
     const core::Json* find(const std::string& key) const;
     void set(const std::string& key, core::Json value);
     bool empty() const noexcept { return changes_.empty(); }
-    void write();
+    void write(Flush flush = Flush::now);
 
 private:
     std::filesystem::path folder_;
