@@ -103,6 +103,7 @@ void PeerSession::cleanup() {
     pendingCandidates_.clear();
     fragments_.clear();
     inbox_.clear();
+    arrivals_.clear();
     waiting_ = false;
     ++chain_;
 }
@@ -361,6 +362,8 @@ void PeerSession::drain() {
         inbox_.pop_front();
         guarded([&] { apply(text); });
     }
+    // Everything that has come is taken: its records are saved together.
+    if (!waiting_ && !closed_ && !arrivals_.empty()) storeArrivals({});
 }
 
 void PeerSession::guarded(const std::function<void()>& step) {
@@ -521,11 +524,17 @@ void PeerSession::encryptedHello(const core::Json& hello) {
 void PeerSession::innerFrame(const core::Json& frame) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
     const std::string key = *linkValue(*link_, "link");
+    if (kind == "record") {
+        receiveRecord(frame);
+        return;
+    }
+    if (!arrivals_.empty()) {
+        // What the peer says after records follows their acknowledgements.
+        storeArrivals([this, frame] { innerFrame(frame); });
+        return;
+    }
     if (kind == "mesh") {
         pilot_.mergeMesh(*this, frame);
-    } else if (kind == "record") {
-        receiveRecord(frame, key);
-        return;
     } else if (kind == "ack" || kind == "refused") {
         acknowledged(kind, frame, key);
         return;
@@ -535,38 +544,64 @@ void PeerSession::innerFrame(const core::Json& frame) {
     finishFrame();
 }
 
-void PeerSession::receiveRecord(const core::Json& frame, const std::string& key) {
+void PeerSession::receiveRecord(const core::Json& frame) {
     peerIdle_ = idleSent_ = false;
-    const std::string id = core::requireString(frame, "id");
-    const std::string contents = core::requireString(frame, "contents");
-    const std::string fingerprint = core::wifiFingerprint(contents);
+    Arrival arrival{core::requireString(frame, "id"), core::requireString(frame, "contents"), {}};
+    arrival.fingerprint = core::wifiFingerprint(arrival.contents);
+    arrivals_.push_back(std::move(arrival));
+    if (arrivals_.size() >= kWindow) storeArrivals({});
+}
+
+void PeerSession::storeArrivals(std::function<void()> after) {
+    std::vector<Arrival> arrived = std::move(arrivals_);
+    arrivals_.clear();
+    std::vector<SyncIncoming> incoming;
+    incoming.reserve(arrived.size());
+    for (const Arrival& arrival : arrived) incoming.push_back({arrival.id, arrival.contents});
+    const std::string key = *linkValue(*link_, "link");
     const std::optional<std::string> platform = pilot_.memberPlatform(linkValue(*link_, "remote"));
-    withStore<bool>(
-        [key, id, contents, platform](Ledger& ledger) {
-            return ledger.sync().receiveSyncRecord(key, id, contents, platform);
+    withStore<std::vector<SyncReceipt>>(
+        [key, incoming = std::move(incoming), platform](Ledger& ledger) {
+            return ledger.sync().receiveSyncRecords(key, incoming, platform);
         },
-        [this, id, fingerprint](StoreOutcome<bool> outcome) {
+        [this, arrived = std::move(arrived), after = std::move(after)](StoreOutcome<std::vector<SyncReceipt>> outcome) {
+            bool saved = false;
             guarded([&] {
+                // Only now are the records on the disk: the acknowledgements
+                // may go.
+                const std::vector<SyncReceipt> receipts = outcome.get();
+                saved = true;
                 bool changed = false;
-                try {
-                    changed = outcome.get();
-                } catch (const core::FormatException& refusal) {
-                    // One record that cannot be taken must not hold up the
-                    // others: the sender skips it until it changes.
-                    log(app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()}));
-                    refusal_ = app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()});
-                    send({{"kind", "refused"}, {"id", id}, {"fingerprint", fingerprint}, {"reason", refusal.message()}});
-                    finishFrame();
-                    return;
+                for (std::size_t i = 0; i < arrived.size(); ++i) {
+                    const Arrival& arrival = arrived[i];
+                    guarded([&] {
+                        try {
+                            if (receipts[i].failure) std::rethrow_exception(receipts[i].failure);
+                        } catch (const core::FormatException& refusal) {
+                            // One record that cannot be taken must not hold up
+                            // the others: the sender skips it until it changes.
+                            log(app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()}));
+                            refusal_ = app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()});
+                            send({{"kind", "refused"},
+                                  {"id", arrival.id},
+                                  {"fingerprint", arrival.fingerprint},
+                                  {"reason", refusal.message()}});
+                            return;
+                        }
+                        send({{"kind", "ack"}, {"id", arrival.id}, {"fingerprint", arrival.fingerprint}});
+                        if (receipts[i].changed) {
+                            changed = true;
+                            log(app::tr("Registro recebido e salvo."));
+                        }
+                    });
                 }
-                send({{"kind", "ack"}, {"id", id}, {"fingerprint", fingerprint}});
                 if (changed) {
                     idleSent_ = false;
                     pilot_.changedData();
-                    log(app::tr("Registro recebido e salvo."));
                 }
-                finishFrame();
             });
+            if (saved && after) guarded(after);
+            finishFrame();
         });
 }
 

@@ -73,7 +73,8 @@ private:
     void guarded(const std::function<void()>& step);
     void apply(const std::string& text);
     void finishFrame();
-    void receiveRecord(const core::Json& frame, const std::string& key);
+    void receiveRecord(const core::Json& frame);
+    void storeArrivals(std::function<void()> after);
     void acknowledged(const std::string& kind, const core::Json& frame, const std::string& key);
     void sendOffers(std::vector<SyncOffer> offers);
     void pulseFailed(const std::exception& error);
@@ -135,6 +136,15 @@ private:
     std::deque<std::string> inbox_;
     bool waiting_ = false;
     int chain_ = 0;
+
+    // Records received and not yet saved: the frames that came together are
+    // saved in one store call, and acknowledged once it answered.
+    struct Arrival {
+        std::string id;
+        std::string contents;
+        std::string fingerprint;
+    };
+    std::vector<Arrival> arrivals_;
 
     // Records in flight, oldest first, with when they were last sent.
     struct InFlight {
