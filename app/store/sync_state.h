@@ -73,6 +73,10 @@ public:
     // several records in flight.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
+    // Several (name, envelope fingerprint) acknowledgements in one section;
+    // one that is not valid refuses them all.
+    void confirmSyncRecords(const std::string& link,
+                            const std::vector<std::pair<std::string, std::string>>& confirmed) const;
     // Writes the journaled sync files whole and drops their journals, as
     // the engine does when it closes.
     void foldSyncJournals() const;

@@ -104,6 +104,7 @@ void PeerSession::cleanup() {
     fragments_.clear();
     inbox_.clear();
     arrivals_.clear();
+    confirmations_.clear();
     waiting_ = false;
     ++chain_;
 }
@@ -363,7 +364,7 @@ void PeerSession::drain() {
         guarded([&] { apply(text); });
     }
     // Everything that has come is taken: its records are saved together.
-    if (!waiting_ && !closed_ && !arrivals_.empty()) storeArrivals({});
+    if (!waiting_ && !closed_ && arrivalsWaiting()) storeArrivals({});
 }
 
 void PeerSession::guarded(const std::function<void()>& step) {
@@ -523,21 +524,21 @@ void PeerSession::encryptedHello(const core::Json& hello) {
 
 void PeerSession::innerFrame(const core::Json& frame) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
-    const std::string key = *linkValue(*link_, "link");
     if (kind == "record") {
         receiveRecord(frame);
         return;
     }
-    if (!arrivals_.empty()) {
+    if (kind == "ack" || kind == "refused") {
+        acknowledged(kind, frame);
+        return;
+    }
+    if (arrivalsWaiting()) {
         // What the peer says after records follows their acknowledgements.
         storeArrivals([this, frame] { innerFrame(frame); });
         return;
     }
     if (kind == "mesh") {
         pilot_.mergeMesh(*this, frame);
-    } else if (kind == "ack" || kind == "refused") {
-        acknowledged(kind, frame, key);
-        return;
     } else if (kind == "idle") {
         peerIdle_ = true;
     }
@@ -555,16 +556,25 @@ void PeerSession::receiveRecord(const core::Json& frame) {
 void PeerSession::storeArrivals(std::function<void()> after) {
     std::vector<Arrival> arrived = std::move(arrivals_);
     arrivals_.clear();
+    std::vector<Confirmation> confirmed = std::move(confirmations_);
+    confirmations_.clear();
     std::vector<SyncIncoming> incoming;
     incoming.reserve(arrived.size());
     for (const Arrival& arrival : arrived) incoming.push_back({arrival.id, arrival.contents});
+    std::vector<std::pair<std::string, std::string>> acks;
+    acks.reserve(confirmed.size());
+    for (const Confirmation& confirmation : confirmed) acks.emplace_back(confirmation.id, confirmation.fingerprint);
     const std::string key = *linkValue(*link_, "link");
     const std::optional<std::string> platform = pilot_.memberPlatform(linkValue(*link_, "remote"));
     withStore<std::vector<SyncReceipt>>(
-        [key, incoming = std::move(incoming), platform](Ledger& ledger) {
-            return ledger.sync().receiveSyncRecords(key, incoming, platform);
+        [key, incoming = std::move(incoming), acks = std::move(acks), platform](Ledger& ledger) {
+            std::vector<SyncReceipt> receipts;
+            if (!incoming.empty()) receipts = ledger.sync().receiveSyncRecords(key, incoming, platform);
+            if (!acks.empty()) ledger.sync().confirmSyncRecords(key, acks);
+            return receipts;
         },
-        [this, arrived = std::move(arrived), after = std::move(after)](StoreOutcome<std::vector<SyncReceipt>> outcome) {
+        [this, arrived = std::move(arrived), confirmed = std::move(confirmed),
+         after = std::move(after)](StoreOutcome<std::vector<SyncReceipt>> outcome) {
             bool saved = false;
             guarded([&] {
                 // Only now are the records on the disk: the acknowledgements
@@ -599,13 +609,20 @@ void PeerSession::storeArrivals(std::function<void()> after) {
                     idleSent_ = false;
                     pilot_.changedData();
                 }
+                for (const Confirmation& confirmation : confirmed) {
+                    log(app::tr("Gravação confirmada pelo outro aparelho."));
+                    auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+                        return item.offer.name == confirmation.id && item.fingerprint == confirmation.fingerprint;
+                    });
+                    if (match != pending_.end()) pending_.erase(match);
+                }
             });
             if (saved && after) guarded(after);
             finishFrame();
         });
 }
 
-void PeerSession::acknowledged(const std::string& kind, const core::Json& frame, const std::string& key) {
+void PeerSession::acknowledged(const std::string& kind, const core::Json& frame) {
     const std::optional<std::string> id = core::stringAt(frame, "id");
     const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
     auto inFlight = [this, id, fingerprint] {
@@ -627,20 +644,8 @@ void PeerSession::acknowledged(const std::string& kind, const core::Json& frame,
         finishFrame();
         return;
     }
-    withStore<bool>(
-        [key, name = *id, print = *fingerprint](Ledger& ledger) {
-            ledger.sync().confirmSyncRecord(key, name, print);
-            return true;
-        },
-        [this, inFlight](StoreOutcome<bool> outcome) {
-            guarded([&] {
-                outcome.get();
-                log(app::tr("Gravação confirmada pelo outro aparelho."));
-                auto confirmed = inFlight();
-                if (confirmed != pending_.end()) pending_.erase(confirmed);
-                finishFrame();
-            });
-        });
+    confirmations_.push_back({*id, *fingerprint});
+    if (confirmations_.size() >= kWindow) storeArrivals({});
 }
 
 void PeerSession::pulse() {

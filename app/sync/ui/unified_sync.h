@@ -75,7 +75,7 @@ private:
     void finishFrame();
     void receiveRecord(const core::Json& frame);
     void storeArrivals(std::function<void()> after);
-    void acknowledged(const std::string& kind, const core::Json& frame, const std::string& key);
+    void acknowledged(const std::string& kind, const core::Json& frame);
     void sendOffers(std::vector<SyncOffer> offers);
     void pulseFailed(const std::exception& error);
     // Runs a store call on the engine's worker; frames that arrive before its
@@ -145,6 +145,13 @@ private:
         std::string fingerprint;
     };
     std::vector<Arrival> arrivals_;
+    // Acknowledgements of records in flight, saved with the arrivals.
+    struct Confirmation {
+        std::string id;
+        std::string fingerprint;
+    };
+    std::vector<Confirmation> confirmations_;
+    bool arrivalsWaiting() const noexcept { return !arrivals_.empty() || !confirmations_.empty(); }
 
     // Records in flight, oldest first, with when they were last sent.
     struct InFlight {
