@@ -331,17 +331,18 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         std::vector<SyncReceipt> receipts;
         receipts.reserve(records.size());
         for (const SyncIncoming& record : records) {
-            // What a refused record put is taken back, so it changes nothing.
+            // What a refused record put is taken back, so it changes nothing;
+            // a record sets no version or acknowledgement but its own.
             const std::size_t filesBefore = receiving.files.size();
-            const MemberEdit stateBefore = receiving.state;
-            const MemberEdit acksBefore = receiving.wifiAcks;
+            std::optional<core::Json> versionBefore = receiving.state.change(record.name);
+            std::optional<core::Json> ackBefore = receiving.wifiAcks.change(record.name);
             SyncReceipt receipt;
             try {
                 receipt.changed = receiveOne(receiving, record.name, record.envelope, platform);
             } catch (...) {
                 receiving.files.keepFirst(filesBefore);
-                receiving.state = stateBefore;
-                receiving.wifiAcks = acksBefore;
+                receiving.state.restore(record.name, std::move(versionBefore));
+                receiving.wifiAcks.restore(record.name, std::move(ackBefore));
                 receipt.failure = std::current_exception();
             }
             receipts.push_back(std::move(receipt));

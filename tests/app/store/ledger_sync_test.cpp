@@ -358,10 +358,19 @@ TEST(LedgerSyncReceive, ABurstIsTakenRecordAfterRecordInOneWrite) {
     for (const app::SyncOffer& offer : offers) burst.push_back({offer.name, offer.envelope});
     burst.insert(burst.begin() + 1, app::SyncIncoming{".language.json", offers[0].envelope});
     burst.push_back(burst.back()); // sent again before its acknowledgement came
+    // Refused only after meeting the local version as a conflict: no
+    // preserved version stays behind.
+    const std::string bia = app::contactIdentity("Bia", false);
+    b.put(bia, R"({"name":"Bia","isCustomer":false,"wifiRevision":2})");
+    burst.push_back({bia, core::compactJson(Json{{"contents", R"({"name":"Carla","isCustomer":false})"},
+                                                 {"parents", Json::array()},
+                                                 {"revision", 5}})});
 
     const std::vector<app::SyncReceipt> receipts = b.ledger.sync().receiveSyncRecords(kLink, burst, "android");
     ASSERT_EQ(receipts.size(), burst.size());
     EXPECT_EQ(refusal([&] { std::rethrow_exception(receipts[1].failure); }), "Registro inválido.");
+    EXPECT_EQ(refusal([&] { std::rethrow_exception(receipts[5].failure); }), "Registro incompatível com o vínculo.");
+    EXPECT_TRUE(b.ledger.sync().readSyncConflicts().empty());
     for (std::size_t i : {0u, 2u, 3u, 4u}) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(receipts[i].failure);
