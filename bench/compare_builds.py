@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs the same benchmarks of two build dirs interleaved and prints, per case,
-the median time of each build and the median of the paired new/old ratios.
+the median time of each build and the median of the paired new/old ratios
+(of the wall time, and of the CPU time beside it).
 
   bench/compare_builds.py OLD_BUILD NEW_BUILD store_bench opening_bench ...
-      [--rounds 5] [--filter REGEX] [--cpu] [-- extra benchmark arguments]
+      [--rounds 5] [--filter REGEX] [-- extra benchmark arguments]
 
 A benchmark is found as BUILD/bench/NAME unless NAME is a path inside BUILD.
 Each round runs every benchmark once per build, old and new back to back
@@ -24,7 +25,7 @@ import tempfile
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def run_once(build, name, extra, field):
+def run_once(build, name, extra):
     exe = os.path.join(build, name if os.sep in name else os.path.join("bench", name))
     tmp = tempfile.mkdtemp(prefix="compare-builds-")
     out = os.path.join(tmp, "result.json")
@@ -41,9 +42,10 @@ def run_once(build, name, extra, field):
         if case.get("run_type", "iteration") != "iteration" or "error_occurred" in case:
             continue
         key = name + ":" + case.get("run_name", case["name"])
-        times.setdefault(key, []).append(case[field] * UNIT_NS[case["time_unit"]])
-    # Repetitions inside one run count as one sample: their median.
-    return {key: statistics.median(values) for key, values in times.items()}
+        scale = UNIT_NS[case["time_unit"]]
+        times.setdefault(key, []).append((case["real_time"] * scale, case["cpu_time"] * scale))
+    # Repetitions inside one run count as one sample: their medians.
+    return {key: tuple(statistics.median(v) for v in zip(*values)) for key, values in times.items()}
 
 
 def shown(ns):
@@ -60,12 +62,10 @@ def main():
     parser.add_argument("benchmarks", nargs="+")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--filter", help="passed on as --benchmark_filter")
-    parser.add_argument("--cpu", action="store_true", help="compare CPU time instead of wall time")
     args, extra = parser.parse_known_args()
     extra = [a for a in extra if a != "--"]
     if args.filter:
         extra.append("--benchmark_filter=" + args.filter)
-    field = "cpu_time" if args.cpu else "real_time"
 
     samples = {"old": {}, "new": {}}
     pairs = {}
@@ -74,23 +74,26 @@ def main():
             order = ("old", "new") if round_no % 2 == 0 else ("new", "old")
             got = {}
             for side in order:
-                got[side] = run_once(getattr(args, side), name, extra, field)
-                for key, ns in got[side].items():
-                    samples[side].setdefault(key, []).append(ns)
+                got[side] = run_once(getattr(args, side), name, extra)
+                for key, (wall, cpu) in got[side].items():
+                    samples[side].setdefault(key, []).append(wall)
             for key in got["old"].keys() & got["new"].keys():
-                pairs.setdefault(key, []).append(got["new"][key] / got["old"][key])
+                (old_wall, old_cpu), (new_wall, new_cpu) = got["old"][key], got["new"][key]
+                pairs.setdefault(key, []).append((new_wall / old_wall, new_cpu / old_cpu))
             print(f"round {round_no + 1}/{args.rounds}: {name} done", file=sys.stderr, flush=True)
 
-    print(f"{'case':<58} {'old':>12} {'new':>12} {'new/old':>8}  {'range':>11}  ({field}, medians of {args.rounds} rounds)")
+    print(f"{'case':<58} {'old':>12} {'new':>12} {'new/old':>8}  {'range':>11}  {'cpu new/old':>11}"
+          f"  (wall times; medians of {args.rounds} rounds)")
     for key in sorted(samples["old"].keys() | samples["new"].keys()):
         if key not in pairs:
             side = "old" if key in samples["old"] else "new"
             print(f"{key:<58} {'only in ' + side:>34}")
             continue
-        ratios = pairs[key]
+        wall = [ratio for ratio, _ in pairs[key]]
+        cpu = [ratio for _, ratio in pairs[key]]
         print(f"{key:<58} {shown(statistics.median(samples['old'][key])):>12} "
-              f"{shown(statistics.median(samples['new'][key])):>12} {statistics.median(ratios):>8.3f}  "
-              f"{min(ratios):.2f}–{max(ratios):.2f}")
+              f"{shown(statistics.median(samples['new'][key])):>12} {statistics.median(wall):>8.3f}  "
+              f"{min(wall):.2f}–{max(wall):.2f}  {statistics.median(cpu):>11.3f}")
 
 
 if __name__ == "__main__":
