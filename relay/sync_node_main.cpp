@@ -2,7 +2,8 @@
 // tolvek_sync_node <data folder> <endpoint>. Prints one line per second:
 // "status <authenticated sessions> <status text>", and a line whenever one
 // of these changes: "device <id>", "pin <PIN>", "code <comparison code>",
-// "links <remote>:<mesh>,..." (remotes not yet known as "?").
+// "links <remote>:<mesh>,..." (remotes not yet known as "?"), "message
+// <pairing message>" ("-" when there is none).
 // Reads commands on its standard input, one a line: "invite <profile>",
 // "find <PIN>", "approve", "unlink <remote device id>".
 #include <cstdio>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
         if (engine.pairingCode()) reporter.report("pin", *engine.pairingCode());
         if (engine.comparisonCode()) reporter.report("code", *engine.comparisonCode());
         reporter.report("links", linksLine(engine));
+        reporter.report("message", engine.pairingMessage().value_or("-"));
     };
     QObject::connect(&engine, &app::sync::RazEvudo::changed, state);
     engine.enableAutomaticSync();

@@ -1,5 +1,6 @@
 #include "app/sync/session_description.h"
 
+#include "core/crypto.h"
 
 namespace app::sync {
 
@@ -63,6 +64,30 @@ std::string channelBinding(std::string_view offerSdp, std::string_view answerSdp
     const std::optional<std::string> answer = sdpFingerprint(answerSdp);
     if (!offer || !answer) return {};
     return *offer + "|" + *answer;
+}
+
+std::optional<std::string> certificateFingerprint(std::string_view pem) {
+    constexpr std::string_view begin = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view end = "-----END CERTIFICATE-----";
+    const std::size_t from = pem.find(begin);
+    if (from == std::string_view::npos) return std::nullopt;
+    const std::size_t to = pem.find(end, from + begin.size());
+    if (to == std::string_view::npos) return std::nullopt;
+    std::string body;
+    for (char c : pem.substr(from + begin.size(), to - from - begin.size())) {
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t') body += c;
+    }
+    const std::optional<core::Bytes> der = core::base64Decode(body);
+    if (!der || der->empty()) return std::nullopt;
+    const core::Bytes digest = core::sha256(*der);
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "sha-256 ";
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        if (i > 0) out += ':';
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 0x0F];
+    }
+    return out;
 }
 
 std::string sdpMid(std::string_view sdp, int mediaIndex) {

@@ -21,21 +21,17 @@ core::Json recordOf(const SyncConflict& conflict) {
     return core::Json::object();
 }
 
+// Each label is its own tr call, so the translation check sees every one.
 std::optional<std::string> fieldLabel(const std::string& key) {
-    static const std::array<std::pair<const char*, const char*>, 9> labels = {{
-        {"amount", "Valor em ienes"},
-        {"date", "Data"},
-        {"contact", "Cliente ou fornecedor"},
-        {"category", "Classificação fiscal"},
-        {"portuguese", "Descrição em português"},
-        {"japanese", "Descrição em japonês"},
-        {"opening", "Saldo inicial"},
-        {"wifiDeleted", "Excluído"},
-        {"usage", "Modo de uso"},
-    }};
-    for (const auto& [name, label] : labels) {
-        if (key == name) return tr(label);
-    }
+    if (key == "amount") return tr("Valor em ienes");
+    if (key == "date") return tr("Data");
+    if (key == "contact") return tr("Cliente ou fornecedor");
+    if (key == "category") return tr("Classificação fiscal");
+    if (key == "portuguese") return tr("Descrição em português");
+    if (key == "japanese") return tr("Descrição em japonês");
+    if (key == "opening") return tr("Saldo inicial");
+    if (key == "wifiDeleted") return tr("Excluído");
+    if (key == "usage") return tr("Modo de uso");
     return std::nullopt;
 }
 

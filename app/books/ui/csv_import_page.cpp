@@ -155,14 +155,12 @@ CsvImportPage::~CsvImportPage() {
     draftTimer_.stop();
     if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
     // The last chance to keep the progress: the page (often the program) is
-    // going away and no later turn would write it.
-    if (state_.sourceStored && !state_.leaving && context_.ledger && *context_.ledger) {
-        try {
-            Ledger ledger = **context_.ledger;
-            persistProgress(state_, ledger);
-        } catch (...) {
-            // The page is going away; only the log is left to tell.
-            logCaught(logBooks(), "saving the import progress on close");
+    // going away. The runner outlives it and writes it after whatever it is
+    // running, at the latest as it goes itself.
+    if (!state_.leaving && context_.runner) {
+        if (const std::optional<core::Json> progress = progressToKeep(state_)) {
+            context_.runner->hand("the import progress on close",
+                                  [progress = *progress](Ledger& ledger) { ledger.saveImportProgress(progress); });
         }
     }
     // The review holds the state by reference: it goes before the state does.

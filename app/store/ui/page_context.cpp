@@ -1,5 +1,7 @@
 #include "app/store/ui/page_context.h"
 
+#include <utility>
+
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -38,10 +40,41 @@ std::optional<std::string> failureOf(const Step& step, const std::string& failur
 
 } // namespace
 
+// A write taken over from a screen that went, with its own handle on the store.
+struct BackgroundRunner::Handed {
+    std::string what;
+    Ledger ledger;
+    std::function<void(Ledger&)> write;
+};
+
+namespace {
+
+// Nobody is left to be shown a failure of a handed write: the log tells it.
+void writeLogged(const std::string& what, const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const core::FormatException& e) {
+        qCWarning(runnerLog) << "handed write refused:" << what.c_str() << e.message().c_str();
+    } catch (const std::exception& e) {
+        qCWarning(runnerLog) << "handed write failed:" << what.c_str() << e.what();
+    } catch (...) {
+        qCWarning(runnerLog) << "handed write failed with an unknown error:" << what.c_str();
+    }
+}
+
+} // namespace
+
 BackgroundRunner::BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Failed failed, QObject* parent)
     : QObject(parent), ledger_(ledger), refresh_(std::move(refresh)), failed_(std::move(failed)) {}
 
-BackgroundRunner::~BackgroundRunner() = default;
+BackgroundRunner::~BackgroundRunner() {
+    writingHanded_.waitForFinished();
+    if (handed_.empty()) return;
+    // The program may be ending: the writes still waiting run here, after
+    // the steps already on the worker, so none lands over a newer one.
+    for (QFuture<void>& step : running_) step.waitForFinished();
+    for (Handed& handed : handed_) writeLogged(handed.what, [&handed] { handed.write(handed.ledger); });
+}
 
 bool BackgroundRunner::hasLedger() const { return ledger_.has_value(); }
 
@@ -56,6 +89,57 @@ std::shared_ptr<RunnerTask> BackgroundRunner::start(QObject* owner, std::string 
     if (busy_ || !ledger_) return nullptr;
     setBusy(true);
     return std::shared_ptr<RunnerTask>(new RunnerTask(*this, owner, std::move(failureText), std::move(failed)));
+}
+
+bool BackgroundRunner::readQuietly(QObject* owner, Work work, Failed failed) {
+    if (!ledger_) return false;
+    const QPointer<QObject> alive(owner);
+    const bool owned = owner != nullptr;
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [watcher, alive, owned, failed = std::move(failed)] {
+        Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (owned && !alive) return;
+        if (!outcome.failure && outcome.apply) outcome.failure = failureOf(outcome.apply, std::string());
+        if (outcome.failure && failed) failed(*outcome.failure);
+    });
+    Ledger ledger = *ledger_;
+    watcher->setFuture(QtConcurrent::run([ledger, work = std::move(work)]() mutable {
+        Outcome outcome;
+        outcome.failure = failureOf([&] { outcome.apply = work(ledger); }, std::string());
+        return outcome;
+    }));
+    return true;
+}
+
+void BackgroundRunner::hand(std::string what, std::function<void(Ledger&)> write) {
+    if (!ledger_) {
+        qCWarning(runnerLog) << "nothing open to write:" << what.c_str();
+        return;
+    }
+    handed_.push_back({std::move(what), *ledger_, std::move(write)});
+    if (busy_) return; // the end of the running action starts it
+    busy_ = true;
+    writeHanded();
+    emit busyChanged(true);
+}
+
+void BackgroundRunner::writeHanded() {
+    auto batch = std::make_shared<std::vector<Handed>>(std::exchange(handed_, {}));
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        setBusy(false);
+    });
+    writingHanded_ = QtConcurrent::run([batch] {
+        for (Handed& handed : *batch) writeLogged(handed.what, [&handed] { handed.write(handed.ledger); });
+    });
+    watcher->setFuture(writingHanded_);
+}
+
+void BackgroundRunner::track(const QFuture<void>& step) {
+    std::erase_if(running_, [](const QFuture<void>& done) { return done.isFinished(); });
+    running_.push_back(step);
 }
 
 void BackgroundRunner::whenFree(QObject* owner, std::function<void()> ready) {
@@ -146,11 +230,13 @@ void RunnerTask::next(BackgroundRunner::Work work, std::optional<bool> endWithRe
                          task.reset();
                      });
     Ledger ledger = *runner_->ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger, work = std::move(work), failureText = failureText_]() mutable {
+    const QFuture<Outcome> running = QtConcurrent::run([ledger, work = std::move(work), failureText = failureText_]() mutable {
         Outcome outcome;
         outcome.failure = failureOf([&] { outcome.apply = work(ledger); }, failureText);
         return outcome;
-    }));
+    });
+    runner_->track(QFuture<void>(running));
+    watcher->setFuture(running);
 }
 
 void BackgroundRunner::refresh(std::function<void()> shown) {
@@ -168,6 +254,11 @@ void BackgroundRunner::notify(const std::string& message) const {
 
 void BackgroundRunner::setBusy(bool busy) {
     if (busy_ == busy) return;
+    // Writes handed over meanwhile go before any waiting action; busy holds.
+    if (!busy && !handed_.empty()) {
+        writeHanded();
+        return;
+    }
     busy_ = busy;
     emit busyChanged(busy);
 }

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,9 +36,10 @@ public:
     using Failed = std::function<void(const std::string& message)>;
 
     // ledger is the running application's (empty while the data is not
-    // open); its owner outlives the runner. failed is how failures are shown
-    // by default (the home's notice).
+    // open). failed is how failures are shown by default (the home's notice).
     BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Failed failed, QObject* parent = nullptr);
+    // Finishes the writes handed over (after the steps still running), so
+    // they are on disk when the program ends.
     ~BackgroundRunner() override;
 
     bool busy() const { return busy_; }
@@ -59,6 +62,19 @@ public:
     // has ended; never for an owner that no longer exists.
     void whenFree(QObject* owner, std::function<void()> ready);
 
+    // Reads off the UI thread without taking the runner, for the polls of
+    // records changed elsewhere: nothing looks busy and actions may start
+    // meanwhile, so the caller drops a result read before its last action.
+    // The step it answers runs only while the owner lives; a failure goes to
+    // failed alone, never to the notice. False without open data.
+    bool readQuietly(QObject* owner, Work work, Failed failed);
+
+    // Takes over a write that must reach the disk although the screen asking
+    // for it is going away (its last save as it closes): it runs on the
+    // worker once no action runs, before any action waiting, and holds busy
+    // meanwhile. Nothing is shown; a failure is logged.
+    void hand(std::string what, std::function<void(Ledger&)> write);
+
     // Reads the books again without holding busy; shown may be empty.
     void refresh(std::function<void()> shown = {});
     void notify(const std::string& message) const;
@@ -68,12 +84,19 @@ signals:
 
 private:
     friend class RunnerTask;
+    struct Handed;
     void setBusy(bool busy);
+    void track(const QFuture<void>& step);
+    void writeHanded();
 
     const std::optional<Ledger>& ledger_;
     Refresh refresh_;
     Failed failed_;
     bool busy_ = false;
+    // Steps on the worker, so the handed writes can wait for them at the end.
+    std::vector<QFuture<void>> running_;
+    std::vector<Handed> handed_;
+    QFuture<void> writingHanded_;
 };
 
 // One action on the runner, kept by the closures of its steps. It ends on

@@ -128,6 +128,31 @@ void configureIce(GstElement* webrtc) {
     gst_object_unref(ice);
 }
 
+// The certificate the peer presented in the DTLS handshake of the data
+// channel's transport, as PEM; empty before the handshake or without one.
+std::string remoteCertificate(GstElement* webrtc) {
+    if (webrtc == nullptr || g_object_class_find_property(G_OBJECT_GET_CLASS(webrtc), "sctp-transport") == nullptr) {
+        return {};
+    }
+    GObject* sctp = nullptr;
+    g_object_get(webrtc, "sctp-transport", &sctp, nullptr);
+    if (sctp == nullptr) return {};
+    GObject* dtls = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sctp), "transport") != nullptr) {
+        g_object_get(sctp, "transport", &dtls, nullptr);
+    }
+    g_object_unref(sctp);
+    if (dtls == nullptr) return {};
+    gchar* pem = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(dtls), "remote-certificate") != nullptr) {
+        g_object_get(dtls, "remote-certificate", &pem, nullptr);
+    }
+    g_object_unref(dtls);
+    std::string text = pem != nullptr ? pem : "";
+    g_free(pem);
+    return text;
+}
+
 } // namespace
 
 bool webRtcAvailable() {
@@ -392,6 +417,14 @@ void WebRtcChannel::failLater(const QString& what) {
 
 void WebRtcChannel::channelOpened() {
     if (closed_ || open_) return;
+    // The element takes whatever certificate the peer presents; the channel
+    // opens only when it is the one the peer's description announced, so a
+    // relay that rewrote the descriptions cannot stand in the middle.
+    const std::optional<std::string> announced = sdpFingerprint(remoteSdp_);
+    if (!announced || certificateFingerprint(remoteCertificate(native_->webrtc)) != announced) {
+        failLater(QStringLiteral("fingerprint"));
+        return;
+    }
     open_ = true;
     emit opened();
 }

@@ -53,6 +53,8 @@ WifiPairingPage::WifiPairingPage(RazEvudo& engine, std::string profile, std::str
     auto* outer = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // One column at most 560 wide, in the middle of a wider window.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto* content = new QWidget(scroll);
     content->setMaximumWidth(560);
     column_ = new QVBoxLayout(content);

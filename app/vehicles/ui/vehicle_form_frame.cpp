@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
+#include "app/store/ui/page_context.h"
 #include "app/vehicles/mileage.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -63,6 +65,7 @@ VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(p
     buttons->addWidget(save_);
     outer->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, [this] { dialog_.reject(); });
+    dialog_.installEventFilter(this);
 }
 
 QLineEdit* VehicleFormFrame::input(const std::string& key, const QString& label, InputOptions options) {
@@ -192,8 +195,7 @@ void VehicleFormFrame::scrollIntoView(QWidget* field) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void VehicleFormFrame::perform(const std::function<void()>& action) {
-    if (busy_) return;
+bool VehicleFormFrame::requiredFilled() {
     QLineEdit* first = nullptr;
     for (const auto& [key, field] : inputs_) {
         const bool empty = required_[key] && !field->isHidden() && text(key).empty();
@@ -201,26 +203,97 @@ void VehicleFormFrame::perform(const std::function<void()>& action) {
         hints_[key]->setVisible(empty);
         if (empty && !first) first = field;
     }
-    if (first) {
-        scrollIntoView(first);
-        first->setFocus();
-        return;
+    if (!first) return true;
+    scrollIntoView(first);
+    first->setFocus();
+    return false;
+}
+
+QString VehicleFormFrame::failureText() const {
+    return failureText_.isEmpty()
+               ? pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。")
+               : failureText_;
+}
+
+void VehicleFormFrame::showFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::FormatException& e) {
+        setError(qs(app::tr(e.message())));
+    } catch (const std::exception&) {
+        setError(failureText());
     }
+}
+
+void VehicleFormFrame::perform(const std::function<void()>& action) {
+    if (busy_ || !requiredFilled()) return;
     setError({});
     setBusy(true);
     QPointer<VehicleFormFrame> alive(this);
     try {
         action();
-    } catch (const core::FormatException& e) {
-        if (alive) setError(qs(app::tr(e.message())));
     } catch (const std::exception&) {
-        if (alive) {
-            setError(failureText_.isEmpty()
-                         ? pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。")
-                         : failureText_);
-        }
+        if (alive) showFailure(std::current_exception());
     }
     if (alive) setBusy(false);
+}
+
+void VehicleFormFrame::performOnRunner(BackgroundRunner& runner, const std::function<StoreCall()>& build,
+                                       std::function<void()> done) {
+    if (busy_ || !requiredFilled()) return;
+    setError({});
+    StoreCall call;
+    try {
+        call = build();
+    } catch (const std::exception&) {
+        showFailure(std::current_exception());
+        return;
+    }
+    if (!call) return;
+    setBusy(true);
+    store(runner, std::move(call), std::move(done));
+}
+
+void VehicleFormFrame::store(BackgroundRunner& runner, StoreCall call, std::function<void()> done) {
+    const QPointer<VehicleFormFrame> self(this);
+    const QPointer<BackgroundRunner> held(&runner);
+    const std::string failure = failureText().toStdString();
+    const bool started = runner.run(
+        this,
+        [self, held, call, done](Ledger& ledger) -> std::function<void()> {
+            call(ledger);
+            return [self, held, done] {
+                if (!self || !held) return;
+                // Done once the books read again are shown, as busy ends.
+                held->whenFree(self, [self, done] {
+                    self->setBusy(false);
+                    if (done) done();
+                });
+            };
+        },
+        failure,
+        [self, failure](const std::string& message) {
+            if (!self) return;
+            self->setBusy(false);
+            self->setError(message == failure ? qs(failure) : qs(app::tr(message)));
+        });
+    if (started) return;
+    // Another action holds the runner: the save follows it.
+    runner.whenFree(this, [self, held, call = std::move(call), done = std::move(done)] {
+        if (self && held) self->store(*held, call, done);
+    });
+}
+
+bool VehicleFormFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A save on its way cannot be cancelled: the dialog stays until it answers.
+    if (busy_ && watched == &dialog_) {
+        const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace app

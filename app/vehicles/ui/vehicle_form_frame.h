@@ -20,6 +20,9 @@ class QVBoxLayout;
 
 namespace app {
 
+class BackgroundRunner;
+class Ledger;
+
 // The frame of the two vehicle dialogs: keyed text inputs with their checks,
 // date buttons, the busy flag that locks every control, the error line and
 // the guarded save that keeps what was typed on any failure.
@@ -56,13 +59,30 @@ public:
     // Runs the action under the guard; nothing when busy or a required
     // input is empty (the first one is focused).
     void perform(const std::function<void()>& action);
+    // The store call of a save, built from the inputs on the UI thread.
+    using StoreCall = std::function<void(Ledger&)>;
+    // As perform, but only building the call runs here (its refusals show at
+    // once); the call runs on the runner, waiting for it when another action
+    // holds it. Busy, and the dialog cannot be closed, until the books read
+    // again after it are shown; then done runs. A failure keeps what was
+    // typed and says why.
+    void performOnRunner(BackgroundRunner& runner, const std::function<StoreCall()>& build,
+                         std::function<void()> done);
     QPushButton* saveButton() const { return save_; }
     void setSaveText(const QString& text);
     // The error line for a failure that is not a refusal.
     void setFailureText(const QString& text) { failureText_ = text; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setBusy(bool busy);
+    // False, with the first empty required input focused, when one is empty.
+    bool requiredFilled();
+    void showFailure(const std::exception_ptr& failure);
+    QString failureText() const;
+    void store(BackgroundRunner& runner, StoreCall call, std::function<void()> done);
     void scrollIntoView(QWidget* field);
 
     QDialog& dialog_;

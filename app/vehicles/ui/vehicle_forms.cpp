@@ -21,6 +21,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
 #include "app/store/vehicle_cost_kinds.h"
 #include "app/vehicles/ui/vehicle_form_frame.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
@@ -132,8 +133,8 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
 
 } // namespace
 
-std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
-                                           const std::optional<Vehicle>& editing, BackgroundRunner* runner) {
+std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, BackgroundRunner& runner,
+                                           const FinanceBook& book, const std::optional<Vehicle>& editing) {
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-form");
@@ -321,62 +322,74 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, cons
         }
         refresh();
 
-        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &dialog] {
-            bool done = false;
-            frame->perform([&] {
-                Vehicle vehicle = *state;
-                vehicle.name = frame->text("name");
-                vehicle.chassis = frame->text("chassis");
-                vehicle.plate = frame->text("plate");
-                vehicle.year = frame->text("year");
-                vehicle.mileage = frame->number("mileage");
-                vehicle.purpose = VehiclePurpose(purpose->currentData().toInt());
-                vehicle.condition = VehicleCondition(condition->currentData().toInt());
-                vehicle.document = VehicleDocument(document->currentData().toInt());
-                vehicle.source = frame->text("source");
-                vehicle.lot = frame->text("lot");
-                vehicle.documentReference = frame->text("doc");
-                vehicle.notes = frame->text("notes");
-                if (!fresh) {
-                    VehicleLedger(ledger).saveVehicle(vehicle);
-                } else if (vehicle.purpose == VehiclePurpose::business) {
-                    if (!editVehicleAsset(frame, ledger, runner, vehicle, false, recordPayment->isChecked())) return;
-                } else if (vehicle.purpose == VehiclePurpose::resale && opening->isChecked()) {
-                    VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, frame->number("openingBasis"),
-                                                                static_cast<int>(frame->number("openingYear")));
-                } else if (vehicle.purpose == VehiclePurpose::resale) {
-                    const std::int64_t price = frame->number("price");
-                    const bool credit = onCredit->isChecked();
-                    const std::int64_t parts = credit ? frame->number("parts") : 1;
-                    const std::int64_t deposit = credit ? frame->number("deposit") : 0;
-                    if (price < 1 || parts < 1 || parts > 120 || price < parts || price < deposit ||
-                        *firstDue < core::startOfLocalDay(*purchaseDate)) {
-                        throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
-                    }
-                    Entry purchase;
-                    purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
-                    purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
-                    purchase.amount = price;
-                    purchase.date = *purchaseDate;
-                    if (!frame->text("seller").empty()) purchase.contact = frame->text("seller");
-                    purchase.category = "仕入金額";
-                    purchase.activityId = "vehicle-purchase";
-                    purchase.usage = Usage::commercial;
-                    purchase.accountId = chosenId(account);
-                    purchase.cashMovement = !credit;
-                    if (credit) purchase.dueDates = monthlyDueDates(*firstDue, static_cast<int>(parts));
-                    purchase.vehicleId = vehicle.id;
-                    purchase.vehicleKind = "purchase";
-                    purchase.vehicleStockCost = true;
-                    std::map<std::string, std::int64_t> deposits;
-                    if (deposit >= 1) deposits[purchase.id] = deposit;
-                    VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
-                } else {
-                    VehicleLedger(ledger).saveVehicle(vehicle);
+        // The record as the inputs now say.
+        const auto edited = [=] {
+            Vehicle vehicle = *state;
+            vehicle.name = frame->text("name");
+            vehicle.chassis = frame->text("chassis");
+            vehicle.plate = frame->text("plate");
+            vehicle.year = frame->text("year");
+            vehicle.mileage = frame->number("mileage");
+            vehicle.purpose = VehiclePurpose(purpose->currentData().toInt());
+            vehicle.condition = VehicleCondition(condition->currentData().toInt());
+            vehicle.document = VehicleDocument(document->currentData().toInt());
+            vehicle.source = frame->text("source");
+            vehicle.lot = frame->text("lot");
+            vehicle.documentReference = frame->text("doc");
+            vehicle.notes = frame->text("notes");
+            return vehicle;
+        };
+        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &runner, &dialog] {
+            // A new business vehicle is stored with its asset by the asset editor, on the runner.
+            if (fresh && VehiclePurpose(purpose->currentData().toInt()) == VehiclePurpose::business) {
+                bool done = false;
+                frame->perform([&] {
+                    done = editVehicleAsset(frame, ledger, &runner, edited(), false, recordPayment->isChecked());
+                });
+                if (done) closeDialog(dialog, qs(state->id));
+                return;
+            }
+            frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
+                const Vehicle vehicle = edited();
+                if (!fresh || vehicle.purpose != VehiclePurpose::resale) {
+                    return [vehicle](Ledger& ledger) { VehicleLedger(ledger).saveVehicle(vehicle); };
                 }
-                done = true;
-            });
-            if (done) closeDialog(dialog, qs(state->id));
+                if (opening->isChecked()) {
+                    const std::int64_t basis = frame->number("openingBasis");
+                    const int year = static_cast<int>(frame->number("openingYear"));
+                    return [vehicle, basis, year](Ledger& ledger) {
+                        VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, basis, year);
+                    };
+                }
+                const std::int64_t price = frame->number("price");
+                const bool credit = onCredit->isChecked();
+                const std::int64_t parts = credit ? frame->number("parts") : 1;
+                const std::int64_t deposit = credit ? frame->number("deposit") : 0;
+                if (price < 1 || parts < 1 || parts > 120 || price < parts || price < deposit ||
+                    *firstDue < core::startOfLocalDay(*purchaseDate)) {
+                    throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
+                }
+                Entry purchase;
+                purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
+                purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
+                purchase.amount = price;
+                purchase.date = *purchaseDate;
+                if (!frame->text("seller").empty()) purchase.contact = frame->text("seller");
+                purchase.category = "仕入金額";
+                purchase.activityId = "vehicle-purchase";
+                purchase.usage = Usage::commercial;
+                purchase.accountId = chosenId(account);
+                purchase.cashMovement = !credit;
+                if (credit) purchase.dueDates = monthlyDueDates(*firstDue, static_cast<int>(parts));
+                purchase.vehicleId = vehicle.id;
+                purchase.vehicleKind = "purchase";
+                purchase.vehicleStockCost = true;
+                std::map<std::string, std::int64_t> deposits;
+                if (deposit >= 1) deposits[purchase.id] = deposit;
+                return [purchase, deposits, vehicle](Ledger& ledger) {
+                    VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
+                };
+            }, [&dialog, id = state->id] { closeDialog(dialog, qs(id)); });
         });
         return frame;
     });
@@ -384,7 +397,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, cons
     return answer.toString().toStdString();
 }
 
-bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, const std::string& kind,
+bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const Vehicle& vehicle, const std::string& kind,
                               const FinanceBook& book, const std::vector<Entry>& entries) {
     const bool income = kind == "sale" || kind == "service" || kind == "disposal";
     const bool sold = !VehicleAccount(vehicle, entries).sales().empty();
@@ -519,9 +532,8 @@ bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& ve
         QObject::connect(onCredit, &QCheckBox::toggled, frame, refresh);
         refresh();
 
-        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &dialog] {
-            bool done = false;
-            frame->perform([&] {
+        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &runner, &dialog] {
+            frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
                 const bool trading = tradeIn && tradeIn->isChecked();
                 const bool credit = onCredit->isChecked();
                 const std::int64_t amount = frame->number("amount");
@@ -592,10 +604,10 @@ bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& ve
                 }
                 std::map<std::string, std::int64_t> deposits;
                 if (deposit >= 1) deposits[entry.id] = deposit;
-                VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
-                done = true;
-            });
-            if (done) closeDialog(dialog, true);
+                return [operations, deposits, vehicles](Ledger& ledger) {
+                    VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
+                };
+            }, [&dialog] { closeDialog(dialog, true); });
         });
         return frame;
     });

@@ -16,14 +16,16 @@ class BackgroundRunner;
 class Ledger;
 
 // Registers a new vehicle (with its purchase, opening stock or asset) or
-// edits one; the saved vehicle's id, none when cancelled. The runner stores
-// a new business vehicle's asset.
-std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, const FinanceBook& book,
-                                           const std::optional<Vehicle>& vehicle, BackgroundRunner* runner = nullptr);
+// edits one; the saved vehicle's id, none when cancelled. The store is
+// written on the runner (a new business vehicle's asset through the asset
+// editor).
+std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, BackgroundRunner& runner,
+                                           const FinanceBook& book, const std::optional<Vehicle>& vehicle);
 
 // Records one operation of a vehicle ("purchase", "cost", "sale", "service"
-// or "disposal"; a sale may take a vehicle in trade). True when it saved.
-bool showVehicleOperationForm(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, const std::string& kind,
+// or "disposal"; a sale may take a vehicle in trade) on the runner. True
+// when it saved.
+bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const Vehicle& vehicle, const std::string& kind,
                               const FinanceBook& book, const std::vector<Entry>& entries);
 
 } // namespace app

@@ -106,7 +106,7 @@ bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner,
     return *saved;
 }
 
-bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle, BackgroundRunner* runner) {
+bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle) {
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-purpose-dialog");
@@ -175,23 +175,26 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& ve
         };
         QObject::connect(choice, &QComboBox::currentIndexChanged, frame, refresh);
         refresh();
-        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &dialog] {
+        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &runner, &dialog] {
             const std::optional<VehiclePurpose> to = chosen();
             if (!to) return;
-            bool done = false;
-            frame->perform([&] {
-                if (*to == VehiclePurpose::business) {
-                    done = editVehicleAsset(frame, ledger, runner, vehicle, true);
-                    return;
-                }
+            if (*to == VehiclePurpose::business) {
+                bool done = false;
+                frame->perform([&] { done = editVehicleAsset(frame, ledger, &runner, vehicle, true); });
+                if (done) closeDialog(dialog, true);
+                return;
+            }
+            frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
                 if (!confirmed->isChecked() || frame->text("value").empty()) {
                     throw Refusal::picked("Informe e confirme o valor fiscal.", "税務評価額を入力して確認してください。");
                 }
-                VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, *to, *date, frame->number("value"),
-                                                               reason->text().toStdString());
-                done = true;
-            });
-            if (done) closeDialog(dialog, true);
+                const core::DateTime when = *date;
+                const std::int64_t fiscalValue = frame->number("value");
+                const std::string why = reason->text().toStdString();
+                return [vehicle, purpose = *to, when, fiscalValue, why](Ledger& ledger) {
+                    VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, purpose, when, fiscalValue, why);
+                };
+            }, [&dialog] { closeDialog(dialog, true); });
         });
         return frame;
     });

@@ -10,10 +10,9 @@ class BackgroundRunner;
 class Ledger;
 
 // "Alterar finalidade • mesma ficha": changes a vehicle's purpose on the same
-// record; a change to business use goes through the asset editor. True when
-// a change was stored. The runner stores the business asset.
-bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, const Vehicle& vehicle,
-                              BackgroundRunner* runner = nullptr);
+// record, on the runner; a change to business use goes through the asset
+// editor. True when a change was stored.
+bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle);
 
 // Opens the asset editor on the vehicle's asset, or on an asset proposed from
 // the vehicle, and stores it with the vehicle's link. The books are read and

@@ -1,7 +1,6 @@
 #include "app/vehicles/ui/vehicle_sheet_output.h"
 
 #include "app/i18n/app_language.h"
-#include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/file_choosers.h"
 #include "app/vehicles/vehicle_sheet_pdf.h"
 
@@ -21,14 +20,12 @@ QByteArray vehiclePdf(const VehicleAccount& account, const FinanceBook& book) {
     return renderPdf(vehicleSheetDocument(account, book), vehicleSheetTheme());
 }
 
-bool deliverVehicleSheet(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent) {
-    if (print) return printPdf(bytes, QString::fromStdString(name), parent);
+std::optional<QString> chooseVehicleSheetFile(const std::string& name, QWidget* parent) {
     QString path = chooseFileToSave(parent, QString::fromStdString(AppLanguage::pick("Salvar PDF", "PDFを保存")),
                                     QString::fromStdString(name), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) return std::nullopt;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QLatin1String(".pdf");
-    writeDocumentFile(path.toStdString(), bytes);
-    return true;
+    return path;
 }
 
 } // namespace app

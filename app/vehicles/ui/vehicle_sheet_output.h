@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QByteArray>
+#include <QString>
 
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/finance.h"
@@ -19,8 +21,8 @@ PdfTheme vehicleSheetTheme();
 // The finished vehicle sheet. Safe off the UI thread; throws on any failure.
 QByteArray vehiclePdf(const VehicleAccount& account, const FinanceBook& book);
 
-// Prints the bytes under the sheet's name, or asks where to save them and
-// writes them there. False when the user cancels. Throws when writing fails.
-bool deliverVehicleSheet(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent);
+// Asks where to save the sheet, ".pdf" added when the name lacks it; none
+// when the user cancels.
+std::optional<QString> chooseVehicleSheetFile(const std::string& name, QWidget* parent);
 
 } // namespace app

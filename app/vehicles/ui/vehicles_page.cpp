@@ -1,12 +1,15 @@
 #include "app/vehicles/ui/vehicles_page.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <utility>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +20,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
@@ -26,6 +28,7 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/link_text_view.h"
+#include "app/shell/ui/log_categories.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
@@ -96,17 +99,12 @@ struct VehiclesPage::Loaded {
     bool changed = false;
     bool failed = false;
     std::vector<Vehicle> vehicles;
-    std::vector<Entry> entries;
+    EntryList entries;
     FinanceBook book;
 };
 
-struct VehiclesPage::Pending {
-    QFutureWatcher<std::shared_ptr<Loaded>> watcher;
-};
-
 VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), page_(std::move(page)), ledger_(**page_.ledger), onChanged_(std::move(onChanged)), year_(core::DateTime::nowLocal().year()),
-      pending_(std::make_unique<Pending>()) {
+    : QWidget(parent), page_(std::move(page)), ledger_(**page_.ledger), onChanged_(std::move(onChanged)), year_(core::DateTime::nowLocal().year()) {
     setObjectName("vehicles-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +116,6 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     content_->setContentsMargins(20, 20, 20, 40);
     scroll->setWidget(body);
     outer->addWidget(scroll);
-    connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<Loaded>>::finished, this,
-            [this] { take(pending_->watcher.result()); });
     poll_ = new QTimer(this);
     poll_->setInterval(3000);
     connect(poll_, &QTimer::timeout, this, &VehiclesPage::reload);
@@ -129,7 +125,7 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     reload();
 }
 
-VehiclesPage::~VehiclesPage() { pending_->watcher.waitForFinished(); }
+VehiclesPage::~VehiclesPage() = default;
 
 std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const std::optional<std::string>& last) {
     auto loaded = std::make_shared<Loaded>();
@@ -140,56 +136,65 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
         loaded->fingerprint = core::wifiFingerprint(core::compactJson(map));
         if (last == loaded->fingerprint) return loaded;
         loaded->vehicles = VehicleLedger(ledger).readVehicles();
-        loaded->entries = ledger.readEntries();
-        loaded->book = ledger.readFinance(loaded->entries);
+        loaded->book = ledger.readFinanceSharing(nullptr);
+        loaded->entries = EntryList(loaded->book.sharedEntries());
         loaded->changed = true;
     } catch (...) {
+        logCaught(logStore(), "reading the vehicle records");
         loaded->failed = true;
     }
     return loaded;
 }
 
 void VehiclesPage::reload() {
-    if (reloading_) return;
-    reloading_ = true;
+    if (reloading_ || !page_.runner) return;
     // Inputs copied in, the result copied out: the worker shares nothing
-    // with the page but the ledger, whose calls are safe on any thread.
-    pending_->watcher.setFuture(QtConcurrent::run([&ledger = ledger_, last = fingerprint_, generation = generation_] {
-        std::shared_ptr<Loaded> loaded = load(ledger, last);
-        loaded->generation = generation;
-        return loaded;
-    }));
+    // with the page.
+    const QPointer<VehiclesPage> self(this);
+    reloading_ = page_.runner->readQuietly(
+        this,
+        [self, last = fingerprint_, generation = generation_](Ledger& ledger) -> std::function<void()> {
+            std::shared_ptr<Loaded> loaded = load(ledger, last);
+            loaded->generation = generation;
+            return [self, loaded] {
+                if (self) self->take(loaded);
+            };
+        },
+        [self](const std::string&) {
+            if (self) self->reloading_ = false;
+        });
 }
 
 void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
     reloading_ = false;
-    // Read before the page's last action was shown: the next tick catches up.
-    if (loaded->generation != generation_) {
-        emit reloaded();
-        return;
-    }
-    if (loaded->failed) {
+    // Read before the page's last action was shown: dropped.
+    if (loaded->generation == generation_) showLoaded(*loaded);
+    if (std::exchange(reloadAgain_, false)) reload();
+    emit reloaded();
+}
+
+void VehiclesPage::showLoaded(Loaded& loaded) {
+    if (loaded.failed) {
         loading_ = false;
         error_ = pick("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
                       "台帳を更新できませんでした。保存済みのデータは保持されています。");
         rebuild();
-    } else if (loaded->changed) {
-        vehicles_ = std::move(loaded->vehicles);
-        entries_ = std::move(loaded->entries);
-        book_ = std::move(loaded->book);
-        fingerprint_ = loaded->fingerprint;
+    } else if (loaded.changed) {
+        vehicles_ = std::move(loaded.vehicles);
+        entries_ = std::move(loaded.entries);
+        book_ = std::move(loaded.book);
+        fingerprint_ = loaded.fingerprint;
         loading_ = false;
         error_.clear();
         rebuild();
     }
-    emit reloaded();
 }
 
 void VehiclesPage::takeAfterAction(std::shared_ptr<Loaded> loaded) {
-    const bool reloading = reloading_;
-    loaded->generation = ++generation_;
-    take(std::move(loaded));
-    reloading_ = reloading;
+    // A poll on its way read before the action.
+    ++generation_;
+    showLoaded(*loaded);
+    emit reloaded();
     if (onChanged_) onChanged_();
 }
 
@@ -198,20 +203,26 @@ void VehiclesPage::changed() {
     // replaces the very button whose click is still being handled.
     QMetaObject::invokeMethod(this, [this] {
         fingerprint_.reset();
+        // A poll on its way may have read before the change.
+        ++generation_;
         if (reloading_) {
-            pending_->watcher.waitForFinished();
-            take(pending_->watcher.result());
-            fingerprint_.reset();
+            reloadAgain_ = true;
+        } else {
+            reload();
         }
-        reload();
         if (onChanged_) onChanged_();
     }, Qt::QueuedConnection);
 }
 
 void VehiclesPage::waitForReload() {
-    pending_->watcher.waitForFinished();
-    QCoreApplication::sendPostedEvents(&pending_->watcher);
+    // A change asked for is queued: it starts its reload first.
     QCoreApplication::processEvents();
+    if (!reloading_) return;
+    QEventLoop loop;
+    connect(this, &VehiclesPage::reloaded, &loop, [this, &loop] {
+        if (!reloading_) loop.quit();
+    });
+    loop.exec();
 }
 
 void VehiclesPage::setSearch(const QString& value) {
@@ -344,7 +355,8 @@ void VehiclesPage::listView() {
     auto* add = new QPushButton("+ " + pick("Cadastrar veículo", "車両を登録"), this);
     add->setObjectName("vehicles-add");
     connect(add, &QPushButton::clicked, this, [this] {
-        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, std::nullopt, page_.runner);
+        if (!page_.runner) return;
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, *page_.runner, book_, std::nullopt);
         if (!id) return;
         selected_ = id;
         changed();
@@ -508,14 +520,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         auto* save = new QToolButton(row);
         save->setText("⬇");
         save->setToolTip(pick("Salvar uma cópia do anexo", "添付ファイルを保存"));
-        connect(save, &QToolButton::clicked, this, [this, attachment] {
-            try {
-                const core::Bytes bytes = attachment.bytes();
-                saveDocument(attachment.name, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-            } catch (const std::exception&) {
-                notice(pick("Não foi possível salvar o anexo.", "添付ファイルを保存できませんでした。"));
-            }
-        });
+        connect(save, &QToolButton::clicked, this, [this, attachment] { saveAttachment(attachment); });
         layout->addWidget(save);
         content_->addWidget(row);
     }
@@ -526,14 +531,15 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         return b;
     };
     std::vector<QPushButton*> actions{button(pick("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
-        const std::optional<std::string> id = showVehicleForm(this, ledger_, book_, vehicle, page_.runner);
+        if (!page_.runner) return;
+        const std::optional<std::string> id = showVehicleForm(this, ledger_, *page_.runner, book_, vehicle);
         if (!id) return;
         selected_ = id;
         changed();
     })};
     if (vehicle.purpose != VehiclePurpose::customer) {
         actions.push_back(button(pick("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
-            if (showVehiclePurposeChange(this, ledger_, vehicle, page_.runner)) changed();
+            if (page_.runner && showVehiclePurposeChange(this, ledger_, *page_.runner, vehicle)) changed();
         }));
     }
     if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
@@ -623,38 +629,61 @@ void VehiclesPage::card(const Vehicle& vehicle) {
 }
 
 void VehiclesPage::operation(const Vehicle& vehicle, const std::string& kind) {
-    if (showVehicleOperationForm(this, ledger_, vehicle, kind, book_, entries_)) changed();
+    if (page_.runner && showVehicleOperationForm(this, *page_.runner, vehicle, kind, book_, entries_)) changed();
 }
 
 void VehiclesPage::sheet(const VehicleAccount& account, bool print) {
-    if (sheetBusy_) return;
-    sheetBusy_ = true;
+    if (!page_.runner) return;
+    const QString failed = pick("Não foi possível gerar a ficha em PDF.", "台帳PDFを作成できませんでした。");
+    const QPointer<VehiclesPage> self(this);
+    const std::shared_ptr<RunnerTask> task =
+        page_.runner->start(this, failed.toStdString(), [self, failed](const std::string&) {
+            if (self) self->notice(failed);
+        });
+    if (!task) return;
     const std::string name = vehicleSheetFileName(account.vehicle().id);
-    // Fonts and layout are read and built off the UI thread, from copies.
-    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, this, [this, watcher, name, print] {
-        watcher->deleteLater();
-        sheetBusy_ = false;
-        const std::optional<QByteArray> bytes = watcher->result();
-        const QString failed = pick("Não foi possível gerar a ficha em PDF.", "台帳PDFを作成できませんでした。");
-        if (!bytes) {
-            notice(failed);
-            return;
-        }
-        QPointer<VehiclesPage> alive(this);
-        try {
-            if (deliverVehicleSheet(*bytes, name, print, this) && !print && alive) notice(t("PDF salvo."));
-        } catch (const std::exception&) {
-            if (alive) notice(failed);
-        }
+    const std::weak_ptr<RunnerTask> running = task;
+    // Fonts and layout are read and built on the worker, from copies.
+    task->step([self, running, account, book = book_, name, print](Ledger&) -> std::function<void()> {
+        auto bytes = std::make_shared<const QByteArray>(vehiclePdf(account, book));
+        return [self, running, bytes, name, print] {
+            const std::shared_ptr<RunnerTask> task = running.lock();
+            if (!self || !task) return;
+            if (print) {
+                // The print toolkit runs on the UI thread.
+                printPdf(*bytes, qs(name), self);
+                task->end();
+                return;
+            }
+            const std::optional<QString> path = chooseVehicleSheetFile(name, self);
+            if (!path) return task->end();
+            task->last([self, bytes, path = path->toStdString()](Ledger&) -> std::function<void()> {
+                writeDocumentFile(path, *bytes);
+                return [self] {
+                    if (self) self->notice(t("PDF salvo."));
+                };
+            }, false);
+        };
     });
-    watcher->setFuture(QtConcurrent::run([account, book = book_]() -> std::optional<QByteArray> {
-        try {
-            return vehiclePdf(account, book);
-        } catch (...) {
-            return std::nullopt;
-        }
-    }));
+}
+
+void VehiclesPage::saveAttachment(const VehicleAttachment& attachment) {
+    if (!page_.runner) return;
+    const QString failed = pick("Não foi possível salvar o anexo.", "添付ファイルを保存できませんでした。");
+    const QPointer<VehiclesPage> self(this);
+    const std::shared_ptr<RunnerTask> task =
+        page_.runner->start(this, failed.toStdString(), [self, failed](const std::string&) {
+            if (self) self->notice(failed);
+        });
+    if (!task) return;
+    const std::optional<std::filesystem::path> path = chooseSaveLocation(attachment.name);
+    if (!self || !path) return task->end();
+    // Decoded and written on the worker.
+    task->last([attachment, path = *path](Ledger&) -> std::function<void()> {
+        const core::Bytes bytes = attachment.bytes();
+        writeDocumentFile(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        return {};
+    }, false);
 }
 
 void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Ledger&)> action) {

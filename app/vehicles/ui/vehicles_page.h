@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/store/entry.h"
+#include "app/store/entry_list.h"
 #include "app/store/finance.h"
 #include "app/store/ui/page_context.h"
 #include "app/store/vehicles.h"
@@ -26,9 +27,10 @@ class LanguageScope;
 // "Veículos • estoque e fichas": the vehicle records with search and filter,
 // the year-end stock value, and one vehicle card at a time with its figures,
 // purpose changes, attachments and operations. Writes only through the
-// vehicle book's operations and forms; its deletions and asset edits run on
-// the page's runner. Follows changes made elsewhere by a 3-second poll of the
-// records' fingerprint, read off the UI thread.
+// vehicle book's operations and forms, and every disk step (saves,
+// deletions, asset edits, the sheet and attachment files) runs on the page's
+// runner. Follows changes made elsewhere by a 3-second poll of the records'
+// fingerprint, a quiet read on the runner that never looks busy.
 class VehiclesPage : public QWidget {
     Q_OBJECT
 
@@ -38,11 +40,11 @@ public:
     ~VehiclesPage() override;
 
     // Reads the records again when they changed; a reload asked for while
-    // one runs is dropped (the next tick catches up).
+    // one runs is dropped (the next tick catches up): polls never overlap.
     void reload();
     // Forgets the fingerprint and reloads now (after a change made here).
     void changed();
-    // Waits for a reload in progress (tests).
+    // Waits for the reloads asked for so far (tests).
     void waitForReload();
 
     void setSearch(const QString& text);
@@ -59,15 +61,20 @@ signals:
 private:
     struct Loaded;
     static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last);
+    // A poll's result: shown unless an action was shown since it started.
     void take(std::shared_ptr<Loaded> loaded);
+    void showLoaded(Loaded& loaded);
     // Shows the records read right after an action of the page.
     void takeAfterAction(std::shared_ptr<Loaded> loaded);
     void rebuild();
     void listView();
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
-    // Builds the vehicle sheet off the UI thread, then prints or saves it.
+    // Builds the vehicle sheet on the runner, then prints it, or writes it
+    // there where the user chose.
     void sheet(const VehicleAccount& account, bool print);
+    // Writes a copy of the attachment on the runner where the user chose.
+    void saveAttachment(const VehicleAttachment& attachment);
     // Asks, then runs the store call on the runner: busy until the records
     // read again are shown.
     void confirmAndRun(const QString& question, std::function<void(Ledger&)> action);
@@ -77,7 +84,8 @@ private:
     Ledger& ledger_;
     std::function<void()> onChanged_;
     std::vector<Vehicle> vehicles_;
-    std::vector<Entry> entries_;
+    // Shared with book_: one list of the entries read.
+    EntryList entries_;
     FinanceBook book_;
     std::optional<std::string> fingerprint_;
     std::optional<std::string> selected_;
@@ -87,11 +95,10 @@ private:
     int year_ = 0;
     bool loading_ = true;
     bool reloading_ = false;
+    // A change was made while a poll ran: read again once it is back.
+    bool reloadAgain_ = false;
     // Counts the actions shown: a poll started before one is stale.
     int generation_ = 0;
-    bool sheetBusy_ = false;
-    struct Pending;
-    std::unique_ptr<Pending> pending_;
     QTimer* poll_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     LanguageScope* language_ = nullptr;

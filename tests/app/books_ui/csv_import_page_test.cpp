@@ -1,9 +1,11 @@
 #include "app/books/ui/csv_import_page.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -348,7 +350,42 @@ TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {
     QTest::qWait(500);
     EXPECT_FALSE(fs::exists(progressFile())) << "and the pending save was cancelled";
     page.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.busy(), 5000);
     EXPECT_TRUE(fs::exists(progressFile())) << "closing the page saves once more";
+}
+
+TEST_F(ImportPage, TheLastSaveOnCloseIsLeftToTheRunnerWhichFinishesItAsItGoes) {
+    auto page = openPage();
+    choose(*page, "bank_statement_sjis.csv");
+    fs::remove(progressFile());
+    {
+        HeldStore other(root.folder());
+        find<QLineEdit>(*page, "import-year")->setText("2021");
+        page.reset();
+        EXPECT_TRUE(runner.busy()) << "the closing page does not wait for the store";
+        QTest::qWait(20);
+        EXPECT_FALSE(fs::exists(progressFile()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.busy(), 5000);
+    EXPECT_EQ(storedProgress()["year"], "2021");
+
+    // At the program's end the runner goes right after the page: it still writes.
+    auto ending = std::make_unique<BackgroundRunner>(store, nullptr, nullptr);
+    page = std::make_unique<CsvImportPage>(PageContext{&store, ending.get(), {}}, Usage::commercial, [] {}, [] {});
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy() && !ending->busy(), 5000);
+    chosenFile = QString(TOLVEK_TEST_DATA) + "/bank_statement_sjis.csv";
+    click(*page, "import-choose");
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy() && !ending->busy(), 5000);
+    find<QLineEdit>(*page, "import-year")->setText("2020");
+    auto other = std::make_unique<HeldStore>(root.folder());
+    std::thread releasing([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other->release();
+    });
+    page.reset();
+    ending.reset();
+    releasing.join();
+    EXPECT_EQ(storedProgress()["year"], "2020");
 }
 
 TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {

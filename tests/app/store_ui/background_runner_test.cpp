@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "app/store/ui/page_context.h"
 #include "core/errors.h"
 #include "support/data_root.h"
+#include "support/held_store.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -187,6 +190,77 @@ TEST_F(BackgroundRunnerTest, WhenFreeWaitsForTheRunningAction) {
     EXPECT_EQ(calls, 2) << "once the action ended, never for a screen that went";
     task->end();
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(BackgroundRunnerTest, AHandedWriteGoesBeforeTheWaitingActionsAndHoldsBusy) {
+    runner.hand("a contact", [](Ledger& store) { store.addContact(Contact{"Oficina Sul", true, std::nullopt}); });
+    EXPECT_TRUE(runner.busy()) << "busy at once while nothing else runs";
+    ASSERT_TRUE(waitFor([&] { return !runner.busy(); }));
+    EXPECT_EQ(ledger->readContacts().size(), 1u);
+
+    std::shared_ptr<RunnerTask> task = runner.start(nullptr, "x");
+    ASSERT_TRUE(task);
+    runner.hand("another contact",
+                [](Ledger& store) { store.addContact(Contact{"Padaria Norte", true, std::nullopt}); });
+    std::optional<std::size_t> seenByWaiter;
+    runner.whenFree(nullptr, [&] { seenByWaiter = ledger->readContacts().size(); });
+    task->end();
+    EXPECT_TRUE(runner.busy()) << "the handed write runs before the waiting action";
+    EXPECT_FALSE(seenByWaiter);
+    ASSERT_TRUE(waitFor([&] { return seenByWaiter.has_value(); }));
+    EXPECT_EQ(*seenByWaiter, 2u);
+    EXPECT_TRUE(events.empty()) << "nothing is shown for a handed write";
+}
+
+TEST_F(BackgroundRunnerTest, ItsEndFinishesTheHandedWritesAfterTheRunningSteps) {
+    auto held = std::make_unique<HeldStore>(root.folder());
+    auto ending = std::make_unique<BackgroundRunner>(ledger, nullptr, nullptr);
+    ASSERT_TRUE(ending->run(nullptr, [](Ledger& store) -> std::function<void()> {
+        store.addContact(Contact{"Oficina Sul", true, std::nullopt});
+        return {};
+    }, "x", {}, false));
+    auto seen = std::make_shared<std::optional<std::size_t>>();
+    ending->hand("a contact", [seen](Ledger& store) {
+        *seen = store.readContacts().size();
+        store.addContact(Contact{"Padaria Norte", true, std::nullopt});
+    });
+    std::thread other([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held->release();
+    });
+    ending.reset();
+    other.join();
+    EXPECT_EQ(*seen, std::optional<std::size_t>(1)) << "written after the step that was running";
+    EXPECT_EQ(ledger->readContacts().size(), 2u);
+}
+
+TEST_F(BackgroundRunnerTest, AQuietReadNeitherTakesTheRunnerNorShowsItsFailure) {
+    auto owner = std::make_unique<QObject>();
+    std::optional<std::size_t> read;
+    ASSERT_TRUE(runner.readQuietly(owner.get(), [&read](Ledger& store) -> std::function<void()> {
+        const std::size_t contacts = store.readContacts().size();
+        return [&read, contacts] { read = contacts; };
+    }, {}));
+    EXPECT_FALSE(runner.busy());
+    ASSERT_TRUE(waitFor([&] { return read.has_value(); }));
+
+    std::string failure = "none";
+    ASSERT_TRUE(runner.readQuietly(owner.get(), [](Ledger&) -> std::function<void()> {
+        throw std::runtime_error("disk");
+    }, [&failure](const std::string& message) { failure = message; }));
+    ASSERT_TRUE(waitFor([&] { return failure != "none"; }));
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(events.empty()) << "a poll's failure is the caller's alone";
+
+    bool applied = false;
+    ASSERT_TRUE(runner.readQuietly(owner.get(), [&applied](Ledger&) -> std::function<void()> {
+        return [&applied] { applied = true; };
+    }, {}));
+    owner.reset();
+    QTest::qWait(50);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(applied) << "nothing is applied for an owner that is gone";
 }
 
 TEST_F(BackgroundRunnerTest, WithoutOpenDataNothingRuns) {

@@ -57,4 +57,26 @@ TEST(SessionDescription, TheComparisonCodeCoversTheConnectionsCertificates) {
     EXPECT_EQ(seenByA.link, onA.link);
 }
 
+TEST(SessionDescription, ACertificatesFingerprintIsWrittenAsDescriptionsAnnounceIt) {
+    const std::string pem =
+        "-----BEGIN CERTIFICATE-----\n"
+        "MIIBgjCCASegAwIBAgIUevt9TSNL9neHEq4ltYZsLP037gMwCgYIKoZIzj0EAwIw\n"
+        "FjEUMBIGA1UEAwwLdG9sdmVrLXRlc3QwHhcNMjYxMjE2MTEyMjAzWhcNMjYxMjE3\n"
+        "MTEyMjAzWjAWMRQwEgYDVQQDDAt0b2x2ZWstdGVzdDBZMBMGByqGSM49AgEGCCqG\n"
+        "SM49AwEHA0IABE0dUIKwQA6+6fwDdJ3pOURPrJPE2ShzbiLJ2qRHORaz3b47IL9g\n"
+        "Q43/jMHkc1ziBEgt6iu40d+Sg39q2AMyfk6jUzBRMB0GA1UdDgQWBBTi3bG2Jy7d\n"
+        "lRk8lDXLNcIX32JLzTAfBgNVHSMEGDAWgBTi3bG2Jy7dlRk8lDXLNcIX32JLzTAP\n"
+        "BgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0kAMEYCIQDYjdZq1yWGjZBnpRtH\n"
+        "MAkEMEHcrWlIQhQ1RKVyKhwruwIhAJtRgkOtEa7bQrjl39vk21y52yInVSO8Y/Gf\n"
+        "wO46mf0k\n"
+        "-----END CERTIFICATE-----\n";
+    const std::string fingerprint =
+        "sha-256 36:3D:96:AB:CC:84:4B:5A:0D:6D:A6:8A:CA:FD:AF:26:61:3E:9A:45:6E:22:3F:B1:47:FF:94:D3:D4:BB:A8:BA";
+    EXPECT_EQ(certificateFingerprint(pem), fingerprint);
+    EXPECT_EQ(certificateFingerprint(pem), sdpFingerprint(description("a=fingerprint:sha-256 " + fingerprint.substr(8) + "\r\n")));
+    for (const std::string& broken : {std::string(), pem.substr(0, 40), std::string("-----BEGIN CERTIFICATE-----\n!!\n-----END CERTIFICATE-----\n")}) {
+        EXPECT_EQ(certificateFingerprint(broken), std::nullopt) << broken;
+    }
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -6,17 +8,20 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
@@ -59,7 +64,14 @@ protected:
     app::Ledger ledger{root_};
     app::VehicleLedger book{ledger};
     std::optional<app::Ledger> open{ledger};
-    app::BackgroundRunner runner{open, [](std::function<void()> shown) { shown(); }, {}};
+    // The home's re-reads of the books after an action: one per save.
+    int refreshes = 0;
+    app::BackgroundRunner runner{open,
+                                 [this](std::function<void()> shown) {
+                                     ++refreshes;
+                                     shown();
+                                 },
+                                 {}};
     app::PageContext context() { return {&open, &runner, {}}; }
     std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
     QWidget* window = window_.get();
@@ -107,7 +119,7 @@ TEST_F(VehicleScreens, SaleWithATradeInThroughTheForm) {
         type(dialog, "contact", "Tanaka");
         save(dialog);
     });
-    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "sale", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "sale", ledger.readFinance(), ledger.readEntries()));
     EXPECT_EQ(refusal, "Confira valor, troca, entrada e vencimentos.");
     const std::vector<Vehicle> vehicles = book.readVehicles();
     ASSERT_EQ(vehicles.size(), 2u);
@@ -135,11 +147,29 @@ TEST_F(VehicleScreens, ALongVehicleNameLeavesRoomInTheDescription) {
         save(dialog);
         EXPECT_EQ(errorOf(dialog), QString());
     });
-    EXPECT_TRUE(app::showVehicleOperationForm(window, ledger, car, "cost", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "cost", ledger.readFinance(), ledger.readEntries()));
     const app::VehicleAccount account(car, ledger.readEntries());
     ASSERT_EQ(account.entries().size(), 2u);
     EXPECT_EQ(account.costs(), 5000);
     EXPECT_TRUE(account.entries().back().vehicleStockCost) << "a cost of a vehicle in stock starts capitalised";
+}
+
+TEST_F(VehicleScreens, ASaveWhileAnotherActionHoldsTheRunnerFollowsIt) {
+    const Vehicle car = stockCar();
+    std::shared_ptr<app::RunnerTask> other = runner.start(nullptr, "x");
+    ASSERT_TRUE(other);
+    bool waited = false;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "5000");
+        save(dialog);
+        QTest::qWait(30);
+        waited = dialog.isVisible() && errorOf(dialog).isEmpty() &&
+                 app::VehicleAccount(car, ledger.readEntries()).entries().size() == 1;
+        other->end();
+    });
+    EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "cost", ledger.readFinance(), ledger.readEntries()));
+    EXPECT_TRUE(waited) << "the save waits, nothing is lost";
+    EXPECT_EQ(app::VehicleAccount(car, ledger.readEntries()).entries().size(), 2u);
 }
 
 TEST_F(VehicleScreens, PurposeChangeNeedsTheConfirmedValue) {
@@ -155,7 +185,7 @@ TEST_F(VehicleScreens, PurposeChangeNeedsTheConfirmedValue) {
         dialog.findChild<QCheckBox*>("vehicle-purpose-confirmed")->setChecked(true);
         save(dialog);
     });
-    EXPECT_TRUE(app::showVehiclePurposeChange(window, ledger, car));
+    EXPECT_TRUE(app::showVehiclePurposeChange(window, ledger, runner, car));
     EXPECT_EQ(first, "Informe e confirme o valor fiscal.");
     EXPECT_EQ(book.readVehicles().front().purpose, VehiclePurpose::personal);
 }
@@ -171,7 +201,7 @@ TEST_F(VehicleScreens, NewVehicleWithItsPurchase) {
         type(dialog, "mileage", "123456");
         save(dialog);
     });
-    saved = app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    saved = app::showVehicleForm(window, ledger, runner, ledger.readFinance(), std::nullopt);
     ASSERT_TRUE(saved.has_value());
     const std::vector<Vehicle> vehicles = book.readVehicles();
     ASSERT_EQ(vehicles.size(), 1u);
@@ -198,7 +228,7 @@ TEST_F(VehicleScreens, AnEmptyRequiredFieldIsScrolledIntoView) {
         shown = QTest::qWaitFor(inView) && name->hasFocus();
         dialog.reject();
     });
-    app::showVehicleForm(window, ledger, ledger.readFinance(), std::nullopt);
+    app::showVehicleForm(window, ledger, runner, ledger.readFinance(), std::nullopt);
     EXPECT_TRUE(scrollable) << "the form must be taller than its view for this test";
     EXPECT_TRUE(shown);
 }
@@ -389,6 +419,138 @@ TEST_F(VehiclePageActions, TheAssetEditorReadsAndStoresOnTheRunner) {
     EXPECT_TRUE(turned);
     QTest::qWait(50);
     EXPECT_EQ(editors, 1);
+}
+
+TEST_F(VehiclePageActions, FormSavesWaitOnTheRunnerAndTheCardShowsWhatWasStored) {
+    const Vehicle car = stockCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+    struct Case {
+        const char* button;
+        std::function<void(QDialog&)> fill;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"vehicle-edit", [](QDialog& dialog) { type(dialog, "name", "Prius Touring"); },
+         [&] { return page.findChild<QLabel*>("vehicle-name")->text() == "Prius Touring"; }},
+        {"vehicle-op-cost", [](QDialog& dialog) { type(dialog, "amount", "7000"); },
+         [&] { return page.findChildren<QWidget*>("vehicle-operation").size() == 2; }},
+        {"vehicle-purpose",
+         [](QDialog& dialog) {
+             auto* choice = dialog.findChild<QComboBox*>("vehicle-purpose-choice");
+             choice->setCurrentIndex(choice->findData("personal"));
+             type(dialog, "value", "700000");
+             dialog.findChild<QCheckBox*>("vehicle-purpose-confirmed")->setChecked(true);
+         },
+         [&] { return page.vehicles().size() == 1 && page.vehicles().front().purpose == VehiclePurpose::personal; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const int before = refreshes;
+        bool waited = false;
+        bool refusedClose = false;
+        onNextDialog([&](QDialog& dialog) {
+            c.fill(dialog);
+            auto* save = dialog.findChild<QPushButton*>("vehicle-form-save");
+            HeldStore held(root_);
+            save->click();
+            // The store waits; the dialog turns, locked, and keeps what was typed.
+            QTest::qWait(50);
+            waited = dialog.isVisible() && !save->isEnabled() && save->text() == "Salvando…" && runner.busy();
+            emit save->clicked();
+            refusedClose = !dialog.close();
+        });
+        page.findChild<QPushButton*>(c.button)->click();
+        EXPECT_TRUE(waited);
+        EXPECT_TRUE(refusedClose) << "a save on its way cannot be cancelled";
+        EXPECT_EQ(refreshes, before + 1) << "a second click stores nothing more";
+        page.waitForReload();
+        EXPECT_TRUE(c.shown());
+    }
+}
+
+TEST_F(VehiclePageActions, ThePollNeverOverlapsNorLooksBusyAndOneReadBeforeAnActionIsDropped) {
+    stockCar();
+    const Vehicle fit = emptyCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    QSignalSpy reloads(&page, &app::VehiclesPage::reloaded);
+    auto held = std::make_unique<HeldStore>(root_);
+    page.changed();
+    QCoreApplication::processEvents();
+    page.reload();
+    page.reload();
+    QTest::qWait(50);
+    EXPECT_FALSE(runner.busy()) << "a poll leaves the runner free";
+    EXPECT_EQ(reloads.count(), 0);
+    held.reset();
+    page.waitForReload();
+    QTest::qWait(100);
+    EXPECT_EQ(reloads.count(), 1) << "one read for the three asks";
+    EXPECT_EQ(page.vehicles().size(), 2u);
+
+    // A poll on its way when an action is shown does not bring back what it read.
+    page.select(fit.id);
+    held = std::make_unique<HeldStore>(root_);
+    page.changed();
+    QCoreApplication::processEvents();
+    onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+    page.findChild<QPushButton*>("vehicle-delete")->click();
+    EXPECT_TRUE(runner.busy()) << "the action could start while the poll waits";
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+    page.waitForReload();
+    QTest::qWait(100);
+    EXPECT_EQ(page.vehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
+    Vehicle car = stockCar();
+    const std::string pdf = "%PDF-1.4 nota";
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "nota.pdf"}, {"mime", "application/pdf"}, {"data", core::base64Encode(core::Bytes(pdf.begin(), pdf.end()))}}));
+    book.saveVehicle(car);
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+    fs::create_directories(root_);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    int asked = 0;
+    app::setSaveLocationChooser([&](const std::string&, const std::vector<app::FileTypeGroup>&) {
+        ++asked;
+        return std::optional<fs::path>(root_ / "copia.pdf");
+    });
+    QToolButton* copy = nullptr;
+    for (auto* button : page.findChild<QWidget*>("vehicle-attachment")->findChildren<QToolButton*>()) copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_TRUE(runner.busy());
+    copy->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+    app::setSaveLocationChooser({});
+    EXPECT_EQ(asked, 1) << "a click while the runner is busy does nothing";
+    EXPECT_EQ(read(root_ / "copia.pdf"), pdf);
+
+    QString notice;
+    onNextDialog([&](QDialog& chooser) {
+        auto& files = static_cast<QFileDialog&>(chooser);
+        files.selectFile(QString::fromStdString((root_ / "ficha.pdf").string()));
+        onNextDialog([&](QDialog& box) {
+            notice = static_cast<QMessageBox&>(box).text();
+            box.accept();
+        }, &chooser);
+        chooser.accept();
+    });
+    page.findChild<QPushButton*>("vehicle-pdf-save")->click();
+    EXPECT_TRUE(runner.busy()) << "the sheet is built on the runner";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy() && !notice.isEmpty(); }, 20000));
+    EXPECT_EQ(notice, "PDF salvo.");
+    EXPECT_EQ(read(root_ / "ficha.pdf").substr(0, 5), "%PDF-");
 }
 
 } // namespace

@@ -1,0 +1,300 @@
+// A signalling relay that puts itself in the middle of a pairing. When it
+// ends the WebRTC connection of each device itself (its own certificates
+// towards each side, the data channel messages carried across unchanged),
+// the two devices show different comparison codes, and one user's
+// confirmation alone saves no link on either side. When it only rewrites
+// the certificate fingerprints of the offer and the answer, the channel
+// refuses the connection: the pairing fails with the program's message and
+// nothing is saved.
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include "app/sync/ui/webrtc_channel.h"
+#include "core/crypto.h"
+#include "core/json.h"
+#include "sync_test_support.h"
+
+namespace {
+
+using namespace sync_test;
+using app::sync::DirectTransport;
+using app::sync::WebRtcChannel;
+
+// The offer or answer with every certificate fingerprint replaced by one
+// of a certificate nobody holds.
+std::string forgedFingerprints(const std::string& sdp) {
+    const std::string digest = core::wifiFingerprint("not the device's certificate");
+    std::string forged;
+    for (std::size_t i = 0; i < digest.size(); i += 2) {
+        if (!forged.empty()) forged += ':';
+        forged += char(std::toupper(static_cast<unsigned char>(digest[i])));
+        forged += char(std::toupper(static_cast<unsigned char>(digest[i + 1])));
+    }
+    const std::string attribute = "a=fingerprint:";
+    std::string out;
+    std::size_t start = 0;
+    while (start < sdp.size()) {
+        std::size_t end = sdp.find('\n', start);
+        end = end == std::string::npos ? sdp.size() : end + 1;
+        std::string line = sdp.substr(start, end - start);
+        if (line.compare(0, attribute.size(), attribute) == 0) {
+            const std::size_t blank = line.find(' ');
+            const std::string ending = line.size() >= 2 && line[line.size() - 2] == '\r' ? "\r\n" : "\n";
+            line = line.substr(0, blank + 1) + forged + ending;
+        }
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+// One device's place at the relay: its signalling socket and, when the
+// relay ends the connection itself, the WebRTC end facing it.
+struct Facing {
+    QWebSocket* socket = nullptr;
+    std::unique_ptr<WebRtcChannel> channel;
+    std::vector<std::pair<QString, int>> earlyCandidates;
+    bool described = false;
+    std::vector<QString> waiting;
+    void signal(const core::Json& message) { socket->sendTextMessage(QString::fromStdString(core::compactJson(message))); }
+};
+
+// Speaks the relay's contract for one PIN room, but in the middle.
+class MiddleRelay : public QObject {
+public:
+    enum class Mode { EndsEachConnection, RewritesFingerprints };
+
+    explicit MiddleRelay(Mode mode) : mode_(mode), server_("middle", QWebSocketServer::NonSecureMode) {
+        connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket* socket = server_.nextPendingConnection()) join(socket);
+        });
+    }
+    ~MiddleRelay() override {
+        for (Facing* side : {&a_, &b_}) {
+            if (side->socket) {
+                disconnect(side->socket, nullptr, this, nullptr);
+                delete side->socket;
+            }
+            if (side->channel) side->channel->close();
+        }
+    }
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    // The data channel messages carried from one device to the other.
+    const std::vector<std::string>& carried() const { return carried_; }
+    bool carriedKind(const std::string& kind) const {
+        for (const std::string& text : carried_) {
+            if (text.find("\"kind\":\"" + kind + "\"") != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    void join(QWebSocket* socket) {
+        socket->setParent(this);
+        const bool sideA = socket->requestUrl().path().endsWith("/a");
+        Facing& own = sideA ? a_ : b_;
+        own.socket = socket;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, sideA](const QString& text) { fromDevice(sideA, text.toStdString()); });
+        connect(socket, &QWebSocket::disconnected, this, [this, sideA] {
+            Facing& gone = sideA ? a_ : b_;
+            gone.socket = nullptr;
+            if (gone.channel) gone.channel->close();
+        });
+        if (!a_.socket || !b_.socket) return;
+        a_.signal({{"kind", "peer"}});
+        b_.signal({{"kind", "peer"}});
+        if (mode_ == Mode::EndsEachConnection) {
+            // Towards device b the relay is the offering side.
+            facing(b_, a_).offer();
+        }
+    }
+
+    // The relay's own WebRTC end towards one device; what opens on it is
+    // carried to the other device's end.
+    WebRtcChannel& facing(Facing& side, Facing& other) {
+        side.channel = std::make_unique<WebRtcChannel>();
+        WebRtcChannel* channel = side.channel.get();
+        connect(channel, &WebRtcChannel::described, this, [&side](const QString& type, const QString& sdp) {
+            side.signal({{"kind", type.toStdString()}, {"sdp", sdp.toStdString()}});
+        });
+        connect(channel, &WebRtcChannel::candidateFound, this, [&side](const QString& candidate, const QString& mid, int index) {
+            side.signal({{"kind", "ice"},
+                         {"candidate", {{"candidate", candidate.toStdString()},
+                                        {"sdpMid", mid.isEmpty() ? core::Json() : core::Json(mid.toStdString())},
+                                        {"sdpMLineIndex", index}}}});
+        });
+        connect(channel, &WebRtcChannel::message, this, [this, &other](const QString& text) {
+            carried_.push_back(text.toStdString());
+            if (other.channel && other.channel->isOpen()) other.channel->send(text);
+            else other.waiting.push_back(text);
+        });
+        connect(channel, &WebRtcChannel::opened, this, [&side] {
+            for (const QString& text : side.waiting) side.channel->send(text);
+            side.waiting.clear();
+        });
+        // One end closing closes the other, as a relayed connection would.
+        connect(channel, &WebRtcChannel::closed, this, [&other] {
+            if (other.channel) other.channel->close();
+        });
+        return *channel;
+    }
+
+    void fromDevice(bool sideA, const std::string& text) {
+        Facing& from = sideA ? a_ : b_;
+        Facing& to = sideA ? b_ : a_;
+        if (mode_ == Mode::RewritesFingerprints) {
+            core::Json message = core::parseObject(text);
+            if (message.contains("sdp")) message["sdp"] = forgedFingerprints(message["sdp"].get<std::string>());
+            if (to.socket) to.signal(message);
+            return;
+        }
+        const core::Json message = core::parseObject(text);
+        const std::string kind = core::stringAt(message, "kind").value_or("");
+        if (kind == "offer" && sideA) {
+            facing(a_, b_).takeOffer(QString::fromStdString(core::requireString(message, "sdp")));
+            takeEarlyCandidates(a_);
+        } else if (kind == "answer" && !sideA && b_.channel) {
+            b_.channel->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
+            takeEarlyCandidates(b_);
+        } else if (kind == "ice") {
+            const core::Json& candidate = message["candidate"];
+            const QString line = QString::fromStdString(candidate["candidate"].get<std::string>());
+            const int index = candidate["sdpMLineIndex"].is_number_integer() ? candidate["sdpMLineIndex"].get<int>() : 0;
+            if (from.described) from.channel->addRemoteCandidate(line, {}, index);
+            else from.earlyCandidates.emplace_back(line, index);
+        }
+    }
+
+    void takeEarlyCandidates(Facing& side) {
+        side.described = true;
+        for (const auto& [line, index] : side.earlyCandidates) side.channel->addRemoteCandidate(line, {}, index);
+        side.earlyCandidates.clear();
+    }
+
+    Mode mode_;
+    QWebSocketServer server_;
+    Facing a_;
+    Facing b_;
+    std::vector<std::string> carried_;
+};
+
+// No link in the folder's list, which may be absent.
+bool noLinkSaved(const fs::path& root) {
+    return !fs::exists(root / "vinculos-unificados.json") ||
+           core::parseJson(readText(root / "vinculos-unificados.json")) == core::Json::array();
+}
+
+void expectNothingSaved(const Device& device) {
+    EXPECT_TRUE(device.engine.linkedDevices().empty());
+    EXPECT_EQ(device.engine.pairingRevision(), 0);
+    EXPECT_TRUE(noLinkSaved(device.root));
+}
+
+void expectNothingSaved(const Node& node) {
+    EXPECT_EQ(node.reported("links"), "-");
+    EXPECT_TRUE(noLinkSaved(node.root()));
+}
+
+class MiddleRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        ASSERT_TRUE(app::sync::webRtcAvailable());
+    }
+};
+
+// Two devices as processes of their own (each process has one DTLS
+// certificate for all its connections, so only then does a relay's
+// certificate differ from the devices'): a invites, b types the PIN, and
+// both wait for their comparison code.
+struct Meeting {
+    explicit Meeting(const QString& endpoint) : nodeA(a.root, endpoint), nodeB(b.root, endpoint) {}
+    bool codesShown() {
+        if (!waitFor([&] { return !nodeA.reported("device").empty() && !nodeB.reported("device").empty(); }, 20000)) {
+            return false;
+        }
+        nodeA.command("invite Loja");
+        if (!waitFor([&] { return nodeA.reported("pin").size() == 6; }, 20000)) return false;
+        nodeB.command("find " + nodeA.reported("pin"));
+        return waitFor([&] { return nodeA.reported("code").size() == 6 && nodeB.reported("code").size() == 6; }, 60000);
+    }
+    Folder a;
+    Folder b;
+    Node nodeA;
+    Node nodeB;
+};
+
+TEST_F(MiddleRelayTest, ARelayEndingEachConnectionShowsDifferentCodesAndOneConfirmationSavesNothing) {
+    {
+        // Through the honest relay the same two programs show one code.
+        app::sync::SignalRelay honest;
+        ASSERT_TRUE(honest.listen(QHostAddress::LocalHost, 0));
+        Meeting direct(QStringLiteral("http://127.0.0.1:%1").arg(honest.port()));
+        ASSERT_TRUE(direct.codesShown()) << direct.nodeA.reported("message") << " / " << direct.nodeB.reported("message");
+        EXPECT_EQ(direct.nodeA.reported("code"), direct.nodeB.reported("code"));
+    }
+
+    MiddleRelay relay(MiddleRelay::Mode::EndsEachConnection);
+    ASSERT_TRUE(relay.listen());
+    Meeting meeting(relay.endpoint());
+    Node& nodeA = meeting.nodeA;
+    Node& nodeB = meeting.nodeB;
+    ASSERT_TRUE(meeting.codesShown()) << nodeA.reported("message") << " / " << nodeB.reported("message");
+    // The hellos went through the relay's own connections.
+    EXPECT_TRUE(relay.carriedKind("hello"));
+    EXPECT_NE(nodeA.reported("code"), nodeB.reported("code"));
+
+    // The user of b confirms without comparing; the user of a sees another
+    // code and never does.
+    nodeB.command("approve");
+    ASSERT_TRUE(waitFor([&] { return relay.carriedKind("accept"); }, 20000));
+    expectNothingSaved(nodeA);
+    expectNothingSaved(nodeB);
+
+    // a starts over with a new invitation, which ends this one: b is told
+    // the connection ended, and nothing was saved on either side.
+    nodeA.command("invite Loja");
+    ASSERT_TRUE(waitFor([&] { return nodeB.reported("message") == "Canal direto encerrado. Aguardando reconexão."; }, 60000))
+        << nodeB.reported("message");
+    EXPECT_FALSE(relay.carriedKind("paired"));
+    expectNothingSaved(nodeA);
+    expectNothingSaved(nodeB);
+}
+
+// The WebRTC element itself takes any certificate; the channel checks the
+// one presented against the description.
+TEST_F(MiddleRelayTest, RewrittenFingerprintsAreRefusedByTheChannelAndNothingIsSaved) {
+    MiddleRelay relay(MiddleRelay::Mode::RewritesFingerprints);
+    ASSERT_TRUE(relay.listen());
+    Device a(relay.endpoint());
+    Device b(relay.endpoint());
+    for (Device* device : {&a, &b}) {
+        device->engine.setDirectTransport(DirectTransport::WebRtc);
+        device->engine.enableAutomaticSync();
+    }
+    a.engine.invitePhone("Loja Azul", "commercial");
+    ASSERT_TRUE(waitFor([&] { return a.engine.pairingCode().has_value(); }, 20000)) << a.engine.diagnosticLog();
+    b.engine.findPairing(*a.engine.pairingCode());
+    const std::string refused = "Não foi possível conectar diretamente os aparelhos. Confira a rede.";
+    ASSERT_TRUE(waitFor([&] { return a.engine.pairingMessage() == refused && b.engine.pairingMessage() == refused; }, 60000))
+        << a.engine.diagnosticLog() << "\n" << b.engine.diagnosticLog();
+    for (const Device* device : {&a, &b}) {
+        const std::string log = device->engine.diagnosticLog();
+        EXPECT_NE(log.find("Falha de negociação: fingerprint."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Canal open."), std::string::npos) << log;
+        EXPECT_FALSE(device->engine.comparisonCode());
+        expectNothingSaved(*device);
+    }
+}
+
+} // namespace
