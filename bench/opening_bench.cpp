@@ -1,5 +1,6 @@
 // The staged opening of a data folder of entries, and the reading of its
-// entries alone, beside the bare cost of listing and reading the same files.
+// entries alone, beside the bare cost of listing and reading the same files;
+// likewise the money records (accounts and settlements) of a folder of them.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "app/home/home_books.h"
 #include "app/store/entry.h"
+#include "app/store/finance.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -20,7 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<int, fs::path> folders;
+// The generated folders, removed when the run ends.
+struct Folders : std::map<int, fs::path> {
+    ~Folders() {
+        std::error_code ignored;
+        for (const auto& [count, root] : *this) fs::remove_all(root, ignored);
+    }
+};
+
+Folders folders;
 
 const fs::path& folderOf(int count) {
     if (auto found = folders.find(count); found != folders.end()) return found->second;
@@ -39,6 +49,42 @@ const fs::path& folderOf(int count) {
         core::Json record = app::newEntryRecord(entry);
         record["wifiRevision"] = 1;
         std::ofstream(root / entry.id, std::ios::binary) << core::compactJson(record);
+    }
+    return root;
+}
+
+Folders moneyFolders;
+
+// Four accounts and count settlements of entries, as the store writes them.
+const fs::path& moneyFolderOf(int count) {
+    if (auto found = moneyFolders.find(count); found != moneyFolders.end()) return found->second;
+    fs::path& root = moneyFolders[count];
+    root = fs::temp_directory_path() / ("opening-bench-money-" + core::newRandomId());
+    fs::create_directories(root);
+    std::vector<std::string> accounts;
+    for (int i = 0; i < 4; ++i) {
+        app::MoneyAccount account;
+        account.id = "conta-" + core::newRandomId() + ".json";
+        account.name = "Conta " + std::to_string(i);
+        account.openingDate = core::DateTime::local(2025, 12, 31);
+        account.opening = 500000;
+        account.csvColumns = {{"date", "Data"}, {"amount", "Valor"}};
+        core::Json record = account.toJson();
+        record["wifiRevision"] = 1;
+        std::ofstream(root / account.id, std::ios::binary) << core::compactJson(record);
+        accounts.push_back(account.id);
+    }
+    for (int i = 0; i < count; ++i) {
+        app::MoneyMovement movement;
+        movement.id = "movimento-" + core::newRandomId() + ".json";
+        movement.accountId = accounts[static_cast<std::size_t>(i % 4)];
+        movement.entryId = "lancamento-" + core::newRandomId() + ".json";
+        movement.amount = 1000 + i;
+        movement.date = core::DateTime::utc(2026, 1, 1 + i % 360, 3);
+        movement.isIncome = i % 3 != 0;
+        core::Json record = movement.toJson();
+        record["wifiRevision"] = 1;
+        std::ofstream(root / movement.id, std::ios::binary) << core::compactJson(record);
     }
     return root;
 }
@@ -80,6 +126,40 @@ void readEntries(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ledger.readEntries().size());
 }
 
+void rawReadMoneyC(benchmark::State& state) {
+    const fs::path& root = moneyFolderOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::string text;
+        for (const auto& item : fs::directory_iterator(root)) {
+            const int fd = ::open(item.path().c_str(), O_RDONLY);
+            struct stat info {};
+            ::fstat(fd, &info);
+            text.resize(static_cast<std::size_t>(info.st_size));
+            bytes += static_cast<std::size_t>(::read(fd, text.data(), text.size()));
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// The accounts and movements alone: the entries are handed in.
+void readMoneyRecords(benchmark::State& state) {
+    const fs::path& root = moneyFolderOf(static_cast<int>(state.range(0)));
+    app::Ledger ledger(root);
+    const auto none = std::make_shared<const std::vector<app::Entry>>();
+    for (auto _ : state) benchmark::DoNotOptimize(ledger.readFinanceSharing(none).movements().size());
+}
+
+// The same from the texts already read (as the opening reads them): the
+// decoding alone.
+void decodeMoneyRecords(benchmark::State& state) {
+    const fs::path& root = moneyFolderOf(static_cast<int>(state.range(0)));
+    app::Ledger view = app::Ledger(root).readingView();
+    const auto none = std::make_shared<const std::vector<app::Entry>>();
+    for (auto _ : state) benchmark::DoNotOptimize(view.readFinanceSharing(none).movements().size());
+}
+
 void stagedOpening(benchmark::State& state) {
     const fs::path& root = folderOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -94,5 +174,8 @@ void stagedOpening(benchmark::State& state) {
 BENCHMARK(rawRead)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rawReadC)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readEntries)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rawReadMoneyC)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readMoneyRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeMoneyRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(stagedOpening)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -131,6 +131,12 @@ std::vector<Entry> commercialEntries(const std::vector<Entry>& entries) {
     return out;
 }
 
+EntryList commercialEntryList(const EntryList& entries) {
+    const bool allCommercial =
+        std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.usage == Usage::commercial; });
+    return allCommercial ? entries : EntryList(commercialEntries(entries));
+}
+
 void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries) {
     const auto used = [&](auto matches) {
         return std::any_of(entries.begin(), entries.end(),
@@ -147,7 +153,12 @@ void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entri
 }
 
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {
-    return commercialEntries(finance.cashEntries());
+    std::vector<Entry> cash;
+    cash.reserve(finance.entries().size() + finance.movements().size());
+    finance.forEachCashEntry([&cash](const Entry& entry) {
+        if (entry.usage == Usage::commercial) cash.push_back(entry);
+    });
+    return cash;
 }
 
 std::vector<Activity> commercialActivities(const std::vector<Activity>& activities, bool isIncome) {

@@ -98,6 +98,9 @@ std::vector<std::string> knownNames(const std::vector<Contact>& contacts, bool c
 
 // Entries of the commercial books, in order.
 std::vector<Entry> commercialEntries(const std::vector<Entry>& entries);
+// The same as a list for the pages: the given list itself, shared, when
+// every entry is commercial (the common case), else a list of the copies.
+EntryList commercialEntryList(const EntryList& entries);
 
 // The commercial entries of the finance book's cash view, in its order.
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance);

@@ -15,4 +15,12 @@ std::vector<int> reportYears(const std::vector<Entry>& entries, const core::Date
     return {years.begin(), years.end()};
 }
 
+std::vector<int> reportYears(const std::vector<Entry>& entries, Usage usage) {
+    std::set<int, std::greater<>> years{core::DateTime::nowLocal().toLocal().year()};
+    for (const auto& entry : entries) {
+        if (entry.usage == usage) years.insert(entry.date.toLocal().year());
+    }
+    return {years.begin(), years.end()};
+}
+
 } // namespace app

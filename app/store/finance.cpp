@@ -126,16 +126,18 @@ MoneyAccount MoneyAccount::fromJson(const core::Json& json) {
     account.archived = optionalBool(json, "archived", false);
     account.shared = optionalBool(json, "shared", false);
     account.csvColumns = readCsvColumns(json);
+    account.checkRules();
+    return account;
+}
 
-    bool valid = financeId(std::string_view(account.id), "conta") && !core::trim(account.name).empty() &&
-                 core::utf16Length(account.name) <= 80 && account.opening >= -kMaxMoneyAmount &&
-                 account.opening <= kMaxMoneyAmount && yearInRange(account.openingDate) &&
-                 account.csvColumns.size() <= 10;
-    for (const auto& [key, header] : account.csvColumns) {
+void MoneyAccount::checkRules() const {
+    bool valid = financeId(std::string_view(id), "conta") && !core::trim(name).empty() &&
+                 core::utf16Length(name) <= 80 && opening >= -kMaxMoneyAmount && opening <= kMaxMoneyAmount &&
+                 yearInRange(openingDate) && csvColumns.size() <= 10;
+    for (const auto& [key, header] : csvColumns) {
         if (core::utf16Length(header) > 100) valid = false;
     }
     if (!valid) refuse("Confira os dados da conta.");
-    return account;
 }
 
 core::Json MoneyAccount::toJson() const {
@@ -166,15 +168,17 @@ MoneyMovement MoneyMovement::fromJson(const core::Json& json) {
     movement.isIncome = core::requireBool(json, "isIncome");
     movement.note = optionalText(json, "note").value_or("");
     movement.reconciled = optionalBool(json, "reconciled", false);
-
-    bool settlement = !movement.otherAccountId && financeId(movement.entryId, "lancamento");
-    bool transfer = financeId(movement.otherAccountId, "conta") && *movement.otherAccountId != movement.accountId &&
-                    !movement.entryId;
-    bool valid = financeId(std::string_view(movement.id), "movimento") &&
-                 financeId(std::string_view(movement.accountId), "conta") && amountInRange(movement.amount) &&
-                 core::utf16Length(movement.note) <= 300 && yearInRange(movement.date) && (settlement || transfer);
-    if (!valid) refuse("Movimentação financeira inválida.");
+    movement.checkRules();
     return movement;
+}
+
+void MoneyMovement::checkRules() const {
+    bool settlement = !otherAccountId && financeId(entryId, "lancamento");
+    bool transfer = financeId(otherAccountId, "conta") && *otherAccountId != accountId && !entryId;
+    bool valid = financeId(std::string_view(id), "movimento") && financeId(std::string_view(accountId), "conta") &&
+                 amountInRange(amount) && core::utf16Length(note) <= 300 && yearInRange(date) &&
+                 (settlement || transfer);
+    if (!valid) refuse("Movimentação financeira inválida.");
 }
 
 core::Json MoneyMovement::toJson() const {
@@ -206,14 +210,17 @@ StatementMark StatementMark::fromJson(const core::Json& json) {
     mark.line = core::requireInt(json, "line");
     mark.targetId = optionalText(json, "targetId");
     mark.ignored = optionalBool(json, "ignored", false);
-
-    std::string target = mark.targetId.value_or("");
-    bool linked = financeId(std::string_view(target), "lancamento") || financeId(std::string_view(target), "movimento");
-    bool valid = financeId(std::string_view(mark.id), "extrato") && financeId(std::string_view(mark.accountId), "conta") &&
-                 amountInRange(mark.amount) && core::utf16Length(mark.description) <= 160 && mark.line > 0 &&
-                 isHash(mark.fingerprint) && isHash(mark.fileHash) && (mark.ignored || linked);
-    if (!valid) refuse("Conferência de extrato inválida.");
+    mark.checkRules();
     return mark;
+}
+
+void StatementMark::checkRules() const {
+    std::string target = targetId.value_or("");
+    bool linked = financeId(std::string_view(target), "lancamento") || financeId(std::string_view(target), "movimento");
+    bool valid = financeId(std::string_view(id), "extrato") && financeId(std::string_view(accountId), "conta") &&
+                 amountInRange(amount) && core::utf16Length(description) <= 160 && line > 0 && isHash(fingerprint) &&
+                 isHash(fileHash) && (ignored || linked);
+    if (!valid) refuse("Conferência de extrato inválida.");
 }
 
 core::Json StatementMark::toJson() const {

@@ -66,6 +66,9 @@ struct MoneyAccount {
     CsvColumns csvColumns;
 
     static MoneyAccount fromJson(const core::Json& json);
+    // The rules of a stored account, checked once every key was read: a
+    // broken one throws the translated core::FormatException.
+    void checkRules() const;
     // Every key, in record order.
     core::Json toJson() const;
     bool operator==(const MoneyAccount&) const = default;
@@ -89,6 +92,8 @@ struct MoneyMovement {
     bool isTransfer() const { return otherAccountId.has_value(); }
 
     static MoneyMovement fromJson(const core::Json& json);
+    // As MoneyAccount::checkRules, for a movement.
+    void checkRules() const;
     // Every key, null for an unset optional one.
     core::Json toJson() const;
     bool operator==(const MoneyMovement&) const = default;
@@ -110,6 +115,8 @@ struct StatementMark {
     bool ignored = false;
 
     static StatementMark fromJson(const core::Json& json);
+    // As MoneyAccount::checkRules, for a mark.
+    void checkRules() const;
     core::Json toJson() const;
     bool operator==(const StatementMark&) const = default;
 };

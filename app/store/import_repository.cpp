@@ -13,6 +13,7 @@
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
+#include "app/store/money_decoder.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/import_repository.h"
@@ -91,11 +92,7 @@ public:
     // movement (the settlements of the entry are not found by name).
     std::int64_t remaining(const Entry& entry) {
         if (!settlements_) {
-            std::vector<MoneyMovement> movements;
-            for (const auto& [name, record] : folder_.readRecords("movimento-")) {
-                if (!RecordFolder::isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
-            }
-            settlements_ = FinanceBook({}, std::move(movements), {});
+            settlements_ = FinanceBook({}, readLiveMovements(folder_), {});
         }
         return settlements_->remaining(entry);
     }
@@ -345,11 +342,7 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
 }
 
 std::vector<StatementMark> ImportRepository::readStatementMarks() const {
-    return folder_.exclusive([&] {
-        std::vector<StatementMark> marks;
-        for (const auto& [name, record] : folder_.readRecords("extrato-")) marks.push_back(StatementMark::fromJson(record));
-        return marks;
-    });
+    return folder_.exclusive([&] { return app::readStatementMarks(folder_); });
 }
 
 void ImportRepository::saveCsvColumns(const std::string& accountId,

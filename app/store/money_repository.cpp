@@ -3,6 +3,7 @@
 #include "app/store/entry_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/money_repository.h"
+#include "app/store/money_decoder.h"
 
 #include <filesystem>
 #include <optional>
@@ -41,14 +42,8 @@ FinanceBook MoneyRepository::readFinanceInSection(std::optional<std::vector<Entr
 }
 
 FinanceBook MoneyRepository::readFinanceSharingInSection(std::shared_ptr<const std::vector<Entry>> entries) const {
-    std::vector<MoneyAccount> accounts;
-    for (const auto& [name, record] : folder_.readRecords("conta-")) {
-        if (!RecordFolder::isDeleted(record)) accounts.push_back(MoneyAccount::fromJson(record));
-    }
-    std::vector<MoneyMovement> movements;
-    for (const auto& [name, record] : folder_.readRecords("movimento-")) {
-        if (!RecordFolder::isDeleted(record)) movements.push_back(MoneyMovement::fromJson(record));
-    }
+    std::vector<MoneyAccount> accounts = readLiveAccounts(folder_);
+    std::vector<MoneyMovement> movements = readLiveMovements(folder_);
     if (!entries) entries = std::make_shared<const std::vector<Entry>>(EntryRepository(folder_).readEntries());
     return FinanceBook::sharing(std::move(accounts), std::move(movements), std::move(entries));
 }

@@ -9,6 +9,7 @@
 
 #include "app/assets/asset_editor_state.h"
 #include "app/store/entry.h"
+#include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
 
 class QCheckBox;
@@ -28,7 +29,7 @@ class Ledger;
 struct AssetEditorInputs {
     Ledger* ledger = nullptr;
     std::vector<FixedAsset> assets;
-    std::vector<Entry> entries;
+    EntryList entries;
     std::int64_t year = 0;
     std::optional<FixedAsset> asset;
     std::optional<Entry> entry;

@@ -47,7 +47,7 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
 // only recomputes the facts and the preview.
 class ReliefView : public QWidget {
 public:
-    ReliefView(ReliefForm form, std::vector<Entry> entries, RegisterReliefAsset registerAsset,
+    ReliefView(ReliefForm form, EntryList entries, RegisterReliefAsset registerAsset,
                BackgroundRunner& runner, QPushButton* cancel, QPushButton* apply, std::function<void()> applied,
                QWidget* parent)
         : QWidget(parent), form_(std::move(form)), entries_(std::move(entries)),
@@ -563,7 +563,7 @@ private:
     }
 
     ReliefForm form_;
-    std::vector<Entry> entries_;
+    EntryList entries_;
     RegisterReliefAsset registerAsset_;
     BackgroundRunner& runner_;
     QPushButton* cancel_;
@@ -585,7 +585,7 @@ private:
 } // namespace
 
 bool showAssetRelief(QWidget* parent, const std::vector<FixedAsset>& assets, RegisterReliefAsset registerAsset,
-                     const std::vector<Entry>& entries, BackgroundRunner& runner, const FixedAsset& source) {
+                     EntryList entries, BackgroundRunner& runner, const FixedAsset& source) {
     ReliefForm form = openReliefForm(source, assets);
     const QVariant result = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* cancel = new QPushButton(pick("Cancelar", "キャンセル"), &dialog);
@@ -594,7 +594,7 @@ bool showAssetRelief(QWidget* parent, const std::vector<FixedAsset>& assets, Reg
         apply->setObjectName("relief-apply");
         QDialog* target = &dialog;
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [target] { closeDialog(*target, false); });
-        auto* view = new ReliefView(std::move(form), entries, std::move(registerAsset), runner, cancel, apply,
+        auto* view = new ReliefView(std::move(form), std::move(entries), std::move(registerAsset), runner, cancel, apply,
                                     [target] { closeDialog(*target, true); }, &dialog);
         return dialogContent(dialog, pick("Troca ou substituição com benefício fiscal", "交換・買換えの課税繰延特例"), view,
                              {cancel, apply});

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/store/entry.h"
+#include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
 
 class QWidget;
@@ -24,6 +24,6 @@ using RegisterReliefAsset = std::function<std::optional<FixedAsset>()>;
 // was applied (the books are then re-read by the runner), false when the
 // dialog was cancelled or dismissed.
 bool showAssetRelief(QWidget* parent, const std::vector<FixedAsset>& assets, RegisterReliefAsset registerAsset,
-                     const std::vector<Entry>& entries, BackgroundRunner& runner, const FixedAsset& source);
+                     EntryList entries, BackgroundRunner& runner, const FixedAsset& source);
 
 } // namespace app

@@ -134,7 +134,7 @@ void AssetsPage::notice(const QString& text) {
 
 AssetsPage::~AssetsPage() { pending_->watcher.waitForFinished(); }
 
-void AssetsPage::setData(std::vector<FixedAsset> assets, std::vector<Entry> entries) {
+void AssetsPage::setData(std::vector<FixedAsset> assets, EntryList entries) {
     assets_ = std::move(assets);
     entries_ = std::move(entries);
     buildReport();

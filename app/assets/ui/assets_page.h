@@ -9,7 +9,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/assets/ui/asset_editor.h"
-#include "app/store/entry.h"
+#include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/ui/page_context.h"
 
@@ -27,7 +27,7 @@ class LanguageScope;
 
 // "Bens e depreciação": the year report of the assets for one review year,
 // with a card per asset. A thin view: the caller hands in the assets and the
-// entries; every change (a removal, a relief, a save in the editor) runs on
+// entries (shared, never copied); every change (a removal, a relief, a save in the editor) runs on
 // the page's runner, whose refresh reads the books again and hands them back
 // through setData. The report is built off the UI thread.
 class AssetsPage : public QWidget {
@@ -37,7 +37,7 @@ public:
     explicit AssetsPage(PageContext page, QWidget* parent = nullptr);
     ~AssetsPage() override;
 
-    void setData(std::vector<FixedAsset> assets, std::vector<Entry> entries);
+    void setData(std::vector<FixedAsset> assets, EntryList entries);
     void setReviewYear(std::int64_t year);
     std::int64_t reviewYear() const { return reviewYear_; }
     void setBlueReturn(bool on);
@@ -68,7 +68,7 @@ private:
 
     PageContext page_;
     std::vector<FixedAsset> assets_;
-    std::vector<Entry> entries_;
+    EntryList entries_;
     std::int64_t reviewYear_;
     bool blueReturn_ = false;
     bool busy_ = false;

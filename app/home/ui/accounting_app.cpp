@@ -752,8 +752,8 @@ void AccountingHome::refreshWorkspace() {
     auto* workspace = qobject_cast<ReportsWorkspace*>(workspaceWidget_);
     if (!workspace) return;
     if (books_.business) workspace->setBusiness(*books_.business);
-    workspace->setBooks(commercialEntries(books_.entries), workspaceActivityLabel(),
-                        commercialEntries(books_.finance.cashEntries()), books_.assets);
+    workspace->setBooks(commercialEntryList(books_.entries), workspaceActivityLabel(),
+                        EntryList(commercialCashEntries(books_.finance)), books_.assets);
 }
 
 void AccountingHome::showWorkspace(int page) {
@@ -773,9 +773,9 @@ void AccountingHome::showWorkspace(int page) {
         }, Qt::QueuedConnection);
     };
     auto* workspace = new ReportsWorkspace(
-        static_cast<WorkspacePage>(page), commercialEntries(books_.entries), workspaceActivityLabel(),
+        static_cast<WorkspacePage>(page), commercialEntryList(books_.entries), workspaceActivityLabel(),
         [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory),
-        commercialEntries(books_.finance.cashEntries()), books_.assets, homePage_);
+        EntryList(commercialCashEntries(books_.finance)), books_.assets, homePage_);
     workspace->setBusiness(*books_.business);
     workspace->setPageContext(pageContext());
     workspaceWidget_ = workspace;
@@ -800,10 +800,7 @@ void AccountingHome::openInfoWidget() {
         if (!ledger_) return;
         // 2025 first, then the years of the commercial entries.
         std::vector<int> years{2025};
-        std::vector<Entry> commercial;
-        for (const Entry& entry : books_.entries)
-            if (entry.usage == Usage::commercial) commercial.push_back(entry);
-        for (int y : reportYears(commercial))
+        for (int y : reportYears(books_.entries, Usage::commercial))
             if (std::find(years.begin(), years.end(), y) == years.end()) years.push_back(y);
         fiscalDetailsPage_ = new FiscalDetails(pageContext(), year(), std::move(years), std::nullopt, std::nullopt,
                                                static_cast<int>(refreshGeneration_), homePage_);

@@ -104,17 +104,16 @@ QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows,
 
 std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries,
                                 const std::vector<FixedAsset>& assets) {
-    std::vector<Entry> all = entries;
-    all.insert(all.end(), cashEntries.begin(), cashEntries.end());
     std::set<int, std::greater<>> years;
-    for (int year : reportYears(all)) years.insert(year);
+    for (int year : reportYears(entries)) years.insert(year);
+    for (int year : reportYears(cashEntries)) years.insert(year);
     for (const auto& asset : assets) years.insert(static_cast<int>(asset.useDate.year()));
     return {years.begin(), years.end()};
 }
 
-ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entries, EntryLabel activityLabel,
+ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
-                                   std::vector<Entry> cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
+                                   EntryList cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
       cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
@@ -145,7 +144,7 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, std::vector<Entry> entrie
 
 void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
 
-void ReportsWorkspace::setBooks(std::vector<Entry> entries, EntryLabel activityLabel, std::vector<Entry> cashEntries,
+void ReportsWorkspace::setBooks(EntryList entries, EntryLabel activityLabel, EntryList cashEntries,
                                 std::vector<FixedAsset> assets) {
     entries_ = std::move(entries);
     activityLabel_ = std::move(activityLabel);
@@ -237,10 +236,9 @@ void ReportsWorkspace::generate(const ReportFilter& filter) {
 
 void ReportsWorkspace::chooseFilters() {
     if (busy_) return;
-    std::vector<Entry> all = entries_;
-    all.insert(all.end(), cashEntries_.begin(), cashEntries_.end());
     const QPointer<ReportsWorkspace> self(this);
-    const auto chosen = chooseReportFilter(this, filter_, reportYears(all), cashEntries_, activityLabel_, categoryLabel_);
+    const auto chosen =
+        chooseReportFilter(this, filter_, workspaceYears(entries_, cashEntries_), cashEntries_, activityLabel_, categoryLabel_);
     if (self && chosen) generate(*chosen);
 }
 

@@ -10,6 +10,7 @@
 #include "app/reports/report_data.h"
 #include "app/reports/workspace_page.h"
 #include "app/store/business.h"
+#include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/ui/page_context.h"
 
@@ -21,15 +22,16 @@ namespace app {
 // One page of the reports workspace over the commercial books: the monthly
 // calculation tables, the cash-flow report of a filter (saved or printed as
 // PDF), or the year's statement grid with the entries still to classify and
-// the way into the preparation. Reads and writes no records itself.
+// the way into the preparation. Reads and writes no records itself; the
+// entries it is given are shared with the caller, never copied.
 class ReportsWorkspace : public QWidget {
     Q_OBJECT
 
 public:
     using EntryLabel = std::function<std::string(const Entry&)>;
 
-    ReportsWorkspace(WorkspacePage page, std::vector<Entry> entries, EntryLabel activityLabel, EntryLabel categoryLabel,
-                     std::function<void(int)> showHistory, std::vector<Entry> cashEntries,
+    ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel, EntryLabel categoryLabel,
+                     std::function<void(int)> showHistory, EntryList cashEntries,
                      std::vector<FixedAsset> assets = {}, QWidget* parent = nullptr);
 
     WorkspacePage page() const { return page_; }
@@ -39,7 +41,7 @@ public:
 
     // The books read again by the home screen: the pages show them, the
     // chosen year, filter and generated report stay.
-    void setBooks(std::vector<Entry> entries, EntryLabel activityLabel, std::vector<Entry> cashEntries,
+    void setBooks(EntryList entries, EntryLabel activityLabel, EntryList cashEntries,
                   std::vector<FixedAsset> assets);
 
     // The business heads the PDFs; the page context (its store) is handed on
@@ -64,10 +66,10 @@ private:
     void notice(const std::string& text);
 
     WorkspacePage page_;
-    std::vector<Entry> entries_;
+    EntryList entries_;
     EntryLabel activityLabel_, categoryLabel_;
     std::function<void(int)> showHistory_;
-    std::vector<Entry> cashEntries_;
+    EntryList cashEntries_;
     std::vector<FixedAsset> assets_;
     Business business_;
     PageContext context_;

@@ -94,7 +94,7 @@ std::string failureText(std::exception_ptr failure, const std::string& fallback)
 
 } // namespace
 
-TaxPreparation::TaxPreparation(QDialog& dialog, std::vector<Entry> entries, int year, Business business,
+TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business,
                                PageContext context, std::vector<FixedAsset> assets)
     : dialog_(dialog), business_(std::move(business)), context_(std::move(context)),
       viewEntries_(std::move(entries)), year_(year), registeredAssets_(std::move(assets)),

@@ -11,6 +11,7 @@
 #include "app/assets/asset_report.h"
 #include "app/reports/preparation_rules.h"
 #include "app/store/business.h"
+#include "app/store/entry_list.h"
 #include "app/store/ui/page_context.h"
 
 class QDialog;
@@ -28,7 +29,7 @@ class TaxPreparation : public QWidget {
     Q_OBJECT
 
 public:
-    TaxPreparation(QDialog& dialog, std::vector<Entry> entries, int year, Business business, PageContext context,
+    TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business, PageContext context,
                    std::vector<FixedAsset> assets);
 
     TaxRegime regime() const { return regime_; }
@@ -85,7 +86,7 @@ private:
     QDialog& dialog_;
     Business business_;
     PageContext context_;
-    std::vector<Entry> viewEntries_;
+    EntryList viewEntries_;
 
     TaxRegime regime_ = TaxRegime::white;
     int year_;
@@ -93,7 +94,7 @@ private:
     bool loading_ = false;
     bool reviewed_ = false;
     std::vector<FixedAsset> registeredAssets_;
-    std::vector<Entry> sourceEntries_;
+    EntryList sourceEntries_;
     bool assetAuto_ = true;
     ManualValues adjustments_;
     BlueInputs blueValues_;

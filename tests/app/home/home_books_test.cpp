@@ -239,3 +239,47 @@ TEST(HomeBooks, FiltersNoEntryMatchesAreCleared) {
         EXPECT_EQ(selection.categoryFilter.has_value(), c.keepsCategory && c.category.has_value());
     }
 }
+
+TEST(HomeBooks, PagesShareTheCommercialBooksInsteadOfCopyingThem) {
+    app::Entry sale;
+    sale.id = "lancamento-" + std::string(32, 'a') + ".json";
+    sale.description = "Venda";
+    sale.amount = 3000;
+    sale.isIncome = true;
+    sale.date = core::DateTime::local(2026, 3, 1);
+    app::Entry onCredit = sale;
+    onCredit.id = "lancamento-" + std::string(32, 'b') + ".json";
+    onCredit.cashMovement = false;
+    app::Entry personal = sale;
+    personal.id = "lancamento-" + std::string(32, 'c') + ".json";
+    personal.usage = app::Usage::personal;
+
+    const app::EntryList commercial{sale, onCredit};
+    EXPECT_EQ(app::commercialEntryList(commercial).shared(), commercial.shared());
+    const app::EntryList mixed{sale, personal, onCredit};
+    const app::EntryList filtered = app::commercialEntryList(mixed);
+    ASSERT_EQ(filtered.size(), 2u);
+    EXPECT_EQ(filtered[0].id, sale.id);
+    EXPECT_EQ(filtered[1].id, onCredit.id);
+
+    // The cash view's commercial entries, in its order: the cash entries, then the settlements.
+    app::MoneyMovement settlement;
+    settlement.id = "movimento-" + std::string(32, 'd') + ".json";
+    settlement.accountId = "conta-" + std::string(32, 'e') + ".json";
+    settlement.entryId = onCredit.id;
+    settlement.amount = 1000;
+    settlement.isIncome = true;
+    settlement.date = core::DateTime::local(2026, 4, 1);
+    app::MoneyMovement personalPayment = settlement;
+    personalPayment.id = "movimento-" + std::string(32, 'f') + ".json";
+    personalPayment.usage = app::Usage::personal;
+    const app::FinanceBook book({}, {settlement, personalPayment}, {sale, personal, onCredit});
+    std::vector<app::Entry> expected;
+    for (const app::Entry& entry : book.cashEntries()) {
+        if (entry.usage == app::Usage::commercial) expected.push_back(entry);
+    }
+    const std::vector<app::Entry> cash = app::commercialCashEntries(book);
+    ASSERT_EQ(cash.size(), 2u);
+    EXPECT_TRUE(cash == expected);
+    EXPECT_EQ(cash[1].id, settlement.id);
+}

@@ -23,6 +23,13 @@ TEST(ReportYearsTest, ReportYearsAreDistinctLocalYearsNewestFirst) {
                           now),
               (std::vector<int>{2027, 2026, 2025}));
     EXPECT_EQ(reportYears({}).front(), core::DateTime::nowLocal().year());
+
+    Entry personal = entryOn(core::DateTime::local(2020, 5, 5));
+    personal.usage = Usage::personal;
+    const std::vector<Entry> mixed{entryOn(core::DateTime::local(2021, 5, 5)), personal};
+    const int current = core::DateTime::nowLocal().year();
+    EXPECT_EQ(reportYears(mixed, Usage::commercial), (std::vector<int>{current, 2021}));
+    EXPECT_EQ(reportYears(mixed, Usage::personal), (std::vector<int>{current, 2020}));
 }
 
 } // namespace

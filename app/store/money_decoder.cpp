@@ -1,0 +1,222 @@
+#include "app/store/money_decoder.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "app/store/record_values.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace {
+
+using Kind = RecordValue::Kind;
+
+namespace account {
+enum Key : std::size_t { id, name, kind, usage, openingDate, opening, archived, shared, csvColumns, wifiDeleted, count };
+constexpr std::array<std::string_view, count> kKeys = {"id",      "name",     "kind",   "usage",      "openingDate",
+                                                       "opening", "archived", "shared", "csvColumns", "wifiDeleted"};
+} // namespace account
+
+namespace movement {
+enum Key : std::size_t {
+    id, accountId, otherAccountId, entryId, amount, date, usage, isIncome, note, reconciled, wifiDeleted, count
+};
+constexpr std::array<std::string_view, count> kKeys = {"id",   "accountId", "otherAccountId", "entryId",
+                                                       "amount", "date",    "usage",          "isIncome",
+                                                       "note", "reconciled", "wifiDeleted"};
+} // namespace movement
+
+namespace mark {
+enum Key : std::size_t {
+    id, accountId, date, description, amount, isIncome, usage, fingerprint, fileHash, line, targetId, ignored, count
+};
+constexpr std::array<std::string_view, count> kKeys = {"id",       "accountId", "date",        "description",
+                                                       "amount",   "isIncome",  "usage",       "fingerprint",
+                                                       "fileHash", "line",      "targetId",    "ignored"};
+} // namespace mark
+
+// The typed reads of a record's values, refusing with the texts of the JSON
+// tree's readers.
+template <std::size_t N>
+class Fields {
+public:
+    Fields(const std::array<std::string_view, N>& keys, std::array<RecordValue, N>& values)
+        : keys_(keys), values_(values) {}
+
+    bool deleted(std::size_t key) const { return values_[key].kind == Kind::boolean && values_[key].flag; }
+
+    std::string requireText(std::size_t key) {
+        RecordValue& value = values_[key];
+        if (value.kind != Kind::text) wrongType(key, "a text");
+        return std::move(value.text);
+    }
+    std::int64_t requireInteger(std::size_t key) const {
+        if (values_[key].kind != Kind::integer) wrongType(key, "an integer");
+        return values_[key].integer;
+    }
+    bool requireFlag(std::size_t key) const {
+        if (values_[key].kind != Kind::boolean) wrongType(key, "a boolean");
+        return values_[key].flag;
+    }
+    core::DateTime requireDate(std::size_t key) { return core::DateTime::parse(requireText(key)); }
+
+    std::optional<std::string> optionalText(std::size_t key) {
+        RecordValue& value = values_[key];
+        if (value.absentOrNull()) return std::nullopt;
+        if (value.kind != Kind::text) notA(key, "a text");
+        return std::move(value.text);
+    }
+    bool optionalFlag(std::size_t key, bool fallback) const {
+        const RecordValue& value = values_[key];
+        if (value.absentOrNull()) return fallback;
+        if (value.kind != Kind::boolean) notA(key, "a boolean");
+        return value.flag;
+    }
+    Usage usage(std::size_t key) const {
+        const RecordValue& value = values_[key];
+        return value.kind == Kind::text && value.text == "personal" ? Usage::personal : Usage::commercial;
+    }
+    CsvColumns columns(std::size_t key) {
+        CsvColumns columns;
+        RecordValue& value = values_[key];
+        if (value.absentOrNull()) return columns;
+        if (value.kind != Kind::object) notA(key, "an object");
+        columns.reserve(value.members.size());
+        for (auto& [name, header] : value.members) {
+            if (!header) throw core::TypeError("\"" + std::string(keys_[key]) + "\" holds a value that is not a text");
+            columns.emplace_back(std::move(name), std::move(*header));
+        }
+        return columns;
+    }
+
+private:
+    [[noreturn]] void wrongType(std::size_t key, const char* expected) const {
+        throw core::TypeError("Expected " + std::string(expected) + " at \"" + std::string(keys_[key]) + "\".");
+    }
+    [[noreturn]] void notA(std::size_t key, const char* expected) const {
+        throw core::TypeError("\"" + std::string(keys_[key]) + "\" is not " + expected);
+    }
+
+    const std::array<std::string_view, N>& keys_;
+    std::array<RecordValue, N>& values_;
+};
+
+using AccountValues = std::array<RecordValue, account::count>;
+using MovementValues = std::array<RecordValue, movement::count>;
+using MarkValues = std::array<RecordValue, mark::count>;
+
+std::optional<MoneyAccount> liveAccount(AccountValues& values) {
+    using namespace account;
+    Fields f(kKeys, values);
+    if (f.deleted(wifiDeleted)) return std::nullopt;
+    MoneyAccount account;
+    account.id = f.requireText(id);
+    account.name = f.requireText(name);
+    account.kind = accountKindFromName(f.requireText(kind));
+    account.usage = f.usage(usage);
+    account.openingDate = f.requireDate(openingDate);
+    account.opening = f.requireInteger(opening);
+    account.archived = f.optionalFlag(archived, false);
+    account.shared = f.optionalFlag(shared, false);
+    account.csvColumns = f.columns(csvColumns);
+    account.checkRules();
+    return account;
+}
+
+std::optional<MoneyMovement> liveMovement(MovementValues& values) {
+    using namespace movement;
+    Fields f(kKeys, values);
+    if (f.deleted(wifiDeleted)) return std::nullopt;
+    MoneyMovement movement;
+    movement.id = f.requireText(id);
+    movement.accountId = f.requireText(accountId);
+    movement.otherAccountId = f.optionalText(otherAccountId);
+    movement.entryId = f.optionalText(entryId);
+    movement.amount = f.requireInteger(amount);
+    movement.date = f.requireDate(date);
+    movement.usage = f.usage(usage);
+    movement.isIncome = f.requireFlag(isIncome);
+    movement.note = f.optionalText(note).value_or("");
+    movement.reconciled = f.optionalFlag(reconciled, false);
+    movement.checkRules();
+    return movement;
+}
+
+std::optional<StatementMark> anyMark(MarkValues& values) {
+    using namespace mark;
+    Fields f(kKeys, values);
+    StatementMark mark;
+    mark.id = f.requireText(id);
+    mark.accountId = f.requireText(accountId);
+    mark.date = f.requireDate(date);
+    mark.description = f.requireText(description);
+    mark.amount = f.requireInteger(amount);
+    mark.isIncome = f.requireFlag(isIncome);
+    mark.usage = f.usage(usage);
+    mark.fingerprint = f.requireText(fingerprint);
+    mark.fileHash = f.requireText(fileHash);
+    mark.line = f.requireInteger(line);
+    mark.targetId = f.optionalText(targetId);
+    mark.ignored = f.optionalFlag(ignored, false);
+    mark.checkRules();
+    return mark;
+}
+
+template <std::size_t N, class Decode>
+auto fromText(std::string_view text, const std::array<std::string_view, N>& keys, Decode decode) {
+    std::array<RecordValue, N> values;
+    readRecordValues(text, keys, values);
+    return decode(values);
+}
+
+// Parsing every file first and reading the records after, as the tree
+// readers do, decides which failure a folder with several bad files reports.
+template <std::size_t N, class Decode>
+auto readAll(const RecordFolder& folder, std::string_view prefix, const std::array<std::string_view, N>& keys,
+             Decode decode) {
+    std::vector<typename decltype(decode(std::declval<std::array<RecordValue, N>&>()))::value_type> records;
+    if (const RecordListing* listing = folder.listing()) records.reserve(listing->files(prefix).size());
+    std::exception_ptr broken; // the first record that broke a rule
+    folder.forEachText(prefix, [&](const std::string&, std::string_view text) {
+        std::array<RecordValue, N> values;
+        readRecordValues(text, keys, values);
+        if (broken) return;
+        try {
+            if (auto record = decode(values)) records.push_back(std::move(*record));
+        } catch (...) {
+            broken = std::current_exception();
+        }
+    });
+    if (broken) std::rethrow_exception(broken);
+    return records;
+}
+
+} // namespace
+
+std::optional<MoneyAccount> liveAccountFromText(std::string_view text) {
+    return fromText(text, account::kKeys, liveAccount);
+}
+
+std::optional<MoneyMovement> liveMovementFromText(std::string_view text) {
+    return fromText(text, movement::kKeys, liveMovement);
+}
+
+StatementMark statementMarkFromText(std::string_view text) { return *fromText(text, mark::kKeys, anyMark); }
+
+std::vector<MoneyAccount> readLiveAccounts(const RecordFolder& folder) {
+    return readAll(folder, "conta-", account::kKeys, liveAccount);
+}
+
+std::vector<MoneyMovement> readLiveMovements(const RecordFolder& folder) {
+    return readAll(folder, "movimento-", movement::kKeys, liveMovement);
+}
+
+std::vector<StatementMark> readStatementMarks(const RecordFolder& folder) {
+    return readAll(folder, "extrato-", mark::kKeys, anyMark);
+}
+
+} // namespace app
