@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/ui/declaration_form.h"
+#include "app/reports/ui/entry_lines.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -102,6 +105,58 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ASSERT_TRUE(open);
     open->click();
     EXPECT_EQ(historyYear, thisYear);
+}
+
+// A year with thousands of entries to review, or a report of thousands of
+// lines, is one painted list as tall as its rows: the page scrolls, and it
+// holds no widget per entry.
+TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    constexpr int count = 5000;
+    std::vector<Entry> books;
+    for (int i = 0; i < count; ++i) {
+        books.push_back(bookEntry(i % 2 == 1, 1'000 + i, i % 2 ? std::optional<std::string>("Outra conta") : std::nullopt,
+                                  thisYear, 3, 1 + i % 28));
+        books.back().description = "Lançamento " + std::to_string(i);
+        books.back().contact = i % 2 ? std::optional<std::string>("Cliente") : std::nullopt;
+    }
+    const auto categoryOf = [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); };
+
+    ReportsWorkspace declaration(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                                 categoryOf, {}, books);
+    declaration.resize(900, 700);
+    declaration.show();
+    QApplication::processEvents();
+    EXPECT_LT(declaration.findChildren<QWidget*>().size(), 200);
+    auto* review = declaration.findChild<QListView*>("workspace-unclassified");
+    ASSERT_TRUE(review);
+    const QAbstractItemModel& rows = *review->model();
+    ASSERT_EQ(rows.rowCount(), count);
+    const auto text = [&](int row, int role) { return rows.data(rows.index(row, 0), role).toString(); };
+    EXPECT_EQ(text(0, Qt::DisplayRole), "Lançamento 0");
+    EXPECT_EQ(text(0, EntryLinesModel::SubtitleRole), "Sem classificação fiscal");
+    EXPECT_EQ(text(0, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 1.000"));
+    EXPECT_EQ(text(4999, EntryLinesModel::SubtitleRole), "Outra conta");
+    EXPECT_EQ(text(4999, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 5.999"));
+    EXPECT_EQ(review->height(), count * review->sizeHintForRow(0));
+    EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "the page scrolls, not the list";
+    EXPECT_EQ(review->focusPolicy(), Qt::NoFocus) << "its rows are read, not clicked";
+
+    ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string(); }, categoryOf,
+                             {}, books);
+    reports.generate(ReportFilter{thisYear, 3});
+    EXPECT_LT(reports.findChildren<QWidget*>().size(), 200);
+    auto* lines = reports.findChild<QListView*>("report-lines");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->model()->rowCount(), count);
+    // The rows follow the report's order, with the details of an entry.
+    const QModelIndex first = lines->model()->index(0, 0);
+    EXPECT_EQ(first.data().toString().toStdString(), reports.report()->front().description);
+    EXPECT_EQ(first.data(EntryLinesModel::SubtitleRole).toString(),
+              QString::fromStdString("02/03/" + std::to_string(thisYear) + " · Receita · Cliente · Outra conta"));
+    EXPECT_EQ(lines->height(), count * lines->sizeHintForRow(0));
 }
 
 } // namespace
