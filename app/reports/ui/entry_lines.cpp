@@ -10,14 +10,14 @@ namespace app {
 
 namespace {
 
-// Plain rows keep the spacing of the page's column; shaded rows the margins
-// of a framed line.
-constexpr int kPlainPadding = 3;
+// Rows keep the spacing of the page's column below each; shaded rows also
+// the margins of a framed line around their text.
 constexpr int kShadedPadding = 9;
+constexpr int kRowGap = 6;
 constexpr int kGap = 6;
 const QColor kShade(0xE6, 0xF2, 0xFC);
 
-int paddingOf(bool shaded) { return shaded ? kShadedPadding : kPlainPadding; }
+int paddingOf(bool shaded) { return shaded ? kShadedPadding : 0; }
 
 } // namespace
 
@@ -49,7 +49,7 @@ const EntryLine* EntryLinesModel::lineAt(int row) const {
 EntryLinesDelegate::EntryLinesDelegate(bool shaded, QObject* parent) : QStyledItemDelegate(parent), shaded_(shaded) {}
 
 int EntryLinesDelegate::rowHeight(const QFont& font) const {
-    return 2 * QFontMetrics(font).lineSpacing() + 2 * paddingOf(shaded_);
+    return 2 * QFontMetrics(font).lineSpacing() + 2 * paddingOf(shaded_) + kRowGap;
 }
 
 QSize EntryLinesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -61,12 +61,13 @@ void EntryLinesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const EntryLine* line = model ? model->lineAt(index.row()) : nullptr;
     if (!line) return;
     painter->save();
-    if (shaded_) painter->fillRect(option.rect, index.row() % 2 == 0 ? kShade : QColor(Qt::white));
+    const QRect frame = option.rect.adjusted(0, 0, 0, -kRowGap);
+    if (shaded_) painter->fillRect(frame, index.row() % 2 == 0 ? kShade : QColor(Qt::white));
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::WindowText));
     const QFontMetrics metrics(option.font);
     const int padding = paddingOf(shaded_);
-    const QRect inner = option.rect.adjusted(padding, padding, -padding, -padding);
+    const QRect inner = frame.adjusted(padding, padding, -padding, -padding);
     const int amountWidth = metrics.horizontalAdvance(line->amount);
     painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, line->amount);
     const int textWidth = std::max(0, inner.width() - amountWidth - kGap);
@@ -92,11 +93,14 @@ EntryLinesView::EntryLinesView(std::vector<EntryLine> lines, bool shaded, QWidge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A list too tall for any widget scrolls by itself.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The rows lie on the page's ground, as its other lines do.
     QPalette ground = palette();
     ground.setColor(QPalette::Base, Qt::transparent);
     setPalette(ground);
     viewport()->setAutoFillBackground(false);
+    // The last row's gap reaches past the list: the page's own spacing follows.
+    setViewportMargins(0, 0, 0, -kRowGap);
     fitHeight();
 }
 
@@ -107,7 +111,7 @@ void EntryLinesView::changeEvent(QEvent* event) {
 
 void EntryLinesView::fitHeight() {
     const long long rows = model_->rowCount();
-    const long long wanted = rows * delegate_->rowHeight(font()) + 2 * frameWidth();
+    const long long wanted = rows == 0 ? 0 : rows * delegate_->rowHeight(font()) - kRowGap + 2 * frameWidth();
     setFixedHeight(static_cast<int>(std::min<long long>(wanted, QWIDGETSIZE_MAX)));
 }
 

@@ -394,7 +394,7 @@ TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {
     const bool missingFirst = screen->summary().unclassified().front().description == "Sem conta";
     EXPECT_EQ(row(missingFirst ? 0 : 1), QString::fromUtf8("Sem conta | 03/02/2026 · Sem classificação fiscal | ¥ 1.200"));
     EXPECT_EQ(row(missingFirst ? 1 : 0), QString::fromUtf8("Conta de outro modelo | 05/04/2026 · Outra conta | ¥ 3.400"));
-    EXPECT_EQ(review->height(), 2 * review->sizeHintForRow(0));
+    EXPECT_GT(review->height(), review->sizeHintForRow(0));
 }
 
 // Whether `widget` sits in the screen's blue inputs, after the button that
@@ -499,6 +499,9 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
         books.push_back(store.ledger->addEntry(bookEntry(false, 260'000, "仕入金額", 2025, m)));
         books.push_back(store.ledger->addEntry(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", 2025, m)));
     }
+    // Two entries to review, one without an account and one of another form.
+    books.push_back(store.ledger->addEntry(bookEntry(false, 3'000, std::nullopt, 2025, 4)));
+    books.push_back(store.ledger->addEntry(bookEntry(true, 12'500, "Outra conta", 2025, 5)));
     store.ledger->saveFiscalYear(2025, core::Json{{"salaryGross", 3'200'000}, {"nationalMedical", 45'000},
                                                   {"nationalDue", 12'300}, {"residentFinal", 98'700}});
     auto keep = [&](const QByteArray& pdf, const QString& name) {

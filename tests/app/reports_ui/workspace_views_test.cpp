@@ -140,13 +140,19 @@ TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
     EXPECT_EQ(text(0, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 1.000"));
     EXPECT_EQ(text(4999, EntryLinesModel::SubtitleRole), "Outra conta");
     EXPECT_EQ(text(4999, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 5.999"));
-    EXPECT_EQ(review->height(), count * review->sizeHintForRow(0));
+    // All rows shown (the last one's spacing below left to the page).
+    const int row = review->sizeHintForRow(0);
+    EXPECT_GT(review->height(), count * row - row / 2);
+    EXPECT_LE(review->height(), count * row);
     EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "the page scrolls, not the list";
     EXPECT_EQ(review->focusPolicy(), Qt::NoFocus) << "its rows are read, not clicked";
 
     ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string(); }, categoryOf,
                              {}, books);
+    reports.resize(900, 700);
+    reports.show();
     reports.generate(ReportFilter{thisYear, 3});
+    QApplication::processEvents();
     EXPECT_LT(reports.findChildren<QWidget*>().size(), 200);
     auto* lines = reports.findChild<QListView*>("report-lines");
     ASSERT_TRUE(lines);
@@ -156,7 +162,8 @@ TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
     EXPECT_EQ(first.data().toString().toStdString(), reports.report()->front().description);
     EXPECT_EQ(first.data(EntryLinesModel::SubtitleRole).toString(),
               QString::fromStdString("02/03/" + std::to_string(thisYear) + " · Receita · Cliente · Outra conta"));
-    EXPECT_EQ(lines->height(), count * lines->sizeHintForRow(0));
+    EXPECT_GT(lines->height(), (count - 1) * lines->sizeHintForRow(0));
+    EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);
 }
 
 } // namespace
