@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
@@ -146,6 +148,18 @@ TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
     EXPECT_LE(review->height(), count * row);
     EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "the page scrolls, not the list";
     EXPECT_EQ(review->focusPolicy(), Qt::NoFocus) << "its rows are read, not clicked";
+    QWidget* around = review->parentWidget();
+    while (around && !qobject_cast<QScrollArea*>(around)) around = around->parentWidget();
+    auto* page = qobject_cast<QScrollArea*>(around);
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    const QPoint at = review->viewport()->rect().center();
+    QWheelEvent wheel(at, review->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Left to the widgets around (a synthetic event stops here).
+    QApplication::sendEvent(review->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted()) << "a wheel over the rows scrolls the page";
+    EXPECT_EQ(review->verticalScrollBar()->value(), 0);
 
     ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string(); }, categoryOf,
                              {}, books);
