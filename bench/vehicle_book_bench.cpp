@@ -1,8 +1,11 @@
 // The vehicle book's all-or-nothing operations on a data folder of 20,000
-// records, each beside the bare read of the whole record set that every one
-// of them starts from (the ratio is what to watch), and beside the commit of
-// a whole new set with one changed record: every record read, compared,
-// checked and linked again, as a vehicle operation once committed.
+// records, each beside the bare read of the whole record set (the ratio is
+// what to watch), and beside the commit of a whole new set with one changed
+// record: every record read, compared, checked and linked again. An
+// operation is timed until it answers; the work it leaves for the background
+// thread (pruning, the next work folder) runs untimed between iterations, and
+// the same operation without that work ahead is measured beside it.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/store/ledger.h"
+#include "app/store/transaction_ahead.h"
 #include "app/store/vehicles.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
@@ -84,10 +88,35 @@ void commitOfTheWholeSet(benchmark::State& state) {
 }
 BENCHMARK(commitOfTheWholeSet)->Unit(benchmark::kMillisecond);
 
+// The background work of the operation before, outside the timing.
+void settle(benchmark::State& state) {
+    state.PauseTiming();
+    app::transaction_ahead::waitIdle();
+    state.ResumeTiming();
+}
+
+// The work ahead on (the default) or off for one benchmark.
+class WorkAhead {
+public:
+    explicit WorkAhead(bool on) : before_(app::transaction_ahead::threshold()) {
+        app::transaction_ahead::waitIdle();
+        if (!on) app::transaction_ahead::setThreshold(SIZE_MAX);
+    }
+    ~WorkAhead() {
+        app::transaction_ahead::waitIdle();
+        app::transaction_ahead::setThreshold(before_);
+    }
+
+private:
+    std::size_t before_;
+};
+
 void purchaseOfANewVehicle(benchmark::State& state) {
+    const WorkAhead ahead(state.range(0) != 0);
     app::Ledger ledger(folder());
     const app::VehicleLedger book(ledger);
     for (auto _ : state) {
+        settle(state);
         const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::resale);
         app::Entry purchase;
         purchase.id = app::VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
@@ -100,21 +129,29 @@ void purchaseOfANewVehicle(benchmark::State& state) {
         purchase.category = "仕入金額";
         book.saveVehicleOperations({purchase}, {}, {vehicle});
     }
+    state.SetLabel(state.range(0) ? "work ahead" : "without work ahead");
 }
-BENCHMARK(purchaseOfANewVehicle)->Unit(benchmark::kMillisecond);
+BENCHMARK(purchaseOfANewVehicle)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void purposeChangeAndUndo(benchmark::State& state) {
+    const WorkAhead ahead(state.range(0) != 0);
     app::Ledger ledger(folder());
     const app::VehicleLifecycle life(ledger);
     const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
     app::VehicleLedger(ledger).saveVehicle(mine);
     for (auto _ : state) {
+        settle(state);
         life.changeVehiclePurpose(mine, app::VehiclePurpose::resale, core::DateTime::local(2026, 6, 1), 300'000, "");
-        life.undoVehiclePurpose(app::Vehicle::fromJson(app::RecordFolder::readRecord(ledger.file(mine.id))));
+        state.PauseTiming();
+        const app::Vehicle changed = app::Vehicle::fromJson(app::RecordFolder::readRecord(ledger.file(mine.id)));
+        state.ResumeTiming();
+        settle(state);
+        life.undoVehiclePurpose(changed);
     }
-    state.SetLabel("two transactions per iteration");
+    state.SetLabel(state.range(0) ? "two transactions per iteration, work ahead"
+                                  : "two transactions per iteration, without work ahead");
 }
-BENCHMARK(purposeChangeAndUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(purposeChangeAndUndo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

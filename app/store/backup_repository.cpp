@@ -84,6 +84,8 @@ void removeVehicleGeneration(const fs::path& root, const std::string& name) {
         if (!isPlainFile(entry)) return;
         files.push_back(entry.path());
     }
+    // Its mark goes last: a removal cut short still shows whose folder it is.
+    std::stable_partition(files.begin(), files.end(), [](const fs::path& file) { return file.filename() != kVehicleOperation; });
     for (const auto& file : files) fs::remove(file);
     fs::remove(realFolder);
 }
@@ -100,14 +102,16 @@ std::string folderName(const fs::path& folder) {
 
 // After a vehicle operation switched from `replaced` to `generation`: the
 // generation that the replaced one followed is no longer needed.
+std::optional<std::string> generationToPrune(const std::string& previous, const std::string& generation,
+                                             const std::string& replaced) {
+    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return std::nullopt;
+    return previous;
+}
+
 void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
                              const std::string& replaced) noexcept {
-    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return;
-    try {
-        removeVehicleGeneration(root, previous);
-    } catch (...) {
-        // An old generation that cannot be pruned now is harmless.
-        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
+    if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
+        pruneVehicleGeneration(root, *older);
     }
 }
 
@@ -353,8 +357,18 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
     });
 }
 
-void BackupRepository::installPreparedGeneration(const fs::path& prepared) const {
-    fileWork([&] {
+void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexcept {
+    try {
+        removeVehicleGeneration(root, name);
+    } catch (...) {
+        // An old generation that cannot be pruned now is harmless.
+        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
+    }
+}
+
+std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared,
+                                                                        std::vector<std::string> written) const {
+    return fileWork([&]() -> std::optional<std::string> {
         const fs::path active = folder_.directory();
         clearUnfinishedStamp(active);
         std::optional<std::string> previousGeneration;
@@ -365,14 +379,21 @@ void BackupRepository::installPreparedGeneration(const fs::path& prepared) const
         // Stamped before it takes a generation's name, so that a crash
         // before the switch leaves a folder that the next opening removes.
         writeFileUnsynced(prepared / kUnfinishedGenerationStamp, "");
+        written.emplace_back(kUnfinishedGenerationStamp);
         for (const auto& entry : fs::directory_iterator(active)) {
             // By name first: a look at the file itself for each of thousands of records costs.
-            if (isSyncStateName(entry.path().filename().string()) && isPlainFile(entry)) {
-                fs::copy_file(entry.path(), prepared / entry.path().filename(), fs::copy_options::overwrite_existing);
+            std::string name = entry.path().filename().string();
+            if (isSyncStateName(name) && isPlainFile(entry)) {
+                fs::copy_file(entry.path(), prepared / name, fs::copy_options::overwrite_existing);
+                written.push_back(std::move(name));
             }
         }
         writeFileUnsynced(prepared / kVehicleOperation, folderName(active));
-        syncFolderFiles(prepared);
+        written.emplace_back(kVehicleOperation);
+        // Only what was written here: flushing the whole file system (or
+        // every linked record, where the system has no such flush) would
+        // cost more than the operation.
+        syncFolderFiles(prepared, written);
         fs::rename(prepared, folder);
         try {
             syncFolder(folder_.root());
@@ -383,7 +404,8 @@ void BackupRepository::installPreparedGeneration(const fs::path& prepared) const
             throw;
         }
         clearUnfinishedStamp(folder);
-        if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, folderName(active));
+        if (!previousGeneration) return std::nullopt;
+        return generationToPrune(*previousGeneration, generation, folderName(active));
     });
 }
 

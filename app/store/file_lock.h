@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -47,5 +49,8 @@ void syncFolder(const std::filesystem::path& folder);
 // Makes every file written into the folder and the folder's entries durable,
 // in one pass where the system allows it rather than one flush per file.
 void syncFolderFiles(const std::filesystem::path& folder);
+// The same for a folder of which only the named files were written; the
+// others are links to files already on the disk.
+void syncFolderFiles(const std::filesystem::path& folder, const std::vector<std::string>& written);
 
 } // namespace app

@@ -123,6 +123,20 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+void syncFolderFiles(const std::filesystem::path& folder, const std::vector<std::string>& written) {
+    for (const std::string& name : written) {
+        const std::filesystem::path path = folder / name;
+        int file;
+        do {
+            file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        } while (file < 0 && errno == EINTR);
+        if (file < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
+        flushFolder(file, path);
+        ::close(file);
+    }
+    syncFolder(folder);
+}
+
 void syncFolderFiles(const std::filesystem::path& folder) {
 #ifdef __linux__
     // One flush of the file system that holds the folder instead of one per

@@ -104,19 +104,29 @@ void writeFileUnsynced(const std::filesystem::path& path, std::string_view bytes
 // cannot be flushed through a plain handle.
 void syncFolder(const std::filesystem::path&) {}
 
+namespace {
+
+void flushFile(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw core::FileSystemException("Cannot open file", path.string(), lastErrorText());
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    const std::string reason = flushed ? std::string() : lastErrorText();
+    ::CloseHandle(file);
+    if (!flushed) throw core::FileSystemException("Cannot flush file", path.string(), reason);
+}
+
+} // namespace
+
 void syncFolderFiles(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.symlink_status().type() != std::filesystem::file_type::regular) continue;
-        HANDLE file = ::CreateFileW(entry.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            throw core::FileSystemException("Cannot open file", entry.path().string(), lastErrorText());
-        }
-        const bool flushed = ::FlushFileBuffers(file) != 0;
-        const std::string reason = flushed ? std::string() : lastErrorText();
-        ::CloseHandle(file);
-        if (!flushed) throw core::FileSystemException("Cannot flush file", entry.path().string(), reason);
+        flushFile(entry.path());
     }
+}
+
+void syncFolderFiles(const std::filesystem::path& folder, const std::vector<std::string>& written) {
+    for (const std::string& name : written) flushFile(folder / name);
 }
 
 } // namespace app

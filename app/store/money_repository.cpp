@@ -48,6 +48,24 @@ FinanceBook MoneyRepository::readFinanceSharingInSection(std::shared_ptr<const s
     return FinanceBook::sharing(std::move(accounts), std::move(movements), std::move(entries));
 }
 
+FinanceBook MoneyRepository::financeOf(const RecordSet& records, std::vector<Entry> entries) {
+    std::vector<MoneyAccount> accounts;
+    std::vector<MoneyMovement> movements;
+    for (const auto& [name, text] : records) {
+        const bool account = core::startsWith(name, "conta-");
+        if ((!account && !core::startsWith(name, "movimento-")) || !core::endsWith(name, ".json")) continue;
+        const core::Json record = core::parseObject(text);
+        if (RecordFolder::isDeleted(record)) continue;
+        if (account) {
+            accounts.push_back(MoneyAccount::fromJson(record));
+        } else {
+            movements.push_back(MoneyMovement::fromJson(record));
+        }
+    }
+    return FinanceBook::sharing(std::move(accounts), std::move(movements),
+                                std::make_shared<const std::vector<Entry>>(std::move(entries)));
+}
+
 FinanceBook MoneyRepository::readFinance(std::optional<std::vector<Entry>> entries) const {
     return folder_.exclusive([&] { return readFinanceInSection(std::move(entries)); });
 }

@@ -9,6 +9,7 @@
 #include "app/store/entry.h"
 #include "app/store/finance.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_set.h"
 
 namespace app {
 
@@ -25,6 +26,9 @@ public:
     // The same, sharing the given entries (every live entry when null).
     FinanceBook readFinanceSharing(std::shared_ptr<const std::vector<Entry>> entries) const;
     FinanceBook readFinanceSharingInSection(std::shared_ptr<const std::vector<Entry>> entries) const;
+    // The same from the texts of a record set already read whole (a
+    // transaction's starting records), with the given entries.
+    static FinanceBook financeOf(const RecordSet& records, std::vector<Entry> entries);
     void saveAccount(const MoneyAccount& account) const;
     void saveMovement(const MoneyMovement& movement) const;
     void deleteMovement(const std::string& id) const;

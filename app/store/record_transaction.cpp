@@ -10,6 +10,7 @@
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_validation.h"
+#include "app/store/transaction_ahead.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -21,16 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
-// Held by the running transaction for as long as its work folder exists.
-constexpr const char* kRunningLock = ".transaction.lock";
+constexpr const char* kRunningLock = kTransactionRunningLock;
 
 using FileIds = std::unordered_map<std::string, std::uint64_t>;
 
-std::string readChecked(const fs::path& path, const std::string& name) {
-    std::string text = readRecordFile(path);
-    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
-    return text;
-}
+std::string readChecked(const fs::path& path, const std::string& name) { return readTransactionRecord(path, name); }
 
 std::optional<std::uint64_t> idOf(const std::optional<FileIds>& ids, const std::string& name) {
     if (!ids) return std::nullopt;
@@ -88,24 +84,49 @@ bool isTransactionFolderName(std::string_view name) noexcept {
            core::isLowerHex(name.substr(kTransactionPrefix.size()));
 }
 
+std::string newTransactionFolderName() { return std::string(kTransactionPrefix) + RecordFolder::newId(); }
+
+std::string readTransactionRecord(const fs::path& path, const std::string& name) {
+    std::string text = readRecordFile(path);
+    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
+    return text;
+}
+
 RecordTransaction::RecordTransaction(const fs::path& root) : root_(root) {
+    // The work left by the transaction before (its pruning, this one's
+    // work folder) is done first.
+    transaction_ahead::waitIdle();
     const RecordFolder main(root_);
     main.exclusive([&] {
         removeTransactionLeftovers(root_);
-        starting_ = BackupRepository(main).readBackupRecordsInSection();
         const fs::path active = main.directory();
-        work_ = root_ / (std::string(kTransactionPrefix) + RecordFolder::newId());
-        fs::create_directory(work_);
-        try {
-            link(active);
-        } catch (...) {
-            std::error_code ignored;
-            running_.release();
-            fs::remove_all(work_, ignored);
-            throw;
+        if (std::optional<transaction_ahead::StartingWork> prepared = transaction_ahead::adoptSpare(root_, active)) {
+            work_ = std::move(prepared->folder);
+            running_ = std::move(prepared->running);
+            starting_ = std::move(prepared->starting);
+            linked_ = std::move(prepared->linked);
+            return;
         }
+        start(active);
     });
 }
+
+void RecordTransaction::start(const fs::path& active) {
+    const RecordFolder main(root_);
+    starting_ = BackupRepository(main).readBackupRecordsInSection();
+    work_ = root_ / newTransactionFolderName();
+    fs::create_directory(work_);
+    try {
+        link(active);
+    } catch (...) {
+        std::error_code ignored;
+        running_.release();
+        fs::remove_all(work_, ignored);
+        throw;
+    }
+}
+
+bool RecordTransaction::large() const noexcept { return starting_.size() >= transaction_ahead::threshold(); }
 
 void RecordTransaction::link(const fs::path& active) {
     running_ = FileLock::acquire(work_ / kRunningLock);
@@ -126,6 +147,18 @@ void RecordTransaction::link(const fs::path& active) {
 
 RecordTransaction::~RecordTransaction() {
     if (committed_ || work_.empty()) return;
+    // Without file ids (nothing linked to tell) a kept folder could not be
+    // told apart from the data.
+    if (large() && running_.held() && !linked_.empty()) {
+        // A refused operation leaves the links for the next one; what it
+        // changed there is mended when that one starts.
+        try {
+            transaction_ahead::keepAsSpare(root_, {work_, std::move(running_), std::move(starting_), std::move(linked_)});
+            return;
+        } catch (...) {
+            core::logCaught("tolvek.store", "keeping a transaction folder for the next one");
+        }
+    }
     running_.release();
     std::error_code error;
     fs::remove_all(work_, error);
@@ -143,6 +176,7 @@ void RecordTransaction::put(const std::string& name, std::string_view text) cons
 
 void RecordTransaction::commit() {
     const RecordFolder main(root_);
+    std::optional<std::string> older;
     main.exclusive([&] {
         const Listing work = listFolder(work_, true);
         std::unordered_map<std::string_view, std::string_view> startingText;
@@ -187,9 +221,17 @@ void RecordTransaction::commit() {
         // before the folder becomes a generation.
         running_.release();
         fs::remove(work_ / kRunningLock);
-        BackupRepository(main).installPreparedGeneration(work_);
+        std::vector<std::string> written;
+        for (const std::string& name : work.records) {
+            if (!kept.count(name)) written.push_back(name);
+        }
+        older = BackupRepository(main).installPreparedGeneration(work_, std::move(written));
         committed_ = true;
+        // A small set's old generation goes at once; a large one's is one
+        // removal per record, left for after the answer.
+        if (older && !large()) pruneVehicleGeneration(root_, *older);
     });
+    if (large()) transaction_ahead::afterCommit(root_, std::move(older));
 }
 
 void removeTransactionLeftovers(const fs::path& root) noexcept {
@@ -202,6 +244,10 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
             }
         }
         for (const fs::path& folder : leftovers) {
+            // Its transaction still runs (or the folder is kept for the
+            // next one): a look at the lock alone, not at every record.
+            const fs::path lock = folder / kRunningLock;
+            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue;
             // Only plain files of its own: anything else is not provably ours.
             std::vector<fs::path> files;
             bool plain = true;
@@ -210,8 +256,6 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
                 files.push_back(entry.path());
             }
             if (!plain) continue;
-            const fs::path lock = folder / kRunningLock;
-            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue; // its transaction still runs
             for (const fs::path& file : files) fs::remove(file);
             fs::remove(folder);
         }

@@ -15,6 +15,13 @@ namespace app {
 // ".vehicle-transaction-" + 32 lowercase hex: the work folder of a running
 // (or interrupted) transaction, inside the root beside the generations.
 bool isTransactionFolderName(std::string_view name) noexcept;
+std::string newTransactionFolderName();
+// Held in a work folder for as long as its transaction (or the process that
+// keeps it for the next one) may still use it.
+inline constexpr const char* kTransactionRunningLock = ".transaction.lock";
+
+// A record file's text, refused when it is not UTF-8.
+std::string readTransactionRecord(const std::filesystem::path& path, const std::string& name);
 
 // A change of several records, written whole or not at all. The work folder
 // starts as the active records themselves, hard-linked (every store write
@@ -22,12 +29,15 @@ bool isTransactionFolderName(std::string_view name) noexcept;
 // of the data); whatever the work rewrites is its own copy. The commit reads
 // and checks only the records that changed, and makes the work folder the
 // next generation when the active folder still holds the records the
-// transaction started from; otherwise nothing changes.
+// transaction started from; otherwise nothing changes. A large set starts
+// from the work folder prepared after the transaction before
+// (transaction_ahead.h).
 class RecordTransaction {
 public:
     // Inside the root's section: the starting records and the work folder.
     explicit RecordTransaction(const std::filesystem::path& root);
-    // Removes the work folder unless it was committed.
+    // Removes the work folder unless it was committed (a large one is kept
+    // for the next transaction).
     ~RecordTransaction();
     RecordTransaction(const RecordTransaction&) = delete;
     RecordTransaction& operator=(const RecordTransaction&) = delete;
@@ -47,7 +57,9 @@ public:
     void commit();
 
 private:
+    void start(const std::filesystem::path& active);
     void link(const std::filesystem::path& active);
+    bool large() const noexcept;
 
     std::filesystem::path root_;
     std::filesystem::path work_;

@@ -7,6 +7,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/contact.h"
 #include "app/store/finance.h"
+#include "app/store/money_repository.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
@@ -195,6 +196,15 @@ void checkTrades(const std::vector<Entry>& operations) {
     }
 }
 
+// The vehicles the operations name, each once.
+std::set<std::string> vehicleIdsOf(const std::vector<Entry>& operations) {
+    std::set<std::string> ids;
+    for (const Entry& entry : operations) {
+        if (entry.vehicleId && !entry.vehicleId->empty()) ids.insert(*entry.vehicleId);
+    }
+    return ids;
+}
+
 // Writes what the operation changed into the transaction and commits it.
 // The working copy keeps the starting records in place and appends new ones.
 void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
@@ -289,8 +299,14 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         work.put(vehicle.id, withRevision(vehicle.toJson(), stored ? &*stored : nullptr));
     }
 
-    const std::vector<Entry> existing = liveEntries(starting);
-    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(existing);
+    // The checks look at the entries of the operations' own vehicles and at
+    // the accounts: the other entries are not decoded.
+    std::vector<Entry> existing;
+    for (const std::string& id : vehicleIdsOf(operations)) {
+        std::vector<Entry> own = liveEntries(starting, id);
+        existing.insert(existing.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    const FinanceBook book = MoneyRepository::financeOf(starting, existing);
     for (const Entry& entry : operations) {
         const auto deposit = deposits.find(entry.id);
         const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
@@ -338,8 +354,9 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         }
     }
     const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
-    const std::vector<Entry> live = liveEntries(starting);
-    const FinanceBook book = Ledger(transaction.workFolder()).readFinance(live);
+    // Only the movements are looked at, and the entries of the doomed
+    // records' own vehicles.
+    const FinanceBook book = MoneyRepository::financeOf(starting, {});
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
             refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
@@ -349,10 +366,10 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         core::Json doomedRecord = *start.find(id);
         const std::string doomedCode = core::stringAt(doomedRecord, "vehicleKind").value_or("");
         const std::optional<std::string> vehicle = core::stringAt(doomedRecord, "vehicleId");
-        if (doomedCode == "purchase" || doomedCode == "stock-initial") {
-            const bool others = std::any_of(live.begin(), live.end(), [&](const Entry& e) {
-                return vehicle && e.vehicleId == vehicle && !doomedSet.count(e.id);
-            });
+        if ((doomedCode == "purchase" || doomedCode == "stock-initial") && vehicle && !vehicle->empty()) {
+            const std::vector<Entry> live = liveEntries(starting, *vehicle);
+            const bool others =
+                std::any_of(live.begin(), live.end(), [&](const Entry& e) { return !doomedSet.count(e.id); });
             if (others) {
                 refuse("Exclua os gastos e a venda desta ficha antes de excluir a compra.",
                        "仕入を削除する前に、この台帳の費用と販売を削除してください。");

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/store/fixed_asset.h"
+#include "app/store/transaction_ahead.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/vehicle_asset_link.h"
@@ -299,6 +300,55 @@ TEST_F(VehicleLifecycleTest, LeftoverWorkFoldersGoAtTheNextTransaction) {
     life.saveOpeningVehicle(vehicleOf('b', VehiclePurpose::resale), 100, 2026);
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(exists(vehicleName('b')));
+}
+
+// Large books start each transaction from the folder prepared after the one
+// before: the operations, refusals and undos come out as from the data.
+TEST_F(VehicleLifecycleTest, TheWorkPreparedAheadOfLargeBooksChangesNothingOfTheResults) {
+    struct EveryBookLarge {
+        std::size_t before = app::transaction_ahead::threshold();
+        EveryBookLarge() { app::transaction_ahead::setThreshold(1); }
+        ~EveryBookLarge() {
+            app::transaction_ahead::waitIdle();
+            app::transaction_ahead::setThreshold(before);
+        }
+    } large;
+    stockCar();
+    EXPECT_EQ(stockAt(at(2026, 6, 11)), 1'050'000);
+    const FixedAsset asset = assetFor(1'050'000, civil(2026, 6, 10));
+    life.saveVehicleAsset(car, asset, false);
+    EXPECT_EQ(stockAt(at(2026, 6, 11)), 0);
+    // Records written outside the transactions in between are seen.
+    FixedAsset edited = ledger.readAssets().front();
+    edited.notes = "placa nova";
+    ledger.saveAsset(edited);
+    expectPair(refusalPair([&] { life.undoVehiclePurpose(reread()); }),
+               {"O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.",
+                "用途変更後に資産が変更されています。変更を維持し、資産情報を確認してください。"});
+    edited.notes.clear();
+    ledger.saveAsset(edited);
+    life.undoVehiclePurpose(reread());
+    EXPECT_EQ(reread(), car);
+    EXPECT_TRUE(app::Ledger::isDeleted(stored(asset.id)));
+
+    life.changeVehiclePurpose(car, VehiclePurpose::personal, core::DateTime::local(2026, 6, 10), 900'000, "");
+    const Entry cost = operationOf(reread(), "cost", 3000, at(2026, 6, 12));
+    record({cost});
+    expectPair(refusalPair([&] { life.undoVehiclePurpose(reread()); }),
+               {"Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
+                "用途変更後の取引があります。先にその取引を削除してください。"});
+    // A writer beside the transaction still fails its commit.
+    EXPECT_THROW(life.batch([&](app::Ledger& work) {
+        app::VehicleLedger(work).saveVehicle(vehicleOf('7', VehiclePurpose::customer));
+        book.saveVehicle(vehicleOf('8', VehiclePurpose::customer));
+    }),
+                 core::FormatException);
+    EXPECT_FALSE(exists(vehicleName('7')));
+    book.deleteVehicleOperation(cost.id);
+    life.undoVehiclePurpose(reread());
+    EXPECT_EQ(reread(), car);
+    EXPECT_EQ(stockAt(at(2026, 6, 11)), 1'050'000);
+    EXPECT_EQ(entries().size(), 2u);
 }
 
 // The same rules in a zone whose clocks change.

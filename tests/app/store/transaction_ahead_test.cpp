@@ -1,0 +1,171 @@
+// Transactions over large sets: the pruning and the next work folder done
+// after the answer, and a next transaction that starts from that folder
+// exactly as from the data, whatever changed in between.
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/store/ledger.h"
+#include "app/store/record_transaction.h"
+#include "app/store/transaction_ahead.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "ledger_test_support.h"
+
+namespace {
+
+using app::Ledger;
+using app::RecordTransaction;
+using namespace ledger_test;
+namespace ahead = app::transaction_ahead;
+
+std::string entryText(const std::string& description, std::int64_t amount) {
+    return core::compactJson(entryRecord(description, amount, true, "2026-03-01T03:00:00.000Z"));
+}
+
+class TransactionAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ahead::waitIdle();
+        before_ = ahead::threshold();
+        ahead::setThreshold(1); // every set counts as large here
+        for (char digit : {'1', '2', '3'}) writeText(root() / entryName(digit), entryText(std::string(1, digit), 100));
+    }
+    void TearDown() override {
+        ahead::waitIdle();
+        ahead::setThreshold(before_);
+    }
+
+    const fs::path& root() const { return temp_.path(); }
+    Ledger ledger() const { return Ledger(root()); }
+    fs::path active() const { return ledger().directory(); }
+
+    // Inside the data's section, as a writer beside the transaction.
+    void inData(const std::function<void(const fs::path& active)>& change) const {
+        const app::RecordFolder folder(root());
+        folder.exclusive([&] { change(folder.directory()); });
+    }
+
+    std::map<std::string, std::string> records() const {
+        std::map<std::string, std::string> found;
+        for (const auto& [name, text] : ledger().backupRecords()) found.emplace(name, text);
+        return found;
+    }
+
+    static std::map<std::string, std::string> startingOf(const RecordTransaction& transaction) {
+        return {transaction.starting().begin(), transaction.starting().end()};
+    }
+
+    void commitAmount(char digit, std::int64_t amount) const {
+        RecordTransaction transaction(root());
+        transaction.put(entryName(digit), entryText(std::string(1, digit), amount));
+        transaction.commit();
+    }
+
+    std::size_t countNamed(std::string_view prefix) const {
+        std::size_t count = 0;
+        for (const auto& item : fs::directory_iterator(root())) count += core::startsWith(item.path().filename().string(), prefix);
+        return count;
+    }
+
+private:
+    TempFolder temp_;
+    std::size_t before_ = 0;
+};
+
+TEST_F(TransactionAheadTest, TheNextTransactionStartsFromThePreparedFolderAsFromTheData) {
+    commitAmount('1', 200);
+    ahead::waitIdle();
+    ASSERT_EQ(countNamed(".vehicle-transaction-"), 1u); // the folder prepared for the next one
+
+    // Changes beside the transactions: each must show in the next start.
+    inData([&](const fs::path& data) {
+        app::RecordFolder::replaceFile(data, entryName('2'), entryText("two elsewhere", 22));
+        app::RecordFolder::replaceFile(data, entryName('7'), entryText("seven", 7));
+        fs::remove(data / entryName('3'));
+    });
+    {
+        RecordTransaction transaction(root());
+        EXPECT_EQ(startingOf(transaction), records());
+        // The work folder holds the data's records and nothing else.
+        std::set<std::string> work = fileNames(transaction.workFolder());
+        work.erase(app::kTransactionRunningLock);
+        EXPECT_EQ(work, (std::set<std::string>{entryName('1'), entryName('2'), entryName('7')}));
+        transaction.put(entryName('7'), entryText("seven", 70));
+        transaction.commit();
+    }
+    EXPECT_EQ(readJson(active() / entryName('7'))["amount"], 70);
+    EXPECT_EQ(readJson(active() / entryName('2'))["amount"], 22);
+    EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 200);
+    EXPECT_FALSE(fs::exists(active() / entryName('3')));
+
+    // Two generations stay, the older ones are pruned after the answers.
+    commitAmount('1', 300);
+    commitAmount('1', 400);
+    ahead::waitIdle();
+    EXPECT_EQ(countNamed(".restore-"), 2u);
+    EXPECT_EQ(countNamed(".vehicle-transaction-"), 1u);
+    EXPECT_EQ(ledger().readEntries().size(), 3u);
+}
+
+TEST_F(TransactionAheadTest, ARefusedTransactionLeavesNothingOfItsWorkToTheNext) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> cases{
+        {"a record the work left alone",
+         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('1'), entryText("x", 7)); }); }},
+        {"the record the work changed",
+         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('2'), entryText("y", 8)); }); }},
+        {"a record added", [&] { ledger().saveBusiness({"Oficina", std::nullopt, app::Usage::commercial}); }},
+    };
+    commitAmount('3', 100); // a prepared folder to start from
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ahead::waitIdle();
+        const fs::path before = active();
+        {
+            RecordTransaction transaction(root());
+            transaction.put(entryName('2'), entryText("two, changed", 200));
+            transaction.put(entryName('9'), entryText("nine", 900));
+            row.meanwhile();
+            const std::map<std::string, std::string> data = snapshot(before);
+            EXPECT_ANY_THROW(transaction.commit());
+            EXPECT_EQ(active(), before);
+            EXPECT_EQ(snapshot(before), data);
+        }
+        RecordTransaction next(root());
+        EXPECT_EQ(startingOf(next), records());
+        EXPECT_FALSE(fs::exists(next.workFolder() / entryName('9')));
+    }
+    EXPECT_EQ(countNamed(".vehicle-transaction-"), 1u);
+}
+
+TEST_F(TransactionAheadTest, AFolderKeptByAKilledProcessGoesAtTheOpening) {
+    const std::map<std::string, std::string> data = records();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Refused, so its folder is kept for the next one; then killed.
+        { RecordTransaction transaction(root()); }
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(countNamed(".vehicle-transaction-"), 1u);
+
+    ledger().removeCrashLeftovers();
+    EXPECT_EQ(countNamed(".vehicle-transaction-"), 0u);
+    EXPECT_EQ(records(), data);
+    commitAmount('1', 200); // and the next transaction starts afresh
+    EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 200);
+}
+
+} // namespace
