@@ -9,7 +9,8 @@ the same transactions as a Ledger journal, then runs, paired and in turn, the
 program from its start to the first paint of the home screen with the books
 (it says so on stdout under TOLVEK_STARTUP_PROBE=quit and ends) and
 `ledger -f J bal`. Reported: medians of the wall times, their ratio, the
-program's UI-thread time after the books arrived, and both peak RSS.
+program's UI-thread time after the books arrived, and both peak RSS. The
+size "empty" (a folder without records) shows the start's fixed cost.
 Runs offscreen unless DISPLAY is set and --xcb is given.
 """
 
@@ -34,12 +35,19 @@ def ensure_ledger():
 
 
 def books_of(size, work):
+    """Size "empty" is a data folder without any record (the first start's
+    fixed cost) and an empty journal."""
     home = os.path.join(work, str(size))
     data = os.path.join(home, DATA_FOLDER_NAME)
     journal = os.path.join(home, "books.ledger")
     if not os.path.exists(journal):
         shutil.rmtree(home, ignore_errors=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "startup_books.py"), str(size), data, journal], check=True)
+        if size == "empty":
+            os.makedirs(data)
+            open(journal, "w").close()
+        else:
+            subprocess.run([sys.executable, os.path.join(HERE, "startup_books.py"), str(size), data, journal],
+                           check=True)
     return home, journal
 
 
@@ -71,7 +79,7 @@ def main():
     args = parser.parse_args()
     ensure_ledger()
     rows = []
-    for size in (int(s) for s in args.sizes.split(",")):
+    for size in (s if s == "empty" else int(s) for s in args.sizes.split(",")):
         home, journal = books_of(size, args.work)
         env = dict(os.environ, XDG_DATA_HOME=home, TOLVEK_STARTUP_PROBE="quit", TZ="Asia/Tokyo",
                    TOLVEK_SYNC_ENDPOINT="http://127.0.0.1:9")
@@ -106,7 +114,8 @@ def main():
     print("| entries | program | ledger bal | ratio | UI thread after read | peak RSS program | peak RSS ledger | RSS ratio |")
     print("|---|---|---|---|---|---|---|---|")
     for r in rows:
-        print(f"| {r['size']:,} | {r['program']:.2f} s | {r['ledger']:.2f} s | {r['program'] / r['ledger']:.2f}× "
+        print(f"| {r['size']:,} |" if r['size'] != "empty" else "| empty |", end="")
+        print(f" {r['program']:.2f} s | {r['ledger']:.2f} s | {r['program'] / r['ledger']:.2f}× "
               f"| {r['ui_ms']:.0f} ms | {r['program_rss']:.0f} MB | {r['ledger_rss']:.0f} MB "
               f"| {r['program_rss'] / r['ledger_rss']:.2f}× |")
 

@@ -5,15 +5,25 @@
 // - a restore of 20,000 records (written unflushed, one sync of the whole
 //   generation before the switch) beside writing the same records with one
 //   flush each, and beside writing them with no flush at all.
+// - files replaced together (a statement line's three files, a burst of 32
+//   received records): one replacement after another as the store did, beside
+//   the ways of flushing them as one batch — fsync of each temporary and one
+//   folder flush, fdatasync of each, one syncfs of the file system, and the
+//   store's DurableBatch (writeback of all started, then fdatasync of each).
 // Read the ratios of each group against its first line.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "app/store/file_lock.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder_batch.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -126,6 +136,75 @@ void BM_Restore20000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Restore20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- Files replaced together ---------------------------------------------
+
+enum class Flush { eachFile, fsyncEach, fdatasyncEach, syncfs };
+
+void writeTemporary(const fs::path& path, const std::string& text, Flush flush) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    if (flush == Flush::eachFile || flush == Flush::fsyncEach) ::fsync(fd);
+    if (flush == Flush::fdatasyncEach) ::fdatasync(fd);
+    ::close(fd);
+}
+
+void syncFolderOf(const fs::path& folder, bool wholeFileSystem) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (wholeFileSystem) ::syncfs(fd);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Temporaries written (and flushed as `flush` says), renamed, folder flushed.
+void replaceTogether(const fs::path& folder, const std::vector<std::string>& names, const std::string& text,
+                     Flush flush) {
+    for (const std::string& name : names) {
+        writeTemporary(folder / (name + ".tmp"), text, flush);
+        if (flush == Flush::eachFile) {
+            fs::rename(folder / (name + ".tmp"), folder / name);
+            syncFolderOf(folder, false);
+        }
+    }
+    if (flush == Flush::eachFile) return;
+    if (flush == Flush::syncfs) syncFolderOf(folder, true);
+    for (const std::string& name : names) fs::rename(folder / (name + ".tmp"), folder / name);
+    syncFolderOf(folder, false);
+}
+
+std::vector<std::string> recordNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("lancamento-" + core::newRandomId() + ".json");
+    return names;
+}
+
+template <Flush flush>
+void BM_ReplaceTogether(benchmark::State& state) {
+    const fs::path folder = freshFolder("together");
+    const std::vector<std::string> names = recordNames(static_cast<int>(state.range(0)));
+    const std::string text = entryText(1);
+    for (auto _ : state) replaceTogether(folder, names, text, flush);
+    fs::remove_all(folder);
+}
+
+void BM_DurableBatch(benchmark::State& state) {
+    const fs::path folder = freshFolder("batch");
+    const std::vector<std::string> names = recordNames(static_cast<int>(state.range(0)));
+    const std::string text = entryText(1);
+    for (auto _ : state) {
+        app::DurableBatch batch;
+        for (const std::string& name : names) batch.put(folder / name, text);
+        batch.commit();
+    }
+    fs::remove_all(folder);
+}
+
+// Baseline: one durable replacement after another.
+BENCHMARK(BM_ReplaceTogether<Flush::eachFile>)->Arg(3)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceTogether<Flush::fsyncEach>)->Arg(3)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceTogether<Flush::fdatasyncEach>)->Arg(3)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceTogether<Flush::syncfs>)->Arg(3)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableBatch)->Arg(3)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

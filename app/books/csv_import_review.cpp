@@ -227,37 +227,38 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
     // A purchase paid wholly with points and kept as a discount moves no money.
     const std::string stored = action == "new" && amount == 0 ? "ignore" : action;
 
+    // What the line wrote moves the review on, and the progress that follows
+    // from it is saved in the same durable batch as the line's records.
+    auto followUp = [&](const StatementImport& outcome) {
+        if (!outcome.written) {
+            ++state.already;
+            state.notice = tr("Este item já estava salvo; não foi repetido.");
+        } else if (stored == "ignore") {
+            ++state.withoutEntry;
+            state.notice = tr("Item concluído sem movimentar dinheiro.");
+        } else if (stored == "match") {
+            ++state.linked;
+            state.notice = tr("Vinculado ao registro existente: {0}.", {description});
+        } else {
+            ++state.confirmed;
+            state.notice = tr("Salvo: {0} · {1}", {description, yen(amount.value_or(line.amount))});
+        }
+
+        ++state.index;
+        // The next lines see what this one wrote without reading the books again.
+        CandidateIndex& books = state.candidateIndex();
+        if (outcome.entry) books.put(*outcome.entry);
+        if (outcome.movement) books.put(*outcome.movement);
+        state.marks.put(outcome.mark);
+        state.advanceKnown();
+        if (state.row() == nullptr) return ImportSessionAfter{std::nullopt, true};
+        return ImportSessionAfter{progressToKeep(state), false};
+    };
     const StatementImport outcome =
         ledger.importStatementLine(mark, accountAmount, stored, state.category, state.paymentDueDate, amount,
                                    state.matchId, state.otherAccount,
-                                   line.usesCredit() ? state.paymentAccountId : std::nullopt);
-    if (!outcome.written) {
-        ++state.already;
-        state.notice = tr("Este item já estava salvo; não foi repetido.");
-    } else if (stored == "ignore") {
-        ++state.withoutEntry;
-        state.notice = tr("Item concluído sem movimentar dinheiro.");
-    } else if (stored == "match") {
-        ++state.linked;
-        state.notice = tr("Vinculado ao registro existente: {0}.", {description});
-    } else {
-        ++state.confirmed;
-        state.notice = tr("Salvo: {0} · {1}", {description, yen(amount.value_or(line.amount))});
-    }
-
-    ++state.index;
-    // The next lines see what this one wrote without reading the books again.
-    CandidateIndex& books = state.candidateIndex();
-    if (outcome.entry) books.put(*outcome.entry);
-    if (outcome.movement) books.put(*outcome.movement);
-    state.marks.put(outcome.mark);
-    state.advanceKnown();
-    if (state.row() == nullptr) {
-        ledger.clearImportSession();
-        state.sourceStored = false;
-    } else {
-        persistProgress(state, ledger);
-    }
+                                   line.usesCredit() ? state.paymentAccountId : std::nullopt, followUp);
+    if (state.row() == nullptr) state.sourceStored = false;
     announceConfirmed(state, onChanged);
 }
 

@@ -131,9 +131,9 @@ std::string tr(std::string_view portuguese, const TrArgs& args) {
 }
 
 std::string translateFiscal(std::string_view languageCode, std::string_view portuguese) {
-    auto tables = i18n::currentTables();
     auto lang = i18n::fiscalLanguage(languageCode);
     if (!lang) return std::string(portuguese);
+    auto tables = i18n::currentTables();
     if (auto exact = tables->exact(*lang, portuguese)) return *exact;
     if (auto templated = tables->byTemplate(*lang, portuguese)) return *templated;
     return std::string(portuguese);
@@ -296,6 +296,14 @@ std::vector<std::string> AppLanguage::loadTables(const std::filesystem::path& as
     std::vector<std::string> skipped = tables->skippedFiles();
     i18n::installTables(std::move(tables));
     return skipped;
+}
+
+std::shared_future<std::vector<std::string>> AppLanguage::loadTablesInBackground(const std::filesystem::path& assetsDir) {
+    auto loading = std::async(std::launch::async, [folder = assetsDir / "i18n"]() -> std::shared_ptr<const i18n::TranslationTables> {
+                       return i18n::TranslationTables::load(folder);
+                   }).share();
+    i18n::installTablesWhenLoaded(loading);
+    return std::async(std::launch::deferred, [loading] { return loading.get()->skippedFiles(); }).share();
 }
 
 } // namespace app

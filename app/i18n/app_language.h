@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,10 @@ public:
     // show in Portuguese. Loading again replaces the tables. Answers the
     // files left out because they could not be read (each one logged).
     static std::vector<std::string> loadTables(const std::filesystem::path& assetsDir);
+    // As loadTables, read on a thread of its own: a translation waits for the
+    // tables only when it needs them before they are read (Portuguese never
+    // does). The files left out are known once they are read.
+    static std::shared_future<std::vector<std::string>> loadTablesInBackground(const std::filesystem::path& assetsDir);
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/i18n/fiscal_tables.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,9 @@ constexpr std::string_view kHole = "{}";
 
 std::mutex gTablesMutex;
 std::shared_ptr<const TranslationTables> gTables;
+std::shared_future<std::shared_ptr<const TranslationTables>> gLoading;
+// Tells whether the tables waited for are still the ones loading.
+std::uint64_t gLoadingNumber = 0;
 
 std::vector<std::filesystem::path> jsonFilesIn(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
@@ -194,7 +198,19 @@ const std::vector<FiscalTemplate>& TranslationTables::templates(FiscalLanguage l
 }
 
 std::shared_ptr<const TranslationTables> currentTables() {
-    std::lock_guard lock(gTablesMutex);
+    std::unique_lock lock(gTablesMutex);
+    if (!gTables && gLoading.valid()) {
+        // Waited for without the lock, so that installing others never waits.
+        const auto loading = gLoading;
+        const std::uint64_t number = gLoadingNumber;
+        lock.unlock();
+        std::shared_ptr<const TranslationTables> loaded = loading.get();
+        lock.lock();
+        if (!gTables && gLoading.valid() && gLoadingNumber == number) {
+            gTables = std::move(loaded);
+            gLoading = {};
+        }
+    }
     if (!gTables) gTables = std::make_shared<TranslationTables>();
     return gTables;
 }
@@ -202,6 +218,14 @@ std::shared_ptr<const TranslationTables> currentTables() {
 void installTables(std::shared_ptr<const TranslationTables> tables) {
     std::lock_guard lock(gTablesMutex);
     gTables = std::move(tables);
+    gLoading = {};
+}
+
+void installTablesWhenLoaded(std::shared_future<std::shared_ptr<const TranslationTables>> loading) {
+    std::lock_guard lock(gTablesMutex);
+    gTables.reset();
+    gLoading = std::move(loading);
+    ++gLoadingNumber;
 }
 
 } // namespace app::i18n

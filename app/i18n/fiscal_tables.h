@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,12 @@ private:
     std::vector<std::string> skipped_;
 };
 
-// The tables in use; empty tables until AppLanguage::loadTables ran.
+// The tables in use: the installed ones, else those still loading (waited
+// for), else empty tables.
 std::shared_ptr<const TranslationTables> currentTables();
 void installTables(std::shared_ptr<const TranslationTables> tables);
+// The tables a worker is reading: currentTables waits for them the first
+// time it is asked, unless other tables are installed meanwhile.
+void installTablesWhenLoaded(std::shared_future<std::shared_ptr<const TranslationTables>> loading);
 
 } // namespace app::i18n

@@ -132,6 +132,15 @@ struct StatementImport {
     std::optional<MoneyMovement> movement;
 };
 
+// What becomes of the import in progress once a line is dealt with, decided
+// from what the line wrote: the progress to keep, written together with the
+// line's records, or the end of the session (its files removed after them).
+struct ImportSessionAfter {
+    std::optional<core::Json> progress;
+    bool finished = false;
+};
+using LineFollowUp = std::function<ImportSessionAfter(const StatementImport&)>;
+
 // The amount an entry moves in its account: accountAmount when set, else amount.
 std::int64_t chargedAmount(const Entry& entry) noexcept;
 

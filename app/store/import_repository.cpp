@@ -10,6 +10,7 @@
 
 #include "app/store/entry.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/finance.h"
@@ -272,6 +273,28 @@ core::Json targetToWrite(const fs::path& folder, const std::string& action, cons
     return record;
 }
 
+void removeSessionFiles(const fs::path& root) {
+    for (const char* name : {kImportProgressFile, kImportSourceFile}) {
+        std::error_code error;
+        const fs::path path = root / name;
+        if (!fs::exists(path, error)) continue;
+        if (!fs::remove(path, error) && error) {
+            throw core::FileSystemException("Cannot delete file", path.string(), error.message());
+        }
+    }
+}
+
+// The line's records and the progress that follows them, durable together;
+// a finished session goes only once the records are saved.
+StatementImport finishLine(const fs::path& root, DurableBatch& batch, const LineFollowUp& followUp,
+                           StatementImport outcome) {
+    const ImportSessionAfter after = followUp ? followUp(outcome) : ImportSessionAfter{};
+    if (after.progress && !after.finished) batch.put(root / kImportProgressFile, core::compactJson(*after.progress));
+    batch.commit();
+    if (after.finished) removeSessionFiles(root);
+    return outcome;
+}
+
 } // namespace
 
 StatementImport ImportRepository::importStatement(const StatementMark& mark, std::optional<std::int64_t> accountAmount,
@@ -279,8 +302,10 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
                              const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                              const std::optional<std::string>& matchId,
                              const std::optional<std::string>& otherAccountId,
-                             const std::optional<std::string>& paymentAccountId) const {
+                             const std::optional<std::string>& paymentAccountId,
+                             const LineFollowUp& followUp) const {
     return folder_.exclusive([&] {
+        DurableBatch batch;
         if (!isRecordName(mark.id, RecordKind::statementMark)) refuse("Referência de importação inválida.");
         const fs::path folder = folder_.directory();
 
@@ -290,7 +315,8 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
             if (!previous.ignored || previous.fingerprint == mark.fingerprint) {
                 if (previous.amount == mark.amount && previous.isIncome == mark.isIncome &&
                     previous.date == mark.date && previous.date.isUtc() == mark.date.isUtc()) {
-                    return StatementImport{false, previous, std::nullopt, std::nullopt};
+                    return finishLine(folder_.root(), batch, followUp,
+                                      StatementImport{false, previous, std::nullopt, std::nullopt});
                 }
                 refuse("Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
             }
@@ -335,9 +361,10 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
         core::setKeepingPlace(markRecord, "wifiRevision", RecordFolder::newRevision(storedMark ? &*storedMark : nullptr));
         const std::string markText = core::compactJson(markRecord);
 
-        if (target) RecordFolder::replaceFile(folder, target->id, *targetText);
-        RecordFolder::replaceFile(folder, mark.id, markText);
-        return outcome;
+        // The target before its mark: a mark never names a record not saved.
+        if (target) batch.put(folder / target->id, std::move(*targetText));
+        batch.put(folder / mark.id, markText);
+        return finishLine(folder_.root(), batch, followUp, std::move(outcome));
     });
 }
 
@@ -386,16 +413,7 @@ std::optional<core::Json> ImportRepository::readImportSession() const {
 }
 
 void ImportRepository::clearImportSession() const {
-    folder_.exclusive([&] {
-        for (const char* name : {kImportProgressFile, kImportSourceFile}) {
-            std::error_code error;
-            const fs::path path = folder_.root() / name;
-            if (!fs::exists(path, error)) continue;
-            if (!fs::remove(path, error) && error) {
-                throw core::FileSystemException("Cannot delete file", path.string(), error.message());
-            }
-        }
-    });
+    folder_.exclusive([&] { removeSessionFiles(folder_.root()); });
 }
 
 } // namespace app

@@ -23,7 +23,8 @@ public:
                          const std::string& action, const std::optional<std::string>& category,
                          const std::optional<core::DateTime>& dueDate, std::optional<std::int64_t> amount,
                          const std::optional<std::string>& matchId, const std::optional<std::string>& otherAccountId,
-                         const std::optional<std::string>& paymentAccountId) const;
+                         const std::optional<std::string>& paymentAccountId,
+                         const LineFollowUp& followUp = {}) const;
     std::vector<StatementMark> readStatementMarks() const;
     void saveCsvColumns(const std::string& accountId,
                         const std::vector<std::pair<std::string, std::string>>& columns) const;

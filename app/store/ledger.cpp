@@ -204,9 +204,10 @@ StatementImport Ledger::importStatementLine(const StatementMark& mark, std::opti
                                             std::optional<std::int64_t> amount,
                                             const std::optional<std::string>& matchId,
                                             const std::optional<std::string>& otherAccountId,
-                                            const std::optional<std::string>& paymentAccountId) {
+                                            const std::optional<std::string>& paymentAccountId,
+                                            const LineFollowUp& followUp) {
     return ImportRepository(folder_).importStatement(mark, accountAmount, action, category, dueDate, amount, matchId,
-                                                     otherAccountId, paymentAccountId);
+                                                     otherAccountId, paymentAccountId, followUp);
 }
 std::vector<StatementMark> Ledger::readStatementMarks() { return ImportRepository(folder_).readStatementMarks(); }
 void Ledger::saveCsvColumns(const std::string& accountId,

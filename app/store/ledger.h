@@ -213,14 +213,17 @@ public:
                          const std::optional<std::string>& matchId, const std::optional<std::string>& otherAccountId,
                          const std::optional<std::string>& paymentAccountId);
     // The same, answering with what the folder holds afterwards, so that a
-    // caller can follow the change without reading the books again.
-    struct StatementImport importStatementLine(const struct StatementMark& mark, std::optional<std::int64_t> accountAmount,
-                                               const std::string& action, const std::optional<std::string>& category,
-                                               const std::optional<core::DateTime>& dueDate,
-                                               std::optional<std::int64_t> amount,
-                                               const std::optional<std::string>& matchId,
-                                               const std::optional<std::string>& otherAccountId,
-                                               const std::optional<std::string>& paymentAccountId);
+    // caller can follow the change without reading the books again. A
+    // follow-up, when given, runs inside the same section once the line is
+    // checked (also when it was there already) and decides the import's
+    // progress, which is written with the line's records in one durable
+    // batch; it must not call the store.
+    struct StatementImport importStatementLine(
+        const struct StatementMark& mark, std::optional<std::int64_t> accountAmount, const std::string& action,
+        const std::optional<std::string>& category, const std::optional<core::DateTime>& dueDate,
+        std::optional<std::int64_t> amount, const std::optional<std::string>& matchId,
+        const std::optional<std::string>& otherAccountId, const std::optional<std::string>& paymentAccountId,
+        const std::function<struct ImportSessionAfter(const struct StatementImport&)>& followUp = {});
     // Every mark of the active folder, deleted ones included, in listing order.
     std::vector<struct StatementMark> readStatementMarks();
     // Keeps the column choice in the account record. A malformed id throws

@@ -13,6 +13,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_folder_batch.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
@@ -175,23 +176,9 @@ void RecordFolder::replaceBytes(const fs::path& path, const core::Bytes& bytes) 
 }
 
 void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes) {
-    fs::path temporary = path;
-    temporary += "." + newId() + ".tmp";
-    try {
-        writeFileDurably(temporary, bytes);
-        fs::rename(temporary, path);
-        // The rename itself must reach the disk before the change counts as saved.
-        syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-    } catch (...) {
-        core::logCaught("tolvek.store", "replacing a file; its temporary file is removed");
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        try {
-            throw;
-        } catch (const fs::filesystem_error& e) {
-            throw fileSystemError(e);
-        }
-    }
+    DurableBatch batch;
+    batch.put(path, std::string(bytes));
+    batch.commit();
 }
 
 std::string RecordFolder::newId() {

@@ -78,7 +78,9 @@ public:
     // Inside its own section: replaces the named record of the active folder.
     void write(const std::string& name, const core::Json& record) const;
     // Atomic and durable replacement through a temporary file beside the
-    // target: the file is flushed, renamed, and the folder flushed.
+    // target: the file is flushed, renamed, and the folder flushed (a
+    // DurableBatch of one file; several files written in one operation go
+    // through one batch, which pays those flushes once).
     static void replaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
     static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
     static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);

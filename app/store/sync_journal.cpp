@@ -277,9 +277,30 @@ void MemberEdit::set(const std::string& key, core::Json value) {
     else changes_[place->second].second = std::move(value);
 }
 
-void MemberEdit::write() {
+std::optional<core::Json> MemberEdit::change(const std::string& key) const {
+    auto found = changed_.find(key);
+    if (found == changed_.end()) return std::nullopt;
+    return changes_[found->second].second;
+}
+
+void MemberEdit::restore(const std::string& key, std::optional<core::Json> change) {
+    if (change) {
+        set(key, std::move(*change));
+        return;
+    }
+    auto found = changed_.find(key);
+    if (found == changed_.end()) return;
+    const std::size_t at = found->second;
+    changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(at));
+    changed_.erase(found);
+    for (auto& [name, index] : changed_) {
+        if (index > at) --index;
+    }
+}
+
+void MemberEdit::write(Flush flush) {
     if (changes_.empty()) return;
-    writeMembers(folder_, name_, changes_);
+    writeMembers(folder_, name_, changes_, flush);
     changes_.clear();
     changed_.clear();
     stored_ = &readJournaled(folder_, name_);

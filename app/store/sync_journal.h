@@ -95,7 +95,12 @@ public:
     const core::Json* find(const std::string& key) const;
     void set(const std::string& key, core::Json value);
     bool empty() const noexcept { return changes_.empty(); }
-    void write();
+    // The change made to the key in this edit, if any; restore puts such a
+    // change back (none: the stored member counts again), so a step that
+    // failed takes back what it set.
+    std::optional<core::Json> change(const std::string& key) const;
+    void restore(const std::string& key, std::optional<core::Json> change);
+    void write(Flush flush = Flush::now);
 
 private:
     std::filesystem::path folder_;

@@ -7,6 +7,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/contact.h"
 #include "app/store/contact_repository.h"
+#include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/sync_files.h"
@@ -55,31 +56,73 @@ bool present(const core::Json& record, std::string_view key) {
 std::int64_t revisionOf(const core::Json& record) { return core::intAt(record, "wifiRevision").value_or(0); }
 bool deletedOf(const core::Json& record) { return core::boolAt(record, "wifiDeleted").value_or(false); }
 
-bool wasTransferredBeforeBidirectionalSync(const fs::path& folder, const std::string& link, const std::string& name) {
+// One burst of received records: the files they write, gathered for one
+// durable batch and read back from it, and their version entries and
+// acknowledgements, written once the files are saved.
+struct Receiving {
+    Receiving(const RecordFolder& folder, const std::string& link)
+        : folder(folder), directory(folder.directory()), root(folder.root()), state(directory, kStateFile),
+          wifiAcks(directory, wifiAckFile(link)) {}
+
+    bool exists(const fs::path& path) const {
+        std::error_code error;
+        return files.pending(path) != nullptr || fs::exists(path, error);
+    }
+    std::string text(const fs::path& path) const {
+        const std::string* pending = files.pending(path);
+        return pending != nullptr ? *pending : RecordFolder::readText(path);
+    }
+    core::Json record(const fs::path& path) const {
+        const std::string* pending = files.pending(path);
+        return pending != nullptr ? core::parseObject(*pending) : RecordFolder::readRecord(path);
+    }
+    // The contacts as the folder will hold them once the batch is written.
+    std::vector<RecordFolder::Record> contacts() const {
+        std::vector<RecordFolder::Record> list = folder.readRecords("contato-");
+        std::set<std::string> listed;
+        for (RecordFolder::Record& contact : list) {
+            listed.insert(contact.first);
+            if (const std::string* pending = files.pending(directory / contact.first)) {
+                contact.second = core::parseObject(*pending);
+            }
+        }
+        files.forEachPending(directory, "contato-", [&](const std::string& name, const std::string& bytes) {
+            if (!listed.count(name)) list.emplace_back(name, core::parseObject(bytes));
+        });
+        return list;
+    }
+
+    const RecordFolder& folder;
+    const fs::path directory;
+    const fs::path root;
+    DurableBatch files;
+    MemberEdit state;
+    MemberEdit wifiAcks;
+};
+
+bool wasTransferredBeforeBidirectionalSync(const Receiving& receiving, const std::string& name) {
     std::error_code error;
-    if (fs::exists(folder / ("recebido-wifi-" + name), error)) return true;
-    const core::Json* value = readJournaled(folder, wifiAckFile(link)).find(name);
+    if (fs::exists(receiving.directory / ("recebido-wifi-" + name), error)) return true;
+    const core::Json* value = receiving.wifiAcks.find(name);
     return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
-void confirmWifiRecord(const fs::path& folder, const std::string& link, const std::string& name,
-                       const std::string& fingerprint) {
+void confirmWifiRecord(Receiving& receiving, const std::string& name, const std::string& fingerprint) {
     if (!SyncRepository::isWifiRecordId(name)) throw core::ArgumentError("Invalid argument", name);
-    const std::string file = wifiAckFile(link);
-    const core::Json* known = readJournaled(folder, file).find(name);
+    const core::Json* known = receiving.wifiAcks.find(name);
     if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
-    writeMembers(folder, file, {{name, fingerprint}}, Flush::later);
+    receiving.wifiAcks.set(name, fingerprint);
 }
 
 // An entry named after an earlier name of a contact takes the contact's
 // present name.
-void followContactAlias(const RecordFolder& folder, core::Json& entry) {
+void followContactAlias(const Receiving& receiving, core::Json& entry) {
     const core::Json* contact = core::find(entry, "contact");
     if (contact == nullptr || !contact->is_string()) return;
     const std::string name = contact->get<std::string>();
     const std::string wanted = core::toLowerUnicode(core::trim(name));
     const bool income = core::boolAt(entry, "isIncome").value_or(false);
-    for (const RecordFolder::Record& record : folder.readRecords("contato-")) {
+    for (const RecordFolder::Record& record : receiving.contacts()) {
         const core::Json& other = record.second;
         if (deletedOf(other) || core::stringAt(other, "name") == name) continue;
         if (core::boolAt(other, "isCustomer").value_or(false) != income) continue;
@@ -98,8 +141,7 @@ void followContactAlias(const RecordFolder& folder, core::Json& entry) {
 }
 
 // The field merge of one bookkeeping record; true when the stored file changed.
-bool receiveWifiRecord(const RecordFolder& folder, const std::string& link, const std::string& name,
-                       const std::string& text) {
+bool receiveWifiRecord(Receiving& receiving, const std::string& name, const std::string& text) {
     if (!SyncRepository::isWifiRecordId(name) || core::utf16Length(text) > fieldMergeLimit(name)) {
         throw Refusal("Registro Wi-Fi inválido.");
     }
@@ -112,15 +154,13 @@ bool receiveWifiRecord(const RecordFolder& folder, const std::string& link, cons
     if (core::startsWith(name, "contato-") && contactFromRecord(incoming).id() != name) {
         throw Refusal("Registro incompatível com o vínculo.");
     }
-    ContactRepository(folder).migrateContacts();
+    ContactRepository(receiving.folder).migrateContacts();
 
-    const fs::path directory = folder.directory();
-    const fs::path path = directory / name;
-    std::error_code error;
+    const fs::path path = receiving.directory / name;
     std::optional<core::Json> local;
     std::string localText;
-    if (fs::exists(path, error)) {
-        local = RecordFolder::readRecord(path);
+    if (receiving.exists(path)) {
+        local = receiving.record(path);
         localText = core::compactJson(*local);
     }
     const std::string incomingText = core::compactJson(incoming);
@@ -150,16 +190,16 @@ bool receiveWifiRecord(const RecordFolder& folder, const std::string& link, cons
                 }
             }
         }
-    } else if (entry && wasTransferredBeforeBidirectionalSync(directory, link, name)) {
+    } else if (entry && wasTransferredBeforeBidirectionalSync(receiving, name)) {
         core::setKeepingPlace(result, "wifiDeleted", true);
         core::setKeepingPlace(result, "wifiRevision", RecordFolder::newRevision(&incoming));
     }
-    if (entry) followContactAlias(folder, result);
+    if (entry) followContactAlias(receiving, result);
 
     const std::string merged = core::compactJson(result);
     const bool changed = !local || merged != localText;
-    if (changed) RecordFolder::replaceFile(directory, name, merged);
-    if (merged == text) confirmWifiRecord(directory, link, name, core::wifiFingerprint(text));
+    if (changed) receiving.files.put(path, merged);
+    if (merged == text) confirmWifiRecord(receiving, name, core::wifiFingerprint(text));
     return changed;
 }
 
@@ -192,9 +232,11 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 } // namespace
 
-bool SyncRepository::receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
-                                       const std::optional<std::string>& platform) const {
-    requireLinkKey(link);
+namespace {
+
+// One received record taken into the burst; true when the stored record changes.
+bool receiveOne(Receiving& receiving, const std::string& name, const std::string& envelope,
+                const std::optional<std::string>& platform) {
     if (!isRecordFileName(name) || core::utf16Length(envelope) > kMaxEnvelope) throw Refusal("Registro inválido.");
     const core::Json decoded = core::parseObject(envelope);
     const std::string text = core::requireString(decoded, "contents");
@@ -212,69 +254,105 @@ bool SyncRepository::receiveSyncRecord(const std::string& link, const std::strin
         throw Refusal("Histórico de versão inválido.");
     }
 
+    const fs::path path = receiving.directory / name;
+    MemberEdit& state = receiving.state;
+    std::optional<std::string> local;
+    core::Json version;
+    if (receiving.exists(path)) {
+        local = SyncRepository::canonicalText(receiving.text(path));
+        version = recordVersion(name, *local, state);
+    }
+    const std::string incomingHash = core::wifiFingerprint(text);
+    const std::string localHash = local ? version["hash"].get<std::string>() : std::string();
+    const std::vector<std::string> localParents = parentList(version);
+    const std::int64_t localRevision = local ? core::intAt(version, "revision").value_or(0) : 0;
+    const bool incomingDescends = local && contains(incomingParents, localHash);
+    const bool localDescends = local && contains(localParents, incomingHash);
+
+    if (local && incomingHash != localHash && !incomingDescends && !localDescends) {
+        const fs::path conflictsPath = receiving.root / kConflictsFile;
+        core::Json conflicts = receiving.exists(conflictsPath) ? receiving.record(conflictsPath) : core::Json::object();
+        keepVersion(conflicts, name, *local, "local", "windows");
+        keepVersion(conflicts, name, text, "remote", platform.value_or(""));
+        receiving.files.put(conflictsPath, core::compactJson(conflicts));
+    }
+
+    // A whole record decided by its version revision (a tie goes to the
+    // larger hash), so both devices settle on the same content.
+    auto newerIncoming = [&] {
+        return *incomingRevision > localRevision || (*incomingRevision == localRevision && incomingHash > localHash);
+    };
+    if (SyncRepository::isWifiRecordId(name) && !incomingDescends && !localDescends) {
+        receiveWifiRecord(receiving, name, text);
+    } else if (incomingDescends && localDescends) {
+        // A record returned to an earlier content descends both ways:
+        // only the revision tells which one is the later edit.
+        if (incomingHash != localHash && newerIncoming()) receiving.files.put(path, text);
+    } else if (localDescends) {
+        // The local version already holds the incoming one.
+    } else if (!local || incomingDescends) {
+        receiving.files.put(path, text);
+    } else if (newerIncoming()) {
+        receiving.files.put(path, text);
+    }
+
+    const std::string stored = SyncRepository::canonicalText(receiving.text(path));
+    const std::string storedHash = core::wifiFingerprint(stored);
+    std::set<std::string> parents(incomingParents.begin(), incomingParents.end());
+    parents.insert(localParents.begin(), localParents.end());
+    if (local) parents.insert(localHash);
+    parents.insert(incomingHash);
+    parents.erase(storedHash);
+    std::vector<std::string> kept(parents.begin(), parents.end());
+    if (kept.size() > kMaxParents) kept.resize(kMaxParents);
+    core::Json entry = core::Json::object();
+    entry["hash"] = storedHash;
+    entry["parents"] = kept;
+    entry["revision"] = std::max(*incomingRevision, localRevision);
+    state.set(name, std::move(entry));
+    return !local || stored != *local;
+}
+
+} // namespace
+
+bool SyncRepository::receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
+                                       const std::optional<std::string>& platform) const {
+    std::vector<SyncReceipt> receipts = receiveSyncRecords(link, {SyncIncoming{name, envelope}}, platform);
+    if (receipts.front().failure) std::rethrow_exception(receipts.front().failure);
+    return receipts.front().changed;
+}
+
+std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& link,
+                                                            const std::vector<SyncIncoming>& records,
+                                                            const std::optional<std::string>& platform) const {
+    requireLinkKey(link);
     return folder_.exclusive([&] {
-        const fs::path directory = folder_.directory();
-        const fs::path path = directory / name;
-        MemberEdit state(directory, kStateFile);
-        std::error_code error;
-        std::optional<std::string> local;
-        core::Json version;
-        if (fs::exists(path, error)) {
-            local = canonicalText(RecordFolder::readText(path));
-            version = recordVersion(name, *local, state);
+        Receiving receiving(folder_, link);
+        std::vector<SyncReceipt> receipts;
+        receipts.reserve(records.size());
+        for (const SyncIncoming& record : records) {
+            // What a refused record put is taken back, so it changes nothing;
+            // a record sets no version or acknowledgement but its own.
+            const std::size_t filesBefore = receiving.files.size();
+            std::optional<core::Json> versionBefore = receiving.state.change(record.name);
+            std::optional<core::Json> ackBefore = receiving.wifiAcks.change(record.name);
+            SyncReceipt receipt;
+            try {
+                receipt.changed = receiveOne(receiving, record.name, record.envelope, platform);
+            } catch (...) {
+                receiving.files.keepFirst(filesBefore);
+                receiving.state.restore(record.name, std::move(versionBefore));
+                receiving.wifiAcks.restore(record.name, std::move(ackBefore));
+                receipt.failure = std::current_exception();
+            }
+            receipts.push_back(std::move(receipt));
         }
-        const std::string incomingHash = core::wifiFingerprint(text);
-        const std::string localHash = local ? version["hash"].get<std::string>() : std::string();
-        const std::vector<std::string> localParents = parentList(version);
-        const std::int64_t localRevision = local ? core::intAt(version, "revision").value_or(0) : 0;
-        const bool incomingDescends = local && contains(incomingParents, localHash);
-        const bool localDescends = local && contains(localParents, incomingHash);
-
-        if (local && incomingHash != localHash && !incomingDescends && !localDescends) {
-            const fs::path conflictsPath = folder_.root() / kConflictsFile;
-            core::Json conflicts =
-                fs::exists(conflictsPath, error) ? RecordFolder::readRecord(conflictsPath) : core::Json::object();
-            keepVersion(conflicts, name, *local, "local", "windows");
-            keepVersion(conflicts, name, text, "remote", platform.value_or(""));
-            RecordFolder::replaceFile(folder_.root(), kConflictsFile, core::compactJson(conflicts));
-        }
-
-        // A whole record decided by its version revision (a tie goes to the
-        // larger hash), so both devices settle on the same content.
-        auto newerIncoming = [&] {
-            return *incomingRevision > localRevision ||
-                   (*incomingRevision == localRevision && incomingHash > localHash);
-        };
-        if (isWifiRecordId(name) && !incomingDescends && !localDescends) {
-            receiveWifiRecord(folder_, link, name, text);
-        } else if (incomingDescends && localDescends) {
-            // A record returned to an earlier content descends both ways:
-            // only the revision tells which one is the later edit.
-            if (incomingHash != localHash && newerIncoming()) RecordFolder::replaceFile(directory, name, text);
-        } else if (localDescends) {
-            // The local version already holds the incoming one.
-        } else if (!local || incomingDescends) {
-            RecordFolder::replaceFile(directory, name, text);
-        } else if (newerIncoming()) {
-            RecordFolder::replaceFile(directory, name, text);
-        }
-
-        const std::string stored = canonicalText(RecordFolder::readText(path));
-        const std::string storedHash = core::wifiFingerprint(stored);
-        std::set<std::string> parents(incomingParents.begin(), incomingParents.end());
-        parents.insert(localParents.begin(), localParents.end());
-        if (local) parents.insert(localHash);
-        parents.insert(incomingHash);
-        parents.erase(storedHash);
-        std::vector<std::string> kept(parents.begin(), parents.end());
-        if (kept.size() > kMaxParents) kept.resize(kMaxParents);
-        core::Json entry = core::Json::object();
-        entry["hash"] = storedHash;
-        entry["parents"] = kept;
-        entry["revision"] = std::max(*incomingRevision, localRevision);
-        state.set(name, std::move(entry));
-        state.write();
-        return !local || stored != *local;
+        // The records first: a version entry or an acknowledgement never
+        // reaches the disk before the content it stands for.
+        receiving.files.commit();
+        receiving.state.write();
+        receiving.wifiAcks.write(Flush::later);
+        return receipts;
     });
 }
 

@@ -274,15 +274,25 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
 
 void SyncRepository::confirmSyncRecord(const std::string& link, const std::string& name,
                                        const std::string& fingerprint) const {
+    confirmSyncRecords(link, {{name, fingerprint}});
+}
+
+void SyncRepository::confirmSyncRecords(const std::string& link,
+                                        const std::vector<std::pair<std::string, std::string>>& confirmed) const {
     requireLinkKey(link);
-    if (!isRecordFileName(name) || fingerprint.size() != 64 || !core::isLowerHex(fingerprint)) {
-        throw Refusal("Confirmação inválida.");
+    for (const auto& [name, fingerprint] : confirmed) {
+        if (!isRecordFileName(name) || fingerprint.size() != 64 || !core::isLowerHex(fingerprint)) {
+            throw Refusal("Confirmação inválida.");
+        }
     }
     folder_.exclusive([&] {
-        const fs::path folder = folder_.directory();
-        const core::Json* known = readJournaled(folder, ackFile(link)).find(name);
-        if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) return;
-        writeMembers(folder, ackFile(link), {{name, fingerprint}}, Flush::later);
+        MemberEdit acks(folder_.directory(), ackFile(link));
+        for (const auto& [name, fingerprint] : confirmed) {
+            const core::Json* known = acks.find(name);
+            if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) continue;
+            acks.set(name, fingerprint);
+        }
+        acks.write(Flush::later);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <set>
@@ -25,6 +26,19 @@ void setLinkValue(SyncLink& link, const std::string& key, const std::string& val
 struct SyncOffer {
     std::string name;
     std::string envelope;
+};
+
+// One record as a link's peer sent it: its file name and its envelope text.
+struct SyncIncoming {
+    std::string name;
+    std::string envelope;
+};
+
+// What receiving one record did: whether the stored record changed, or why
+// it was not taken.
+struct SyncReceipt {
+    bool changed = false;
+    std::exception_ptr failure;
 };
 
 // One preserved version of a record, as the preserved-versions list shows it.
@@ -59,6 +73,10 @@ public:
     // several records in flight.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
+    // Several (name, envelope fingerprint) acknowledgements in one section;
+    // one that is not valid refuses them all.
+    void confirmSyncRecords(const std::string& link,
+                            const std::vector<std::pair<std::string, std::string>>& confirmed) const;
     // Writes the journaled sync files whole and drops their journals, as
     // the engine does when it closes.
     void foldSyncJournals() const;
@@ -73,6 +91,14 @@ public:
     // True when the stored record changed.
     bool receiveSyncRecord(const std::string& link, const std::string& name, const std::string& envelope,
                            const std::optional<std::string>& platform) const;
+    // The records of one frame burst, in order, in one section: each one
+    // taken as receiveSyncRecord would take it after the ones before it, a
+    // refused one changing nothing and not holding up the others; then every
+    // record file written in one durable batch, and only then the version
+    // history, so an acknowledgement sent after this returns is never lost.
+    // A receipt per record; a failure to write the batch throws.
+    std::vector<SyncReceipt> receiveSyncRecords(const std::string& link, const std::vector<SyncIncoming>& records,
+                                                const std::optional<std::string>& platform) const;
     std::vector<SyncConflict> readSyncConflicts() const;
     void recoverSyncVersion(const std::string& key) const;
 

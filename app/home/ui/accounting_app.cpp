@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -53,6 +54,7 @@
 #include "app/shell/ui/selectable_texts.h"
 #include "core/log.h"
 #include "app/shell/ui/document_save_native.h"
+#include "app/sync/ui/direct_transport.h"
 #include "app/sync/ui/sync_history_page.h"
 #include "app/sync/ui/unified_sync.h"
 #include "app/sync/ui/wifi_pairing_page.h"
@@ -105,6 +107,11 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
 
 AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     setObjectName("accounting-home");
+    // The data is read while the screen is built and first painted; its
+    // result applies once the event loop runs. The sync's check for the
+    // direct transport (the media framework's start) runs meanwhile too.
+    load();
+    QThreadPool::globalInstance()->start([] { sync::defaultDirectTransport(); });
     VehicleLedger::install();
     // Every text of the home screen and its pages can be selected and copied.
     new SelectableTexts(this);
@@ -193,7 +200,9 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     connect(this, &AccountingHome::busyChanged, context_, &HomeContext::busyChanged);
     connect(this, &AccountingHome::booksChanged, context_, &HomeContext::booksChanged);
     connect(this, &AccountingHome::opened, context_, &HomeContext::opened);
-    QTimer::singleShot(0, this, [this] { load(); });
+    // Once the window's first frame is drawn (the host shows the window
+    // then), on the second turn of the event loop.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { buildDashboard(); }); });
 }
 
 AccountingHome::~AccountingHome() {
@@ -298,9 +307,10 @@ void AccountingHome::apply(OpeningResult result) {
         buildPages();
         startSync();
         emit opened();
-        if (!unreadableFiles_.empty()) {
+        const std::vector<std::string> unreadable = unreadableFiles_ ? unreadableFiles_() : std::vector<std::string>{};
+        if (!unreadable.empty()) {
             std::string files;
-            for (const std::string& file : unreadableFiles_) files += (files.empty() ? "" : ", ") + file;
+            for (const std::string& file : unreadable) files += (files.empty() ? "" : ", ") + file;
             notice(qs(app::tr("Alguns arquivos do programa não puderam ser lidos e ficaram de fora: {0}. O restante "
                               "funciona normalmente.",
                               {files})));
@@ -437,7 +447,13 @@ QWidget* AccountingHome::fillingPage(QWidget* content, int maximumWidth, const Q
 void AccountingHome::buildPages() {
     if (pagesBuilt_) return;
     pagesBuilt_ = true;
+    buildDashboard();
+}
 
+// The first section with the entry form. It needs no books to be made (it
+// shows them once opened), so it is made while they are read.
+void AccountingHome::buildDashboard() {
+    if (dashboard_) return;
     auto* dashboardColumn = new QWidget;
     auto* dashboardLayout = new QVBoxLayout(dashboardColumn);
     dashboardLayout->setContentsMargins(0, 0, 0, 0);
@@ -480,27 +496,34 @@ void AccountingHome::buildPages() {
     dashboardLayout->addWidget(dashboard_);
     sectionColumns_[0] = dashboardColumn;
     sectionPages_[0] = centredList(dashboardColumn, 680, "home-section-page-0");
+    reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
+    reminderButton_->setText(qs(app::tr("Fazer backup")));
+    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
+}
 
-    // The history scrolls its own rows (it may hold tens of thousands), so
-    // it fills the page instead of sitting in the page list.
-    auto* history = new HistoryView(*context_);
-    sectionColumns_[1] = history;
-    sectionPages_[1] = fillingPage(history, QWIDGETSIZE_MAX, "home-section-page-1");
-
-    // The contact lists scroll their own rows too, over the page's height.
-    for (const int section : {2, 3}) {
+// The page of a section, made the first time it is asked for: each reads
+// the books as they are then, and the opening paints sooner.
+QWidget* AccountingHome::sectionPage(int section) {
+    if (sectionPages_[section]) return sectionPages_[section];
+    QWidget* column = nullptr;
+    if (section == 1) {
+        // The history scrolls its own rows (it may hold tens of thousands),
+        // so it fills the page instead of sitting in the page list.
+        column = new HistoryView(*context_);
+        sectionPages_[1] = fillingPage(column, QWIDGETSIZE_MAX, "home-section-page-1");
+    } else {
+        // The contact lists scroll their own rows too, over the page's height.
         auto* directory = new DirectoryView(*context_, section == 3);
         connect(directory, &DirectoryView::contactRenamed, this,
                 [this](bool isCustomer, const QString& oldName, const QString& newName) {
                     if (entryForm_) entryForm_->followContactRename(isCustomer, oldName.toStdString(), newName.toStdString());
                 });
-        sectionColumns_[section] = directory;
+        column = directory;
         sectionPages_[section] = fillingPage(directory, 680, QString("home-section-page-%1").arg(section));
     }
-    rebuildProfilePage();
-    reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
-    reminderButton_->setText(qs(app::tr("Fazer backup")));
-    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
+    column->setMaximumWidth(wide_ ? 1440 : 680);
+    sectionColumns_[section] = column;
+    return sectionPages_[section];
 }
 
 // A fresh profile card: its fields start from the stored record.
@@ -532,7 +555,9 @@ void AccountingHome::returnAfterProfileSave(bool first) {
     updateFrame();
 }
 
-void AccountingHome::setUnreadableFiles(std::vector<std::string> files) { unreadableFiles_ = std::move(files); }
+void AccountingHome::setUnreadableFiles(std::function<std::vector<std::string>()> files) {
+    unreadableFiles_ = std::move(files);
+}
 
 void AccountingHome::updateReminder() {
     if (!reminderCard_) return;
@@ -583,7 +608,9 @@ void AccountingHome::updateFrame() {
     if (pagesBuilt_) {
         updateReminder();
         dashboard_->setWide(wide_);
-        for (QWidget* column : sectionColumns_) column->setMaximumWidth(wide_ ? 1440 : 680);
+        for (QWidget* column : sectionColumns_) {
+            if (column) column->setMaximumWidth(wide_ ? 1440 : 680);
+        }
         if (vehiclesWidget_ && !companyOpen_) {
             content_->setCurrentWidget(vehiclesWidget_);
         } else if (workspaceWidget_ && !companyOpen_) {
@@ -593,8 +620,9 @@ void AccountingHome::updateFrame() {
         } else if (infoPage_ && !companyOpen_ && infoWidget_) {
             content_->setCurrentWidget(infoWidget_);
         } else if (hasBusiness && !companyOpen_) {
-            content_->setCurrentWidget(sectionPages_[std::clamp(selection_.section, 0, 3)]);
+            content_->setCurrentWidget(sectionPage(std::clamp(selection_.section, 0, 3)));
         } else {
+            if (!profilePage_) rebuildProfilePage();
             content_->setCurrentWidget(profilePage_);
         }
     }

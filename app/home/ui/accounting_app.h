@@ -105,7 +105,8 @@ public:
     // that do not give one.
     void setMessenger(engine::BinaryMessenger* messenger);
     // Program files that could not be read at start; the opening says so.
-    void setUnreadableFiles(std::vector<std::string> files);
+    // Asked for when the data has opened: some may still be being read.
+    void setUnreadableFiles(std::function<std::vector<std::string>()> files);
     // Where the edition's branding picture is found (the asset folder).
     void setAssetsPath(const std::filesystem::path& assets);
 
@@ -162,8 +163,10 @@ private:
     void updateBusy();
     void buildTopBar(QVBoxLayout* column);
     void buildPages();
+    void buildDashboard();
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);
     QWidget* fillingPage(QWidget* content, int maximumWidth, const QString& name);
+    QWidget* sectionPage(int section);
     void rebuildProfilePage();
     void returnAfterProfileSave(bool first);
     void rebuildMenu();
@@ -250,7 +253,7 @@ private:
     QTimer* noticeTimer_ = nullptr;
     NoticeKind noticeKind_ = NoticeKind::bottom;
     std::size_t languageListener_ = 0;
-    std::vector<std::string> unreadableFiles_;
+    std::function<std::vector<std::string>()> unreadableFiles_;
 };
 
 // The root view: the application frame around the home screen; follows the

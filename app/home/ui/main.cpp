@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,10 +48,13 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
     registerPlatformFacilities();
     // A data file that cannot be read leaves out only what it holds: the
     // program starts on the rest and says which files failed.
+    // The translation tables are read while the rest starts: Portuguese,
+    // the language until the data folder's is known, needs none of them.
+    std::shared_future<std::vector<std::string>> unreadableTables;
     std::vector<std::string> unreadable;
     if (engine) {
         const std::filesystem::path& assets = engine->project().assetsPath;
-        for (std::string& file : app::AppLanguage::loadTables(assets)) unreadable.push_back("i18n/" + file);
+        unreadableTables = app::AppLanguage::loadTablesInBackground(assets);
         try {
             app::loadTaxOffices(assets);
         } catch (const std::exception&) {
@@ -66,6 +70,13 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
         root->setMessenger(&engine->messenger());
         root->home()->setAssetsPath(engine->project().assetsPath);
     }
-    root->home()->setUnreadableFiles(std::move(unreadable));
+    root->home()->setUnreadableFiles([unreadableTables, unreadable = std::move(unreadable)] {
+        std::vector<std::string> files;
+        if (unreadableTables.valid()) {
+            for (const std::string& file : unreadableTables.get()) files.push_back("i18n/" + file);
+        }
+        files.insert(files.end(), unreadable.begin(), unreadable.end());
+        return files;
+    });
     return root;
 }

@@ -103,6 +103,8 @@ void PeerSession::cleanup() {
     pendingCandidates_.clear();
     fragments_.clear();
     inbox_.clear();
+    arrivals_.clear();
+    confirmations_.clear();
     waiting_ = false;
     ++chain_;
 }
@@ -361,6 +363,8 @@ void PeerSession::drain() {
         inbox_.pop_front();
         guarded([&] { apply(text); });
     }
+    // Everything that has come is taken: its records are saved together.
+    if (!waiting_ && !closed_ && arrivalsWaiting()) storeArrivals({});
 }
 
 void PeerSession::guarded(const std::function<void()>& step) {
@@ -520,57 +524,105 @@ void PeerSession::encryptedHello(const core::Json& hello) {
 
 void PeerSession::innerFrame(const core::Json& frame) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
-    const std::string key = *linkValue(*link_, "link");
+    if (kind == "record") {
+        receiveRecord(frame);
+        return;
+    }
+    if (kind == "ack" || kind == "refused") {
+        acknowledged(kind, frame);
+        return;
+    }
+    if (arrivalsWaiting()) {
+        // What the peer says after records follows their acknowledgements.
+        storeArrivals([this, frame] { innerFrame(frame); });
+        return;
+    }
     if (kind == "mesh") {
         pilot_.mergeMesh(*this, frame);
-    } else if (kind == "record") {
-        receiveRecord(frame, key);
-        return;
-    } else if (kind == "ack" || kind == "refused") {
-        acknowledged(kind, frame, key);
-        return;
     } else if (kind == "idle") {
         peerIdle_ = true;
     }
     finishFrame();
 }
 
-void PeerSession::receiveRecord(const core::Json& frame, const std::string& key) {
+void PeerSession::receiveRecord(const core::Json& frame) {
     peerIdle_ = idleSent_ = false;
-    const std::string id = core::requireString(frame, "id");
-    const std::string contents = core::requireString(frame, "contents");
-    const std::string fingerprint = core::wifiFingerprint(contents);
+    Arrival arrival{core::requireString(frame, "id"), core::requireString(frame, "contents"), {}};
+    arrival.fingerprint = core::wifiFingerprint(arrival.contents);
+    arrivals_.push_back(std::move(arrival));
+    if (arrivals_.size() >= kWindow) storeArrivals({});
+}
+
+void PeerSession::storeArrivals(std::function<void()> after) {
+    std::vector<Arrival> arrived = std::move(arrivals_);
+    arrivals_.clear();
+    std::vector<Confirmation> confirmed = std::move(confirmations_);
+    confirmations_.clear();
+    std::vector<SyncIncoming> incoming;
+    incoming.reserve(arrived.size());
+    for (const Arrival& arrival : arrived) incoming.push_back({arrival.id, arrival.contents});
+    std::vector<std::pair<std::string, std::string>> acks;
+    acks.reserve(confirmed.size());
+    for (const Confirmation& confirmation : confirmed) acks.emplace_back(confirmation.id, confirmation.fingerprint);
+    const std::string key = *linkValue(*link_, "link");
     const std::optional<std::string> platform = pilot_.memberPlatform(linkValue(*link_, "remote"));
-    withStore<bool>(
-        [key, id, contents, platform](Ledger& ledger) {
-            return ledger.sync().receiveSyncRecord(key, id, contents, platform);
+    withStore<std::vector<SyncReceipt>>(
+        [key, incoming = std::move(incoming), acks = std::move(acks), platform](Ledger& ledger) {
+            std::vector<SyncReceipt> receipts;
+            if (!incoming.empty()) receipts = ledger.sync().receiveSyncRecords(key, incoming, platform);
+            if (!acks.empty()) ledger.sync().confirmSyncRecords(key, acks);
+            return receipts;
         },
-        [this, id, fingerprint](StoreOutcome<bool> outcome) {
+        [this, arrived = std::move(arrived), confirmed = std::move(confirmed),
+         after = std::move(after)](StoreOutcome<std::vector<SyncReceipt>> outcome) {
+            bool saved = false;
             guarded([&] {
+                // Only now are the records on the disk: the acknowledgements
+                // may go.
+                const std::vector<SyncReceipt> receipts = outcome.get();
+                saved = true;
                 bool changed = false;
-                try {
-                    changed = outcome.get();
-                } catch (const core::FormatException& refusal) {
-                    // One record that cannot be taken must not hold up the
-                    // others: the sender skips it until it changes.
-                    log(app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()}));
-                    refusal_ = app::tr("Registro recusado: {0} ({1}).", {id, refusal.message()});
-                    send({{"kind", "refused"}, {"id", id}, {"fingerprint", fingerprint}, {"reason", refusal.message()}});
-                    finishFrame();
-                    return;
+                for (std::size_t i = 0; i < arrived.size(); ++i) {
+                    const Arrival& arrival = arrived[i];
+                    guarded([&] {
+                        try {
+                            if (receipts[i].failure) std::rethrow_exception(receipts[i].failure);
+                        } catch (const core::FormatException& refusal) {
+                            // One record that cannot be taken must not hold up
+                            // the others: the sender skips it until it changes.
+                            log(app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()}));
+                            refusal_ = app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()});
+                            send({{"kind", "refused"},
+                                  {"id", arrival.id},
+                                  {"fingerprint", arrival.fingerprint},
+                                  {"reason", refusal.message()}});
+                            return;
+                        }
+                        send({{"kind", "ack"}, {"id", arrival.id}, {"fingerprint", arrival.fingerprint}});
+                        if (receipts[i].changed) {
+                            changed = true;
+                            log(app::tr("Registro recebido e salvo."));
+                        }
+                    });
                 }
-                send({{"kind", "ack"}, {"id", id}, {"fingerprint", fingerprint}});
                 if (changed) {
                     idleSent_ = false;
                     pilot_.changedData();
-                    log(app::tr("Registro recebido e salvo."));
                 }
-                finishFrame();
+                for (const Confirmation& confirmation : confirmed) {
+                    log(app::tr("Gravação confirmada pelo outro aparelho."));
+                    auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+                        return item.offer.name == confirmation.id && item.fingerprint == confirmation.fingerprint;
+                    });
+                    if (match != pending_.end()) pending_.erase(match);
+                }
             });
+            if (saved && after) guarded(after);
+            finishFrame();
         });
 }
 
-void PeerSession::acknowledged(const std::string& kind, const core::Json& frame, const std::string& key) {
+void PeerSession::acknowledged(const std::string& kind, const core::Json& frame) {
     const std::optional<std::string> id = core::stringAt(frame, "id");
     const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
     auto inFlight = [this, id, fingerprint] {
@@ -592,20 +644,8 @@ void PeerSession::acknowledged(const std::string& kind, const core::Json& frame,
         finishFrame();
         return;
     }
-    withStore<bool>(
-        [key, name = *id, print = *fingerprint](Ledger& ledger) {
-            ledger.sync().confirmSyncRecord(key, name, print);
-            return true;
-        },
-        [this, inFlight](StoreOutcome<bool> outcome) {
-            guarded([&] {
-                outcome.get();
-                log(app::tr("Gravação confirmada pelo outro aparelho."));
-                auto confirmed = inFlight();
-                if (confirmed != pending_.end()) pending_.erase(confirmed);
-                finishFrame();
-            });
-        });
+    confirmations_.push_back({*id, *fingerprint});
+    if (confirmations_.size() >= kWindow) storeArrivals({});
 }
 
 void PeerSession::pulse() {

@@ -73,8 +73,9 @@ private:
     void guarded(const std::function<void()>& step);
     void apply(const std::string& text);
     void finishFrame();
-    void receiveRecord(const core::Json& frame, const std::string& key);
-    void acknowledged(const std::string& kind, const core::Json& frame, const std::string& key);
+    void receiveRecord(const core::Json& frame);
+    void storeArrivals(std::function<void()> after);
+    void acknowledged(const std::string& kind, const core::Json& frame);
     void sendOffers(std::vector<SyncOffer> offers);
     void pulseFailed(const std::exception& error);
     // Runs a store call on the engine's worker; frames that arrive before its
@@ -135,6 +136,22 @@ private:
     std::deque<std::string> inbox_;
     bool waiting_ = false;
     int chain_ = 0;
+
+    // Records received and not yet saved: the frames that came together are
+    // saved in one store call, and acknowledged once it answered.
+    struct Arrival {
+        std::string id;
+        std::string contents;
+        std::string fingerprint;
+    };
+    std::vector<Arrival> arrivals_;
+    // Acknowledgements of records in flight, saved with the arrivals.
+    struct Confirmation {
+        std::string id;
+        std::string fingerprint;
+    };
+    std::vector<Confirmation> confirmations_;
+    bool arrivalsWaiting() const noexcept { return !arrivals_.empty() || !confirmations_.empty(); }
 
     // Records in flight, oldest first, with when they were last sent.
     struct InFlight {

@@ -70,6 +70,23 @@ TEST(AccountingHome, ABrokenRecordShowsTheCodeAndOffersARetry) {
     EXPECT_FALSE(retry->isVisible());
 }
 
+TEST(AccountingHome, TheOpeningNamesTheProgramFilesLeftOutOnceTheyAreKnown) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    int asked = 0;
+    home.setUnreadableFiles([&asked] {
+        ++asked;
+        return std::vector<std::string>{"i18n/ja/bad.json", "tax_offices/offices.json"};
+    });
+    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(home.ledger());
+    EXPECT_EQ(asked, 1) << "asked once the data has opened";
+    EXPECT_EQ(home.lastNotice(), "Alguns arquivos do programa não puderam ser lidos e ficaram de fora: "
+                                 "i18n/ja/bad.json, tax_offices/offices.json. O restante funciona normalmente.");
+}
+
 TEST(AccountingHome, OnlyTheLatestRefreshApplies) {
     qtApp();
     DataRoot root;

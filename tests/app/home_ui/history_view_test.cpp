@@ -399,4 +399,33 @@ TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
     EXPECT_EQ(list->model()->data(list->currentIndex(), Qt::ToolTipRole).toString().left(17), "Compra sem classe");
 }
 
+// The home makes its history when the section is first chosen; the view
+// then lists the books as last read, not those of the opening.
+TEST(HistoryInTheHome, FirstShownAfterARereadListsTheBooksOfThatMoment) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    EntryDataRoot root;
+    app::Ledger(root.folder()).saveBusiness({"Oficina Sol", std::nullopt, app::Usage::commercial});
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    app::AppLanguage::select("pt");
+    EXPECT_EQ(home.findChild<app::HistoryView*>(), nullptr) << "not made before it is shown";
+    app::Ledger ledger = *home.ledger();
+    ledger.addEntry(entry("Conta de luz", false, 800, "水道光熱費"));
+    home.refreshAccounting();
+    ASSERT_TRUE(waitEntries(home, 1));
+    app::HomeSelection selection = home.selection();
+    selection.allYears = true;
+    home.setSelection(selection);
+
+    home.chooseSection(1);
+    auto* history = home.findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
+    ASSERT_EQ(history->model()->rowCount(), 1);
+    EXPECT_EQ(history->model()->entryAt(0)->description, "Conta de luz");
+}
+
 } // namespace

@@ -41,6 +41,31 @@ TEST_F(AppLanguageTest, AnUnreadableTableIsLeftOutAndNamed) {
     EXPECT_TRUE(AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS).empty()) << "the shipped tables all read";
 }
 
+TEST_F(AppLanguageTest, TablesReadInTheBackgroundServeOnceReadAndGiveWayToLaterTables) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tables-read-in-the-background";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "i18n" / "ja");
+    std::filesystem::create_directories(root / "i18n" / "es");
+    std::ofstream(root / "i18n" / "ja" / "good.json") << R"({"Só daqui": "ここだけ"})";
+    std::ofstream(root / "i18n" / "ja" / "bad.json") << R"({"Cancelar": )";
+    std::ofstream(root / "i18n" / "es" / "good.json") << R"({"Só daqui": "Solo de aquí"})";
+
+    const auto skipped = AppLanguage::loadTablesInBackground(root);
+    EXPECT_EQ(tr("Só daqui"), "Só daqui") << "Portuguese";
+    AppLanguage::select("ja");
+    EXPECT_EQ(tr("Só daqui"), "ここだけ") << "waits for the tables";
+    AppLanguage::select("es");
+    EXPECT_EQ(tr("Só daqui"), "Solo de aquí");
+    EXPECT_EQ(skipped.get(), std::vector<std::string>{"ja/bad.json"});
+
+    // Tables installed while others are still read stay in use.
+    const auto late = AppLanguage::loadTablesInBackground(root);
+    AppLanguage::loadTables(TOLVEK_TEST_DATA);
+    late.wait();
+    EXPECT_EQ(tr("Só daqui"), "Só daqui");
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(AppLanguageTest, PlaceholdersAreFilledAfterTranslation) {
     struct Case {
         const char* language;

@@ -306,6 +306,44 @@ TEST_F(ImportStore, ImportSessionPairsSourceAndProgress) {
     EXPECT_ANY_THROW(ledger.readImportSession());
 }
 
+// The line's records and the progress that follows them are written in one
+// step; a refused line runs no follow-up, and the last line ends the session.
+TEST_F(ImportStore, ProgressIsWrittenWithTheLineItFollows) {
+    const DateTime day = DateTime::local(2025, 6, 10);
+    const fs::path progressFile = folder.path() / ".import-commercial-progress.json";
+    ledger.saveImportSource({{"fileHash", "h1"}});
+    std::vector<bool> seen;
+    auto followUp = [&](bool finished) {
+        return [&, finished](const app::StatementImport& outcome) {
+            seen.push_back(outcome.written);
+            // Inside the same step: the line is not on the disk yet.
+            EXPECT_NE(outcome.written, fs::exists(folder.path() / outcome.mark.id));
+            return app::ImportSessionAfter{Json{{"fileHash", "h1"}, {"index", int(seen.size())}}, finished};
+        };
+    };
+    auto importLine = [&](const StatementMark& m, bool finished) {
+        return ledger.importStatementLine(m, std::nullopt, "new", std::string("消耗品費"), std::nullopt,
+                                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, followUp(finished));
+    };
+
+    EXPECT_TRUE(importLine(mark('1', 600, day), false).written);
+    EXPECT_EQ(stored(".import-commercial-progress.json")["index"], 1);
+    EXPECT_EQ(stored(derived('1', "lancamento"))["amount"], 600);
+
+    // Written already: the follow-up still decides the progress.
+    EXPECT_FALSE(importLine(mark('1', 600, day), false).written);
+    EXPECT_EQ(stored(".import-commercial-progress.json")["index"], 2);
+
+    EXPECT_FALSE(refusalOf([&] { importLine(mark('1', 700, day), false); }).empty());
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stored(".import-commercial-progress.json")["index"], 2);
+
+    EXPECT_TRUE(importLine(mark('2', 800, day), true).written);
+    EXPECT_EQ(stored(derived('2', "lancamento"))["amount"], 800);
+    EXPECT_FALSE(fs::exists(progressFile));
+    EXPECT_FALSE(fs::exists(folder.path() / ".import-commercial-source.json"));
+}
+
 TEST_F(ImportStore, RefusesTargetsThatBelongElsewhere) {
     const DateTime day = DateTime::local(2025, 6, 10);
     Choice transfer;

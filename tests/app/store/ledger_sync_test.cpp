@@ -340,6 +340,57 @@ TEST(LedgerSyncReceive, EntriesFollowARenamedContactAndLegacyMarkersDelete) {
     EXPECT_EQ(readJson(c.folder.path() / kEntry)["wifiDeleted"], true);
 }
 
+// A burst is taken as its records one after another would be: a later
+// record reads what an earlier one of the same burst wrote, a refused one
+// changes nothing and holds up none of the others.
+TEST(LedgerSyncReceive, ABurstIsTakenRecordAfterRecordInOneWrite) {
+    Device a;
+    Device b;
+    const std::string contact = app::contactIdentity("Ana Souza", false);
+    a.put(".contatos-cadastrados", "1");
+    b.put(".contatos-cadastrados", "1");
+    a.put(contact, R"({"name":"Ana Souza","isCustomer":false,"aliases":["ANA "],"wifiRevision":3})");
+    a.put(kEntry, entry("Compra", 1, {{"contact", "Ana"}}));
+    a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    const std::vector<app::SyncOffer> offers = a.ledger.sync().nextSyncRecords(kLink, {}, 10);
+    ASSERT_EQ(offers.size(), 3u);
+    std::vector<app::SyncIncoming> burst;
+    for (const app::SyncOffer& offer : offers) burst.push_back({offer.name, offer.envelope});
+    burst.insert(burst.begin() + 1, app::SyncIncoming{".language.json", offers[0].envelope});
+    burst.push_back(burst.back()); // sent again before its acknowledgement came
+    // Refused only after meeting the local version as a conflict: no
+    // preserved version stays behind.
+    const std::string bia = app::contactIdentity("Bia", false);
+    b.put(bia, R"({"name":"Bia","isCustomer":false,"wifiRevision":2})");
+    burst.push_back({bia, core::compactJson(Json{{"contents", R"({"name":"Carla","isCustomer":false})"},
+                                                 {"parents", Json::array()},
+                                                 {"revision", 5}})});
+
+    const std::vector<app::SyncReceipt> receipts = b.ledger.sync().receiveSyncRecords(kLink, burst, "android");
+    ASSERT_EQ(receipts.size(), burst.size());
+    EXPECT_EQ(refusal([&] { std::rethrow_exception(receipts[1].failure); }), "Registro inválido.");
+    EXPECT_EQ(refusal([&] { std::rethrow_exception(receipts[5].failure); }), "Registro incompatível com o vínculo.");
+    EXPECT_TRUE(b.ledger.sync().readSyncConflicts().empty());
+    for (std::size_t i : {0u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(receipts[i].failure);
+        EXPECT_EQ(receipts[i].changed, i != 4u);
+    }
+    EXPECT_FALSE(fs::exists(b.folder.path() / ".language.json"));
+    EXPECT_EQ(readJson(b.folder.path() / kEntry)["contact"], "Ana Souza");
+    EXPECT_EQ(b.get("empresa.json"), a.get("empresa.json"));
+
+    // The version history was written with the burst: what comes back is
+    // descent, not a conflict.
+    for (const app::SyncOffer& offer : offers) {
+        a.ledger.sync().confirmSyncRecord(kLink, offer.name, core::wifiFingerprint(offer.envelope));
+    }
+    settle(a, b);
+    EXPECT_TRUE(a.ledger.sync().readSyncConflicts().empty());
+    EXPECT_TRUE(b.ledger.sync().readSyncConflicts().empty());
+    EXPECT_EQ(a.get(kEntry), b.get(kEntry));
+}
+
 TEST(LedgerSyncReceive, RecoveringAVersionMakesItTheNewestEditEverywhere) {
     Device a;
     Device b;

@@ -1,0 +1,180 @@
+#include "app/store/record_folder_batch.h"
+
+#include <algorithm>
+#include <system_error>
+#include <unordered_set>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "app/store/file_lock.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporaries open at once while their data goes to the disk: enough for
+// any batch the store writes, far below the descriptor limit.
+constexpr std::size_t kOpenAtOnce = 128;
+
+struct Temporary {
+    const fs::path* target = nullptr;
+    const std::string* bytes = nullptr;
+    fs::path path;
+    int fd = -1;
+};
+
+#ifndef _WIN32
+[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
+    throw core::FileSystemException(what, path.string(), std::strerror(error));
+}
+
+void closeQuietly(Temporary& file) noexcept {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+}
+
+// Writes the temporary and starts its way to the disk without waiting, so
+// that the flushes that follow find the data of the whole group under way.
+void writeTemporary(Temporary& file) {
+    do {
+        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (file.fd < 0 && errno == EINTR);
+    if (file.fd < 0) fail("Cannot open file", file.path, errno);
+    const char* data = file.bytes->data();
+    std::size_t left = file.bytes->size();
+    while (left > 0) {
+        const ssize_t written = ::write(file.fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write file", file.path, errno);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+#ifdef __linux__
+    // Only a head start: the flush below is what makes the data durable.
+    (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+// The data and the size of a new file: all a rename needs to expose it whole.
+void flushTemporary(Temporary& file) {
+    if (::fdatasync(file.fd) != 0) fail("Cannot flush file", file.path, errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) fail("Cannot close file", file.path, errno);
+}
+
+void renameTemporary(const Temporary& file) {
+    if (::rename(file.path.c_str(), file.target->c_str()) != 0) fail("Cannot rename file", *file.target, errno);
+}
+#else
+void closeQuietly(Temporary&) noexcept {}
+void writeTemporary(Temporary& file) { writeFileDurably(file.path, *file.bytes); }
+void flushTemporary(Temporary&) {}
+void renameTemporary(const Temporary& file) {
+    std::error_code error;
+    fs::rename(file.path, *file.target, error);
+    if (error) throw core::FileSystemException("Cannot rename file", file.target->string(), error.message());
+}
+#endif
+
+void removeTemporaries(std::vector<Temporary>& files, std::size_t from) noexcept {
+    for (std::size_t i = from; i < files.size(); ++i) {
+        closeQuietly(files[i]);
+        std::error_code ignored;
+        if (!files[i].path.empty()) fs::remove(files[i].path, ignored);
+    }
+}
+
+fs::path temporaryFor(const fs::path& target) {
+    std::string name = target.filename().string();
+    name += '.';
+    name += core::newRandomId();
+    name += ".tmp";
+    return target.parent_path() / name;
+}
+
+fs::path folderOf(const fs::path& target) {
+    return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
+} // namespace
+
+void DurableBatch::put(const fs::path& path, std::string bytes) { files_.emplace_back(path, std::move(bytes)); }
+
+const std::string* DurableBatch::pending(const fs::path& path) const {
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+        if (it->first == path) return &it->second;
+    }
+    return nullptr;
+}
+
+void DurableBatch::forEachPending(const fs::path& folder, std::string_view prefix,
+                                  const std::function<void(const std::string&, const std::string&)>& visit) const {
+    std::unordered_set<std::string> seen;
+    std::vector<std::size_t> last;
+    for (std::size_t i = files_.size(); i-- > 0;) {
+        const fs::path& path = files_[i].first;
+        if (folderOf(path) != folder || !seen.insert(path.string()).second) continue;
+        if (core::startsWith(path.filename().string(), prefix)) last.push_back(i);
+    }
+    for (auto it = last.rbegin(); it != last.rend(); ++it) {
+        visit(files_[*it].first.filename().string(), files_[*it].second);
+    }
+}
+
+void DurableBatch::keepFirst(std::size_t count) {
+    if (count < files_.size()) files_.resize(count);
+}
+
+void DurableBatch::commit() {
+    if (files_.empty()) return;
+    // The last put of each path, in the order of those puts.
+    std::vector<Temporary> files;
+    {
+        std::unordered_set<std::string> seen;
+        for (std::size_t i = files_.size(); i-- > 0;) {
+            if (seen.insert(files_[i].first.string()).second) files.push_back({&files_[i].first, &files_[i].second, {}, -1});
+        }
+        std::reverse(files.begin(), files.end());
+    }
+    std::size_t renamed = 0;
+    try {
+        for (std::size_t start = 0; start < files.size(); start += kOpenAtOnce) {
+            const std::size_t end = std::min(files.size(), start + kOpenAtOnce);
+            for (std::size_t i = start; i < end; ++i) {
+                files[i].path = temporaryFor(*files[i].target);
+                writeTemporary(files[i]);
+            }
+            for (std::size_t i = start; i < end; ++i) flushTemporary(files[i]);
+        }
+        for (; renamed < files.size(); ++renamed) renameTemporary(files[renamed]);
+        std::vector<fs::path> folders;
+        for (const Temporary& file : files) {
+            fs::path folder = folderOf(*file.target);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+        }
+        // The renames themselves must reach the disk before the batch counts as saved.
+        for (const fs::path& folder : folders) syncFolder(folder);
+    } catch (...) {
+        core::logCaught("tolvek.store", "replacing files together; the temporary files left are removed");
+        removeTemporaries(files, renamed);
+        files_.clear();
+        throw;
+    }
+    files_.clear();
+}
+
+} // namespace app
