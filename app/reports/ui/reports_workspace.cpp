@@ -23,6 +23,7 @@
 #include "app/reports/report_years.h"
 #include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/declaration_form.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/tax_preparation.h"
@@ -360,26 +361,18 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     content->addWidget(divider);
-    bool shaded = true;
+    std::vector<EntryLine> lines;
+    lines.reserve(report_->size());
+    const std::string incomeText = app::tr("Receita"), expenseText = app::tr("Despesa");
     for (const Entry& entry : *report_) {
-        auto* line = new QFrame;
-        line->setObjectName("report-line");
-        line->setAutoFillBackground(true);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, shaded ? QColor(0xE6, 0xF2, 0xFC) : QColor(Qt::white));
-        line->setPalette(palette);
-        shaded = !shaded;
-        auto* row = new QHBoxLayout(line);
-        std::string details = reportDate(entry.date) + " · " + app::tr(entry.isIncome ? "Receita" : "Despesa");
+        std::string details = reportDate(entry.date) + " · " + (entry.isIncome ? incomeText : expenseText);
         if (entry.contact && !entry.contact->empty()) details += " · " + *entry.contact;
         details += " · " + categoryLabel_(entry);
-        auto* text = new QLabel(qs(entry.description) + QStringLiteral("\n") + qs(details));
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        auto* amount = new QLabel(qs(yen(entry.amount)));
-        row->addWidget(amount);
-        content->addWidget(line);
+        lines.push_back({qs(entry.description), qs(details), qs(yen(entry.amount))});
     }
+    auto* list = new EntryLinesView(std::move(lines), true);
+    list->setObjectName("report-lines");
+    content->addWidget(list);
 }
 
 void ReportsWorkspace::openPreparation() {
@@ -421,14 +414,13 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
         if (showHistory_) showHistory_(filter_.year);
     });
     content->addWidget(open, 0, Qt::AlignLeft);
-    for (const auto& entry : summary.unclassified()) {
-        auto* row = new QHBoxLayout;
-        auto* label = new QLabel(qs(entry.description + "\n" + categoryLabel_(entry)));
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
-        row->addWidget(new QLabel(qs(yen(entry.amount))));
-        content->addLayout(row);
-    }
+    std::vector<EntryLine> lines;
+    lines.reserve(summary.unclassified().size());
+    for (const auto& entry : summary.unclassified())
+        lines.push_back({qs(entry.description), qs(categoryLabel_(entry)), qs(yen(entry.amount))});
+    auto* list = new EntryLinesView(std::move(lines), false);
+    list->setObjectName("workspace-unclassified");
+    content->addWidget(list);
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "app/reports/ui/tax_preparation.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,6 +23,7 @@
 #include "app/reports/report_years.h"
 #include "app/reports/tax_worksheet.h"
 #include "app/reports/ui/collapsible_section.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/mirror_pdf.h"
@@ -607,7 +610,9 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
     }
     column->addWidget(link("Modelos e guias por ano: {0}", taxAgencyUrl(formsGuidePath)));
 
-    const DeclarationSummary current = summary();
+    // Shared by the lines' clicks: a line may stand for thousands of entries.
+    const auto shown = std::make_shared<const DeclarationSummary>(summary());
+    const DeclarationSummary& current = *shown;
     column->addWidget(heading(app::tr("Lançamentos por rubrica")));
     for (DeclarationLine line : declarationLines()) {
         if (!isEntryLine(line)) continue;
@@ -618,14 +623,16 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         row->setStyleSheet(QStringLiteral("text-align: left;"));
         auto* layout = new QHBoxLayout(row);
         std::string title = AppLanguage::pick(app::tr(info.portuguese), info.japanese);
-        if (!AppLanguage::isJapanese()) title += "\n" + std::string(info.japanese);
+        if (!AppLanguage::isJapanese()) title.append("\n").append(info.japanese);
         layout->addWidget(new QLabel(qs(title)), 1);
         layout->addWidget(new QLabel(qs(yen(current.value(line).value_or(0)))));
         row->setMinimumHeight(AppLanguage::isJapanese() ? 32 : 48);
-        const auto found = current.lineEntries().find(line);
-        const std::vector<Entry> behind = found == current.lineEntries().end() ? std::vector<Entry>{} : found->second;
-        connect(row, &QPushButton::clicked, this, [this, line, behind] {
-            QMetaObject::invokeMethod(this, [this, line, behind] { explainSource(line, behind); }, Qt::QueuedConnection);
+        connect(row, &QPushButton::clicked, this, [this, line, shown] {
+            QMetaObject::invokeMethod(this, [this, line, shown] {
+                static const std::vector<Entry> none;
+                const auto found = shown->lineEntries().find(line);
+                explainSource(line, found == shown->lineEntries().end() ? none : found->second);
+            }, Qt::QueuedConnection);
         });
         column->addWidget(row);
     }
@@ -633,15 +640,16 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         column->addWidget(heading(app::tr("Lançamentos para revisar ({0})", {std::to_string(current.unclassified().size())})));
         column->addWidget(text(app::tr("Revise a classificação no Histórico. Confira com o zeimusho se o lançamento "
                                        "pertence a outro modelo.")));
-        for (const Entry& entry : current.unclassified()) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(text(entry.description + "\n" + reportDate(entry.date) + " · " +
-                                    (entry.category ? *entry.category : app::tr("Sem classificação fiscal")),
-                                "preparation-unclassified"),
-                           1);
-            row->addWidget(new QLabel(qs(yen(entry.amount))));
-            column->addLayout(row);
-        }
+        std::vector<EntryLine> lines;
+        lines.reserve(current.unclassified().size());
+        const std::string none = app::tr("Sem classificação fiscal");
+        for (const Entry& entry : current.unclassified())
+            lines.push_back({qs(entry.description),
+                             qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
+                             qs(yen(entry.amount))});
+        auto* list = new EntryLinesView(std::move(lines), false);
+        list->setObjectName("preparation-unclassified");
+        column->addWidget(list);
     }
     column->addWidget(heading(app::tr("Ajustes a confirmar")));
     column->addWidget(text(app::tr(

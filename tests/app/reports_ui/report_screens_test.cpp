@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/reports/ui/report_filter_dialog.h"
@@ -365,6 +367,36 @@ TEST(TaxPreparationTest, BlueRegimeReadsItsOwnKeysAndSwitchingDiscardsAStaleLoad
         EXPECT_FALSE(field->objectName().contains(QString::fromUtf8("専従者控除"))) << field->objectName().toStdString();
 }
 
+TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    Entry missing = bookEntry(false, 1'200, std::nullopt, 2026, 2, 3);
+    missing.description = "Sem conta";
+    Entry other = bookEntry(false, 3'400, "Outra conta", 2026, 4, 5);
+    other.description = "Conta de outro modelo";
+    store.ledger->addEntry(missing);
+    store.ledger->addEntry(other);
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    auto* review = screen->findChild<QListView*>("preparation-unclassified");
+    ASSERT_TRUE(review);
+    const QAbstractItemModel& rows = *review->model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const auto row = [&](int at) {
+        const QModelIndex index = rows.index(at, 0);
+        return index.data().toString() + " | " + index.data(EntryLinesModel::SubtitleRole).toString() + " | " +
+               index.data(EntryLinesModel::AmountRole).toString();
+    };
+    // In the summary's order, whatever the store gave.
+    const bool missingFirst = screen->summary().unclassified().front().description == "Sem conta";
+    EXPECT_EQ(row(missingFirst ? 0 : 1), QString::fromUtf8("Sem conta | 03/02/2026 · Sem classificação fiscal | ¥ 1.200"));
+    EXPECT_EQ(row(missingFirst ? 1 : 0), QString::fromUtf8("Conta de outro modelo | 05/04/2026 · Outra conta | ¥ 3.400"));
+    EXPECT_GT(review->height(), review->sizeHintForRow(0));
+}
+
 // Whether `widget` sits in the screen's blue inputs, after the button that
 // confirms the remaining balances: inside the balance block, not the tail.
 bool afterConfirmZeros(TaxPreparation& screen, QWidget* widget) {
@@ -467,6 +499,9 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
         books.push_back(store.ledger->addEntry(bookEntry(false, 260'000, "仕入金額", 2025, m)));
         books.push_back(store.ledger->addEntry(bookEntry(false, 8'000, m % 2 ? "水道光熱費" : "通信費", 2025, m)));
     }
+    // Two entries to review, one without an account and one of another form.
+    books.push_back(store.ledger->addEntry(bookEntry(false, 3'000, std::nullopt, 2025, 4)));
+    books.push_back(store.ledger->addEntry(bookEntry(true, 12'500, "Outra conta", 2025, 5)));
     store.ledger->saveFiscalYear(2025, core::Json{{"salaryGross", 3'200'000}, {"nationalMedical", 45'000},
                                                   {"nationalDue", 12'300}, {"residentFinal", 98'700}});
     auto keep = [&](const QByteArray& pdf, const QString& name) {

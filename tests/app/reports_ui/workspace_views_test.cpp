@@ -7,14 +7,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/ui/declaration_form.h"
+#include "app/reports/ui/entry_lines.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -102,6 +107,77 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ASSERT_TRUE(open);
     open->click();
     EXPECT_EQ(historyYear, thisYear);
+}
+
+// A year with thousands of entries to review, or a report of thousands of
+// lines, is one painted list as tall as its rows: the page scrolls, and it
+// holds no widget per entry.
+TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    constexpr int count = 5000;
+    std::vector<Entry> books;
+    for (int i = 0; i < count; ++i) {
+        books.push_back(bookEntry(i % 2 == 1, 1'000 + i, i % 2 ? std::optional<std::string>("Outra conta") : std::nullopt,
+                                  thisYear, 3, 1 + i % 28));
+        books.back().description = "Lançamento " + std::to_string(i);
+        books.back().contact = i % 2 ? std::optional<std::string>("Cliente") : std::nullopt;
+    }
+    const auto categoryOf = [](const Entry& e) { return e.category.value_or("Sem classificação fiscal"); };
+
+    ReportsWorkspace declaration(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                                 categoryOf, {}, books);
+    declaration.resize(900, 700);
+    declaration.show();
+    QApplication::processEvents();
+    EXPECT_LT(declaration.findChildren<QWidget*>().size(), 200);
+    auto* review = declaration.findChild<QListView*>("workspace-unclassified");
+    ASSERT_TRUE(review);
+    const QAbstractItemModel& rows = *review->model();
+    ASSERT_EQ(rows.rowCount(), count);
+    const auto text = [&](int row, int role) { return rows.data(rows.index(row, 0), role).toString(); };
+    EXPECT_EQ(text(0, Qt::DisplayRole), "Lançamento 0");
+    EXPECT_EQ(text(0, EntryLinesModel::SubtitleRole), "Sem classificação fiscal");
+    EXPECT_EQ(text(0, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 1.000"));
+    EXPECT_EQ(text(4999, EntryLinesModel::SubtitleRole), "Outra conta");
+    EXPECT_EQ(text(4999, EntryLinesModel::AmountRole), QString::fromUtf8("¥ 5.999"));
+    // All rows shown (the last one's spacing below left to the page).
+    const int row = review->sizeHintForRow(0);
+    EXPECT_GT(review->height(), count * row - row / 2);
+    EXPECT_LE(review->height(), count * row);
+    EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "the page scrolls, not the list";
+    EXPECT_EQ(review->focusPolicy(), Qt::NoFocus) << "its rows are read, not clicked";
+    QWidget* around = review->parentWidget();
+    while (around && !qobject_cast<QScrollArea*>(around)) around = around->parentWidget();
+    auto* page = qobject_cast<QScrollArea*>(around);
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    const QPoint at = review->viewport()->rect().center();
+    QWheelEvent wheel(at, review->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Left to the widgets around (a synthetic event stops here).
+    QApplication::sendEvent(review->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted()) << "a wheel over the rows scrolls the page";
+    EXPECT_EQ(review->verticalScrollBar()->value(), 0);
+
+    ReportsWorkspace reports(WorkspacePage::reports, books, [](const Entry&) { return std::string(); }, categoryOf,
+                             {}, books);
+    reports.resize(900, 700);
+    reports.show();
+    reports.generate(ReportFilter{thisYear, 3});
+    QApplication::processEvents();
+    EXPECT_LT(reports.findChildren<QWidget*>().size(), 200);
+    auto* lines = reports.findChild<QListView*>("report-lines");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->model()->rowCount(), count);
+    // The rows follow the report's order, with the details of an entry.
+    const QModelIndex first = lines->model()->index(0, 0);
+    EXPECT_EQ(first.data().toString().toStdString(), reports.report()->front().description);
+    EXPECT_EQ(first.data(EntryLinesModel::SubtitleRole).toString(),
+              QString::fromStdString("02/03/" + std::to_string(thisYear) + " · Receita · Cliente · Outra conta"));
+    EXPECT_GT(lines->height(), (count - 1) * lines->sizeHintForRow(0));
+    EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);
 }
 
 } // namespace

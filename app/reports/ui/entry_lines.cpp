@@ -1,0 +1,118 @@
+#include "app/reports/ui/entry_lines.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace app {
+
+namespace {
+
+// Rows keep the spacing of the page's column below each; shaded rows also
+// the margins of a framed line around their text.
+constexpr int kShadedPadding = 9;
+constexpr int kRowGap = 6;
+constexpr int kGap = 6;
+const QColor kShade(0xE6, 0xF2, 0xFC);
+
+int paddingOf(bool shaded) { return shaded ? kShadedPadding : 0; }
+
+} // namespace
+
+EntryLinesModel::EntryLinesModel(std::vector<EntryLine> lines, QObject* parent)
+    : QAbstractListModel(parent), lines_(std::move(lines)) {}
+
+int EntryLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant EntryLinesModel::data(const QModelIndex& index, int role) const {
+    const EntryLine* line = lineAt(index.row());
+    if (!line) return {};
+    switch (role) {
+    case Qt::DisplayRole: return line->title;
+    case SubtitleRole: return line->subtitle;
+    case AmountRole: return line->amount;
+    // The whole row, also what the painted lines cut short.
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole: return line->title + '\n' + line->subtitle + '\n' + line->amount;
+    default: return {};
+    }
+}
+
+const EntryLine* EntryLinesModel::lineAt(int row) const {
+    return row >= 0 && row < static_cast<int>(lines_.size()) ? &lines_[static_cast<std::size_t>(row)] : nullptr;
+}
+
+EntryLinesDelegate::EntryLinesDelegate(bool shaded, QObject* parent) : QStyledItemDelegate(parent), shaded_(shaded) {}
+
+int EntryLinesDelegate::rowHeight(const QFont& font) const {
+    return 2 * QFontMetrics(font).lineSpacing() + 2 * paddingOf(shaded_) + kRowGap;
+}
+
+QSize EntryLinesDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {200, rowHeight(option.font)};
+}
+
+void EntryLinesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const EntryLinesModel*>(index.model());
+    const EntryLine* line = model ? model->lineAt(index.row()) : nullptr;
+    if (!line) return;
+    painter->save();
+    const QRect frame = option.rect.adjusted(0, 0, 0, -kRowGap);
+    if (shaded_) painter->fillRect(frame, index.row() % 2 == 0 ? kShade : QColor(Qt::white));
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    const QFontMetrics metrics(option.font);
+    const int padding = paddingOf(shaded_);
+    const QRect inner = frame.adjusted(padding, padding, -padding, -padding);
+    const int amountWidth = metrics.horizontalAdvance(line->amount);
+    painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, line->amount);
+    const int textWidth = std::max(0, inner.width() - amountWidth - kGap);
+    const QRect title(inner.left(), inner.top(), textWidth, metrics.lineSpacing());
+    const QRect subtitle(inner.left(), inner.top() + metrics.lineSpacing(), textWidth, metrics.lineSpacing());
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(line->title, Qt::ElideRight, textWidth));
+    painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                      metrics.elidedText(line->subtitle, Qt::ElideRight, textWidth));
+    painter->restore();
+}
+
+EntryLinesView::EntryLinesView(std::vector<EntryLine> lines, bool shaded, QWidget* parent)
+    : QListView(parent), model_(new EntryLinesModel(std::move(lines), this)),
+      delegate_(new EntryLinesDelegate(shaded, this)) {
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list too tall for any widget scrolls by itself.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The rows lie on the page's ground, as its other lines do.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Base, Qt::transparent);
+    setPalette(ground);
+    viewport()->setAutoFillBackground(false);
+    // The last row's gap reaches past the list: the page's own spacing follows.
+    setViewportMargins(0, 0, 0, -kRowGap);
+    fitHeight();
+}
+
+void EntryLinesView::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitHeight();
+}
+
+void EntryLinesView::fitHeight() {
+    const long long rows = model_->rowCount();
+    const long long wanted = rows == 0 ? 0 : rows * delegate_->rowHeight(font()) - kRowGap + 2 * frameWidth();
+    setFixedHeight(static_cast<int>(std::min<long long>(wanted, QWIDGETSIZE_MAX)));
+}
+
+} // namespace app
