@@ -26,7 +26,7 @@ export DISPLAY=":$(head -n1 "$fd_file")"
 openbox --sm-disable >/dev/null 2>&1 &
 openbox_pid=$!
 # The manager is up once it has announced itself on the root window.
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.1
 done

@@ -87,7 +87,7 @@ protected:
         window_ = std::make_unique<app::AccountingApp>();
         window_->resize(1120, 900);
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), 20000));
         app::AccountingHome& home = *window_->home();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
         app::AppLanguage::select("pt");

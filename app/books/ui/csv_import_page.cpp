@@ -572,6 +572,12 @@ bool CsvImportPage::saveProgressQuietly(bool reportFailure) {
 }
 
 void CsvImportPage::load() {
+    // A page opened while the runner is busy (a backup, the last page's
+    // progress) must still read the stored import, or it would offer a new one.
+    if (!busy_ && context_.runner && context_.runner->busy()) {
+        context_.runner->whenFree(this, [this] { load(); });
+        return;
+    }
     if (!begin([this] { load(); })) return;
     onStore(loadImport, [this] { finish(); });
 }

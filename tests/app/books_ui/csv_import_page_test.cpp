@@ -296,6 +296,28 @@ TEST_F(ImportPage, StoredReviewWithAnUnavailableAccountCanBeDiscarded) {
     EXPECT_TRUE(find<QWidget>(*page, "import-choose")->isVisible());
 }
 
+// Opened while the runner is still busy (here with a write the closing page
+// of another window handed over), the page waits for it and still finds the
+// stored import instead of offering a new one.
+TEST_F(ImportPage, APageOpenedWhileTheRunnerIsBusyStillFindsTheStoredImport) {
+    {
+        auto page = openPage();
+        choose(*page, "bank_statement_sjis.csv");
+        click(*page, "import-start");
+        settle(*page);
+    }
+    auto other = std::make_unique<HeldStore>(root.folder());
+    runner.hand("a slow write", [](Ledger& held) { (void)held.readImportSession(); });
+    ASSERT_TRUE(runner.busy());
+    auto page = std::make_unique<CsvImportPage>(context(), Usage::commercial, [] {}, [] {});
+    page->show();
+    QTest::qWait(50);
+    other->release();
+    settle(*page);
+    EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
+    EXPECT_FALSE(find<QWidget>(*page, "import-choose")->isVisible());
+}
+
 // A resume that fails while rebuilding the lines takes nothing over, so
 // closing the page afterwards cannot replace the stored review.
 TEST_F(ImportPage, FailedResumeLeavesTheStoredReviewAsItWas) {

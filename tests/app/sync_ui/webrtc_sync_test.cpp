@@ -129,11 +129,13 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
     // One side ends: the other notices at once, not after the transport's
     // own time-out.
     ASSERT_TRUE(waitFor([&] { return a.engine.authenticatedCount() == 1; }, 20000));
+    const bool closedBefore = a.logged("Canal direto encerrado. Aguardando reconexão.");
     QElapsedTimer clock;
     clock.start();
     b.engine.dispose();
-    // The engine goes on to wait for its devices soon after, so every status
-    // shown meanwhile is kept.
+    // The engine goes on to wait for its devices soon after, and a send may
+    // meet the closed channel before its closure is told: every status shown
+    // meanwhile is kept, and the log tells what was noticed.
     std::set<std::string> shown;
     ASSERT_TRUE(waitFor([&] {
         shown.insert(a.engine.status());
@@ -141,7 +143,10 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
     }, 15000)) << a.engine.diagnosticLog();
     EXPECT_LT(clock.elapsed(), 10000);
     shown.insert(a.engine.status());
-    EXPECT_TRUE(shown.count("Canal direto encerrado. Aguardando reconexão.")) << testing::PrintToString(shown);
+    const bool noticed = shown.count("Canal direto encerrado. Aguardando reconexão.") > 0 ||
+                         shown.count("Aguardando reconexão para transmitir.") > 0 ||
+                         (!closedBefore && a.logged("Canal direto encerrado. Aguardando reconexão."));
+    EXPECT_TRUE(noticed) << testing::PrintToString(shown) << "\n" << a.engine.diagnosticLog();
 }
 
 TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
