@@ -128,7 +128,9 @@ TEST(DurableBatch, AFailureBeforeTheRenamesChangesNoFileAndLeavesNoTemporary) {
 // A writer commits rounds of files over and over, each round writing its
 // number into every file, until it is killed. Every file then holds one
 // whole round, and since renames follow the order of the puts, a file never
-// holds a later round than one put before it, nor more than one round less.
+// holds a later round than one put before it. A file either kept what the
+// last kill left or holds one of this writer's rounds, and among those only
+// the round cut short by the kill may lag one behind.
 TEST(DurableBatch, KilledWriterLeavesWholeFilesInTheOrderPut) {
     TempFolder temp;
     const fs::path root = temp.path();
@@ -139,6 +141,7 @@ TEST(DurableBatch, KilledWriterLeavesWholeFilesInTheOrderPut) {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> pause(2000, 40000); // microseconds
     int previousRound = -1;
+    std::vector<int> before(kFiles, -1);
     for (int kill = 0; kill < 10; ++kill) {
         SCOPED_TRACE(kill);
         const int start = previousRound + 1;
@@ -173,10 +176,15 @@ TEST(DurableBatch, KilledWriterLeavesWholeFilesInTheOrderPut) {
             ASSERT_EQ(text.substr(number.size()), padding) << nameOf(i) << " is torn";
             rounds.push_back(std::stoi(number));
         }
-        for (int i = 1; i < kFiles; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_TRUE(rounds[i] == before[i] || rounds[i] >= start) << nameOf(i) << ": " << rounds[i];
+            if (i == 0) continue;
             EXPECT_LE(rounds[i], rounds[i - 1]) << nameOf(i);
-            EXPECT_GE(rounds[i], rounds[i - 1] - 1) << nameOf(i);
+            if (rounds[i] >= start) {
+                EXPECT_GE(rounds[i], rounds[i - 1] - 1) << nameOf(i);
+            }
         }
+        before = rounds;
         previousRound = std::max(previousRound, rounds.front());
         // What the kill left beside the files is the store's to clear.
         for (const std::string& name : fileNames(root)) {
