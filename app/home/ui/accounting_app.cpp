@@ -119,6 +119,13 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
         [this](const std::string& message) { notice(qs(message)); }, this);
     connect(runner_, &BackgroundRunner::busyChanged, this, &AccountingHome::updateBusy);
+    cash_ = new CommercialCash([this]() -> const HomeBooks& { return books_; }, this);
+    connect(cash_, &CommercialCash::buildingChanged, this, &AccountingHome::updateBusy);
+    connect(cash_, &CommercialCash::ready, this, &AccountingHome::refreshWorkspace);
+    connect(cash_, &CommercialCash::failed, this, [this] {
+        waitingWorkspace_.reset();
+        notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+    });
     context_ = new HomeContext(pageContext(), books_, activities_, selection_,
                                {[this](const HomeSelection& selection) { setSelection(selection); },
                                 [this] { return year(); }, [this] { return busy_; }, [this] { openCatalog(); },
@@ -303,6 +310,7 @@ void AccountingHome::apply(OpeningResult result) {
     if (result.ledger) {
         ledger_ = std::move(result.ledger);
         books_ = std::move(result.books);
+        cash_->booksRead(std::nullopt);
         activities_ = mergedActivities(books_.storedActivities);
         buildPages();
         startSync();
@@ -766,6 +774,7 @@ void AccountingHome::closeOpenPages() {
 }
 
 void AccountingHome::closeWorkspace() {
+    waitingWorkspace_.reset();
     if (!workspaceWidget_) return;
     content_->removeWidget(workspaceWidget_);
     workspaceWidget_->deleteLater();
@@ -778,13 +787,33 @@ std::function<std::string(const Entry&)> AccountingHome::workspaceActivityLabel(
 
 void AccountingHome::refreshWorkspace() {
     auto* workspace = qobject_cast<ReportsWorkspace*>(workspaceWidget_);
-    if (!workspace) return;
+    if (!workspace && !waitingWorkspace_) return;
+    std::optional<EntryList> cash = cash_->list();
+    if (!cash) {
+        cash_->build(); // this again once it is known
+        return;
+    }
+    if (!workspace) {
+        openWorkspace(*waitingWorkspace_, std::move(*cash));
+        return;
+    }
     if (books_.business) workspace->setBusiness(*books_.business);
-    workspace->setBooks(commercialEntryList(books_.entries), workspaceActivityLabel(),
-                        EntryList(commercialCashEntries(books_.finance)), books_.assets);
+    workspace->setBooks(commercialEntryList(books_.entries), workspaceActivityLabel(), std::move(*cash),
+                        books_.assets);
 }
 
 void AccountingHome::showWorkspace(int page) {
+    if (!books_.business || !pagesBuilt_) return;
+    if (std::optional<EntryList> cash = cash_->list()) {
+        openWorkspace(page, std::move(*cash));
+        return;
+    }
+    // A second choice while the list is built only changes the page.
+    waitingWorkspace_ = page;
+    cash_->build();
+}
+
+void AccountingHome::openWorkspace(int page, EntryList cash) {
     if (!books_.business || !pagesBuilt_) return;
     closeOpenPages();
     auto showHistory = [this](int year) {
@@ -802,8 +831,8 @@ void AccountingHome::showWorkspace(int page) {
     };
     auto* workspace = new ReportsWorkspace(
         static_cast<WorkspacePage>(page), commercialEntryList(books_.entries), workspaceActivityLabel(),
-        [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory),
-        EntryList(commercialCashEntries(books_.finance)), books_.assets, homePage_);
+        [](const Entry& entry) { return entryCategoryLabel(entry); }, std::move(showHistory), std::move(cash),
+        books_.assets, homePage_);
     workspace->setBusiness(*books_.business);
     workspace->setPageContext(pageContext());
     workspaceWidget_ = workspace;
@@ -916,7 +945,7 @@ void AccountingHome::setBusy(bool busy) {
 }
 
 void AccountingHome::updateBusy() {
-    const bool busy = ownBusy_ || runner_->busy();
+    const bool busy = ownBusy_ || runner_->busy() || cash_->building();
     if (busy_ == busy) return;
     busy_ = busy;
     emit busyChanged(busy);
@@ -998,13 +1027,18 @@ void AccountingHome::refreshAccounting(std::function<void()> shown) {
     }
     const std::uint64_t generation = ++refreshGeneration_;
     if (shown) refreshWaiters_.push_back(std::move(shown));
-    auto* watcher = new QFutureWatcher<std::optional<HomeBooks>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<HomeBooks>>::finished, this, [this, watcher, generation] {
-        std::optional<HomeBooks> books = watcher->future().takeResult();
+    // While the reports workspace is open (or waited for), the cash list is
+    // built with the books, so both arrive together.
+    std::optional<CommercialCash::Builder> cashBuilder;
+    if (workspaceWidget_ || waitingWorkspace_) cashBuilder = cash_->builder();
+    using Read = std::optional<std::pair<HomeBooks, std::optional<EntryList>>>;
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, generation] {
+        Read read = watcher->future().takeResult();
         watcher->deleteLater();
         if (generation != refreshGeneration_) return; // a later refresh shows newer books
-        if (books) {
-            applyRefresh(generation, std::move(*books));
+        if (read) {
+            applyRefresh(generation, std::move(read->first), std::move(read->second));
         } else {
             notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
         }
@@ -1017,9 +1051,12 @@ void AccountingHome::refreshAccounting(std::function<void()> shown) {
         }
     });
     Ledger ledger = *ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger]() mutable -> std::optional<HomeBooks> {
+    watcher->setFuture(QtConcurrent::run([ledger, cashBuilder]() mutable -> Read {
         try {
-            return readBooks(ledger);
+            HomeBooks books = readBooks(ledger);
+            std::optional<EntryList> cash;
+            if (cashBuilder) cash = EntryList((*cashBuilder)(books.finance));
+            return std::pair{std::move(books), std::move(cash)};
         } catch (const std::exception& e) {
             qCWarning(homeLog) << "re-reading the books failed:" << e.what();
             return std::nullopt;
@@ -1027,9 +1064,12 @@ void AccountingHome::refreshAccounting(std::function<void()> shown) {
     }));
 }
 
-bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books) {
+bool AccountingHome::applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash) {
     if (generation != refreshGeneration_) return false;
     books_ = std::move(books);
+    // Books put together by hand get their views now, so the cash list can be kept against them.
+    if (!books_.views) books_.views = homeViews(books_);
+    cash_->booksRead(std::move(cash));
     // Activities read are added or replaced; none is removed.
     for (const auto& activity : books_.storedActivities) {
         auto it = std::find_if(activities_.begin(), activities_.end(),

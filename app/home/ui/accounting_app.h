@@ -13,6 +13,7 @@
 
 #include "app/shell/app_info.h"
 #include "app/home/home_books.h"
+#include "app/home/ui/commercial_cash.h"
 #include "app/home/ui/home_context.h"
 #include "app/store/ui/page_context.h"
 
@@ -69,9 +70,10 @@ public:
     // refresh applies its result. shown runs once books at least as new as
     // this refresh's are on the screen, or the refresh failed.
     void refreshAccounting(std::function<void()> shown = {});
-    // Applies books read by the refresh of that generation, unless a later
-    // refresh has begun meanwhile. Returns whether they were applied.
-    bool applyRefresh(std::uint64_t generation, HomeBooks books);
+    // Applies books read by the refresh of that generation (with their cash
+    // list when it was built too), unless a later refresh has begun
+    // meanwhile. Returns whether they were applied.
+    bool applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash = std::nullopt);
     std::uint64_t refreshGeneration() const { return refreshGeneration_; }
 
     // Runs one user action at a time on a worker: while one runs, another is
@@ -130,8 +132,11 @@ public:
     QWidget* vehiclesPage() const { return vehiclesWidget_; }
     // The Categories screen on the entry form's current side.
     void openCatalog();
-    // A page of the reports workspace (0 tables, 1 reports, 2 declaration).
+    // A page of the reports workspace (0 tables, 1 reports, 2 declaration):
+    // shown now when the books' cash list is known, else once it has been
+    // built off the UI thread (busy meanwhile).
     void showWorkspace(int page);
+    CommercialCash& commercialCash() const { return *cash_; }
     QWidget* workspaceWidget() const { return workspaceWidget_; }
     bool catalogOpen() const { return catalogOpen_; }
     // Closes the company page when open, otherwise the other page.
@@ -220,8 +225,13 @@ private:
     QWidget* catalogWidget_ = nullptr;
     QWidget* workspaceWidget_ = nullptr;
     void closeWorkspace();
-    // Hands the books read again to the open reports workspace.
+    void openWorkspace(int page, EntryList cash);
+    // Hands the books read again to the open reports workspace, or opens
+    // the one waiting for the cash list, once that list is known.
     void refreshWorkspace();
+    CommercialCash* cash_ = nullptr;
+    // The workspace page asked for while the cash list is being built.
+    std::optional<int> waitingWorkspace_;
     std::function<std::string(const Entry&)> workspaceActivityLabel() const;
     void closeVehicles();
     // Closes the profile, an information page, the catalogue and the workspace.

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include "app/i18n/app_language.h"
@@ -320,6 +321,7 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
     home.show();
     ASSERT_TRUE(waitOpened(home));
     home.showWorkspace(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget(); }, 10000));
     auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
     ASSERT_NE(workspace, nullptr);
     const int earlier = core::DateTime::nowLocal().year() - 3;
@@ -333,4 +335,102 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
     ASSERT_GT(home.refreshGeneration(), before);
     ASSERT_EQ(home.workspaceWidget(), workspace) << "the same page, kept open";
     EXPECT_GE(workspace->yearChoice()->findData(earlier), 0);
+}
+
+namespace {
+
+// A cash-list builder that records where it ran and holds its first build
+// until released.
+struct HeldCashBuilder {
+    std::atomic<int> builds{0};
+    std::atomic<bool> release{false};
+    std::atomic<bool> onUiThread{false};
+
+    app::CommercialCash::Builder builder() {
+        return [this](const app::FinanceBook& finance) {
+            if (QThread::currentThread() == qApp->thread()) onUiThread = true;
+            if (builds++ == 0) {
+                while (!release) std::this_thread::yield();
+            }
+            return app::commercialCashEntries(finance);
+        };
+    }
+};
+
+std::size_t reportedCash(app::ReportsWorkspace& workspace, int year) {
+    workspace.generate(app::ReportFilter{year});
+    return workspace.report() ? workspace.report()->size() : 0;
+}
+
+} // namespace
+
+TEST(AccountingHome, TheWorkspaceOpensOnceItsCashListIsBuiltOffTheUiThreadAndKeepsIt) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const int year = core::DateTime::nowLocal().year();
+    {
+        auto store = app::Ledger::open();
+        store.saveBusiness(app::Business{"Oficina Sol"});
+        store.addEntry(app::test::bookEntry(true, 500, "売上（収入）金額", year));
+        app::Entry private_ = app::test::bookEntry(false, 70, std::nullopt, year);
+        private_.usage = app::Usage::personal;
+        store.addEntry(private_);
+    }
+    app::AccountingHome home;
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    HeldCashBuilder held;
+    home.commercialCash().setBuilder(held.builder());
+
+    home.showWorkspace(1);
+    EXPECT_EQ(home.workspaceWidget(), nullptr) << "the page waits for the list";
+    EXPECT_TRUE(home.busy());
+    home.showWorkspace(0); // a click meanwhile changes only the page
+    QTest::qWait(50);
+    EXPECT_EQ(held.builds, 1);
+    held.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget(); }, 10000));
+    EXPECT_FALSE(home.busy());
+    EXPECT_FALSE(held.onUiThread);
+    auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->page(), app::WorkspacePage::tables);
+    EXPECT_EQ(reportedCash(*workspace, year), 1u) << "the commercial cash entry alone";
+
+    // Opening it again, or another page of it, over the same books builds nothing.
+    home.chooseSection(1);
+    home.showWorkspace(1);
+    ASSERT_NE(home.workspaceWidget(), nullptr) << "opened at once";
+    EXPECT_EQ(held.builds, 1);
+}
+
+TEST(AccountingHome, ARefreshLandingWhileTheCashListIsBuiltWins) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const int year = core::DateTime::nowLocal().year();
+    auto store = app::Ledger::open();
+    store.saveBusiness(app::Business{"Oficina Sol"});
+    store.addEntry(app::test::bookEntry(true, 500, "売上（収入）金額", year));
+    app::AccountingHome home;
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    HeldCashBuilder held;
+    home.commercialCash().setBuilder(held.builder());
+    home.showWorkspace(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.builds == 1; }, 10000));
+
+    // The books change and are read again while the first list is still being built.
+    store.addEntry(app::test::bookEntry(false, 200, "仕入金額", year));
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().entries.size() == 2; }, 10000));
+    held.release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget() && !home.busy(); }, 10000));
+    auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(reportedCash(*workspace, year), 2u) << "the list of the books read last";
+    QTest::qWait(50);
+    EXPECT_EQ(reportedCash(*workspace, year), 2u) << "the stale list arrived and was dropped";
+    EXPECT_FALSE(held.onUiThread);
 }
