@@ -1,12 +1,15 @@
 // Opening the assets page and the reports workspace over a large book, the
 // way the home screen opens them: from the books it holds, to the page built
 // (and, for the assets, its report shown). Beside each, the baseline: the
-// same sums computed straight from the books, without any page. The counter
+// same sums computed straight from the books, without any page. For the
+// workspace, the CPU column is what ran on the UI thread (its sums are
+// worked out on a worker), the time column until they are shown. The counter
 // peak_mb is how far the peak resident memory rose above the books while the
 // case ran (run one case per process for it to mean that case alone).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -125,19 +128,45 @@ void Baseline_SumsOfTheYear(benchmark::State& state) {
 }
 BENCHMARK(Baseline_SumsOfTheYear)->Unit(benchmark::kMillisecond);
 
+// The workspace's sums arrive from its worker; the UI thread waits in its
+// event loop meanwhile, so the CPU column is the UI thread's own work.
+void showFigures(app::ReportsWorkspace& workspace) {
+    while (workspace.working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The first opening over books just read: the cash list built on a worker,
+// then the page and its sums. Time is until the sums are shown, CPU the UI
+// thread's part of it.
 void OpenReportsWorkspace(benchmark::State& state) {
     books();
     const auto page = static_cast<app::WorkspacePage>(state.range(0));
     const PeakMemory peak;
     for (auto _ : state) {
         const app::HomeBooks& b = books();
+        app::EntryList cash =
+            std::async(std::launch::async, [&b] { return app::EntryList(app::commercialCashEntries(b.finance)); }).get();
         app::ReportsWorkspace workspace(page, app::commercialEntryList(b.entries), activityOf, categoryOf, {},
-                                        app::EntryList(app::commercialCashEntries(b.finance)), b.assets);
+                                        std::move(cash), b.assets);
+        showFigures(workspace);
         benchmark::DoNotOptimize(workspace.year());
     }
     state.counters["peak_mb"] = peak.mb();
 }
-BENCHMARK(OpenReportsWorkspace)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenReportsWorkspace)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening it again over the same books: the cash list is the one kept.
+void OpenReportsWorkspaceAgain(benchmark::State& state) {
+    const app::HomeBooks& b = books();
+    const app::EntryList cash(app::commercialCashEntries(b.finance));
+    const auto page = static_cast<app::WorkspacePage>(state.range(0));
+    for (auto _ : state) {
+        app::ReportsWorkspace workspace(page, app::commercialEntryList(b.entries), activityOf, categoryOf, {}, cash,
+                                        b.assets);
+        showFigures(workspace);
+        benchmark::DoNotOptimize(workspace.year());
+    }
+}
+BENCHMARK(OpenReportsWorkspaceAgain)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

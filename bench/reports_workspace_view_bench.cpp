@@ -62,12 +62,14 @@ void FirstPaint(benchmark::State& state) {
     const auto page = static_cast<app::WorkspacePage>(state.range(0));
     for (auto _ : state) {
         app::ReportsWorkspace workspace(page, book(), activityOf, categoryOf, {}, book());
+        // The sums come from the page's worker; the UI thread waits in its event loop.
+        while (workspace.working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         workspace.resize(1280, 900);
         const QPixmap painted = workspace.grab();
         benchmark::DoNotOptimize(painted.cacheKey());
     }
 }
-BENCHMARK(FirstPaint)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaint)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -3,6 +3,10 @@
 #include <set>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QProgressBar>
+#include <QtConcurrent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -112,14 +116,29 @@ std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::ve
     return {years.begin(), years.end()};
 }
 
+// The sums of one page over the books, for one year.
+struct ReportsWorkspace::Figures {
+    int year = 0;
+    std::vector<int> years;
+    std::optional<AnnualTable> table;             // the tables
+    std::optional<MonthlyAmounts> assetsMonthly;  // the tables, with assets
+    std::optional<DeclarationSummary> summary;    // the declaration; handed to its form once
+};
+
+struct ReportsWorkspace::Pending {
+    QFutureWatcher<std::shared_ptr<Figures>> watcher;
+    std::uint64_t generation = 0;
+};
+
 ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
                                    EntryList cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
-      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
+      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)), pending_(std::make_unique<Pending>()) {
     setObjectName("reports-workspace");
-    filter_ = ReportFilter{reportYears(entries_).front()};
+    connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<Figures>>::finished, this,
+            [this] { showFigures(pending_->generation, pending_->watcher.result()); });
     currentMonth_ = core::DateTime::nowLocal().month();
     setFocusPolicy(Qt::StrongFocus);
     auto* print = new QShortcut(QKeySequence::Print, this);
@@ -139,7 +158,64 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryL
     centred->addWidget(body_);
     scroll->setWidget(holder);
     new QVBoxLayout(body_);
-    new LanguageScope(this, [this] { rebuild(); });
+    // The labels in the sums follow the language too.
+    new LanguageScope(this, [this] { refigure(); });
+    refigure();
+}
+
+// A build still running works on copies only: the page does not wait for it.
+ReportsWorkspace::~ReportsWorkspace() = default;
+
+bool ReportsWorkspace::working() const { return !figures_; }
+
+void ReportsWorkspace::waitForFigures() {
+    pending_->watcher.waitForFinished();
+    QCoreApplication::processEvents();
+}
+
+void ReportsWorkspace::refigure() {
+    const std::uint64_t generation = ++generation_;
+    figures_.reset();
+    rebuild();
+    // A build still running goes on with its own copies; nothing waits for it
+    // and its result is dropped.
+    pending_->generation = generation;
+    std::optional<int> year;
+    if (yearChosen_) year = filter_.year;
+    pending_->watcher.setFuture(QtConcurrent::run(
+        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
+         categoryLabel = categoryLabel_, year] {
+            auto figures = std::make_shared<Figures>();
+            figures->year = year ? *year : reportYears(entries).front();
+            figures->years = workspaceYears(entries, cash, assets);
+            if (page == WorkspacePage::tables) {
+                figures->table.emplace(cash, figures->year, [&](const Entry& entry) {
+                    return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
+                });
+                if (!assets.empty())
+                    figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
+            } else if (page == WorkspacePage::declaration) {
+                // The asset book's depreciation counts only when no asset has a problem.
+                const AssetInventoryReport report(assets, false, entries, figures->year);
+                ManualValues manual;
+                if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
+                figures->summary.emplace(report.fiscalEntries(entries), figures->year, manual);
+            }
+            return figures;
+        }));
+}
+
+void ReportsWorkspace::showFigures(std::uint64_t generation, std::shared_ptr<Figures> figures) {
+    if (generation != generation_ || !figures) return;
+    if (!yearChosen_) filter_.year = figures->year;
+    figures_ = std::move(figures);
+    if (page_ == WorkspacePage::reports) {
+        // Its report stays as it is: only the buttons that waited follow.
+        for (const char* name : {"report-filter", "report-monthly"}) {
+            if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name))) button->setEnabled(!busy_);
+        }
+        return;
+    }
     rebuild();
 }
 
@@ -151,7 +227,7 @@ void ReportsWorkspace::setBooks(EntryList entries, EntryLabel activityLabel, Ent
     activityLabel_ = std::move(activityLabel);
     cashEntries_ = std::move(cashEntries);
     assets_ = std::move(assets);
-    rebuild();
+    refigure();
 }
 
 void ReportsWorkspace::setPageContext(PageContext context) { context_ = std::move(context); }
@@ -165,7 +241,8 @@ void ReportsWorkspace::notice(const std::string& text) {
 
 void ReportsWorkspace::chooseYear(int year) {
     filter_ = ReportFilter{year};
-    rebuild();
+    yearChosen_ = true;
+    refigure();
 }
 
 void ReportsWorkspace::rebuild() {
@@ -183,12 +260,22 @@ void ReportsWorkspace::rebuild() {
         column->addStretch();
         return;
     }
+    if (!figures_) {
+        yearChoice_ = nullptr;
+        auto* progress = new QProgressBar;
+        progress->setObjectName("workspace-progress");
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(240);
+        column->addWidget(progress);
+        column->addStretch();
+        return;
+    }
     auto* yearLabel = new QLabel(qs(app::tr("Ano")));
     column->addWidget(yearLabel);
     yearChoice_ = new QComboBox;
     yearChoice_->setObjectName("workspace-year");
     yearChoice_->setFixedWidth(170);
-    for (int year : workspaceYears(entries_, cashEntries_, assets_)) yearChoice_->addItem(QString::number(year), year);
+    for (int year : figures_->years) yearChoice_->addItem(QString::number(year), year);
     yearChoice_->setCurrentIndex(yearChoice_->findData(filter_.year));
     connect(yearChoice_, &QComboBox::activated, this, [this](int index) {
         const int year = yearChoice_->itemData(index).toInt();
@@ -203,18 +290,15 @@ void ReportsWorkspace::rebuild() {
 }
 
 void ReportsWorkspace::buildTables(QVBoxLayout* column) {
-    const AnnualTable table(cashEntries_, filter_.year, [this](const Entry& entry) {
-        return entry.isIncome ? activityLabel_(entry) : categoryLabel_(entry);
-    });
+    const AnnualTable& table = *figures_->table;
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Receitas por atividade"), content));
     content->addWidget(monthlyGrid("grid-income", table.incomeByLabel));
     column->addWidget(card(app::tr("Despesas por categoria"), content));
     content->addWidget(monthlyGrid("grid-expense", table.expenseByLabel));
-    if (!assets_.empty()) {
-        const AssetInventoryReport report(assets_, true, entries_, filter_.year);
+    if (figures_->assetsMonthly) {
         column->addWidget(card(app::tr("Bens · Distribuição fiscal para conferência"), content));
-        content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", report.monthly()}}));
+        content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", *figures_->assetsMonthly}}));
     }
     MonthlyAmounts result{};
     for (std::size_t m = 0; m < 12; ++m) result[m] = table.income[m] - table.expense[m];
@@ -231,6 +315,7 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
 
 void ReportsWorkspace::generate(const ReportFilter& filter) {
     filter_ = filter;
+    yearChosen_ = true;
     report_ = cashFlowReport(cashEntries_, filter_);
     rebuild();
 }
@@ -238,8 +323,9 @@ void ReportsWorkspace::generate(const ReportFilter& filter) {
 void ReportsWorkspace::chooseFilters() {
     if (busy_) return;
     const QPointer<ReportsWorkspace> self(this);
+    if (!figures_) return; // the years are not known yet
     const auto chosen =
-        chooseReportFilter(this, filter_, workspaceYears(entries_, cashEntries_), cashEntries_, activityLabel_, categoryLabel_);
+        chooseReportFilter(this, filter_, figures_->years, cashEntries_, activityLabel_, categoryLabel_);
     if (self && chosen) generate(*chosen);
 }
 
@@ -323,8 +409,10 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
         buttons->addWidget(b);
         return b;
     };
-    button("Filtro", "report-filter", !busy_, [this] { chooseFilters(); })->setDefault(true);
-    button("Gerar relatório mensal", "report-monthly", !busy_,
+    // The filter offers the years, and the monthly report needs the year: both wait for the sums.
+    const bool known = figures_ || yearChosen_;
+    button("Filtro", "report-filter", !busy_ && figures_, [this] { chooseFilters(); })->setDefault(true);
+    button("Gerar relatório mensal", "report-monthly", !busy_ && known,
            [this] { generate(monthlyReportFilter(filter_, currentMonth_)); });
     button("Limpar relatório", "report-clear", !busy_ && report_.has_value(), [this] {
         report_.reset();
@@ -382,11 +470,13 @@ void ReportsWorkspace::openPreparation() {
 }
 
 void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
-    // The asset book's depreciation counts only when no asset has a problem.
-    const AssetInventoryReport report(assets_, false, entries_, filter_.year);
-    ManualValues manual;
-    if (!assets_.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-    const DeclarationSummary summary(report.fiscalEntries(entries_), filter_.year, manual);
+    if (!figures_->summary) {
+        // Handed to a form already (the page is being built again): worked out anew.
+        QMetaObject::invokeMethod(this, [this] { refigure(); }, Qt::QueuedConnection);
+        return;
+    }
+    DeclarationSummary summary = std::move(*figures_->summary);
+    figures_->summary.reset();
     auto* prepare = new QPushButton(qs(app::tr("Preparar para levar à Receita")));
     prepare->setObjectName("workspace-prepare");
     prepare->setDefault(true);
@@ -399,9 +489,15 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
         qs(app::tr("Campos de ajuste em branco são considerados zero nas somas provisórias. Toque em um valor para conferir ou copiar.")));
     hint->setWordWrap(true);
     content->addWidget(hint);
-    content->addWidget(new DeclarationForm(summary));
-    if (summary.unclassified().empty()) return;
-    column->addWidget(card(app::tr("Lançamentos para revisar ({0})", {std::to_string(summary.unclassified().size())}), content));
+    // The lines to review first: the summary then moves into its form.
+    std::vector<EntryLine> lines;
+    lines.reserve(summary.unclassified().size());
+    for (const auto& entry : summary.unclassified())
+        lines.push_back({qs(entry.description), qs(categoryLabel_(entry)), qs(yen(entry.amount))});
+    const std::size_t unclassified = summary.unclassified().size();
+    content->addWidget(new DeclarationForm(std::move(summary)));
+    if (unclassified == 0) return;
+    column->addWidget(card(app::tr("Lançamentos para revisar ({0})", {std::to_string(unclassified)}), content));
     auto* text = new QLabel(qs(app::tr(
         "Para preencher uma classificação que falta, vá ao Histórico e toque em Completar classificação no lançamento. "
         "Se o lançamento já tem classificação, confira se ele pertence ao modelo fiscal selecionado.")));
@@ -414,10 +510,6 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
         if (showHistory_) showHistory_(filter_.year);
     });
     content->addWidget(open, 0, Qt::AlignLeft);
-    std::vector<EntryLine> lines;
-    lines.reserve(summary.unclassified().size());
-    for (const auto& entry : summary.unclassified())
-        lines.push_back({qs(entry.description), qs(categoryLabel_(entry)), qs(yen(entry.amount))});
     auto* list = new EntryLinesView(std::move(lines), false);
     list->setObjectName("workspace-unclassified");
     content->addWidget(list);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,9 @@ namespace app {
 // calculation tables, the cash-flow report of a filter (saved or printed as
 // PDF), or the year's statement grid with the entries still to classify and
 // the way into the preparation. Reads and writes no records itself; the
-// entries it is given are shared with the caller, never copied.
+// entries it is given are shared with the caller, never copied. The sums a
+// page shows are worked out off the UI thread whenever the books, the year
+// or the language change; the page shows its progress bar meanwhile.
 class ReportsWorkspace : public QWidget {
     Q_OBJECT
 
@@ -34,8 +38,16 @@ public:
                      std::function<void(int)> showHistory, EntryList cashEntries,
                      std::vector<FixedAsset> assets = {}, QWidget* parent = nullptr);
 
+    ~ReportsWorkspace() override;
+
     WorkspacePage page() const { return page_; }
+    // The year shown: the newest of the books until one is chosen (known
+    // once the first sums are).
     int year() const { return filter_.year; }
+    // Whether the sums of the page are still being worked out.
+    bool working() const;
+    // Waits for the sums being worked out and shows them (tests, benchmarks).
+    void waitForFigures();
     void chooseYear(int year);
     QComboBox* yearChoice() const { return yearChoice_; }
 
@@ -58,6 +70,11 @@ public:
     bool canExport() const { return !busy_ && report_ && !report_->empty(); }
 
 private:
+    struct Figures;
+    struct Pending;
+    // Works the page's sums out again; the page follows once they are known.
+    void refigure();
+    void showFigures(std::uint64_t generation, std::shared_ptr<Figures> figures);
     void rebuild();
     void buildTables(QVBoxLayout* column);
     void buildReports(QVBoxLayout* column);
@@ -74,6 +91,11 @@ private:
     Business business_;
     PageContext context_;
     ReportFilter filter_;
+    // Whether the year was chosen (or a report generated) before the first sums arrived.
+    bool yearChosen_ = false;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<Figures> figures_;
+    std::unique_ptr<Pending> pending_;
     std::optional<std::vector<Entry>> report_;
     bool busy_ = false;
     int currentMonth_ = 1;

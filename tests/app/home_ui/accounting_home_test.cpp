@@ -324,6 +324,7 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget(); }, 10000));
     auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
     ASSERT_NE(workspace, nullptr);
+    workspace->waitForFigures();
     const int earlier = core::DateTime::nowLocal().year() - 3;
     EXPECT_LT(workspace->yearChoice()->findData(earlier), 0);
 
@@ -334,6 +335,7 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().entries.size() == 1; }, 10000));
     ASSERT_GT(home.refreshGeneration(), before);
     ASSERT_EQ(home.workspaceWidget(), workspace) << "the same page, kept open";
+    workspace->waitForFigures();
     EXPECT_GE(workspace->yearChoice()->findData(earlier), 0);
 }
 

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -73,6 +78,7 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
                                   bookEntry(true, 50, "売上（収入）金額", thisYear, 3)};
     ReportsWorkspace tables(WorkspacePage::tables, cash, [](const Entry&) { return std::string("Loja"); },
                             [](const Entry& e) { return e.category.value_or("?"); }, {}, cash);
+    tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear);
     auto* flow = tables.findChild<QTableWidget*>("grid-cash-flow");
     ASSERT_TRUE(flow);
@@ -81,7 +87,7 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     EXPECT_FALSE(tables.findChild<QTableWidget*>("grid-expense")); // no expense this year
 
     tables.chooseYear(thisYear - 1);
-    QApplication::processEvents();
+    tables.waitForFigures();
     auto* expense = tables.findChild<QTableWidget*>("grid-expense");
     ASSERT_TRUE(expense);
     EXPECT_EQ(expense->verticalHeaderItem(0)->text(), QString::fromUtf8("雑費"));
@@ -90,6 +96,7 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     std::vector<Entry> reread = cash;
     reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
     tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {});
+    tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear - 1);
     flow = tables.findChild<QTableWidget*>("grid-cash-flow");
     ASSERT_TRUE(flow);
@@ -102,11 +109,50 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ReportsWorkspace declaration(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
                                  [](const Entry&) { return std::string("Sem classificação fiscal"); },
                                  [&](int year) { historyYear = year; }, cash);
+    declaration.waitForFigures();
     EXPECT_TRUE(declaration.findChild<DeclarationForm*>());
     auto* open = declaration.findChild<QPushButton*>("workspace-open-history");
     ASSERT_TRUE(open);
     open->click();
     EXPECT_EQ(historyYear, thisYear);
+}
+
+// The sums are worked out on a worker: the page shows its progress bar
+// until they are known, and only the sums of the last change are shown.
+TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    const std::vector<Entry> cash{bookEntry(true, 100, "売上（収入）金額", thisYear - 1),
+                                  bookEntry(true, 50, "売上（収入）金額", thisYear, 3)};
+    std::atomic<bool> release{false};
+    std::atomic<bool> onUiThread{false};
+    const auto label = [&](const Entry&) {
+        if (QThread::currentThread() == qApp->thread()) onUiThread = true;
+        while (!release) std::this_thread::yield();
+        return std::string("Loja");
+    };
+    ReportsWorkspace tables(WorkspacePage::tables, cash, label, label, {}, cash);
+    EXPECT_TRUE(tables.working());
+    EXPECT_TRUE(tables.findChild<QProgressBar*>("workspace-progress"));
+    EXPECT_FALSE(tables.findChild<QTableWidget*>("grid-cash-flow"));
+
+    // The books change and a year is chosen while the first sums are held.
+    std::vector<Entry> reread = cash;
+    reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
+    tables.setBooks(reread, label, reread, {});
+    tables.chooseYear(thisYear - 1);
+    release = true;
+    tables.waitForFigures();
+    QTest::qWait(50); // the earlier builds end too
+    EXPECT_FALSE(onUiThread);
+    EXPECT_FALSE(tables.working());
+    EXPECT_FALSE(tables.findChild<QProgressBar*>("workspace-progress"));
+    EXPECT_EQ(tables.year(), thisYear - 1);
+    auto* flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 400")) << "the books read again";
+    EXPECT_GE(tables.yearChoice()->findData(thisYear - 2), 0);
 }
 
 // A year with thousands of entries to review, or a report of thousands of
@@ -130,6 +176,7 @@ TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
                                  categoryOf, {}, books);
     declaration.resize(900, 700);
     declaration.show();
+    declaration.waitForFigures();
     QApplication::processEvents();
     EXPECT_LT(declaration.findChildren<QWidget*>().size(), 200);
     auto* review = declaration.findChild<QListView*>("workspace-unclassified");
@@ -210,6 +257,7 @@ TEST(ReportsWorkspaceTest, PicturesOfThePagesWhenAsked) {
                                   books);
             view.resize(1100, 1700);
             view.show();
+            view.waitForFigures();
             QApplication::processEvents();
             view.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/workspace-%1-%2.png")
                                                                   .arg(int(page))
