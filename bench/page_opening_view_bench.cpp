@@ -166,6 +166,20 @@ void OpenReportsWorkspaceAgain(benchmark::State& state) {
         benchmark::DoNotOptimize(workspace.year());
     }
 }
+// A year's cash-flow report on the reports page (about 40,000 rows).
+void GenerateYearReport(benchmark::State& state) {
+    const app::HomeBooks& b = books();
+    app::ReportsWorkspace workspace(app::WorkspacePage::reports, app::commercialEntryList(b.entries), activityOf,
+                                    categoryOf, {}, app::EntryList(app::commercialCashEntries(b.finance)), b.assets);
+    showFigures(workspace);
+    for (auto _ : state) {
+        workspace.generate(app::ReportFilter{2025});
+        showFigures(workspace);
+        benchmark::DoNotOptimize(workspace.report()->size());
+    }
+}
+BENCHMARK(GenerateYearReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(OpenReportsWorkspaceAgain)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

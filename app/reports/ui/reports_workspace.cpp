@@ -22,9 +22,11 @@
 #include "app/assets/asset_report.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/i18n/refusal.h"
 #include "app/reports/cash_flow_report.h"
 #include "app/reports/report_pdf.h"
 #include "app/reports/report_years.h"
+#include "app/store/finance.h"
 #include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
@@ -123,6 +125,12 @@ struct ReportsWorkspace::Figures {
     std::optional<AnnualTable> table;             // the tables
     std::optional<MonthlyAmounts> assetsMonthly;  // the tables, with assets
     std::optional<DeclarationSummary> summary;    // the declaration; handed to its form once
+    // The cash-flow report asked for, with its rows and totals.
+    std::optional<std::vector<Entry>> report;
+    std::vector<EntryLine> reportLines;
+    std::int64_t reportIncome = 0, reportExpense = 0;
+    // Why the sums could not be worked out (the page then shows what it has).
+    std::string failure;
 };
 
 struct ReportsWorkspace::Pending {
@@ -168,9 +176,10 @@ ReportsWorkspace::~ReportsWorkspace() = default;
 
 bool ReportsWorkspace::working() const { return !figures_; }
 
+// Waits in the event loop: waiting on the future itself could run a build
+// not yet started on this thread.
 void ReportsWorkspace::waitForFigures() {
-    pending_->watcher.waitForFinished();
-    QCoreApplication::processEvents();
+    while (working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ReportsWorkspace::refigure() {
@@ -182,24 +191,49 @@ void ReportsWorkspace::refigure() {
     pending_->generation = generation;
     std::optional<int> year;
     if (yearChosen_) year = filter_.year;
+    std::optional<ReportFilter> reportFilter;
+    if (generating_) reportFilter = filter_;
     pending_->watcher.setFuture(QtConcurrent::run(
         [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
-         categoryLabel = categoryLabel_, year] {
+         categoryLabel = categoryLabel_, year, reportFilter] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
-            if (page == WorkspacePage::tables) {
-                figures->table.emplace(cash, figures->year, [&](const Entry& entry) {
-                    return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
-                });
-                if (!assets.empty())
-                    figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
-            } else if (page == WorkspacePage::declaration) {
-                // The asset book's depreciation counts only when no asset has a problem.
-                const AssetInventoryReport report(assets, false, entries, figures->year);
-                ManualValues manual;
-                if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-                figures->summary.emplace(report.fiscalEntries(entries), figures->year, manual);
+            try {
+                if (reportFilter) {
+                    figures->report = cashFlowReport(cash, *reportFilter);
+                    figures->reportLines.reserve(figures->report->size());
+                    const std::string incomeText = app::tr("Receita"), expenseText = app::tr("Despesa");
+                    for (const Entry& entry : *figures->report) {
+                        std::int64_t& total = entry.isIncome ? figures->reportIncome : figures->reportExpense;
+                        total = addYen(total, entry.amount);
+                        std::string details = reportDate(entry.date) + " · " + (entry.isIncome ? incomeText : expenseText);
+                        if (entry.contact && !entry.contact->empty()) details += " · " + *entry.contact;
+                        details += " · " + categoryLabel(entry);
+                        figures->reportLines.push_back({qs(entry.description), qs(details), qs(yen(entry.amount))});
+                    }
+                }
+                if (page == WorkspacePage::tables) {
+                    figures->table.emplace(cash, figures->year, [&](const Entry& entry) {
+                        return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
+                    });
+                    if (!assets.empty())
+                        figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
+                } else if (page == WorkspacePage::declaration) {
+                    // The asset book's depreciation counts only when no asset has a problem.
+                    const AssetInventoryReport report(assets, false, entries, figures->year);
+                    ManualValues manual;
+                    if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
+                    figures->summary.emplace(report.fiscalEntries(entries), figures->year, manual);
+                }
+            } catch (const std::exception& error) {
+                const auto* refusal = dynamic_cast<const Refusal*>(&error);
+                figures->failure =
+                    refusal ? refusal->message() : app::tr("Não foi possível atualizar a contabilidade na tela.");
+                figures->table.reset();
+                figures->assetsMonthly.reset();
+                figures->summary.reset();
+                figures->report.reset();
             }
             return figures;
         }));
@@ -209,6 +243,22 @@ void ReportsWorkspace::showFigures(std::uint64_t generation, std::shared_ptr<Fig
     if (generation != generation_ || !figures) return;
     if (!yearChosen_) filter_.year = figures->year;
     figures_ = std::move(figures);
+    if (!figures_->failure.empty()) {
+        notice(figures_->failure);
+        generating_ = false;
+        rebuild();
+        return;
+    }
+    if (figures_->report) {
+        report_ = std::move(figures_->report);
+        reportLines_ = std::move(figures_->reportLines);
+        reportIncome_ = figures_->reportIncome;
+        reportExpense_ = figures_->reportExpense;
+        figures_->report.reset();
+        generating_ = false;
+        rebuild();
+        return;
+    }
     if (page_ == WorkspacePage::reports) {
         // Its report stays as it is: only the buttons that waited follow.
         for (const char* name : {"report-filter", "report-monthly"}) {
@@ -290,6 +340,7 @@ void ReportsWorkspace::rebuild() {
 }
 
 void ReportsWorkspace::buildTables(QVBoxLayout* column) {
+    if (!figures_->table) return; // could not be worked out (said in a notice)
     const AnnualTable& table = *figures_->table;
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Receitas por atividade"), content));
@@ -316,12 +367,12 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
 void ReportsWorkspace::generate(const ReportFilter& filter) {
     filter_ = filter;
     yearChosen_ = true;
-    report_ = cashFlowReport(cashEntries_, filter_);
-    rebuild();
+    generating_ = true;
+    refigure();
 }
 
 void ReportsWorkspace::chooseFilters() {
-    if (busy_) return;
+    if (busy_ || generating_) return;
     const QPointer<ReportsWorkspace> self(this);
     if (!figures_) return; // the years are not known yet
     const auto chosen =
@@ -411,11 +462,13 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     };
     // The filter offers the years, and the monthly report needs the year: both wait for the sums.
     const bool known = figures_ || yearChosen_;
-    button("Filtro", "report-filter", !busy_ && figures_, [this] { chooseFilters(); })->setDefault(true);
-    button("Gerar relatório mensal", "report-monthly", !busy_ && known,
+    const bool free = !busy_ && !generating_;
+    button("Filtro", "report-filter", free && figures_, [this] { chooseFilters(); })->setDefault(true);
+    button("Gerar relatório mensal", "report-monthly", free && known,
            [this] { generate(monthlyReportFilter(filter_, currentMonth_)); });
-    button("Limpar relatório", "report-clear", !busy_ && report_.has_value(), [this] {
+    button("Limpar relatório", "report-clear", free && report_.has_value(), [this] {
         report_.reset();
+        reportLines_.clear();
         rebuild();
     });
     button("Salvar PDF", "report-save", canExport(), [this] { outputReport(false); });
@@ -425,6 +478,14 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
 
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Relatório do fluxo de caixa"), content));
+    if (generating_) {
+        auto* progress = new QProgressBar;
+        progress->setObjectName("workspace-progress");
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(240);
+        content->addWidget(progress);
+        return;
+    }
     if (!report_) {
         content->addWidget(new QLabel(qs(app::tr("Escolha um filtro ou gere o relatório mensal."))));
         return;
@@ -436,10 +497,8 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
         content->addWidget(new QLabel(qs(app::tr("Nenhum lançamento para esse filtro."))));
         return;
     }
-    std::vector<Entry> income, expense;
-    for (const Entry& entry : *report_) (entry.isIncome ? income : expense).push_back(entry);
-    const std::int64_t result = totalOf(income) - totalOf(expense);
-    auto* totals = new QLabel(qs(app::tr("Receitas {0}  ·  Despesas {1}", {yen(totalOf(income)), yen(totalOf(expense))})));
+    const std::int64_t result = reportIncome_ - reportExpense_;
+    auto* totals = new QLabel(qs(app::tr("Receitas {0}  ·  Despesas {1}", {yen(reportIncome_), yen(reportExpense_)})));
     totals->setObjectName("report-totals");
     content->addWidget(totals);
     auto* resultLine = new QLabel(qs(app::tr("Resultado {0}", {yen(result)})));
@@ -449,16 +508,7 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     content->addWidget(divider);
-    std::vector<EntryLine> lines;
-    lines.reserve(report_->size());
-    const std::string incomeText = app::tr("Receita"), expenseText = app::tr("Despesa");
-    for (const Entry& entry : *report_) {
-        std::string details = reportDate(entry.date) + " · " + (entry.isIncome ? incomeText : expenseText);
-        if (entry.contact && !entry.contact->empty()) details += " · " + *entry.contact;
-        details += " · " + categoryLabel_(entry);
-        lines.push_back({qs(entry.description), qs(details), qs(yen(entry.amount))});
-    }
-    auto* list = new EntryLinesView(std::move(lines), true);
+    auto* list = new EntryLinesView(reportLines_, true);
     list->setObjectName("report-lines");
     content->addWidget(list);
 }
@@ -471,6 +521,7 @@ void ReportsWorkspace::openPreparation() {
 
 void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
     if (!figures_->summary) {
+        if (!figures_->failure.empty()) return; // said in a notice
         // Handed to a form already (the page is being built again): worked out anew.
         QMetaObject::invokeMethod(this, [this] { refigure(); }, Qt::QueuedConnection);
         return;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/reports/report_data.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/reports/workspace_page.h"
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
@@ -64,10 +65,11 @@ public:
     // The reports page.
     const ReportFilter& filter() const { return filter_; }
     const std::optional<std::vector<Entry>>& report() const { return report_; }
+    // Works the report of the filter out off the UI thread (working() meanwhile).
     void generate(const ReportFilter& filter);
     void chooseFilters();
     void outputReport(bool print);
-    bool canExport() const { return !busy_ && report_ && !report_->empty(); }
+    bool canExport() const { return !busy_ && !generating_ && report_ && !report_->empty(); }
 
 private:
     struct Figures;
@@ -97,6 +99,10 @@ private:
     std::shared_ptr<Figures> figures_;
     std::unique_ptr<Pending> pending_;
     std::optional<std::vector<Entry>> report_;
+    // The report's rows and totals, made with it.
+    std::vector<EntryLine> reportLines_;
+    std::int64_t reportIncome_ = 0, reportExpense_ = 0;
+    bool generating_ = false;
     bool busy_ = false;
     int currentMonth_ = 1;
     QComboBox* yearChoice_ = nullptr;

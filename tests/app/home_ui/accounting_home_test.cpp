@@ -361,6 +361,7 @@ struct HeldCashBuilder {
 
 std::size_t reportedCash(app::ReportsWorkspace& workspace, int year) {
     workspace.generate(app::ReportFilter{year});
+    workspace.waitForFigures();
     return workspace.report() ? workspace.report()->size() : 0;
 }
 

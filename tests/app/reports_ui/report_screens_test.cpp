@@ -128,11 +128,13 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
     EXPECT_FALSE(child<QPushButton>(page, "report-clear")->isEnabled());
 
     page.generate(ReportFilter{2026, 4});
+    page.waitForFigures();
     EXPECT_EQ(child<QLabel>(page, "report-period")->text(), "04/2026");
     EXPECT_FALSE(page.canExport());
     EXPECT_FALSE(child<QPushButton>(page, "report-save")->isEnabled());
 
     page.generate(ReportFilter{2026, 3});
+    page.waitForFigures();
     ASSERT_EQ(page.report()->size(), 2u);
     EXPECT_TRUE(page.report()->front().isIncome);
     EXPECT_EQ(child<QLabel>(page, "report-result")->text(), QString::fromUtf8("Resultado −¥ 1.500"));
@@ -523,6 +525,7 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
                                  books);
         reports.setBusiness(Business{"Oficina Sol", logoPng(120, 60)});
         reports.generate(ReportFilter{2025, 3});
+        reports.waitForFigures();
         shoot(reports, "reports-" + lang);
         {
             SaveTo save(std::filesystem::path(folder.toStdString()) / ("cash-flow-" + lang.toStdString() + ".pdf"));

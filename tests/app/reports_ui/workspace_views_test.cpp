@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <QApplication>
@@ -155,6 +156,48 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     EXPECT_GE(tables.yearChoice()->findData(thisYear - 2), 0);
 }
 
+// A report is worked out on the worker too; one whose sums cannot be made
+// says so in a notice instead of ending the program.
+TEST(ReportsWorkspaceTest, AReportIsWorkedOutOffTheUiThreadAndAFailureIsANotice) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    std::atomic<bool> release{false};
+    std::atomic<bool> onUiThread{false};
+    const auto label = [&](const Entry& e) {
+        if (QThread::currentThread() == qApp->thread()) onUiThread = true;
+        while (!release) std::this_thread::yield();
+        return e.category.value_or("?");
+    };
+    const std::vector<Entry> cash{bookEntry(true, 100, "売上（収入）金額", thisYear, 3),
+                                  bookEntry(false, 30, "雑費", thisYear, 3)};
+    std::vector<std::string> notices;
+    ReportsWorkspace reports(WorkspacePage::reports, cash, label, label, {}, cash);
+    reports.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
+    reports.generate(ReportFilter{thisYear, 3});
+    EXPECT_TRUE(reports.working());
+    EXPECT_TRUE(reports.findChild<QProgressBar*>("workspace-progress"));
+    EXPECT_FALSE(reports.canExport());
+    release = true;
+    reports.waitForFigures();
+    EXPECT_FALSE(onUiThread);
+    ASSERT_TRUE(reports.report());
+    EXPECT_EQ(reports.report()->size(), 2u);
+    EXPECT_EQ(reports.findChild<QLabel*>("report-result")->text(), QString::fromUtf8("Resultado ¥ 70"));
+    EXPECT_TRUE(reports.canExport());
+
+    const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+    const std::vector<Entry> huge{bookEntry(true, half, "売上（収入）金額", thisYear, 3),
+                                  bookEntry(true, half, "売上（収入）金額", thisYear, 3)};
+    reports.setBooks(huge, label, huge, {});
+    reports.generate(ReportFilter{thisYear, 3});
+    reports.waitForFigures();
+    EXPECT_FALSE(reports.working());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.back(), "Confira o valor em ienes inteiros.");
+    EXPECT_TRUE(reports.findChild<QPushButton*>("report-monthly")->isEnabled()) << "the page is free again";
+}
+
 // A year with thousands of entries to review, or a report of thousands of
 // lines, is one painted list as tall as its rows: the page scrolls, and it
 // holds no widget per entry.
@@ -213,6 +256,7 @@ TEST(ReportsWorkspaceTest, ThousandsOfEntriesAreRowsNotWidgets) {
     reports.resize(900, 700);
     reports.show();
     reports.generate(ReportFilter{thisYear, 3});
+    reports.waitForFigures();
     QApplication::processEvents();
     EXPECT_LT(reports.findChildren<QWidget*>().size(), 200);
     auto* lines = reports.findChild<QListView*>("report-lines");
