@@ -99,21 +99,21 @@ void EntryLinesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int textWidth = std::max(0, inner.width() - amountWidth - kGap);
     const QRect title(inner.left(), inner.top(), textWidth, metrics.lineSpacing());
     const QRect subtitle(inner.left(), inner.top() + metrics.lineSpacing(), textWidth, metrics.lineSpacing());
+    const auto draw = [&](const QRect& box, const QString& text) {
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, textWidth));
+    };
     if (line->subtitle.isEmpty()) {
         // A lone title is a description: it wraps over the second line.
         const auto [first, rest] = wrapOnce(line->title, option.font, textWidth);
         if (rest.isEmpty()) {
-            painter->drawText(QRect(inner.left(), inner.top(), textWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              metrics.elidedText(first, Qt::ElideRight, textWidth));
+            draw(QRect(inner.left(), inner.top(), textWidth, inner.height()), first);
         } else {
-            painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(first, Qt::ElideRight, textWidth));
-            painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(rest, Qt::ElideRight, textWidth));
+            draw(title, first);
+            draw(subtitle, rest);
         }
     } else {
-        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(line->title, Qt::ElideRight, textWidth));
-        painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(line->subtitle, Qt::ElideRight, textWidth));
+        draw(title, line->title);
+        draw(subtitle, line->subtitle);
     }
     painter->restore();
 }
