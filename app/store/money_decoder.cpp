@@ -5,16 +5,22 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/store/record_fields.h"
+#include "app/store/record_listing.h"
 #include "app/store/record_values.h"
 #include "core/errors.h"
+#include "core/parallel_indexes.h"
 
 namespace app {
 
 namespace {
 
 using Kind = RecordValue::Kind;
+
+// Below this many records per thread, starting threads costs more than it saves.
+constexpr std::size_t minimumRecordsPerThread = 512;
 
 namespace account {
 enum Key : std::size_t { id, name, kind, usage, openingDate, opening, archived, shared, csvColumns, wifiDeleted, count };
@@ -127,8 +133,42 @@ auto fromText(std::string_view text, const std::array<std::string_view, N>& keys
 template <std::size_t N, class Decode>
 auto readAll(const RecordFolder& folder, std::string_view prefix, const std::array<std::string_view, N>& keys,
              Decode decode) {
-    std::vector<typename decltype(decode(std::declval<std::array<RecordValue, N>&>()))::value_type> records;
-    if (const RecordListing* listing = folder.listing()) records.reserve(listing->files(prefix).size());
+    using Decoded = decltype(decode(std::declval<std::array<RecordValue, N>&>()));
+    std::vector<typename Decoded::value_type> records;
+    if (const RecordListing* listing = folder.listing()) {
+        // Decoded on a few threads; the failures then weigh as in a loop in
+        // order: the first file that does not parse, else the first record
+        // that broke a rule.
+        const std::vector<const RecordListing::File*> files = listing->files(prefix);
+        std::vector<Decoded> decoded(files.size());
+        std::vector<std::exception_ptr> unparsed(files.size());
+        std::vector<std::exception_ptr> broken(files.size());
+        core::forEachIndex(files.size(), minimumRecordsPerThread, [&](std::size_t i) {
+            std::array<RecordValue, N> values;
+            try {
+                readRecordValues(files[i]->text, keys, values);
+            } catch (...) {
+                unparsed[i] = std::current_exception();
+                return;
+            }
+            try {
+                decoded[i] = decode(values);
+            } catch (...) {
+                broken[i] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : unparsed) {
+            if (failure) std::rethrow_exception(failure);
+        }
+        for (const std::exception_ptr& failure : broken) {
+            if (failure) std::rethrow_exception(failure);
+        }
+        records.reserve(decoded.size());
+        for (Decoded& record : decoded) {
+            if (record) records.push_back(std::move(*record));
+        }
+        return records;
+    }
     std::exception_ptr broken; // the first record that broke a rule
     folder.forEachText(prefix, [&](const std::string&, std::string_view text) {
         std::array<RecordValue, N> values;

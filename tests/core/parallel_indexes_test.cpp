@@ -1,6 +1,7 @@
 #include "core/parallel_indexes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -33,11 +34,13 @@ TEST(ForEachIndex, FewItemsStayOnTheCallingThread) {
 }
 
 // As a loop in order would: the failure of the lowest index wins, however
-// the items were shared out.
+// the items were shared out and whichever failed first.
 TEST(ForEachIndex, RethrowsTheFailureOfTheLowestIndex) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         try {
-            core::forEachIndex(5000, 16, [](std::size_t i) {
+            core::forEachIndex(5000, 16, [round](std::size_t i) {
+                // The lowest failure comes last in time on every other round.
+                if (i == 777 && round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 if (i == 4321 || i == 777 || i == 2500) throw std::runtime_error("item " + std::to_string(i));
             });
             FAIL() << "nothing thrown";
