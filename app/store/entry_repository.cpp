@@ -15,6 +15,7 @@
 #include "app/store/record_listing.h"
 #include "app/store/entry_decoder.h"
 #include "core/errors.h"
+#include "core/parallel_indexes.h"
 #include "core/text.h"
 #include "core/yen.h"
 
@@ -23,6 +24,9 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Below this many records per thread, starting threads costs more than it saves.
+constexpr std::size_t minimumRecordsPerThread = 512;
 
 const char* const kAccountRefusal =
     "Confira a conta, sua data inicial e a forma de pagamento. Cartão de crédito deve ser registrado a pagar.";
@@ -123,10 +127,30 @@ core::Json isoTexts(const std::vector<core::DateTime>& dates) {
 
 std::vector<Entry> EntryRepository::readEntries() const {
     std::vector<Entry> entries;
-    if (const RecordListing* listing = folder_.listing()) entries.reserve(listing->files("lancamento-").size());
-    folder_.forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
-        if (std::optional<Entry> entry = liveEntryFromText(name, text)) entries.push_back(std::move(*entry));
-    });
+    if (const RecordListing* listing = folder_.listing()) {
+        // Decoded on a few threads, each record into its own place; the
+        // deleted ones are dropped after, keeping the folder's order.
+        const std::vector<const RecordListing::File*> files = listing->files("lancamento-");
+        entries.resize(files.size());
+        std::vector<char> live(files.size(), 0);
+        core::forEachIndex(files.size(), minimumRecordsPerThread, [&](std::size_t i) {
+            if (std::optional<Entry> entry = liveEntryFromText(files[i]->name, files[i]->text)) {
+                entries[i] = std::move(*entry);
+                live[i] = 1;
+            }
+        });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!live[i]) continue;
+            if (kept != i) entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
+        entries.resize(kept);
+    } else {
+        folder_.forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
+            if (std::optional<Entry> entry = liveEntryFromText(name, text)) entries.push_back(std::move(*entry));
+        });
+    }
     // Newest first; ties keep the folder's order. Sorting an index and then
     // following its cycles moves each (large) entry about once, in place.
     std::vector<std::size_t> order(entries.size());

@@ -5,15 +5,22 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/store/record_fields.h"
+#include "app/store/record_listing.h"
 #include "app/store/record_values.h"
 #include "core/errors.h"
+#include "core/parallel_indexes.h"
 
 namespace app {
 
 namespace {
 
 using Kind = RecordValue::Kind;
+
+// Below this many records per thread, starting threads costs more than it saves.
+constexpr std::size_t minimumRecordsPerThread = 512;
 
 namespace account {
 enum Key : std::size_t { id, name, kind, usage, openingDate, opening, archived, shared, csvColumns, wifiDeleted, count };
@@ -39,71 +46,19 @@ constexpr std::array<std::string_view, count> kKeys = {"id",       "accountId", 
                                                        "fileHash", "line",      "targetId",    "ignored"};
 } // namespace mark
 
-// The typed reads of a record's values, refusing with the texts of the JSON
-// tree's readers.
-template <std::size_t N>
-class Fields {
-public:
-    Fields(const std::array<std::string_view, N>& keys, std::array<RecordValue, N>& values)
-        : keys_(keys), values_(values) {}
-
-    bool deleted(std::size_t key) const { return values_[key].kind == Kind::boolean && values_[key].flag; }
-
-    std::string requireText(std::size_t key) {
-        RecordValue& value = values_[key];
-        if (value.kind != Kind::text) wrongType(key, "a text");
-        return std::move(value.text);
+// Column headers by name; a header that is no text fails as the tree's
+// reader of the map does.
+CsvColumns columns(const RecordFields& f, std::size_t key) {
+    CsvColumns columns;
+    RecordValue* value = f.optional(key, Kind::object);
+    if (!value) return columns;
+    columns.reserve(value->members.size());
+    for (auto& [name, header] : value->members) {
+        if (!header) throw core::TypeError("\"" + std::string(f.name(key)) + "\" holds a value that is not a text");
+        columns.emplace_back(std::move(name), std::move(*header));
     }
-    std::int64_t requireInteger(std::size_t key) const {
-        if (values_[key].kind != Kind::integer) wrongType(key, "an integer");
-        return values_[key].integer;
-    }
-    bool requireFlag(std::size_t key) const {
-        if (values_[key].kind != Kind::boolean) wrongType(key, "a boolean");
-        return values_[key].flag;
-    }
-    core::DateTime requireDate(std::size_t key) { return core::DateTime::parse(requireText(key)); }
-
-    std::optional<std::string> optionalText(std::size_t key) {
-        RecordValue& value = values_[key];
-        if (value.absentOrNull()) return std::nullopt;
-        if (value.kind != Kind::text) notA(key, "a text");
-        return std::move(value.text);
-    }
-    bool optionalFlag(std::size_t key, bool fallback) const {
-        const RecordValue& value = values_[key];
-        if (value.absentOrNull()) return fallback;
-        if (value.kind != Kind::boolean) notA(key, "a boolean");
-        return value.flag;
-    }
-    Usage usage(std::size_t key) const {
-        const RecordValue& value = values_[key];
-        return value.kind == Kind::text && value.text == "personal" ? Usage::personal : Usage::commercial;
-    }
-    CsvColumns columns(std::size_t key) {
-        CsvColumns columns;
-        RecordValue& value = values_[key];
-        if (value.absentOrNull()) return columns;
-        if (value.kind != Kind::object) notA(key, "an object");
-        columns.reserve(value.members.size());
-        for (auto& [name, header] : value.members) {
-            if (!header) throw core::TypeError("\"" + std::string(keys_[key]) + "\" holds a value that is not a text");
-            columns.emplace_back(std::move(name), std::move(*header));
-        }
-        return columns;
-    }
-
-private:
-    [[noreturn]] void wrongType(std::size_t key, const char* expected) const {
-        throw core::TypeError("Expected " + std::string(expected) + " at \"" + std::string(keys_[key]) + "\".");
-    }
-    [[noreturn]] void notA(std::size_t key, const char* expected) const {
-        throw core::TypeError("\"" + std::string(keys_[key]) + "\" is not " + expected);
-    }
-
-    const std::array<std::string_view, N>& keys_;
-    std::array<RecordValue, N>& values_;
-};
+    return columns;
+}
 
 using AccountValues = std::array<RecordValue, account::count>;
 using MovementValues = std::array<RecordValue, movement::count>;
@@ -111,7 +66,7 @@ using MarkValues = std::array<RecordValue, mark::count>;
 
 std::optional<MoneyAccount> liveAccount(AccountValues& values) {
     using namespace account;
-    Fields f(kKeys, values);
+    RecordFields f(kKeys, values);
     if (f.deleted(wifiDeleted)) return std::nullopt;
     MoneyAccount account;
     account.id = f.requireText(id);
@@ -122,14 +77,14 @@ std::optional<MoneyAccount> liveAccount(AccountValues& values) {
     account.opening = f.requireInteger(opening);
     account.archived = f.optionalFlag(archived, false);
     account.shared = f.optionalFlag(shared, false);
-    account.csvColumns = f.columns(csvColumns);
+    account.csvColumns = columns(f, csvColumns);
     account.checkRules();
     return account;
 }
 
 std::optional<MoneyMovement> liveMovement(MovementValues& values) {
     using namespace movement;
-    Fields f(kKeys, values);
+    RecordFields f(kKeys, values);
     if (f.deleted(wifiDeleted)) return std::nullopt;
     MoneyMovement movement;
     movement.id = f.requireText(id);
@@ -148,7 +103,7 @@ std::optional<MoneyMovement> liveMovement(MovementValues& values) {
 
 std::optional<StatementMark> anyMark(MarkValues& values) {
     using namespace mark;
-    Fields f(kKeys, values);
+    RecordFields f(kKeys, values);
     StatementMark mark;
     mark.id = f.requireText(id);
     mark.accountId = f.requireText(accountId);
@@ -178,8 +133,42 @@ auto fromText(std::string_view text, const std::array<std::string_view, N>& keys
 template <std::size_t N, class Decode>
 auto readAll(const RecordFolder& folder, std::string_view prefix, const std::array<std::string_view, N>& keys,
              Decode decode) {
-    std::vector<typename decltype(decode(std::declval<std::array<RecordValue, N>&>()))::value_type> records;
-    if (const RecordListing* listing = folder.listing()) records.reserve(listing->files(prefix).size());
+    using Decoded = decltype(decode(std::declval<std::array<RecordValue, N>&>()));
+    std::vector<typename Decoded::value_type> records;
+    if (const RecordListing* listing = folder.listing()) {
+        // Decoded on a few threads; the failures then weigh as in a loop in
+        // order: the first file that does not parse, else the first record
+        // that broke a rule.
+        const std::vector<const RecordListing::File*> files = listing->files(prefix);
+        std::vector<Decoded> decoded(files.size());
+        std::vector<std::exception_ptr> unparsed(files.size());
+        std::vector<std::exception_ptr> broken(files.size());
+        core::forEachIndex(files.size(), minimumRecordsPerThread, [&](std::size_t i) {
+            std::array<RecordValue, N> values;
+            try {
+                readRecordValues(files[i]->text, keys, values);
+            } catch (...) {
+                unparsed[i] = std::current_exception();
+                return;
+            }
+            try {
+                decoded[i] = decode(values);
+            } catch (...) {
+                broken[i] = std::current_exception();
+            }
+        });
+        for (const std::exception_ptr& failure : unparsed) {
+            if (failure) std::rethrow_exception(failure);
+        }
+        for (const std::exception_ptr& failure : broken) {
+            if (failure) std::rethrow_exception(failure);
+        }
+        records.reserve(decoded.size());
+        for (Decoded& record : decoded) {
+            if (record) records.push_back(std::move(*record));
+        }
+        return records;
+    }
     std::exception_ptr broken; // the first record that broke a rule
     folder.forEachText(prefix, [&](const std::string&, std::string_view text) {
         std::array<RecordValue, N> values;

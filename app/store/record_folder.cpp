@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -18,6 +19,7 @@
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
+#include "core/parallel_indexes.h"
 #include "core/text.h"
 #include "core/log.h"
 
@@ -33,6 +35,9 @@ const char* const kLockName = "lancamentos.lock";
 core::FileSystemException fileSystemError(const fs::filesystem_error& e) {
     return core::FileSystemException(e.what(), e.path1().string(), e.code().message());
 }
+
+// Below this many files per thread, starting threads costs more than it saves.
+constexpr std::size_t minimumFilesPerThread = 256;
 
 // The chain of one root folder: tickets are served in the order taken.
 struct SectionQueue {
@@ -151,15 +156,34 @@ void RecordFolder::forEachText(std::string_view prefix,
     const fs::path folder = directory();
     std::error_code error;
     if (!fs::is_directory(folder, error)) return;
+    std::vector<std::string> names;
     try {
         for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-            const std::string name = item.path().filename().string();
+            std::string name = item.path().filename().string();
             if (!core::startsWith(name, prefix) || !isRecordFileName(name)) continue;
             if (!isRecordEntry(item)) continue;
-            visit(name, readRecordFile(item.path()));
+            names.push_back(std::move(name));
         }
     } catch (const fs::filesystem_error& e) {
         throw fileSystemError(e);
+    }
+    // Read on a few threads, then visited in order: a file that cannot be
+    // read fails the visit when its turn comes, as a loop in order would.
+    std::vector<std::string> texts(names.size());
+    std::vector<std::exception_ptr> failures(names.size());
+    core::forEachIndex(names.size(), minimumFilesPerThread, [&](std::size_t i) {
+        try {
+            texts[i] = readRecordFile(folder / names[i]);
+        } catch (const fs::filesystem_error& e) {
+            failures[i] = std::make_exception_ptr(fileSystemError(e));
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        visit(names[i], texts[i]);
+        std::string().swap(texts[i]);
     }
 }
 

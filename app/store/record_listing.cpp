@@ -6,11 +6,19 @@
 #include "app/store/record_folder.h"
 #include "app/store/record_validation.h"
 #include "core/errors.h"
+#include "core/parallel_indexes.h"
 #include "core/text.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Below this many files per thread, starting threads costs more than it saves.
+constexpr std::size_t minimumFilesPerThread = 256;
+
+} // namespace
 
 std::string_view recordKindOf(std::string_view name) noexcept {
     const std::size_t dash = name.find('-');
@@ -27,10 +35,15 @@ std::shared_ptr<const RecordListing> RecordListing::take(const fs::path& folder)
             // The same files the record readers take: plain files under a
             // record's name, bounded in size; a link is never a record.
             if (!isRecordFileName(name) || !isRecordEntry(item)) continue;
-            File file{std::move(name), readRecordFile(item.path()), true};
-            listing->byKind_[std::string(recordKindOf(file.name))].push_back(listing->files_.size());
-            listing->files_.push_back(std::move(file));
+            listing->byKind_[std::string(recordKindOf(name))].push_back(listing->files_.size());
+            listing->files_.push_back(File{std::move(name), {}, true});
         }
+        // Read after the listing, on a few threads: a big book is tens of
+        // thousands of small files.
+        core::forEachIndex(listing->files_.size(), minimumFilesPerThread, [&](std::size_t i) {
+            File& file = listing->files_[i];
+            file.text = readRecordFile(folder / file.name);
+        });
     } catch (const fs::filesystem_error& e) {
         throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
     }

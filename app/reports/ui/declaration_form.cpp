@@ -14,6 +14,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
@@ -170,15 +171,15 @@ void DeclarationForm::showValue(DeclarationLine line) {
         if (isTotalLine(line))
             column->addWidget(new QLabel(
                 qs(app::tr("Soma provisória com os valores disponíveis · {0}", {std::string(info.formula)}))));
-        if (const auto found = summary_.lineEntries().find(line); found != summary_.lineEntries().end())
-            for (const auto& entry : found->second) {
-                auto* row = new QHBoxLayout;
-                auto* description = new QLabel(qs(entry.description));
-                description->setWordWrap(true);
-                row->addWidget(description, 1);
-                row->addWidget(new QLabel(qs(yen(entry.amount))));
-                column->addLayout(row);
-            }
+        if (const auto found = summary_.lineEntries().find(line);
+            found != summary_.lineEntries().end() && !found->second.empty()) {
+            std::vector<EntryLine> lines;
+            lines.reserve(found->second.size());
+            for (const auto& entry : found->second) lines.push_back({qs(entry.description), {}, qs(yen(entry.amount))});
+            auto* list = new EntryLinesView(std::move(lines), false, EntryLinesView::Height::scrolling);
+            list->setObjectName("declaration-value-entries");
+            column->addWidget(list);
+        }
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
         auto* close = new QPushButton(qs(app::tr("Fechar")));

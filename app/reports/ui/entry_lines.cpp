@@ -1,10 +1,12 @@
 #include "app/reports/ui/entry_lines.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace app {
 
@@ -16,8 +18,32 @@ constexpr int kShadedPadding = 9;
 constexpr int kRowGap = 6;
 constexpr int kGap = 6;
 const QColor kShade(0xE6, 0xF2, 0xFC);
+// A list that scrolls inside a dialog asks for this many rows and shrinks to
+// the smaller count when the screen is short; elided rows show in full in
+// their tooltip, so a fixed width serves every dialog.
+constexpr int kScrollingRows = 12;
+constexpr int kScrollingMinimumRows = 3;
+constexpr int kScrollingWidth = 480;
+constexpr int kScrollingMinimumWidth = 200;
 
 int paddingOf(bool shaded) { return shaded ? kShadedPadding : 0; }
+
+// The first line of text as it wraps at width, the rest after it.
+std::pair<QString, QString> wrapOnce(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    int end = static_cast<int>(text.size());
+    if (line.isValid()) {
+        line.setLineWidth(width);
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return {text.left(end).trimmed(), text.mid(end).trimmed()};
+}
 
 } // namespace
 
@@ -73,34 +99,48 @@ void EntryLinesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int textWidth = std::max(0, inner.width() - amountWidth - kGap);
     const QRect title(inner.left(), inner.top(), textWidth, metrics.lineSpacing());
     const QRect subtitle(inner.left(), inner.top() + metrics.lineSpacing(), textWidth, metrics.lineSpacing());
-    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(line->title, Qt::ElideRight, textWidth));
-    painter->drawText(subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(line->subtitle, Qt::ElideRight, textWidth));
+    const auto draw = [&](const QRect& box, const QString& text) {
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, textWidth));
+    };
+    if (line->subtitle.isEmpty()) {
+        // A lone title is a description: it wraps over the second line.
+        const auto [first, rest] = wrapOnce(line->title, option.font, textWidth);
+        if (rest.isEmpty()) {
+            draw(QRect(inner.left(), inner.top(), textWidth, inner.height()), first);
+        } else {
+            draw(title, first);
+            draw(subtitle, rest);
+        }
+    } else {
+        draw(title, line->title);
+        draw(subtitle, line->subtitle);
+    }
     painter->restore();
 }
 
-EntryLinesView::EntryLinesView(std::vector<EntryLine> lines, bool shaded, QWidget* parent)
+EntryLinesView::EntryLinesView(std::vector<EntryLine> lines, bool shaded, Height height, QWidget* parent)
     : QListView(parent), model_(new EntryLinesModel(std::move(lines), this)),
-      delegate_(new EntryLinesDelegate(shaded, this)) {
+      delegate_(new EntryLinesDelegate(shaded, this)), height_(height) {
     setModel(model_);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(height_ == Height::scrolling ? Qt::StrongFocus : Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A list too tall for any widget scrolls by itself.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, height_ == Height::scrolling ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     // The rows lie on the page's ground, as its other lines do.
     QPalette ground = palette();
     ground.setColor(QPalette::Base, Qt::transparent);
     setPalette(ground);
     viewport()->setAutoFillBackground(false);
     // The last row's gap reaches past the list: the page's own spacing follows.
-    setViewportMargins(0, 0, 0, -kRowGap);
+    // A list that scrolls keeps its amounts off the scroll bar.
+    setViewportMargins(0, 0, height_ == Height::scrolling ? kGap : 0, -kRowGap);
     fitHeight();
 }
 
@@ -109,10 +149,24 @@ void EntryLinesView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) fitHeight();
 }
 
-void EntryLinesView::fitHeight() {
-    const long long rows = model_->rowCount();
+int EntryLinesView::heightOf(long long rows) const {
     const long long wanted = rows == 0 ? 0 : rows * delegate_->rowHeight(font()) - kRowGap + 2 * frameWidth();
-    setFixedHeight(static_cast<int>(std::min<long long>(wanted, QWIDGETSIZE_MAX)));
+    return static_cast<int>(std::min<long long>(wanted, QWIDGETSIZE_MAX));
+}
+
+QSize EntryLinesView::sizeHint() const {
+    if (height_ == Height::allRows) return QListView::sizeHint();
+    return {kScrollingWidth, heightOf(std::min(model_->rowCount(), kScrollingRows))};
+}
+
+QSize EntryLinesView::minimumSizeHint() const {
+    if (height_ == Height::allRows) return QListView::minimumSizeHint();
+    return {kScrollingMinimumWidth, heightOf(std::min(model_->rowCount(), kScrollingMinimumRows))};
+}
+
+void EntryLinesView::fitHeight() {
+    if (height_ == Height::scrolling) updateGeometry();
+    else setFixedHeight(heightOf(model_->rowCount()));
 }
 
 } // namespace app

@@ -36,8 +36,9 @@ private:
     std::vector<EntryLine> lines_;
 };
 
-// Paints a row as the two lines of text with the amount beside them; shaded
-// rows alternate a light blue ground with white.
+// Paints a row as the two lines of text with the amount beside them (a row
+// without a subtitle wraps its title over both); shaded rows alternate a
+// light blue ground with white.
 class EntryLinesDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -52,24 +53,34 @@ private:
     bool shaded_;
 };
 
-// The list of a report section, as tall as its rows so that the page around
-// it scrolls; its rows are read, not clicked, so it stays out of the tab order.
+// The list of a report section. On a page it is as tall as its rows, so that
+// the page around it scrolls, and its rows are read, not clicked, so it stays
+// out of the tab order. In a dialog, which must fit the screen, it scrolls
+// inside itself: it asks for a dozen rows, shrinks to a few, and takes the
+// keyboard focus so the arrows can scroll it.
 class EntryLinesView : public QListView {
     Q_OBJECT
 
 public:
-    EntryLinesView(std::vector<EntryLine> lines, bool shaded, QWidget* parent = nullptr);
+    enum class Height { allRows, scrolling };
+
+    EntryLinesView(std::vector<EntryLine> lines, bool shaded, Height height = Height::allRows,
+                   QWidget* parent = nullptr);
 
     EntryLinesModel* lines() const { return model_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void fitHeight();
+    int heightOf(long long rows) const;
 
     EntryLinesModel* model_;
     EntryLinesDelegate* delegate_;
+    Height height_;
 };
 
 } // namespace app

@@ -881,20 +881,21 @@ void TaxPreparation::fillTail(QVBoxLayout* column) {
 void TaxPreparation::explainSource(DeclarationLine line, const std::vector<Entry>& entries) {
     const DeclarationLineInfo& info = lineInfo(line);
     showAppDialog(this, [&](QDialog& dialog) {
-        auto* body = new QWidget;
-        auto* column = new QVBoxLayout(body);
-        if (entries.empty()) column->addWidget(text(app::tr("Nenhum lançamento nesta rubrica.")));
-        for (const Entry& entry : entries)
-            column->addWidget(text(reportDate(entry.date) + " · " + entry.description + " · " + yen(entry.amount),
-                                   "preparation-source-line"));
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(body);
+        QWidget* body = nullptr;
+        if (entries.empty()) {
+            body = text(app::tr("Nenhum lançamento nesta rubrica."));
+        } else {
+            std::vector<EntryLine> lines;
+            lines.reserve(entries.size());
+            for (const Entry& entry : entries)
+                lines.push_back({qs(entry.description), qs(reportDate(entry.date)), qs(yen(entry.amount))});
+            body = new EntryLinesView(std::move(lines), false, EntryLinesView::Height::scrolling);
+            body->setObjectName("preparation-source-line");
+        }
         auto* close = new QPushButton(qs(app::tr("Fechar")));
         close->setObjectName("dialog-close");
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, qs(AppLanguage::pick(app::tr(info.portuguese), info.japanese)), scroll, {close});
+        return dialogContent(dialog, qs(AppLanguage::pick(app::tr(info.portuguese), info.japanese)), body, {close});
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/mirror_pdf.h"
@@ -397,6 +401,108 @@ TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {
     EXPECT_EQ(row(missingFirst ? 0 : 1), QString::fromUtf8("Sem conta | 03/02/2026 · Sem classificação fiscal | ¥ 1.200"));
     EXPECT_EQ(row(missingFirst ? 1 : 0), QString::fromUtf8("Conta de outro modelo | 05/04/2026 · Outra conta | ¥ 3.400"));
     EXPECT_GT(review->height(), review->sizeHintForRow(0));
+}
+
+// A year of purchases, one per day of the month, each named for its place.
+std::vector<Entry> purchases(int count) {
+    std::vector<Entry> entries{bookEntry(true, 900'000, "売上（収入）金額", 2026)};
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(bookEntry(false, 100 + i, "仕入金額", 2026, 1 + i % 12, 1 + i % 28));
+        entries.back().description = "Compra " + std::to_string(i);
+    }
+    return entries;
+}
+
+// The rubric dialog of a declaration line, opened as a click on its row.
+void openRubric(TaxPreparation& screen, const char* japanese) {
+    for (auto* row : screen.findChildren<QPushButton*>("preparation-line"))
+        for (auto* label : row->findChildren<QLabel*>())
+            if (label->text().endsWith(QString::fromUtf8(japanese))) return row->click();
+    ADD_FAILURE() << japanese;
+}
+
+TEST(EntryDialogsTest, ThousandsOfEntriesArePaintedRowsThatScrollInsideTheDialog) {
+    qtApp();
+    AppLanguage::select("pt");
+    constexpr int count = 3000;
+    const std::vector<Entry> book = purchases(count);
+    auto* rubricHost = new QDialog;
+    std::unique_ptr<QDialog> hostOwner(rubricHost);
+    auto* preparation = new TaxPreparation(*rubricHost, book, 2026, Business{"Oficina Sol"}, PageContext{}, {});
+    (new QVBoxLayout(rubricHost))->addWidget(preparation);
+    rubricHost->resize(900, 900);
+    rubricHost->show();
+    DeclarationForm form(DeclarationSummary(book, 2026, {}));
+    form.resize(900, 900);
+    form.show();
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* list; // empty when the dialog lists nothing
+        QString first, last; // title | subtitle | amount of the first and the last row
+        const char* note = nullptr;
+    };
+    const std::vector<Case> cases{
+        {"rubric", [&] { openRubric(*preparation, "仕入金額"); }, "preparation-source-line",
+         QString::fromUtf8("Compra 0 | 01/01/2026 | ¥ 100"), QString::fromUtf8("Compra 2999 | 04/12/2026 | ¥ 3.099")},
+        {"value", [&] { form.showValue(DeclarationLine::purchases); }, "declaration-value-entries",
+         QString::fromUtf8("Compra 0 |  | ¥ 100"), QString::fromUtf8("Compra 2999 |  | ¥ 3.099")},
+        {"empty rubric", [&] { openRubric(*preparation, "その他の収入"); }, "", {}, {},
+         "Nenhum lançamento nesta rubrica."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        onNextDialog([&](QDialog& dialog) {
+            seen = true;
+            QApplication::processEvents();
+            EXPECT_LT(dialog.findChildren<QLabel*>().size(), 10) << "a label per entry";
+            const QRect screen = dialog.screen()->availableGeometry();
+            EXPECT_LE(dialog.height(), screen.height());
+            auto* list = dialog.findChild<EntryLinesView*>();
+            if (c.note) {
+                EXPECT_EQ(list, nullptr);
+                bool noted = false;
+                for (auto* label : dialog.findChildren<QLabel*>()) noted |= label->text() == c.note;
+                EXPECT_TRUE(noted);
+            } else {
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->objectName(), c.list);
+                const QAbstractItemModel& rows = *list->model();
+                ASSERT_EQ(rows.rowCount(), count);
+                const auto row = [&](int at) {
+                    const QModelIndex index = rows.index(at, 0);
+                    return index.data().toString() + " | " + index.data(EntryLinesModel::SubtitleRole).toString() +
+                           " | " + index.data(EntryLinesModel::AmountRole).toString();
+                };
+                EXPECT_EQ(row(0), c.first);
+                EXPECT_EQ(row(count - 1), c.last);
+                EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls inside the dialog";
+                EXPECT_GE(list->height(), 8 * list->sizeHintForRow(0)) << "room for more than a sliver";
+            }
+            dialog.reject();
+        }, rubricHost);
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }, 5000));
+        QApplication::processEvents();
+    }
+}
+
+TEST(EntryDialogsTest, ReturnInTheValueDialogStillCopiesTheValue) {
+    qtApp();
+    AppLanguage::select("pt");
+    DeclarationForm form(DeclarationSummary(purchases(40), 2026, {}));
+    form.show();
+    QApplication::clipboard()->clear();
+    onNextDialog([](QDialog& dialog) {
+        // The list takes the first focus, so the arrows scroll it.
+        ASSERT_TRUE(dialog.focusWidget());
+        EXPECT_TRUE(qobject_cast<EntryLinesView*>(dialog.focusWidget()));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    });
+    form.showValue(DeclarationLine::purchases);
+    EXPECT_EQ(QApplication::clipboard()->text(), "4780");
 }
 
 // Whether `widget` sits in the screen's blue inputs, after the button that
