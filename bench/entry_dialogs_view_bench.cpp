@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/i18n/app_language.h"
 #include "app/reports/report_data.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/tax_preparation.h"
@@ -107,12 +106,3 @@ void OpenRubricDialog(benchmark::State& state) {
 BENCHMARK(OpenRubricDialog)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    app::AppLanguage::select("pt");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}

@@ -17,7 +17,6 @@
 #include "app/home/ui/history_model.h"
 #include "app/home/ui/history_view.h"
 #include "app/home/ui/home_context.h"
-#include "app/i18n/app_language.h"
 
 namespace {
 
@@ -162,13 +161,3 @@ void Baseline_MeasureEveryRowByItsTexts(benchmark::State& state) {
 BENCHMARK(Baseline_MeasureEveryRowByItsTexts)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    app::AppLanguage::select("pt");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 
 #include "app/assets/asset_report.h"
 #include "app/books/classifications.h"
-#include "app/i18n/app_language.h"
 #include "app/reports/report_data.h"
 #include "app/reports/ui/reports_workspace.h"
 
@@ -72,13 +71,3 @@ void FirstPaint(benchmark::State& state) {
 BENCHMARK(FirstPaint)->Arg(0)->Arg(1)->Arg(2)->ArgName("page")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    app::AppLanguage::select("pt");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
