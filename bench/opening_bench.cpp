@@ -103,8 +103,7 @@ void rawRead(benchmark::State& state) {
 }
 
 // The floor in plain system calls: list, then open, fstat, read, close.
-void rawReadC(benchmark::State& state) {
-    const fs::path& root = folderOf(static_cast<int>(state.range(0)));
+void readFolderC(benchmark::State& state, const fs::path& root) {
     for (auto _ : state) {
         std::size_t bytes = 0;
         std::string text;
@@ -119,6 +118,8 @@ void rawReadC(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
 }
+
+void rawReadC(benchmark::State& state) { readFolderC(state, folderOf(static_cast<int>(state.range(0)))); }
 
 void readEntries(benchmark::State& state) {
     const fs::path& root = folderOf(static_cast<int>(state.range(0)));
@@ -126,22 +127,7 @@ void readEntries(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ledger.readEntries().size());
 }
 
-void rawReadMoneyC(benchmark::State& state) {
-    const fs::path& root = moneyFolderOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        std::string text;
-        for (const auto& item : fs::directory_iterator(root)) {
-            const int fd = ::open(item.path().c_str(), O_RDONLY);
-            struct stat info {};
-            ::fstat(fd, &info);
-            text.resize(static_cast<std::size_t>(info.st_size));
-            bytes += static_cast<std::size_t>(::read(fd, text.data(), text.size()));
-            ::close(fd);
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
-}
+void rawReadMoneyC(benchmark::State& state) { readFolderC(state, moneyFolderOf(static_cast<int>(state.range(0)))); }
 
 // The accounts and movements alone: the entries are handed in.
 void readMoneyRecords(benchmark::State& state) {
