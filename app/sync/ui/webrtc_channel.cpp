@@ -17,15 +17,16 @@
 // its headers (this file declares no signals of its own).
 #undef signals
 #undef slots
-#define GST_USE_UNSTABLE_API
 #include <gst/gst.h>
-#include <gst/sdp/sdp.h>
-#include <gst/webrtc/webrtc.h>
-#include <nice/agent.h>
+
+#include "app/sync/ui/webrtc_library.h"
 
 namespace app::sync {
 
 namespace {
+
+// Only called once the channel's constructor has found the libraries.
+const WebRtcLibrary& library() { return *WebRtcLibrary::get(); }
 
 void ensureGstreamer() {
     static std::once_flag once;
@@ -88,18 +89,6 @@ bool settledWithoutError(GstPromise* promise) {
     return reply == nullptr || !gst_structure_has_field(reply, "error");
 }
 
-const char* connectionStateName(GstWebRTCPeerConnectionState state) {
-    switch (state) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return "new";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return "connecting";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return "connected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return "disconnected";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return "failed";
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return "closed";
-    }
-    return "unknown";
-}
-
 // Host candidates from this machine's own IPv4 addresses, loopback
 // included (the ICE library leaves loopback out when it looks for itself),
 // and no port mapping on the router.
@@ -110,19 +99,20 @@ void configureIce(GstElement* webrtc) {
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp") != nullptr) {
         g_object_set(ice, "ice-tcp", FALSE, nullptr);
     }
-    NiceAgent* agent = nullptr;
+    GObject* agent = nullptr;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) g_object_get(ice, "agent", &agent, nullptr);
     if (agent != nullptr) {
+        const WebRtcLibrary& nice = library();
         g_object_set(agent, "upnp", FALSE, nullptr);
         QStringList addresses = {QStringLiteral("127.0.0.1")};
         for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
             if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) addresses << address.toString();
         }
+        void* address = nice.addressNew();
         for (const QString& text : addresses) {
-            NiceAddress address;
-            nice_address_init(&address);
-            if (nice_address_set_from_string(&address, text.toLatin1().constData())) nice_agent_add_local_address(agent, &address);
+            if (nice.addressFromString(address, text.toLatin1().constData())) nice.addLocalAddress(agent, address);
         }
+        nice.addressFree(address);
         g_object_unref(agent);
     }
     gst_object_unref(ice);
@@ -157,6 +147,7 @@ std::string remoteCertificate(GstElement* webrtc) {
 
 bool webRtcAvailable() {
     ensureGstreamer();
+    if (WebRtcLibrary::get() == nullptr) return false;
     for (const char* name : {"webrtcbin", "rtpbin", "nicesrc", "dtlssrtpenc", "sctpenc"}) {
         GstElementFactory* factory = gst_element_factory_find(name);
         if (factory == nullptr) return false;
@@ -171,7 +162,7 @@ struct WebRtcChannel::Native {
     BridgeRef bridge = std::make_shared<Bridge>();
     GstElement* pipeline = nullptr;
     GstElement* webrtc = nullptr;
-    GstWebRTCDataChannel* channel = nullptr;
+    GstObject* channel = nullptr;
 
     static void onIceCandidate(GstElement*, guint mlineIndex, gchar* candidate, gpointer data) {
         if (candidate == nullptr || *candidate == '\0') return;
@@ -188,12 +179,10 @@ struct WebRtcChannel::Native {
     // only, so with a data channel alone it never moves; the connection
     // state (ICE and DTLS together) is the one that tells.
     static void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
-        GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
-        g_object_get(webrtc, "connection-state", &state, nullptr);
+        const std::string state = enumNick(webrtc, "connection-state");
         Bridge& bridge = bridgeOf(data);
-        const QString name = QString::fromLatin1(connectionStateName(state));
-        const bool broken = state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED ||
-                            state == GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED;
+        const QString name = state.empty() ? QStringLiteral("unknown") : QString::fromStdString(state);
+        const bool broken = state == "failed" || state == "disconnected";
         bridge.post([name, broken](WebRtcChannel& target) {
             if (target.closed_) return;
             emit target.stateChanged(name);
@@ -203,46 +192,43 @@ struct WebRtcChannel::Native {
 
     // The answering side: the channel the offerer made. Its handlers are in
     // place before anything of it is handed over.
-    static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+    static void onDataChannel(GstElement*, GstObject* channel, gpointer data) {
         Bridge& bridge = bridgeOf(data);
         watch(channel, *static_cast<BridgeRef*>(data));
-        auto held = std::shared_ptr<GstWebRTCDataChannel>(static_cast<GstWebRTCDataChannel*>(gst_object_ref(channel)),
-                                                          [](GstWebRTCDataChannel* c) { gst_object_unref(c); });
-        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
-        g_object_get(channel, "ready-state", &state, nullptr);
-        const bool open = state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+        auto held = std::shared_ptr<GstObject>(GST_OBJECT(gst_object_ref(channel)), [](GstObject* c) { gst_object_unref(c); });
+        const bool open = enumNick(channel, "ready-state") == "open";
         bridge.post([held, open](WebRtcChannel& target) {
             if (target.closed_ || target.native_->channel != nullptr) return;
-            target.native_->channel = static_cast<GstWebRTCDataChannel*>(gst_object_ref(held.get()));
+            target.native_->channel = GST_OBJECT(gst_object_ref(held.get()));
             if (open) target.channelOpened();
         });
     }
 
-    static void watch(GstWebRTCDataChannel* channel, const BridgeRef& bridge) {
+    static void watch(GstObject* channel, const BridgeRef& bridge) {
         connectBridged(channel, "on-open", onChannelOpen, bridge);
         connectBridged(channel, "on-close", onChannelClose, bridge);
         connectBridged(channel, "on-error", onChannelError, bridge);
         connectBridged(channel, "on-message-string", onChannelMessage, bridge);
     }
 
-    static void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
+    static void onChannelOpen(GstObject*, gpointer data) {
         Bridge& bridge = bridgeOf(data);
         bridge.post([](WebRtcChannel& target) {
             if (!target.closed_ && target.native_->channel != nullptr) target.channelOpened();
         });
     }
 
-    static void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
+    static void onChannelClose(GstObject*, gpointer data) {
         Bridge& bridge = bridgeOf(data);
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
-    static void onChannelError(GstWebRTCDataChannel*, GError*, gpointer data) {
+    static void onChannelError(GstObject*, GError*, gpointer data) {
         Bridge& bridge = bridgeOf(data);
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
-    static void onChannelMessage(GstWebRTCDataChannel*, gchar* text, gpointer data) {
+    static void onChannelMessage(GstObject*, gchar* text, gpointer data) {
         Bridge& bridge = bridgeOf(data);
         const QString message = QString::fromUtf8(text != nullptr ? text : "");
         bridge.post([message](WebRtcChannel& target) {
@@ -251,19 +237,20 @@ struct WebRtcChannel::Native {
     }
 
     // The local description is made, set and then handed over.
-    static void describe(GstPromise* promise, gpointer data, const char* field, GstWebRTCSDPType type) {
+    static void describe(GstPromise* promise, gpointer data, const char* field) {
         const auto* step = static_cast<PromiseStep*>(data);
+        const WebRtcLibrary& lib = library();
         const GstStructure* reply = replyOf(promise);
-        GstWebRTCSessionDescription* description = nullptr;
-        if (reply != nullptr) gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+        WebRtcLibrary::Description* description = nullptr;
+        if (reply != nullptr) gst_structure_get(reply, field, lib.descriptionType(), &description, nullptr);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
-        if (description == nullptr || description->type != type) {
-            if (description != nullptr) gst_webrtc_session_description_free(description);
+        if (description == nullptr || description->type != lib.sdpType(field)) {
+            if (description != nullptr) lib.descriptionFree(description);
             bridge.post([field](WebRtcChannel& target) { target.failLater(QString::fromLatin1(field)); });
             return;
         }
-        gchar* text = gst_sdp_message_as_text(description->sdp);
+        gchar* text = lib.sdpAsText(description->sdp);
         const std::string sdp = text != nullptr ? text : "";
         g_free(text);
         // Handed over before it is set, so the description reaches the peer
@@ -271,15 +258,15 @@ struct WebRtcChannel::Native {
         const QString kind = QString::fromLatin1(field);
         bridge.post([kind, sdp](WebRtcChannel& target) { target.describedLocally(kind, sdp); });
         g_signal_emit_by_name(step->webrtc, "set-local-description", description, nullptr);
-        gst_webrtc_session_description_free(description);
+        lib.descriptionFree(description);
     }
 
     static void onOfferMade(GstPromise* promise, gpointer data) {
-        describe(promise, data, "offer", GST_WEBRTC_SDP_TYPE_OFFER);
+        describe(promise, data, "offer");
     }
 
     static void onAnswerMade(GstPromise* promise, gpointer data) {
-        describe(promise, data, "answer", GST_WEBRTC_SDP_TYPE_ANSWER);
+        describe(promise, data, "answer");
     }
 
     static void onRemoteOfferSet(GstPromise* promise, gpointer data) {
@@ -313,17 +300,20 @@ struct WebRtcChannel::Native {
         return GST_BUS_DROP;
     }
 
-    // Sets the remote description; `then` continues on the element's thread.
-    void setRemote(const QString& text, GstWebRTCSDPType type, GstPromiseChangeFunc then) {
+    // Sets the remote description of this type ("offer", "answer"); `then`
+    // continues on the element's thread.
+    void setRemote(const QString& text, const char* type, GstPromiseChangeFunc then) {
         const QByteArray sdp = text.toUtf8();
         if (!sdp.startsWith("v=0")) throw core::ArgumentError("Not a session description");
-        GstSDPMessage* message = nullptr;
-        if (gst_sdp_message_new_from_text(sdp.constData(), &message) != GST_SDP_OK) {
+        const WebRtcLibrary& lib = library();
+        void* message = nullptr;
+        if (lib.sdpFromText(sdp.constData(), &message) != 0) {
+            if (message != nullptr) lib.sdpFree(message);
             throw core::ArgumentError("Unreadable session description");
         }
-        GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(type, message);
+        WebRtcLibrary::Description* description = lib.descriptionNew(lib.sdpType(type), message);
         g_signal_emit_by_name(webrtc, "set-remote-description", description, promiseTo(then, bridge, webrtc));
-        gst_webrtc_session_description_free(description);
+        lib.descriptionFree(description);
     }
 };
 
@@ -332,14 +322,14 @@ WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(s
     native_->bridge->target = this;
     native_->pipeline = gst_pipeline_new(nullptr);
     native_->webrtc = gst_element_factory_make("webrtcbin", nullptr);
-    if (native_->pipeline == nullptr || native_->webrtc == nullptr) {
+    if (native_->pipeline == nullptr || native_->webrtc == nullptr || WebRtcLibrary::get() == nullptr) {
         if (native_->webrtc != nullptr) gst_object_unref(native_->webrtc);
         if (native_->pipeline != nullptr) gst_object_unref(native_->pipeline);
         native_->pipeline = native_->webrtc = nullptr;
         throw core::StateError("WebRTC elements unavailable");
     }
     gst_bin_add(GST_BIN(native_->pipeline), native_->webrtc);
-    g_object_set(native_->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(native_->webrtc), "bundle-policy", "max-bundle");
     configureIce(native_->webrtc);
     connectBridged(native_->webrtc, "on-ice-candidate", Native::onIceCandidate, native_->bridge);
     connectBridged(native_->webrtc, "notify::connection-state", Native::onConnectionState, native_->bridge);
@@ -357,7 +347,7 @@ void WebRtcChannel::offer() {
     if (closed_ || native_->channel != nullptr) return;
     offerer_ = true;
     GstStructure* options = gst_structure_new("application/data-channel", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
-    GstWebRTCDataChannel* channel = nullptr;
+    GstObject* channel = nullptr;
     g_signal_emit_by_name(native_->webrtc, "create-data-channel", "tolvek", options, &channel);
     gst_structure_free(options);
     if (channel == nullptr) {
@@ -374,13 +364,13 @@ void WebRtcChannel::takeOffer(const QString& sdp) {
     if (closed_) return;
     offerer_ = false;
     remoteSdp_ = sdp.toStdString();
-    native_->setRemote(sdp, GST_WEBRTC_SDP_TYPE_OFFER, Native::onRemoteOfferSet);
+    native_->setRemote(sdp, "offer", Native::onRemoteOfferSet);
 }
 
 void WebRtcChannel::takeAnswer(const QString& sdp) {
     if (closed_ || !offerer_) return;
     remoteSdp_ = sdp.toStdString();
-    native_->setRemote(sdp, GST_WEBRTC_SDP_TYPE_ANSWER, Native::onRemoteAnswerSet);
+    native_->setRemote(sdp, "answer", Native::onRemoteAnswerSet);
 }
 
 void WebRtcChannel::addRemoteCandidate(const QString& candidate, const QString&, int mlineIndex) {
@@ -394,7 +384,7 @@ bool WebRtcChannel::send(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     if (std::size_t(utf8.size()) > kMaxMessageBytes) return false;
     GError* error = nullptr;
-    const bool sent = gst_webrtc_data_channel_send_string_full(native_->channel, utf8.constData(), &error) != FALSE;
+    const bool sent = library().sendString(native_->channel, utf8.constData(), &error) != FALSE;
     if (error != nullptr) g_error_free(error);
     return sent;
 }
@@ -443,10 +433,10 @@ void WebRtcChannel::close() {
     // The channel's close goes out first; the pipeline stops a moment later,
     // on this thread and outside the element's own callbacks, so the peer
     // hears of the close at once instead of after the transport's timeout.
-    GstWebRTCDataChannel* channel = std::exchange(native_->channel, nullptr);
+    GstObject* channel = std::exchange(native_->channel, nullptr);
     GstElement* pipeline = std::exchange(native_->pipeline, nullptr);
     native_->webrtc = nullptr;
-    if (channel != nullptr) gst_webrtc_data_channel_close(channel);
+    if (channel != nullptr) library().closeChannel(channel);
     auto stop = [channel, pipeline] {
         if (pipeline != nullptr) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
