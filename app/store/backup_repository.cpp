@@ -366,6 +366,27 @@ void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexc
     }
 }
 
+void pruneStaleVehicleGenerations(const RecordFolder& folder) noexcept {
+    try {
+        const fs::path& root = folder.root();
+        const fs::path active = folder.directory();
+        const std::string activeName = folderName(active);
+        std::optional<std::string> kept;
+        if (isPlainFile(active / kVehicleOperation)) kept = readStateFile(active / kVehicleOperation);
+        std::vector<std::string> stale;
+        std::error_code error;
+        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (!RecordFolder::isGenerationName(name) || name == activeName || name == kept) continue;
+            // Only a vehicle operation's own folder; a restored one stays.
+            if (isPlainFolder(it->path()) && isPlainFile(it->path() / kVehicleOperation)) stale.push_back(name);
+        }
+        for (const std::string& name : stale) pruneVehicleGeneration(root, name);
+    } catch (...) {
+        core::logCaught("tolvek.store", "pruning the generations of interrupted vehicle operations");
+    }
+}
+
 std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared,
                                                                         std::vector<std::string> written) const {
     return fileWork([&]() -> std::optional<std::string> {

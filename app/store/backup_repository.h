@@ -68,4 +68,10 @@ private:
 // are.
 void pruneVehicleGeneration(const std::filesystem::path& root, const std::string& name) noexcept;
 
+// Inside a section held by the caller, at the opening: prunes every
+// generation left by a vehicle operation except the active one and the one
+// it keeps (the folder it replaced). Operations cut short by a crash leave
+// theirs behind otherwise, each a full set of the books.
+void pruneStaleVehicleGenerations(const RecordFolder& folder) noexcept;
+
 } // namespace app

@@ -9,6 +9,8 @@
 #include "app/store/file_lock.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_transaction.h"
+#include "app/store/record_validation.h"
+#include "app/store/sync_files.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -45,11 +47,25 @@ void removeFolderOfFiles(const fs::path& folder, const std::vector<fs::path>& fi
     fs::remove(folder);
 }
 
+// Names of the files the store itself replaces in a data folder: its hidden
+// state files, the records, the sync files and the device links.
+bool isStoreFileName(std::string_view name) noexcept {
+    return (!name.empty() && name.front() == '.') || isRecordFileName(name) ||
+           sync_files::isJournaledStateName(name) || name == sync_files::kLinksFile;
+}
+
+// The temporary of a replacement the store made: another program's
+// "<name>.<hex>.tmp" beside the records is the user's and stays.
+bool isStoreTemporary(std::string_view name) noexcept {
+    if (!isReplacementTemporary(name)) return false;
+    return isStoreFileName(name.substr(0, name.size() - (1 + 32 + std::string_view(".tmp").size())));
+}
+
 void removeTemporaries(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isReplacementTemporary(it->path().filename().string()) && isPlainFile(*it)) found.push_back(it->path());
+        if (isStoreTemporary(it->path().filename().string()) && isPlainFile(*it)) found.push_back(it->path());
     }
     for (const fs::path& file : found) fs::remove(file, error);
 }

@@ -179,6 +179,9 @@ Entry EntryRepository::addEntry(const Entry& entry) const {
     core::Json record = newEntryRecord(entry);
     record["wifiRevision"] = RecordFolder::newRevision(nullptr);
     const std::string text = core::compactJson(record);
+    // Before the contact it may add: an entry too large to be read back is
+    // refused with nothing written.
+    requireReadableRecordSize(id, text.size());
     return folder_.exclusive([&] {
         verifyRecords({{id, text}});
         if (entry.accountId) checkAccount(accountForEntry(folder_, *entry.accountId), entry, false);
@@ -266,6 +269,7 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
         core::setKeepingPlace(stored, "wifiRevision", RecordFolder::newRevision(&stored));
 
         const std::string text = core::compactJson(stored);
+        requireReadableRecordSize(id, text.size());
         verifyRecords({{id, text}});
         ContactRepository(folder_).migrateContacts();
         if (entry.contact && !core::trim(*entry.contact).empty() && (entry.contact != old.contact || kindChanged)) {

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "app/store/plain_files.h"
 #include "core/errors.h"
 
 namespace app {
@@ -18,13 +19,9 @@ namespace {
 // The descriptor of the locked file; -1 when `wait` is false and another
 // holder has the lock.
 int lockFile(const std::filesystem::path& path, bool wait) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
-    }
+    // A link (even a dangling one) or a pipe under the lock's name is
+    // refused: the lock never creates or opens a file outside the folder.
+    const int fd = openPlainFile(path, O_WRONLY | O_APPEND | O_CREAT);
     // flock locks belong to the open file description, so two descriptors in
     // one process exclude each other too (fcntl locks would not).
     int rc;

@@ -6,6 +6,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/store/asset_repository.h"
+#include "app/store/backup_repository.h"
 #include "app/store/business_repository.h"
 #include "app/store/contact_repository.h"
 #include "app/store/crash_leftovers.h"
@@ -46,7 +47,10 @@ void Ledger::removeCrashLeftovers() {
     std::error_code missing;
     if (!fs::is_directory(root(), missing)) return; // nothing was ever written
     try {
-        folder_.exclusive([&] { app::removeCrashLeftovers(folder_); });
+        folder_.exclusive([&] {
+            app::removeCrashLeftovers(folder_);
+            pruneStaleVehicleGenerations(folder_);
+        });
     } catch (...) {
         // Leftovers never stand in the way of the books; the readers report
         // a folder that cannot be used.

@@ -66,23 +66,40 @@ std::uintmax_t recordFileLimit() noexcept {
     return 2 * (base64 + Vehicle::maxAttachments * 4);
 }
 
+void requireReadableRecordSize(const std::string& fileName, std::uintmax_t size) {
+    if (size > recordFileLimit()) refuseTooLarge(fileName);
+}
+
 #ifndef _WIN32
-std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
-    // O_NOFOLLOW refuses a link even when it appeared after the listing;
+int openPlainFile(const fs::path& path, int flags, unsigned mode) {
+    // O_NOFOLLOW refuses a link even when it appeared after a listing;
     // O_NONBLOCK keeps a named pipe from holding the open forever (it is then
-    // refused as not a regular file).
+    // refused as not a regular file). It changes nothing for a regular file.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        throw core::FileSystemException("Cannot open file", path.string(),
-                                        error == ELOOP ? "is a link" : std::strerror(error));
+        std::string reason = std::strerror(error);
+        if (error == ELOOP) reason = "is a link";
+        if (error == ENXIO) reason = "not a regular file"; // a pipe nobody reads
+        throw core::FileSystemException("Cannot open file", path.string(), reason);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+        ::close(fd);
+        throw core::FileSystemException("Cannot read file", path.string(), reason);
+    }
+    return fd;
+}
+
+std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
+    const int fd = openPlainFile(path, O_RDONLY);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const std::string reason = std::strerror(errno);
         ::close(fd);
         throw core::FileSystemException("Cannot read file", path.string(), reason);
     }

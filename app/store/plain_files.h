@@ -31,6 +31,22 @@ bool isRecordEntry(const std::filesystem::directory_entry& entry);
 // for its texts, events and JSON escapes.
 std::uintmax_t recordFileLimit() noexcept;
 
+#ifndef _WIN32
+// Opens a file of the data folder for the given access (open(2) flags; with
+// O_CREAT the file is made with `mode`). A link is never followed, even a
+// dangling one, and nothing but a regular file is kept: a named pipe or a
+// device is refused without waiting for its other end, so no caller ever
+// blocks on one while it holds the folder's lock. Throws
+// core::FileSystemException ("is a link", "not a regular file", or the
+// system's reason); the descriptor is the caller's to close.
+int openPlainFile(const std::filesystem::path& path, int flags, unsigned mode = 0644);
+#endif
+
+// Refuses (with the reader's own translated text) a record of that file name
+// whose text is larger than recordFileLimit: what could not be read back is
+// never written.
+void requireReadableRecordSize(const std::string& fileName, std::uintmax_t size);
+
 // The whole file's bytes. Refuses a link or anything but a regular file
 // (core::FileSystemException), and, with a limit, a file larger than it
 // before reading a byte (a translated core::FormatException naming the file).

@@ -12,6 +12,8 @@
 #endif
 
 #include "app/store/file_lock.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_validation.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -32,6 +34,7 @@ struct Temporary {
     const std::string* bytes = nullptr;
     fs::path path;
     int fd = -1;
+    unsigned mode = 0644;
 };
 
 #ifndef _WIN32
@@ -48,7 +51,8 @@ void closeQuietly(Temporary& file) noexcept {
 // that the flushes that follow find the data of the whole group under way.
 void writeTemporary(Temporary& file) {
     do {
-        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                         static_cast<mode_t>(file.mode));
     } while (file.fd < 0 && errno == EINTR);
     if (file.fd < 0) fail("Cannot open file", file.path, errno);
     const char* data = file.bytes->data();
@@ -112,7 +116,18 @@ fs::path folderOf(const fs::path& target) {
 
 } // namespace
 
-void DurableBatch::put(const fs::path& path, std::string bytes) { files_.emplace_back(path, std::move(bytes)); }
+void DurableBatch::put(const fs::path& path, std::string bytes) {
+    // What the reader would refuse is never written: a record that cannot be
+    // read back would stop the opening of the books.
+    const std::string name = path.filename().string();
+    if (isRecordFileName(name)) requireReadableRecordSize(name, bytes.size());
+    files_.emplace_back(path, std::move(bytes));
+}
+
+void DurableBatch::putOwnerOnly(const fs::path& path, std::string bytes) {
+    ownerOnly_.insert(path.string());
+    put(path, std::move(bytes));
+}
 
 const std::string* DurableBatch::pending(const fs::path& path) const {
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
@@ -146,7 +161,9 @@ void DurableBatch::commit() {
     {
         std::unordered_set<std::string> seen;
         for (std::size_t i = files_.size(); i-- > 0;) {
-            if (seen.insert(files_[i].first.string()).second) files.push_back({&files_[i].first, &files_[i].second, {}, -1});
+            if (!seen.insert(files_[i].first.string()).second) continue;
+            const unsigned mode = ownerOnly_.count(files_[i].first.string()) > 0 ? 0600 : 0644;
+            files.push_back({&files_[i].first, &files_[i].second, {}, -1, mode});
         }
         std::reverse(files.begin(), files.end());
     }
@@ -172,9 +189,11 @@ void DurableBatch::commit() {
         core::logCaught("tolvek.store", "replacing files together; the temporary files left are removed");
         removeTemporaries(files, renamed);
         files_.clear();
+        ownerOnly_.clear();
         throw;
     }
     files_.clear();
+    ownerOnly_.clear();
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,12 @@ class DurableBatch {
 public:
     // Replaces an earlier put of the same path: the last bytes count, renamed
     // in the place of the last put.
+    // A record's file (by its name) larger than the store reads back is
+    // refused here, before anything is written.
     void put(const std::filesystem::path& path, std::string bytes);
+    // The same for a file only its owner may read (mode 0600 where the
+    // system has modes): the device links and their secrets.
+    void putOwnerOnly(const std::filesystem::path& path, std::string bytes);
     // The bytes last put for the path, or nullptr.
     const std::string* pending(const std::filesystem::path& path) const;
     // Every file put into that folder whose name begins with the prefix, in
@@ -53,6 +59,7 @@ public:
 private:
     // Puts in order; an earlier put of the same path is shadowed by a later one.
     std::vector<std::pair<std::filesystem::path, std::string>> files_;
+    std::unordered_set<std::string> ownerOnly_;
 };
 
 } // namespace app

@@ -163,7 +163,7 @@ void checkContact(const std::string& name, const core::Json& record) {
     const core::Json* contactName = core::find(record, "name");
     const core::Json* isCustomer = core::find(record, "isCustomer");
     if (!isText(contactName) || isCustomer == nullptr || !isCustomer->is_boolean()) refuse("Contato inválido.");
-    if (present(record, "stableId") && record.at("stableId") != name) refuse("Contato inválido.");
+    if (present(record, "stableId") && record.at("stableId") != name) refuseNamed("Contato inválido. Arquivo: {0}", name);
     if (present(record, "aliases")) {
         const core::Json& aliases = record.at("aliases");
         if (!aliases.is_array()) refuse("Contato inválido.");

@@ -16,6 +16,7 @@
 #endif
 
 #include "app/store/file_lock.h"
+#include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -54,15 +55,33 @@ JournalCache& cacheOf(const fs::path& path) {
     return caches[path.string()];
 }
 
+#ifndef _WIN32
 std::string readFrom(const fs::path& path, std::uintmax_t offset, std::uintmax_t end) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileSystemException("Cannot open file", path.string(), "unreadable");
-    in.seekg(static_cast<std::streamoff>(offset));
+    const int fd = openPlainFile(path, O_RDONLY);
     std::string text(static_cast<std::size_t>(end - offset), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw core::FileSystemException("Cannot read file", path.string(), reason);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
     return text;
 }
+#else
+std::string readFrom(const fs::path& path, std::uintmax_t offset, std::uintmax_t end) {
+    const std::string whole = readPlainFile(path);
+    if (offset >= whole.size()) return {};
+    return whole.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(end - offset));
+}
+#endif
 
 // Applies the complete lines of a journal piece; returns how many bytes they
 // took. A line that does not decode is where a crash cut the journal: it and
@@ -114,8 +133,9 @@ JournalCache& refreshed(const fs::path& folder, const std::string& name) {
 
 #ifndef _WIN32
 void append(const fs::path& path, std::uintmax_t at, std::string_view text, Flush flush, std::uint64_t& node) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw core::FileSystemException("Cannot open file", path.string(), std::strerror(errno));
+    // A link or a pipe under the journal's name is refused, never written
+    // through or waited on.
+    const int fd = openPlainFile(path, O_WRONLY | O_CREAT);
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     const bool created = ok && info.st_size == 0 && at == 0;
@@ -165,8 +185,9 @@ FileStamp stampFrom(const struct stat& info) {
 
 std::optional<FileStamp> stampOf(const fs::path& path) {
 #ifndef _WIN32
+    // The entry itself: a link is stamped as a link, and refused when read.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
     return stampFrom(info);
 #else
     std::error_code error;
@@ -194,7 +215,7 @@ std::optional<FileStamp> FolderStamps::of(const std::string& name) const {
 #ifndef _WIN32
     if (descriptor_ >= 0) {
         struct stat info {};
-        if (::fstatat(descriptor_, name.c_str(), &info, 0) != 0) return std::nullopt;
+        if (::fstatat(descriptor_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
         return stampFrom(info);
     }
 #endif

@@ -18,6 +18,8 @@
 
 #include "app/i18n/refusal.h"
 #include "app/store/contact_repository.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
 #include "app/store/sync_files.h"
@@ -88,32 +90,13 @@ bool isJournaledStateName(std::string_view name) noexcept {
 }
 
 void writeSecretFile(const fs::path& folder, const std::string& name, std::string_view text) {
-#ifndef _WIN32
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    const fs::path target = folder / name;
-    const fs::path temporary = folder / (name + "." + core::newRandomId() + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw core::FileSystemException("Cannot create file", temporary.string(), std::strerror(errno));
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int reason = errno;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int failure = ok ? errno : reason;
-        fs::remove(temporary, ignored);
-        throw core::FileSystemException("Cannot write file", target.string(), std::strerror(failure));
-    }
-#else
-    RecordFolder::replaceFile(folder, name, text);
-#endif
+    // The one durable replace: the file flushed, renamed, and the folder
+    // flushed, so a power cut after the call never loses the links.
+    DurableBatch batch;
+    batch.putOwnerOnly(folder / name, std::string(text));
+    batch.commit();
 }
 
 core::Json recordVersion(const std::string& name, const std::string& canonical, MemberEdit& state) {
@@ -159,15 +142,23 @@ using namespace sync_files;
 namespace {
 
 
-std::vector<std::string> recordNames(const fs::path& folder) {
+// The record files to offer, in name order. A link under a record's name is
+// no record, as for the books and the backup: it is left out, and named in
+// `skipped` so the sender can say which file stays behind.
+std::vector<std::string> recordNames(const fs::path& folder, std::vector<std::string>* skipped) {
     std::vector<std::string> names;
     std::error_code error;
     if (!fs::is_directory(folder, error)) return names;
     for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-        if (!item.is_regular_file(error)) continue;
         std::string name = item.path().filename().string();
-        if (isRecordFileName(name)) names.push_back(std::move(name));
+        if (!isRecordFileName(name)) continue;
+        if (isPlainFile(item)) {
+            names.push_back(std::move(name));
+        } else if (skipped != nullptr && isLink(item)) {
+            skipped->push_back(std::move(name));
+        }
     }
+    if (skipped != nullptr) std::sort(skipped->begin(), skipped->end());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -221,6 +212,11 @@ std::optional<SyncOffer> SyncRepository::nextSyncRecord(const std::string& link,
 
 std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
                                                        std::size_t count) const {
+    return nextSyncRecords(link, skip, count, nullptr);
+}
+
+std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
+                                                       std::size_t count, std::vector<std::string>* skipped) const {
     requireLinkKey(link);
     return folder_.exclusive([&] {
         ContactRepository(folder_).migrateContacts();
@@ -231,7 +227,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
         try {
-            for (const std::string& name : recordNames(folder)) {
+            for (const std::string& name : recordNames(folder, skipped)) {
                 if (offers.size() >= count) break;
                 const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;

@@ -72,6 +72,10 @@ public:
     // Up to `count` such records in one pass, for a sender that keeps
     // several records in flight.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
+    // The same, naming in `skipped` the record files left out because they
+    // are links (never sent, as the books and the backup never read them).
+    std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count,
+                                           std::vector<std::string>* skipped) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
     // Several (name, envelope fingerprint) acknowledgements in one section;
     // one that is not valid refuses them all.

@@ -672,18 +672,23 @@ void PeerSession::pulse() {
         } else if (pending_.size() < kWindow / 2) {
             std::set<std::string> inFlight;
             for (const InFlight& item : pending_) inFlight.insert(item.offer.name);
-            withStore<std::vector<SyncOffer>>(
+            using Offers = std::pair<std::vector<SyncOffer>, std::vector<std::string>>;
+            withStore<Offers>(
                 [key, refused = refused_, inFlight, count = kWindow - pending_.size()](Ledger& ledger) {
                     auto skip = [&](const std::string& name, const std::string& fingerprint) {
                         auto found = refused.find(name);
                         return (found != refused.end() && found->second == fingerprint) || inFlight.count(name) > 0;
                     };
-                    return ledger.sync().nextSyncRecords(key, skip, count);
+                    Offers offers;
+                    offers.first = ledger.sync().nextSyncRecords(key, skip, count, &offers.second);
+                    return offers;
                 },
-                [this](StoreOutcome<std::vector<SyncOffer>> outcome) {
+                [this](StoreOutcome<Offers> outcome) {
                     pulsing_ = true;
                     try {
-                        sendOffers(outcome.get());
+                        Offers offers = outcome.get();
+                        noteSkippedFiles(offers.second);
+                        sendOffers(std::move(offers.first));
                     } catch (const std::exception& error) {
                         pulseFailed(error);
                     }
@@ -725,6 +730,15 @@ void PeerSession::sendOffers(std::vector<SyncOffer> offers) {
     }
     message_.reset();
     pilot_.refreshStatus();
+}
+
+void PeerSession::noteSkippedFiles(const std::vector<std::string>& names) {
+    if (names.empty() || names == skippedFiles_) return;
+    skippedFiles_ = names;
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    refusal_ = app::tr("Arquivo ignorado na sincronização: {0}.", {core::cutUtf16(listed, 200)});
+    log(*refusal_);
 }
 
 void PeerSession::pulseFailed(const std::exception& error) {

@@ -167,6 +167,9 @@ private:
     std::map<std::string, std::string> refused_;
     std::optional<std::string> message_;
     std::optional<std::string> refusal_;
+    // Record files left out of the offers (links), as last said in the status.
+    std::vector<std::string> skippedFiles_;
+    void noteSkippedFiles(const std::vector<std::string>& names);
 };
 
 // The sync engine: one per opened data folder. Keeps the device links, the

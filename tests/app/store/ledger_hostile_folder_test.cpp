@@ -126,7 +126,8 @@ TEST(LedgerHostileFolder, MigrationRefusesAContactFiledAsAnotherAndKeepsIt) {
     writeText(temp.path() / name, text);
     Ledger ledger(temp.path());
 
-    EXPECT_EQ(refusalOf([&] { ledger.readContacts(); }), "Contato inválido.");
+    // Named, so the user can find the file among thousands.
+    EXPECT_EQ(refusalOf([&] { ledger.readContacts(); }), "Contato inválido. Arquivo: " + name);
     EXPECT_EQ(snapshot(temp.path()).at(name), text);
     EXPECT_FALSE(fs::exists(temp.path() / ".contatos-cadastrados")); // tried again at the next reading
 }

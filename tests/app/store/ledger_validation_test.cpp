@@ -237,7 +237,7 @@ TEST(VerifyBackupRecords, OtherKinds) {
          Outcome::passes},
         {"contact stable id elsewhere", contactName,
          R"({"name":"Ana","isCustomer":true,"stableId":"contato-)" + hex('9') + ".json\"}", Outcome::refused,
-         "Contato inválido."},
+         "Contato inválido. Arquivo: " + contactName},
         {"contact alias 121", contactName,
          R"({"name":"Ana","isCustomer":true,"aliases":[")" + std::string(121, 'a') + "\"]}", Outcome::refused,
          "Contato inválido."},
