@@ -1,8 +1,10 @@
 #include "app/sync/ui/store_worker.h"
 
+#include <utility>
+
 namespace app::sync {
 
-StoreWorker::StoreWorker(Ledger& ledger, QObject* parent) : QObject(parent), ledger_(ledger) {
+StoreWorker::StoreWorker(Ledger ledger, QObject* parent) : QObject(parent), ledger_(std::move(ledger)) {
     thread_ = std::thread([this] { loop(); });
 }
 

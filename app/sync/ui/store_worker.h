@@ -36,7 +36,9 @@ struct StoreOutcome {
 class StoreWorker : public QObject {
     Q_OBJECT
 public:
-    explicit StoreWorker(Ledger& ledger, QObject* parent = nullptr);
+    // Keeps its own handle on the store: whoever gave it may open the data
+    // again (after a restore) and reassign theirs while a call runs here.
+    explicit StoreWorker(Ledger ledger, QObject* parent = nullptr);
     ~StoreWorker() override;
 
     // Queues call; done runs on this object's thread with the outcome,
@@ -88,7 +90,7 @@ private:
     void enqueue(std::function<void()> job);
     void loop();
 
-    Ledger& ledger_;
+    Ledger ledger_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;

@@ -3,6 +3,8 @@
 // is gone is dropped, and stopping waits for what was queued.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -79,6 +81,40 @@ TEST(StoreWorker, FailuresComeBackGoneOwnersHearNothingAndStopWaits) {
     waitFor([] { return false; }, 100);
     EXPECT_EQ(failure, "disk");
     EXPECT_FALSE(heard);
+}
+
+// The engine's owner opens its data again after a restore and assigns the
+// new ledger over the one the worker was made from, possibly while a call
+// runs there: the worker keeps the folder it was given, untouched by that.
+TEST(StoreWorker, KeepsItsLedgerWhenTheOwnersIsReassignedMidCall) {
+    qtApp();
+    Folder folder;
+    Folder other;
+    app::Ledger ledger(folder.root);
+    StoreWorker worker(ledger);
+    std::promise<void> started;
+    std::promise<void> reassigned;
+    std::shared_future<void> reassignedDone = reassigned.get_future().share();
+    std::filesystem::path seen;
+    bool answered = false;
+    QObject owner;
+    worker.run<std::filesystem::path>(
+        &owner,
+        [&started, reassignedDone](app::Ledger& inCall) {
+            started.set_value();
+            reassignedDone.wait();
+            return inCall.root();
+        },
+        [&](StoreOutcome<std::filesystem::path> outcome) {
+            seen = outcome.get();
+            answered = true;
+        });
+    started.get_future().wait();
+    ledger = app::Ledger(other.root);
+    reassigned.set_value();
+    ASSERT_TRUE(waitFor([&] { return answered; }, 5000));
+    EXPECT_EQ(seen, folder.root);
+    EXPECT_EQ(worker.call<std::filesystem::path>([](app::Ledger& later) { return later.root(); }), folder.root);
 }
 
 } // namespace
