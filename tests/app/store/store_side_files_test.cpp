@@ -5,6 +5,7 @@
 // provably the store's own, and never a record written that cannot be read.
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <csignal>
 #include <optional>
@@ -206,6 +207,35 @@ TEST_F(StoreSideFiles, TheDeviceLinksAreReplacedWholeAndOwnerOnly) {
     for (const auto& item : fs::directory_iterator(root())) {
         EXPECT_FALSE(core::endsWith(item.path().filename().string(), ".tmp")) << item.path();
     }
+}
+
+// Run in a process of its own under strace by the test below.
+TEST(StoreSideFilesTraced, DISABLED_AddsADeviceLink) {
+    const char* folder = std::getenv("TOLVEK_TRACED_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    Ledger(folder).sync().addSyncLink({{"link", kLink}, {"side", "a"}, {"usage", "commercial"}});
+}
+
+// The device links are made durable as the records are: after the rename
+// that puts the new file in place, its folder is flushed too, or a power
+// cut can bring the old links back.
+TEST_F(StoreSideFiles, TheDeviceLinksFolderIsFlushedAfterTheRename) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace here";
+    fs::create_directories(root());
+    const fs::path log = root().parent_path() / "trace.log";
+    const std::string command = "TOLVEK_TRACED_FOLDER='" + root().string() + "' strace -f -y -qq -o '" + log.string() +
+                                "' -e trace=rename,renameat,renameat2,fsync,fdatasync /proc/" +
+                                std::to_string(::getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=StoreSideFilesTraced.DISABLED_AddsADeviceLink >/dev/null 2>&1";
+    const int traced = std::system(command.c_str());
+    if (traced != 0 && !fs::exists(log)) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(traced, 0);
+    const std::string trace = readText(log);
+    const std::size_t renamed = trace.find("vinculos-unificados.json\") = 0");
+    ASSERT_NE(renamed, std::string::npos) << trace;
+    const std::string folderFlush = "<" + root().string() + ">)";
+    EXPECT_NE(trace.find(folderFlush, renamed), std::string::npos) << trace;
 }
 
 // The opening removes the temporaries of the store's own replacements and
