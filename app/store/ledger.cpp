@@ -1,7 +1,6 @@
 #include "app/store/ledger.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include "app/i18n/app_language.h"
@@ -20,13 +19,6 @@
 namespace app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::mutex deleterMutex;
-Ledger::VehicleOperationDeleter vehicleDeleter;
-
-} // namespace
 
 Ledger Ledger::open() {
     std::optional<fs::path> root = initializeStorage();
@@ -71,26 +63,16 @@ std::vector<Entry> Ledger::readEntries() const { return EntryRepository(folder_)
 Entry Ledger::addEntry(const Entry& entry) { return EntryRepository(folder_).addEntry(entry); }
 Entry Ledger::updateEntry(const Entry& entry) { return EntryRepository(folder_).updateEntry(entry); }
 
-void Ledger::deleteEntry(const std::string& id) {
-    EntryRepository(folder_).deleteEntry(id, [this](const std::string& entryId) {
-        VehicleOperationDeleter deleter;
-        {
-            std::lock_guard lock(deleterMutex);
-            deleter = vehicleDeleter;
-        }
-        if (!deleter) throw core::StateError("No vehicle book is available to delete a vehicle operation");
-        deleter(*this, entryId);
+void Ledger::deleteEntry(const std::string& id, const VehicleOperationDeleter& vehicleOperations) {
+    EntryRepository(folder_).deleteEntry(id, [&](const std::string& entryId) {
+        if (!vehicleOperations) throw core::StateError("No vehicle book is available to delete a vehicle operation");
+        vehicleOperations(*this, entryId);
     });
 }
 
 Entry Ledger::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
                             const std::optional<std::string>& category) {
     return EntryRepository(folder_).completeEntry(id, activityId, category);
-}
-
-void Ledger::setVehicleOperationDeleter(VehicleOperationDeleter deleter) {
-    std::lock_guard lock(deleterMutex);
-    vehicleDeleter = std::move(deleter);
 }
 
 // --- Contacts --------------------------------------------------------------

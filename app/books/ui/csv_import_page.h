@@ -54,12 +54,9 @@ public:
     static void open(QWidget* parent, const PageContext& context, Usage usage, std::function<void()> onChanged,
                      std::function<void()> onCreateAccount);
 
-    // The open-file dialog; an empty path means cancelled. None restores
-    // the platform's dialog.
-    using FileChooser = std::function<QString(QWidget* parent)>;
-    static void setFileChooser(FileChooser chooser);
-    // The asset folder that holds "import/cp932.json".
-    static void setAssetsFolder(const std::filesystem::path& assets);
+    // The statement file comes from the context's chooseImportFile (the
+    // platform's dialog when it has none); the Shift-JIS table from
+    // "import/cp932.json" in its assets folder.
 
     const CsvImportState& state() const { return state_; }
     bool busy() const { return busy_; }
