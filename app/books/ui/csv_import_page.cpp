@@ -27,6 +27,7 @@
 #include "app/books/csv_import_flow.h"
 #include "app/books/csv_import_review.h"
 #include "app/books/ui/csv_review_view.h"
+#include "app/books/ui/import_card.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
@@ -47,7 +48,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDraftDelayMs = 350;
-constexpr const char* kCardTitle = "importCardTitle";
 
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
@@ -104,24 +104,6 @@ QString elided(const QWidget* widget, const std::string& text, int width = 420) 
 }
 
 } // namespace
-
-QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
-    auto* card = new QFrame;
-    card->setObjectName("import-card");
-    const bool fileCard = title == t("No arquivo");
-    card->setStyleSheet(QString("QFrame#import-card { border: 1px solid #1f3a68; border-radius: 10px; "
-                                "background: %1; }")
-                            .arg(fileCard ? "#e7f1fc" : "#ffffff"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    // Its size follows the page's text scale (set as it is shown).
-    auto* heading = new QLabel(title);
-    heading->setProperty(kCardTitle, true);
-    column->addWidget(heading);
-    column->addSpacing(6);
-    for (QWidget* child : children) column->addWidget(child);
-    return card;
-}
 
 CsvImportPage::CsvImportPage(const PageContext& context, Usage usage, std::function<void()> onChanged,
                              std::function<void()> onCreateAccount, QWidget* parent)

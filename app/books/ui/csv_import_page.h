@@ -30,10 +30,6 @@ class CsvReviewView;
 class Ledger;
 class ScrollToTopList;
 
-// A card of the import screen: thin dark-blue border, rounded corners, the
-// title above the children. The card of the file's own line is light blue.
-QFrame* importCard(const QString& title, const QList<QWidget*>& children);
-
 // "Importar extrato": brings the lines of a bank or e-wallet statement file
 // into one account, one reviewed line at a time. The import is kept on the
 // device from the moment the file is chosen, so it can be left at any

@@ -77,7 +77,7 @@ AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServ
     layout->addWidget(scroll);
     layout->addLayout(actions);
 
-    connect(download_, &QPushButton::clicked, this, [] {
+    connect(download_, &QPushButton::clicked, this, [this] {
         // The dialog stays open whatever the browser does.
         try {
             services_.openUrl(QUrl(qs(installPageUri())));
