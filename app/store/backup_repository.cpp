@@ -55,13 +55,6 @@ decltype(auto) fileWork(F&& work) {
     }
 }
 
-void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
-                             const std::string& replaced) noexcept {
-    if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
-        pruneVehicleGeneration(root, *older);
-    }
-}
-
 bool sameRecords(const RecordSet& current, const RecordSet& expected) {
     if (current.size() != expected.size()) return false;
     std::unordered_map<std::string_view, std::string_view> byName;
@@ -275,7 +268,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                         }
                     }
                 }
-                if (options.vehicleOperation) writeFileUnsynced(folder / kVehicleOperation, generationName(active));
+                if (options.vehicleOperation) markVehicleGeneration(folder, active);
 
                 // The new folder must open before it becomes the data.
                 const RecordFolder probe(folder);

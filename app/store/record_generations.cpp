@@ -92,6 +92,17 @@ std::optional<std::string> generationToPrune(const std::string& previous, const 
     return previous;
 }
 
+void markVehicleGeneration(const fs::path& generation, const fs::path& replaced) {
+    writeFileUnsynced(generation / kVehicleOperation, generationName(replaced));
+}
+
+void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
+                             const std::string& replaced) noexcept {
+    if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
+        pruneVehicleGeneration(root, *older);
+    }
+}
+
 std::optional<std::string> installPreparedGeneration(const RecordFolder& data, const fs::path& prepared,
                                                      std::vector<std::string> written) {
     return fileWork([&]() -> std::optional<std::string> {
@@ -113,7 +124,7 @@ std::optional<std::string> installPreparedGeneration(const RecordFolder& data, c
                 written.push_back(std::move(name));
             }
         }
-        writeFileUnsynced(prepared / kVehicleOperation, generationName(active));
+        markVehicleGeneration(prepared, active);
         written.emplace_back(kVehicleOperation);
         // Only what was written here: flushing the whole file system (or
         // every linked record, where the system has no such flush) would

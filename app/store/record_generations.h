@@ -46,6 +46,15 @@ std::optional<std::string> replacedByVehicleOperation(const std::filesystem::pat
 std::optional<std::string> generationToPrune(const std::string& previous, const std::string& generation,
                                              const std::string& replaced);
 
+// Marks a generation being written as made by a vehicle operation that
+// replaces `replaced` (unflushed, as the rest of the folder).
+void markVehicleGeneration(const std::filesystem::path& generation, const std::filesystem::path& replaced);
+
+// After a vehicle operation switched from `replaced` to `generation`: prunes
+// the generation that the replaced one followed when it is no longer needed.
+void prunePreviousGeneration(const std::filesystem::path& root, const std::string& previous,
+                             const std::string& generation, const std::string& replaced) noexcept;
+
 // Inside a section held by the caller: makes a folder of the root that
 // already holds the next records (checked, and nothing else) the new
 // generation, carrying the sync state over and naming the replaced
