@@ -183,7 +183,7 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     finance->transfer();
 
     // The bank's Shift-JIS file, then the e-wallet's UTF-16 file in Japanese.
-    onShown([](QDialog& dialog) {
+    onShown([&home](QDialog& dialog) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
@@ -194,7 +194,7 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     });
     finance->openImport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return [] { for (QWidget* w : QApplication::topLevelWidgets()) if (qobject_cast<QDialog*>(w) && w->isVisible()) return false; return true; }(); }, 10000));
-    onShown([](QDialog& dialog) {
+    onShown([&home](QDialog& dialog) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
