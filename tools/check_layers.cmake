@@ -1,7 +1,8 @@
 # Refuses an include that runs against the layers: a layer of the
 # application may include only itself and the layers listed below it, a
 # UI-free core nothing of Qt or of any ui/ folder, the tax engine and the
-# shared core nothing of the application or of Qt.
+# shared core nothing of the application or of Qt. Within a layer the
+# modules may not include each other in a cycle (check_module_cycles.cmake).
 #
 # Run as a script (cmake -DSOURCE_DIR=… -DLAYERS=… -P check_layers.cmake)
 # by the build, or included at configure time with the same two variables.
@@ -83,6 +84,12 @@ foreach(item IN LISTS LAYERS)
   endforeach()
 endforeach()
 
-if(problems)
+include("${CMAKE_CURRENT_LIST_DIR}/check_module_cycles.cmake")
+
+if(problems AND module_cycles)
+  message(FATAL_ERROR "Includes against the layers:${problems}\nModules that include each other:${module_cycles}")
+elseif(problems)
   message(FATAL_ERROR "Includes against the layers:${problems}")
+elseif(module_cycles)
+  message(FATAL_ERROR "Modules that include each other:${module_cycles}")
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/assets/asset_calculation.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "app/assets/asset_calculation.h"
 #include "app/assets/depreciation.h"
 #include "app/i18n/app_language.h"
 #include "app/store/entry.h"

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/assets/asset_calculation.h"
 #include "app/i18n/app_language.h"
 #include "app/store/finance.h"
 #include "core/text.h"

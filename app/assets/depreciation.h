@@ -51,12 +51,6 @@ std::optional<DecliningRates> decliningRates(DepreciationMethod method, std::int
 // "issue".)
 std::optional<std::string> assetIssue(const FixedAsset& asset, std::int64_t year, bool blueReturn);
 
-// The record's "calculate": the asset's figures for the year. Never throws: a
-// record or a history that cannot be calculated becomes an empty year
-// carrying the reason as its problem, so one bad record never breaks a
-// report.
-AssetYear calculateAsset(const FixedAsset& asset, std::int64_t year, bool blueReturn);
-
 // Business-use percentages of a year (the record's "percent",
 // "allocationPercents" and "displayedPercent").
 std::int64_t assetPercent(const FixedAsset& asset, std::int64_t year);

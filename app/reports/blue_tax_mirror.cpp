@@ -30,7 +30,7 @@ std::vector<Entry> inYear(std::vector<Entry> entries, int year) {
 }
 
 BlueInputs withInventory(BlueInputs inputs, const std::vector<Entry>& entries, int year) {
-    const auto& stock = vehicleStockValue();
+    const auto& stock = entryVehicleStock;
     const auto given = [&](const char* key) { return inputs.contains(key) ? inputs.at(key) : 0; };
     inputs["asset.inventory.opening"] = given("asset.inventory.opening") + stock(entries, endOfYearBefore(year));
     inputs["asset.inventory.closing"] = given("asset.inventory.closing") + stock(entries, endOfYearBefore(year + 1));

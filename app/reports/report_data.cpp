@@ -124,7 +124,7 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
     for (const auto& entry : entries)
         if (entry.isIncome && entry.category == householdConsumption && inYear.matches(entry)) ownUse = addYen(ownUse, entry.amount);
     manualValues_[L::ownUse] = ownUse;
-    const auto& stock = vehicleStockValue();
+    const auto& stock = entryVehicleStock;
     const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
     manualValues_[L::openingInventory] = manualOr0(L::openingInventory) + stock(entries, endOfYearBefore(year));
     manualValues_[L::closingInventory] = manualOr0(L::closingInventory) + stock(entries, endOfYearBefore(year + 1));

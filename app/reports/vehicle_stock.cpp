@@ -3,22 +3,10 @@
 #include "app/vehicles/vehicle_account.h"
 
 namespace app {
-namespace {
-
-VehicleStockValue& installed() {
-    static VehicleStockValue value = vehicleInventory;
-    return value;
-}
-
-} // namespace
 
 std::int64_t entryVehicleStock(const std::vector<Entry>& entries, const core::DateTime& instant) {
     return vehicleInventory(entries, instant);
 }
-
-const VehicleStockValue& vehicleStockValue() { return installed(); }
-
-void setVehicleStockValue(VehicleStockValue value) { installed() = value ? std::move(value) : vehicleInventory; }
 
 core::DateTime endOfYearBefore(int year) { return core::DateTime::local(year, 1, 1).addMicroseconds(-1); }
 

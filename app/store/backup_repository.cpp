@@ -21,9 +21,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
-#include "app/store/crash_leftovers.h"
 #include "app/store/plain_files.h"
-#include "app/store/sync_files.h"
+#include "app/store/record_generations.h"
 #include "core/crypto.h"
 #include "core/sha256_stream.h"
 #include "core/errors.h"
@@ -39,13 +38,6 @@ namespace {
 constexpr const char* kLastBackup = ".last-backup";
 constexpr const char* kLastBackupFingerprint = ".last-backup-fingerprint";
 constexpr const char* kRecoveryBackup = ".pre-restore.rovezidurera";
-constexpr const char* kVehicleOperation = ".vehicle-operation";
-
-// ".sync-state.json" and the per-peer sent-record files, with their journals.
-bool isSyncStateName(std::string_view name) noexcept {
-    const std::optional<std::string> target = sync_files::journalTarget(name);
-    return sync_files::isJournaledStateName(target ? std::string_view(*target) : name);
-}
 
 // A small state file of the root or a generation; anything but a plain file
 // there is a failure of the file system, not an empty text.
@@ -60,58 +52,6 @@ decltype(auto) fileWork(F&& work) {
         return std::forward<F>(work)();
     } catch (const fs::filesystem_error& e) {
         throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
-    }
-}
-
-// Deletes a generation folder that was never made active; a failure here
-// replaces the failure that caused the clean-up.
-void removeUnfinishedGeneration(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
-    fs::remove(folder);
-}
-
-// Prunes an older generation left by a vehicle transaction, only when it is a
-// plain folder of plain files directly inside the root and was made by one.
-void removeVehicleGeneration(const fs::path& root, const std::string& name) {
-    const fs::path realRoot = fs::canonical(root);
-    const fs::path folder = root / name;
-    if (!fs::exists(folder)) return;
-    const fs::path realFolder = fs::canonical(folder);
-    if (realFolder.parent_path() != realRoot) return;
-    if (!fs::exists(realFolder / kVehicleOperation)) return;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(realFolder)) {
-        if (!isPlainFile(entry)) return;
-        files.push_back(entry.path());
-    }
-    // Its mark goes last: a removal cut short still shows whose folder it is.
-    std::stable_partition(files.begin(), files.end(), [](const fs::path& file) { return file.filename() != kVehicleOperation; });
-    for (const auto& file : files) fs::remove(file);
-    fs::remove(realFolder);
-}
-
-// The last non-empty segment of a folder's path.
-std::string folderName(const fs::path& folder) {
-    std::string name;
-    for (const auto& part : folder) {
-        const std::string segment = part.string();
-        if (!segment.empty() && segment != "/" && segment != "\\") name = segment;
-    }
-    return name;
-}
-
-// After a vehicle operation switched from `replaced` to `generation`: the
-// generation that the replaced one followed is no longer needed.
-std::optional<std::string> generationToPrune(const std::string& previous, const std::string& generation,
-                                             const std::string& replaced) {
-    if (!RecordFolder::isGenerationName(previous) || previous == generation || previous == replaced) return std::nullopt;
-    return previous;
-}
-
-void prunePreviousGeneration(const fs::path& root, const std::string& previous, const std::string& generation,
-                             const std::string& replaced) noexcept {
-    if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
-        pruneVehicleGeneration(root, *older);
     }
 }
 
@@ -292,9 +232,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             // finished: it must not look unfinished once it is an earlier one.
             clearUnfinishedStamp(active);
             std::optional<std::string> previousGeneration;
-            if (options.vehicleOperation && isPlainFile(active / kVehicleOperation)) {
-                previousGeneration = readStateFile(active / kVehicleOperation);
-            }
+            if (options.vehicleOperation) previousGeneration = replacedByVehicleOperation(active);
 
             const std::string generation = ".restore-" + RecordFolder::newId();
             const fs::path folder = folder_.root() / generation;
@@ -330,7 +268,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                         }
                     }
                 }
-                if (options.vehicleOperation) writeFileUnsynced(folder / kVehicleOperation, folderName(active));
+                if (options.vehicleOperation) markVehicleGeneration(folder, active);
 
                 // The new folder must open before it becomes the data.
                 const RecordFolder probe(folder);
@@ -352,81 +290,8 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
             }
             clearUnfinishedStamp(folder);
 
-            if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, folderName(active));
+            if (previousGeneration) prunePreviousGeneration(folder_.root(), *previousGeneration, generation, generationName(active));
         });
-    });
-}
-
-void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexcept {
-    try {
-        removeVehicleGeneration(root, name);
-    } catch (...) {
-        // An old generation that cannot be pruned now is harmless.
-        core::logCaught("tolvek.store", "pruning the generation before a vehicle operation");
-    }
-}
-
-void pruneStaleVehicleGenerations(const RecordFolder& folder) noexcept {
-    try {
-        const fs::path& root = folder.root();
-        const fs::path active = folder.directory();
-        const std::string activeName = folderName(active);
-        std::optional<std::string> kept;
-        if (isPlainFile(active / kVehicleOperation)) kept = readStateFile(active / kVehicleOperation);
-        std::vector<std::string> stale;
-        std::error_code error;
-        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (!RecordFolder::isGenerationName(name) || name == activeName || name == kept) continue;
-            // Only a vehicle operation's own folder; a restored one stays.
-            if (isPlainFolder(it->path()) && isPlainFile(it->path() / kVehicleOperation)) stale.push_back(name);
-        }
-        for (const std::string& name : stale) pruneVehicleGeneration(root, name);
-    } catch (...) {
-        core::logCaught("tolvek.store", "pruning the generations of interrupted vehicle operations");
-    }
-}
-
-std::optional<std::string> BackupRepository::installPreparedGeneration(const fs::path& prepared,
-                                                                        std::vector<std::string> written) const {
-    return fileWork([&]() -> std::optional<std::string> {
-        const fs::path active = folder_.directory();
-        clearUnfinishedStamp(active);
-        std::optional<std::string> previousGeneration;
-        if (isPlainFile(active / kVehicleOperation)) previousGeneration = readStateFile(active / kVehicleOperation);
-
-        const std::string generation = ".restore-" + RecordFolder::newId();
-        const fs::path folder = folder_.root() / generation;
-        // Stamped before it takes a generation's name, so that a crash
-        // before the switch leaves a folder that the next opening removes.
-        writeFileUnsynced(prepared / kUnfinishedGenerationStamp, "");
-        written.emplace_back(kUnfinishedGenerationStamp);
-        for (const auto& entry : fs::directory_iterator(active)) {
-            // By name first: a look at the file itself for each of thousands of records costs.
-            std::string name = entry.path().filename().string();
-            if (isSyncStateName(name) && isPlainFile(entry)) {
-                fs::copy_file(entry.path(), prepared / name, fs::copy_options::overwrite_existing);
-                written.push_back(std::move(name));
-            }
-        }
-        writeFileUnsynced(prepared / kVehicleOperation, folderName(active));
-        written.emplace_back(kVehicleOperation);
-        // Only what was written here: flushing the whole file system (or
-        // every linked record, where the system has no such flush) would
-        // cost more than the operation.
-        syncFolderFiles(prepared, written);
-        fs::rename(prepared, folder);
-        try {
-            syncFolder(folder_.root());
-            folder_.activateGeneration(generation);
-        } catch (...) {
-            core::logCaught("tolvek.store", "installing a prepared generation; it is removed");
-            removeUnfinishedGeneration(folder);
-            throw;
-        }
-        clearUnfinishedStamp(folder);
-        if (!previousGeneration) return std::nullopt;
-        return generationToPrune(*previousGeneration, generation, folderName(active));
     });
 }
 

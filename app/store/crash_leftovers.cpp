@@ -8,6 +8,7 @@
 
 #include "app/store/file_lock.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_generations.h"
 #include "app/store/record_transaction.h"
 #include "app/store/record_validation.h"
 #include "app/store/sync_files.h"
@@ -78,21 +79,6 @@ bool isReplacementTemporary(std::string_view name) noexcept {
     if (name.size() <= tail || !core::endsWith(name, suffix)) return false;
     const std::string_view marked = name.substr(name.size() - tail, 33);
     return marked[0] == '.' && core::isLowerHex(marked.substr(1));
-}
-
-void clearUnfinishedStamp(const fs::path& generation) noexcept {
-    const fs::path stamp = generation / kUnfinishedGenerationStamp;
-    if (!isPlainFile(stamp)) return;
-    std::error_code error;
-    fs::remove(stamp, error);
-    if (!error) {
-        try {
-            syncFolder(generation);
-            return;
-        } catch (...) {
-        }
-    }
-    core::logWarning("tolvek.store", "the stamp of a finished generation stays until the next opening");
 }
 
 void removeCrashLeftovers(const RecordFolder& folder) {

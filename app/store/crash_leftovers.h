@@ -3,20 +3,13 @@
 #include <filesystem>
 
 #include "app/store/record_folder.h"
+#include "app/store/record_generations.h"
 
 namespace app {
 
 // What a crash can leave behind, and its removal. Only what is provably left
 // over goes: files and folders of the store's own naming that nothing points
 // at. A record, and anything else of the user's, is never touched.
-
-// Lies in a generation folder from its creation until it has become the
-// active one; a folder still stamped and not active was never finished.
-inline constexpr const char* kUnfinishedGenerationStamp = ".generation-unfinished";
-
-// Removes the stamp of a generation that is (or just became) active. A stamp
-// that cannot be removed now is logged and left for the next opening.
-void clearUnfinishedStamp(const std::filesystem::path& generation) noexcept;
 
 // "<target>.<32 lowercase hex>.tmp": the temporary file of a replacement.
 bool isReplacementTemporary(std::string_view name) noexcept;

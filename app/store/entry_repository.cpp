@@ -3,7 +3,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/store/money_repository.h"
+#include "app/store/money_decoder.h"
 #include "app/store/plain_files.h"
 #include "app/store/contact_repository.h"
 #include "app/store/record_validation.h"
@@ -214,7 +214,7 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
         }
 
         if (moneyChanged) {
-            const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::vector<Entry>{});
+            const FinanceBook book = FinanceBook(readLiveAccounts(folder_), readLiveMovements(folder_), {});
             const std::vector<MoneyMovement> settlements = settlementsOf(book, id);
             if (!settlements.empty()) {
                 core::Yen settled;
@@ -292,7 +292,7 @@ void EntryRepository::deleteEntry(const std::string& id,
         }
     }
     folder_.exclusive([&] {
-        const FinanceBook book = MoneyRepository(folder_).readFinanceInSection(std::vector<Entry>{});
+        const FinanceBook book = FinanceBook(readLiveAccounts(folder_), readLiveMovements(folder_), {});
         for (const MoneyMovement& movement : book.movements()) {
             if (movement.entryId == id) {
                 throw refusal("Estorne as quitações em Contas e pagamentos antes de excluir esta operação.");

@@ -121,6 +121,12 @@ struct FixedAsset {
     std::optional<std::int64_t> manualChargeOf(std::int64_t year) const noexcept;
 };
 
+// Checks an asset's business/private conversion events: strictly later dates
+// from the use date on, alternating uses starting with a withdrawal, all
+// before the disposal, each with a reason, on an ordinarily depreciated
+// asset. Throws FormatException with the first failed rule's message.
+void validateAssetUseHistory(const FixedAsset& asset);
+
 // How asset dates are written: local date-time with milliseconds, no zone
 // ("2025-04-01T00:00:00.000").
 std::string assetDateText(const core::CivilDate& date);

@@ -1,18 +1,17 @@
 #include "app/store/ledger.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include "app/i18n/app_language.h"
 #include "app/store/asset_repository.h"
-#include "app/store/backup_repository.h"
 #include "app/store/business_repository.h"
 #include "app/store/contact_repository.h"
 #include "app/store/crash_leftovers.h"
 #include "app/store/entry_repository.h"
 #include "app/store/import_repository.h"
 #include "app/store/money_repository.h"
+#include "app/store/record_generations.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
 #include "core/errors.h"
@@ -21,13 +20,6 @@
 namespace app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::mutex deleterMutex;
-Ledger::VehicleOperationDeleter vehicleDeleter;
-
-} // namespace
 
 Ledger Ledger::open() {
     std::optional<fs::path> root = initializeStorage();
@@ -75,26 +67,16 @@ std::vector<Entry> Ledger::readEntries() const { return EntryRepository(folder_)
 Entry Ledger::addEntry(const Entry& entry) { return EntryRepository(folder_).addEntry(entry); }
 Entry Ledger::updateEntry(const Entry& entry) { return EntryRepository(folder_).updateEntry(entry); }
 
-void Ledger::deleteEntry(const std::string& id) {
-    EntryRepository(folder_).deleteEntry(id, [this](const std::string& entryId) {
-        VehicleOperationDeleter deleter;
-        {
-            std::lock_guard lock(deleterMutex);
-            deleter = vehicleDeleter;
-        }
-        if (!deleter) throw core::StateError("No vehicle book is available to delete a vehicle operation");
-        deleter(*this, entryId);
+void Ledger::deleteEntry(const std::string& id, const VehicleOperationDeleter& vehicleOperations) {
+    EntryRepository(folder_).deleteEntry(id, [&](const std::string& entryId) {
+        if (!vehicleOperations) throw core::StateError("No vehicle book is available to delete a vehicle operation");
+        vehicleOperations(*this, entryId);
     });
 }
 
 Entry Ledger::completeEntry(const std::string& id, const std::optional<std::string>& activityId,
                             const std::optional<std::string>& category) {
     return EntryRepository(folder_).completeEntry(id, activityId, category);
-}
-
-void Ledger::setVehicleOperationDeleter(VehicleOperationDeleter deleter) {
-    std::lock_guard lock(deleterMutex);
-    vehicleDeleter = std::move(deleter);
 }
 
 // --- Contacts --------------------------------------------------------------

@@ -79,16 +79,17 @@ public:
         return app::entryFromRecord(id, record);
     }
 
+    // The vehicle book deletes its own operations (with everything tied to
+    // them); deleteEntry hands entries of a vehicle to the deleter it is
+    // given, and without one refuses them (core::StateError) before writing.
+    // The program deletes entries through VehicleLedger::deleteEntry.
+    using VehicleOperationDeleter = std::function<void(Ledger&, const std::string& entryId)>;
+
     Entry addEntry(const Entry& entry);
     Entry updateEntry(const Entry& entry);
-    void deleteEntry(const std::string& id);
+    void deleteEntry(const std::string& id, const VehicleOperationDeleter& vehicleOperations = {});
     Entry completeEntry(const std::string& id, const std::optional<std::string>& activityId,
                         const std::optional<std::string>& category);
-
-    // The vehicle book deletes its own operations (with everything tied to
-    // them); deleteEntry hands entries of a vehicle to this handler.
-    using VehicleOperationDeleter = std::function<void(Ledger&, const std::string& entryId)>;
-    static void setVehicleOperationDeleter(VehicleOperationDeleter deleter);
 
     // --- Contacts --------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "app/store/plain_files.h"
-#include "app/store/record_folder.h"
 #include "app/store/record_validation.h"
 #include "core/errors.h"
 #include "core/parallel_indexes.h"

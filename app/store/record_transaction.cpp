@@ -9,6 +9,7 @@
 #include "app/store/backup_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_generations.h"
 #include "app/store/record_validation.h"
 #include "app/store/transaction_ahead.h"
 #include "core/errors.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
 constexpr const char* kRunningLock = kTransactionRunningLock;
 
 using FileIds = std::unordered_map<std::string, std::uint64_t>;
@@ -78,19 +78,6 @@ Listing listFolder(const fs::path& folder, bool work) {
 }
 
 } // namespace
-
-bool isTransactionFolderName(std::string_view name) noexcept {
-    return name.size() == kTransactionPrefix.size() + 32 && core::startsWith(name, kTransactionPrefix) &&
-           core::isLowerHex(name.substr(kTransactionPrefix.size()));
-}
-
-std::string newTransactionFolderName() { return std::string(kTransactionPrefix) + RecordFolder::newId(); }
-
-std::string readTransactionRecord(const fs::path& path, const std::string& name) {
-    std::string text = readRecordFile(path);
-    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
-    return text;
-}
 
 RecordTransaction::RecordTransaction(const fs::path& root) : root_(root) {
     // The work left by the transaction before (its pruning, this one's
@@ -225,7 +212,7 @@ void RecordTransaction::commit() {
         for (const std::string& name : work.records) {
             if (!kept.count(name)) written.push_back(name);
         }
-        older = BackupRepository(main).installPreparedGeneration(work_, std::move(written));
+        older = installPreparedGeneration(main, work_, std::move(written));
         committed_ = true;
         // A small set's old generation goes at once; a large one's is one
         // removal per record, left for after the answer.

@@ -9,19 +9,9 @@
 
 #include "app/store/file_lock.h"
 #include "app/store/record_set.h"
+#include "app/store/transaction_folder.h"
 
 namespace app {
-
-// ".vehicle-transaction-" + 32 lowercase hex: the work folder of a running
-// (or interrupted) transaction, inside the root beside the generations.
-bool isTransactionFolderName(std::string_view name) noexcept;
-std::string newTransactionFolderName();
-// Held in a work folder for as long as its transaction (or the process that
-// keeps it for the next one) may still use it.
-inline constexpr const char* kTransactionRunningLock = ".transaction.lock";
-
-// A record file's text, refused when it is not UTF-8.
-std::string readTransactionRecord(const std::filesystem::path& path, const std::string& name);
 
 // A change of several records, written whole or not at all. The work folder
 // starts as the active records themselves, hard-linked (every store write

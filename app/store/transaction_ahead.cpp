@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/store/backup_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
-#include "app/store/record_transaction.h"
+#include "app/store/record_generations.h"
+#include "app/store/transaction_folder.h"
 #include "app/store/record_validation.h"
 #include "core/errors.h"
 #include "core/log.h"

@@ -9,12 +9,6 @@
 
 namespace app {
 
-core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready) {
-    const core::DateTime day = core::startOfLocalDay(useDate);
-    if (!storedAlready || vehicle.purpose == VehiclePurpose::business) return vehicleEffectiveDate(day);
-    return vehicleTransferDate(vehicle, day);
-}
-
 FixedAsset proposedVehicleAsset(const Vehicle& vehicle, const std::vector<Entry>& entries, std::string assetId,
                                 const core::DateTime& now) {
     const core::CivilDate today = now.toLocal().date();

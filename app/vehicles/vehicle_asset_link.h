@@ -10,11 +10,6 @@
 
 namespace app {
 
-// The instant at which saveVehicleAsset moves a vehicle to business use for
-// an asset used from `useDate`: the proposal values the stock at the same
-// instant, so an unedited proposal always matches the stock it replaces.
-core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready);
-
 // The asset proposed for a vehicle without one: kind "car", six years,
 // linear, in use from today; a resale vehicle's cost is its stock value at
 // the instant the move would take.

@@ -382,9 +382,10 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     commitChanges(transaction, work);
 }
 
-void VehicleLedger::install() {
-    Ledger::setVehicleOperationDeleter(
-        [](Ledger& ledger, const std::string& entryId) { VehicleLedger(ledger).deleteVehicleOperation(entryId); });
+void VehicleLedger::deleteEntry(const std::string& entryId) const {
+    ledger_.deleteEntry(entryId, [](Ledger& ledger, const std::string& id) {
+        VehicleLedger(ledger).deleteVehicleOperation(id);
+    });
 }
 
 } // namespace app

@@ -39,8 +39,9 @@ public:
     // Deletes an operation, with the other side of its trade-in.
     void deleteVehicleOperation(const std::string& entryId) const;
 
-    // Hands the store's deletion of vehicle entries to deleteVehicleOperation.
-    static void install();
+    // Deletes any entry of the books; one of a vehicle goes through
+    // deleteVehicleOperation.
+    void deleteEntry(const std::string& entryId) const;
 
 private:
     Ledger& ledger_;

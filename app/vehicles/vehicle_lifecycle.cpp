@@ -8,7 +8,6 @@
 #include "app/store/record_folder.h"
 #include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
-#include "app/vehicles/vehicle_asset_link.h"
 #include "app/vehicles/vehicle_records.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -134,6 +133,12 @@ core::DateTime vehicleTransferDate(const Vehicle& vehicle, const core::DateTime&
     if (effective > last) return effective;
     if (effective.toLocal().date() == last.toLocal().date()) return last.addMicroseconds(1);
     refuse("A mudança deve ser posterior à última finalidade registrada.", "最後の用途変更以降の日付を指定してください。");
+}
+
+core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready) {
+    const core::DateTime day = core::startOfLocalDay(useDate);
+    if (!storedAlready || vehicle.purpose == VehiclePurpose::business) return vehicleEffectiveDate(day);
+    return vehicleTransferDate(vehicle, day);
 }
 
 std::string vehicleAssetHash(const core::Json& assetRecord) {

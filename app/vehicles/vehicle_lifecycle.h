@@ -46,6 +46,11 @@ core::DateTime vehicleEffectiveDate(const core::DateTime& date);
 // The instant of a change: after the last purpose event (its instant plus
 // one microsecond when both fall on the same day).
 core::DateTime vehicleTransferDate(const Vehicle& vehicle, const core::DateTime& date);
+// The instant at which saveVehicleAsset moves a vehicle to business use for
+// an asset used from `useDate`: the proposal values the stock at the same
+// instant, so an unedited proposal always matches the stock it replaces.
+core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready);
+
 // SHA-256 of the asset record as FixedAsset writes it.
 std::string vehicleAssetHash(const core::Json& assetRecord);
 

@@ -27,6 +27,7 @@
 #include "app/books/csv_import_flow.h"
 #include "app/books/csv_import_review.h"
 #include "app/books/ui/csv_review_view.h"
+#include "app/books/ui/import_card.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
@@ -47,7 +48,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDraftDelayMs = 350;
-constexpr const char* kCardTitle = "importCardTitle";
 
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
@@ -57,19 +57,12 @@ fs::path toPath(const QString& path) {
 #endif
 }
 
-CsvImportPage::FileChooser platformChooser() {
-    return [](QWidget* parent) {
-        return chooseFileToOpen(parent, t("Escolher arquivo CSV"), t("Extrato CSV") + " (*.csv *.tsv *.txt)");
-    };
+QString platformChooser(QWidget* parent) {
+    return chooseFileToOpen(parent, t("Escolher arquivo CSV"), t("Extrato CSV") + " (*.csv *.tsv *.txt)");
 }
 
-CsvImportPage::FileChooser& fileChooser() {
-    static CsvImportPage::FileChooser chooser = platformChooser();
-    return chooser;
-}
-
-// The code-page table is read once per asset folder, on the worker that
-// decodes the first Shift-JIS file.
+// The code-page table is read once per asset folder (the last one asked
+// for), on the worker that decodes the first Shift-JIS file.
 struct CodePageSource {
     std::mutex mutex;
     fs::path assets;
@@ -81,9 +74,11 @@ CodePageSource& codePageSource() {
     return source;
 }
 
-std::shared_ptr<const CodePageTable> codePageTable() {
+std::shared_ptr<const CodePageTable> codePageTable(const fs::path& assets) {
     CodePageSource& source = codePageSource();
     std::lock_guard lock(source.mutex);
+    if (source.assets != assets) source.table.reset();
+    source.assets = assets;
     if (!source.table) {
         source.table = std::make_shared<const CodePageTable>(
             loadCodePageTable(source.assets / "import" / "cp932.json"));
@@ -109,24 +104,6 @@ QString elided(const QWidget* widget, const std::string& text, int width = 420) 
 }
 
 } // namespace
-
-QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
-    auto* card = new QFrame;
-    card->setObjectName("import-card");
-    const bool fileCard = title == t("No arquivo");
-    card->setStyleSheet(QString("QFrame#import-card { border: 1px solid #1f3a68; border-radius: 10px; "
-                                "background: %1; }")
-                            .arg(fileCard ? "#e7f1fc" : "#ffffff"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    // Its size follows the page's text scale (set as it is shown).
-    auto* heading = new QLabel(title);
-    heading->setProperty(kCardTitle, true);
-    column->addWidget(heading);
-    column->addSpacing(6);
-    for (QWidget* child : children) column->addWidget(child);
-    return card;
-}
 
 CsvImportPage::CsvImportPage(const PageContext& context, Usage usage, std::function<void()> onChanged,
                              std::function<void()> onCreateAccount, QWidget* parent)
@@ -175,17 +152,6 @@ void CsvImportPage::open(QWidget* parent, const PageContext& context, Usage usag
         dialog.setWindowTitle(t("Importar extrato"));
         return page;
     });
-}
-
-void CsvImportPage::setFileChooser(FileChooser chooser) {
-    fileChooser() = chooser ? std::move(chooser) : platformChooser();
-}
-
-void CsvImportPage::setAssetsFolder(const fs::path& assets) {
-    CodePageSource& source = codePageSource();
-    std::lock_guard lock(source.mutex);
-    if (source.assets != assets) source.table.reset();
-    source.assets = assets;
 }
 
 void CsvImportPage::build() {
@@ -586,19 +552,22 @@ void CsvImportPage::choose() {
     if (!begin([this] { choose(); })) return;
     step([this] {
         checkChooseAllowed(state_);
-        const QString chosen = fileChooser()(this);
+        const PageServices* services = context_.services;
+        const QString chosen = services && services->chooseImportFile ? services->chooseImportFile(this)
+                                                                       : platformChooser(this);
         if (chosen.isEmpty()) return finish();
         const fs::path path = toPath(chosen);
         const std::string name = path.filename().string();
         const QPointer<CsvImportPage> self(this);
-        task_->step([self, path, name](Ledger&) -> std::function<void()> {
+        const fs::path assets = services ? services->assets : fs::path();
+        task_->step([self, path, name, assets](Ledger&) -> std::function<void()> {
             std::error_code error;
             const std::uintmax_t size = fs::file_size(path, error);
             if (error) throw core::FileSystemException("Cannot read the statement file", path.string());
             checkStatementFileSize(size);
             const std::string bytes = readBytes(path);
             checkStatementFileSize(bytes.size());
-            auto statement = std::make_shared<ChosenStatement>(readChosenStatement(bytes, *codePageTable(), name));
+            auto statement = std::make_shared<ChosenStatement>(readChosenStatement(bytes, *codePageTable(assets), name));
             return [self, statement] {
                 if (!self) return;
                 // The file is shown at once; its source is kept next.

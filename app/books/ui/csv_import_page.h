@@ -30,10 +30,6 @@ class CsvReviewView;
 class Ledger;
 class ScrollToTopList;
 
-// A card of the import screen: thin dark-blue border, rounded corners, the
-// title above the children. The card of the file's own line is light blue.
-QFrame* importCard(const QString& title, const QList<QWidget*>& children);
-
 // "Importar extrato": brings the lines of a bank or e-wallet statement file
 // into one account, one reviewed line at a time. The import is kept on the
 // device from the moment the file is chosen, so it can be left at any
@@ -54,12 +50,9 @@ public:
     static void open(QWidget* parent, const PageContext& context, Usage usage, std::function<void()> onChanged,
                      std::function<void()> onCreateAccount);
 
-    // The open-file dialog; an empty path means cancelled. None restores
-    // the platform's dialog.
-    using FileChooser = std::function<QString(QWidget* parent)>;
-    static void setFileChooser(FileChooser chooser);
-    // The asset folder that holds "import/cp932.json".
-    static void setAssetsFolder(const std::filesystem::path& assets);
+    // The statement file comes from the context's chooseImportFile (the
+    // platform's dialog when it has none); the Shift-JIS table from
+    // "import/cp932.json" in its assets folder.
 
     const CsvImportState& state() const { return state_; }
     bool busy() const { return busy_; }

@@ -17,7 +17,7 @@
 #include "app/books/classifications.h"
 #include "app/books/csv_import_review.h"
 #include "app/books/finance_dialog_rules.h"
-#include "app/books/ui/csv_import_page.h"
+#include "app/books/ui/import_card.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"

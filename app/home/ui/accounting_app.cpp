@@ -112,7 +112,6 @@ AccountingHome::AccountingHome(QWidget* parent) : QWidget(parent) {
     // direct transport (the media framework's start) runs meanwhile too.
     load();
     QThreadPool::globalInstance()->start([] { sync::defaultDirectTransport(); });
-    VehicleLedger::install();
     // Every text of the home screen and its pages can be selected and copied.
     new SelectableTexts(this);
     runner_ = new BackgroundRunner(
@@ -914,6 +913,7 @@ void AccountingHome::setMessenger(engine::BinaryMessenger* messenger) {
 }
 
 void AccountingHome::setAssetsPath(const std::filesystem::path& assets) {
+    services_.assets = assets;
     branding_ = QPixmap(QString::fromStdString((assets / "branding" / "tolvek-vehicles.png").string()));
     updateFrame();
 }
@@ -952,9 +952,11 @@ void AccountingHome::updateBusy() {
 }
 
 PageContext AccountingHome::pageContext() {
-    return {&ledger_, runner_, [self = QPointer<AccountingHome>(this)](const QString& text) {
+    return {&ledger_, runner_,
+            [self = QPointer<AccountingHome>(this)](const QString& text) {
                 if (self) self->notice(text);
-            }};
+            },
+            &services_};
 }
 
 void AccountingHome::mousePressEvent(QMouseEvent* event) {

@@ -109,8 +109,10 @@ public:
     // Program files that could not be read at start; the opening says so.
     // Asked for when the data has opened: some may still be being read.
     void setUnreadableFiles(std::function<std::vector<std::string>()> files);
-    // Where the edition's branding picture is found (the asset folder).
+    // Where the edition's branding picture is found (the asset folder),
+    // which the pages' services are given too.
     void setAssetsPath(const std::filesystem::path& assets);
+    PageServices& pageServices() { return services_; }
 
     // Navigation under the top bar and the desktop panel of the dashboard.
     bool wideLayout() const { return wide_; }
@@ -199,6 +201,7 @@ private:
     // the runner's.
     bool ownBusy_ = false;
     BackgroundRunner* runner_ = nullptr;
+    PageServices services_;
     HomeContext* context_ = nullptr;
     std::uint64_t refreshGeneration_ = 0;
     // Waiting for the books of their refresh (or a later one) to be shown.

@@ -47,11 +47,6 @@ QString chooseImage(QWidget* parent) {
                             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
-BusinessProfileView::ImageChooser& imageChooser() {
-    static BusinessProfileView::ImageChooser chooser = chooseImage;
-    return chooser;
-}
-
 // The logo cut to a circle.
 QPixmap roundPicture(const core::Bytes& png, int size) {
     QPixmap source;
@@ -92,7 +87,10 @@ core::Bytes logoAsPng(const QString& path) {
     return core::Bytes(png.begin(), png.end());
 }
 
-BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent) : QWidget(parent), home_(home) {
+BusinessProfileView::ImageChooser BusinessProfileView::imageDialog() { return chooseImage; }
+
+BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent, ImageChooser chooser)
+    : QWidget(parent), home_(home), chooseImage_(chooser ? std::move(chooser) : imageDialog()) {
     setObjectName("business-profile");
     auto* column = new QVBoxLayout(this);
     title_ = newPageTitle();
@@ -165,10 +163,6 @@ BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent) : Q
 
 BusinessProfileView::~BusinessProfileView() = default;
 
-void BusinessProfileView::setImageChooser(ImageChooser chooser) {
-    imageChooser() = chooser ? std::move(chooser) : BusinessProfileView::ImageChooser(chooseImage);
-}
-
 void BusinessProfileView::retranslate() {
     title_->setText(t("Sua empresa"));
     logoButton_->setToolTip(t("Escolher logotipo"));
@@ -237,7 +231,7 @@ void BusinessProfileView::resizeEvent(QResizeEvent* event) {
 void BusinessProfileView::pickLogo() {
     if (home_.busy()) return;
     QPointer<BusinessProfileView> self(this);
-    const QString path = imageChooser()(this);
+    const QString path = chooseImage_(this);
     if (!self || path.isEmpty()) return;
     auto decoded = std::make_shared<core::Bytes>();
     home_.run([path, decoded](Ledger&) { *decoded = logoAsPng(path); }, app::tr("Não foi possível abrir esta imagem."),

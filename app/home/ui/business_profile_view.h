@@ -35,13 +35,14 @@ class BusinessProfileView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BusinessProfileView(HomeContext& home, QWidget* parent = nullptr);
-    ~BusinessProfileView() override;
-
-    // How the logo file is chosen (an image dialog by default); an empty path
-    // means nothing was chosen. Tests supply their own; none restores the dialog.
+    // How the logo file is chosen; an empty path means nothing was chosen.
     using ImageChooser = std::function<QString(QWidget* parent)>;
-    static void setImageChooser(ImageChooser chooser);
+    // The image dialog.
+    static ImageChooser imageDialog();
+
+    // An empty chooser is the image dialog.
+    explicit BusinessProfileView(HomeContext& home, QWidget* parent = nullptr, ImageChooser chooser = {});
+    ~BusinessProfileView() override;
 
     // The logo the next save stores.
     const std::optional<core::Bytes>& editedLogo() const { return logo_; }
@@ -66,6 +67,7 @@ private:
     void chooseYear(int index);
 
     HomeContext& home_;
+    ImageChooser chooseImage_;
     std::optional<core::Bytes> logo_;
     QLabel* title_ = nullptr;
     QToolButton* logoButton_ = nullptr;

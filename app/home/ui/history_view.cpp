@@ -28,6 +28,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/home/ui/home_panel.h"
 #include "app/shell/ui/wrapping_row.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -361,7 +362,7 @@ void HistoryView::deleteEntry(const Entry& entry) {
     });
     if (!answer.toBool()) return;
     const std::string id = entry.id;
-    home_.run([id](Ledger& ledger) { ledger.deleteEntry(id); }, app::tr("Não foi possível excluir o lançamento."),
+    home_.run([id](Ledger& ledger) { VehicleLedger(ledger).deleteEntry(id); }, app::tr("Não foi possível excluir o lançamento."),
               [this] {
                   home_.notice(t("Lançamento excluído."));
               });

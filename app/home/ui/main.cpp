@@ -11,7 +11,6 @@
 
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/shell/app_info.h"
-#include "app/books/ui/csv_import_page.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/log_categories.h"
@@ -61,7 +60,6 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
             core::logCaught("tolvek.shell", "reading the tax office list");
             unreadable.push_back("tax_offices/offices.json");
         }
-        app::CsvImportPage::setAssetsFolder(assets);
         app::setReportAssetsFolder(assets);
         for (std::string& file : app::loadAppInfoPages(assets)) unreadable.push_back(std::move(file));
     }

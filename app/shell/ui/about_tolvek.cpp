@@ -22,33 +22,9 @@
 #include "app/shell/ui/qt_text.h"
 
 namespace app {
-namespace {
-
-AboutView::UrlOpener defaultOpener() {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-}
-
-AboutView::UrlOpener& urlOpener() {
-    static AboutView::UrlOpener opener = defaultOpener();
-    return opener;
-}
-
-std::chrono::milliseconds& checkLimit() {
-    static std::chrono::milliseconds limit = std::chrono::seconds(8);
-    return limit;
-}
-
-} // namespace
-
-void AboutView::setUrlOpener(UrlOpener opener) {
-    urlOpener() = opener ? std::move(opener) : defaultOpener();
-}
-
-void AboutView::setCheckLimit(std::chrono::milliseconds limit) {
-    checkLimit() = limit;
-}
-
-AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent) : QWidget(parent), info_(std::move(info)) {
+AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServices services)
+    : QWidget(parent), info_(std::move(info)), services_(std::move(services)) {
+    if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setObjectName(QStringLiteral("about"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -101,10 +77,10 @@ AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent) : QWidget
     layout->addWidget(scroll);
     layout->addLayout(actions);
 
-    connect(download_, &QPushButton::clicked, this, [] {
+    connect(download_, &QPushButton::clicked, this, [this] {
         // The dialog stays open whatever the browser does.
         try {
-            urlOpener()(QUrl(qs(installPageUri())));
+            services_.openUrl(QUrl(qs(installPageUri())));
         } catch (const std::exception&) {
         }
     });
@@ -131,7 +107,7 @@ void AboutView::check() {
 
     // A new client per check, gone when the check ends.
     client_ = new QNetworkAccessManager(this);
-    reply_ = fetchLatestRelease(*client_, checkLimit(), this, [this](std::optional<UpdateInfo> latest) {
+    reply_ = fetchLatestRelease(*client_, services_.checkLimit, this, [this](std::optional<UpdateInfo> latest) {
         client_->deleteLater();
         finishCheck(std::move(latest));
     });
@@ -180,16 +156,16 @@ QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::mi
     return reply;
 }
 
-void showAboutTolvek(QWidget* parent) {
+void showAboutTolvek(QWidget* parent, AboutServices services) {
     std::optional<PackageInfo> info;
     try {
         info = packageInfo();
     } catch (const std::exception&) {
         info.reset();
     }
-    showAppDialog(parent, [&info](QDialog& dialog) {
+    showAppDialog(parent, [&info, &services](QDialog& dialog) {
         dialog.setWindowTitle(qs(app::tr("Sobre o Tolvek")));
-        auto* view = new AboutView(info);
+        auto* view = new AboutView(info, nullptr, std::move(services));
         QObject::connect(view, &AboutView::closeRequested, &dialog, [&dialog] { closeDialog(dialog); });
         return view;
     });

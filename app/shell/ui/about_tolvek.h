@@ -19,8 +19,16 @@ class QUrl;
 
 namespace app {
 
+// What the About dialog reaches outside itself.
+struct AboutServices {
+    // How the install page is opened; empty: the system's browser.
+    std::function<bool(const QUrl&)> openUrl;
+    // How long a check may take in all.
+    std::chrono::milliseconds checkLimit = std::chrono::seconds(8);
+};
+
 // The About dialog: name, version, makers and the update check on request.
-void showAboutTolvek(QWidget* parent);
+void showAboutTolvek(QWidget* parent, AboutServices services = {});
 
 // Asks the makers' update manifest for the latest release. done gets it, or
 // nothing on any network, time-out, status or decoding failure; it runs only
@@ -33,16 +41,10 @@ class AboutView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AboutView(std::optional<PackageInfo> info, QWidget* parent = nullptr);
+    explicit AboutView(std::optional<PackageInfo> info, QWidget* parent = nullptr, AboutServices services = {});
     ~AboutView() override;
 
     UpdateCheck state() const { return state_; }
-
-    // How the install page is opened (the system's browser unless replaced).
-    using UrlOpener = std::function<bool(const QUrl&)>;
-    static void setUrlOpener(UrlOpener opener);
-    // How long a check may take in all (8 s unless replaced).
-    static void setCheckLimit(std::chrono::milliseconds limit);
 
 signals:
     void closeRequested();
@@ -54,6 +56,7 @@ private:
     void retranslate();
 
     std::optional<PackageInfo> info_;
+    AboutServices services_;
     UpdateCheck state_ = UpdateCheck::idle;
     std::optional<UpdateInfo> latest_;
     QPointer<QNetworkAccessManager> client_;

@@ -8,20 +8,12 @@
 #include "app/shell/ui/notices.h"
 
 namespace app {
-namespace {
-
-LinkText::Opener& opener() {
-    static LinkText::Opener current = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return current;
+LinkText::Opener LinkText::systemOpener() {
+    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
-} // namespace
-
-void LinkText::setOpener(Opener next) {
-    opener() = next ? std::move(next) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-}
-
-LinkText::LinkText(const QString& text, QWidget* parent) : QLabel(parent) {
+LinkText::LinkText(const QString& text, QWidget* parent, Opener opener)
+    : QLabel(parent), opener_(opener ? std::move(opener) : systemOpener()) {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setOpenExternalLinks(false);
@@ -51,7 +43,7 @@ void LinkText::open(const QString& address) {
     const QUrl url(address, QUrl::TolerantMode);
     bool opened = false;
     try {
-        opened = url.isValid() && opener()(url);
+        opened = url.isValid() && opener_(url);
     } catch (const std::exception&) {
         opened = false;
     }

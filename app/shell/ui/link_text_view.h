@@ -13,14 +13,16 @@ class LinkText : public QLabel {
     Q_OBJECT
 
 public:
-    explicit LinkText(const QString& text = {}, QWidget* parent = nullptr);
+    // How links are opened; false when nothing opened them.
+    using Opener = std::function<bool(const QUrl&)>;
+    // The system's default way.
+    static Opener systemOpener();
+
+    // An empty opener is the system's.
+    explicit LinkText(const QString& text = {}, QWidget* parent = nullptr, Opener opener = {});
 
     void setLinkedText(const QString& text);
     QString plainText() const { return plain_; }
-
-    // How links are opened (the system's default way unless replaced).
-    using Opener = std::function<bool(const QUrl&)>;
-    static void setOpener(Opener opener);
 
 signals:
     // A short notice for the page (also posted to the page's notice area).
@@ -30,6 +32,7 @@ private:
     void open(const QString& address);
 
     QString plain_;
+    Opener opener_;
 };
 
 } // namespace app

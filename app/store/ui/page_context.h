@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+class QWidget;
 
 namespace app {
 
@@ -134,6 +137,16 @@ private:
     bool ended_ = false;
 };
 
+// What the screens reach outside the program. The home owns one and hands
+// it down; it may learn the assets folder after its first screens exist.
+struct PageServices {
+    // The folder of the program's own data files ("import/cp932.json", …).
+    std::filesystem::path assets;
+    // The open-file dialog for a statement to import; an empty path means
+    // cancelled. Empty: the platform's dialog.
+    std::function<QString(QWidget* parent)> chooseImportFile;
+};
+
 // What a screen of the open data is given instead of the whole home screen:
 // the store, the runner of its disk work, the short notices, and the home's
 // re-read of the books.
@@ -141,6 +154,8 @@ struct PageContext {
     std::optional<Ledger>* ledger = nullptr;
     BackgroundRunner* runner = nullptr;
     std::function<void(const QString& text)> notice;
+    // None: every service's default (no assets folder).
+    const PageServices* services = nullptr;
 };
 
 } // namespace app

@@ -29,11 +29,6 @@ constexpr int kInviteMs = 300000;
 constexpr std::size_t kWindow = 64;
 constexpr std::size_t kMaxEvents = 240;
 
-RazEvudo::DraftPublisher& draftPublisher() {
-    static RazEvudo::DraftPublisher publisher = [](Ledger&) { return 0; };
-    return publisher;
-}
-
 std::string typeName(const std::exception& error) {
     if (const auto* known = dynamic_cast<const core::Error*>(&error)) return known->typeName();
     if (dynamic_cast<const IgnoredFrame*>(&error) != nullptr) return "IgnoredFrame";
@@ -787,8 +782,8 @@ void PeerSession::close() {
 
 // --- RazEvudo ----------------------------------------------------------------
 
-RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent)
-    : QObject(parent), ledger_(ledger), legacySideA_(legacySideA), endpoint_(std::move(endpoint)), store_(ledger),
+RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent, DraftPublisher publishDrafts)
+    : QObject(parent), ledger_(ledger), publishDrafts_(std::move(publishDrafts)), legacySideA_(legacySideA), endpoint_(std::move(endpoint)), store_(ledger),
       status_(app::tr("Vincule seus aparelhos para sincronizar.")) {
     pulseTimer_.setInterval(kPulseMs);
     changeTimer_.setSingleShot(true);
@@ -803,8 +798,6 @@ RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* 
 
 RazEvudo::~RazEvudo() { dispose(); }
 
-void RazEvudo::setDraftPublisher(DraftPublisher publisher) { draftPublisher() = std::move(publisher); }
-
 void RazEvudo::enableAutomaticSync() {
     if (automaticSync_ || disposed_) return;
     automaticSync_ = true;
@@ -815,7 +808,7 @@ void RazEvudo::enableAutomaticSync() {
     }
     loadPairing();
     if (disposed_) return;
-    draftPublisher()(ledger_);
+    if (publishDrafts_) publishDrafts_(ledger_);
     if (disposed_) return;
     for (const auto& link : std::vector(links_)) startLink(link);
     ensureMesh();
@@ -960,7 +953,7 @@ void RazEvudo::changedData() {
 }
 
 void RazEvudo::authenticated(PeerSession& session) {
-    draftPublisher()(ledger_);
+    if (publishDrafts_) publishDrafts_(ledger_);
     if (session.isClosed()) return;
     const SyncLink& link = *session.link();
     const bool meshLink = linkValue(link, "mesh") == "true";

@@ -178,13 +178,13 @@ private:
 class RazEvudo : public QObject {
     Q_OBJECT
 public:
-    RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent = nullptr);
-    ~RazEvudo() override;
-
-    // The declaration workspace publishes its local drafts through this;
-    // until it is installed there is nothing to publish.
+    // The declaration workspace publishes its local drafts through this
+    // before each sync; without one there is nothing to publish.
     using DraftPublisher = std::function<int(Ledger&)>;
-    static void setDraftPublisher(DraftPublisher publisher);
+
+    RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent = nullptr,
+             DraftPublisher publishDrafts = {});
+    ~RazEvudo() override;
 
     std::function<void()> onChanged;
 
@@ -252,6 +252,7 @@ private:
     void storeFailed(std::exception_ptr failure);
 
     Ledger& ledger_;
+    DraftPublisher publishDrafts_;
     bool legacySideA_;
     QString endpoint_;
     StoreWorker store_;

@@ -1,4 +1,5 @@
 #include "app/assets/asset_mirror_fields.h"
+#include "app/assets/asset_calculation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assets/asset_calculation.h"
 #include "app/assets/depreciation.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"

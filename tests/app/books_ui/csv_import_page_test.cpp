@@ -45,7 +45,11 @@ protected:
     // The home's runner over the same folder; the page does its disk work there.
     std::optional<Ledger> store{ledger};
     BackgroundRunner runner{store, [](std::function<void()> shown) { shown(); }, {}};
-    PageContext context() { return {&store, &runner, {}}; }
+    PageServices services{fs::path(TOLVEK_BINARY_DIR) / "tests" / "assets", [this](QWidget*) {
+                              ++chooserCalls;
+                              return chosenFile;
+                          }};
+    PageContext context() { return {&store, &runner, {}, &services}; }
     QString chosenFile;
     int chooserCalls = 0;
     int changes = 0;
@@ -53,14 +57,8 @@ protected:
 
     void SetUp() override {
         qtApp();
-        CsvImportPage::setAssetsFolder(fs::path(TOLVEK_BINARY_DIR) / "tests" / "assets");
-        CsvImportPage::setFileChooser([this](QWidget*) {
-            ++chooserCalls;
-            return chosenFile;
-        });
         addAccount('a', "Banco Azul", AccountKind::bank);
     }
-    void TearDown() override { CsvImportPage::setFileChooser({}); }
 
     void addAccount(char digit, const std::string& name, AccountKind kind, bool archived = false) {
         MoneyAccount account = accountOf(accountId(digit), name, kind, 0, core::DateTime::local(2025, 1, 1));
@@ -393,7 +391,7 @@ TEST_F(ImportPage, TheLastSaveOnCloseIsLeftToTheRunnerWhichFinishesItAsItGoes) {
 
     // At the program's end the runner goes right after the page: it still writes.
     auto ending = std::make_unique<BackgroundRunner>(store, nullptr, nullptr);
-    page = std::make_unique<CsvImportPage>(PageContext{&store, ending.get(), {}}, Usage::commercial, [] {}, [] {});
+    page = std::make_unique<CsvImportPage>(PageContext{&store, ending.get(), {}, &services}, Usage::commercial, [] {}, [] {});
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy() && !ending->busy(), 5000);
     chosenFile = QString(TOLVEK_TEST_DATA) + "/bank_statement_sjis.csv";
     click(*page, "import-choose");

@@ -27,7 +27,11 @@ namespace {
 class DataRoot : public TempDataRoot {
 public:
     DataRoot() : TempDataRoot("profile-ui") {}
-    ~DataRoot() { app::BusinessProfileView::setImageChooser({}); }
+    // The views of a test choose the file that chooseLogo names.
+    app::BusinessProfileView::ImageChooser chooser() {
+        return [this](QWidget*) { return chosen; };
+    }
+    QString chosen;
 };
 
 QString picture(const fs::path& path, int width, int height) {
@@ -44,8 +48,8 @@ QString fileOfSize(const fs::path& path, std::uintmax_t size) {
 }
 
 // Chooses the file as the logo and waits for the action to end.
-void chooseLogo(app::AccountingHome& home, app::BusinessProfileView& view, const QString& path) {
-    app::BusinessProfileView::setImageChooser([path](QWidget*) { return path; });
+void chooseLogo(DataRoot& root, app::AccountingHome& home, app::BusinessProfileView& view, const QString& path) {
+    root.chosen = path;
     QTest::mouseClick(view.findChild<QToolButton*>("business-logo"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 10000));
 }
@@ -59,7 +63,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language
-    app::BusinessProfileView view(home.context());
+    app::BusinessProfileView view(home.context(), nullptr, root.chooser());
     view.resize(600, 500);
     view.show();
     QSignalSpy saved(&view, &app::BusinessProfileView::saved);
@@ -81,7 +85,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     EXPECT_FALSE(home.busy());
     EXPECT_EQ(saved.count(), 0);
 
-    chooseLogo(home, view, picture(root.path() / "logo.png", 40, 20));
+    chooseLogo(root, home, view, picture(root.path() / "logo.png", 40, 20));
     ASSERT_TRUE(view.editedLogo());
     QTest::keyClicks(view.findChild<QLineEdit*>("business-name"), "  Oficina Sol ");
     QTest::mouseClick(view.findChild<QPushButton*>("save-and-fill-fiscal"), Qt::LeftButton);
@@ -105,9 +109,9 @@ TEST(BusinessProfileView, RefusedPicturesKeepTheLogoChosenBefore) {
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language
-    app::BusinessProfileView view(home.context());
+    app::BusinessProfileView view(home.context(), nullptr, root.chooser());
     view.show();
-    chooseLogo(home, view, picture(root.path() / "first.png", 8, 8));
+    chooseLogo(root, home, view, picture(root.path() / "first.png", 8, 8));
     ASSERT_TRUE(view.editedLogo());
     const core::Bytes first = *view.editedLogo();
 
@@ -129,13 +133,13 @@ TEST(BusinessProfileView, RefusedPicturesKeepTheLogoChosenBefore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        chooseLogo(home, view, c.path);
+        chooseLogo(root, home, view, c.path);
         EXPECT_EQ(home.lastNotice(), c.notice);
         ASSERT_TRUE(view.editedLogo());
         EXPECT_EQ(*view.editedLogo(), first);
     }
     // The largest accepted side still decodes.
-    chooseLogo(home, view, picture(root.path() / "edge.png", app::kMaxLogoSide, 1));
+    chooseLogo(root, home, view, picture(root.path() / "edge.png", app::kMaxLogoSide, 1));
     ASSERT_TRUE(view.editedLogo());
     EXPECT_NE(*view.editedLogo(), first);
 }

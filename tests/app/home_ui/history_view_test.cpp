@@ -13,6 +13,9 @@
 #include "app/i18n/app_language.h"
 #include "app/home/ui/history_model.h"
 #include "app/home/ui/history_view.h"
+#include "app/vehicles/vehicle_account.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "app/vehicles/vehicle_book_fixture.h"
 #include "entry_test_support.h"
 #include "support/qt_app.h"
 
@@ -192,6 +195,50 @@ TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
     ASSERT_TRUE(waitEntries(home, 3));
     EXPECT_EQ(home.lastNotice(), "Lançamento excluído.");
     EXPECT_EQ(listed(), (std::vector<std::string>{sale, loose}));
+}
+
+// A vehicle's operations are deleted by the vehicle book's own rules, with
+// nothing set up beforehand but the home and its history.
+TEST_F(HistoryViewTest, DeletesAVehicleOperationThroughTheVehicleBook) {
+    using namespace vehicle_test;
+    app::Ledger ledger = *home.ledger();
+    app::VehicleLedger book(ledger);
+    const app::Vehicle stock = vehicleOf('a', app::VehiclePurpose::resale);
+    book.saveVehicle(stock);
+    const app::Entry purchase = operationOf(stock, "purchase", 1'000'000, at(2026, 3, 1));
+    const app::Entry cost = operationOf(stock, "cost", 5000, at(2026, 3, 2));
+    book.saveVehicleOperations({purchase}, {}, {});
+    book.saveVehicleOperations({cost}, {}, {});
+    home.refreshAccounting();
+    ASSERT_TRUE(waitEntries(home, 6));
+    const auto confirm = [] {
+        onNextDialog([](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>("dialog-confirm"), Qt::LeftButton);
+        });
+    };
+
+    // The purchase goes last: the vehicle book refuses it while a cost is left.
+    confirm();
+    clickControl(QString::fromStdString("entry-delete-" + purchase.id));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return home.lastNotice() == "Exclua os gastos e a venda desta ficha antes de excluir a compra."; }, 5000))
+        << home.lastNotice().toStdString();
+    EXPECT_EQ(home.books().entries.size(), 6u);
+
+    confirm();
+    clickControl(QString::fromStdString("entry-delete-" + cost.id));
+    ASSERT_TRUE(waitEntries(home, 5));
+    EXPECT_EQ(home.lastNotice(), "Lançamento excluído.");
+    confirm();
+    clickControl(QString::fromStdString("entry-delete-" + purchase.id));
+    ASSERT_TRUE(waitEntries(home, 4));
+    EXPECT_EQ(home.lastNotice(), "Lançamento excluído.");
+
+    // The vehicle side agrees: nothing is in stock and the vehicle has no
+    // operation left, so it can go too.
+    EXPECT_EQ(app::vehicleInventory(ledger.readEntries(), at(2026, 12, 31)), 0);
+    EXPECT_NO_THROW(book.deleteVehicle(stock.id));
+    EXPECT_TRUE(app::Ledger::isDeleted(app::RecordFolder::readRecord(ledger.file(stock.id))));
 }
 
 TEST_F(HistoryViewTest, EditsAnEntry) {

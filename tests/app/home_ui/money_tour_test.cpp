@@ -82,9 +82,9 @@ Entry entry(const char* description, std::int64_t amount, bool income, int month
 }
 
 // Choose a statement file, map it, start, confirm a few lines, take pictures.
-void importFile(CsvImportPage& page, const QString& file, const QString& accountName, const std::string& prefix,
-                int confirmations) {
-    CsvImportPage::setFileChooser([file](QWidget*) { return file; });
+void importFile(AccountingHome& home, CsvImportPage& page, const QString& file, const QString& accountName,
+                const std::string& prefix, int confirmations) {
+    home.pageServices().chooseImportFile = [file](QWidget*) { return file; };
     auto* accounts = page.findChild<QComboBox*>("import-account");
     ASSERT_NE(accounts, nullptr);
     const int chosen = accounts->findText(accountName);
@@ -111,7 +111,6 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     if (qEnvironmentVariableIsEmpty("TOLVEK_TOUR_DIR")) GTEST_SKIP();
     TempDataRoot root("money-tour");
     AppLanguage::loadTables(TOLVEK_SOURCE_DIR "/assets");
-    CsvImportPage::setAssetsFolder(fs::path(TOLVEK_BINARY_DIR) / "tests" / "assets");
     {
         Ledger ledger = Ledger::open();
         ledger.saveBusiness(Business{"Oficina Sato Motors", std::nullopt, Usage::commercial});
@@ -156,6 +155,7 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     window.resize(1120, 940);
     window.show();
     AccountingHome& home = *window.home();
+    home.pageServices().assets = fs::path(TOLVEK_BINARY_DIR) / "tests" / "assets";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     AppLanguage::select("pt");
 
@@ -183,18 +183,18 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     finance->transfer();
 
     // The bank's Shift-JIS file, then the e-wallet's UTF-16 file in Japanese.
-    onShown([](QDialog& dialog) {
+    onShown([&home](QDialog& dialog) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
         snap(dialog, "06-import-start");
-        importFile(*page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/bank_statement_sjis.csv", "Banco Azul",
+        importFile(home, *page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/bank_statement_sjis.csv", "Banco Azul",
                    "07-bank", 2);
         click(*page, "import-back");
     });
     finance->openImport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return [] { for (QWidget* w : QApplication::topLevelWidgets()) if (qobject_cast<QDialog*>(w) && w->isVisible()) return false; return true; }(); }, 10000));
-    onShown([](QDialog& dialog) {
+    onShown([&home](QDialog& dialog) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
@@ -214,7 +214,7 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
         ASSERT_TRUE(idle(*page));
         AppLanguage::select("ja");
         QTest::qWait(100);
-        importFile(*page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/wallet_statement_utf16.csv", "PayPay",
+        importFile(home, *page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/wallet_statement_utf16.csv", "PayPay",
                    "11-wallet", 1);
         click(*page, "import-back");
     });
@@ -244,7 +244,6 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
         dialog.reject();
     });
     history->editEntry(*sale);
-    CsvImportPage::setFileChooser({});
 }
 
 } // namespace

@@ -66,19 +66,23 @@ protected:
         AppLanguage::select("pt");
         ASSERT_TRUE(server_ = std::make_unique<ManifestServer>());
         setenv("TOLVEK_SITE_ROOT", server_->root().toUtf8().constData(), 1);
-        AboutView::setCheckLimit(std::chrono::milliseconds(400));
-        AboutView::setUrlOpener([this](const QUrl& url) {
-            opened_.push_back(url.toString());
-            return true;
-        });
     }
     void TearDown() override {
-        AboutView::setUrlOpener({});
-        AboutView::setCheckLimit(std::chrono::seconds(8));
         unsetenv("TOLVEK_SITE_ROOT");
         AppLanguage::select("pt");
         // Other screens' tests expect the Portuguese texts of empty tables.
         AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");
+    }
+
+    // A short limit, and the install page noted instead of opened.
+    AboutServices services() {
+        AboutServices services;
+        services.checkLimit = std::chrono::milliseconds(400);
+        services.openUrl = [this](const QUrl& url) {
+            opened_.push_back(url.toString());
+            return true;
+        };
+        return services;
     }
 
     static QPushButton* button(QWidget& view, const char* name) {
@@ -125,7 +129,7 @@ TEST_F(AboutDialogTest, ChecksTheManifestOverHttpAndReportsEachOutcome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server_->answer(c.status, c.body);
-        AboutView view(PackageInfo{"0.3.0", c.installedBuild});
+        AboutView view(PackageInfo{"0.3.0", c.installedBuild}, nullptr, services());
         view.show();
         EXPECT_EQ(view.state(), UpdateCheck::idle);
         EXPECT_TRUE(status(view).isEmpty());
@@ -142,7 +146,7 @@ TEST_F(AboutDialogTest, ChecksTheManifestOverHttpAndReportsEachOutcome) {
 
 TEST_F(AboutDialogTest, ASlowAnswerBeyondTheLimitIsOfflineAndANewCheckCanFollow) {
     server_->stayQuiet();
-    AboutView view(PackageInfo{"0.3.0", "23"});
+    AboutView view(PackageInfo{"0.3.0", "23"}, nullptr, services());
     view.show();
     runCheck(view);
     EXPECT_EQ(view.state(), UpdateCheck::offline);
@@ -156,7 +160,7 @@ TEST_F(AboutDialogTest, ASlowAnswerBeyondTheLimitIsOfflineAndANewCheckCanFollow)
 TEST_F(AboutDialogTest, DownloadOpensTheInstallPageOfTheSelectedLanguage) {
     AppLanguage::select("ja");
     server_->answer(200, R"({"version":"0.4.0","build":99})");
-    AboutView view(std::nullopt);
+    AboutView view(std::nullopt, nullptr, services());
     view.show();
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("about-version"))->text().right(1), QStringLiteral("—"));
     runCheck(view);
@@ -170,7 +174,7 @@ TEST_F(AboutDialogTest, DownloadOpensTheInstallPageOfTheSelectedLanguage) {
 
 TEST_F(AboutDialogTest, ClosingDuringACheckDropsTheResult) {
     server_->stayQuiet();
-    auto* view = new AboutView(PackageInfo{"0.3.0", "23"});
+    auto* view = new AboutView(PackageInfo{"0.3.0", "23"}, nullptr, services());
     view->show();
     QTest::mouseClick(button(*view, "about-check"), Qt::LeftButton);
     delete view;
@@ -194,7 +198,7 @@ TEST_F(AboutDialogTest, DialogShowsTheProductAndClosesWithFechar) {
             QTest::mouseClick(button(*view, "about-close"), Qt::LeftButton);
         }
     });
-    showAboutTolvek(nullptr);
+    showAboutTolvek(nullptr, services());
     EXPECT_TRUE(seen);
 }
 

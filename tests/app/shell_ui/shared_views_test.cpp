@@ -237,11 +237,10 @@ TEST(LinkTextView, LinksOpenAndFailureGivesTheNotice) {
     AppLanguage::select("pt");
     std::vector<QUrl> opened;
     bool succeed = true;
-    LinkText::setOpener([&](const QUrl& url) {
+    LinkText text(QStringLiteral("Veja https://example.com/a?x=1&y=\"2\". Fim <b>"), nullptr, [&](const QUrl& url) {
         opened.push_back(url);
         return succeed;
     });
-    LinkText text(QStringLiteral("Veja https://example.com/a?x=1&y=\"2\". Fim <b>"));
     EXPECT_TRUE(text.text().contains(QStringLiteral("href=\"https://example.com/a?x=1&amp;y=&quot;2&quot;\"")));
     EXPECT_TRUE(text.text().contains(QStringLiteral("&lt;b&gt;"))) << "plain text is escaped";
     QSignalSpy notices(&text, &LinkText::notice);
@@ -256,7 +255,6 @@ TEST(LinkTextView, LinksOpenAndFailureGivesTheNotice) {
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.at(0).at(0).toString(),
               QString::fromUtf8("Não foi possível abrir o navegador. Você pode selecionar e copiar o endereço."));
-    LinkText::setOpener({});
 }
 
 TEST(AppDialogs, ResultThenDisposeOnce) {

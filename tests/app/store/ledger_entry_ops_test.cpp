@@ -416,10 +416,11 @@ TEST_F(EntryOps, DeleteHandsVehicleOperationsToTheVehicleBook) {
     core::Json record = stored(entry.id);
     record["vehicleId"] = "veiculo-" + hexId('7') + ".json";
     writeText(temp.path() / entry.id, core::compactJson(record));
+    // Without the vehicle book the store refuses rather than delete half a trade.
+    EXPECT_THROW(ledger.deleteEntry(entry.id), core::StateError);
+    EXPECT_FALSE(stored(entry.id).contains("wifiDeleted"));
     std::string handed;
-    Ledger::setVehicleOperationDeleter([&](Ledger&, const std::string& id) { handed = id; });
-    ledger.deleteEntry(entry.id);
-    Ledger::setVehicleOperationDeleter(nullptr);
+    ledger.deleteEntry(entry.id, [&](Ledger&, const std::string& id) { handed = id; });
     EXPECT_EQ(handed, entry.id);
     EXPECT_FALSE(stored(entry.id).contains("wifiDeleted"));
 }

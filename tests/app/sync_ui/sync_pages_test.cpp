@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,23 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     EXPECT_FALSE(engine.pairingMessage());
     auto* count = page.findChild<QLabel*>();
     ASSERT_NE(count, nullptr);
+}
+
+// The drafts the engine is given to publish go out as the sync starts, from
+// the engine's own books.
+TEST(SyncPages, TheGivenDraftsArePublishedAsTheSyncStarts) {
+    qtApp();
+    Folder folder;
+    app::Ledger ledger(folder.root);
+    std::vector<fs::path> published;
+    app::sync::RazEvudo engine(ledger, true, "http://127.0.0.1:9", nullptr, [&](app::Ledger& books) {
+        published.push_back(books.root());
+        return 0;
+    });
+    EXPECT_TRUE(published.empty()) << "nothing is published before the sync starts";
+    engine.enableAutomaticSync();
+    EXPECT_EQ(published, std::vector<fs::path>{folder.root});
+    engine.dispose();
 }
 
 using Runner = CountingRunner;

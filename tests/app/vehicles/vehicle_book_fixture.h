@@ -73,11 +73,10 @@ std::string messageOf(Action&& action) {
     return "(accepted)";
 }
 
-// A fresh data folder with the vehicle book's deletion handler installed.
+// A fresh data folder with the vehicle book over it.
 class VehicleBook : public ::testing::Test {
 protected:
     VehicleBook() : root_(fs::temp_directory_path() / ("vehicle-test-" + core::newRandomId())) {
-        app::VehicleLedger::install();
         app::AppLanguage::select("pt");
     }
     ~VehicleBook() override {

@@ -260,9 +260,9 @@ TEST_F(VehicleLedgerTest, DeletionRules) {
     noted.notes = "Pneus novos";
     book.saveVehicle(noted);
 
-    // Through the store's own deletion of an entry.
-    ledger.deleteEntry(cost.id);
-    ledger.deleteEntry(purchase.id);
+    // Through the deletion of an entry of the books.
+    book.deleteEntry(cost.id);
+    book.deleteEntry(purchase.id);
     book.deleteVehicleOperation("lancamento-" + hex('9') + ".json"); // absent: nothing happens
     book.deleteVehicle(stock.id);
     EXPECT_TRUE(app::Ledger::isDeleted(stored(stock.id)));

@@ -54,7 +54,6 @@ protected:
     VehicleScreens() : root_(fs::temp_directory_path() / ("vehicle-ui-" + core::newRandomId())) {
         qtApp();
         app::AppLanguage::select("pt");
-        app::VehicleLedger::install();
     }
     ~VehicleScreens() override {
         std::error_code ignored;

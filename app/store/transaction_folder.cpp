@@ -1,0 +1,31 @@
+#include "app/store/transaction_folder.h"
+
+#include "app/store/plain_files.h"
+#include "app/store/record_folder.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
+
+} // namespace
+
+bool isTransactionFolderName(std::string_view name) noexcept {
+    return name.size() == kTransactionPrefix.size() + 32 && core::startsWith(name, kTransactionPrefix) &&
+           core::isLowerHex(name.substr(kTransactionPrefix.size()));
+}
+
+std::string newTransactionFolderName() { return std::string(kTransactionPrefix) + RecordFolder::newId(); }
+
+std::string readTransactionRecord(const fs::path& path, const std::string& name) {
+    std::string text = readRecordFile(path);
+    if (!core::isValidUtf8(text)) throw core::FormatException("Invalid UTF-8 text in record " + name);
+    return text;
+}
+
+} // namespace app

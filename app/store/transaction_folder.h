@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The work folders of record transactions, inside the root beside the
+// generations.
+
+// ".vehicle-transaction-" + 32 lowercase hex: the work folder of a running
+// (or interrupted) transaction, inside the root beside the generations.
+bool isTransactionFolderName(std::string_view name) noexcept;
+std::string newTransactionFolderName();
+// Held in a work folder for as long as its transaction (or the process that
+// keeps it for the next one) may still use it.
+inline constexpr const char* kTransactionRunningLock = ".transaction.lock";
+
+// A record file's text, refused when it is not UTF-8.
+std::string readTransactionRecord(const std::filesystem::path& path, const std::string& name);
+
+} // namespace app

@@ -1,0 +1,2 @@
+#pragma once
+#include "app/store/ring_c.h"
