@@ -1,12 +1,10 @@
 #include "core/yen.h"
 
-#include "core/errors.h"
-
 namespace core {
 
 namespace {
 
-[[noreturn]] void outOfRange() { throw StateError("Amount out of range"); }
+[[noreturn]] void outOfRange() { throw YenOverflow(); }
 
 } // namespace
 
@@ -32,6 +30,18 @@ Yen& Yen::operator-=(Yen other) {
     const std::optional<Yen> difference = minus(other);
     if (!difference) outOfRange();
     return *this = *difference;
+}
+
+Yen Yen::share(std::int64_t percent, YenRounding rounding) const {
+    const std::optional<Yen> part = quotient(Int128(amount_) * percent, 100, rounding);
+    if (!part) outOfRange();
+    return *part;
+}
+
+Yen Yen::fromTotal(Int128 total) {
+    const std::optional<std::int64_t> narrow = narrowToInt64(total);
+    if (!narrow) outOfRange();
+    return Yen(*narrow);
 }
 
 std::optional<Yen> Yen::quotient(Int128 numerator, Int128 denominator, YenRounding rounding) noexcept {

@@ -87,14 +87,14 @@ std::string statement(const Json& row, const Json& r, std::size_t counter, const
     due = std::max<std::int64_t>(due, 0);
     const Json& bonusValue = core::valueAt(row, "policy_bonus");
     const std::int64_t bonus = bonusValue.is_null() ? 0 : yen(bonusValue);
-    const std::int64_t annuity = subYen(yen(core::find(row, "gross")), bonus);
+    const std::int64_t annuity = subMoney(yen(core::find(row, "gross")), bonus);
     const std::vector<Json> payments = paymentsOfTheYear(row);
     const bool single = unit > 0 && due >= annuity && payments.size() == 1 &&
                         core::isInteger(core::valueAt(payments.front(), "months")) &&
                         wholeNumber(core::valueAt(payments.front(), "months")) == 12;
     const std::int64_t wholeUnits = single ? std::max<std::int64_t>((annuity - 1) / unit, 0) : 0;
     const std::int64_t yearValue = single ? narrow(static_cast<Int128>(unit) * wholeUnits) : due;
-    const std::int64_t annuityTaxable = subYen(whole(r, "taxable_payment"), bonus);
+    const std::int64_t annuityTaxable = subMoney(whole(r, "taxable_payment"), bonus);
     const int percent = old ? (years <= 5 ? 30 : years <= 10 ? 40 : 100) : inheritedTaxPercent2026(valuation, total);
     std::int64_t units;
     if (old && years > 55) {

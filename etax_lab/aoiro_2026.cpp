@@ -76,13 +76,13 @@ Workers readWorkers(const Json& section, const Json& personalClaims) {
         const bool rental = activity != nullptr && *activity == "rental";
         blueRequire(activity == nullptr || activity->is_null() || *activity == "business" || rental,
                     "Atividade do familiar desconhecida.");
-        const std::int64_t paid = addYen(salary, bonus);
+        const std::int64_t paid = addMoney(salary, bonus);
         const std::int64_t deductible = std::min(paid, notifiedLimit);
         FamilyTotals& bucket = rental ? totals.rental : totals.business;
-        bucket.paid = addYen(bucket.paid, paid);
-        bucket.deductible = addYen(bucket.deductible, deductible);
+        bucket.paid = addMoney(bucket.paid, paid);
+        bucket.deductible = addMoney(bucket.deductible, deductible);
         if (flagAt(worker, "already_in_expenses")) {
-            bucket.alreadyRecorded = addYen(bucket.alreadyRecorded, paid);
+            bucket.alreadyRecorded = addMoney(bucket.alreadyRecorded, paid);
         }
         blueRequire(amountAt(worker, "withholding") <= paid,
                     "Retenção superior ao salário e bônus pagos.");
@@ -115,9 +115,9 @@ void readIndividualAssessments(const Json& provision, Provision& out) {
         blueRequire(receivable >= covered && receivable - covered >= statutoryLimit &&
                         statutoryLimit >= requested,
                     "Avaliação individual excede o recebível não coberto ou limite legal.");
-        out.eligible = addYen(out.eligible, receivable);
-        out.limit = addYen(out.limit, statutoryLimit);
-        out.addition = addYen(out.addition, requested);
+        out.eligible = addMoney(out.eligible, receivable);
+        out.limit = addMoney(out.limit, statutoryLimit);
+        out.addition = addMoney(out.addition, requested);
     }
 }
 
@@ -164,7 +164,7 @@ bool keysWithin(const Json& accounts, const std::string_view (&allowed)[N]) {
 
 std::int64_t sumAccounts(const Json& accounts) {
     std::int64_t total = 0;
-    for (const auto& item : accounts.items()) total = addYen(total, yen(item.value()));
+    for (const auto& item : accounts.items()) total = addMoney(total, yen(item.value()));
     return total;
 }
 
@@ -194,8 +194,8 @@ BalanceSide checkBusinessSide(const Json& balance, std::string_view sideKey,
     const std::int64_t capital = capitalYen.value_or(0);
     blueRequire(capital >= -999999999999 && capital <= 999999999999, "Capital fora do limite oficial.");
     const std::int64_t assets = sumAccounts(out.assets);
-    std::int64_t claims = addYen(sumAccounts(out.liabilities), capital);
-    if (closingResult) claims = addYen(claims, *closingResult);
+    std::int64_t claims = addMoney(sumAccounts(out.liabilities), capital);
+    if (closingResult) claims = addMoney(claims, *closingResult);
     blueRequire(claims == assets, closingResult
                                       ? "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro."
                                       : "Balanço não fecha: Ativo = Passivo + Capital.");
@@ -212,7 +212,7 @@ void checkBusinessBalance(const Json& section, const Json& balance, const Provis
                     "A provisão inicial/final do balanço difere do estorno/constituição.");
         if (provision.mode == "collective") {
             const std::int64_t receivables =
-                addYen(addYen(accountOrZero(closing.assets, "accounts_receivable"),
+                addMoney(addMoney(accountOrZero(closing.assets, "accounts_receivable"),
                               accountOrZero(closing.assets, "notes_receivable")),
                        accountOrZero(closing.assets, "loans"));
             blueRequire(receivables >= provision.eligible,
@@ -230,8 +230,8 @@ void checkRentalBalance(const Json& section, std::int64_t rentalBook) {
         const Json assets = record(core::find(side, "assets"));
         const Json liabilities = record(core::find(side, "liabilities"));
         const std::int64_t assetTotal = sumAccounts(assets);
-        std::int64_t claims = addYen(sumAccounts(liabilities), core::requireInt(side, "capital"));
-        if (sideKey == "closing") claims = addYen(claims, rentalBook);
+        std::int64_t claims = addMoney(sumAccounts(liabilities), core::requireInt(side, "capital"));
+        if (sideKey == "closing") claims = addMoney(claims, rentalBook);
         blueRequire(claims == assetTotal, "O balanço imobiliário não fecha.");
     }
 }
@@ -271,10 +271,10 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
     blueRequire(workers.rental.alreadyRecorded <= rentalWages,
                 "O salário imobiliário já deduzido excede a rubrica salarial da locação.");
     const std::int64_t rentalBookBefore =
-        subYen(addYen(rentalBook, workers.rental.alreadyRecorded), workers.rental.deductible);
+        subMoney(addMoney(rentalBook, workers.rental.alreadyRecorded), workers.rental.deductible);
     // The part of a rental loss that comes from interest on loans for land does not count.
     const std::int64_t rentalBefore =
-        rentalBookBefore >= 0 ? rentalBookBefore : std::min<std::int64_t>(addYen(rentalBookBefore, landInterest), 0);
+        rentalBookBefore >= 0 ? rentalBookBefore : std::min<std::int64_t>(addMoney(rentalBookBefore, landInterest), 0);
 
     if (level != 100000) {
         blueRequire(flagAt(section, "double_entry") && flagAt(section, "on_time") &&
@@ -289,12 +289,12 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
         }
     }
 
-    std::int64_t businessBefore = addYen(businessIncome, workers.business.alreadyRecorded);
-    businessBefore = addYen(businessBefore, provision.priorReversal);
-    businessBefore = addYen(businessBefore, additionRecorded);
-    businessBefore = subYen(businessBefore, workers.business.deductible);
-    businessBefore = subYen(businessBefore, reversalRecorded);
-    businessBefore = subYen(businessBefore, provision.addition);
+    std::int64_t businessBefore = addMoney(businessIncome, workers.business.alreadyRecorded);
+    businessBefore = addMoney(businessBefore, provision.priorReversal);
+    businessBefore = addMoney(businessBefore, additionRecorded);
+    businessBefore = subMoney(businessBefore, workers.business.deductible);
+    businessBefore = subMoney(businessBefore, reversalRecorded);
+    businessBefore = subMoney(businessBefore, provision.addition);
 
     const Json balance = subMapAt(section, "balance");
     const bool balanceChecked = !balance.empty();
@@ -327,8 +327,8 @@ Json aoiro2026(const Json& sectionValue, std::int64_t businessIncome,
     result["rental_deduction"] = rentalDeduction;
     result["business_deduction"] = businessDeduction;
     result["deduction"] = rentalDeduction + businessDeduction;
-    result["business_income"] = subYen(businessBefore, businessDeduction);
-    result["rental_income"] = subYen(rentalBefore, rentalDeduction);
+    result["business_income"] = subMoney(businessBefore, businessDeduction);
+    result["rental_income"] = subMoney(rentalBefore, rentalDeduction);
     result["balance_checked"] = balanceChecked;
     result["export_ready"] = false;
     return result;

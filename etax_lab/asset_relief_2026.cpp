@@ -235,7 +235,7 @@ Figures replacementFigures(const core::Json& facts, std::int64_t outgoing, std::
 
 core::Int128 sumOrLimit(core::Int128 total, std::int64_t amount) {
     // Every running total here was itself a checked sum, so it fits 64 bits.
-    return addYen(static_cast<std::int64_t>(total), amount);
+    return addMoney(static_cast<std::int64_t>(total), amount);
 }
 
 } // namespace

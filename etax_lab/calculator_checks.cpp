@@ -32,16 +32,14 @@ core::Json rowsAt(const core::Json& map, std::string_view key) {
     return value.is_null() ? core::Json::array() : records(value);
 }
 
-std::int64_t addYen(std::int64_t a, std::int64_t b) {
-    const std::optional<core::Yen> sum = core::Yen(a).plus(core::Yen(b));
-    if (!sum) throw Koa110Exception("xml_money_limit");
-    return sum->value();
+void refuseMoneyOverflow() { throw Koa110Exception("xml_money_limit"); }
+
+std::int64_t addMoney(std::int64_t a, std::int64_t b) {
+    return moneyChecked([&] { return (core::Yen(a) + core::Yen(b)).value(); });
 }
 
-std::int64_t subYen(std::int64_t a, std::int64_t b) {
-    const std::optional<core::Yen> difference = core::Yen(a).minus(core::Yen(b));
-    if (!difference) throw Koa110Exception("xml_money_limit");
-    return difference->value();
+std::int64_t subMoney(std::int64_t a, std::int64_t b) {
+    return moneyChecked([&] { return (core::Yen(a) - core::Yen(b)).value(); });
 }
 
 bool isTrue(const core::Json* value) noexcept {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/civil_time.h"
 #include "core/json.h"
+#include "core/yen.h"
 
 namespace etax {
 
@@ -40,8 +42,21 @@ core::Json rowsAt(const core::Json& map, std::string_view key);
 
 // Sums and differences of whole yen. A result beyond 64 bits is far beyond
 // the 15 digits a money field holds: Koa110Exception "xml_money_limit".
-std::int64_t addYen(std::int64_t a, std::int64_t b);
-std::int64_t subYen(std::int64_t a, std::int64_t b);
+std::int64_t addMoney(std::int64_t a, std::int64_t b);
+std::int64_t subMoney(std::int64_t a, std::int64_t b);
+
+// The engine's one answer to a core::YenOverflow: Koa110Exception "xml_money_limit".
+[[noreturn]] void refuseMoneyOverflow();
+// What action gives (core::Yen sums, shares ...); a core::YenOverflow it
+// throws leaves as refuseMoneyOverflow's exception.
+template <class Action>
+decltype(auto) moneyChecked(Action&& action) {
+    try {
+        return std::forward<Action>(action)();
+    } catch (const core::YenOverflow&) {
+        refuseMoneyOverflow();
+    }
+}
 
 // Value tests. A nullptr is an absent value (as core::find gives it).
 bool isTrue(const core::Json* value) noexcept;            // a flag: only the boolean true

@@ -117,7 +117,7 @@ void foldIntoMisc(ReturnState& state) {
     state.workingDetails = copyRecord(state.details);
     const Json rubrics = record(valueAt(state.extra, "extra_expenses"));
     std::int64_t rubricTotal = 0;
-    for (auto key : rubricKeys) rubricTotal = addYen(rubricTotal, amountAt(rubrics, key));
+    for (auto key : rubricKeys) rubricTotal = addMoney(rubricTotal, amountAt(rubrics, key));
     const std::int64_t wages = employeeWageTotal(record(valueAt(state.extra, "business_details")));
     if (wages != 0) {
         require(!valueAt(state.rawExtensions, "aoiro").is_object(),
@@ -126,7 +126,7 @@ void foldIntoMisc(ReturnState& state) {
     // The second layer checks that its six items add up to the expenses
     // excluding depreciation, which include the rubrics and the wages.
     Json expenses = record(valueAt(state.workingDetails, "expenses"));
-    expenses["misc"] = addYen(addYen(amountAt(expenses, "misc"), rubricTotal), wages);
+    expenses["misc"] = addMoney(addMoney(amountAt(expenses, "misc"), rubricTotal), wages);
     state.workingDetails["expenses"] = std::move(expenses);
 }
 
@@ -217,10 +217,10 @@ Json assembleValues(const ReturnState& s) {
         const std::int64_t shortAfter = s.offset.at("short_after_offset").get<std::int64_t>();
         const std::int64_t longAfter = s.offset.at("long_after_offset").get<std::int64_t>();
         const bool netLoss =
-            addYen(d.at("short_income").get<std::int64_t>(), d.at("long_income").get<std::int64_t>()) < 0;
+            addMoney(d.at("short_income").get<std::int64_t>(), d.at("long_income").get<std::int64_t>()) < 0;
         put(values, "capital_income",
             netLoss ? s.offset.at("capital_income_before_ordinary_offset").get<std::int64_t>()
-                    : addYen(shortAfter, halvedWhenPositive(longAfter)));
+                    : addMoney(shortAfter, halvedWhenPositive(longAfter)));
         put(values, "ordinary_before_capital_offset", s.ordinaryBeforeCapitalOffset);
         putFrom(values, "ordinary_after_capital_offset", s.offset, "ordinary_after_offset");
         put(values, "capital_short_after_offset", shortAfter);
@@ -243,9 +243,9 @@ Json assembleValues(const ReturnState& s) {
         putFrom(values, "rental_land_interest", rental, "land_interest");
     }
     if (s.separate) {
-        put(values, "separate_short_revenue", addYen(s.relief.at("short_revenue").get<std::int64_t>(),
+        put(values, "separate_short_revenue", addMoney(s.relief.at("short_revenue").get<std::int64_t>(),
                                                      s.sales.at("sales_short_revenue").get<std::int64_t>()));
-        put(values, "separate_long_revenue", addYen(s.relief.at("long_revenue").get<std::int64_t>(),
+        put(values, "separate_long_revenue", addMoney(s.relief.at("long_revenue").get<std::int64_t>(),
                                                     s.sales.at("sales_long_revenue").get<std::int64_t>()));
         put(values, "separate_short_gain", s.shortNet);
         put(values, "separate_long_gain", s.longNet);
@@ -258,11 +258,11 @@ Json assembleValues(const ReturnState& s) {
     if (s.rules18852) {
         put(values, "income_after_carryforward", s.incomeAfterCarry);
         for (const char* key : pensionKeys) putFrom(values, key, s.pension, key);
-        std::int64_t otherIncome = addYen(s.rentalOffset, s.businessIncome);
-        otherIncome = addYen(otherIncome, s.firstPassSalaryIncome);
-        otherIncome = addYen(otherIncome, s.pension.at("private_pension_income").get<std::int64_t>());
-        otherIncome = addYen(addYen(otherIncome, s.shortNet), s.longNet);
-        put(values, "pension_other_income", addYen(otherIncome, s.shareBeforeCarry));
+        std::int64_t otherIncome = addMoney(s.rentalOffset, s.businessIncome);
+        otherIncome = addMoney(otherIncome, s.firstPassSalaryIncome);
+        otherIncome = addMoney(otherIncome, s.pension.at("private_pension_income").get<std::int64_t>());
+        otherIncome = addMoney(addMoney(otherIncome, s.shortNet), s.longNet);
+        put(values, "pension_other_income", addMoney(otherIncome, s.shareBeforeCarry));
         putFrom(values, "salary_family_adjustment", s.secondAdjustment, "salary_family_adjustment");
         putFrom(values, "salary_pension_adjustment", s.secondAdjustment, "salary_pension_adjustment");
         putFrom(values, "salary_income", s.secondAdjustment, "salary_income");
@@ -271,15 +271,15 @@ Json assembleValues(const ReturnState& s) {
     put(values, "salary_income", s.finalSalaryIncome);
     std::int64_t adjustments = 0;
     if (s.rules18852) {
-        adjustments = addYen(s.secondAdjustment.at("salary_family_adjustment").get<std::int64_t>(),
+        adjustments = addMoney(s.secondAdjustment.at("salary_family_adjustment").get<std::int64_t>(),
                              s.secondAdjustment.at("salary_pension_adjustment").get<std::int64_t>());
     }
-    put(values, "salary_deduction", subYen(subYen(s.salaryGross, s.finalSalaryIncome), adjustments));
+    put(values, "salary_deduction", subMoney(subMoney(s.salaryGross, s.finalSalaryIncome), adjustments));
 
     put(values, "total_income", s.totalIncome);
     put(values, "basic_deduction", s.basicDeduction);
     put(values, "social_deduction",
-        addYen(addYen(s.socialPaid, s.pension.at("pension_social").get<std::int64_t>()), s.payrollSocial));
+        addMoney(addMoney(s.socialPaid, s.pension.at("pension_social").get<std::int64_t>()), s.payrollSocial));
     put(values, "payroll_social", s.payrollSocial);
     put(values, "spouse_deduction", s.spouseAmount);
     put(values, "dependent_deduction", s.dependentAmount);

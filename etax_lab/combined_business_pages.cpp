@@ -61,11 +61,11 @@ std::string expenseBlock(const CombinedInputs& in, const Json& wageRows, const J
     std::int64_t other = 0;
     for (const auto& item : otherExpenses) {
         const std::int64_t amount = yen(core::find(item.extra ? extras : expenses, item.key));
-        other = addYen(other, amount);
+        other = addMoney(other, amount);
         out.append(field(item.code, amount));
     }
     out.append(field("AIG00350", other)).append("</AIG00210>");
-    out.append(field("AIG00360", addYen(yen(core::find(in.business, "expenses_excluding_depreciation")),
+    out.append(field("AIG00360", addMoney(yen(core::find(in.business, "expenses_excluding_depreciation")),
                                         yen(core::find(in.business, "depreciation")))));
     return out + "</AIG00140>";
 }
@@ -131,7 +131,7 @@ std::string partnerPart(const char* prefix, const Json& rows, std::size_t page) 
     }
     if (page == 0) {
         std::int64_t total = 0;
-        for (const auto& row : rows) total = addYen(total, yen(core::find(row, "amount")));
+        for (const auto& row : rows) total = addMoney(total, yen(core::find(row, "amount")));
         out.append(field(p + "00060", total));
     }
     return out + "</" + p + "00000>";
@@ -139,7 +139,7 @@ std::string partnerPart(const char* prefix, const Json& rows, std::size_t page) 
 
 std::int64_t sum(const Json& rows, const char* key) {
     std::int64_t total = 0;
-    for (const auto& row : rows) total = addYen(total, yen(core::find(row, key)));
+    for (const auto& row : rows) total = addMoney(total, yen(core::find(row, key)));
     return total;
 }
 
@@ -164,7 +164,7 @@ std::string assetPart(const Json& rows, std::size_t page) {
         }
         out.append(storedField("AIM00140", row, "months")).append(storedField("AIM00150", row, "normal"));
         out.append(storedField("AIM00160", row, "special"));
-        out.append(field("AIM00170", addYen(yen(core::find(row, "normal")), yen(core::find(row, "special")))));
+        out.append(field("AIM00170", addMoney(yen(core::find(row, "normal")), yen(core::find(row, "special")))));
         out.append(storedField("AIM00180", row, "business_percent"));
         out.append(storedField("AIM00190", row, "deductible")).append(storedField("AIM00200", row, "closing_book"));
         if (!core::valueAt(row, "lifecycle").is_null()) out.append(field("AIM00210", "転用履歴・別欄参照"));
@@ -174,7 +174,7 @@ std::string assetPart(const Json& rows, std::size_t page) {
         const std::int64_t normal = sum(rows, "normal");
         const std::int64_t special = sum(rows, "special");
         out.append("<AIM00220>").append(field("AIM00230", normal)).append(field("AIM00240", special));
-        out.append(field("AIM00250", addYen(normal, special))).append(field("AIM00260", sum(rows, "deductible")));
+        out.append(field("AIM00250", addMoney(normal, special))).append(field("AIM00260", sum(rows, "deductible")));
         out.append(field("AIM00270", sum(rows, "closing_book"))).append("</AIM00220>");
     }
     return out + "</AIM00000>";

@@ -51,10 +51,11 @@ void sharesAndDividends(ReturnState& state) {
     if (section.is_object()) state.shares = investments2026(record(section));
     state.separate = state.reliefOrSale || state.shares.has_value();
     const std::int64_t listed = state.stockValue("listed_income");
-    state.shareBeforeCarry = addYen(addYen(state.stockValue("unlisted_income"), listed > 0 ? listed : 0),
+    state.shareBeforeCarry = addMoney(addMoney(state.stockValue("unlisted_income"), listed > 0 ? listed : 0),
                                     state.stockValue("dividend_after_offset"));
-    state.shareAfterCarry = addYen(addYen(state.stockValue("unlisted_income"), state.stockValue("listed_after_carry")),
-                                   state.stockValue("dividend_after_carry"));
+    state.shareAfterCarry =
+        addMoney(addMoney(state.stockValue("unlisted_income"), state.stockValue("listed_after_carry")),
+                 state.stockValue("dividend_after_carry"));
 }
 
 void generalDisposals(ReturnState& state) {
@@ -66,10 +67,10 @@ void generalDisposals(ReturnState& state) {
 }
 
 void ordinaryIncome(ReturnState& state) {
-    std::int64_t ordinary = addYen(integerAt(state.pension, "private_pension_income"), state.rentalOffset);
-    ordinary = addYen(ordinary, state.businessIncome);
-    ordinary = addYen(ordinary, state.finalSalaryIncome);
-    ordinary = addYen(ordinary, integerAt(state.pension, "pension_income"));
+    std::int64_t ordinary = addMoney(integerAt(state.pension, "private_pension_income"), state.rentalOffset);
+    ordinary = addMoney(ordinary, state.businessIncome);
+    ordinary = addMoney(ordinary, state.finalSalaryIncome);
+    ordinary = addMoney(ordinary, integerAt(state.pension, "pension_income"));
     state.ordinaryBeforeCapitalOffset = ordinary;
     if (state.disposal) {
         state.offset = aggregateDisposalIncome(ordinary, *state.disposal);
@@ -105,9 +106,9 @@ void lossCarryForward(ReturnState& state) {
 }
 
 void totalIncome(ReturnState& state) {
-    std::int64_t total = addYen(state.longNet, state.shortNet);
-    total = addYen(total, state.ordinaryTotal);
-    state.totalIncome = addYen(total, state.shareBeforeCarry);
+    std::int64_t total = addMoney(state.longNet, state.shortNet);
+    total = addMoney(total, state.ordinaryTotal);
+    state.totalIncome = addMoney(total, state.shareBeforeCarry);
     if (state.totalIncome < 0) {
         require(state.rules18846,
                 "Prejuízo líquido após compensação: quarta tabela e regras de transporte ainda pendentes.");
@@ -115,12 +116,12 @@ void totalIncome(ReturnState& state) {
 }
 
 void incomeAfterCarryForward(ReturnState& state) {
-    state.ordinaryAfterCarry = subYen(state.ordinaryTotal, state.carryOrdinary);
-    state.shortAfterCarry = subYen(state.shortNet, state.carryShort);
-    state.longAfterCarry = subYen(state.longNet, state.carryLong);
-    std::int64_t income = addYen(state.shareAfterCarry, state.ordinaryAfterCarry);
-    income = addYen(income, state.shortAfterCarry);
-    state.incomeAfterCarry = addYen(income, state.longAfterCarry);
+    state.ordinaryAfterCarry = subMoney(state.ordinaryTotal, state.carryOrdinary);
+    state.shortAfterCarry = subMoney(state.shortNet, state.carryShort);
+    state.longAfterCarry = subMoney(state.longNet, state.carryLong);
+    std::int64_t income = addMoney(state.shareAfterCarry, state.ordinaryAfterCarry);
+    income = addMoney(income, state.shortAfterCarry);
+    state.incomeAfterCarry = addMoney(income, state.longAfterCarry);
 }
 
 void currentYearLosses(ReturnState& state) {

@@ -205,7 +205,7 @@ std::int64_t newLifeDeduction2026(std::int64_t paidValue, bool childLimit, bool 
 }
 
 std::int64_t earthquakeDeduction2026(std::int64_t earthquakePaid, std::int64_t oldDamagePaid, bool rules18845) {
-    return std::min(addYen(oldDamageDeduction(Json(oldDamagePaid), rules18845), earthquakePaid), earthquakeCap);
+    return std::min(addMoney(oldDamageDeduction(Json(oldDamagePaid), rules18845), earthquakePaid), earthquakeCap);
 }
 
 std::int64_t medicalThreshold2026(std::int64_t income) {
@@ -257,7 +257,7 @@ void socialContributions(ReturnState& state) {
         validateSeparateSocial(row);
         const Json& id = valueAt(row, "id");
         require(id.is_string() && state.socialIds.insert(id.get<std::string>()).second, "Contribuição social duplicada.");
-        state.socialPaid = addYen(state.socialPaid, amountAt(row, "paid"));
+        state.socialPaid = addMoney(state.socialPaid, amountAt(row, "paid"));
     }
 }
 
@@ -270,10 +270,10 @@ void spouse(ReturnState& state) {
 
 void dependantsAndSpecialRelatives(ReturnState& state) {
     for (const Json& dependant : state.dependents) {
-        state.dependentAmount = addYen(state.dependentAmount, dependentDeduction2026(dependant));
+        state.dependentAmount = addMoney(state.dependentAmount, dependentDeduction2026(dependant));
     }
     for (const Json& relative : records(valueAt(state.extra, "special_relatives"))) {
-        state.specialRelativeAmount = addYen(state.specialRelativeAmount, specialRelative2026(relative));
+        state.specialRelativeAmount = addMoney(state.specialRelativeAmount, specialRelative2026(relative));
     }
 }
 
@@ -287,7 +287,7 @@ void familyDisability(ReturnState& state) {
         require(state.rules18846 && amountAt(member, "income") <= familyIncomeLimit &&
                     explicitlyFalseAt(member, "family_worker"),
                 "Deficiência familiar fora do perfil comprovado.");
-        state.disabilityAmount = addYen(state.disabilityAmount, familyDisabilityAmount2026(member));
+        state.disabilityAmount = addMoney(state.disabilityAmount, familyDisabilityAmount2026(member));
     }
 }
 
@@ -312,14 +312,14 @@ void lifeInsurance(ReturnState& state) {
         const std::string kind = row.at("kind").get<std::string>();
         const int slot = kind == "general" ? 0 : kind == "care" ? 1 : 2;
         std::int64_t& paid = oldContract ? oldPaid[slot] : newPaid[slot];
-        paid = addYen(paid, amountAt(row, "paid"));
+        paid = addMoney(paid, amountAt(row, "paid"));
     }
     std::int64_t total = 0;
     for (int slot = 0; slot < 3; ++slot) {
         const bool childLimit = slot == 0 && under23;
         std::int64_t amount = newLifeDeduction2026(newPaid[slot], childLimit, state.rules18845);
         if (slot != 1) amount = mixedLifeDeduction(Json(amount), Json(oldPaid[slot]), childLimit, state.rules18845);
-        total = addYen(total, amount);
+        total = addMoney(total, amount);
     }
     state.lifeDeduction = std::min(total, lifeTotalCap);
     state.lifeGeneralPaid = newPaid[0];
@@ -364,7 +364,7 @@ void earthquakeInsurance(ReturnState& state) {
             dateOnly(coverageStart, "old_damage_start");
         }
         std::int64_t& paid = old ? state.oldDamagePaid : state.earthquakePaid;
-        paid = addYen(paid, amountAt(row, "paid"));
+        paid = addMoney(paid, amountAt(row, "paid"));
     }
     state.earthquakeDeduction = earthquakeDeduction2026(state.earthquakePaid, state.oldDamagePaid, state.rules18845);
 }
@@ -392,8 +392,8 @@ void medicalExpenses(ReturnState& state) {
                     acceptedIdentity(valueAt(receipt, "provider")),
                 "Despesa médica desconhecida, duplicada, não elegível ou fora do recorte tratamento.");
         const std::int64_t receiptPaid = amountAt(receipt, "paid");
-        paid = addYen(paid, receiptPaid);
-        compensated = addYen(compensated, std::min(amountAt(receipt, "compensated"), receiptPaid));
+        paid = addMoney(paid, receiptPaid);
+        compensated = addMoney(compensated, std::min(amountAt(receipt, "compensated"), receiptPaid));
     }
     if (state.rules18845) {
         groupedMedicalRows(receipts, textIsOneOf(medical, "detail_mode", {"separate_statement"}));
@@ -401,7 +401,7 @@ void medicalExpenses(ReturnState& state) {
     state.medicalPaid = paid;
     state.medicalCompensated = compensated;
     state.medicalThreshold = medicalThreshold2026(state.incomeAfterCarry);
-    const std::int64_t net = subYen(subYen(paid, compensated), state.medicalThreshold);
+    const std::int64_t net = subMoney(subMoney(paid, compensated), state.medicalThreshold);
     state.medicalDeduction = std::clamp<std::int64_t>(net, 0, medicalDeductionCap);
 }
 

@@ -120,7 +120,7 @@ void writeLossAndDisposalForms(std::string& doc, const CombinedInputs& in, bool 
 
     insertBefore(doc, "</CONTENTS>", statement);
     if (const std::string rows = transferRows(assessment); !rows.empty()) placeTransferRows(doc, rows);
-    const bool loss = addYen(assessed(assessment, "short_income"), assessed(assessment, "long_income")) < 0;
+    const bool loss = addMoney(assessed(assessment, "short_income"), assessed(assessment, "long_income")) < 0;
     const std::int64_t shortIncome =
         loss ? assessed(assessment, "short_income") : engineValue(values, "capital_short_after_offset");
     const std::int64_t longIncome =

@@ -95,7 +95,7 @@ void commercialWithholding(ReturnState& state) {
     for (const Json& row : state.withholdingRows) {
         require(valueAt(row, "id").is_string() && state.slipIds.insert(row.at("id").get<std::string>()).second,
                 "Retenção comercial duplicada.");
-        state.withholdingTotal = addYen(state.withholdingTotal, amountAt(row, "tax"));
+        state.withholdingTotal = addMoney(state.withholdingTotal, amountAt(row, "tax"));
     }
 }
 
@@ -117,10 +117,10 @@ void salarySlips(ReturnState& state) {
         const std::int64_t gross = amountAt(slip, "gross");
         const std::int64_t tax = amountAt(slip, "tax");
         const std::int64_t social = amountAt(slip, "social");
-        require(gross >= addYen(tax, social), "Retenções/contribuições superiores ao salário.");
-        state.payrollSocial = addYen(state.payrollSocial, social);
-        state.withholdingTotal = addYen(state.withholdingTotal, tax);
-        state.salaryGross = addYen(state.salaryGross, gross);
+        require(gross >= addMoney(tax, social), "Retenções/contribuições superiores ao salário.");
+        state.payrollSocial = addMoney(state.payrollSocial, social);
+        state.withholdingTotal = addMoney(state.withholdingTotal, tax);
+        state.salaryGross = addMoney(state.salaryGross, gross);
     }
 }
 
@@ -181,7 +181,7 @@ void blueReturn(ReturnState& state) {
     const Json callerExpenses = record(valueAt(state.callerDetails, "expenses"));
     require(amountAt(state.business, "other_revenue") >= integerAt(blue, "provision_reversal_already_recorded") &&
                 amountAt(callerExpenses, "misc") >=
-                    addYen(integerAt(blue, "family_already_recorded"),
+                    addMoney(integerAt(blue, "family_already_recorded"),
                            integerAt(blue, "provision_addition_already_recorded")),
             "Aoiro: a provisão/salário marcado como já lançado deve coincidir com outras receitas/despesas diversas "
             "do livro.");
@@ -224,10 +224,10 @@ void pensions(ReturnState& state) {
         const Json& birth = valueAt(state.extensions, "birth");
         age = fiscalAge2026(birth.is_string() ? birth.get_ref<const std::string&>() : std::string());
     }
-    std::int64_t other = addYen(state.rentalOffset, state.businessIncome);
-    other = addYen(other, state.firstPassSalaryIncome);
-    other = addYen(addYen(other, state.shortNet), state.longNet);
-    other = addYen(other, state.shareBeforeCarry);
+    std::int64_t other = addMoney(state.rentalOffset, state.businessIncome);
+    other = addMoney(other, state.firstPassSalaryIncome);
+    other = addMoney(addMoney(other, state.shortNet), state.longNet);
+    other = addMoney(other, state.shareBeforeCarry);
     state.pension = assessPensions2026(rows, age, other);
 }
 

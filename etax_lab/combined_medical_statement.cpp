@@ -54,7 +54,7 @@ void writeMedicalStatement(std::string& doc, const CombinedInputs& in) {
     form.append("<DHC00270>").append(field("DHC00280", paid)).append(field("DHC00290", compensated));
     form.append("</DHC00270></DHC00000><DHD00000>");
     form.append(field("DHD00010", paid)).append(field("DHD00020", compensated));
-    form.append(field("DHD00030", subYen(paid, compensated))).append(field("DHD00040", base));
+    form.append(field("DHD00030", subMoney(paid, compensated))).append(field("DHD00040", base));
     // Five percent of the income is written only where it is a whole yen.
     if (base <= 0) {
         form.append(field("DHD00050", 0));

@@ -175,7 +175,7 @@ std::string incomePart(const SecondSheetRows& rows, std::size_t page, const Json
 
 std::int64_t workerAmount(const Json& worker, bool blue, std::size_t workers, const Json& values) {
     if (!blue) return familyWorkerDeduction(engineValue(values, "income_before_family"), workers, worker);
-    const std::int64_t paid = addYen(yen(core::find(worker, "salary")), yen(core::find(worker, "bonus")));
+    const std::int64_t paid = addMoney(yen(core::find(worker, "salary")), yen(core::find(worker, "bonus")));
     const std::int64_t limit = yen(core::find(worker, "notified_limit"));
     return paid < limit ? paid : limit;
 }

@@ -37,7 +37,7 @@ struct DeductionSpread {
 
     std::int64_t taxable(std::int64_t income) {
         const std::int64_t base = std::max<std::int64_t>(income, 0);
-        const std::int64_t rest = subYen(base, remaining);
+        const std::int64_t rest = subMoney(base, remaining);
         remaining = remaining > base ? remaining - base : 0;
         return rest > 0 ? floorToThousand(rest) : 0;
     }
@@ -55,23 +55,23 @@ constexpr int surtaxPerThousand = 21;
 
 void taxAndSettlement(ReturnState& s) {
     s.basicDeduction = basicDeduction2026(s.totalIncome < 0 ? 0 : s.totalIncome);
-    std::int64_t subtotal = addYen(s.dependentAmount, s.socialPaid);
-    subtotal = addYen(subtotal, integerAt(s.pension, "pension_social"));
-    subtotal = addYen(subtotal, s.payrollSocial);
-    subtotal = addYen(subtotal, s.basicDeduction);
-    subtotal = addYen(subtotal, s.spouseAmount);
-    subtotal = addYen(subtotal, s.specialRelativeAmount);
-    subtotal = addYen(subtotal, s.lifeDeduction);
-    subtotal = addYen(subtotal, s.earthquakeDeduction);
-    s.deductionsSubtotal = addYen(subtotal, s.disabilityAmount);
-    s.totalDeductions = addYen(addYen(s.casualtyDeduction, s.deductionsSubtotal), s.medicalDeduction);
+    std::int64_t subtotal = addMoney(s.dependentAmount, s.socialPaid);
+    subtotal = addMoney(subtotal, integerAt(s.pension, "pension_social"));
+    subtotal = addMoney(subtotal, s.payrollSocial);
+    subtotal = addMoney(subtotal, s.basicDeduction);
+    subtotal = addMoney(subtotal, s.spouseAmount);
+    subtotal = addMoney(subtotal, s.specialRelativeAmount);
+    subtotal = addMoney(subtotal, s.lifeDeduction);
+    subtotal = addMoney(subtotal, s.earthquakeDeduction);
+    s.deductionsSubtotal = addMoney(subtotal, s.disabilityAmount);
+    s.totalDeductions = addMoney(addMoney(s.casualtyDeduction, s.deductionsSubtotal), s.medicalDeduction);
 
     DeductionSpread spread{s.totalDeductions};
     s.ordinaryTaxable = spread.taxable(s.ordinaryAfterCarry);
     s.shortTaxable = spread.taxable(s.shortAfterCarry);
     s.longTaxable = spread.taxable(s.longAfterCarry);
     s.dividendTaxable = spread.taxable(s.stockValue("dividend_after_carry"));
-    s.shareTaxable = spread.taxable(addYen(s.stockValue("unlisted_income"), s.stockValue("listed_after_carry")));
+    s.shareTaxable = spread.taxable(addMoney(s.stockValue("unlisted_income"), s.stockValue("listed_after_carry")));
 
     s.separateTax = whole((Int128(s.shortTaxable) * shortTermRate + Int128(s.longTaxable) * longTermRate) / 100);
     s.ordinaryTax = ordinaryIncomeTax(s.ordinaryTaxable);
@@ -79,17 +79,17 @@ void taxAndSettlement(ReturnState& s) {
     s.dividendTax = whole(Int128(s.dividendTaxable) * dividendRate / 100);
     s.incomeTax = whole(Int128(s.separateTax) + s.shareTax + s.dividendTax + s.ordinaryTax);
     s.reconstructionTax = whole(Int128(s.incomeTax) * surtaxPerThousand / 1000);
-    s.combinedTax = addYen(s.incomeTax, s.reconstructionTax);
+    s.combinedTax = addMoney(s.incomeTax, s.reconstructionTax);
 
     s.prepayments = yen(valueAt(s.callerDetails, "prepayments"));
     const std::int64_t pensionWithholding = integerAt(s.pension, "pension_withholding");
     const std::int64_t stockWithholding = s.stockValue("withholding");
-    s.withholding = addYen(addYen(s.withholdingTotal, pensionWithholding), stockWithholding);
-    const std::int64_t due = subYen(s.combinedTax, s.withholding);
+    s.withholding = addMoney(addMoney(s.withholdingTotal, pensionWithholding), stockWithholding);
+    const std::int64_t due = subMoney(s.combinedTax, s.withholding);
     require(flagAt(s.callerDetails, "prepayment_notified") && s.prepayments % 100 == 0,
             "Antecipação/arredondamento fora do recorte comprovado.");
     s.declarationTax = due > 0 ? due - due % 100 : due;
-    const std::int64_t balance = subYen(s.declarationTax, s.prepayments);
+    const std::int64_t balance = subMoney(s.declarationTax, s.prepayments);
     s.payable = balance > 0 ? balance : 0;
     s.refund = balance < 0 ? -balance : 0;
 }

@@ -110,10 +110,10 @@ Json baseRecord(const Json& working, const Json& extra) {
     Json out = copyRecord(working);
     const Json businessDetails = record(core::valueAt(extra, "business_details"));
     Json expenses = record(core::valueAt(out, "expenses"));
-    std::int64_t misc = addYen(yen(core::find(expenses, "misc")), yen(Json(employeeWageTotal(businessDetails))));
+    std::int64_t misc = addMoney(yen(core::find(expenses, "misc")), yen(Json(employeeWageTotal(businessDetails))));
     const Json extraExpenses = record(core::valueAt(extra, "extra_expenses"));
     for (const auto& item : extraExpenses.items()) {
-        misc = addYen(misc, yen(item.value()));
+        misc = addMoney(misc, yen(item.value()));
     }
     expenses["misc"] = misc;
     out["expenses"] = std::move(expenses);

@@ -232,7 +232,7 @@ std::int64_t amountTotal(const core::Json& rows) { return sumOf(rows, "amount");
 std::int64_t sumOf(const core::Json& rows, std::string_view key) {
     std::int64_t total = 0;
     for (const auto& row : records(rows)) {
-        total = addYen(total, yen(core::find(row, key)));
+        total = addMoney(total, yen(core::find(row, key)));
     }
     return total;
 }

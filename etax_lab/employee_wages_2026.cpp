@@ -37,7 +37,7 @@ void checkRow(const Json& row, std::set<std::string>& ids) {
     blueRequire(*months >= 1 && *months <= 12, ageMessage);
     const std::int64_t salary = amountAt(row, "salary");
     const std::int64_t bonus = amountAt(row, "bonus");
-    const std::int64_t paid = addYen(salary, bonus);
+    const std::int64_t paid = addMoney(salary, bonus);
     blueRequire(paid > 0, amountsMessage);
     blueRequire(amountAt(row, "withholding") <= paid, amountsMessage);
     blueRequire(flagAt(row, "not_family_confirmed"),
@@ -47,7 +47,7 @@ void checkRow(const Json& row, std::set<std::string>& ids) {
 // The sum of an integer key over rows that were checked before.
 std::int64_t sumOf(const Json& rows, std::string_view key) {
     std::int64_t total = 0;
-    for (const Json& row : rows) total = addYen(total, core::requireInt(row, key));
+    for (const Json& row : rows) total = addMoney(total, core::requireInt(row, key));
     return total;
 }
 
@@ -55,7 +55,7 @@ std::string amountGroup(const Json& rows, const char* salaryCode, const char* bo
                         const char* paidCode, const char* withholdingCode) {
     const std::int64_t salary = sumOf(rows, "salary");
     const std::int64_t bonus = sumOf(rows, "bonus");
-    return field(salaryCode, salary) + field(bonusCode, bonus) + field(paidCode, addYen(salary, bonus)) +
+    return field(salaryCode, salary) + field(bonusCode, bonus) + field(paidCode, addMoney(salary, bonus)) +
            field(withholdingCode, sumOf(rows, "withholding"));
 }
 
@@ -85,7 +85,7 @@ Json employeeWageRows(const Json& details) {
 
 std::int64_t employeeWageTotal(const Json& details) {
     const Json rows = employeeWageRows(details);
-    return addYen(sumOf(rows, "salary"), sumOf(rows, "bonus"));
+    return addMoney(sumOf(rows, "salary"), sumOf(rows, "bonus"));
 }
 
 std::string employeeWagesXml(const Json& rows) {

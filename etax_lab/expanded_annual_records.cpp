@@ -11,8 +11,6 @@ namespace etax {
 
 namespace {
 
-constexpr std::int64_t largestYen = 999999999999999;
-
 using core::nullJson;
 
 } // namespace
@@ -35,7 +33,7 @@ std::int64_t yen(const core::Json& value) {
     if (value.is_number_unsigned()) {
         // Unsigned values are never negative; only their size can fail.
         const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(largestYen)) {
+        if (number > static_cast<std::uint64_t>(maxXmlMoney)) {
             throw Koa110Exception("xml_money_limit");
         }
         return static_cast<std::int64_t>(number);
@@ -44,7 +42,7 @@ std::int64_t yen(const core::Json& value) {
         throw core::FormatException("Ienes inteiros não negativos explicitamente informados são obrigatórios.");
     }
     const auto number = value.get<std::int64_t>();
-    if (number > largestYen) {
+    if (number > maxXmlMoney) {
         throw Koa110Exception("xml_money_limit");
     }
     return number;

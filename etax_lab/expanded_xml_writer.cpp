@@ -140,9 +140,9 @@ std::string expensesGroup(const core::Json& business, const core::Json& expenses
     const std::int64_t rent = e("rent");
     std::int64_t subtotal = 0;
     for (const char* key : {"utilities", "travel", "repairs", "supplies", "misc"}) {
-        subtotal = addYen(subtotal, e(key));
+        subtotal = addMoney(subtotal, e(key));
     }
-    const std::int64_t total = addYen(addYen(subtotal, rent), depreciation);
+    const std::int64_t total = addMoney(addMoney(subtotal, rent), depreciation);
     std::string out;
     out.append("<AIG00140>").append(field("AIG00170", depreciation)).append(field("AIG00190", rent));
     out.append("<AIG00210>").append(field("AIG00240", e("utilities"))).append(field("AIG00250", e("travel")));

@@ -50,7 +50,7 @@ std::string casualtyRow(const Json& row) {
     out.append("</gen:yy><gen:mm>").append(std::to_string(static_cast<unsigned>(date.month())));
     out.append("</gen:mm><gen:dd>").append(std::to_string(static_cast<unsigned>(date.day()))).append("</gen:dd></ABH00030>");
     out.append(valueField("ABH00040", core::valueAt(row, "asset_description")));
-    out.append(field("ABH00050", addYen(wholeAt(row, "damage"), wholeAt(row, "related_expenses"))));
+    out.append(field("ABH00050", addMoney(wholeAt(row, "damage"), wholeAt(row, "related_expenses"))));
     out.append(valueField("ABH00060", core::valueAt(row, "insurance")));
     out.append(valueField("ABH00070", core::valueAt(row, "net_disaster_expenses")));
     return out + "</ABH00010>";
@@ -108,7 +108,7 @@ void writePensionLines(std::string& doc, const Json& values) {
     std::string incomes = "<ABB01050>";
     if (gross > 0) incomes.append(field("ABB01060", income));
     if (privateGross > 0) incomes.append("<ABB01100>").append(field("ABB01120", privateIncome)).append("</ABB01100>");
-    incomes.append(field("ABB01130", addYen(income, privateIncome))).append("</ABB01050>");
+    incomes.append(field("ABB01130", addMoney(income, privateIncome))).append("</ABB01050>");
     insertAfter(doc, "</ABB00370>", incomes);
     if (const std::int64_t withheld = engineValueOr(values, "pension_withholding", 0); withheld > 0) {
         insertBefore(doc, "</ABB00770>", field("ABB00810", withheld));
@@ -151,7 +151,7 @@ std::string selfMedicationForms(const Json& selfMedication, const Json& values, 
     }
     out.append(field("KMD00160", compensated)).append("</KMD00120></KMD00060></KMD00000><KME00000>");
     out.append(field("KME00010", paid)).append(field("KME00020", compensated));
-    out.append(field("KME00030", subYen(paid, compensated)));
+    out.append(field("KME00030", subMoney(paid, compensated)));
     out.append(field("KME00040", engineValue(values, "medical_deduction"))).append("</KME00000></KOB570>");
 
     for (std::size_t first = 0, sheet = 1; first < continued.size(); first += receiptsPerContinuation, ++sheet) {

@@ -106,30 +106,30 @@ Json assessPensions2026(const Json& rows, std::int64_t age, std::int64_t otherIn
                       "Retenções/contribuições da pensão inconsistentes ou duplicadas.");
 
         if (kind == "public") {
-            publicGross = addYen(publicGross, gross);
+            publicGross = addMoney(publicGross, gross);
         } else if (kind == "private") {
             const std::int64_t premiums = amountAt(row, "attributable_premiums");
             constexpr const char* premiumsMessage = "Confirme a parcela de prêmios correspondente à pensão privada.";
             fiscalRequire(flagAt(row, "premiums_confirmed"), premiumsMessage);
             fiscalRequire(flagAt(row, "policyholder_is_recipient") && premiums <= gross, premiumsMessage);
-            privateGross = addYen(privateGross, gross);
-            privateIncome = addYen(privateIncome, gross - premiums);
+            privateGross = addMoney(privateGross, gross);
+            privateIncome = addMoney(privateIncome, gross - premiums);
         } else if (kind == "inherited") {
             const Json annuity = inheritedAnnuity2026(row);
-            inheritedExempt = addYen(inheritedExempt, annuity.at("exempt_payment").get<std::int64_t>());
-            inheritedReceived = addYen(inheritedReceived, gross);
-            privateGross = addYen(privateGross, annuity.at("taxable_payment").get<std::int64_t>());
-            privateIncome = addYen(privateIncome, annuity.at("income").get<std::int64_t>());
+            inheritedExempt = addMoney(inheritedExempt, annuity.at("exempt_payment").get<std::int64_t>());
+            inheritedReceived = addMoney(inheritedReceived, gross);
+            privateGross = addMoney(privateGross, annuity.at("taxable_payment").get<std::int64_t>());
+            privateIncome = addMoney(privateIncome, annuity.at("income").get<std::int64_t>());
         } else {
             fiscalRequire(kind == "survivor" || kind == "disability",
                           "Selecione pensão pública, privada, de sobrevivência ou incapacidade.");
             fiscalRequire(flagAt(row, "exemption_confirmed") && tax == 0,
                           "Confirme a pensão isenta de sobrevivência/incapacidade.");
         }
-        withholding = addYen(withholding, tax);
-        social = addYen(social, rowSocial);
+        withholding = addMoney(withholding, tax);
+        social = addMoney(social, rowSocial);
     }
-    const std::int64_t pensionIncome = publicPensionIncome2026(publicGross, age, addYen(otherIncome, privateIncome));
+    const std::int64_t pensionIncome = publicPensionIncome2026(publicGross, age, addMoney(otherIncome, privateIncome));
     return Json{{"pension_gross", publicGross},
                 {"pension_income", pensionIncome},
                 {"private_pension_gross", privateGross},
@@ -234,8 +234,8 @@ Json selfMedication2026(const Json& selfMedication) {
                       "Informe produto, farmácia e data válida da compra.");
         const std::int64_t receiptPaid = amountAt(receipt, "paid");
         const std::int64_t receiptCompensated = amountAt(receipt, "compensated");
-        paid = addYen(paid, receiptPaid);
-        compensated = addYen(compensated, std::min(receiptPaid, receiptCompensated));
+        paid = addMoney(paid, receiptPaid);
+        compensated = addMoney(compensated, std::min(receiptPaid, receiptCompensated));
     }
     const std::int64_t deduction = std::min<std::int64_t>(std::max<std::int64_t>(paid - compensated - 12000, 0), 88000);
     return Json{{"medical_paid", paid},

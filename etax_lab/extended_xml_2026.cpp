@@ -80,7 +80,7 @@ std::string receiptRowXml(const core::Json& receipt, std::string_view prefix) {
 std::int64_t receiptsPaid(const core::Json& receipts) {
     std::int64_t total = 0;
     for (const auto& receipt : records(receipts)) {
-        total = addYen(total, yen(core::find(receipt, "paid")));
+        total = addMoney(total, yen(core::find(receipt, "paid")));
     }
     return total;
 }
@@ -88,7 +88,7 @@ std::int64_t receiptsPaid(const core::Json& receipts) {
 std::int64_t receiptsCounted(const core::Json& receipts) {
     std::int64_t total = 0;
     for (const auto& receipt : records(receipts)) {
-        total = addYen(total, counted(receipt));
+        total = addMoney(total, counted(receipt));
     }
     return total;
 }

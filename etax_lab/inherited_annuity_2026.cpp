@@ -127,7 +127,7 @@ void readArrears(const Json& row, const Contract& contract, Calculation& calcula
         require(flagAt(row, "prior_year_arrears_confirmed"),
                 "Confirme, pelo demonstrativo da seguradora, o ano de vencimento das parcelas atrasadas; elas "
                 "pertencem à declaração daquele ano.");
-        calculation.arrears = addYen(calculation.arrears, amountAt(payment, "amount"));
+        calculation.arrears = addMoney(calculation.arrears, amountAt(payment, "amount"));
     }
 }
 
@@ -220,10 +220,10 @@ Calculation byContract(const Json& row, const Contract& contract) {
         out["denominator"] = 12;
         out["premiums_eligible"] = eligible;
         calculation.payments.push_back(std::move(out));
-        amountSum = addYen(amountSum, amount);
+        amountSum = addMoney(amountSum, amount);
         monthsSum += *months;
     }
-    require(addYen(contract.bonus, amountSum) == contract.gross,
+    require(addMoney(contract.bonus, amountSum) == contract.gross,
             "Os pagamentos e bonificações não conferem com o valor bruto recebido.");
     require(monthsSum <= 12,
             "Os meses dos pagamentos ultrapassam o exercício. Confira pagamentos repetidos; parcelas vencidas em anos "

@@ -36,8 +36,6 @@ using core::Json;
 
 [[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
 
-constexpr std::int64_t largestYen = 999999999999999;
-
 struct Gates {
     bool rules18845 = false;
     bool rules18846 = false;
@@ -297,7 +295,7 @@ private:
                     refuse(std::string("Ficha de bem diverge do cálculo: ") + key);
                 }
             }
-            sum = addYen(sum, integerAt(charge, "deductible"));
+            sum = addMoney(sum, integerAt(charge, "deductible"));
         }
         const Json& depreciation = valueAt(business_, "depreciation");
         if (!core::isInteger(depreciation) || core::asInt64(depreciation) != sum) {
@@ -334,7 +332,7 @@ private:
         }
         business_["closing_inventory"] = closing - reduction;
         business_["other_revenue"] =
-            addYen(yen(core::find(business_, "other_revenue")), integerAt(assessment, "insurance_income_addition"));
+            addMoney(yen(core::find(business_, "other_revenue")), integerAt(assessment, "insurance_income_addition"));
         validateInventoryReview2026(business_, extra_);
         result_["inventory_adjustments"] = assessment;
     }
@@ -352,9 +350,9 @@ private:
         if (loss != 0) {
             if (salary_) refuse("Baixa profissional exige declaração empresarial.");
             business_["expenses_excluding_depreciation"] =
-                addYen(loss, yen(core::find(business_, "expenses_excluding_depreciation")));
+                addMoney(loss, yen(core::find(business_, "expenses_excluding_depreciation")));
             Json expenses = record(valueAt(details_, "expenses"));
-            expenses["misc"] = addYen(loss, yen(core::find(expenses, "misc")));
+            expenses["misc"] = addMoney(loss, yen(core::find(expenses, "misc")));
             details_["expenses"] = std::move(expenses);
         }
         result_["fiscal_adjustments"] = {{"asset_loss_expense", loss}, {"original_ledger_unchanged", true}};
@@ -397,7 +395,7 @@ private:
         const Json* after = core::find(values_, "income_after_carryforward");
         const std::int64_t ceiling =
             std::clamp<std::int64_t>(integerAt(values_, after ? "income_after_carryforward" : "total_income"), 0,
-                                     largestYen);
+                                     maxXmlMoney);
         const Json* claimed = core::find(values_, "casualty_deduction");
         const std::int64_t claim = claimed ? integerAt(values_, "casualty_deduction") : 0;
         const std::int64_t applied = std::clamp<std::int64_t>(claim, 0, ceiling);

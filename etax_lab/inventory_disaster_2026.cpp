@@ -5,6 +5,7 @@
 
 #include "core/checked_int.h"
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/koa110_adapter.h"
 #include "etax_lab/expanded_annual.h"
 
 namespace etax {
@@ -13,7 +14,6 @@ namespace {
 using core::Json;
 
 constexpr std::int64_t maxQuantity = 1000000;
-constexpr std::int64_t maxMoney = 999999999999999;
 
 } // namespace
 
@@ -38,7 +38,7 @@ Json assessInventoryDisasters2026(const Json& rowsValue) {
         blueRequire(quantity.has_value() && *quantity >= 1 && *quantity <= maxQuantity,
                     "Quantidade de estoque desconhecida.");
         const core::Int128 cost = core::Int128(amountAt(row, "unit_cost")) * *quantity;
-        blueRequire(cost <= maxMoney, "Custo de estoque excede o limite monetário.");
+        blueRequire(cost <= maxXmlMoney, "Custo de estoque excede o limite monetário.");
         const std::int64_t recoverable = amountAt(row, "recoverable_value");
         const std::int64_t insurance = amountAt(row, "insurance");
         blueRequire(cost >= recoverable, "Valor recuperável superior ao custo do estoque atingido.");
@@ -66,8 +66,8 @@ Json assessInventoryDisasters2026(const Json& rowsValue) {
         core::setKeepingPlace(detail, "insurance_income_addition", addition);
         core::setKeepingPlace(detail, "posted_to_ledger", false);
         details.push_back(std::move(detail));
-        reductionTotal = addYen(reductionTotal, reduction);
-        additionTotal = addYen(additionTotal, addition);
+        reductionTotal = addMoney(reductionTotal, reduction);
+        additionTotal = addMoney(additionTotal, addition);
     }
     Json result = Json::object();
     result["closing_inventory_reduction"] = reductionTotal;
@@ -104,14 +104,14 @@ void validateInventoryReview2026(const Json& businessSummary, const Json& extra)
 
     const std::int64_t otherRevenue = amountAt(review, "other_revenue");
     const std::int64_t addition = core::requireInt(assessment, "insurance_income_addition");
-    const std::int64_t expectedRevenue = addYen(otherRevenue, addition);
+    const std::int64_t expectedRevenue = addMoney(otherRevenue, addition);
     blueRequire(expectedRevenue == amountAt(businessSummary, "other_revenue"),
                 "As outras receitas mudaram; confira a indenização e os lançamentos de origem.");
 
     std::int64_t bookedIndemnities = 0;
     for (const Json& detail : valueAt(assessment, "details")) {
         if (flagAt(detail, "insurance_already_in_revenue")) {
-            bookedIndemnities = addYen(bookedIndemnities, core::requireInt(detail, "insurance"));
+            bookedIndemnities = addMoney(bookedIndemnities, core::requireInt(detail, "insurance"));
         }
     }
     blueRequire(bookedIndemnities <= otherRevenue,

@@ -61,7 +61,7 @@ std::string accountRow(const Json& account) {
     row.set("EHQ00080", code("EHQ00080", tableCode(account, "office_type", {"head", "branch", "sub", "other"})));
     amount(row, "EHQ00100", num(account, "proceeds"));
     amount(row, "EHQ00110", num(account, "cost"));
-    amount(row, "EHQ00120", subYen(num(account, "proceeds"), num(account, "cost")));
+    amount(row, "EHQ00120", subMoney(num(account, "proceeds"), num(account, "cost")));
     amount(row, "EHQ00130", numOr0(account, "national_withholding"));
     return investmentRow2026("KOC080-2", "EHQ00010", row);
 }
@@ -98,7 +98,7 @@ std::string koc080(std::string_view doc, const Json& r, const std::string& attri
         amount(first, "EHD00070", num(r, "unlisted_proceeds"));
         amount(first, "EHD00090", num(r, "unlisted_cost"));
         amount(first, "EHD00100", num(r, "unlisted_fee"));
-        amount(first, "EHD00130", addYen(num(r, "unlisted_cost"), num(r, "unlisted_fee")));
+        amount(first, "EHD00130", addMoney(num(r, "unlisted_cost"), num(r, "unlisted_fee")));
         amount(first, "EHD00140", num(r, "unlisted_difference"));
         amount(first, "EHD00160", num(r, "unlisted_income"));
         if (num(r, "unlisted_income") > 0) amount(first, "EHD00180", num(r, "unlisted_income"));
@@ -108,7 +108,7 @@ std::string koc080(std::string_view doc, const Json& r, const std::string& attri
         amount(first, "EHD00230", num(r, "listed_proceeds"));
         amount(first, "EHD00250", num(r, "listed_cost"));
         amount(first, "EHD00260", num(r, "listed_fee"));
-        amount(first, "EHD00290", addYen(num(r, "listed_cost"), num(r, "listed_fee")));
+        amount(first, "EHD00290", addMoney(num(r, "listed_cost"), num(r, "listed_fee")));
         amount(first, "EHD00300", num(r, "listed_gain"));
         amount(first, "EHD00320", num(r, "listed_gain"));
         if (num(r, "carry_used_gain") > 0) amount(first, "EHD00330", num(r, "carry_used_gain"));
@@ -132,7 +132,7 @@ std::string koc080(std::string_view doc, const Json& r, const std::string& attri
             if (p == 0 && !accounts.empty()) {
                 amount(page, "EHQ00150", num(r, "account_proceeds"));
                 amount(page, "EHQ00160", num(r, "account_cost"));
-                amount(page, "EHQ00170", subYen(num(r, "account_proceeds"), num(r, "account_cost")));
+                amount(page, "EHQ00170", subMoney(num(r, "account_proceeds"), num(r, "account_cost")));
                 amount(page, "EHQ00180", num(r, "account_withholding"));
             }
             std::string saleRows;
@@ -170,14 +170,14 @@ std::vector<PayerRow> payerRows2026(const Json& dividends) {
         const std::string label = "配当・" + trimmedText(dividend, "payer");
         auto it = std::find_if(rows.begin(), rows.end(), [&](const PayerRow& row) { return row.label == label; });
         if (it == rows.end()) it = rows.insert(rows.end(), PayerRow{label});
-        it->gross = addYen(it->gross, num(dividend, "gross"));
-        it->interest = addYen(it->interest, numOr0(dividend, "debt_interest"));
+        it->gross = addMoney(it->gross, num(dividend, "gross"));
+        it->interest = addMoney(it->interest, numOr0(dividend, "debt_interest"));
     }
     if (rows.size() > payerRows) {
         PayerRow rest{"配当・ほか" + std::to_string(rows.size() - (payerRows - 1)) + "件"};
         for (std::size_t i = payerRows - 1; i < rows.size(); ++i) {
-            rest.gross = addYen(rest.gross, rows[i].gross);
-            rest.interest = addYen(rest.interest, rows[i].interest);
+            rest.gross = addMoney(rest.gross, rows[i].gross);
+            rest.interest = addMoney(rest.interest, rows[i].interest);
         }
         rows.resize(payerRows - 1);
         rows.push_back(rest);

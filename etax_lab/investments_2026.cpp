@@ -211,7 +211,7 @@ Json investments2026(const Json& section) {
     Json details = Json::array();
     for (const Json& sale : averageCostSales2026(operations)) {
         if (flagAt(sale, "nisa")) {
-            nisaExcluded = addYen(nisaExcluded, amountAt(sale, "amount"));
+            nisaExcluded = addMoney(nisaExcluded, amountAt(sale, "amount"));
             continue;
         }
         require(trimmedTextWithin(sale, "counterparty", 100),
@@ -225,9 +225,9 @@ Json investments2026(const Json& section) {
         const std::int64_t cost = amountAt(sale, "acquisition_cost");
         const std::int64_t fee = optionalAmountAt(sale, "fee");
         SaleTotals& totals = isListed ? listed : unlisted;
-        totals.proceeds = addYen(totals.proceeds, proceeds);
-        totals.cost = addYen(totals.cost, cost);
-        totals.fee = addYen(totals.fee, fee);
+        totals.proceeds = addMoney(totals.proceeds, proceeds);
+        totals.cost = addMoney(totals.cost, cost);
+        totals.fee = addMoney(totals.fee, fee);
         Json detail = sale;
         detail["listed"] = isListed;
         detail["proceeds"] = proceeds;
@@ -242,24 +242,24 @@ Json investments2026(const Json& section) {
     std::int64_t dividendWithholding = 0;
     for (const Json& dividend : dividends) {
         if (!checkDividend(dividend, dividendIds)) continue;
-        dividendGross = addYen(dividendGross, amountAt(dividend, "gross"));
-        dividendInterest = addYen(dividendInterest, optionalAmountAt(dividend, "debt_interest"));
-        dividendWithholding = addYen(dividendWithholding, optionalAmountAt(dividend, "national_withholding"));
+        dividendGross = addMoney(dividendGross, amountAt(dividend, "gross"));
+        dividendInterest = addMoney(dividendInterest, optionalAmountAt(dividend, "debt_interest"));
+        dividendWithholding = addMoney(dividendWithholding, optionalAmountAt(dividend, "national_withholding"));
         counted.push_back(dividend);
     }
 
     AccountTotals account;
     for (const Json& row : accounts) {
-        account.proceeds = addYen(account.proceeds, amountAt(row, "proceeds"));
-        account.cost = addYen(account.cost, amountAt(row, "cost"));
-        account.withholding = addYen(account.withholding, optionalAmountAt(row, "national_withholding"));
+        account.proceeds = addMoney(account.proceeds, amountAt(row, "proceeds"));
+        account.cost = addMoney(account.cost, amountAt(row, "cost"));
+        account.withholding = addMoney(account.withholding, optionalAmountAt(row, "national_withholding"));
     }
 
     checkPriorLossYears(priorLosses);
 
-    const std::int64_t listedProceeds = addYen(account.proceeds, listed.proceeds);
-    const std::int64_t listedCost = addYen(account.cost, listed.cost);
-    const std::int64_t listedGain = subYen(subYen(listedProceeds, listedCost), listed.fee);
+    const std::int64_t listedProceeds = addMoney(account.proceeds, listed.proceeds);
+    const std::int64_t listedCost = addMoney(account.cost, listed.cost);
+    const std::int64_t listedGain = subMoney(subMoney(listedProceeds, listedCost), listed.fee);
     const std::int64_t dividendBeforeOffset = std::max<std::int64_t>(dividendGross - dividendInterest, 0);
     const Json summarySale = {{"id", "listed-total"},
                               {"year", 2026},
@@ -288,13 +288,13 @@ Json investments2026(const Json& section) {
         lot["used_dividend"] = used - usedGain;
         carryUsedGain += usedGain;
         carryUsedDividend += used - usedGain;
-        lotsCarried = addYen(lotsCarried, lot.at("carry_to_2027").get<std::int64_t>());
+        lotsCarried = addMoney(lotsCarried, lot.at("carry_to_2027").get<std::int64_t>());
         lots.push_back(std::move(lot));
     }
 
     const std::int64_t dividendOffset = carry.at("dividend_offset").get<std::int64_t>();
     const std::int64_t currentLoss = carry.at("current_loss_to_2027").get<std::int64_t>();
-    const std::int64_t unlistedDifference = subYen(subYen(unlisted.proceeds, unlisted.cost), unlisted.fee);
+    const std::int64_t unlistedDifference = subMoney(subMoney(unlisted.proceeds, unlisted.cost), unlisted.fee);
     const bool hasLots = !lots.empty();
     return Json{{"accounts", accounts},
                 {"details", std::move(details)},
@@ -327,9 +327,9 @@ Json investments2026(const Json& section) {
                 {"listed_after_carry", std::max<std::int64_t>(listedGain, 0) - carryUsedGain},
                 {"dividend_after_carry", dividendBeforeOffset - dividendOffset - carryUsedDividend},
                 {"current_loss", currentLoss},
-                {"carry_forward", addYen(currentLoss, lotsCarried)},
+                {"carry_forward", addMoney(currentLoss, lotsCarried)},
                 {"loss_attachment", listedGain < 0 || hasLots},
-                {"withholding", addYen(account.withholding, dividendWithholding)},
+                {"withholding", addMoney(account.withholding, dividendWithholding)},
                 {"nisa_excluded_proceeds", nisaExcluded},
                 {"export_ready", false}};
 }

@@ -85,7 +85,7 @@ std::string rentalWorkerRow(const Json& row) {
     put(f, "ANF00820", row.at("months"));
     put(f, "ANF00840", row.at("salary"));
     put(f, "ANF00850", row.at("bonus"));
-    putAmount(f, "ANF00860", addYen(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
+    putAmount(f, "ANF00860", addMoney(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
     put(f, "ANF00870", row.at("withholding"));
     return aoiroTree("KOA220-2", f, "ANF00780");
 }
@@ -105,7 +105,7 @@ std::string depreciationRow(const Json& row) {
     put(f, "ANF01010", row.at("months"));
     put(f, "ANF01020", row.at("normal"));
     put(f, "ANF01030", row.at("special"));
-    putAmount(f, "ANF01040", addYen(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
+    putAmount(f, "ANF01040", addMoney(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
     if (valueAt(row, "rental_ratio").is_string()) put(f, "ANF01050", row.at("rental_ratio"));
     put(f, "ANF01060", row.at("deductible"));
     put(f, "ANF01070", row.at("closing_book"));
@@ -148,9 +148,9 @@ std::string aoiroBalanceSheet(std::string_view form, const Json& balance, std::i
                         "Conta de balanço informada duas vezes sob nomes diferentes: " + key + ".");
                 filed.push_back(key);
                 if (liabilities) {
-                    claimTotal = addYen(claimTotal, amount);
+                    claimTotal = addMoney(claimTotal, amount);
                 } else {
-                    assetTotal = addYen(assetTotal, amount);
+                    assetTotal = addMoney(assetTotal, amount);
                 }
                 const auto account = std::find_if(accounts.begin(), accounts.end(),
                                                    [&](const BalanceAccountCodes& a) { return a.key == key; });
@@ -173,8 +173,8 @@ std::string aoiroBalanceSheet(std::string_view form, const Json& balance, std::i
         placed.set(capitalCode, field(capitalCode, capital));
         // The liabilities-and-capital total is added up, never copied from the
         // assets: an unbalanced sheet is refused rather than printed as balanced.
-        claimTotal = addYen(claimTotal, capital);
-        if (closing) claimTotal = addYen(claimTotal, income);
+        claimTotal = addMoney(claimTotal, capital);
+        if (closing) claimTotal = addMoney(claimTotal, income);
         require(claimTotal == assetTotal, closing
                                               ? "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro."
                                               : "Balanço não fecha: Ativo = Passivo + Capital.");
@@ -211,13 +211,14 @@ std::string aoiroRentalStatement(std::string document, const Json& extensions, c
              {"ANF00220", "expenses"}, {"ANF00280", "land_interest"}, {"ANF00282", "non_offsettable_loss"}}) {
         put(first, code, r.at(key));
     }
-    putAmount(first, "ANF00210", addYen(addYen(integerAt(r, "custom"), integerAt(r, "misc")), integerAt(r, "bad_debts")));
-    putAmount(first, "ANF00190", subYen(integerAt(r, "wages"), familyRecorded));
-    putAmount(first, "ANF00230", addYen(integerAt(r, "income"), familyRecorded));
+    putAmount(first, "ANF00210",
+              addMoney(addMoney(integerAt(r, "custom"), integerAt(r, "misc")), integerAt(r, "bad_debts")));
+    putAmount(first, "ANF00190", subMoney(integerAt(r, "wages"), familyRecorded));
+    putAmount(first, "ANF00230", addMoney(integerAt(r, "income"), familyRecorded));
     putAmount(first, "ANF00240", value("aoiro_rental_family_deductible"));
     putAmount(first, "ANF00250", book);
     putAmount(first, "ANF00260", deduction);
-    putAmount(first, "ANF00270", subYen(book, deduction));
+    putAmount(first, "ANF00270", subMoney(book, deduction));
     std::string sheets = wrapElement("KOA220-1", aoiroTree("KOA220-1", first));
 
     for (const auto& slice : chunks(rowsOf(r.at("properties")), propertiesPerSheet)) {

@@ -56,7 +56,7 @@ std::string workerRow(const Json& row) {
     put(f, "AMF01370", row.at("months"));
     put(f, "AMF01390", row.at("salary"));
     put(f, "AMF01400", row.at("bonus"));
-    putAmount(f, "AMF01410", addYen(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
+    putAmount(f, "AMF01410", addMoney(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
     put(f, "AMF01420", row.at("withholding"));
     return aoiroTree("KOA210-2", f, "AMF01330");
 }
@@ -88,7 +88,7 @@ std::string assetRow(const Json& row) {
     put(f, "AMF01720", row.at("months"));
     put(f, "AMF01730", row.at("normal"));
     put(f, "AMF01740", row.at("special"));
-    putAmount(f, "AMF01750", addYen(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
+    putAmount(f, "AMF01750", addMoney(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
     put(f, "AMF01760", row.at("business_percent"));
     put(f, "AMF01770", row.at("deductible"));
     put(f, "AMF01780", row.at("closing_book"));
@@ -152,7 +152,7 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
     const std::int64_t reversal = valueOf(values, "aoiro_provision_reversal");
     const std::int64_t addition = valueOf(values, "aoiro_provision_addition");
     const std::int64_t reversalRecorded = valueOf(values, "aoiro_provision_reversal_already_recorded");
-    const std::int64_t alreadyRecorded = addYen(valueOf(values, "aoiro_family_already_recorded"),
+    const std::int64_t alreadyRecorded = addMoney(valueOf(values, "aoiro_family_already_recorded"),
                                                 valueOf(values, "aoiro_provision_addition_already_recorded"));
     require(yen(valueAt(expenses, "misc")) >= alreadyRecorded,
             "Salário familiar já lançado deve ser identificado na rubrica de salários e conciliado no perfil Aoiro.");
@@ -169,16 +169,16 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         first.set(code, "<" + std::string(code) + " IDREF=\"" + id + "\"/>");
     }
     first.set("AMB00010", field("AMB00010", identity["address"]));
-    const std::int64_t goods = addYen(b("opening_inventory"), b("purchases"));
+    const std::int64_t goods = addMoney(b("opening_inventory"), b("purchases"));
     const std::vector<std::pair<const char*, std::int64_t>> amounts{
-        {"AMF00100", subYen(addYen(addYen(b("sales"), b("other_revenue")), b("household_consumption")),
+        {"AMF00100", subMoney(addMoney(addMoney(b("sales"), b("other_revenue")), b("household_consumption")),
                             reversalRecorded)},
         {"AMF00120", b("opening_inventory")},
         {"AMF00130", b("purchases")},
         {"AMF00140", goods},
         {"AMF00150", b("closing_inventory")},
-        {"AMF00160", subYen(goods, b("closing_inventory"))},
-        {"AMF00170", subYen(subYen(addYen(valueOf(values, "business_revenue"), b("closing_inventory")),
+        {"AMF00160", subMoney(goods, b("closing_inventory"))},
+        {"AMF00170", subMoney(subMoney(addMoney(valueOf(values, "business_revenue"), b("closing_inventory")),
                                    reversalRecorded),
                             goods)},
         {"AMF00190", x("business_taxes")},
@@ -197,14 +197,14 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         {"AMF00330", x("interest")},
         {"AMF00340", e("rent")},
         {"AMF00350", x("bad_debts")},
-        {"AMF00370", subYen(e("misc"), alreadyRecorded)},
-        {"AMF00380", subYen(addYen(b("expenses_excluding_depreciation"), b("depreciation")), alreadyRecorded)},
-        {"AMF00390", subYen(addYen(alreadyRecorded, valueOf(values, "income_before_family")), reversalRecorded)},
+        {"AMF00370", subMoney(e("misc"), alreadyRecorded)},
+        {"AMF00380", subMoney(addMoney(b("expenses_excluding_depreciation"), b("depreciation")), alreadyRecorded)},
+        {"AMF00390", subMoney(addMoney(alreadyRecorded, valueOf(values, "income_before_family")), reversalRecorded)},
         {"AMF00420", reversal},
         {"AMF00440", reversal},
         {"AMF00460", family},
         {"AMF00470", addition},
-        {"AMF00490", addYen(family, addition)},
+        {"AMF00490", addMoney(family, addition)},
         {"AMF00500", before},
         {"AMF00510", valueOf(values, "aoiro_business_deduction")},
         {"AMF00530", valueOf(values, "business_income")},
@@ -237,11 +237,11 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         std::int64_t sales = 0;
         std::int64_t purchases = 0;
         if (same) {
-            for (const Json& m : months) sales = addYen(sales, yen(valueAt(m, "sales")));
+            for (const Json& m : months) sales = addMoney(sales, yen(valueAt(m, "sales")));
             same = sales == b("sales");
         }
         if (same) {
-            for (const Json& m : months) purchases = addYen(purchases, yen(valueAt(m, "purchases")));
+            for (const Json& m : months) purchases = addMoney(purchases, yen(valueAt(m, "purchases")));
             same = purchases == b("purchases");
         }
         require(same, "As vendas/compras mensais diferem do livro anual.");
@@ -250,8 +250,8 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
             put(second, fiveDigitCode(610 + 30 * i), months[i].at("purchases"));
         }
         putAmount(second, "AMF00950", b("household_consumption"));
-        putAmount(second, "AMF00960", subYen(b("other_revenue"), reversalRecorded));
-        putAmount(second, "AMF00980", subYen(valueOf(values, "business_revenue"), reversalRecorded));
+        putAmount(second, "AMF00960", subMoney(b("other_revenue"), reversalRecorded));
+        putAmount(second, "AMF00980", subMoney(valueOf(values, "business_revenue"), reversalRecorded));
         putAmount(second, "AMF00990", b("purchases"));
     }
 

@@ -102,7 +102,7 @@ std::string depreciationRow(const Json& row) {
     const std::int64_t special = amountOr0(row, "special");
     m.set("AKK00150", field("AKK00150", normal));
     if (special > 0) m.set("AKK00160", field("AKK00160", special));
-    m.set("AKK00170", field("AKK00170", addYen(normal, special)));
+    m.set("AKK00170", field("AKK00170", addMoney(normal, special)));
     if (nonBlank(row, "rental_ratio")) put(m, "AKK00180", row.at("rental_ratio"));
     m.set("AKK00190", field("AKK00190", yen(valueAt(row, "deductible"))));
     m.set("AKK00200", field("AKK00200", yen(valueAt(row, "closing_book"))));
@@ -140,7 +140,7 @@ std::string joined(const std::vector<Json>& rows, Build build) {
 
 std::int64_t sumOf(const std::vector<Json>& rows, std::string_view key) {
     std::int64_t sum = 0;
-    for (const Json& row : rows) sum = addYen(sum, amountOr0(row, key));
+    for (const Json& row : rows) sum = addMoney(sum, amountOr0(row, key));
     return sum;
 }
 
@@ -197,7 +197,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
         {"AKG00030", amount("rent")},
         {"AKG00050", amount("key_premium_renewal")},
         {"AKG00060", amount("other_income")},
-        {"AKG00070", addYen(amount("key_premium_renewal"), amount("other_income"))},
+        {"AKG00070", addMoney(amount("key_premium_renewal"), amount("other_income"))},
         {"AKG00100", amount("wages")},
         {"AKG00110", amount("depreciation")},
         {"AKG00120", amount("bad_debts")},
@@ -264,7 +264,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
         if (it == unitCounts.end()) {
             unitCounts.emplace_back(std::string(code), units);
         } else {
-            it->second = addYen(it->second, units);
+            it->second = addMoney(it->second, units);
         }
     }
 
@@ -285,7 +285,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
             m.set("AKK00212", field("AKK00212", "次葉合計"));
             putAll(m, officialAmounts2026({{"AKK00213", normal},
                                            {"AKK00214", special},
-                                           {"AKK00215", addYen(normal, special)},
+                                           {"AKK00215", addMoney(normal, special)},
                                            {"AKK00216", sumOf(depreciationContinuation, "deductible")},
                                            {"AKK00217", sumOf(depreciationContinuation, "closing_book")}},
                                           true));
@@ -294,7 +294,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
             putAll(m, officialAmounts2026(
                           {{"AKK00230", amount("depreciation_normal")},
                            {"AKK00240", amount("depreciation_special")},
-                           {"AKK00250", addYen(amount("depreciation_normal"), amount("depreciation_special"))},
+                           {"AKK00250", addMoney(amount("depreciation_normal"), amount("depreciation_special"))},
                            {"AKK00260", amount("depreciation")},
                            {"AKK00270", amount("depreciation_book")}},
                           true));

@@ -125,7 +125,8 @@ std::string assetPages(const core::Json& detail, std::int64_t taken, const std::
     page.append(f("EBF00080", detail, "business_expenses")).append("</EBF00000>");
 
     const std::int64_t proceeds = wholeNumberAt(detail, "business_proceeds");
-    const std::int64_t cost = addYen(wholeNumberAt(detail, "business_basis"), wholeNumberAt(detail, "business_expenses"));
+    const std::int64_t cost =
+        addMoney(wholeNumberAt(detail, "business_basis"), wholeNumberAt(detail, "business_expenses"));
     const std::int64_t gain = wholeNumberAt(detail, "gain_before_deductions");
     const bool longTerm = flagAt(detail, "long_term");
     const auto code = [&](const char* shortCode, const char* longCode) { return longTerm ? longCode : shortCode; };
@@ -133,7 +134,9 @@ std::string assetPages(const core::Json& detail, std::int64_t taken, const std::
     page.append(">").append(field(code("EBG00100", "EBG00290"), proceeds)).append("<").append(code("EBG00110", "EBG00300"));
     page.append(">").append(field(code("EBG00130", "EBG00320"), cost)).append("</").append(code("EBG00110", "EBG00300"));
     page.append(">").append(field(code("EBG00140", "EBG00330"), gain)).append(field(code("EBG00150", "EBG00340"), taken));
-    page.append(field(code("EBG00160", "EBG00350"), subYen(gain, taken))).append("</").append(code("EBG00090", "EBG00280"));
+    page.append(field(code("EBG00160", "EBG00350"), subMoney(gain, taken)))
+        .append("</")
+        .append(code("EBG00090", "EBG00280"));
     page.append("></").append(code("EBG00010", "EBG00200")).append("></EBG00000></KOC020-1>");
 
     for (std::size_t offset = 3; offset < receipts.size() || offset < expenses.size(); offset += 3) {
@@ -187,7 +190,7 @@ std::string writeKoc020(const core::Json& disposalYear, const SyntheticIdentity&
         std::int64_t& remaining = flagAt(detail, "long_term") ? remainingLong : remainingShort;
         const std::int64_t gain = wholeNumberAt(detail, "gain_before_deductions");
         const std::int64_t taken = gain <= 0 ? 0 : std::min(gain, remaining);
-        remaining = subYen(remaining, taken);
+        remaining = subMoney(remaining, taken);
         pages.append(assetPages(detail, taken, h));
     }
     std::string out = "<KOC020 VR=\"8.0\" id=\"KOC020-LAB\" softNM=\"";

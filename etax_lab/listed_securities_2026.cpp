@@ -39,10 +39,10 @@ Json listedSecurities2026(const Json& sales, std::int64_t dividends, const Json&
         const std::int64_t cost = amountAt(row, "cost");
         const std::int64_t fees = amountAt(row, "fees");
         const std::int64_t rowWithholding = amountAt(row, "national_withholding");
-        grossProceeds = addYen(grossProceeds, proceeds);
-        costsAndFees = addYen(costsAndFees, addYen(cost, fees));
-        gain = addYen(gain, subYen(subYen(proceeds, cost), fees));
-        withholding = addYen(withholding, rowWithholding);
+        grossProceeds = addMoney(grossProceeds, proceeds);
+        costsAndFees = addMoney(costsAndFees, addMoney(cost, fees));
+        gain = addMoney(gain, subMoney(subMoney(proceeds, cost), fees));
+        withholding = addMoney(withholding, rowWithholding);
     }
 
     const std::int64_t yearLoss = std::max<std::int64_t>(-gain, 0);

@@ -161,7 +161,7 @@ Json lossCarry2026(const Json& income, const Json& rowsValue, bool allowBlue) {
             used += take;
             byBucket[bucketKeys[b]] = take;
         }
-        deduction = addYen(deduction, used);
+        deduction = addMoney(deduction, used);
         const std::int64_t left = row.available - used;
         core::setKeepingPlace(row.copy, "used_2026", used);
         core::setKeepingPlace(row.copy, "used_by_bucket", std::move(byBucket));
@@ -189,7 +189,7 @@ Json lossCarry2026(const Json& income, const Json& rowsValue, bool allowBlue) {
 
 Json currentLossCarry2026(std::int64_t casualtyDeduction, std::int64_t income, const Json& casualtyRowsValue,
                           const Json& stockDisasterDetails, std::int64_t totalIncome) {
-    const std::int64_t netLoss = totalIncome < 0 ? subYen(0, totalIncome) : 0;
+    const std::int64_t netLoss = totalIncome < 0 ? subMoney(0, totalIncome) : 0;
     Json assets = Json::array();
     std::int64_t disasterLoss = 0;
     bool anySpecified = false;
@@ -218,14 +218,14 @@ Json currentLossCarry2026(std::int64_t casualtyDeduction, std::int64_t income, c
         asset["net"] = net;
         asset["special"] = specified;
         assets.push_back(std::move(asset));
-        disasterLoss = addYen(disasterLoss, net);
+        disasterLoss = addMoney(disasterLoss, net);
     }
     blueRequire(!(anySpecified && anyOrdinary && netLoss < disasterLoss),
                 "Perda líquida inferior aos sinistros com prazos diferentes: a repartição oficial entre5 e3 "
                 "anos não está implementada.");
 
     const std::int64_t casualtyCarry =
-        std::max<std::int64_t>(subYen(casualtyDeduction, std::max<std::int64_t>(income, 0)), 0);
+        std::max<std::int64_t>(subMoney(casualtyDeduction, std::max<std::int64_t>(income, 0)), 0);
     bool anyFiveYear = false;
     bool anyThreeYear = false;
     for (const Json& row : records(casualtyRowsValue)) {

@@ -163,8 +163,8 @@ std::string writeCapitalFourthPages(const core::Json& assessment, const core::Js
     const std::int64_t shortAfter = at(values, "capital_short_after_offset");
     const std::int64_t longAfter = at(values, "capital_long_after_offset");
     const std::int64_t total = at(values, "total_income");
-    const std::int64_t shortNet = subYen(at(assessment, "short_gain"), at(assessment, "short_deduction"));
-    const std::int64_t longNet = subYen(at(assessment, "long_gain"), at(assessment, "long_deduction"));
+    const std::int64_t shortNet = subMoney(at(assessment, "short_gain"), at(assessment, "short_deduction"));
+    const std::int64_t longNet = subMoney(at(assessment, "long_gain"), at(assessment, "long_deduction"));
     const Amounts amounts = {
         {"ABN00030", before},
         {"ABN00170", at(assessment, "short_gain")},

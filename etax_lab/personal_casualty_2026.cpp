@@ -30,7 +30,7 @@ RowFigures figuresOf(std::int64_t valueBefore, std::int64_t recoverable, std::in
     // Insurance beyond the damage first covers the related expenses.
     const std::int64_t surplusInsurance = std::max<std::int64_t>(insurance - out.damage, 0);
     const std::int64_t netExpenses = std::max<std::int64_t>(expenses - surplusInsurance, 0);
-    out.netLoss = addYen(std::max<std::int64_t>(out.damage - insurance, 0), netExpenses);
+    out.netLoss = addMoney(std::max<std::int64_t>(out.damage - insurance, 0), netExpenses);
     out.netDisasterExpenses = disasterExpenses ? netExpenses : 0;
     return out;
 }
@@ -88,11 +88,11 @@ Json personalCasualty2026(const Json& rowsValue, std::int64_t totalIncome) {
         core::setKeepingPlace(copy, "net_disaster_expenses", figures.netDisasterExpenses);
         core::setKeepingPlace(copy, "carry_years", fiveYear ? 5 : 3);
         copies.push_back(std::move(copy));
-        damageTotal = addYen(damageTotal, figures.damage);
-        insuranceTotal = addYen(insuranceTotal, insurance);
-        expensesTotal = addYen(expensesTotal, expenses);
-        netLossTotal = addYen(netLossTotal, figures.netLoss);
-        disasterTotal = addYen(disasterTotal, figures.netDisasterExpenses);
+        damageTotal = addMoney(damageTotal, figures.damage);
+        insuranceTotal = addMoney(insuranceTotal, insurance);
+        expensesTotal = addMoney(expensesTotal, expenses);
+        netLossTotal = addMoney(netLossTotal, figures.netLoss);
+        disasterTotal = addMoney(disasterTotal, figures.netDisasterExpenses);
     }
     const std::int64_t threshold = std::max<std::int64_t>(totalIncome, 0) / 10;
     const std::int64_t deduction =

@@ -120,7 +120,7 @@ std::string padded3(std::int64_t perThousand) {
 }
 
 void acquisition(ElementMap& sheet, const Json& sale, const Json& result, bool land) {
-    const std::int64_t cost = addYen(resultYen(result, "purchase_price"), resultYen(result, "acquisition_expenses"));
+    const std::int64_t cost = addMoney(resultYen(result, "purchase_price"), resultYen(result, "acquisition_expenses"));
     const bool estimated = flagAt(result, "estimated_cost_used");
     const std::int64_t shown = estimated ? resultYen(result, "acquisition_cost") : cost;
     const bool textSeller = core::valueAt(sale, "seller_address").is_string();

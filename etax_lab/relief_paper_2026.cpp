@@ -108,7 +108,7 @@ ElementMap acquisitionSheet(const Json& item) {
         sheet.set("EEF00200", dateElement("EEF00200", core::valueAt(item, "acquired")));
         sheet.set("EEF00210", field("EEF00210", cost));
         sheet.set("EEF00310", field("EEF00310", cost));
-        sheet.set("EEF00360", field("EEF00360", subYen(cost, basis)));
+        sheet.set("EEF00360", field("EEF00360", subMoney(cost, basis)));
     }
     sheet.set("EEF00386", field("EEF00386", basis));
     sheet.set("EEG00206", field("EEG00206", resultYen(item, "transfer_costs_capitalized")));
@@ -129,7 +129,7 @@ ElementMap receivedSheet(const Json& item) {
     textField(sheet, land ? "EEI00120" : "EEI00180", item, "new_seller_address");
     textField(sheet, land ? "EEI00130" : "EEI00190", item, "new_seller_name");
     sheet.set(land ? "EEI00150" : "EEI00210", field(land ? "EEI00150" : "EEI00210", incoming));
-    sheet.set("EEI00290", field("EEI00290", addYen(incoming, resultYen(item, "acquisition_costs_capitalized"))));
+    sheet.set("EEI00290", field("EEI00290", addMoney(incoming, resultYen(item, "acquisition_costs_capitalized"))));
     const bool exchange = core::stringAt(item, "regime") == "exchange58";
     if (exchange) {
         sheet.set("EEJ00028", field("EEJ00028", "58"));

@@ -62,10 +62,10 @@ Json checkedProperty(const Json& property, std::set<std::string>& ids, PropertyT
     const std::int64_t deposit = optionalAmountAt(property, "deposit_balance");
     const std::int64_t keyPremiumRenewal = keyMoney + premium + renewal;
 
-    totals.rent = addYen(totals.rent, annualRent);
-    totals.keyPremiumRenewal = addYen(totals.keyPremiumRenewal, keyPremiumRenewal);
-    totals.otherIncome = addYen(totals.otherIncome, otherIncome);
-    totals.deposits = addYen(totals.deposits, deposit);
+    totals.rent = addMoney(totals.rent, annualRent);
+    totals.keyPremiumRenewal = addMoney(totals.keyPremiumRenewal, keyPremiumRenewal);
+    totals.otherIncome = addMoney(totals.otherIncome, otherIncome);
+    totals.deposits = addMoney(totals.deposits, deposit);
 
     Json enriched = property;
     enriched["annual_rent"] = annualRent;
@@ -123,10 +123,10 @@ Json rentalIncome2026(const Json& section) {
         require(deductible <= normal + special, incoherent);
         const std::int64_t closingBook = amountAt(row, "closing_book");
         require(closingBook <= amountAt(row, "cost"), incoherent);
-        depreciation = addYen(depreciation, deductible);
-        depreciationNormal = addYen(depreciationNormal, normal);
-        depreciationSpecial = addYen(depreciationSpecial, special);
-        depreciationBook = addYen(depreciationBook, closingBook);
+        depreciation = addMoney(depreciation, deductible);
+        depreciationNormal = addMoney(depreciationNormal, normal);
+        depreciationSpecial = addMoney(depreciationSpecial, special);
+        depreciationBook = addMoney(depreciationBook, closingBook);
     }
 
     std::int64_t landInterest = 0;
@@ -140,8 +140,8 @@ Json rentalIncome2026(const Json& section) {
         const std::int64_t interest = amountAt(row, "interest");
         require(deductible <= interest && landPortion <= deductible,
                 "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
-        landInterest = addYen(landInterest, landPortion);
-        detailedInterest = addYen(detailedInterest, deductible);
+        landInterest = addMoney(landInterest, landPortion);
+        detailedInterest = addMoney(detailedInterest, deductible);
     }
     require(optionalAmountAt(expenses, "interest") == detailedInterest,
             "Os juros detalhados por credor devem somar o total de juros (借入金利子).");
@@ -161,11 +161,11 @@ Json rentalIncome2026(const Json& section) {
     const std::int64_t landRent = optionalAmountAt(expenses, "land_rent");
     const std::int64_t interest = optionalAmountAt(expenses, "interest");
 
-    const std::int64_t otherExpenses = addYen(addYen(addYen(addYen(taxes, insurance), repairs), custom), misc);
-    const std::int64_t totalExpenses =
-        addYen(addYen(addYen(addYen(addYen(wages, depreciation), badDebts), landRent), interest), otherExpenses);
-    const std::int64_t revenue = addYen(addYen(totals.rent, totals.keyPremiumRenewal), totals.otherIncome);
-    const std::int64_t income = subYen(revenue, totalExpenses);
+    const std::int64_t otherExpenses = addMoney(addMoney(addMoney(addMoney(taxes, insurance), repairs), custom), misc);
+    const std::int64_t totalExpenses = addMoney(
+        addMoney(addMoney(addMoney(addMoney(wages, depreciation), badDebts), landRent), interest), otherExpenses);
+    const std::int64_t revenue = addMoney(addMoney(totals.rent, totals.keyPremiumRenewal), totals.otherIncome);
+    const std::int64_t income = subMoney(revenue, totalExpenses);
 
     require(income >= 0 || !flagAt(section, "foreign_used_building"),
             "Prejuízo com imóvel usado no exterior (措法41-4-3): restrição específica ainda não implementada.");

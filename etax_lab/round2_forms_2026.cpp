@@ -65,7 +65,7 @@ std::string page(std::string_view document, std::string_view id, const ElementMa
 
 std::int64_t sumOf(const std::vector<const Json*>& rows, std::string_view key) {
     std::int64_t sum = 0;
-    for (const Json* row : rows) sum = addYen(sum, wholeNumberAt(*row, key));
+    for (const Json* row : rows) sum = addMoney(sum, wholeNumberAt(*row, key));
     return sum;
 }
 
@@ -261,7 +261,7 @@ void fourthSheetTerm(ElementMap& out, const Json& section, const Json& values, b
     const std::string place = location(section, term);
     if (!place.empty()) out.set(codes[1], field(codes[1], place));
     out.set(codes[2], field(codes[2], revenue));
-    out.set(codes[3], field(codes[3], subYen(revenue, before)));
+    out.set(codes[3], field(codes[3], subMoney(revenue, before)));
     out.set(codes[4], field(codes[4], before));
     out.set(codes[5], field(codes[5], wholeNumberAt(values, longTerm ? "separate_long_gain" : "separate_short_gain")));
 }

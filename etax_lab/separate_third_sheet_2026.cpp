@@ -123,8 +123,8 @@ std::string separateThirdSheet2026(std::string doc, const Json& sections, const 
         if (revenue == 0 && gain == 0) continue;
         lines.append("<ABL00730>").append(field("ABL00740", longTerm ? "長期一般分" : "短期一般分"));
         lines.append(propertyElement(longTerm ? properties.longTerm : properties.shortTerm));
-        lines.append(field("ABL00780", subYen(revenue, gain))).append(field("ABL00790", gain)).append("</ABL00730>");
-        gains = addYen(gains, gain);
+        lines.append(field("ABL00780", subMoney(revenue, gain))).append(field("ABL00790", gain)).append("</ABL00730>");
+        gains = addMoney(gains, gain);
     }
     if (!lines.empty()) {
         sheet.set("ABL00730", lines);

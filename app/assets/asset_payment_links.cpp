@@ -4,20 +4,25 @@
 #include <charconv>
 
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
 namespace {
 
-std::int64_t takenByOthers(const Entry& entry, const std::vector<FixedAsset>& assets, const std::string& ownId) {
-    std::int64_t taken = 0;
-    for (const FixedAsset& asset : assets) {
-        if (asset.id == ownId) continue;
-        const auto& ids = asset.purchaseEntryIds;
-        if (std::find(ids.begin(), ids.end(), entry.id) == ids.end()) continue;
-        taken += asset.allocation(entry.id, entry.amount);
+// What the payment has left once the other assets took their shares, never
+// below 0; when their shares cannot even be summed, nothing is left.
+std::int64_t leftByOthers(const Entry& entry, const std::vector<FixedAsset>& assets, const std::string& ownId) {
+    try {
+        const core::Yen taken = core::Yen::sum(assets, [&](const FixedAsset& asset) {
+            const auto& ids = asset.purchaseEntryIds;
+            const bool takes = asset.id != ownId && std::find(ids.begin(), ids.end(), entry.id) != ids.end();
+            return takes ? asset.allocation(entry.id, entry.amount) : std::int64_t{0};
+        });
+        return std::max(core::Yen(), core::Yen(entry.amount) - taken).value();
+    } catch (const core::YenOverflow&) {
+        return 0;
     }
-    return taken;
 }
 
 std::optional<std::int64_t> digitsValue(const std::string& text) {
@@ -31,7 +36,7 @@ std::optional<std::int64_t> digitsValue(const std::string& text) {
 } // namespace
 
 std::int64_t paymentAvailable(const Entry& entry, const std::vector<FixedAsset>& assets, const std::string& ownId) {
-    return std::max<std::int64_t>(0, entry.amount - takenByOthers(entry, assets, ownId));
+    return leftByOthers(entry, assets, ownId);
 }
 
 std::int64_t defaultPaymentShare(const std::string& costText, std::int64_t available) {
@@ -43,7 +48,7 @@ std::vector<const Entry*> offeredPayments(const std::vector<Entry>& entries, con
     std::vector<const Entry*> offered;
     for (const Entry& entry : entries) {
         if (entry.id.empty() || entry.isIncome || entry.usage != Usage::commercial) continue;
-        if (entry.amount - takenByOthers(entry, assets, ownId) > 0) offered.push_back(&entry);
+        if (leftByOthers(entry, assets, ownId) > 0) offered.push_back(&entry);
     }
     return offered;
 }

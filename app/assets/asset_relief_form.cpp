@@ -7,6 +7,7 @@
 #include "app/store/asset_relief_hash.h"
 #include "core/civil_time.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -118,7 +119,12 @@ void refreshReliefForm(ReliefForm& form, const std::vector<Entry>& entries) {
             complete = false;
             break;
         }
-        sums[index] += amount->get<std::int64_t>();
+        const std::optional<core::Yen> sum = core::Yen(sums[index]).plus(core::Yen(amount->get<std::int64_t>()));
+        if (!sum) {
+            complete = false; // rows past 64 bits have no total to follow
+            break;
+        }
+        sums[index] = sum->value();
     }
     const bool none = rows.empty() && core::boolAt(facts, "no_expenses") == true;
     if (complete || none) {

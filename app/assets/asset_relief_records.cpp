@@ -224,7 +224,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
     }
     const std::int64_t proceeds = integerOf(facts, exchange ? "cash_received" : "outgoing_value").value_or(0);
     const auto receivable = integerOf(facts, "receivable");
-    if (!receivable || *receivable < 0 || received_sum + *receivable != proceeds) {
+    if (!receivable || *receivable < 0 || core::Yen(received_sum).plus(core::Yen(*receivable)) != core::Yen(proceeds)) {
         refuse("Recebimentos mais saldo a receber devem coincidir com o valor da venda ou a torna recebida.");
     }
     if (*receivable > 0) {
@@ -233,7 +233,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
     }
     const std::int64_t incoming = integerOf(facts, "incoming_value").value_or(0);
     const std::int64_t capitalized = core::intAt(assessment, "acquisition_costs_capitalized").value_or(0);
-    if (received.cost != incoming + capitalized) {
+    if (core::Yen(incoming).plus(core::Yen(capitalized)) != core::Yen(received.cost)) {
         refuse("O preço do bem recebido mais despesas de aquisição deve coincidir com seu cadastro.");
     }
     if (received.cost < core::intAt(assessment, "replacement_tax_basis").value_or(0)) {

@@ -8,11 +8,10 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 namespace {
-
-constexpr std::int64_t kMaxStatementYen = 999'999'999'999;
 
 [[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
 
@@ -245,7 +244,7 @@ std::int64_t csvYen(std::string_view text) {
     std::int64_t value = 0;
     for (char c : digits) {
         value = value * 10 + (c - '0');
-        if (value > kMaxStatementYen) refuse("Confira o valor em ienes inteiros.");
+        if (value > core::Yen::recordLimit) refuse("Confira o valor em ienes inteiros.");
     }
     return negative ? -value : value;
 }

@@ -32,8 +32,9 @@ std::vector<Entry> inYear(std::vector<Entry> entries, int year) {
 BlueInputs withInventory(BlueInputs inputs, const std::vector<Entry>& entries, int year) {
     const auto& stock = entryVehicleStock;
     const auto given = [&](const char* key) { return inputs.contains(key) ? inputs.at(key) : 0; };
-    inputs["asset.inventory.opening"] = given("asset.inventory.opening") + stock(entries, endOfYearBefore(year));
-    inputs["asset.inventory.closing"] = given("asset.inventory.closing") + stock(entries, endOfYearBefore(year + 1));
+    inputs["asset.inventory.opening"] = addYen(given("asset.inventory.opening"), stock(entries, endOfYearBefore(year)));
+    inputs["asset.inventory.closing"] =
+        addYen(given("asset.inventory.closing"), stock(entries, endOfYearBefore(year + 1)));
     return inputs;
 }
 
@@ -127,7 +128,7 @@ std::optional<std::int64_t> BlueTaxMirror::familySalary() const {
     if (const auto typed = input("familySalary")) return typed;
     std::optional<std::int64_t> total;
     for (const auto& entry : entries_)
-        if (!entry.isIncome && entry.category == familySalaryKey) total = total.value_or(0) + entry.amount;
+        if (!entry.isIncome && entry.category == familySalaryKey) total = addYen(total.value_or(0), entry.amount);
     return total;
 }
 
@@ -135,7 +136,7 @@ std::optional<std::int64_t> BlueTaxMirror::beforeDeduction() const {
     const auto base = base_.value(L::beforeDeduction);
     const auto reversals = input("reversals"), salary = familySalary(), allocations = input("allocations");
     if (!base || !reversals || !salary || !allocations) return std::nullopt;
-    return *base + *reversals - *salary - *allocations;
+    return subYen(subYen(addYen(*base, *reversals), *salary), *allocations);
 }
 
 std::optional<std::int64_t> BlueTaxMirror::deduction() const {

@@ -3,8 +3,10 @@
 #include <unordered_map>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/yen_refusal.h"
 #include "app/reports/vehicle_stock.h"
 #include "app/store/finance.h"
+#include "core/yen.h"
 
 namespace app {
 namespace {
@@ -102,7 +104,9 @@ std::int64_t totalOf(const std::vector<Entry>& entries) {
 
 Entry deductibleEntry(const Entry& entry) {
     if (entry.isIncome || !entry.businessPercent) return entry;
-    const std::int64_t counted = entry.amount * *entry.businessPercent / 100; // C++ truncates toward zero
+    const std::int64_t counted = refusingYenOverflow([&] {
+        return core::Yen(entry.amount).share(*entry.businessPercent, core::YenRounding::towardZero).value();
+    });
     if (counted == entry.amount) return entry;
     Entry copy;
     copy.description = entry.description;
@@ -126,8 +130,9 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
     manualValues_[L::ownUse] = ownUse;
     const auto& stock = entryVehicleStock;
     const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
-    manualValues_[L::openingInventory] = manualOr0(L::openingInventory) + stock(entries, endOfYearBefore(year));
-    manualValues_[L::closingInventory] = manualOr0(L::closingInventory) + stock(entries, endOfYearBefore(year + 1));
+    manualValues_[L::openingInventory] = addYen(manualOr0(L::openingInventory), stock(entries, endOfYearBefore(year)));
+    manualValues_[L::closingInventory] =
+        addYen(manualOr0(L::closingInventory), stock(entries, endOfYearBefore(year + 1)));
 
     // Sort the year's entries first and copy them once into lists of their
     // final size: an entry is a large record, and regrowing lists of them
@@ -155,7 +160,7 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
 
 std::int64_t DeclarationSummary::positions(std::size_t first, std::size_t last) const {
     std::int64_t sum = 0;
-    for (std::size_t i = first; i <= last; ++i) sum += operand(static_cast<L>(i));
+    for (std::size_t i = first; i <= last; ++i) sum = addYen(sum, operand(static_cast<L>(i)));
     return sum;
 }
 
@@ -165,14 +170,14 @@ std::optional<std::int64_t> DeclarationSummary::value(DeclarationLine line) cons
         return found == lineEntries_.end() ? 0 : totalOf(found->second);
     }
     switch (line) {
-    case L::revenueTotal: return operand(L::sales) + operand(L::ownUse) + operand(L::otherIncome);
-    case L::purchaseSubtotal: return operand(L::openingInventory) + operand(L::purchases);
-    case L::costOfSales: return operand(L::purchaseSubtotal) - operand(L::closingInventory);
-    case L::grossResult: return operand(L::revenueTotal) - operand(L::costOfSales);
+    case L::revenueTotal: return addYen(addYen(operand(L::sales), operand(L::ownUse)), operand(L::otherIncome));
+    case L::purchaseSubtotal: return addYen(operand(L::openingInventory), operand(L::purchases));
+    case L::costOfSales: return subYen(operand(L::purchaseSubtotal), operand(L::closingInventory));
+    case L::grossResult: return subYen(operand(L::revenueTotal), operand(L::costOfSales));
     case L::otherExpenseTotal: return positions(16, 27);
-    case L::expenseTotal: return operand(L::otherExpenseTotal) + positions(10, 15);
-    case L::beforeDeduction: return operand(L::grossResult) - operand(L::expenseTotal);
-    case L::incomeResult: return operand(L::beforeDeduction) - operand(L::familyDeduction);
+    case L::expenseTotal: return addYen(operand(L::otherExpenseTotal), positions(10, 15));
+    case L::beforeDeduction: return subYen(operand(L::grossResult), operand(L::expenseTotal));
+    case L::incomeResult: return subYen(operand(L::beforeDeduction), operand(L::familyDeduction));
     default: {
         const auto found = manualValues_.find(line);
         if (found == manualValues_.end()) return std::nullopt;
@@ -205,11 +210,20 @@ AnnualTable::AnnualTable(const std::vector<Entry>& entries, int year,
                   month, entry.amount);
         }
     }
+    MonthlyAmounts result{};
     for (std::size_t month = 0; month < 12; ++month) {
         previousBalance[month] = balance;
-        balance = addYen(balance, subYen(income[month], expense[month]));
+        result[month] = subYen(income[month], expense[month]);
+        balance = addYen(balance, result[month]);
         accumulatedBalance[month] = balance;
     }
+    // The tables show each row's year total: one past 64 bits refuses here,
+    // while the figures are worked out, not while they are drawn.
+    refusingYenOverflow([&] {
+        for (const LabelledAmounts* rows : {&incomeByLabel, &expenseByLabel})
+            for (const auto& row : *rows) (void)core::Yen::sum(row.second);
+        for (const MonthlyAmounts* row : {&income, &expense, &result}) (void)core::Yen::sum(*row);
+    });
 }
 
 } // namespace app

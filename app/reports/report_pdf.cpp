@@ -4,6 +4,7 @@
 #include "app/i18n/formats.h"
 #include "app/reports/report_data.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/store/finance.h"
 
 namespace app {
 namespace {
@@ -23,7 +24,7 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
     std::vector<Entry> income, expense;
     for (const auto& entry : entries) (entry.isIncome ? income : expense).push_back(entry);
     const std::int64_t incomeTotal = totalOf(income), expenseTotal = totalOf(expense);
-    const std::int64_t result = incomeTotal - expenseTotal;
+    const std::int64_t result = subYen(incomeTotal, expenseTotal);
 
     pdf::Document doc;
     doc.page = format;

@@ -14,6 +14,7 @@
 #include "app/store/fixed_asset.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/i18n/yen_refusal.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -135,14 +136,14 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
                 refuse("Selecione pagamentos comerciais ativos para vincular ao bem.");
             }
             const std::int64_t amount = core::requireInt(entry, "amount");
-            core::Yen used;
-            for (const FixedAsset& other : others) {
-                const auto& ids = other.purchaseEntryIds;
-                if (std::find(ids.begin(), ids.end(), entryId) != ids.end()) {
-                    used += core::Yen(other.allocation(entryId, amount));
-                }
-            }
-            const core::Yen available = std::max(core::Yen(), core::Yen(amount) - used);
+            const core::Yen available = refusingYenOverflow([&] {
+                const core::Yen used = core::Yen::sum(others, [&](const FixedAsset& other) {
+                    const auto& ids = other.purchaseEntryIds;
+                    const bool links = std::find(ids.begin(), ids.end(), entryId) != ids.end();
+                    return links ? other.allocation(entryId, amount) : std::int64_t{0};
+                });
+                return std::max(core::Yen(), core::Yen(amount) - used);
+            });
             const std::int64_t* own = ownAllocation(asset, entryId);
             const core::Yen share = own != nullptr ? core::Yen(*own) : std::min(available, core::Yen(remaining));
             if (share < core::Yen(1) || share > available) {

@@ -8,6 +8,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -64,7 +65,8 @@ std::optional<std::string> deliveryDetail(const Entry& entry) {
     if (!entry.isIncome) {
         if (!entry.businessPercent) return std::nullopt;
         // Truncated toward zero, as the deductible part is everywhere else.
-        const std::int64_t deductible = entry.amount * *entry.businessPercent / 100;
+        const std::int64_t deductible =
+            core::Yen(entry.amount).share(*entry.businessPercent, core::YenRounding::towardZero).value();
         return tr("Uso profissional {0}% · dedutível {1}", {std::to_string(*entry.businessPercent), yen(deductible)});
     }
     std::vector<std::string> pieces;

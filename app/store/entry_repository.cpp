@@ -11,6 +11,7 @@
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/i18n/yen_refusal.h"
 #include "app/store/entry_repository.h"
 #include "app/store/record_listing.h"
 #include "app/store/entry_decoder.h"
@@ -87,7 +88,7 @@ std::optional<std::int64_t> assetShareOf(const RecordFolder& ledger, const std::
         const FixedAsset asset = FixedAsset::fromJson(record.second);
         const auto& ids = asset.purchaseEntryIds;
         if (std::find(ids.begin(), ids.end(), entryId) == ids.end()) continue;
-        total = (core::Yen(total.value_or(0)) + core::Yen(asset.allocation(entryId, entryAmount))).value();
+        total = addYen(total.value_or(0), asset.allocation(entryId, entryAmount));
     }
     return total;
 }
@@ -217,13 +218,12 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
             const FinanceBook book = FinanceBook(readLiveAccounts(folder_), readLiveMovements(folder_), {});
             const std::vector<MoneyMovement> settlements = settlementsOf(book, id);
             if (!settlements.empty()) {
-                core::Yen settled;
+                const core::Yen settled = refusingYenOverflow([&] {
+                    return core::Yen::sum(settlements, [](const MoneyMovement& movement) { return movement.amount; });
+                });
                 bool earlier = false;
                 const core::DateTime dayStart = core::startOfLocalDay(entry.date);
-                for (const MoneyMovement& movement : settlements) {
-                    settled += core::Yen(movement.amount);
-                    earlier = earlier || movement.date < dayStart;
-                }
+                for (const MoneyMovement& movement : settlements) earlier = earlier || movement.date < dayStart;
                 if (kindChanged || old.cashMovement != entry.cashMovement || core::Yen(entry.amount) < settled || earlier) {
                     throw Refusal::picked(
                         "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "

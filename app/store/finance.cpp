@@ -7,6 +7,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/i18n/yen_refusal.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -51,7 +52,7 @@ core::Json textOrNull(const std::optional<std::string>& text) { return text ? co
 
 bool yearInRange(const core::DateTime& date) { return date.year() >= 1900 && date.year() <= 2100; }
 
-bool amountInRange(std::int64_t amount) { return amount >= 1 && amount <= kMaxMoneyAmount; }
+bool amountInRange(std::int64_t amount) { return amount >= 1 && core::Yen(amount).withinRecordLimit(); }
 
 bool hasForm(std::string_view id, std::string_view prefix, std::size_t hexDigits, std::string_view suffix) {
     if (!core::startsWith(id, prefix) || !core::endsWith(id, suffix)) return false;
@@ -66,7 +67,7 @@ bool isHash(std::string_view text) { return hasForm(text, "", 64, ""); }
 } // namespace
 
 std::int64_t yenOrRefuse(const std::optional<core::Yen>& amount) {
-    if (!amount) refuse("Confira o valor em ienes inteiros.");
+    if (!amount) throw yenOverflowRefusal();
     return amount->value();
 }
 
@@ -132,7 +133,7 @@ MoneyAccount MoneyAccount::fromJson(const core::Json& json) {
 
 void MoneyAccount::checkRules() const {
     bool valid = financeId(std::string_view(id), "conta") && !core::trim(name).empty() &&
-                 core::utf16Length(name) <= 80 && opening >= -kMaxMoneyAmount && opening <= kMaxMoneyAmount &&
+                 core::utf16Length(name) <= 80 && core::Yen(opening).withinRecordLimit() &&
                  yearInRange(openingDate) && csvColumns.size() <= 10;
     for (const auto& [key, header] : csvColumns) {
         if (core::utf16Length(header) > 100) valid = false;

@@ -35,12 +35,12 @@ inline bool financeId(const std::string& id, std::string_view prefix) { return f
 inline bool financeId(const char* id, std::string_view prefix) { return id && financeId(std::string_view(id), prefix); }
 
 // Largest amount, in yen, of a money record.
-inline constexpr std::int64_t kMaxMoneyAmount = 999'999'999'999;
+inline constexpr std::int64_t kMaxMoneyAmount = core::Yen::recordLimit;
 
 // Sums and differences of amounts across records (balances, totals, what is
 // paid or open). They may pass kMaxMoneyAmount and are shown in full; past
-// the 64 bits of a yen value they refuse with the translated core::FormatException
-// "Confira o valor em ienes inteiros." instead of showing a clamped figure.
+// the 64 bits of a yen value they refuse with yenOverflowRefusal
+// ("Confira o valor em ienes inteiros.") instead of showing a clamped figure.
 std::int64_t addYen(std::int64_t total, std::int64_t amount);
 std::int64_t subYen(std::int64_t total, std::int64_t amount);
 // The amount a checked computation gave, or that same refusal when it gave none.

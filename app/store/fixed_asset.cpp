@@ -12,12 +12,12 @@
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
 namespace {
 
-constexpr std::int64_t maxYen = 999'999'999'999;
 constexpr std::size_t maxReliefLinks = 16;
 
 constexpr const char* badOrder =
@@ -206,7 +206,8 @@ void validateRelief(const FixedAsset& asset) {
     if (*role == "replacement") {
         const auto incoming = core::intAt(*facts, "incoming_value");
         const auto capitalized = core::intAt(result, "acquisition_costs_capitalized");
-        const bool costMatches = incoming && capitalized && *incoming + *capitalized == asset.cost;
+        const bool costMatches =
+            incoming && capitalized && core::Yen(*incoming).plus(core::Yen(*capitalized)) == core::Yen(asset.cost);
         if (!costMatches || !sameDateText(asset.purchaseDate, core::find(*facts, "replacement_acquired")) ||
             !sameDateText(asset.useDate, core::find(*facts, "replacement_use_date"))) {
             throw Refusal("Aquisição vinculada ao benefício: atualize os dois bens pelo formulário de troca/substituição.");
@@ -262,7 +263,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     const std::int64_t firstYear = a.firstCalculationYear.value_or(useYear);
 
     if (!isRecordName(a.id, RecordKind::asset) || core::trim(a.name).empty() || core::utf16Length(a.name) > 100 ||
-        !findAssetKind(a.kind) || !between(a.cost, 1, maxYen) || !between(a.quantity, 1, 10'000) ||
+        !findAssetKind(a.kind) || !between(a.cost, 1, core::Yen::recordLimit) || !between(a.quantity, 1, 10'000) ||
         a.cost % a.quantity != 0 || !between(a.life, 1, 100) || !between(a.businessPercent, 0, 100) ||
         !between(a.priorDepreciation, 0, a.cost) || core::utf16Length(a.notes) > 500 ||
         core::utf16Length(a.disposalReason) > 100 || !between(a.elapsedMonths, 0, 2400) ||
@@ -271,7 +272,7 @@ bool passesGeneralChecks(const FixedAsset& a) {
     }
     for (const auto& [entryId, share] : a.purchaseAllocations) {
         if (std::find(a.purchaseEntryIds.begin(), a.purchaseEntryIds.end(), entryId) == a.purchaseEntryIds.end() ||
-            !between(share, 1, maxYen)) {
+            !between(share, 1, core::Yen::recordLimit)) {
             return false;
         }
     }

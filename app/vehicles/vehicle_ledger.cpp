@@ -15,12 +15,12 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
 namespace {
 
-constexpr std::int64_t kMaxAmount = 999'999'999'999;
 constexpr std::size_t kMaxDescription = 160;
 
 [[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
@@ -107,7 +107,7 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
     const core::DateTime now = core::DateTime::nowUtc();
     const std::string description = core::trim(entry.description);
     const bool shapeOk = vehicle != vehicles.end() && isEntryId(entry.id) && entry.usage == Usage::commercial &&
-                         entry.amount >= (code == "disposal" ? 0 : 1) && entry.amount <= kMaxAmount &&
+                         entry.amount >= (code == "disposal" ? 0 : 1) && entry.amount <= core::Yen::recordLimit &&
                          !description.empty() && core::utf16Length(entry.description) <= kMaxDescription &&
                          entry.date.toLocal().year() >= 1900 && entry.date <= now &&
                          (code == "purchase" || code == "cost" || code == "sale" || code == "service" ||

@@ -12,14 +12,13 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kMaxValue = 999'999'999'999;
 
 [[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
     throw Refusal::picked(portuguese, japanese);
@@ -159,7 +158,8 @@ void VehicleLifecycle::transact(const std::function<void(Ledger& work, const Rec
 
 void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const {
     const int thisYear = core::DateTime::nowLocal().year();
-    if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > kMaxValue || year < 1901 || year > thisYear) {
+    if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > core::Yen::recordLimit || year < 1901 ||
+        year > thisYear) {
         refuse("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
     }
     batch([&](Ledger& work) {
@@ -186,8 +186,8 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
     };
     const core::DateTime instant = vehicleTransferDate(vehicle, date);
     const VehiclePurpose from = vehicle.purpose;
-    if (instant > core::DateTime::nowUtc() || instant.toLocal().year() < 1900 || value < 0 || value > kMaxValue ||
-        purpose == from || purpose == VehiclePurpose::customer || from == VehiclePurpose::customer ||
+    if (instant > core::DateTime::nowUtc() || instant.toLocal().year() < 1900 || value < 0 ||
+        value > core::Yen::recordLimit || purpose == from || purpose == VehiclePurpose::customer || from == VehiclePurpose::customer ||
         (from == VehiclePurpose::business && purpose == VehiclePurpose::resale)) {
         e1();
     }

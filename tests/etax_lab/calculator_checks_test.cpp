@@ -1,10 +1,13 @@
 #include "etax_lab/calculator_checks.h"
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/yen.h"
 #include "etax_lab/fiscal_input.h"
 #include "etax_lab/koa110_adapter.h"
 
@@ -159,13 +162,42 @@ TEST(CalculatorDates, AgeAtEndOf2026CountsNewYearsDayBirthsAsOlder) {
 
 TEST(CalculatorSums, OverflowIsAMoneyLimitNotAWrap) {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    EXPECT_EQ(addYen(max - 1, 1), max);
-    EXPECT_EQ(subYen(-5, 7), -12);
-    for (auto overflow : {+[] { return addYen(max, 1); }, +[] { return subYen(0, std::numeric_limits<std::int64_t>::min()); }}) {
+    EXPECT_EQ(addMoney(max - 1, 1), max);
+    EXPECT_EQ(subMoney(-5, 7), -12);
+    for (auto overflow : {+[] { return addMoney(max, 1); },
+                          +[] { return subMoney(0, std::numeric_limits<std::int64_t>::min()); }}) {
         try {
             overflow();
             FAIL() << "wrapped";
         } catch (const Koa110Exception& e) {
+            EXPECT_EQ(e.code(), "xml_money_limit");
+        }
+    }
+}
+
+// Whatever checked yen operation overflows, the engine says it one way.
+TEST(CalculatorSums, EveryYenOverflowIsTheMoneyLimit) {
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::int64_t (*compute)();
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"rows that fit", [] { return core::Yen::sum(std::vector<std::int64_t>{max - 2, 1, 1}).value(); }, max},
+        {"rows past 64 bits", [] { return core::Yen::sum(std::vector<std::int64_t>{max, 1}).value(); }, std::nullopt},
+        {"share past 64 bits", [] { return core::Yen(max).share(200, core::YenRounding::halfUp).value(); },
+         std::nullopt},
+        {"operator past 64 bits", [] { return (core::Yen(max) + core::Yen(max)).value(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const std::int64_t value = moneyChecked(c.compute);
+            ASSERT_TRUE(c.value) << "gave " << value;
+            EXPECT_EQ(value, *c.value);
+        } catch (const Koa110Exception& e) {
+            EXPECT_FALSE(c.value) << "refused what fits";
             EXPECT_EQ(e.code(), "xml_money_limit");
         }
     }

@@ -29,6 +29,7 @@
 #include "app/store/ui/page_context.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -63,8 +64,6 @@ struct NumberRule {
     std::int64_t max;
     bool optional;
 };
-
-constexpr std::int64_t kMaxYen = 999'999'999'999;
 
 } // namespace
 
@@ -461,20 +460,20 @@ bool AssetEditor::checkFields() {
     const bool simplified = state_.used && state_.simplifiedUsed;
     struct Rule { const char* name; std::int64_t min, max; bool optional, shown; };
     const std::vector<Rule> rules = {
-        {"asset-cost", 1, kMaxYen, false, true},
+        {"asset-cost", 1, core::Yen::recordLimit, false, true},
         {"asset-quantity", 1, 10'000, false, true},
         {"asset-percent", 0, 100, false, true},
         {"asset-life", 1, 100, false, !noneMethod && !simplified},
         {"asset-age", 0, 2'400, false, state_.used},
         {"asset-used-legal", 2, 100, false, simplified},
-        {"asset-used-price", 1, kMaxYen, false, simplified},
-        {"asset-used-capital", 0, kMaxYen, false, simplified},
-        {"asset-manual", 0, kMaxYen, true, state_.method == DepreciationMethod::manual},
+        {"asset-used-price", 1, core::Yen::recordLimit, false, simplified},
+        {"asset-used-capital", 0, core::Yen::recordLimit, false, simplified},
+        {"asset-manual", 0, core::Yen::recordLimit, true, state_.method == DepreciationMethod::manual},
         {"asset-private-life", 2, 100, false, state_.privateBeforeBusiness},
         {"asset-prior-year", 1900, 2100, true, true},
-        {"asset-prior", 0, kMaxYen, false, true},
-        {"asset-revised", 0, kMaxYen, true, true},
-        {"asset-sale", 0, kMaxYen, true, state_.disposal.has_value()},
+        {"asset-prior", 0, core::Yen::recordLimit, false, true},
+        {"asset-revised", 0, core::Yen::recordLimit, true, true},
+        {"asset-sale", 0, core::Yen::recordLimit, true, state_.disposal.has_value()},
     };
     QStringList messages;
     if (core::trim(state_.name).empty()) messages << t("Informe o nome do bem.");

@@ -73,7 +73,7 @@ QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows,
             std::int64_t value;
             if (m < 12) {
                 value = rows[r].second[static_cast<std::size_t>(m)];
-                sum += value;
+                sum = addYen(sum, value);
             } else {
                 value = r < annual.size() && annual[r] ? *annual[r] : sum;
             }
@@ -352,7 +352,7 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
         content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", *figures_->assetsMonthly}}));
     }
     MonthlyAmounts result{};
-    for (std::size_t m = 0; m < 12; ++m) result[m] = table.income[m] - table.expense[m];
+    for (std::size_t m = 0; m < 12; ++m) result[m] = subYen(table.income[m], table.expense[m]);
     const LabelledAmounts flow{{"Saldo anterior", table.previousBalance},
                                {"Receitas", table.income},
                                {"Despesas", table.expense},

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/reports/vehicle_stock.h"
 #include "report_entries.h"
+#include "support/refusals.h"
 
 namespace app {
 namespace {
@@ -11,6 +14,10 @@ namespace {
 using L = DeclarationLine;
 using test::bookEntry;
 using test::vehicleEntry;
+
+constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kHalf = kTop / 2 + 1; // two of them pass 64 bits
+const std::string kOverflowText = "Confira o valor em ienes inteiros.";
 
 TEST(DeclarationLineTest, TableHoldsNineteenEntryLinesSixManualAndEightTotalsWithUniqueKeys) {
     int entryLines = 0, manual = 0, totals = 0;
@@ -136,6 +143,82 @@ TEST(ReportFilterTest, MatchesByLocalDateAndEverySetField) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.filter.matches(lateDecember), c.income);
         EXPECT_EQ(c.filter.matches(expense), c.expenseMatches);
+    }
+}
+
+// Records may hold amounts far past the record limit; a total of them past
+// 64 bits is the one refusal, never a wrapped figure on the statement.
+TEST(DeclarationSummaryTest, TotalsPast64BitsAreRefusedNeverWrapped) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        ManualValues manual;
+        L line;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"revenue at 64 bits", {bookEntry(true, kTop - 1, "売上（収入）金額", 2026)}, {{L::ownUse, 1}},
+         L::revenueTotal, std::to_string(kTop)},
+        {"revenue past 64 bits", {bookEntry(true, kHalf, "売上（収入）金額", 2026)}, {{L::ownUse, kHalf}},
+         L::revenueTotal, kOverflowText},
+        {"a total on top of it", {bookEntry(true, kHalf, "売上（収入）金額", 2026)}, {{L::ownUse, kHalf}},
+         L::incomeResult, kOverflowText},
+        {"other expenses past 64 bits",
+         {bookEntry(false, kHalf, "雑費", 2026), bookEntry(false, kHalf, "租税公課", 2026)}, {},
+         L::otherExpenseTotal, kOverflowText},
+        {"expenses past 64 bits", {bookEntry(false, kHalf, "給料賃金", 2026)}, {{L::depreciation, kHalf}},
+         L::expenseTotal, kOverflowText},
+        {"result below 64 bits", {bookEntry(false, kHalf, "給料賃金", 2026)}, {{L::familyDeduction, kHalf + 1}},
+         L::incomeResult, kOverflowText},
+        {"inventory past 64 bits", {bookEntry(false, kHalf, "仕入金額", 2026)}, {{L::openingInventory, kHalf}},
+         L::purchaseSubtotal, kOverflowText},
+        // The business share of an amount that a plain product would overflow.
+        {"share of a huge amount", {bookEntry(false, 400'000'000'000'000'000, "水道光熱費", 2026, 6, 15, 50)}, {},
+         L::utilities, "200000000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outcome;
+        const std::string refusal = refusalOf([&] {
+            const DeclarationSummary summary(c.entries, 2026, c.manual);
+            outcome = std::to_string(summary.value(c.line).value());
+        });
+        EXPECT_EQ(refusal == kAccepted ? outcome : refusal, c.outcome);
+    }
+}
+
+// The tables show each row's year total, so a year past 64 bits is refused
+// while the table is made, not drawn as a wrapped figure.
+TEST(AnnualTableTest, AYearTotalPast64BitsIsRefusedWhenTheTableIsMade) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"two months at 64 bits",
+         {bookEntry(true, kTop - 1, "売上（収入）金額", 2026, 3), bookEntry(true, 1, "雑収入", 2026, 4)},
+         std::to_string(kTop)},
+        // Balances that stay within 64 bits while a row's year does not.
+        {"one label over two months",
+         {bookEntry(true, kHalf, "売上（収入）金額", 2026, 3), bookEntry(false, kHalf, "雑費", 2026, 3),
+          bookEntry(true, kHalf, "売上（収入）金額", 2026, 4), bookEntry(false, kHalf, "雑費", 2026, 4)},
+         kOverflowText},
+        {"expenses over two labels",
+         {bookEntry(false, kHalf, "雑費", 2026, 3), bookEntry(false, kHalf, "通信費", 2026, 4)}, kOverflowText},
+        {"results of two months",
+         {bookEntry(false, kHalf, "雑費", 2025), bookEntry(true, kTop, "売上（収入）金額", 2026, 3),
+          bookEntry(false, -1, "雑費", 2026, 4)},
+         kOverflowText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string outcome;
+        const std::string refusal = refusalOf([&] {
+            const AnnualTable table(c.entries, 2026, [](const Entry& e) { return e.category.value_or("?"); });
+            outcome = std::to_string(table.accumulatedBalance[11]);
+        });
+        EXPECT_EQ(refusal == kAccepted ? outcome : refusal, c.outcome);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/i18n/app_language.h"
 
 namespace app {
@@ -55,6 +57,29 @@ TEST(DeliveryNumberTest, OneDecimalHalvesUpAndTheLanguagesPoint) {
         EXPECT_EQ(deliveryNumber(c.value), c.portuguese);
     }
     AppLanguage::select("pt");
+}
+
+// Records hold amounts of any size: the deductible part is the exact share,
+// truncated toward zero, even where amount × percent passes 64 bits.
+TEST(DeliveryDetailTest, TheDeductiblePartOfAHugeAmountIsExact) {
+    AppLanguage::select("pt");
+    struct Case {
+        std::int64_t amount, percent;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {400'000'000'000'000'001, 50, "Uso profissional 50% · dedutível ¥ 200.000.000.000.000.000"},
+        {std::numeric_limits<std::int64_t>::max(), 100,
+         "Uso profissional 100% · dedutível ¥ 9.223.372.036.854.775.807"},
+        {-400'000'000'000'000'001, 1, "Uso profissional 1% · dedutível −¥ 4.000.000.000.000.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        Entry expense;
+        expense.amount = c.amount;
+        expense.businessPercent = c.percent;
+        EXPECT_EQ(deliveryDetail(expense), c.shown);
+    }
 }
 
 TEST(DeliveryDetailTest, ExpenseShareAndIncomeFacts) {

@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +129,37 @@ TEST_F(MoneyStore, ReadFinanceReadsEntriesOnlyWhenNoneAreGiven) {
     writeText(folder.path() / entryName('1'), "{not json");
     EXPECT_EQ(ledger.readFinance(std::vector<app::Entry>{}).accounts().size(), 1u);
     EXPECT_THROW(ledger.readFinance(), core::FormatException);
+}
+
+// Entry records hold whole yen of any size: a balance of the records read
+// from the folder is exact up to 64 bits and past them the one refusal.
+TEST_F(MoneyStore, ABalanceOfStoredEntriesPast64BitsIsTheOneRefusal) {
+    const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+    struct Case {
+        const char* name;
+        std::int64_t second;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"at 64 bits", half - 1 - 50000, std::to_string(std::numeric_limits<std::int64_t>::max())},
+        {"past 64 bits", half - 50000, "Confira o valor em ienes inteiros."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder place;
+        Ledger books(place.path());
+        books.saveAccount(makeAccount('a', "Banco")); // opening 50000
+        Json first = entryRecord("Venda", half, true, "2026-02-09T15:00:00.000Z");
+        Json second = entryRecord("Venda", c.second, true, "2026-02-10T15:00:00.000Z");
+        first["accountId"] = second["accountId"] = accountId('a');
+        writeText(place.path() / entryName('1'), core::compactJson(first));
+        writeText(place.path() / entryName('2'), core::compactJson(second));
+        std::string balance;
+        const std::string refusal = refusalOf([&] {
+            balance = std::to_string(books.readFinance().balance(accountId('a'), DateTime::local(2026, 12, 31)));
+        });
+        EXPECT_EQ(refusal == kAccepted ? balance : refusal, c.outcome);
+    }
 }
 
 // A book with accounts of every situation and two entries: one on credit of
