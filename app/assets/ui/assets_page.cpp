@@ -5,9 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFrame>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "app/assets/asset_pdf.h"
 #include "app/assets/depreciation.h"
@@ -78,14 +77,10 @@ QWidget* collapsible(const QString& title, std::function<QWidget*(QWidget*)> mak
 
 } // namespace
 
-struct AssetsPage::Pending {
-    QFutureWatcher<std::shared_ptr<AssetInventoryReport>> watcher;
-    std::uint64_t generation = 0;
-};
-
 AssetsPage::AssetsPage(PageContext page, QWidget* parent)
     : QWidget(parent), page_(std::move(page)), reviewYear_(core::DateTime::nowLocal().year()),
-      pending_(std::make_unique<Pending>()) {
+      reportBuilder_([](const std::vector<FixedAsset>& assets, bool blue, const EntryList& entries,
+                        std::int64_t year) { return std::make_shared<AssetInventoryReport>(assets, blue, entries, year); }) {
     setObjectName("assets-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -103,8 +98,6 @@ AssetsPage::AssetsPage(PageContext page, QWidget* parent)
     content_->setContentsMargins(20, 20, 20, 68);
     scroll->setWidget(body_);
     outer->addWidget(scroll);
-    connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<AssetInventoryReport>>::finished, this,
-            [this] { showReport(pending_->generation, pending_->watcher.result()); });
     language_ = new LanguageScope(this, [this] { buildReport(); });
     if (page_.runner) connect(page_.runner, &BackgroundRunner::busyChanged, this, &AssetsPage::updateBusy);
 }
@@ -132,7 +125,7 @@ void AssetsPage::notice(const QString& text) {
     }
 }
 
-AssetsPage::~AssetsPage() { pending_->watcher.waitForFinished(); }
+AssetsPage::~AssetsPage() = default;
 
 void AssetsPage::setData(std::vector<FixedAsset> assets, EntryList entries) {
     assets_ = std::move(assets);
@@ -151,23 +144,18 @@ void AssetsPage::setBlueReturn(bool on) {
 }
 
 void AssetsPage::waitForReport() {
-    pending_->watcher.waitForFinished();
+    reportWork_.waitForLatest();
     QCoreApplication::processEvents();
 }
 
 void AssetsPage::buildReport() {
-    const std::uint64_t generation = ++generation_;
-    if (pending_->watcher.isRunning()) pending_->watcher.waitForFinished();
-    pending_->generation = generation;
     // The texts of the report follow the language selected when it is built.
-    pending_->watcher.setFuture(QtConcurrent::run(
-        [assets = assets_, entries = entries_, blue = blueReturn_, year = reviewYear_] {
-            return std::make_shared<AssetInventoryReport>(assets, blue, entries, year);
-        }));
+    reportWork_.start([build = reportBuilder_, assets = assets_, entries = entries_, blue = blueReturn_,
+                       year = reviewYear_] { return build(assets, blue, entries, year); },
+                      [this](std::shared_ptr<AssetInventoryReport> report) { showReport(std::move(report)); });
 }
 
-void AssetsPage::showReport(std::uint64_t generation, std::shared_ptr<AssetInventoryReport> report) {
-    if (generation != generation_) return;
+void AssetsPage::showReport(std::shared_ptr<AssetInventoryReport> report) {
     report_ = std::move(report);
     rebuild();
     emit reportShown();

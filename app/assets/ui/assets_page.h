@@ -11,6 +11,7 @@
 #include "app/assets/ui/asset_editor.h"
 #include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 class QCheckBox;
@@ -43,8 +44,13 @@ public:
     void setBlueReturn(bool on);
     // The report the page shows (none until the first one is built).
     const AssetInventoryReport* report() const { return report_.get(); }
-    // Waits for the report being built (tests).
+    // Waits for the newest report being built and shows it (tests).
     void waitForReport();
+    // How the report is made off the UI thread; tests replace it to hold a
+    // build while another starts.
+    using ReportBuilder = std::function<std::shared_ptr<AssetInventoryReport>(
+        const std::vector<FixedAsset>& assets, bool blueReturn, const EntryList& entries, std::int64_t year)>;
+    void setReportBuilder(ReportBuilder builder) { reportBuilder_ = std::move(builder); }
 
     void edit(const FixedAsset* asset);
     void remove(const FixedAsset& asset);
@@ -60,7 +66,7 @@ signals:
 
 private:
     void buildReport();
-    void showReport(std::uint64_t generation, std::shared_ptr<AssetInventoryReport> report);
+    void showReport(std::shared_ptr<AssetInventoryReport> report);
     void rebuild();
     void updateBusy();
     void notice(const QString& text);
@@ -72,10 +78,11 @@ private:
     std::int64_t reviewYear_;
     bool blueReturn_ = false;
     bool busy_ = false;
-    std::uint64_t generation_ = 0;
     std::shared_ptr<AssetInventoryReport> report_;
-    struct Pending;
-    std::unique_ptr<Pending> pending_;
+    ReportBuilder reportBuilder_;
+    // Only the report of the newest inputs is shown; a build still running
+    // when they change again goes on with its own copies and is dropped.
+    LatestWork reportWork_;
 
     QComboBox* year_ = nullptr;
     QCheckBox* blue_ = nullptr;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QLoggingCategory>
-#include <QtConcurrent>
 
 namespace app {
 
@@ -13,32 +12,28 @@ Q_LOGGING_CATEGORY(cashLog, "tolvek.home")
 } // namespace
 
 CommercialCash::CommercialCash(std::function<const HomeBooks&()> current, QObject* parent)
-    : QObject(parent), current_(std::move(current)), builder_(commercialCashEntries) {
-    connect(&watcher_, &QFutureWatcher<std::optional<EntryList>>::finished, this, [this] {
-        const std::weak_ptr<const HomeViews> views = std::exchange(buildingViews_, {});
-        std::optional<EntryList> built = watcher_.future().takeResult();
-        building_ = false;
-        if (!built) {
-            emit buildingChanged(false);
-            emit failed();
-            return;
-        }
-        if (isCurrent(views)) {
-            listViews_ = views;
-            list_ = std::move(*built);
-        } else {
-            // Books read again while this list was built: build theirs instead.
-            build();
-            if (building()) return;
-        }
-        emit buildingChanged(false);
-        if (list()) emit ready();
-    });
-}
+    : QObject(parent), current_(std::move(current)), builder_(commercialCashEntries) {}
 
-// A result taken leaves the future without a finished state to wait for.
-CommercialCash::~CommercialCash() {
-    if (watcher_.isRunning()) watcher_.waitForFinished();
+CommercialCash::~CommercialCash() = default;
+
+void CommercialCash::built(std::optional<EntryList> made) {
+    const std::weak_ptr<const HomeViews> views = std::exchange(buildingViews_, {});
+    building_ = false;
+    if (!made) {
+        emit buildingChanged(false);
+        emit failed();
+        return;
+    }
+    if (isCurrent(views)) {
+        listViews_ = views;
+        list_ = std::move(*made);
+    } else {
+        // Books read again while this list was built: build theirs instead.
+        build();
+        if (building()) return;
+    }
+    emit buildingChanged(false);
+    if (list()) emit ready();
 }
 
 // The identity of the books' derived views tells one reading from another;
@@ -76,14 +71,20 @@ void CommercialCash::build() {
     listViews_.reset();
     buildingViews_ = books.views;
     building_ = true;
-    watcher_.setFuture(QtConcurrent::run([build = builder_, finance = books.finance]() -> std::optional<EntryList> {
-        try {
-            return EntryList(build(finance));
-        } catch (const std::exception& e) {
-            qCWarning(cashLog) << "building the cash view failed:" << e.what();
-            return std::nullopt;
-        }
-    }));
+    work_.start(
+        [build = builder_, finance = books.finance]() -> std::optional<EntryList> {
+            try {
+                return EntryList(build(finance));
+            } catch (const std::exception& e) {
+                qCWarning(cashLog) << "building the cash view failed:" << e.what();
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<EntryList> made) { built(std::move(made)); },
+        [this](std::exception_ptr) {
+            qCWarning(cashLog) << "building the cash view failed with an unknown error";
+            built(std::nullopt);
+        });
     emit buildingChanged(true);
 }
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include <QFutureWatcher>
 #include <QObject>
 
 #include "app/home/home_books.h"
+#include "app/store/ui/latest_work.h"
 
 namespace app {
 
@@ -49,15 +49,17 @@ signals:
 
 private:
     bool isCurrent(const std::weak_ptr<const HomeViews>& views) const;
+    void built(std::optional<EntryList> made);
 
     std::function<const HomeBooks&()> current_;
     Builder builder_;
     std::weak_ptr<const HomeViews> listViews_;
     EntryList list_;
     std::weak_ptr<const HomeViews> buildingViews_;
-    // Until its result has been handled (the future ends before that).
+    // Until its result has been handled.
     bool building_ = false;
-    QFutureWatcher<std::optional<EntryList>> watcher_;
+    // A build still running when this goes ends on its own copies, unseen.
+    LatestWork work_;
 };
 
 } // namespace app

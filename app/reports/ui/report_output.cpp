@@ -1,13 +1,12 @@
 #include "app/reports/ui/report_output.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QPrinterInfo>
-#include <QtConcurrent>
 
 #include "app/reports/preparation_rules.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/pdf_document.h"
+#include "app/store/ui/latest_work.h"
 
 namespace app {
 namespace {
@@ -26,11 +25,6 @@ std::function<bool()>& printAvailable() {
     static std::function<bool()> available;
     return available;
 }
-
-struct Built {
-    QByteArray bytes;
-    std::exception_ptr failure;
-};
 
 } // namespace
 
@@ -69,25 +63,18 @@ bool saveReportPdf(const QByteArray& pdf, const std::string& name) {
 
 void buildPdfOffUiThread(QObject* owner, std::function<QByteArray()> build, std::function<void(QByteArray)> done,
                          std::function<void(std::exception_ptr)> failed) {
-    auto* watcher = new QFutureWatcher<Built>(owner);
-    QObject::connect(watcher, &QFutureWatcher<Built>::finished, owner,
-                     [watcher, done = std::move(done), failed = std::move(failed)] {
-                         Built built = watcher->result();
-                         watcher->deleteLater();
-                         if (built.failure)
-                             failed(built.failure);
-                         else
-                             done(std::move(built.bytes));
-                     });
-    watcher->setFuture(QtConcurrent::run([build = std::move(build)] {
-        Built built;
-        try {
-            built.bytes = build();
-        } catch (...) {
-            built.failure = std::current_exception();
-        }
-        return built;
-    }));
+    // Each output has its own request, so none drops another; it goes with
+    // its owner, or once it has handed over.
+    auto* work = new LatestWork(owner);
+    work->start(std::move(build),
+                [work, done = std::move(done)](QByteArray bytes) {
+                    work->deleteLater();
+                    done(std::move(bytes));
+                },
+                [work, failed = std::move(failed)](std::exception_ptr failure) {
+                    work->deleteLater();
+                    failed(failure);
+                });
 }
 
 } // namespace app

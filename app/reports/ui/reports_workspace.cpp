@@ -4,9 +4,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QProgressBar>
-#include <QtConcurrent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
@@ -133,20 +131,13 @@ struct ReportsWorkspace::Figures {
     std::string failure;
 };
 
-struct ReportsWorkspace::Pending {
-    QFutureWatcher<std::shared_ptr<Figures>> watcher;
-    std::uint64_t generation = 0;
-};
-
 ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
                                    EntryList cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
-      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)), pending_(std::make_unique<Pending>()) {
+      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
     setObjectName("reports-workspace");
-    connect(&pending_->watcher, &QFutureWatcher<std::shared_ptr<Figures>>::finished, this,
-            [this] { showFigures(pending_->generation, pending_->watcher.result()); });
     currentMonth_ = core::DateTime::nowLocal().month();
     setFocusPolicy(Qt::StrongFocus);
     auto* print = new QShortcut(QKeySequence::Print, this);
@@ -176,24 +167,21 @@ ReportsWorkspace::~ReportsWorkspace() = default;
 
 bool ReportsWorkspace::working() const { return !figures_; }
 
-// Waits in the event loop: waiting on the future itself could run a build
-// not yet started on this thread.
+// Waits in the event loop: the build runs on the worker.
 void ReportsWorkspace::waitForFigures() {
     while (working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void ReportsWorkspace::refigure() {
-    const std::uint64_t generation = ++generation_;
     figures_.reset();
     rebuild();
     // A build still running goes on with its own copies; nothing waits for it
     // and its result is dropped.
-    pending_->generation = generation;
     std::optional<int> year;
     if (yearChosen_) year = filter_.year;
     std::optional<ReportFilter> reportFilter;
     if (generating_) reportFilter = filter_;
-    pending_->watcher.setFuture(QtConcurrent::run(
+    figuresWork_.start(
         [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
          categoryLabel = categoryLabel_, year, reportFilter] {
             auto figures = std::make_shared<Figures>();
@@ -236,11 +224,12 @@ void ReportsWorkspace::refigure() {
                 figures->report.reset();
             }
             return figures;
-        }));
+        },
+        [this](std::shared_ptr<Figures> figures) { showFigures(std::move(figures)); });
 }
 
-void ReportsWorkspace::showFigures(std::uint64_t generation, std::shared_ptr<Figures> figures) {
-    if (generation != generation_ || !figures) return;
+void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
+    if (!figures) return;
     if (!yearChosen_) filter_.year = figures->year;
     figures_ = std::move(figures);
     if (!figures_->failure.empty()) {

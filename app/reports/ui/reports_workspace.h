@@ -15,6 +15,7 @@
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 class QComboBox;
@@ -73,10 +74,9 @@ public:
 
 private:
     struct Figures;
-    struct Pending;
     // Works the page's sums out again; the page follows once they are known.
     void refigure();
-    void showFigures(std::uint64_t generation, std::shared_ptr<Figures> figures);
+    void showFigures(std::shared_ptr<Figures> figures);
     void rebuild();
     void buildTables(QVBoxLayout* column);
     void buildReports(QVBoxLayout* column);
@@ -95,9 +95,9 @@ private:
     ReportFilter filter_;
     // Whether the year was chosen (or a report generated) before the first sums arrived.
     bool yearChosen_ = false;
-    std::uint64_t generation_ = 0;
     std::shared_ptr<Figures> figures_;
-    std::unique_ptr<Pending> pending_;
+    // Only the sums of the newest books, year and language are shown.
+    LatestWork figuresWork_;
     std::optional<std::vector<Entry>> report_;
     // The report's rows and totals, made with it.
     std::vector<EntryLine> reportLines_;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "app/assets/ui/asset_cards.h"
 #include "app/i18n/app_language.h"
@@ -17,6 +21,7 @@
 #include "app/store/ui/page_context.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
+#include "support/latch.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -154,6 +159,42 @@ TEST_F(AssetsPageTest, NoAssets) {
     EXPECT_TRUE(labelTexts(page).contains(
         "Nenhum bem cadastrado. Comece pelo equipamento ou veículo usado no trabalho."));
     EXPECT_TRUE(child<QPushButton>(page, "assets-add")->isEnabled());
+}
+
+TEST_F(AssetsPageTest, ANewBuildNeitherWaitsForTheRunningOneNorShowsItsReport) {
+    auto latch = std::make_shared<Latch>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    AssetsPage page(context);
+    page.setReviewYear(2026);
+    page.setData({assetOf(1, {})}, {});
+    page.waitForReport();
+    QSignalSpy shown(&page, &AssetsPage::reportShown);
+    page.setReportBuilder([latch, held](const std::vector<FixedAsset>& assets, bool blue, const EntryList& entries,
+                                        std::int64_t year) {
+        if (year == 2025) {
+            *held = true;
+            latch->wait();
+        }
+        return std::make_shared<AssetInventoryReport>(assets, blue, entries, year);
+    });
+    page.setReviewYear(2025);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->load(); }, 5000));
+
+    // The UI thread comes back at once although the 2025 build is held.
+    page.setReviewYear(2024);
+    EXPECT_FALSE(latch->openedByGuard()) << "the new build waited for the running one";
+    page.waitForReport();
+    EXPECT_FALSE(latch->openedByGuard());
+    ASSERT_TRUE(page.report());
+    EXPECT_EQ(page.report()->year(), 2024);
+    EXPECT_EQ(shown.count(), 1);
+
+    // The held build ends later: its report is dropped.
+    latch->open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.report()->year(), 2024);
+    EXPECT_EQ(shown.count(), 1);
 }
 
 } // namespace
