@@ -1,6 +1,7 @@
 #include "app/shell/ui/about_tolvek.h"
 
 #include <exception>
+#include <memory>
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -48,7 +48,8 @@ void AboutView::setCheckLimit(std::chrono::milliseconds limit) {
     checkLimit() = limit;
 }
 
-AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent) : QWidget(parent), info_(std::move(info)) {
+AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, TimerSource& timers)
+    : QWidget(parent), info_(std::move(info)), timers_(timers) {
     setObjectName(QStringLiteral("about"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -131,7 +132,7 @@ void AboutView::check() {
 
     // A new client per check, gone when the check ends.
     client_ = new QNetworkAccessManager(this);
-    reply_ = fetchLatestRelease(*client_, checkLimit(), this, [this](std::optional<UpdateInfo> latest) {
+    reply_ = fetchLatestRelease(*client_, checkLimit(), timers_, this, [this](std::optional<UpdateInfo> latest) {
         client_->deleteLater();
         finishCheck(std::move(latest));
     });
@@ -159,15 +160,20 @@ void AboutView::retranslate() {
 }
 
 QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::milliseconds limit,
-                                  QObject* receiver, std::function<void(std::optional<UpdateInfo>)> done) {
+                                  TimerSource& timers, QObject* receiver,
+                                  std::function<void(std::optional<UpdateInfo>)> done) {
     QNetworkRequest request(QUrl(qs(updateManifestUri())));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = client.get(request);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer->start(limit);
-    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
+    // The limit lives as long as the answer can still be delivered: it goes
+    // with the reply or the receiver.
+    std::shared_ptr<Timer> timer =
+        timers.make(limit, true, [guarded = QPointer<QNetworkReply>(reply)] {
+            if (guarded) guarded->abort();
+        });
+    timer->start();
+    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, timer, done = std::move(done)] {
+        timer->stop();
         std::optional<UpdateInfo> latest;
         if (reply->error() == QNetworkReply::NoError) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/shell/ui/timer_source.h"
+
 namespace app {
 
 class Ledger;
@@ -136,11 +138,12 @@ private:
 
 // What a screen of the open data is given instead of the whole home screen:
 // the store, the runner of its disk work, the short notices, and the home's
-// re-read of the books.
+// re-read of the books; and the clock of the screen's delays.
 struct PageContext {
     std::optional<Ledger>* ledger = nullptr;
     BackgroundRunner* runner = nullptr;
     std::function<void(const QString& text)> notice;
+    TimerSource* timers = &eventLoopTimers();
 };
 
 } // namespace app
