@@ -169,7 +169,7 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             ASSERT_NE(option, nullptr);
             EXPECT_EQ(QApplication::focusWidget(), option);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            QTest::qWaitFor([&] { return option->isChecked(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return option->isChecked(); }, 5000));
             EXPECT_TRUE(option->isChecked());
             for (const char* name : {"backup-password", "backup-password-repeat", "backup-continue", "backup-cancel"}) {
                 auto* widget = window.findChild<QWidget*>(name);
@@ -182,7 +182,7 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             EXPECT_EQ(QApplication::focusWidget(), window.findChild<QLineEdit*>("backup-password"));
             // Return runs the checks of the main button and keeps the dialog open.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTest::qWaitFor([&] { return window.findChild<QWidget*>("backup-password-error")->isVisible(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>("backup-password-error")->isVisible(); }, 5000));
             EXPECT_TRUE(window.isVisible());
             EXPECT_TRUE(window.findChild<QWidget*>("backup-password-error")->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -258,7 +258,7 @@ TEST_F(DesktopWindows, ReturnInAnOpenListKeepsTheChoice) {
     auto* history = home().findChild<app::HistoryView*>();
     ASSERT_NE(history, nullptr);
     // The rows are laid out in batches.
-    QTest::qWaitFor([&] { return !history->controlRect(QString::fromStdString("entry-complete-" + id)).isEmpty(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history->controlRect(QString::fromStdString("entry-complete-" + id)).isEmpty(); }, 10000));
     const QRect complete = history->controlRect(QString::fromStdString("entry-complete-" + id));
     ASSERT_FALSE(complete.isEmpty());
     bool ran = false;
