@@ -169,7 +169,16 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             ASSERT_NE(option, nullptr);
             EXPECT_EQ(QApplication::focusWidget(), option);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return option->isChecked(); }, 5000));
+            // The fields appear and the dialog grows to hold them on later turns.
+            const auto shownWhole = [&window](const char* name) {
+                auto* widget = window.findChild<QWidget*>(name);
+                return widget != nullptr && widget->isVisible() &&
+                       widget->visibleRegion().boundingRect().size() == widget->size();
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return option->isChecked() && shownWhole("backup-password") && shownWhole("backup-password-repeat") &&
+                       shownWhole("backup-continue") && shownWhole("backup-cancel");
+            }, 5000));
             EXPECT_TRUE(option->isChecked());
             for (const char* name : {"backup-password", "backup-password-repeat", "backup-continue", "backup-cancel"}) {
                 auto* widget = window.findChild<QWidget*>(name);
