@@ -39,7 +39,8 @@ TEST(ForEachIndex, RethrowsTheFailureOfTheLowestIndex) {
     for (int round = 0; round < 10; ++round) {
         try {
             core::forEachIndex(5000, 16, [round](std::size_t i) {
-                // The lowest failure comes last in time on every other round.
+                // The lowest failure comes last in time on every other round
+                // (a slow item, the case itself).
                 if (i == 777 && round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 if (i == 4321 || i == 777 || i == 2500) throw std::runtime_error("item " + std::to_string(i));
             });

@@ -33,6 +33,7 @@
 #include "app/store/ui/backup_page.h"
 #include "host/engine_window.h"
 #include "support/data_root.h"
+#include "support/qt_app.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ void onNextWindow(std::function<void(QWidget&)> check, bool* ran) {
         timer->deleteLater();
         // Active, framed and placed by the manager before it is looked at.
         (void)QTest::qWaitForWindowActive(window, 3000);
+        // The window manager frames and places the window on its own time,
+        // and nothing tells when it is done: it is given a moment.
         QTest::qWait(100);
         *ran = true;
         check(*window);
@@ -149,7 +152,7 @@ TEST_F(DesktopWindows, FileChoosersAreTitledWindowsInTheLanguageInUse) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 8000));
         EXPECT_TRUE(asked);
         home().chooseSection(0);
-        QTest::qWait(50); // the page is deleted later
+        drainEvents(); // the page is deleted later
     }
 }
 
@@ -166,7 +169,16 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             ASSERT_NE(option, nullptr);
             EXPECT_EQ(QApplication::focusWidget(), option);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            QTest::qWait(200);
+            // The fields appear and the dialog grows to hold them on later turns.
+            const auto shownWhole = [&window](const char* name) {
+                auto* widget = window.findChild<QWidget*>(name);
+                return widget != nullptr && widget->isVisible() &&
+                       widget->visibleRegion().boundingRect().size() == widget->size();
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return option->isChecked() && shownWhole("backup-password") && shownWhole("backup-password-repeat") &&
+                       shownWhole("backup-continue") && shownWhole("backup-cancel");
+            }, 5000));
             EXPECT_TRUE(option->isChecked());
             for (const char* name : {"backup-password", "backup-password-repeat", "backup-continue", "backup-cancel"}) {
                 auto* widget = window.findChild<QWidget*>(name);
@@ -179,7 +191,7 @@ TEST_F(DesktopWindows, BackupPasswordFieldsShowWhenTheOptionIsTicked) {
             EXPECT_EQ(QApplication::focusWidget(), window.findChild<QLineEdit*>("backup-password"));
             // Return runs the checks of the main button and keeps the dialog open.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTest::qWait(100);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<QWidget*>("backup-password-error")->isVisible(); }, 5000));
             EXPECT_TRUE(window.isVisible());
             EXPECT_TRUE(window.findChild<QWidget*>("backup-password-error")->isVisible());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -254,7 +266,8 @@ TEST_F(DesktopWindows, ReturnInAnOpenListKeepsTheChoice) {
     home().chooseSection(1);
     auto* history = home().findChild<app::HistoryView*>();
     ASSERT_NE(history, nullptr);
-    QTest::qWait(100); // the rows are laid out in batches
+    // The rows are laid out in batches.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history->controlRect(QString::fromStdString("entry-complete-" + id)).isEmpty(); }, 10000));
     const QRect complete = history->controlRect(QString::fromStdString("entry-complete-" + id));
     ASSERT_FALSE(complete.isEmpty());
     bool ran = false;

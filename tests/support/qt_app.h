@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QThreadPool>
 
 // One QApplication for a test executable, made on first use (offscreen
 // under ctest).
@@ -13,4 +14,25 @@ inline QApplication& qtApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Delivers everything already queued on the UI thread (posted calls and
+// events, and the deletions asked for by deleteLater) and what that queues
+// in turn, without letting time pass: a test that checks something did not
+// happen looks after the queue is empty instead of after a guessed pause.
+inline void drainEvents() {
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Lets every step already handed to the workers end, then delivers what
+// they reported to the UI thread.
+inline void finishWorkers() {
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 }

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,9 +113,7 @@ CsvImportPage::CsvImportPage(const PageContext& context, Usage usage, std::funct
     setObjectName("csv-import-page");
     state_.usage = usage;
     state_.year = std::to_string(core::DateTime::nowLocal().year());
-    draftTimer_.setSingleShot(true);
-    draftTimer_.setInterval(kDraftDelayMs);
-    connect(&draftTimer_, &QTimer::timeout, this, &CsvImportPage::saveDraft);
+    draftTimer_ = context_.timers->make(std::chrono::milliseconds(kDraftDelayMs), true, [this] { saveDraft(); });
     build();
     new LanguageScope(this, [this] { retranslate(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &CsvImportPage::leftForeground);
@@ -129,7 +128,7 @@ CsvImportPage::CsvImportPage(const PageContext& context, Usage usage, std::funct
 CsvImportPage::~CsvImportPage() {
     qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
-    draftTimer_.stop();
+    draftTimer_->stop();
     if (filteredWindow_ != nullptr) filteredWindow_->removeEventFilter(this);
     // The last chance to keep the progress: the page (often the program) is
     // going away. The runner outlives it and writes it after whatever it is
@@ -650,8 +649,8 @@ void CsvImportPage::confirm() {
     if (!begin([this] { confirm(); })) return;
     // A pending save of the last choice is given up only once the line is
     // written; a refused line keeps it.
-    draftAfterFailure_ = draftTimer_.isActive();
-    draftTimer_.stop();
+    draftAfterFailure_ = draftTimer_->isActive();
+    draftTimer_->stop();
     // The line is written and the accounts, movements, entries and marks read
     // again on the worker, on a copy of the import; the copy replaces the
     // shown one only when all of it succeeded.
@@ -665,7 +664,7 @@ void CsvImportPage::confirm() {
 
 void CsvImportPage::pause() {
     if (busy_ || state_.leaving) return;
-    draftTimer_.stop();
+    draftTimer_->stop();
     if (!begin([this] { pause(); })) return;
     onStore(storeForPause, [this] { leave(); });
 }
@@ -695,17 +694,17 @@ void CsvImportPage::edit(const std::function<void()>& change) {
 
 void CsvImportPage::scheduleDraft() {
     if (busy_ || !draftAllowed(state_)) return;
-    draftTimer_.start();
+    draftTimer_->start();
 }
 
 void CsvImportPage::saveDraft() {
     // Another action holds the runner: the save waits for the next pause.
-    if (!saveProgressQuietly(true)) draftTimer_.start();
+    if (!saveProgressQuietly(true)) draftTimer_->start();
 }
 
 void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
     if (applicationState == Qt::ApplicationActive || !state_.sourceStored || busy_) return;
-    draftTimer_.stop();
+    draftTimer_->stop();
     // Leaving the foreground must not stop on a failed save (it is logged);
     // the next change or the pause saves again.
     if (!saveProgressQuietly(false)) scheduleDraft();

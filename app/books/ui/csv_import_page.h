@@ -8,10 +8,10 @@
 
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include "app/books/csv_import_state.h"
+#include "app/shell/ui/timer_source.h"
 #include "app/store/ui/page_context.h"
 #include "app/store/usage.h"
 
@@ -120,7 +120,7 @@ private:
     std::function<void()> onCreateAccount_;
     CsvImportState state_;
     bool busy_ = false;
-    QTimer draftTimer_;
+    std::unique_ptr<Timer> draftTimer_;
     std::string scrollKey_;
     std::string columnsKey_;
     QWidget* filteredWindow_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/shell/ui/about_tolvek.h"
 
 #include <exception>
+#include <memory>
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -22,8 +22,8 @@
 #include "app/shell/ui/qt_text.h"
 
 namespace app {
-AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServices services)
-    : QWidget(parent), info_(std::move(info)), services_(std::move(services)) {
+AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServices services, TimerSource& timers)
+    : QWidget(parent), info_(std::move(info)), services_(std::move(services)), timers_(timers) {
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setObjectName(QStringLiteral("about"));
     auto* content = new QWidget;
@@ -107,7 +107,7 @@ void AboutView::check() {
 
     // A new client per check, gone when the check ends.
     client_ = new QNetworkAccessManager(this);
-    reply_ = fetchLatestRelease(*client_, services_.checkLimit, this, [this](std::optional<UpdateInfo> latest) {
+    reply_ = fetchLatestRelease(*client_, services_.checkLimit, timers_, this, [this](std::optional<UpdateInfo> latest) {
         client_->deleteLater();
         finishCheck(std::move(latest));
     });
@@ -135,15 +135,20 @@ void AboutView::retranslate() {
 }
 
 QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::milliseconds limit,
-                                  QObject* receiver, std::function<void(std::optional<UpdateInfo>)> done) {
+                                  TimerSource& timers, QObject* receiver,
+                                  std::function<void(std::optional<UpdateInfo>)> done) {
     QNetworkRequest request(QUrl(qs(updateManifestUri())));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = client.get(request);
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer->start(limit);
-    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, done = std::move(done)] {
+    // The limit lives as long as the answer can still be delivered: it goes
+    // with the reply or the receiver.
+    std::shared_ptr<Timer> timer =
+        timers.make(limit, true, [guarded = QPointer<QNetworkReply>(reply)] {
+            if (guarded) guarded->abort();
+        });
+    timer->start();
+    QObject::connect(reply, &QNetworkReply::finished, receiver, [reply, timer, done = std::move(done)] {
+        timer->stop();
         std::optional<UpdateInfo> latest;
         if (reply->error() == QNetworkReply::NoError) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -9,6 +9,7 @@
 
 #include "app/shell/package_info.h"
 #include "app/shell/update_check.h"
+#include "app/shell/ui/timer_source.h"
 
 class QLabel;
 class QNetworkAccessManager;
@@ -32,16 +33,20 @@ void showAboutTolvek(QWidget* parent, AboutServices services = {});
 
 // Asks the makers' update manifest for the latest release. done gets it, or
 // nothing on any network, time-out, status or decoding failure; it runs only
-// while receiver lives. The reply is the caller's to abort.
+// while receiver lives. The reply is the caller's to abort. The limit runs
+// on timers.
 QNetworkReply* fetchLatestRelease(QNetworkAccessManager& client, std::chrono::milliseconds limit,
-                                  QObject* receiver, std::function<void(std::optional<UpdateInfo>)> done);
+                                  TimerSource& timers, QObject* receiver,
+                                  std::function<void(std::optional<UpdateInfo>)> done);
 
 // The About dialog's content. Closing it during a check drops the result.
 class AboutView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AboutView(std::optional<PackageInfo> info, QWidget* parent = nullptr, AboutServices services = {});
+    // A check's limit runs on timers.
+    explicit AboutView(std::optional<PackageInfo> info, QWidget* parent = nullptr, AboutServices services = {},
+                       TimerSource& timers = eventLoopTimers());
     ~AboutView() override;
 
     UpdateCheck state() const { return state_; }
@@ -57,6 +62,7 @@ private:
 
     std::optional<PackageInfo> info_;
     AboutServices services_;
+    TimerSource& timers_;
     UpdateCheck state_ = UpdateCheck::idle;
     std::optional<UpdateInfo> latest_;
     QPointer<QNetworkAccessManager> client_;

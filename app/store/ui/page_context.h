@@ -13,6 +13,7 @@
 #include <QString>
 
 class QWidget;
+#include "app/shell/ui/timer_source.h"
 
 namespace app {
 
@@ -149,13 +150,14 @@ struct PageServices {
 
 // What a screen of the open data is given instead of the whole home screen:
 // the store, the runner of its disk work, the short notices, and the home's
-// re-read of the books.
+// re-read of the books; and the clock of the screen's delays.
 struct PageContext {
     std::optional<Ledger>* ledger = nullptr;
     BackgroundRunner* runner = nullptr;
     std::function<void(const QString& text)> notice;
     // None: every service's default (no assets folder).
     const PageServices* services = nullptr;
+    TimerSource* timers = &eventLoopTimers();
 };
 
 } // namespace app

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,9 +115,7 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     content_->setContentsMargins(20, 20, 20, 40);
     scroll->setWidget(body);
     outer->addWidget(scroll);
-    poll_ = new QTimer(this);
-    poll_->setInterval(3000);
-    connect(poll_, &QTimer::timeout, this, &VehiclesPage::reload);
+    poll_ = page_.timers->make(std::chrono::seconds(3), false, [this] { reload(); });
     poll_->start();
     language_ = new LanguageScope(this, [this] { rebuild(); });
     rebuild();

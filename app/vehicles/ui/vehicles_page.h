@@ -14,7 +14,6 @@
 #include "app/store/ui/page_context.h"
 #include "app/store/vehicles.h"
 
-class QTimer;
 class QVBoxLayout;
 class QLabel;
 
@@ -99,7 +98,7 @@ private:
     bool reloadAgain_ = false;
     // Counts the actions shown: a poll started before one is stale.
     int generation_ = 0;
-    QTimer* poll_ = nullptr;
+    std::unique_ptr<Timer> poll_;
     QVBoxLayout* content_ = nullptr;
     LanguageScope* language_ = nullptr;
 };

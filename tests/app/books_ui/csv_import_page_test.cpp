@@ -28,6 +28,7 @@
 #include "app/store/ui/page_context.h"
 #include "support/data_root.h"
 #include "support/held_store.h"
+#include "support/manual_timers.h"
 #include "support/money_records.h"
 #include "support/qt_app.h"
 
@@ -50,6 +51,9 @@ protected:
                               return chosenFile;
                           }};
     PageContext context() { return {&store, &runner, {}, &services}; }
+    // The same with the page's delays on a clock the test moves.
+    ManualTimers timers;
+    PageContext manualContext() { return {&store, &runner, {}, &services, &timers}; }
     QString chosenFile;
     int chooserCalls = 0;
     int changes = 0;
@@ -66,9 +70,9 @@ protected:
         ledger.saveAccount(account);
     }
 
-    std::unique_ptr<CsvImportPage> openPage() {
+    std::unique_ptr<CsvImportPage> openPage(std::optional<PageContext> with = std::nullopt) {
         auto page = std::make_unique<CsvImportPage>(
-            context(), Usage::commercial, [this] { ++changes; }, [this] { onCreateAccount(); });
+            with ? *with : context(), Usage::commercial, [this] { ++changes; }, [this] { onCreateAccount(); });
         page->resize(900, 700);
         page->show();
         settle(*page);
@@ -78,7 +82,7 @@ protected:
     // Until the page's action and any quiet save of the progress are done.
     void settle(const CsvImportPage& page) {
         QCoreApplication::processEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.busy() && !runner.busy(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy() && !runner.busy(); }, 30000));
     }
 
     template <class W>
@@ -163,7 +167,7 @@ TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
 
         QSignalSpy finished(page.get(), &CsvImportPage::finished);
         find<QToolButton>(*page, "import-back")->click();
-        QTRY_COMPARE(finished.count(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
         EXPECT_TRUE(page->state().leaving);
         EXPECT_EQ(storedProgress()["reviewing"], true);
         EXPECT_EQ(storedProgress()["index"], 1);
@@ -309,7 +313,8 @@ TEST_F(ImportPage, APageOpenedWhileTheRunnerIsBusyStillFindsTheStoredImport) {
     ASSERT_TRUE(runner.busy());
     auto page = std::make_unique<CsvImportPage>(context(), Usage::commercial, [] {}, [] {});
     page->show();
-    QTest::qWait(50);
+    // The page's first read queues behind the handed write, which waits on the store.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->waitedOn(); }, 5000));
     other->release();
     settle(*page);
     EXPECT_TRUE(find<QWidget>(*page, "import-resume")->isVisible());
@@ -342,35 +347,41 @@ TEST_F(ImportPage, FailedResumeLeavesTheStoredReviewAsItWas) {
 }
 
 TEST_F(ImportPage, BurstOfEditsIsSavedOnce350msAfterTheLast) {
-    auto page = openPage();
+    using std::chrono::milliseconds;
+    auto page = openPage(manualContext());
     choose(*page, "bank_statement_sjis.csv");
     ASSERT_TRUE(fs::exists(progressFile())) << "choosing keeps the file and the progress";
     fs::remove(progressFile());
     QLineEdit* year = find<QLineEdit>(*page, "import-year");
     year->setText("2024");
-    QTest::qWait(200);
+    timers.advance(milliseconds(200));
     year->setText("2025");
-    QTest::qWait(200);
+    timers.advance(milliseconds(200));
     year->setText("2023");
-    QTest::qWait(200);
+    timers.advance(milliseconds(349));
+    settle(*page);
     EXPECT_FALSE(fs::exists(progressFile())) << "each edit restarts the 350 ms";
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(progressFile()), 2000);
+    timers.advance(milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(progressFile()); }, 5000));
+    settle(*page);
     EXPECT_EQ(storedProgress()["year"], "2023");
     fs::remove(progressFile());
-    QTest::qWait(500);
+    timers.advance(milliseconds(1000));
+    settle(*page);
     EXPECT_FALSE(fs::exists(progressFile())) << "the burst is written once";
 
     year->setText("2022");
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(page->busy()) << "the save leaves the page as it is";
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(progressFile()), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(progressFile()); }, 5000));
     settle(*page);
     EXPECT_EQ(storedProgress()["year"], "2022");
     fs::remove(progressFile());
-    QTest::qWait(500);
+    timers.advance(milliseconds(1000));
+    settle(*page);
     EXPECT_FALSE(fs::exists(progressFile())) << "and the pending save was cancelled";
     page.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!runner.busy(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
     EXPECT_TRUE(fs::exists(progressFile())) << "closing the page saves once more";
 }
 
@@ -383,25 +394,24 @@ TEST_F(ImportPage, TheLastSaveOnCloseIsLeftToTheRunnerWhichFinishesItAsItGoes) {
         find<QLineEdit>(*page, "import-year")->setText("2021");
         page.reset();
         EXPECT_TRUE(runner.busy()) << "the closing page does not wait for the store";
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.waitedOn(); }, 5000));
         EXPECT_FALSE(fs::exists(progressFile()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!runner.busy(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
     EXPECT_EQ(storedProgress()["year"], "2021");
 
     // At the program's end the runner goes right after the page: it still writes.
     auto ending = std::make_unique<BackgroundRunner>(store, nullptr, nullptr);
     page = std::make_unique<CsvImportPage>(PageContext{&store, ending.get(), {}, &services}, Usage::commercial, [] {}, [] {});
-    QTRY_VERIFY_WITH_TIMEOUT(!page->busy() && !ending->busy(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !ending->busy(); }, 5000));
     chosenFile = QString(TOLVEK_TEST_DATA) + "/bank_statement_sjis.csv";
     click(*page, "import-choose");
-    QTRY_VERIFY_WITH_TIMEOUT(!page->busy() && !ending->busy(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !ending->busy(); }, 5000));
     find<QLineEdit>(*page, "import-year")->setText("2020");
     auto other = std::make_unique<HeldStore>(root.folder());
-    std::thread releasing([&other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        other->release();
-    });
+    // Released once the last save waits on the store, while the page and
+    // the runner are going.
+    std::thread releasing = other->releaseOnceWaitedOn();
     page.reset();
     ending.reset();
     releasing.join();
@@ -417,7 +427,7 @@ TEST_F(ImportPage, ClosingTheWindowPausesInsteadOfClosing) {
     fs::remove(progressFile());
     QSignalSpy finished(page, &CsvImportPage::finished);
     EXPECT_FALSE(window.close());
-    QTRY_COMPARE(finished.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
     EXPECT_TRUE(page->state().leaving);
     EXPECT_TRUE(fs::exists(progressFile()));
     EXPECT_TRUE(window.close()) << "once leaving, the window may close";
@@ -451,12 +461,12 @@ TEST_F(ImportPage, TheStoreIsReadAndWrittenOffTheUiThread) {
     {
         // Another program holds the data folder: the books wait, the screen turns.
         HeldStore other(root.folder());
-        page = std::make_unique<CsvImportPage>(context(), Usage::commercial, [] {}, [] {});
+        page = std::make_unique<CsvImportPage>(manualContext(), Usage::commercial, [] {}, [] {});
         page->show();
         bool turned = false;
         QTimer::singleShot(0, page.get(), [&turned] { turned = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.waitedOn(); }, 5000));
         EXPECT_TRUE(page->busy());
         EXPECT_EQ(find<QComboBox>(*page, "import-account")->count(), 0);
         find<QPushButton>(*page, "import-choose")->click();
@@ -471,8 +481,9 @@ TEST_F(ImportPage, TheStoreIsReadAndWrittenOffTheUiThread) {
         // The delayed save of an edit waits on the worker without making the page busy.
         HeldStore other(root.folder());
         find<QLineEdit>(*page, "import-year")->setText("2024");
-        QTRY_VERIFY_WITH_TIMEOUT(runner.busy(), 5000);
-        QTest::qWait(20);
+        timers.advance(std::chrono::milliseconds(350));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runner.busy(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.waitedOn(); }, 5000));
         EXPECT_FALSE(page->busy());
         EXPECT_TRUE(find<QLineEdit>(*page, "import-year")->isEnabled());
         EXPECT_FALSE(fs::exists(progressFile()));

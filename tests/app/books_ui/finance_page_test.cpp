@@ -189,7 +189,7 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
               (QStringList{"Todas as contas", "Sem conta atribuída", "Antiga", "Caixa", "banco"}));
 
     QTest::mouseClick(cards[2], Qt::LeftButton);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.tab() == FinancePage::statementTab; }, 5000));
     EXPECT_EQ(page.tab(), FinancePage::statementTab);
     EXPECT_EQ(page.filter().account, bank.id);
     EXPECT_EQ(page.accountBox()->currentText(), "banco");
@@ -313,7 +313,7 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
         QSignalSpy reverses(page.operationsDelegate(), &FinanceOperationsDelegate::reverseClicked);
         clickOperation(page.operationSettleRect(0));
         clickOperation(page.operationReverseRect(0, 0));
-        QTest::qWait(50);
+        drainEvents();
         EXPECT_EQ(settles.count() + reverses.count(), 0);
         clickOperation(page.operationHeaderRect(0));
         EXPECT_TRUE(page.operationSettleRect(0).isEmpty());
@@ -331,10 +331,10 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     EXPECT_FALSE(nestedRan);
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(refreshes, 1);
-    QTest::qWait(50);
+    drainEvents();
     EXPECT_TRUE(titles.isEmpty()) << titles.join(", ").toStdString();
-    // Afterwards the same buttons work again.
-    QTest::qWait(30);
+    // Afterwards the same buttons work again, once the rows read again are laid out.
+    waitForRows(page.operationsList());
     clickOperation(page.operationSettleRect(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return titles.size() == 1 && !QApplication::activeModalWidget(); }, 5000));
     watch();
@@ -391,7 +391,9 @@ TEST_F(FinancePageTest, StatementButtonsFollowTheRow) {
     showYear(2025);
     ASSERT_EQ(statementTexts(), (QStringList{"Venda · Comercial · Conta não informada",
                                              "Peças · Comercial · Cartão · Compra no cartão, a pagar"}));
-    QTest::qWait(30);
+    page.setTab(FinancePage::statementTab);
+    waitForRows(page.statementList());
+    ASSERT_FALSE(page.statementButtonRect(0).isEmpty()) << "the rows are laid out";
     EXPECT_TRUE(page.statementButtonRect(1).isEmpty()) << "a card purchase offers nothing";
 
     // The link opens the entry-account dialog for the cash entry.
@@ -409,7 +411,7 @@ TEST_F(FinancePageTest, StatementButtonsFollowTheRow) {
 }
 
 TEST_F(FinancePageTest, ThousandsOfOperationsAreRowsNotWidgets) {
-    QTest::qWait(10);
+    drainEvents();
     const int before = static_cast<int>(page.findChildren<QWidget*>().size());
     std::vector<Entry> entries;
     for (int n = 0; n < 3000; ++n) {
@@ -546,8 +548,10 @@ TEST_F(FinancePageTest, KeysReachEveryButtonOfTheRightRow) {
     EXPECT_EQ(seen, "Estornar registro financeiro?") << "the reverse button of its settlement";
     EXPECT_EQ(refreshes, 0);
     page.activateWindow(); // the dialogs had it
+    // The list takes the focus back once the window is active.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.window()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 2000));
-    QTest::qWait(20); // the list takes the focus back once the window is active
+    drainEvents();
     keys(list, {Qt::Key_Tab});
     EXPECT_FALSE(list->hasFocus()) << "Tab leaves the list after the row's last button";
 

@@ -390,6 +390,9 @@ TEST(AccountingHome, TheWorkspaceOpensOnceItsCashListIsBuiltOffTheUiThreadAndKee
     EXPECT_EQ(home.workspaceWidget(), nullptr) << "the page waits for the list";
     EXPECT_TRUE(home.busy());
     home.showWorkspace(0); // a click meanwhile changes only the page
+    drainEvents();
+    // A second build would start on another worker, and nothing can be
+    // waited on for a build that must not start: it is given a moment.
     QTest::qWait(50);
     EXPECT_EQ(held.builds, 1);
     held.release = true;
@@ -433,7 +436,7 @@ TEST(AccountingHome, ARefreshLandingWhileTheCashListIsBuiltWins) {
     auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
     ASSERT_NE(workspace, nullptr);
     EXPECT_EQ(reportedCash(*workspace, year), 2u) << "the list of the books read last";
-    QTest::qWait(50);
+    finishWorkers();
     EXPECT_EQ(reportedCash(*workspace, year), 2u) << "the stale list arrived and was dropped";
     EXPECT_FALSE(held.onUiThread);
 }

@@ -145,8 +145,7 @@ TEST(DirectoryView, DeletingAsksFirstAndKeepsTheOtherNames) {
     };
     onDialog([](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("contact-cancel"), Qt::LeftButton); });
     clickBin();
-    QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(50);
+    finishWorkers();
     EXPECT_EQ(listed(screen.list), (QStringList{"Ana", "Bruno"}));
 
     onDialog([](QWidget* dialog) {

@@ -143,12 +143,13 @@ TEST_F(EntryFormTest, RecordsAnIncomeOnCreditInThreeInstalments) {
 TEST_F(EntryFormTest, FollowsTheSelectedLanguage) {
     app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     app::AppLanguage::select("ja");
-    QTest::qWait(20); // the form re-reads its texts on the next turn
+    // The form re-reads its texts on the next turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(form, "entry-save")->text() == "取引を保存"; }, 5000));
     EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "取引を保存");
     click("entry-save");
     EXPECT_EQ(child<QLabel>(form, "entry-description-error")->text(), "内容を入力してください。");
     app::AppLanguage::select("en");
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(form, "entry-save")->text() == "Save entry"; }, 5000));
     EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "Save entry");
     app::AppLanguage::select("pt");
     app::AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");

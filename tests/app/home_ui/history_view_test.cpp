@@ -59,8 +59,17 @@ protected:
         for (int row = 0; row < view.model()->rowCount(); ++row) ids.push_back(view.model()->entryAt(row)->id);
         return ids;
     }
+    // The list lays its rows out in batches on the event loop: once they are
+    // all done the last row has its place.
+    void settleRows() {
+        drainEvents();
+        QListView* list = view.list();
+        const int last = view.model()->rowCount() - 1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return last < 0 || !list->visualRect(view.model()->index(last, 0)).isEmpty(); }, 10000));
+    }
     void clickControl(const QString& key) {
-        QTest::qWait(20); // the list lays its rows out in batches
+        settleRows();
         const QRect rect = view.controlRect(key);
         ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
         QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
@@ -112,7 +121,7 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
 // vertical scroll bar takes its room: no amount or "Excluir" under it.
 TEST_F(HistoryViewTest, RowsFitTheWidthWhenTheScrollBarAppears) {
     view.resize(700, 260);
-    QTest::qWait(50);
+    settleRows();
     QListView* list = view.list();
     ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the case needs more rows than room";
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
@@ -129,7 +138,7 @@ TEST_F(HistoryViewTest, RowLayoutFollowsTheWidth) {
     for (const Case& c : {Case{430, false}, Case{1200, true}}) {
         SCOPED_TRACE(c.width);
         view.resize(c.width, 900);
-        QTest::qWait(50);
+        settleRows();
         QListView* list = view.list();
         EXPECT_LE(list->viewport()->mapTo(&view, QPoint(list->viewport()->width(), 0)).x(), view.width());
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
@@ -183,7 +192,7 @@ TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
         QTest::mouseClick(dialog.findChild<QPushButton*>("dialog-cancel"), Qt::LeftButton);
     });
     clickControl(QString::fromStdString("entry-delete-" + light));
-    QTest::qWait(50);
+    finishWorkers();
     EXPECT_EQ(home.books().entries.size(), 4u);
 
     onNextDialog([](QDialog& dialog) {
@@ -353,7 +362,7 @@ TEST(HistoryRowHeights, EveryRowMeasuresAsItsOwnTextsWould) {
 namespace {
 
 TEST_F(HistoryViewTest, AnExpenseOpensItsAssetEditor) {
-    QTest::qWait(20);
+    settleRows();
     // Expenses offer to register their asset; income rows offer nothing.
     EXPECT_EQ(view.model()->rowText(view.model()->rowOf(light)).asset, "Cadastrar como equipamento ou bem");
     EXPECT_TRUE(view.controlRect(QString::fromStdString("entry-asset-" + sale)).isEmpty());
@@ -423,7 +432,7 @@ TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
         return *seen;
     };
 
-    QTest::qWait(20); // the list lays its rows out in batches
+    settleRows();
     EXPECT_TRUE(opened({Qt::Key_Right, Qt::Key_Return}).contains("Excluir lançamento?\nConta de luz"));
     const QRect remove = view.controlRect(QString::fromStdString("entry-delete-" + light));
     EXPECT_EQ(view.focusWidget(), list) << "the dialog hands the focus back to the list";
@@ -438,7 +447,7 @@ TEST_F(HistoryViewTest, KeysReachEveryButtonOfTheRightRow) {
     EXPECT_EQ(home.books().entries.size(), 4u);
 
     view.resize(430, 900);
-    QTest::qWait(50);
+    settleRows();
     keys({Qt::Key_Up, Qt::Key_Down});
     EXPECT_TRUE(opened({Qt::Key_Return}).contains("Completar classificação"))
         << "narrow rows: the lines' buttons come first";

@@ -50,7 +50,7 @@ void onShown(std::function<void(QDialog&)> act) {
 }
 
 void snap(QWidget& widget, const char* name) {
-    QTest::qWait(200);
+    QTest::qWait(200); // a picture, not a check: the screen is given time to paint
     widget.grab().save(QString::fromUtf8(qgetenv("TOLVEK_TOUR_DIR")) + "/" + name + ".png");
 }
 
@@ -213,7 +213,7 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
         click(*page, "csv-review-open-another");
         ASSERT_TRUE(idle(*page));
         AppLanguage::select("ja");
-        QTest::qWait(100);
+        drainEvents();
         importFile(home, *page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/wallet_statement_utf16.csv", "PayPay",
                    "11-wallet", 1);
         click(*page, "import-back");

@@ -103,12 +103,7 @@ TEST(PhoneLayout, EveryScreenFitsThePhoneAndTheDesktopInEveryLanguage) {
     ASSERT_TRUE(home.run([](app::Ledger& ledger) { ledger.saveBusiness({"Oficina Sakura", std::nullopt}); }, "x",
                          [&home] { home.refreshAccounting(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().business.has_value(); }, 10000));
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QTest::qWait(10);
-        }
-    };
+    const auto settle = [] { drainEvents(); };
     const auto check = [&](const std::string& where) {
         settle();
         for (const std::string& misfit : misfits(home)) ADD_FAILURE() << where << ": " << misfit;

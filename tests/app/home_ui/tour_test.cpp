@@ -18,7 +18,7 @@ namespace {
 
 void snap(QWidget& window, const char* name) {
     const QByteArray dir = qgetenv("TOLVEK_TOUR_DIR");
-    QTest::qWait(150);
+    QTest::qWait(150); // a picture, not a check: the screen is given time to paint
     window.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 

@@ -243,7 +243,7 @@ TEST(FiscalDetailsTest, RefusedFiguresWriteNothing) {
     fiscalInput(screen, "nationalRefund")->setText("0");
     screen.save();
     EXPECT_EQ(screen.message(), QString::fromUtf8("Preencha apenas imposto a pagar ou restituição."));
-    QTest::qWait(50);
+    finishWorkers(); // a write it had started would be on disk now
     EXPECT_FALSE(std::filesystem::exists(store.ledger->file("fiscal-2026.json")));
 }
 

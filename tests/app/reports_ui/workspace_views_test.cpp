@@ -145,7 +145,7 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     tables.chooseYear(thisYear - 1);
     release = true;
     tables.waitForFigures();
-    QTest::qWait(50); // the earlier builds end too
+    finishWorkers(); // the earlier builds end too
     EXPECT_FALSE(onUiThread);
     EXPECT_FALSE(tables.working());
     EXPECT_FALSE(tables.findChild<QProgressBar*>("workspace-progress"));
@@ -303,9 +303,11 @@ TEST(ReportsWorkspaceTest, PicturesOfThePagesWhenAsked) {
             view.show();
             view.waitForFigures();
             QApplication::processEvents();
-            view.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/workspace-%1-%2.png")
-                                                                  .arg(int(page))
-                                                                  .arg(QString::fromLatin1(language)));
+            EXPECT_FALSE(view.working()) << "the picture shows the figures, not the progress";
+            const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/workspace-%1-%2.png")
+                                                                      .arg(int(page))
+                                                                      .arg(QString::fromLatin1(language));
+            EXPECT_TRUE(view.grab().save(file)) << file.toStdString();
         }
     }
     AppLanguage::select("pt");

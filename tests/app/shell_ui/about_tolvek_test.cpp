@@ -16,6 +16,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/about_tolvek.h"
+#include "support/manual_timers.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -145,11 +146,23 @@ TEST_F(AboutDialogTest, ChecksTheManifestOverHttpAndReportsEachOutcome) {
 }
 
 TEST_F(AboutDialogTest, ASlowAnswerBeyondTheLimitIsOfflineAndANewCheckCanFollow) {
+    using std::chrono::milliseconds;
     server_->stayQuiet();
-    AboutView view(PackageInfo{"0.3.0", "23"}, nullptr, services());
+    ManualTimers timers;
+    AboutView view(PackageInfo{"0.3.0", "23"}, nullptr, services(), timers);
     view.show();
-    runCheck(view);
+    QSignalSpy finished(&view, &AboutView::checkFinished);
+    QTest::mouseClick(button(view, "about-check"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server_->request().isEmpty(); }, 5000)) << "the request is out";
+    timers.advance(milliseconds(399));
+    drainEvents();
+    EXPECT_EQ(finished.count(), 0) << "the check waits until its limit";
+    EXPECT_EQ(view.state(), UpdateCheck::busy);
+    timers.advance(milliseconds(1));
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(5000));
     EXPECT_EQ(view.state(), UpdateCheck::offline);
+    EXPECT_TRUE(button(view, "about-check")->isEnabled());
+    EXPECT_EQ(timers.running(), 0);
 
     server_->answer(200, R"({"version":"0.4.0","build":30})");
     runCheck(view);
@@ -174,11 +187,17 @@ TEST_F(AboutDialogTest, DownloadOpensTheInstallPageOfTheSelectedLanguage) {
 
 TEST_F(AboutDialogTest, ClosingDuringACheckDropsTheResult) {
     server_->stayQuiet();
-    auto* view = new AboutView(PackageInfo{"0.3.0", "23"}, nullptr, services());
+    ManualTimers timers;
+    auto* view = new AboutView(PackageInfo{"0.3.0", "23"}, nullptr, services(), timers);
     view->show();
     QTest::mouseClick(button(*view, "about-check"), Qt::LeftButton);
+    ASSERT_EQ(timers.running(), 1) << "the check runs against its limit";
     delete view;
-    QTest::qWait(600); // past the limit: nothing may report to the deleted view
+    EXPECT_EQ(timers.running(), 0) << "the limit goes with the check";
+    // Past the limit: nothing may report to the deleted view.
+    timers.advance(std::chrono::milliseconds(1000));
+    drainEvents();
+    EXPECT_EQ(timers.running(), 0);
 }
 
 TEST_F(AboutDialogTest, DialogShowsTheProductAndClosesWithFechar) {

@@ -54,8 +54,7 @@ TEST_F(AppInfoPageTest, ShowsTheTextsAndFollowsALanguageChange) {
     EXPECT_TRUE(bodies[2].startsWith(QString::fromUtf8("Use o 家計簿 para as contas de casa")));
 
     AppLanguage::select("ja");
-    QApplication::processEvents();
-    QTest::qWait(1); // the old list goes on the next turn
+    drainEvents(); // the old list goes on the next turn
     EXPECT_EQ(texts(page, "info-title"), QStringList{QString::fromStdString(tr("Como usar"))});
     EXPECT_NE(texts(page, "info-title"), QStringList{QStringLiteral("Como usar")});
     const QStringList japanese = texts(page, "info-heading");

@@ -211,7 +211,8 @@ TEST(ScrollToTopListView, ButtonBeyond180AndAnimatedBackToTop) {
     list.verticalScrollBar()->setValue(900);
     button->click();
     EXPECT_GT(list.verticalScrollBar()->value(), 0) << "animated, not a jump";
-    QTRY_COMPARE_WITH_TIMEOUT(list.verticalScrollBar()->value(), 0, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->value() == 0; }, 5000));
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
     EXPECT_FALSE(button->isVisible());
 
     ScrollToTopList shortList(QMargins(), {new QLabel(QStringLiteral("only"))});

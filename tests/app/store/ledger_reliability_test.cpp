@@ -66,6 +66,7 @@ TEST(LedgerReliability, KilledWriterNeverLeavesAHalfRecord) {
             }
         });
         ASSERT_GT(child, 0);
+        // A random moment to kill the writer: the pause is the case itself.
         ::usleep(static_cast<useconds_t>(pause(random)));
         ::kill(child, SIGKILL);
         const int status = waitFor(child);
@@ -142,6 +143,7 @@ TEST(LedgerReliability, KilledRestoresLeaveNoUnfinishedGeneration) {
             }
         });
         ASSERT_GT(child, 0);
+        // A random moment to kill the writer: the pause is the case itself.
         ::usleep(static_cast<useconds_t>(pause(random)));
         ::kill(child, SIGKILL);
         ASSERT_TRUE(WIFSIGNALED(waitFor(child)));

@@ -259,10 +259,11 @@ TEST(LedgerSection, RunsInArrivalOrderAndSurvivesFailures) {
     std::thread holder([&] {
         app::RecordFolder(ledger.root()).exclusive([&] {
             holding = true;
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            holding.notify_all();
+            release.wait(false);
         });
     });
-    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    holding.wait(false);
 
     std::vector<std::thread> workers;
     for (int i = 0; i < 6; ++i) {
@@ -276,10 +277,13 @@ TEST(LedgerSection, RunsInArrivalOrderAndSurvivesFailures) {
             } catch (const std::runtime_error&) {
             }
         });
-        // Give each worker time to queue before the next one arrives.
+        // Give each worker time to queue before the next one arrives: the
+        // section's queue is not visible from outside, so the arrivals are
+        // spaced out (a late one makes the order wrong, it cannot hide a fault).
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
     release = true;
+    release.notify_all();
     holder.join();
     for (std::thread& worker : workers) worker.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));

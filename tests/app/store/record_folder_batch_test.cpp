@@ -158,6 +158,7 @@ TEST(DurableBatch, KilledWriterLeavesWholeFilesInTheOrderPut) {
             ::_exit(2);
         }
         ASSERT_GT(child, 0);
+        // A random moment to kill the writer: the pause is the case itself.
         ::usleep(static_cast<useconds_t>(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;

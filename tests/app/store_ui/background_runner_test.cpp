@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <QFutureWatcher>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
@@ -224,10 +226,9 @@ TEST_F(BackgroundRunnerTest, ItsEndFinishesTheHandedWritesAfterTheRunningSteps) 
         *seen = store.readContacts().size();
         store.addContact(Contact{"Padaria Norte", true, std::nullopt});
     });
-    std::thread other([&held] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        held->release();
-    });
+    // Released only once the running step waits on the store, so the end
+    // surely comes while that step still runs.
+    std::thread other = held->releaseOnceWaitedOn();
     ending.reset();
     other.join();
     EXPECT_EQ(*seen, std::optional<std::size_t>(1)) << "written after the step that was running";
@@ -257,7 +258,8 @@ TEST_F(BackgroundRunnerTest, AQuietReadNeitherTakesTheRunnerNorShowsItsFailure) 
         return [&applied] { applied = true; };
     }, {}));
     owner.reset();
-    QTest::qWait(50);
+    // The read's outcome has been handled once its watcher is gone.
+    ASSERT_TRUE(waitFor([&] { return runner.findChildren<QFutureWatcherBase*>().isEmpty(); }));
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(applied) << "nothing is applied for an owner that is gone";
@@ -271,7 +273,8 @@ TEST_F(BackgroundRunnerTest, WithoutOpenDataNothingRuns) {
         ran = true;
         return {};
     }, "x"));
-    QTest::qWait(20);
+    // Whatever had been queued on the workers has run and reported by now.
+    finishWorkers();
     EXPECT_FALSE(ran);
     EXPECT_FALSE(idle.busy());
 }

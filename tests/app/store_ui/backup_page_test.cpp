@@ -196,8 +196,9 @@ TEST(BackupPage, ARestoreEndsOnlyOnceTheDataIsOpenAgain) {
     QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(reopened); }, 60000));
 
-    // The data is being opened again: the page still works.
-    QTest::qWait(50);
+    // The data is being opened again: the page still works, with whatever
+    // the workers still had to do done and reported.
+    finishWorkers();
     EXPECT_TRUE(page.busy());
     EXPECT_TRUE(page.message().isEmpty());
     EXPECT_FALSE(page.findChild<QPushButton*>("backup-restore")->isEnabled());

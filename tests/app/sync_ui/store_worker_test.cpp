@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/ui/store_worker.h"
+#include "support/qt_app.h"
 #include "sync_test_support.h"
 
 namespace {
@@ -34,6 +35,7 @@ TEST(StoreWorker, RunsInOrderOffThisThreadAndAnswersInOrder) {
             &owner,
             [&, i](app::Ledger&) {
                 if (std::this_thread::get_id() == caller) offThread = false;
+                // A slow first call, so the others queue up behind it.
                 if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 ran.push_back(i);
                 return i;
@@ -73,12 +75,16 @@ TEST(StoreWorker, FailuresComeBackGoneOwnersHearNothingAndStopWaits) {
     }
     std::atomic<bool> finished{false};
     worker.post([&](app::Ledger&) {
+        // A slow last call: a stop that did not wait would find it unfinished.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         finished = true;
     });
     worker.stop();
     EXPECT_TRUE(finished) << "stop waits for the queue";
-    waitFor([] { return false; }, 100);
+    // The answers come in order: once the failure is heard, the one for the
+    // gone owner has been delivered or dropped too.
+    waitFor([&] { return !failure.empty(); }, 5000);
+    drainEvents();
     EXPECT_EQ(failure, "disk");
     EXPECT_FALSE(heard);
 }

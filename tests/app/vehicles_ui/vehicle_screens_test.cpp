@@ -35,6 +35,7 @@
 #include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/held_store.h"
+#include "support/manual_timers.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -71,7 +72,10 @@ protected:
                                      shown();
                                  },
                                  {}};
-    app::PageContext context() { return {&open, &runner, {}}; }
+    // The page's poll runs on a clock the test moves, so it never reads in
+    // the middle of a case unasked.
+    ManualTimers timers;
+    app::PageContext context() { return {&open, &runner, {}, &timers}; }
     std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
     QWidget* window = window_.get();
 
@@ -161,7 +165,7 @@ TEST_F(VehicleScreens, ASaveWhileAnotherActionHoldsTheRunnerFollowsIt) {
     onNextDialog([&](QDialog& dialog) {
         type(dialog, "amount", "5000");
         save(dialog);
-        QTest::qWait(30);
+        finishWorkers(); // whatever could run meanwhile has run
         waited = dialog.isVisible() && errorOf(dialog).isEmpty() &&
                  app::VehicleAccount(car, ledger.readEntries()).entries().size() == 1;
         other->end();
@@ -358,15 +362,20 @@ TEST_F(VehiclePageActions, WithTheStoreHeldThePageTurnsAndASecondClickDoesNothin
     QTimer::singleShot(0, &page, [&turned] { turned = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000));
     EXPECT_TRUE(runner.busy());
+    // Any question asked, at once or queued, is counted and closed.
     int asked = 0;
-    QTimer::singleShot(200, &page, [&asked] {
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             ++asked;
             dialog->reject();
         }
     });
+    watch.start();
     page.findChild<QPushButton*>("vehicle-delete")->click();
-    QTest::qWait(300);
+    drainEvents();
+    watch.stop();
     EXPECT_EQ(asked, 0) << "a click while busy asks nothing";
     held.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
@@ -416,7 +425,7 @@ TEST_F(VehiclePageActions, TheAssetEditorReadsAndStoresOnTheRunner) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 1 && !runner.busy(); }, 5000));
     EXPECT_TRUE(turned);
-    QTest::qWait(50);
+    finishWorkers();
     EXPECT_EQ(editors, 1);
 }
 
@@ -455,8 +464,8 @@ TEST_F(VehiclePageActions, FormSavesWaitOnTheRunnerAndTheCardShowsWhatWasStored)
             HeldStore held(root_);
             save->click();
             // The store waits; the dialog turns, locked, and keeps what was typed.
-            QTest::qWait(50);
-            waited = dialog.isVisible() && !save->isEnabled() && save->text() == "Salvando…" && runner.busy();
+            const bool blocked = QTest::qWaitFor([&held] { return held.waitedOn(); }, 5000);
+            waited = blocked && dialog.isVisible() && !save->isEnabled() && save->text() == "Salvando…" && runner.busy();
             emit save->clicked();
             refusedClose = !dialog.close();
         });
@@ -480,12 +489,12 @@ TEST_F(VehiclePageActions, ThePollNeverOverlapsNorLooksBusyAndOneReadBeforeAnAct
     QCoreApplication::processEvents();
     page.reload();
     page.reload();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->waitedOn(); }, 5000)) << "the poll's read waits on the store";
     EXPECT_FALSE(runner.busy()) << "a poll leaves the runner free";
     EXPECT_EQ(reloads.count(), 0);
     held.reset();
     page.waitForReload();
-    QTest::qWait(100);
+    finishWorkers(); // a read asked twice would have reported by now
     EXPECT_EQ(reloads.count(), 1) << "one read for the three asks";
     EXPECT_EQ(page.vehicles().size(), 2u);
 
@@ -500,8 +509,31 @@ TEST_F(VehiclePageActions, ThePollNeverOverlapsNorLooksBusyAndOneReadBeforeAnAct
     held.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
     page.waitForReload();
-    QTest::qWait(100);
+    finishWorkers();
     EXPECT_EQ(page.vehicles().size(), 1u);
+}
+
+TEST_F(VehiclePageActions, EveryThreeSecondsThePollShowsWhatChangedElsewhere) {
+    using std::chrono::milliseconds;
+    stockCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    ASSERT_EQ(page.vehicles().size(), 1u);
+    QSignalSpy reloads(&page, &app::VehiclesPage::reloaded);
+    emptyCar(); // saved by another window
+    timers.advance(milliseconds(2999));
+    finishWorkers();
+    EXPECT_EQ(reloads.count(), 0) << "nothing is read before the 3 s";
+    EXPECT_EQ(page.vehicles().size(), 1u);
+    timers.advance(milliseconds(1));
+    page.waitForReload();
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(page.vehicles().size(), 2u) << "the poll shows the vehicle saved elsewhere";
+    EXPECT_FALSE(runner.busy()) << "and never looked busy";
+    timers.advance(milliseconds(3000));
+    page.waitForReload();
+    EXPECT_EQ(reloads.count(), 2) << "it keeps polling";
+    EXPECT_EQ(page.vehicles().size(), 2u);
 }
 
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
