@@ -1,4 +1,5 @@
 #include "app/home/ui/commercial_cash.h"
+#include "app/shell/failure.h"
 
 #include <exception>
 #include <utility>
@@ -7,10 +8,6 @@
 #include <QtConcurrent>
 
 namespace app {
-
-namespace {
-Q_LOGGING_CATEGORY(cashLog, "tolvek.home")
-} // namespace
 
 CommercialCash::CommercialCash(std::function<const HomeBooks&()> current, QObject* parent)
     : QObject(parent), current_(std::move(current)), builder_(commercialCashEntries) {
@@ -79,8 +76,8 @@ void CommercialCash::build() {
     watcher_.setFuture(QtConcurrent::run([build = builder_, finance = books.finance]() -> std::optional<EntryList> {
         try {
             return EntryList(build(finance));
-        } catch (const std::exception& e) {
-            qCWarning(cashLog) << "building the cash view failed:" << e.what();
+        } catch (...) {
+            reportFailure("tolvek.home", "building the cash view");
             return std::nullopt;
         }
     }));
