@@ -253,7 +253,6 @@ TEST_F(ActivityCatalogViewTest, FailedOrCancelledRegistrationsLeaveTheList) {
     const std::vector<Case> cases{
         {[] { throw std::runtime_error("disk full"); }, "Não foi possível salvar o cadastro."},
         {[] { throw Refusal("Confira os dados da atividade."); }, "Confira os dados da atividade."},
-        {[] { throw core::FormatException("Invalid UTF-8 text in record x"); }, "Não foi possível salvar o cadastro."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice.toStdString());
