@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/i18n/refusal.h"
 #include "app/store/asset_lifecycle.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
@@ -127,7 +128,7 @@ struct Calculation {
         const bool isFractional = fractional(start, runEnd);
         if (isFractional && fractionalRuns >= 1) {
             const core::Json* reference = reentry ? core::find(*reentry->map, "private_reduction_reference") : nullptr;
-            if (!reference || reference->is_null()) throw core::FormatException(kFractionalRuns);
+            if (!reference || reference->is_null()) throw Refusal::worded(kFractionalRuns);
         }
 
         std::int64_t cumulative = 0;
@@ -149,7 +150,7 @@ struct Calculation {
                              .value_or(0);
         }
         if (cumulative < takenInRun || cumulative < 0 || cumulative > asset.cost) {
-            throw core::FormatException(kBadReduction);
+            throw Refusal::worded(kBadReduction);
         }
         const std::int64_t reduction = std::min(std::max<std::int64_t>(0, balance - floor), cumulative - takenInRun);
         balance -= reduction;
@@ -174,7 +175,7 @@ struct Calculation {
         using M = DepreciationMethod;
         if ((effective == M::oldDeclining || effective == M::declining200 || effective == M::declining250) &&
             reentries >= 2) {
-            throw core::FormatException(kMultipleReentries);
+            throw Refusal::worded(kMultipleReentries);
         }
         const core::CivilDate lastDay = core::addDays(until, -1);
         std::vector<unsigned> months;
@@ -206,7 +207,7 @@ struct Calculation {
         if (revisedBasis) periodAsset.revisedBasis = *revisedBasis;
         std::optional<std::int64_t> revisedAfter;
         const AssetYear row = calculatePlain(periodAsset, y, blueReturn, revisedBasis, &revisedAfter);
-        if (row.problem) throw core::FormatException(*row.problem);
+        if (row.problem) throw Refusal::worded(*row.problem);
         std::int64_t candidate = row.charge;
 
         if ((effective == M::oldLinear || effective == M::oldDeclining) && floor < yearStartBalance &&
@@ -318,7 +319,7 @@ AssetYear calculateYears(const FixedAsset& asset, std::int64_t year, bool blueRe
     for (const Event& e : c.events) {
         if (yearOf(e.date) < first) c.business = e.business;
     }
-    if (!c.business) throw core::FormatException(kOpeningPrivate);
+    if (!c.business) throw Refusal::worded(kOpeningPrivate);
 
     const int useYear = yearOf(asset.useDate);
     for (std::int64_t y = first; y <= year; ++y) {

@@ -6,6 +6,7 @@
 #include "app/assets/asset_calculation.h"
 #include "app/assets/depreciation.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/entry.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
@@ -18,7 +19,7 @@ namespace app {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+[[noreturn]] void refuse(const std::string& message) { throw Refusal::worded(message); }
 
 std::optional<std::string> textOf(const core::Json& facts, std::string_view key) {
     const core::Json* value = core::find(facts, key);

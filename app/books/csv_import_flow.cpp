@@ -6,6 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -108,14 +109,8 @@ std::string offeredHeaderLabel(std::string_view header) {
 }
 
 std::string guardMessage(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const core::FormatException& refusal) {
-        return refusal.message();
-    } catch (...) {
-        core::logCaught("tolvek.books", "reading or confirming a statement");
-        return tr("Não foi possível ler ou confirmar. Confira os dados e tente novamente.");
-    }
+    return reportFailure("tolvek.books", "reading or confirming a statement", failure,
+                         tr("Não foi possível ler ou confirmar. Confira os dados e tente novamente."));
 }
 
 void loadImport(CsvImportState& state, Ledger& ledger) {

@@ -9,6 +9,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/date_input.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app {
@@ -52,7 +53,9 @@ std::optional<std::string> accountChoiceProblem(const std::optional<std::string>
 core::DateTime pickedDay(int year, int month, int day) { return core::DateTime::local(year, month, day); }
 
 std::string saveFailureMessage(const std::exception& failure) {
-    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&failure)) return refusal->message();
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&failure)) return refusal->message();
+    core::logWarning("tolvek.books", std::string("saving a money record failed: ") + core::typeNameOf(failure) + ": " +
+                                         failure.what());
     return tr(kSaveFailed);
 }
 

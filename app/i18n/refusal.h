@@ -17,6 +17,9 @@ class Refusal : public core::FormatException {
 public:
     explicit Refusal(std::string_view portuguese, TrArgs args = {});
     static Refusal picked(std::string_view portuguese, std::string_view japanese);
+    // A text already worded for the user where it was made (joined from
+    // translated parts, or a tax engine's own wording): shown as it is.
+    static Refusal worded(std::string shown);
 
     std::string message() const override;
     const std::string& source() const noexcept { return source_; }
@@ -29,6 +32,20 @@ private:
     TrArgs args_;
     std::string japanese_; // set for a picked text
     bool picked_ = false;
+    bool worded_ = false;
 };
+
+// Runs a step of a tax engine, which refuses with a core::FormatException
+// worded for the user: that refusal goes on as a Refusal with the same text.
+template <class Step>
+decltype(auto) engineStep(Step&& step) {
+    try {
+        return step();
+    } catch (const Refusal&) {
+        throw;
+    } catch (const core::FormatException& e) {
+        throw Refusal::worded(e.message());
+    }
+}
 
 } // namespace app

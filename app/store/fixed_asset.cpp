@@ -179,7 +179,7 @@ core::Json yearMapJson(const YearMap<T>& map, Write write) {
 // --- Validation helpers ------------------------------------------------------
 
 [[noreturn]] void refuseReliefLink() {
-    throw core::FormatException("Vínculo de diferimento patrimonial inválido.");
+    throw Refusal::worded("Vínculo de diferimento patrimonial inválido.");
 }
 
 bool sameDateText(const std::optional<core::CivilDate>& date, const core::Json* factText) {

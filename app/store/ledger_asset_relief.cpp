@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/i18n/refusal.h"
 #include "app/store/asset_relief_hash.h"
 #include "app/store/entry.h"
 #include "app/store/file_lock.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+[[noreturn]] void refuse(const std::string& message) { throw Refusal::worded(message); }
 
 const FixedAsset& onlyAsset(const std::vector<FixedAsset>& assets, const std::string& id) {
     const FixedAsset* found = nullptr;

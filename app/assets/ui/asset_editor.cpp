@@ -27,6 +27,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/yen.h"
@@ -520,13 +521,12 @@ void AssetEditor::save() {
         saving_ = false;
         if (close_) close_();
         return;
-    } catch (const core::FormatException& e) {
-        if (self) error_->setText(qs(e.message()));
-    } catch (const std::exception&) {
-        if (self) {
-            error_->setText(t("Não foi possível salvar. Confira os dados e tente novamente. O identificador deste "
-                              "cadastro será mantido ao tentar novamente."));
-        }
+    } catch (...) {
+        const std::string shown = reportFailure("tolvek.assets", "saving an asset",
+                                                t("Não foi possível salvar. Confira os dados e tente novamente. O "
+                                                  "identificador deste cadastro será mantido ao tentar novamente.")
+                                                    .toStdString());
+        if (self) error_->setText(qs(shown));
     }
     if (!self) return;
     saving_ = false;
@@ -567,8 +567,9 @@ void AssetEditor::saveOnRunner(const FixedAsset& asset, bool recordPayment) {
                 for (const FixedAsset& stored : ledger.readAssets()) {
                     if (stored.id == asset.id) written = stored;
                 }
-            } catch (const std::exception&) {
+            } catch (...) {
                 // Another record that cannot be read leaves this one as built.
+                reportFailure("tolvek.assets", "reading the saved asset back");
             }
             return [self, written] {
                 if (self) self->stored_ = written;

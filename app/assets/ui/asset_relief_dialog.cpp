@@ -25,6 +25,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 
 namespace app {
@@ -535,11 +536,10 @@ private:
         }
         try {
             sealReliefFacts(form_);
-        } catch (const core::FormatException& e) {
-            fail(qs(reliefRefusalText(e.message())));
-            return;
-        } catch (const std::exception&) {
-            fail(qs(reliefFailureText()));
+        } catch (...) {
+            const std::string failure = reliefFailureText();
+            const std::string shown = reportFailure("tolvek.assets", "sealing the relief facts", failure);
+            fail(qs(shown == failure ? shown : reliefRefusalText(shown)));
             return;
         }
         busy_ = true;

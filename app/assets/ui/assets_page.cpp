@@ -30,6 +30,7 @@
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/notices.h"
 #include "app/store/ledger.h"
+#include "app/shell/failure.h"
 
 namespace app {
 
@@ -322,8 +323,10 @@ void AssetsPage::outputPdf(bool print) {
                 writeDocumentFile(*path, bytes);
             }
         }
-    } catch (const std::exception&) {
-        if (self) postNotice(this, t("Não foi possível gerar o relatório de bens."));
+    } catch (...) {
+        const std::string shown = reportFailure("tolvek.assets", print ? "printing the asset report" : "saving the asset report",
+                                                t("Não foi possível gerar o relatório de bens.").toStdString());
+        if (self) postNotice(this, qs(shown));
     }
     if (!self) return;
     busy_ = false;

@@ -489,7 +489,7 @@ void CsvImportPage::step(const std::function<void()>& action) {
     try {
         action();
     } catch (...) {
-        logCaught(logBooks(), "a statement import step");
+        // The guard's message logs the cause.
         fail(std::current_exception());
     }
 }

@@ -28,6 +28,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
+#include "app/shell/failure.h"
 
 namespace app {
 
@@ -350,9 +351,9 @@ private:
         };
         try {
             save_(edited, answer);
-        } catch (const std::exception&) {
+        } catch (...) {
             // A saver that throws has not stored anything: never close as saved.
-            answer(app::tr("Não foi possível atualizar o lançamento."));
+            answer(reportFailure("tolvek.books", "saving an entry", app::tr("Não foi possível atualizar o lançamento.")));
         }
     }
 

@@ -23,6 +23,7 @@
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/log_categories.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/failure.h"
 
 namespace app {
 
@@ -172,11 +173,8 @@ void FinanceDialog::submit() {
     BackgroundRunner::Work work;
     try {
         if (parts_.save) work = parts_.save(fields_);
-    } catch (const std::exception& error) {
-        failed(saveFailureMessage(error));
-        return;
     } catch (...) {
-        failed(app::tr(kSaveFailed));
+        failed(reportFailure("tolvek.books", "preparing a money record", app::tr(kSaveFailed)));
         return;
     }
     if (!runner_) {

@@ -39,6 +39,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "app/shell/ui/log_categories.h"
+#include "app/shell/failure.h"
 
 
 namespace app {
@@ -583,11 +584,9 @@ void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>&
     QPointer<FinancePage> alive(this);
     try {
         open(context(over, book.get()));
-    } catch (const core::FormatException& error) {
-        if (alive) setError(error.message());
     } catch (...) {
-        logCaught(logBooks(), "opening a money dialog");
-        if (alive) setError(app::tr("Não foi possível concluir. Confira os dados e tente novamente."));
+        const std::string shown = reportFailure("tolvek.books", "opening a money dialog");
+        if (alive) setError(shown);
     }
 }
 

@@ -65,6 +65,7 @@
 #include "app/store/ui/backup_page.h"
 #include "app/shell/ui/ime_commit_on_blur.h"
 #include "app/shell/ui/language_button.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 #include "platform/engine/messenger.h"
 
@@ -229,8 +230,8 @@ void AccountingHome::startSync() {
     readKeptVersions();
     try {
         sync_->enableAutomaticSync();
-    } catch (const std::exception&) {
-        notice(qs(app::tr("Não foi possível ler o vínculo Wi-Fi.")));
+    } catch (...) {
+        notice(qs(reportFailure("tolvek.home", "starting the automatic sync", app::tr("Não foi possível ler o vínculo Wi-Fi."))));
     }
 }
 

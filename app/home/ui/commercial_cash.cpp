@@ -1,4 +1,5 @@
 #include "app/home/ui/commercial_cash.h"
+#include "app/shell/failure.h"
 
 #include <exception>
 #include <utility>
@@ -6,10 +7,6 @@
 #include <QLoggingCategory>
 
 namespace app {
-
-namespace {
-Q_LOGGING_CATEGORY(cashLog, "tolvek.home")
-} // namespace
 
 CommercialCash::CommercialCash(std::function<const HomeBooks&()> current, QObject* parent)
     : QObject(parent), current_(std::move(current)), builder_(commercialCashEntries) {}
@@ -75,14 +72,14 @@ void CommercialCash::build() {
         [build = builder_, finance = books.finance]() -> std::optional<EntryList> {
             try {
                 return EntryList(build(finance));
-            } catch (const std::exception& e) {
-                qCWarning(cashLog) << "building the cash view failed:" << e.what();
+            } catch (...) {
+                reportFailure("tolvek.home", "building the cash view");
                 return std::nullopt;
             }
         },
         [this](std::optional<EntryList> made) { built(std::move(made)); },
-        [this](std::exception_ptr) {
-            qCWarning(cashLog) << "building the cash view failed with an unknown error";
+        [this](std::exception_ptr failure) {
+            reportFailure("tolvek.home", "building the cash view", failure);
             built(std::nullopt);
         });
     emit buildingChanged(true);

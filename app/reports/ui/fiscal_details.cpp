@@ -32,6 +32,7 @@
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ledger.h"
+#include "app/shell/failure.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 
@@ -284,8 +285,8 @@ void FiscalDetails::conferenceSheet(FiscalSection section, bool print) {
     setMessage("");
     try {
         PdfTheme::standard(); // registers the fonts on this thread
-    } catch (const std::exception&) {
-        setMessage(app::tr("Não foi possível abrir ou salvar o PDF."));
+    } catch (...) {
+        setMessage(reportFailure("tolvek.reports", "loading the PDF fonts", app::tr("Não foi possível abrir ou salvar o PDF.")));
         return;
     }
     setBusy(true);
@@ -299,14 +300,18 @@ void FiscalDetails::conferenceSheet(FiscalSection section, bool print) {
                     printReportPdf(bytes, name, self);
                 else
                     saveReportPdf(bytes, name);
-            } catch (const std::exception&) {
-                if (self) self->setMessage(app::tr("Não foi possível abrir ou salvar o PDF."));
+            } catch (...) {
+                const std::string shown = reportFailure("tolvek.reports", print ? "printing a fiscal sheet" : "saving a fiscal sheet",
+                                                        app::tr("Não foi possível abrir ou salvar o PDF."));
+                if (self) self->setMessage(shown);
             }
             if (self) self->setBusy(false);
         },
-        [self](std::exception_ptr) {
+        [self](std::exception_ptr failure) {
+            const std::string shown = reportFailure("tolvek.reports", "building a fiscal sheet", failure,
+                                                    app::tr("Não foi possível abrir ou salvar o PDF."));
             if (!self) return;
-            self->setMessage(app::tr("Não foi possível abrir ou salvar o PDF."));
+            self->setMessage(shown);
             self->setBusy(false);
         });
 }

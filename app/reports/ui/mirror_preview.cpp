@@ -18,6 +18,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/failure.h"
 
 namespace app {
 
@@ -25,8 +26,9 @@ void showPdfPreview(QWidget* parent, const std::string& title, const std::string
                     std::function<QByteArray()> build, MirrorOutput onOutput) {
     try {
         PdfTheme::standard(); // registers the fonts on this thread
-    } catch (const std::exception&) {
-        postNotice(parent, qs(app::tr("Não foi possível abrir ou salvar o PDF.")));
+    } catch (...) {
+        postNotice(parent, qs(reportFailure("tolvek.reports", "loading the PDF fonts",
+                                            app::tr("Não foi possível abrir ou salvar o PDF."))));
         return;
     }
     auto bytes = std::make_shared<QByteArray>();
@@ -78,8 +80,10 @@ void showPdfPreview(QWidget* parent, const std::string& title, const std::string
                                          printReportPdf(*bytes, fileName, frame);
                                      else
                                          saveReportPdf(*bytes, fileName);
-                                 } catch (const std::exception&) {
-                                     postNotice(frame, qs(app::tr("Não foi possível abrir ou salvar o PDF.")));
+                                 } catch (...) {
+                                     postNotice(frame, qs(reportFailure(
+                                                           "tolvek.reports", printing ? "printing a preview" : "saving a preview",
+                                                           app::tr("Não foi possível abrir ou salvar o PDF."))));
                                  }
                              });
         }

@@ -37,6 +37,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/failure.h"
 
 namespace app {
 namespace {
@@ -214,10 +215,9 @@ void ReportsWorkspace::refigure() {
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
                     figures->summary.emplace(report.fiscalEntries(entries), figures->year, manual);
                 }
-            } catch (const std::exception& error) {
-                const auto* refusal = dynamic_cast<const Refusal*>(&error);
-                figures->failure =
-                    refusal ? refusal->message() : app::tr("Não foi possível atualizar a contabilidade na tela.");
+            } catch (...) {
+                figures->failure = reportFailure("tolvek.reports", "working out the report figures",
+                                                 app::tr("Não foi possível atualizar a contabilidade na tela."));
                 figures->table.reset();
                 figures->assetsMonthly.reset();
                 figures->summary.reset();
@@ -395,8 +395,8 @@ void ReportsWorkspace::outputReport(bool print) {
     PdfTheme theme;
     try {
         theme = PdfTheme::standard();
-    } catch (const std::exception&) {
-        notice(app::tr(failure));
+    } catch (...) {
+        notice(reportFailure("tolvek.reports", "loading the PDF fonts", app::tr(failure)));
         finish();
         return;
     }
@@ -407,13 +407,13 @@ void ReportsWorkspace::outputReport(bool print) {
                                   period = reportPeriod(filter_)](const pdf::PageFormat& format) {
             return renderPdf(cashFlowReportDocument(label, business, entries, period, format), theme);
         };
-        bool failed = false;
+        std::optional<std::string> failed;
         try {
             printLaidOutReport(layout, 32, name, this);
-        } catch (const std::exception&) {
-            failed = true;
+        } catch (...) {
+            failed = reportFailure("tolvek.reports", "printing the cash-flow report", app::tr(failure));
         }
-        if (self && failed) notice(app::tr(failure));
+        if (self && failed) notice(*failed);
         finish();
         return;
     }
@@ -426,13 +426,13 @@ void ReportsWorkspace::outputReport(bool print) {
             try {
                 writeDocumentFile(*path, bytes);
                 notice(app::tr("Relatório salvo em PDF."));
-            } catch (const std::exception&) {
-                notice(app::tr(failure));
+            } catch (...) {
+                notice(reportFailure("tolvek.reports", "saving the cash-flow report", app::tr(failure)));
             }
             finish();
         },
-        [this, failure, finish](std::exception_ptr) {
-            notice(app::tr(failure));
+        [this, failure, finish](std::exception_ptr error) {
+            notice(reportFailure("tolvek.reports", "building the cash-flow report", error, app::tr(failure)));
             finish();
         });
 }

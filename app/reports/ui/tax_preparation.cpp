@@ -38,6 +38,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/date_input.h"
 #include "app/store/ledger.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 
 namespace app {
@@ -86,13 +87,7 @@ void clear(QWidget* holder) {
 }
 
 std::string failureText(std::exception_ptr failure, const std::string& fallback) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const core::FormatException& e) {
-        return app::tr(e.message());
-    } catch (...) {
-    }
-    return app::tr(fallback);
+    return reportFailure("tolvek.reports", "building a preparation PDF", failure, app::tr(fallback));
 }
 
 } // namespace
@@ -379,8 +374,8 @@ void TaxPreparation::output(Output kind, bool print) {
     try {
         // The fonts are registered here, on the UI thread, before the worker uses them.
         PdfTheme::standard();
-    } catch (const std::exception&) {
-        notice(app::tr("Não foi possível abrir ou salvar o PDF."));
+    } catch (...) {
+        notice(reportFailure("tolvek.reports", "loading the PDF fonts", app::tr("Não foi possível abrir ou salvar o PDF.")));
         return;
     }
     setBusy(true);
@@ -427,10 +422,9 @@ void TaxPreparation::deliver(const QByteArray& bytes, const std::string& name, b
             printReportPdf(bytes, name, this);
         else
             saveReportPdf(bytes, name);
-    } catch (const core::FormatException& e) {
-        notice(app::tr(e.message()));
-    } catch (const std::exception&) {
-        notice(app::tr("Não foi possível abrir ou salvar o PDF."));
+    } catch (...) {
+        notice(reportFailure("tolvek.reports", print ? "printing a preparation PDF" : "saving a preparation PDF",
+                             app::tr("Não foi possível abrir ou salvar o PDF.")));
     }
     if (!QPointer<TaxPreparation>(this)) return;
     setBusy(false);

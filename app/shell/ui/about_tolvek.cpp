@@ -20,6 +20,7 @@
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/failure.h"
 
 namespace app {
 AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServices services, TimerSource& timers)
@@ -81,7 +82,8 @@ AboutView::AboutView(std::optional<PackageInfo> info, QWidget* parent, AboutServ
         // The dialog stays open whatever the browser does.
         try {
             services_.openUrl(QUrl(qs(installPageUri())));
-        } catch (const std::exception&) {
+        } catch (...) {
+            reportFailure("tolvek.ui", "opening the install page");
         }
     });
     connect(check_, &QPushButton::clicked, this, &AboutView::check);
@@ -165,7 +167,8 @@ void showAboutTolvek(QWidget* parent, AboutServices services) {
     std::optional<PackageInfo> info;
     try {
         info = packageInfo();
-    } catch (const std::exception&) {
+    } catch (...) {
+        reportFailure("tolvek.ui", "reading the package information");
         info.reset();
     }
     showAppDialog(parent, [&info, &services](QDialog& dialog) {

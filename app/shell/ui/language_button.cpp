@@ -8,6 +8,7 @@
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/failure.h"
 
 namespace app {
 
@@ -48,9 +49,10 @@ void LanguageButton::refresh() {
 void LanguageButton::choose(const QString& code) {
     try {
         AppLanguage::change(code.toStdString());
-    } catch (const std::exception&) {
-        const QString text = QString::fromStdString(
-            AppLanguage::pick("Não foi possível salvar o idioma.", "言語設定を保存できませんでした。"));
+    } catch (...) {
+        const QString text = QString::fromStdString(reportFailure(
+            "tolvek.ui", "saving the language",
+            AppLanguage::pick("Não foi possível salvar o idioma.", "言語設定を保存できませんでした。")));
         emit notice(text);
         postNotice(this, text);
     }

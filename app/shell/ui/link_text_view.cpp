@@ -6,6 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/link_text.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/failure.h"
 
 namespace app {
 LinkText::Opener LinkText::systemOpener() {
@@ -44,7 +45,8 @@ void LinkText::open(const QString& address) {
     bool opened = false;
     try {
         opened = url.isValid() && opener_(url);
-    } catch (const std::exception&) {
+    } catch (...) {
+        reportFailure("tolvek.ui", "opening a link");
         opened = false;
     }
     if (opened) return;

@@ -12,6 +12,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/pdf_fonts.h"
+#include "app/shell/failure.h"
 #include "core/log.h"
 
 namespace app {
@@ -43,8 +44,8 @@ QFont interfaceFont(const QFont& base) {
     if (language == "ja") {
         try {
             families << pdfBaseFont().family;
-        } catch (const std::exception&) {
-            core::logCaught("tolvek.ui", "registering the shipped Japanese face");
+        } catch (...) {
+            reportFailure("tolvek.ui", "registering the shipped Japanese face");
         }
         families << "Noto Sans CJK JP" << "Noto Sans JP" << "IPAexGothic";
     } else if (language == "zh") {

@@ -29,6 +29,7 @@
 #include "app/store/backup_save_native.h"
 #include "app/store/ledger.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 
 namespace app {
@@ -36,8 +37,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-Q_LOGGING_CATEGORY(backupLog, "tolvek.backup")
 
 fs::path toPath(const QString& path) {
 #ifdef _WIN32
@@ -377,8 +376,8 @@ void BackupPage::saveEncoded(const std::shared_ptr<Job>& job, const std::shared_
         bool dated = true;
         try {
             ledger.saveBackupDate(now, job->records);
-        } catch (const std::exception& e) {
-            qCWarning(backupLog) << "the backup date was not recorded:" << e.what();
+        } catch (...) {
+            reportFailure("tolvek.store", "recording the backup date");
             dated = false;
         }
         return [self, now, dated] {

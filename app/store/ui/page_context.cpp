@@ -8,6 +8,8 @@
 #include <QtConcurrent>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/shell/failure.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 
@@ -28,14 +30,13 @@ std::optional<std::string> failureOf(const Step& step, const std::string& failur
     try {
         step();
         return std::nullopt;
-    } catch (const core::FormatException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        qCWarning(runnerLog) << "action failed:" << e.what();
+    } catch (const Refusal&) {
+        return reportFailure("tolvek.runner", "action");
     } catch (...) {
-        qCWarning(runnerLog) << "action failed with an unknown error";
+        // An action without a text of its own leaves the wording to its caller.
+        std::string shown = reportFailure("tolvek.runner", "action", failureText);
+        return failureText.empty() ? std::string() : shown;
     }
-    return failureText;
 }
 
 } // namespace
@@ -53,12 +54,8 @@ namespace {
 void writeLogged(const std::string& what, const std::function<void()>& write) {
     try {
         write();
-    } catch (const core::FormatException& e) {
-        qCWarning(runnerLog) << "handed write refused:" << what.c_str() << e.message().c_str();
-    } catch (const std::exception& e) {
-        qCWarning(runnerLog) << "handed write failed:" << what.c_str() << e.what();
     } catch (...) {
-        qCWarning(runnerLog) << "handed write failed with an unknown error:" << what.c_str();
+        reportFailure("tolvek.runner", "handed write " + what);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/sync/sync_history_rules.h"
+#include "app/shell/failure.h"
 
 namespace app::sync {
 
@@ -144,7 +145,8 @@ bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
             std::optional<std::vector<SyncConflict>> items;
             try {
                 items = ledger.sync().readSyncConflicts();
-            } catch (const std::exception&) {
+            } catch (...) {
+                reportFailure("tolvek.sync", "reading the versions again after a recovery");
             }
             return [self, items = std::move(items)]() mutable {
                 if (self) self->showVersions(std::move(items));

@@ -9,6 +9,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/product.h"
+#include "app/shell/failure.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -36,7 +37,7 @@ std::string typeName(const std::exception& error) {
 }
 
 std::string userMessage(const std::exception& error, std::string_view fallback) {
-    if (const auto* refusal = dynamic_cast<const core::FormatException*>(&error)) return refusal->message();
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&error)) return refusal->message();
     return app::tr(fallback);
 }
 
@@ -162,6 +163,7 @@ void PeerSession::connectPeer() {
         });
         readyTimer_.start(kReadyMs);
     } catch (const std::exception& error) {
+        reportFailure("tolvek.sync", "opening the meeting service");
         connecting_ = false;
         log(app::tr("Falha ao abrir encontro: {0}.", {typeName(error)}));
         failed(app::tr("Não foi possível acessar o serviço de encontro. Confira a internet."));
@@ -275,6 +277,7 @@ void PeerSession::receiveSignal(const QString& text, int g) {
             else channel_->addRemoteCandidate(remote.candidate, remote.mid, remote.mlineIndex);
         }
     } catch (const std::exception& error) {
+        reportFailure("tolvek.sync", "negotiating the direct channel");
         log(app::tr("Falha de negociação: {0}.", {typeName(error)}));
         failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
     }
@@ -289,8 +292,9 @@ void PeerSession::useChannel(int g) {
     try {
         sendHello();
     } catch (const std::exception& error) {
+        reportFailure("tolvek.sync", "greeting the other device");
         pilot_.event("Hello failure: " + typeName(error));
-        failed(dynamic_cast<const core::FormatException*>(&error)
+        failed(dynamic_cast<const Refusal*>(&error)
                    ? userMessage(error, "")
                    : AppLanguage::pick("Não foi possível ler os dados locais para conectar. A reconexão será automática.",
                                        "接続に必要な端末内データを読み込めません。自動で再接続します。"));
@@ -321,6 +325,7 @@ bool PeerSession::raw(const core::Json& frame) {
     } catch (const core::FormatException&) {
         throw;
     } catch (const std::exception&) {
+        reportFailure("tolvek.sync", "sending a message");
         failed(app::tr("Falha ao transmitir. Os dados continuam salvos."));
         return false;
     }
@@ -369,12 +374,10 @@ void PeerSession::guarded(const std::function<void()>& step) {
         log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")");
     } catch (const core::TypeError& error) {
         log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-    } catch (const core::FormatException& error) {
-        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-        failed(error.message());
     } catch (const std::exception& error) {
         log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-        failed(app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados."));
+        failed(reportFailure("tolvek.sync", "applying a message",
+                             app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados.")));
     }
 }
 
@@ -737,8 +740,10 @@ void PeerSession::noteSkippedFiles(const std::vector<std::string>& names) {
 }
 
 void PeerSession::pulseFailed(const std::exception& error) {
+    // Called inside the catch of the failure.
+    reportFailure("tolvek.sync", "offering records");
     log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
-    message_ = dynamic_cast<const core::FormatException*>(&error)
+    message_ = dynamic_cast<const Refusal*>(&error)
                    ? userMessage(error, "")
                    : AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será retomada "
                                        "automaticamente.",
@@ -1065,6 +1070,7 @@ void RazEvudo::storeFailed(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
+        reportFailure("tolvek.sync", "exchanging records");
         event(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
     }
     refreshStatus();
@@ -1121,6 +1127,7 @@ void RazEvudo::findPairing(const std::string& pin) {
             try {
                 business = outcome.get();
             } catch (const std::exception& failure) {
+                reportFailure("tolvek.sync", "reading the business for pairing");
                 event("Pairing business read failure: " + typeName(failure));
                 // The pairing screen's own text for a pairing that could not start.
                 pairingMessage_ = AppLanguage::pick(

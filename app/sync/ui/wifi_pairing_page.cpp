@@ -16,6 +16,7 @@
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/qr_scanner.h"
 #include "app/sync/ui/unified_sync.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 
 namespace app::sync {
@@ -80,11 +81,10 @@ void WifiPairingPage::run(const std::function<void()>& action) {
     } catch (const std::exception& failure) {
         const auto* known = dynamic_cast<const core::Error*>(&failure);
         engine_.event(std::string("Pairing action failure: ") + (known ? known->typeName() : "Error"));
-        error_ = dynamic_cast<const core::FormatException*>(&failure)
-                     ? qs(static_cast<const core::FormatException&>(failure).message())
-                     : qs(AppLanguage::pick("Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e "
-                                            "vínculos foram mantidos.",
-                                            "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。"));
+        error_ = qs(reportFailure("tolvek.sync", "a pairing action",
+                                  AppLanguage::pick("Não foi possível abrir a vinculação agora. Tente novamente. Seus "
+                                                    "dados e vínculos foram mantidos.",
+                                                    "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。")));
     }
     busy_ = false;
     rebuild();

@@ -23,6 +23,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/store/ui/page_context.h"
 #include "app/vehicles/mileage.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -216,13 +217,7 @@ QString VehicleFormFrame::failureText() const {
 }
 
 void VehicleFormFrame::showFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const core::FormatException& e) {
-        setError(qs(app::tr(e.message())));
-    } catch (const std::exception&) {
-        setError(failureText());
-    }
+    setError(qs(reportFailure("tolvek.vehicles", "a vehicle form action", failure, failureText().toStdString())));
 }
 
 void VehicleFormFrame::perform(const std::function<void()>& action) {
@@ -232,7 +227,7 @@ void VehicleFormFrame::perform(const std::function<void()>& action) {
     QPointer<VehicleFormFrame> alive(this);
     try {
         action();
-    } catch (const std::exception&) {
+    } catch (...) {
         if (alive) showFailure(std::current_exception());
     }
     if (alive) setBusy(false);
@@ -245,7 +240,7 @@ void VehicleFormFrame::performOnRunner(BackgroundRunner& runner, const std::func
     StoreCall call;
     try {
         call = build();
-    } catch (const std::exception&) {
+    } catch (...) {
         showFailure(std::current_exception());
         return;
     }

@@ -28,6 +28,7 @@
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
+#include "app/shell/failure.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -233,11 +234,12 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             try {
                 state->attachments.push_back(attachmentOf(path, picture, state->attachments));
                 (*listAttachments)();
-            } catch (const core::FormatException& e) {
-                frame->setError(qs(app::tr(e.message())));
-            } catch (const std::exception&) {
-                frame->setError(pick("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
-                                     "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。"));
+            } catch (...) {
+                frame->setError(qs(reportFailure(
+                    "tolvek.vehicles", "attaching a file",
+                    pick("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
+                         "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
+                        .toStdString())));
             }
         };
         QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });

@@ -62,7 +62,7 @@ std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runn
     loop.exec();
     if (!alive) return std::nullopt;
     if (*failure && (*failure)->empty()) throw core::StateError("the vehicle's books could not be read");
-    if (*failure) throw core::FormatException(**failure);
+    if (*failure) throw Refusal::worded(**failure);
     return *books;
 }
 

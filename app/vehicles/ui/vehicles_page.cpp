@@ -39,6 +39,7 @@
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
+#include "app/shell/failure.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -497,7 +498,12 @@ void VehiclesPage::card(const Vehicle& vehicle) {
             const core::Bytes bytes = attachment.bytes();
             const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
             if (attachment.mime == "application/pdf") {
-                printPdf(data, qs(attachment.name), this);
+                try {
+                    printPdf(data, qs(attachment.name), this);
+                } catch (...) {
+                    notice(qs(reportFailure("tolvek.vehicles", "printing an attachment",
+                                            app::tr("Não foi possível abrir ou salvar o PDF."))));
+                }
                 return;
             }
             showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
@@ -543,8 +549,9 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         actions.push_back(button(pick("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
             try {
                 if (editVehicleAsset(this, ledger_, page_.runner, vehicle)) changed();
-            } catch (const std::exception&) {
+            } catch (...) {
                 // The books could not be read: the card stays as it was.
+                notice(qs(reportFailure("tolvek.vehicles", "opening the vehicle's asset")));
             }
         }));
     }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/books/csv_import_state.h"
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "core/crypto.h"
@@ -405,8 +406,11 @@ TEST(ImportScreenRules, TextScaleAndLabels) {
     EXPECT_EQ(offeredHeaderLabel("お取引日付"), "Data / お取引日付");
     EXPECT_EQ(offeredHeaderLabel("Business Name"), "Loja ou estabelecimento / Business Name");
     EXPECT_EQ(offeredHeaderLabel("摘要"), "摘要");
-    EXPECT_EQ(guardMessage(std::make_exception_ptr(core::FormatException("Confira o ano."))), "Confira o ano.");
+    EXPECT_EQ(guardMessage(std::make_exception_ptr(Refusal("Confira o ano."))), "Confira o ano.");
     EXPECT_EQ(guardMessage(std::make_exception_ptr(core::TypeError("bad"))),
+              "Não foi possível ler ou confirmar. Confira os dados e tente novamente.");
+    // A format error of a record or a file is not worded for the user.
+    EXPECT_EQ(guardMessage(std::make_exception_ptr(core::FormatException("Invalid UTF-8 text in record x"))),
               "Não foi possível ler ou confirmar. Confira os dados e tente novamente.");
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 
 namespace app {
@@ -97,7 +98,8 @@ TEST_F(FinanceDialogRulesTest, FormMessagesAndSaveFailures) {
     EXPECT_EQ(accountChoiceProblem(std::string()).value_or(""), "Selecione uma conta.");
     EXPECT_FALSE(accountChoiceProblem(idOf("conta", 1)));
 
-    EXPECT_EQ(saveFailureMessage(core::FormatException("Confira os dados da conta.")), "Confira os dados da conta.");
+    EXPECT_EQ(saveFailureMessage(Refusal("Confira os dados da conta.")), "Confira os dados da conta.");
+    EXPECT_EQ(saveFailureMessage(core::FormatException("Invalid base64 text")), kSaveFailed);
     EXPECT_EQ(saveFailureMessage(core::FileSystemException("disk full", "/x")), kSaveFailed);
     EXPECT_EQ(saveFailureMessage(core::ArgumentError("bad id", "x")), kSaveFailed);
 }

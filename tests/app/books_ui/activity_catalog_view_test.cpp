@@ -19,6 +19,7 @@
 #include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
@@ -251,7 +252,7 @@ TEST_F(ActivityCatalogViewTest, FailedOrCancelledRegistrationsLeaveTheList) {
     };
     const std::vector<Case> cases{
         {[] { throw std::runtime_error("disk full"); }, "Não foi possível salvar o cadastro."},
-        {[] { throw core::FormatException("Confira os dados da atividade."); }, "Confira os dados da atividade."},
+        {[] { throw Refusal("Confira os dados da atividade."); }, "Confira os dados da atividade."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notice.toStdString());

@@ -21,6 +21,7 @@
 #include "app/books/ui/finance_fields.h"
 #include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
@@ -143,7 +144,7 @@ protected:
 TEST_F(FinanceDialogsTest, FrameKeepsTheFormUntilASaveSucceeds) {
     std::vector<std::function<void()>> outcomes = {
         [] { throw core::FileSystemException("write failed", "/tmp/x"); },
-        [] { throw core::FormatException("Confira a conta e sua data inicial."); },
+        [] { throw Refusal("Confira a conta e sua data inicial."); },
         [] {},
     };
     int saves = 0;

@@ -29,6 +29,7 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/i18n/app_language.h"
 #include "app/store/ledger.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
@@ -348,7 +349,9 @@ TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {[] { throw core::FormatException("Lançamento excluído."); }, "Lançamento excluído."},
+        {[] { throw Refusal("Lançamento excluído."); }, "Lançamento excluído."},
+        {[] { throw core::FormatException("Invalid trade reference"); },
+         "Não foi possível concluir. Confira os dados e tente novamente."},
         {[] { throw core::ArgumentError("bad id", "x"); }, "Não foi possível concluir. Confira os dados e tente novamente."},
         {[] { throw std::runtime_error("disk"); }, "Não foi possível concluir. Confira os dados e tente novamente."},
     };

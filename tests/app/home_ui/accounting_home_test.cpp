@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/directory_view.h"
 #include "app/reports/report_entries.h"
@@ -118,7 +119,7 @@ TEST(AccountingHome, OneActionAtATimeAndRefusalsShowTheirMessage) {
     EXPECT_TRUE(home.run([&](app::Ledger&) {
         ++ran;
         while (!release) std::this_thread::yield();
-        throw core::FormatException("Lançamento excluído.");
+        throw app::Refusal("Lançamento excluído.");
     }, "Falhou."));
     EXPECT_TRUE(home.busy());
     EXPECT_FALSE(home.run([&](app::Ledger&) { ++ran; }, "Falhou."));

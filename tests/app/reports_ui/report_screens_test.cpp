@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
@@ -32,6 +36,7 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
+#include "core/log.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/pdf_tools.h"
@@ -180,6 +185,85 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
     child<QPushButton>(page, "report-clear")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.report(); }, 2000));
     EXPECT_EQ(page.filter().month, 3); // the filter stays
+}
+
+// Captures what the code reports to the log while it lives.
+class CapturedLog {
+public:
+    CapturedLog()
+        : previous_(core::setLogSink([this](std::string_view category, std::string_view message) {
+              std::lock_guard lock(mutex_);
+              lines_.push_back(std::string(category) + " " + std::string(message));
+          })) {}
+    ~CapturedLog() { core::setLogSink(std::move(previous_)); }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    core::LogSink previous_;
+};
+
+// A save or print that fails shows why it did not happen, never "saved", and
+// leaves the cause in the log.
+TEST(ReportsPageTest, AFailedSaveOrPrintShowsTheFailureAndLogsItsCause) {
+    qtApp();
+    AppLanguage::select("pt");
+    QTemporaryDir dir;
+    // A folder that is a file: nothing can be written below it, not even by root.
+    const std::filesystem::path blocker = std::filesystem::path(dir.path().toStdString()) / "not-a-folder";
+    { std::ofstream(blocker) << "x"; }
+    std::vector<std::string> notices;
+    const std::vector<Entry> cash{bookEntry(false, 2'500, "地代家賃", 2026, 3, 2)};
+    ReportsWorkspace page(WorkspacePage::reports, cash, [](const Entry&) { return std::string("Loja"); },
+                          [](const Entry& e) { return *e.category; }, {}, cash);
+    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
+    page.show();
+    page.generate(ReportFilter{2026, 3});
+    page.waitForFigures();
+    ASSERT_TRUE(page.canExport());
+
+    struct Case {
+        const char* name;
+        bool print;
+        const char* shown;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"save to a path that cannot be written", false, "Não foi possível salvar o PDF.",
+         "tolvek.reports saving the cash-flow report failed: FileSystemException: "},
+        {"printer that fails", true, "Não foi possível abrir a impressão.",
+         "tolvek.reports printing the cash-flow report failed: Error: the printer went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        notices.clear();
+        SaveTo save(blocker / "marco");
+        setReportLayoutPrintService([](const PdfLayout&, double, const QString&, QWidget*) -> bool {
+            throw std::runtime_error("the printer went away");
+        });
+        setReportPrintAvailable([] { return true; });
+        page.outputReport(c.print);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty() && page.canExport(); }, 20000));
+        setReportLayoutPrintService({});
+        setReportPrintAvailable({});
+        EXPECT_EQ(notices, std::vector<std::string>{c.shown});
+        EXPECT_FALSE(std::filesystem::exists(blocker / "marco.pdf"));
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(c.logged, 0) == 0; }))
+            << (lines.empty() ? std::string("nothing logged") : lines.back());
+    }
+    // The page takes the next action.
+    notices.clear();
+    SaveTo save(std::filesystem::path(dir.path().toStdString()) / "marco");
+    page.outputReport(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty(); }, 20000));
+    EXPECT_EQ(notices.back(), "Relatório salvo em PDF.");
 }
 
 QLineEdit* fiscalInput(FiscalDetails& screen, const char* key) {

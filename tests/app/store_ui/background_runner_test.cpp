@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "core/errors.h"
@@ -70,8 +71,10 @@ TEST_F(BackgroundRunnerTest, FailuresAreShownAndSkipTheRefresh) {
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"refusal", [] { throw core::FormatException("Confira a conta e sua data inicial."); }, {},
+        {"refusal", [] { throw Refusal("Confira a conta e sua data inicial."); }, {},
          "notice Confira a conta e sua data inicial."},
+        {"format error of a record", [] { throw core::FormatException("Invalid UTF-8 text in record x"); }, {},
+         "notice falhou"},
         {"other failure", [] { throw std::runtime_error("disk"); }, {}, "notice falhou"},
         {"refusal while applying", [] {}, [] { throw core::FileSystemException("write failed", "/x"); },
          "notice falhou"},
@@ -157,7 +160,7 @@ TEST_F(BackgroundRunnerTest, ATaskEndsOnAFailureOrWhenNothingKeepsIt) {
     std::shared_ptr<RunnerTask> task = runner.start(nullptr, "falhou");
     ASSERT_TRUE(task);
     task->step([&followed](Ledger&) -> std::function<void()> {
-        throw core::FormatException("Confira o arquivo.");
+        throw Refusal("Confira o arquivo.");
         return [&followed] { followed = true; };
     });
     task.reset();
