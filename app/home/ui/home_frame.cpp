@@ -1,17 +1,31 @@
 #include "app/home/ui/home_frame.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/home/home_frame_rules.h"
+#include "app/home/ui/home_session.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/language_button.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
+#include "platform/engine/messenger.h"
 
 namespace app {
 
@@ -42,6 +56,28 @@ protected:
 private:
     QString full_;
 };
+
+const QString kBottomNoticeStyle = QStringLiteral("background:#323232; color:white;");
+const QString kFloatingNoticeStyle = QStringLiteral("background:#323232; color:white; border-radius:6px;");
+// A floating notice keeps this far above the bottom edge.
+constexpr int kFloatingNoticeLift = 16;
+
+const QColor kBackground(0xDB, 0xEA, 0xF6);
+constexpr const char* kWindowChannel = "app_quorrelantiva/window";
+
+// The shared line icons in the top bar's colour.
+QIcon tinted(const QIcon& icon, const QColor& colour) {
+    QIcon result;
+    for (const int size : {24, 48}) {
+        QPixmap pixmap = icon.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
 
 } // namespace
 
@@ -166,5 +202,255 @@ void HomeTitle::show(const std::optional<Business>& business, const QPixmap& bra
 }
 
 QString HomeTitle::name() const { return static_cast<ElidedLabel*>(name_)->fullText(); }
+
+HomeFrame::HomeFrame(QWidget* host, HomeSession& session) : QObject(host), host_(host), session_(session) {
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    buildTopBar();
+    column->addWidget(topBar_);
+    topNavigation_ = new HomeNavigation(host);
+    column->addWidget(topNavigation_);
+
+    auto* bodyHolder = new QWidget(host);
+    body_ = new QStackedLayout(bodyHolder);
+    column->addWidget(bodyHolder, 1);
+
+    progressPage_ = new QWidget(bodyHolder);
+    auto* progressLayout = new QVBoxLayout(progressPage_);
+    auto* progress = new QProgressBar(progressPage_);
+    progress->setObjectName("home-progress");
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(240);
+    progressLayout->addWidget(progress, 0, Qt::AlignCenter);
+    body_->addWidget(progressPage_);
+
+    retryPage_ = new QWidget(bodyHolder);
+    auto* retryLayout = new QVBoxLayout(retryPage_);
+    retryButton_ = new QPushButton(retryPage_);
+    retryButton_->setObjectName("home-retry");
+    retryButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
+                                " padding:9px 24px; } QPushButton:hover { background:#1B6E98; }");
+    retryLayout->addWidget(retryButton_, 0, Qt::AlignCenter);
+    connect(retryButton_, &QPushButton::clicked, this, &HomeFrame::retryClicked);
+    body_->addWidget(retryPage_);
+
+    homePage_ = new QWidget(bodyHolder);
+    homePage_->setObjectName("home-body");
+    content_ = new QStackedLayout(homePage_);
+    body_->addWidget(homePage_);
+
+    // The zoom button's own strip, so it floats over no control of a page.
+    zoomStrip_ = new QWidget(host);
+    zoomStrip_->setObjectName("home-zoom-strip");
+    zoomStrip_->setFixedHeight(0);
+    column->addWidget(zoomStrip_);
+
+    bottomNavigation_ = new HomeNavigation(host);
+    column->addWidget(bottomNavigation_);
+    for (HomeNavigation* navigation : {topNavigation_, bottomNavigation_}) {
+        connect(navigation, &HomeNavigation::chosen, this, &HomeFrame::sectionChosen);
+    }
+
+    // A message bar over the bottom edge, not part of the layout.
+    noticeLabel_ = new QLabel(host);
+    noticeLabel_->setObjectName("home-notice");
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setMargin(14);
+    noticeLabel_->setStyleSheet(kBottomNoticeStyle);
+    noticeLabel_->hide();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, noticeLabel_, &QLabel::hide);
+}
+
+HomeFrame::~HomeFrame() = default;
+
+void HomeFrame::buildTopBar() {
+    topBar_ = new QWidget(host_);
+    topBar_->setObjectName("home-top-bar");
+    topBar_->setAttribute(Qt::WA_StyledBackground);
+    topBar_->setMinimumHeight(60);
+    auto* row = new QHBoxLayout(topBar_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    backButton_ = new QToolButton(topBar_);
+    backButton_->setObjectName("home-back");
+    backButton_->setAutoRaise(true);
+    backButton_->setIconSize(QSize(24, 24));
+    connect(backButton_, &QToolButton::clicked, this, &HomeFrame::backClicked);
+    row->addWidget(backButton_);
+    title_ = new HomeTitle(topBar_);
+    row->addSpacing(8);
+    row->addWidget(title_, 1);
+    languageButton_ = new LanguageButton(true, topBar_);
+    row->addWidget(languageButton_);
+    connect(languageButton_, &LanguageButton::notice, this, &HomeFrame::notice);
+    connect(&session_, &HomeSession::opened, languageButton_, &LanguageButton::refresh);
+    menuButton_ = new QToolButton(topBar_);
+    menuButton_->setObjectName("home-menu");
+    menuButton_->setAutoRaise(true);
+    menuButton_->setIconSize(QSize(24, 24));
+    menuButton_->setStyleSheet("QToolButton { padding:8px; }");
+    menu_ = new QMenu(menuButton_);
+    menu_->setObjectName("home-main-menu");
+    menu_->setStyleSheet("QMenu { padding:4px 0; } QMenu::item { min-height:48px; padding:0 28px 0 16px; }"
+                         "QMenu::item:selected { background:#E3EEF8; color:#102A43; }"
+                         "QMenu::icon { padding-left:12px; }");
+    // Built as it opens, so it shows the state of that moment.
+    connect(menu_, &QMenu::aboutToShow, this, &HomeFrame::menuWanted);
+    connect(menuButton_, &QToolButton::clicked, this, [this] {
+        emit menuWanted();
+        // Opened leftwards from the button's right edge: the page may be
+        // drawn inside the zoom view, which cuts what passes its right side.
+        const QPoint corner(menuButton_->width() - menu_->sizeHint().width(), menuButton_->height());
+        menu_->popup(menuButton_->mapToGlobal(corner));
+    });
+    row->addWidget(menuButton_);
+    gearButton_ = new QToolButton(topBar_);
+    gearButton_->setObjectName("home-profile-settings");
+    gearButton_->setAutoRaise(true);
+    gearButton_->setIconSize(QSize(24, 24));
+    connect(gearButton_, &QToolButton::clicked, this, &HomeFrame::profileClicked);
+    row->addWidget(gearButton_);
+    connect(&session_, &HomeSession::busyChanged, this, [this](bool busy) {
+        languageButton_->setAllowed(!busy);
+        menuButton_->setEnabled(!busy);
+        gearButton_->setEnabled(!busy);
+    });
+}
+
+void HomeFrame::retranslate() {
+    retryButton_->setText(qs(app::tr("Tentar abrir os dados novamente")));
+    menuButton_->setToolTip(qs(app::tr("Menu")));
+    gearButton_->setToolTip(qs(app::tr("Configurações do perfil")));
+    backButton_->setToolTip(qs(app::tr("Voltar")));
+    topNavigation_->retranslate();
+    bottomNavigation_->retranslate();
+}
+
+void HomeFrame::showBody() {
+    if (session_.loading()) {
+        body_->setCurrentWidget(progressPage_);
+    } else if (!session_.ledger()) {
+        body_->setCurrentWidget(retryPage_);
+    } else {
+        body_->setCurrentWidget(homePage_);
+    }
+}
+
+void HomeFrame::update(bool pageOpen) {
+    const std::optional<Business>& business = session_.books().business;
+    const bool hasBusiness = business.has_value();
+    wide_ = wideHomeLayout(hasBusiness, host_->width(), 1.0);
+    const bool showHome = !session_.loading() && session_.ledger();
+
+    const QString barStyle = hasBusiness ? "QWidget#home-top-bar { background:#163E63; }"
+                                           " QWidget#home-top-bar QLabel, QWidget#home-top-bar QToolButton { color:white; }"
+                                           " QWidget#home-top-bar QToolButton { border:none; border-radius:18px; padding:6px; }"
+                                           " QWidget#home-top-bar QToolButton:hover, QWidget#home-top-bar QToolButton:pressed"
+                                           " { background:rgba(255,255,255,0.16); }"
+                                         : "";
+    if (topBar_->styleSheet() != barStyle) topBar_->setStyleSheet(barStyle);
+    const QColor iconColour = hasBusiness ? QColor(Qt::white) : host_->palette().color(QPalette::WindowText);
+    menuButton_->setIcon(programIcon(ProgramIcon::menu, iconColour));
+    gearButton_->setIcon(programIcon(ProgramIcon::settings, iconColour));
+    backButton_->setIcon(programIcon(ProgramIcon::back, iconColour));
+    languageButton_->setIcon(tinted(globeIcon(), iconColour));
+    backButton_->setVisible(pageOpen);
+    gearButton_->setVisible(hasBusiness);
+    title_->show(business, branding_);
+
+    QPalette page = host_->palette();
+    page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
+    homePage_->setPalette(page);
+    homePage_->setAutoFillBackground(true);
+    // The zoom button's strip continues the page.
+    zoomStrip_->setPalette(page);
+    zoomStrip_->setAutoFillBackground(true);
+
+    topNavigation_->setVisible(showHome && hasBusiness && wide_);
+    bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);
+    topNavigation_->setSelected(session_.selection().section);
+    bottomNavigation_->setSelected(session_.selection().section);
+}
+
+void HomeFrame::notice(const QString& text) { showNotice(text, NoticeKind::bottom); }
+
+void HomeFrame::showNotice(const QString& text, NoticeKind kind) {
+    noticeKind_ = kind;
+    noticeLabel_->setStyleSheet(kind == NoticeKind::floating ? kFloatingNoticeStyle : kBottomNoticeStyle);
+    noticeLabel_->setText(text);
+    placeNotice();
+    noticeLabel_->show();
+    noticeLabel_->raise();
+    noticeTimer_->start(2000);
+}
+
+QString HomeFrame::lastNotice() const { return noticeLabel_->text(); }
+
+void HomeFrame::setZoomButton(QWidget* button) {
+    zoomButton_ = button;
+    if (!button) return;
+    button->setParent(host_);
+    button->show();
+    placeZoomButton();
+}
+
+void HomeFrame::placeZoomButton() {
+    if (!zoomButton_) return;
+    const int strip = zoomButton_->height() + 8;
+    if (zoomStrip_->height() != strip) zoomStrip_->setFixedHeight(strip);
+    // In its strip, above the bottom navigation when that is shown.
+    const int bottom = bottomNavigation_->isVisibleTo(host_) ? bottomNavigation_->height() : 0;
+    zoomButton_->move(12, host_->height() - bottom - zoomButton_->height() - 4);
+    zoomButton_->raise();
+}
+
+void HomeFrame::placeNotice() {
+    if (noticeKind_ == NoticeKind::floating) {
+        noticeLabel_->setFixedWidth(floatingNoticeWidth(host_->width()));
+        noticeLabel_->adjustSize();
+        const int bottom = bottomNavigation_->isVisibleTo(host_) ? bottomNavigation_->height() : 0;
+        noticeLabel_->move((host_->width() - noticeLabel_->width()) / 2,
+                           host_->height() - bottom - noticeLabel_->height() - kFloatingNoticeLift);
+        return;
+    }
+    // Beside the zoom button, never over it.
+    const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
+    noticeLabel_->setFixedWidth(std::max(1, host_->width() - left));
+    noticeLabel_->adjustSize();
+    noticeLabel_->move(left, host_->height() - noticeLabel_->height());
+}
+
+void HomeFrame::followResize() {
+    if (noticeLabel_->isVisible()) placeNotice();
+}
+
+void HomeFrame::setMessenger(engine::BinaryMessenger* messenger) {
+    windowChannel_ = messenger ? std::make_unique<engine::MethodChannel>(*messenger, kWindowChannel) : nullptr;
+}
+
+void HomeFrame::togglePhonePreview() {
+    if (session_.busy()) return;
+    const bool wanted = !phonePreview_;
+    const QString failure = qs(app::tr("Não foi possível ajustar a janela."));
+    if (!windowChannel_) {
+        notice(failure);
+        return;
+    }
+    session_.setOwnBusy(true);
+    QPointer<HomeFrame> self(this);
+    windowChannel_->invokeMethod("preview", wanted, [self, wanted, failure](const engine::MethodReply& reply) {
+        if (!self) return;
+        self->session_.setOwnBusy(false);
+        if (reply.kind == engine::MethodReply::Kind::success) {
+            self->phonePreview_ = wanted; // the menu reads it when it opens
+        } else {
+            self->notice(failure);
+        }
+    });
+}
 
 } // namespace app

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
 #include "app/store/business.h"
@@ -11,10 +13,22 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QPainter;
+class QPushButton;
+class QStackedLayout;
+class QTimer;
 class QToolButton;
 
+namespace engine {
+class BinaryMessenger;
+class MethodChannel;
+} // namespace engine
+
 namespace app {
+
+class HomeSession;
+class LanguageButton;
 
 // The section destinations of the home screen: dashboard, history,
 // suppliers and customers. Under the top bar in the wide layout, the
@@ -56,6 +70,95 @@ private:
     QLabel* logo_;
     QLabel* name_;
     QLabel* usage_;
+};
+
+// What the home screen shows around its pages: the top bar with its
+// menu, the section navigation, the opening's progress and retry, the short
+// notices, the page zoom's button and the phone-sized window preview. Made
+// on the home screen's widget, it follows the session's books and busy state.
+class HomeFrame : public QObject {
+    Q_OBJECT
+
+public:
+    enum class NoticeKind { bottom, floating };
+
+    HomeFrame(QWidget* host, HomeSession& session);
+    ~HomeFrame() override;
+
+    // Where the home's pages are shown once the data is open.
+    QWidget* homePage() const { return homePage_; }
+    QStackedLayout* content() const { return content_; }
+    QMenu* menu() const { return menu_; }
+
+    void retranslate();
+    // The progress while the data opens, the retry when it did not.
+    void showBody();
+    // Follows the books, the width and the page: the bar's look, the back
+    // and profile buttons, the navigation shown and its section.
+    void update(bool pageOpen);
+    // Navigation under the top bar and the desktop panel of the dashboard.
+    bool wide() const { return wide_; }
+    void setBranding(const QPixmap& branding) { branding_ = branding; }
+
+    // A short message at the bottom edge for two seconds.
+    void notice(const QString& text);
+    // A floating notice replaces the one shown and floats above the bottom
+    // edge, at most 360 wide and 16 clear of each side.
+    void showNotice(const QString& text, NoticeKind kind);
+    // The text of the last short notice (kept for tests and accessibility).
+    QString lastNotice() const;
+    // The page zoom's button, floating at the lower left.
+    void setZoomButton(QWidget* button);
+    void placeZoomButton();
+    // The host was resized.
+    void followResize();
+
+    // The host's channels (the phone-sized window preview); none in tests
+    // that do not give one.
+    void setMessenger(engine::BinaryMessenger* messenger);
+    // Asks the host for the phone-sized window, or back; the state follows
+    // only the host's confirmation.
+    void togglePhonePreview();
+    bool phonePreview() const { return phonePreview_; }
+
+signals:
+    void backClicked();
+    void profileClicked();
+    void retryClicked();
+    void sectionChosen(int section);
+    // The menu is about to open: its entries are made now.
+    void menuWanted();
+
+private:
+    void buildTopBar();
+    void placeNotice();
+
+    QWidget* host_;
+    HomeSession& session_;
+    QWidget* topBar_ = nullptr;
+    QToolButton* backButton_ = nullptr;
+    HomeTitle* title_ = nullptr;
+    LanguageButton* languageButton_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QToolButton* gearButton_ = nullptr;
+    HomeNavigation* topNavigation_ = nullptr;
+    HomeNavigation* bottomNavigation_ = nullptr;
+    QStackedLayout* body_ = nullptr;
+    QWidget* progressPage_ = nullptr;
+    QWidget* retryPage_ = nullptr;
+    QPushButton* retryButton_ = nullptr;
+    QWidget* homePage_ = nullptr;
+    QStackedLayout* content_ = nullptr;
+    QWidget* zoomStrip_ = nullptr;
+    QWidget* zoomButton_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
+    NoticeKind noticeKind_ = NoticeKind::bottom;
+    QPixmap branding_;
+    bool wide_ = false;
+    std::unique_ptr<engine::MethodChannel> windowChannel_;
+    bool phonePreview_ = false;
 };
 
 } // namespace app

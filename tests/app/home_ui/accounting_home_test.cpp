@@ -78,7 +78,7 @@ TEST(AccountingHome, TheOpeningNamesTheProgramFilesLeftOutOnceTheyAreKnown) {
     DataRoot root;
     app::AccountingHome home;
     int asked = 0;
-    home.setUnreadableFiles([&asked] {
+    home.session().setUnreadableFiles([&asked] {
         ++asked;
         return std::vector<std::string>{"i18n/ja/bad.json", "tax_offices/offices.json"};
     });
@@ -96,15 +96,15 @@ TEST(AccountingHome, OnlyTheLatestRefreshApplies) {
     ASSERT_TRUE(waitOpened(home));
     ASSERT_TRUE(home.ledger());
     home.refreshAccounting();
-    const auto first = home.refreshGeneration();
+    const auto first = home.session().refreshGeneration();
     home.refreshAccounting();
-    const auto second = home.refreshGeneration();
+    const auto second = home.session().refreshGeneration();
     app::HomeBooks older;
     older.contacts.push_back({"Antigo", true, std::nullopt});
     app::HomeBooks newer;
     newer.contacts.push_back({"Novo", true, std::nullopt});
-    EXPECT_TRUE(home.applyRefresh(second, newer));
-    EXPECT_FALSE(home.applyRefresh(first, older)); // the older read arrives last
+    EXPECT_TRUE(home.session().applyRefresh(second, newer));
+    EXPECT_FALSE(home.session().applyRefresh(first, older)); // the older read arrives last
     EXPECT_EQ(home.books().contacts.front().name, "Novo");
 }
 
@@ -142,7 +142,7 @@ TEST(AccountingHome, BusyLastsUntilTheChangedBooksAreShown) {
     app::AccountingHome home;
     ASSERT_TRUE(waitOpened(home));
     std::vector<std::size_t> contactsWhenFree;
-    QObject::connect(&home, &app::AccountingHome::busyChanged, [&](bool busy) {
+    QObject::connect(&home.session(), &app::HomeSession::busyChanged, [&](bool busy) {
         if (!busy) contactsWhenFree.push_back(home.books().contacts.size());
     });
     bool succeeded = false;
@@ -214,7 +214,7 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     QTest::keyClicks(description, "Conta de luz");
     app::HomeSelection selection = home.selection();
     selection.section = 1;
-    home.setSelection(selection);
+    home.session().setSelection(selection);
 
     const auto saveProfile = [&](const QString& name) {
         QLineEdit* field = nullptr;
@@ -242,7 +242,7 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     QTest::keyClicks(description, "Aluguel");
     selection = home.selection();
     selection.section = 3;
-    home.setSelection(selection);
+    home.session().setSelection(selection);
     home.editCompany();
     ASSERT_TRUE(home.companyPageOpen());
     saveProfile("Oficina Sol Nascente");
@@ -331,10 +331,10 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
 
     // Another page adds an entry and the home reads the books again.
     store.addEntry(app::test::bookEntry(true, 500, "売上（収入）金額", earlier));
-    const auto before = home.refreshGeneration();
+    const auto before = home.session().refreshGeneration();
     home.refreshAccounting();
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().entries.size() == 1; }, 10000));
-    ASSERT_GT(home.refreshGeneration(), before);
+    ASSERT_GT(home.session().refreshGeneration(), before);
     ASSERT_EQ(home.workspaceWidget(), workspace) << "the same page, kept open";
     workspace->waitForFigures();
     EXPECT_GE(workspace->yearChoice()->findData(earlier), 0);
@@ -385,7 +385,7 @@ TEST(AccountingHome, TheWorkspaceOpensOnceItsCashListIsBuiltOffTheUiThreadAndKee
     home.show();
     ASSERT_TRUE(waitOpened(home));
     HeldCashBuilder held;
-    home.commercialCash().setBuilder(held.builder());
+    home.session().commercialCash().setBuilder(held.builder());
 
     home.showWorkspace(1);
     EXPECT_EQ(home.workspaceWidget(), nullptr) << "the page waits for the list";
@@ -424,7 +424,7 @@ TEST(AccountingHome, ARefreshLandingWhileTheCashListIsBuiltWins) {
     home.show();
     ASSERT_TRUE(waitOpened(home));
     HeldCashBuilder held;
-    home.commercialCash().setBuilder(held.builder());
+    home.session().commercialCash().setBuilder(held.builder());
     home.showWorkspace(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.builds == 1; }, 10000));
 

@@ -72,7 +72,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     // The plain year selector "Ano": the years of the books, no "all years".
     auto* year = view.findChild<QComboBox*>("business-year");
     ASSERT_NE(year, nullptr);
-    EXPECT_EQ(year->currentData().toInt(), home.year());
+    EXPECT_EQ(year->currentData().toInt(), home.session().year());
     EXPECT_EQ(year->findData(0), -1);
     EXPECT_EQ(year->findText("Todos os anos"), -1);
     bool labelled = false;

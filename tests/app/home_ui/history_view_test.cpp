@@ -52,7 +52,7 @@ protected:
     void HomeSelectionYear(int year) {
         app::HomeSelection selection = home.selection();
         selection.selectedYear = year;
-        home.setSelection(selection);
+        home.session().setSelection(selection);
     }
     std::vector<std::string> listed() const {
         std::vector<std::string> ids;
@@ -98,7 +98,7 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
     EXPECT_TRUE(home.selection().allYears);
     EXPECT_EQ(listed().size(), 4u);
     pick("history-year", "2025");
-    EXPECT_EQ(home.year(), 2025) << "the history's year is the dashboard's year";
+    EXPECT_EQ(home.session().year(), 2025) << "the history's year is the dashboard's year";
     EXPECT_EQ(listed(), (std::vector<std::string>{old}));
 
     pick("history-year", "2026");
@@ -113,7 +113,7 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
     QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
     app::HomeSelection selection = home.selection();
     selection.directorySearch = "sato";
-    home.setSelection(selection);
+    home.session().setSelection(selection);
     EXPECT_EQ(resets.count(), 0);
 }
 
@@ -474,7 +474,7 @@ TEST(HistoryInTheHome, FirstShownAfterARereadListsTheBooksOfThatMoment) {
     ASSERT_TRUE(waitEntries(home, 1));
     app::HomeSelection selection = home.selection();
     selection.allYears = true;
-    home.setSelection(selection);
+    home.session().setSelection(selection);
 
     home.chooseSection(1);
     auto* history = home.findChild<app::HistoryView*>();

@@ -54,15 +54,15 @@ QWidget* shownPage(app::AccountingHome& home) {
 }
 
 QStringList menuTexts(app::AccountingHome& home) {
-    emit home.mainMenu()->aboutToShow();
+    emit home.frame().menu()->aboutToShow();
     QStringList texts;
-    for (QAction* action : home.mainMenu()->actions()) texts << action->text();
+    for (QAction* action : home.frame().menu()->actions()) texts << action->text();
     return texts;
 }
 
 QAction* menuAction(app::AccountingHome& home, const QString& text) {
-    emit home.mainMenu()->aboutToShow();
-    for (QAction* action : home.mainMenu()->actions()) {
+    emit home.frame().menu()->aboutToShow();
+    for (QAction* action : home.frame().menu()->actions()) {
         if (action->text() == text) return action;
     }
     return nullptr;
@@ -133,7 +133,7 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
 
     app::HomeSelection selection = home.selection();
     selection.directorySearch = "sakura";
-    home.setSelection(selection);
+    home.session().setSelection(selection);
     QTest::mouseClick(bottom->destination(0), Qt::LeftButton); // the section already shown
     EXPECT_EQ(home.selection().directorySearch, "sakura");
     QTest::mouseClick(bottom->destination(2), Qt::LeftButton);
@@ -245,8 +245,8 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
 
-    home.togglePhonePreview(); // no host channel at all
-    EXPECT_FALSE(home.phonePreview());
+    home.frame().togglePhonePreview(); // no host channel at all
+    EXPECT_FALSE(home.frame().phonePreview());
     EXPECT_EQ(home.lastNotice(), "Não foi possível ajustar a janela.");
 
     engine::BinaryMessenger messenger;
@@ -259,22 +259,22 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     });
     home.setMessenger(&messenger);
 
-    home.togglePhonePreview();
+    home.frame().togglePhonePreview();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, "preview");
     EXPECT_EQ(calls[0].arguments, true);
     EXPECT_TRUE(home.busy()); // until the host answers
-    EXPECT_FALSE(home.phonePreview());
+    EXPECT_FALSE(home.frame().phonePreview());
     pending(engine::MethodReply::success());
     EXPECT_FALSE(home.busy());
-    EXPECT_TRUE(home.phonePreview());
+    EXPECT_TRUE(home.frame().phonePreview());
     EXPECT_NE(menuAction(home, "Voltar ao tamanho de PC"), nullptr);
 
     menuAction(home, "Voltar ao tamanho de PC")->trigger();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].arguments, false);
     pending(engine::MethodReply::error("window"));
-    EXPECT_TRUE(home.phonePreview());
+    EXPECT_TRUE(home.frame().phonePreview());
     EXPECT_EQ(home.lastNotice(), "Não foi possível ajustar a janela.");
     EXPECT_NE(menuAction(home, "Voltar ao tamanho de PC"), nullptr);
 }

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "app/home/home_books.h"
+#include "app/home/ui/commercial_cash.h"
+#include "app/home/ui/home_context.h"
+#include "app/shell/app_info.h"
+#include "app/store/ui/page_context.h"
+
+namespace app {
+
+namespace sync {
+class RazEvudo;
+}
+
+// The state of the open data behind the home screen, apart from its
+// widgets: the one Ledger of the running application and the books as last
+// shown, the activity map and the shared selection, the refreshes of the
+// books (only the latest applies), the runner of the user's actions, the
+// sync engine and the loading state. What it has to say goes out as
+// noticed; the screen follows its signals.
+class HomeSession : public QObject {
+    Q_OBJECT
+
+public:
+    // What the session's views may ask of the screen around them.
+    struct Screen {
+        std::function<void()> openCatalog;
+        std::function<void(AppInfo)> showInfo;
+        std::function<void(const QString&)> floatingNotice;
+        // Whether the books read again should come with their cash list
+        // (a page showing it is open or waited for).
+        std::function<bool()> wantsCash;
+    };
+
+    explicit HomeSession(Screen screen, QObject* parent = nullptr);
+    ~HomeSession() override;
+
+    // Opens (again) from the first stage on a worker; the result applies
+    // when it arrives, then opened runs.
+    void load(std::function<void()> opened = {});
+    // An opening asked for again from the start: loading until it ends.
+    void beginReopening() { loading_ = true; }
+    bool loading() const { return loading_; }
+    // When the last opening's result arrived (to time its first paint).
+    std::chrono::steady_clock::time_point openingArrived() const { return openingArrived_; }
+
+    const std::optional<Ledger>& ledger() const { return ledger_; }
+    const HomeBooks& books() const { return books_; }
+    // The activity map: defaults, then the stored activities by id.
+    const std::vector<Activity>& activities() const { return activities_; }
+    // The state the sections share; change it through setSelection so every
+    // view hears of it.
+    const HomeSelection& selection() const { return selection_; }
+    void setSelection(const HomeSelection& selection);
+    // The year the sections show (selected, or the current one).
+    int year() const;
+
+    // Reads the books again on a worker; only the most recently begun
+    // refresh applies its result. shown runs once books at least as new as
+    // this refresh's are applied, or the refresh failed.
+    void refreshAccounting(std::function<void()> shown = {});
+    // Applies books read by the refresh of that generation (with their cash
+    // list when it was built too), unless a later refresh has begun
+    // meanwhile. Returns whether they were applied.
+    bool applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash = std::nullopt);
+    std::uint64_t refreshGeneration() const { return refreshGeneration_; }
+
+    // One user action at a time on the runner's worker (see HomeContext::run).
+    bool run(std::function<void(Ledger&)> action, const std::string& failureText,
+             std::function<void()> onSuccess = {}, bool rereadBooks = true);
+    // The runner's work, the cash list's build or the screen's own wait.
+    bool busy() const { return busy_; }
+    // Busy held by the screen itself (a page's or the window's wait).
+    void setOwnBusy(bool busy);
+    // The runner of every page's disk work, and what the pages are given.
+    BackgroundRunner& runner() const { return *runner_; }
+    PageContext pageContext();
+    // What the pages reach outside the program; the home fills in the
+    // assets folder once it knows it.
+    PageServices& pageServices() { return services_; }
+    // What the home's own views are given.
+    HomeContext& context() const { return *context_; }
+    CommercialCash& commercialCash() const { return *cash_; }
+    // The views hear of the session's changes from now on (after whatever
+    // the screen connected first).
+    void forwardToViews();
+
+    // The sync engine, once the data has opened; and the versions it kept
+    // (known some time after it changed).
+    sync::RazEvudo* syncEngine() const { return sync_.get(); }
+    std::size_t keptVersions() const { return keptVersions_; }
+    // Reads the count of kept versions again (it is known some time later).
+    void readKeptVersions();
+
+    // Program files that could not be read at start; the opening says so.
+    // Asked for when the data has opened: some may still be being read.
+    void setUnreadableFiles(std::function<std::vector<std::string>()> files);
+
+signals:
+    // The ledger and books of an opening are in; the screen builds its pages.
+    void dataOpened();
+    void opened();
+    void openingFailed(const QString& diagnosticCode);
+    // An opening's result has applied, loading is over.
+    void loadFinished();
+    // Books read again applied (before booksChanged): the screen's pages
+    // follow them.
+    void refreshApplied(std::uint64_t generation);
+    void selectionChanged();
+    void busyChanged(bool busy);
+    void booksChanged();
+    // A short message for the user.
+    void noticed(const QString& text);
+    // The sync engine's state (its menu entries) changed.
+    void syncChanged();
+
+private:
+    void apply(OpeningResult result);
+    void startSync();
+    void updateBusy();
+
+    Screen screen_;
+    std::optional<Ledger> ledger_;
+    // Declared after the ledger it works on, so it ends first.
+    std::unique_ptr<sync::RazEvudo> sync_;
+    std::size_t keptVersions_ = 0; // versions kept by the sync, for its menu
+    bool keptReading_ = false;
+    bool keptReadAgain_ = false;
+    HomeBooks books_;
+    std::vector<Activity> activities_;
+    HomeSelection selection_;
+    bool loading_ = true;
+    bool busy_ = false;
+    bool ownBusy_ = false;
+    BackgroundRunner* runner_ = nullptr;
+    PageServices services_;
+    CommercialCash* cash_ = nullptr;
+    HomeContext* context_ = nullptr;
+    std::uint64_t refreshGeneration_ = 0;
+    // Waiting for the books of their refresh (or a later one) to be applied.
+    std::vector<std::function<void()>> refreshWaiters_;
+    std::chrono::steady_clock::time_point openingArrived_;
+    std::function<std::vector<std::string>()> unreadableFiles_;
+};
+
+} // namespace app
