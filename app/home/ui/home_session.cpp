@@ -5,7 +5,6 @@
 
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -17,12 +16,6 @@
 #include "core/civil_time.h"
 
 namespace app {
-
-namespace {
-
-Q_LOGGING_CATEGORY(sessionLog, "tolvek.home")
-
-} // namespace
 
 HomeSession::HomeSession(Screen screen, QObject* parent) : QObject(parent), screen_(std::move(screen)) {
     runner_ = new BackgroundRunner(
@@ -158,17 +151,10 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
     // is built with the books, so both arrive together.
     std::optional<CommercialCash::Builder> cashBuilder;
     if (screen_.wantsCash && screen_.wantsCash()) cashBuilder = cash_->builder();
-    using Read = std::optional<std::pair<HomeBooks, std::optional<EntryList>>>;
-    auto* watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, generation] {
-        Read read = watcher->future().takeResult();
-        watcher->deleteLater();
-        if (generation != refreshGeneration_) return; // a later refresh shows newer books
-        if (read) {
-            applyRefresh(generation, std::move(read->first), std::move(read->second));
-        } else {
-            emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
-        }
+    // Only the newest reading is shown; an earlier one still running is
+    // dropped when it ends, and nothing waits for it.
+    using Read = std::pair<HomeBooks, std::optional<EntryList>>;
+    auto callWaiters = [this] {
         const QPointer<HomeSession> self(this);
         std::vector<std::function<void()>> waiters;
         waiters.swap(refreshWaiters_);
@@ -176,19 +162,23 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
             if (!self) return;
             waiter();
         }
-    });
-    Ledger ledger = *ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger, cashBuilder]() mutable -> Read {
-        try {
+    };
+    refreshWork_.start(
+        [ledger = *ledger_, cashBuilder]() mutable -> Read {
             HomeBooks books = readBooks(ledger);
             std::optional<EntryList> cash;
             if (cashBuilder) cash = EntryList((*cashBuilder)(books.finance));
-            return std::pair{std::move(books), std::move(cash)};
-        } catch (const std::exception& e) {
-            qCWarning(sessionLog) << "re-reading the books failed:" << e.what();
-            return std::nullopt;
-        }
-    }));
+            return {std::move(books), std::move(cash)};
+        },
+        [this, generation, callWaiters](Read read) {
+            applyRefresh(generation, std::move(read.first), std::move(read.second));
+            callWaiters();
+        },
+        [this, callWaiters](std::exception_ptr failure) {
+            reportFailure("tolvek.home", "re-reading the books", failure);
+            emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+            callWaiters();
+        });
 }
 
 bool HomeSession::applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash) {

@@ -15,6 +15,7 @@
 #include "app/home/ui/commercial_cash.h"
 #include "app/home/ui/home_context.h"
 #include "app/shell/app_info.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 namespace app {
@@ -150,6 +151,7 @@ private:
     std::uint64_t refreshGeneration_ = 0;
     // Waiting for the books of their refresh (or a later one) to be applied.
     std::vector<std::function<void()>> refreshWaiters_;
+    LatestWork refreshWork_;
     std::chrono::steady_clock::time_point openingArrived_;
     std::function<std::vector<std::string>()> unreadableFiles_;
 };

@@ -75,7 +75,7 @@ protected:
     // The page's poll runs on a clock the test moves, so it never reads in
     // the middle of a case unasked.
     ManualTimers timers;
-    app::PageContext context() { return {&open, &runner, {}, &timers}; }
+    app::PageContext context() { return {&open, &runner, {}, nullptr, &timers}; }
     std::unique_ptr<QWidget> window_ = std::make_unique<QWidget>();
     QWidget* window = window_.get();
 
