@@ -223,7 +223,8 @@ TEST_F(StoreSideFiles, TheDeviceLinksFolderIsFlushedAfterTheRename) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace here";
     fs::create_directories(root());
     const fs::path log = root().parent_path() / "trace.log";
-    const std::string command = "TOLVEK_TRACED_FOLDER='" + root().string() + "' strace -f -y -qq -o '" + log.string() +
+    // The leak check of a sanitizer build cannot run under a tracer.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 TOLVEK_TRACED_FOLDER='" + root().string() + "' strace -f -y -qq -o '" + log.string() +
                                 "' -e trace=rename,renameat,renameat2,fsync,fdatasync /proc/" +
                                 std::to_string(::getpid()) +
                                 "/exe --gtest_also_run_disabled_tests "
