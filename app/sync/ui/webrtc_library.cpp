@@ -62,11 +62,11 @@ int WebRtcLibrary::sdpType(const char* nick) const {
 }
 
 std::string enumNick(gpointer object, const char* property) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), property);
-    if (spec == nullptr || !G_IS_PARAM_SPEC_ENUM(spec)) return {};
+    GParamSpec* paramSpec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), property);
+    if (paramSpec == nullptr || !G_IS_PARAM_SPEC_ENUM(paramSpec)) return {};
     int current = 0;
     g_object_get(object, property, &current, nullptr);
-    const GEnumValue* value = g_enum_get_value(G_PARAM_SPEC_ENUM(spec)->enum_class, current);
+    const GEnumValue* value = g_enum_get_value(G_PARAM_SPEC_ENUM(paramSpec)->enum_class, current);
     return value != nullptr && value->value_nick != nullptr ? value->value_nick : "";
 }
 
