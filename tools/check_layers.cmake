@@ -7,7 +7,10 @@
 # Run as a script (cmake -DSOURCE_DIR=… -DLAYERS=… -P check_layers.cmake)
 # by the build, or included at configure time with the same two variables.
 # LAYERS is a list of "name=lower1,lower2,…" items; a "+etax" item among the
-# lower ones lets the layer use the tax engine.
+# lower ones lets the layer use the tax engine. "core:x" lets the layer use
+# only the UI-free core of x (never x/ui/), "ui:x" lets only the layer's own
+# views use x: so a page's views can open dialogs that themselves stand on
+# that page's core.
 
 cmake_policy(VERSION 3.25)
 # From the build the list arrives with "|" between its items.
@@ -56,6 +59,19 @@ foreach(item IN LISTS LAYERS)
     set(etax_allowed TRUE)
     list(REMOVE_ITEM lower "+etax")
   endif()
+  set(core_only "")
+  set(ui_only "")
+  set(plain "")
+  foreach(l IN LISTS lower)
+    if(l MATCHES "^core:(.+)$")
+      list(APPEND core_only "${CMAKE_MATCH_1}")
+    elseif(l MATCHES "^ui:(.+)$")
+      list(APPEND ui_only "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND plain "${l}")
+    endif()
+  endforeach()
+  set(lower ${plain} ${core_only} ${ui_only})
   file(GLOB_RECURSE files "${SOURCE_DIR}/app/${name}/*.h" "${SOURCE_DIR}/app/${name}/*.cpp")
   foreach(f IN LISTS files)
     set(in_ui FALSE)
@@ -70,6 +86,10 @@ foreach(item IN LISTS LAYERS)
           tolvek_refuse("${f}" "${line}" "no layer named ${target}")
         elseif(NOT target STREQUAL name AND NOT target IN_LIST lower)
           tolvek_refuse("${f}" "${line}" "${name} stands below ${target}")
+        elseif(target IN_LIST core_only AND line MATCHES "\"app/[a-z_]+/ui/")
+          tolvek_refuse("${f}" "${line}" "${name} uses only the core of ${target}")
+        elseif(target IN_LIST ui_only AND NOT in_ui)
+          tolvek_refuse("${f}" "${line}" "only the views of ${name} use ${target}")
         elseif(NOT in_ui AND line MATCHES "\"app/[a-z_]+/ui/")
           tolvek_refuse("${f}" "${line}" "a UI-free core includes no view")
         endif()

@@ -1,0 +1,1 @@
+#include "app/page/ui/page_view.h"

@@ -1,0 +1,1 @@
+#include "app/dialogs/dialog_rules.h"

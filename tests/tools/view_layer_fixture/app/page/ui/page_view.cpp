@@ -1,0 +1,1 @@
+#include "app/dialogs/ui/dialog.h"
