@@ -16,6 +16,8 @@
 
 namespace app {
 
+class EtaxLedgerProjection;
+
 // Where a pending item of the declaration leads.
 enum class PendingTarget {
     information, classification, company, revenue, purchase, inventory, assets, wages, rental, rents, aoiro,
@@ -102,5 +104,15 @@ ReviewReasons reviewReasons(const ReviewFacts& facts, bool urgentOnly = false);
 std::vector<std::string> historyReviewIds(const ReviewFacts& facts);
 // The entries of the urgent reasons alone.
 std::vector<std::string> urgentReviewIds(const ReviewFacts& facts);
+
+// The same, read off a loaded projection.
+ReviewFacts reviewFactsOf(const EtaxLedgerProjection& projection);
+ReviewReasons reviewReasons(const EtaxLedgerProjection& projection, bool urgentOnly = false);
+std::vector<std::string> historyReviewIds(const EtaxLedgerProjection& projection);
+std::vector<std::string> urgentReviewIds(const EtaxLedgerProjection& projection);
+
+// What the pending checks read of a loaded projection; the readiness of
+// the taxpayer registration and of the whole return is the page's to give.
+PendingFacts pendingFactsOf(const EtaxLedgerProjection& projection, bool personalReady, bool ready);
 
 } // namespace app
