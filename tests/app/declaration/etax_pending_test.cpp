@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/assets/asset_report.h"
 #include "app/declaration/etax_issue_texts.h"
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
@@ -366,6 +367,32 @@ TEST_F(PendingTest, SalaryOnlyDeclarationsSkipTheBusinessChecks) {
     EXPECT_EQ(items[0].target, PendingTarget::social) << "the deduction rows still count";
     EXPECT_EQ(items[1], (ItemText{PendingTarget::information, "Há operações comerciais no ano",
                                   "Mude o tipo da declaração para o perfil com atividade."}));
+}
+
+TEST_F(PendingTest, AssetProblemsLeadToTheirAssetOnce) {
+    const std::string id = "bem-0000000000000000000000000000000a.json";
+    const AssetInventoryReport report({FixedAsset::fromJson({{"id", id},
+                                                             {"name", "Notebook"},
+                                                             {"kind", "computer"},
+                                                             {"cost", 200'000},
+                                                             {"purchaseDate", "2026-02-01"},
+                                                             {"useDate", "2026-02-01"},
+                                                             {"life", 4},
+                                                             {"method", "linear"},
+                                                             {"confirmed", true},
+                                                             {"purchaseEntryIds", {"lancamento-0000000000000000000000000000dead.json"}}})},
+                                      false, {}, 2026);
+    ASSERT_EQ(report.problems().size(), 1u);
+    Scenario s = settled({report.problems()[0].second});
+    s.facts.assetsReady = false;
+    s.facts.assetReport = &report;
+    const auto items = s.items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].target, PendingTarget::assets);
+    EXPECT_EQ(items[0].title, "Bens e depreciação: Notebook");
+    EXPECT_EQ(items[0].detail, report.problems()[0].second);
+    EXPECT_EQ(items[0].row, id);
+    EXPECT_FALSE(items[1].target == PendingTarget::assets) << "the report's text is not listed again";
 }
 
 // --- Review reasons ---------------------------------------------------------------

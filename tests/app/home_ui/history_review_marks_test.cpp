@@ -78,4 +78,35 @@ TEST(HistoryReviewMarks, TheDeclarationsReasonsMarkTheEntriesWhenReady) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return history->review().pendingIds == std::set<std::string>{wage}; }, 10000));
 }
 
+TEST(HistoryReviewMarks, ReasonsOfAReviewThatEndedNeverApply) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    EntryDataRoot root;
+    app::Ledger ledger(root.folder());
+    ledger.saveBusiness({"Oficina Sol", std::nullopt, app::Usage::commercial});
+    const std::string pen = ledger.addEntry(bookEntry("Caneta", false, 1'200, std::nullopt)).id;
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitEntries(home, 1));
+    home.chooseSection(1);
+    auto* history = home.findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+
+    app::HomeSelection selection = home.selection();
+    // The first review's salary-only draft would mark the entry as needing another profile.
+    core::Json salaryOnly = {{"input", app::newFiscalInput({}, "Oficina Sol", true)}};
+    salaryOnly["input"]["declaration_kind"] = "salary";
+    history->setReview(app::startReview(selection, app::ReviewRecord{salaryOnly, {pen}, false, 2026}));
+    ASSERT_TRUE(history->reviewMarksRunning());
+    history->setReview(app::HistoryReview{});
+    EXPECT_FALSE(history->reviewMarksRunning());
+    // Another review begun at once gets its own reasons, not the first one's.
+    history->setReview(app::startReview(selection, app::ReviewRecord{core::Json::object(), {pen}, false, 2026}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history->reviewMarksRunning(); }, 10000));
+    EXPECT_EQ(history->review().pendingIds, (std::set<std::string>{pen}));
+    EXPECT_EQ(history->review().reasons.at(pen), app::EntryGap::classification);
+}
+
 } // namespace
