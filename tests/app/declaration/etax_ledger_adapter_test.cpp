@@ -313,3 +313,72 @@ TEST_F(ProjectionTest, NeverChangesTheDraftAndRefusesMalformedShapes) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// A land plot exchanged in 2026 for another under the exchange relief, both
+// records linked to the same facts.
+struct ReliefPair {
+    ReliefPair() {
+        facts = core::parseJson(R"({"regime":"exchange58","source_asset_id":"S","replacement_asset_id":"R",
+            "outgoing_value":10000000,"incoming_value":9000000,"old_tax_basis":4000000,"transfer_expenses":200000,
+            "acquisition_expenses":100000,"not_in_inventory":true,"not_in_ordinary_income":true,"kind":"land",
+            "received_kind":"land","old_use_category":"田","new_use_category":"畑","cash_received":1000000,
+            "cash_paid":0,"acquired":"2012-05-01","exchange_date":"2026-04-01","counterparty_acquired":"2018-09-30",
+            "fixed_asset":true,"received_fixed_asset":true,"same_use":true,"acquired_for_exchange":false,
+            "documents_confirmed":true,"replacement_acquired":"2026-04-01","replacement_use_date":"2026-04-01",
+            "old_fiscal_acquisition_cost":4000000})");
+        facts["source_asset_id"] = sourceId;
+        facts["replacement_asset_id"] = replacementId;
+    }
+    FixedAsset source() const {
+        return FixedAsset::fromJson({{"id", sourceId}, {"name", "Terreno antigo"}, {"kind", "land"},
+                                     {"cost", 4'000'000}, {"purchaseDate", "2012-05-01"}, {"useDate", "2012-05-01"},
+                                     {"life", 1}, {"method", "none"}, {"confirmed", true},
+                                     {"disposalDate", "2026-04-01"}, {"disposalReason", "troca"},
+                                     {"saleValue", 10'000'000},
+                                     {"fiscalRelief", {{"role", "source"}, {"other_id", replacementId}, {"facts", facts}}}});
+    }
+    FixedAsset replacement(const Json& partnerFacts) const {
+        return FixedAsset::fromJson({{"id", replacementId}, {"name", "Terreno novo"}, {"kind", "land"},
+                                     {"cost", 9'100'000}, {"purchaseDate", "2026-04-01"}, {"useDate", "2026-04-01"},
+                                     {"life", 1}, {"method", "none"}, {"confirmed", true},
+                                     {"fiscalRelief", {{"role", "replacement"}, {"other_id", sourceId},
+                                                       {"facts", partnerFacts}}}});
+    }
+    const std::string sourceId = "bem-" + std::string(32, 'e') + ".json";
+    const std::string replacementId = "bem-" + std::string(32, 'f') + ".json";
+    Json facts;
+};
+
+TEST_F(ProjectionTest, ReliefRowsAndWhatTheyWithhold) {
+    const ReliefPair pair;
+    DeclarationBooks books = booksOf({});
+    books.assets = {pair.source(), pair.replacement(pair.facts)};
+    const auto sound = loaded(books, draftWith());
+    EXPECT_EQ((*sound.input())["extra"]["extensions2026"]["asset_reliefs"], Json::array({pair.facts}));
+    EXPECT_FALSE(sound.paperWithheld());
+
+    // With relief rows, an asset problem elsewhere withholds the paper.
+    books.assets.push_back(FixedAsset::fromJson({{"id", "bem-" + std::string(32, '9') + ".json"},
+                                                 {"name", "Compressor"}, {"kind", "machine"}, {"cost", 400'000},
+                                                 {"purchaseDate", "2025-01-01"}, {"useDate", "2025-01-01"},
+                                                 {"life", 8}, {"method", "linear"}, {"confirmed", false}}));
+    const auto problem = loaded(books, draftWith());
+    EXPECT_TRUE(problem.paperWithheld());
+    EXPECT_FALSE(problem.result()->contains("paper_document"));
+
+    // A partner whose facts differ breaks the pair.
+    Json other = pair.facts;
+    other["old_use_category"] = "畑";
+    books.assets = {pair.source(), pair.replacement(other)};
+    const auto broken = loaded(books, draftWith());
+    EXPECT_TRUE(hasIssue(broken, "O par de bens do benefício ainda não está íntegro; aguarde a sincronização ou "
+                                 "confira os registros."));
+    EXPECT_TRUE(broken.paperWithheld());
+    EXPECT_EQ((*broken.input())["extra"]["extensions2026"]["asset_reliefs"], Json::array());
+}
+
+} // namespace
+} // namespace app
