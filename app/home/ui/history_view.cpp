@@ -19,8 +19,10 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
 #include "app/home/entry_form_rules.h"
+#include "app/home/review_marks.h"
 #include "app/home/ui/home_context.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/failure.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_model.h"
 #include "app/shell/ui/labelled_field.h"
@@ -172,6 +174,7 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     layout->addWidget(list_, 1);
 
     connect(&home_, &HomeContext::booksChanged, this, &HistoryView::showBooks);
+    connect(&home_, &HomeContext::booksChanged, this, &HistoryView::requestReviewMarks);
     connect(&home_, &HomeContext::opened, this, &HistoryView::showBooks);
     connect(&home_, &HomeContext::selectionChanged, this, &HistoryView::selectionMoved);
     connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
@@ -189,7 +192,27 @@ HistoryView::~HistoryView() { AppLanguage::removeListener(languageListener_); }
 
 void HistoryView::setReview(HistoryReview review) {
     review_ = std::move(review);
+    ++reviewNumber_;
     showBooks();
+    requestReviewMarks();
+}
+
+void HistoryView::requestReviewMarks() {
+    if (!review_.active() || !home_.ledger()) {
+        reviewMarks_.drop();
+        return;
+    }
+    reviewMarks_.start(
+        [ledger = *home_.ledger(), record = *review_.record] { return pendingReviewReasons(ledger, record); },
+        [this, number = reviewNumber_](std::map<std::string, EntryGap> reasons) {
+            if (number != reviewNumber_ || !review_.active()) return;
+            applyReviewReasons(review_, std::move(reasons));
+            showBooks();
+        },
+        [this](std::exception_ptr failure) {
+            reportFailure("tolvek.home", "working out the declaration's review reasons", failure);
+            home_.notice(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+        });
 }
 
 void HistoryView::selectionMoved() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <tuple>
 
 #include <QWidget>
 
 #include "app/home/history_rules.h"
+#include "app/store/ui/latest_work.h"
 
 class QComboBox;
 class QFrame;
@@ -30,8 +32,12 @@ public:
     explicit HistoryView(HomeContext& home, QWidget* parent = nullptr);
     ~HistoryView() override;
 
-    // The review the declaration handed back (an inactive one ends it).
+    // The review the declaration handed back (an inactive one ends it). Its
+    // marks follow the declaration's reasons, worked out off the UI thread
+    // now and after every reading of the books; they show when they arrive.
     void setReview(HistoryReview review);
+    // Whether reasons asked for are still being worked out (tests).
+    bool reviewMarksRunning() const { return reviewMarks_.running(); }
     const HistoryReview& review() const { return review_; }
 
     QListView* list() const { return list_; }
@@ -54,12 +60,16 @@ private:
     void showBooks();
     void selectionMoved();
     void showReview();
+    void requestReviewMarks();
     void chooseYear(int index);
     void chooseFilter(bool activity, int index);
     void onAction(int row, int action);
 
     HomeContext& home_;
     HistoryReview review_;
+    // Counts the reviews begun, so reasons of an earlier one never apply.
+    std::uint64_t reviewNumber_ = 0;
+    LatestWork reviewMarks_;
     std::size_t languageListener_ = 0;
     bool showing_ = false;
     // What of the shared selection the list depends on, as last shown.
