@@ -420,6 +420,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
 
     // --- Fiscal entries (9) ----------------------------------------------------
     std::vector<Entry> fiscal;
+    fiscal.reserve(entries.size());
     for (const Entry& entry : entries) {
         if (entry.usage != Usage::commercial) continue;
         const std::int64_t amount = remainingOf(entry);
