@@ -164,6 +164,15 @@ std::string aoiro(const Json& aoiroPatch, const std::string& document = returnDo
     return aoiroForms2026(document, business(), details(), x, profile, values(), testIdentity());
 }
 
+// Every IDREF of the document names an element of it.
+void expectReferencesResolve(const pugi::xml_document& xml) {
+    for (const auto& ref : xml.select_nodes("//*[@IDREF]")) {
+        const std::string id = ref.node().attribute("IDREF").value();
+        EXPECT_TRUE(xml.find_node([&](pugi::xml_node n) { return id == n.attribute("ID").value(); }))
+            << ref.node().name() << " -> " << id;
+    }
+}
+
 TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     Json workers = Json::array();
     for (int i = 0; i < 5; ++i) workers.push_back(worker("W", "2000-01-01"));
@@ -211,6 +220,9 @@ TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     EXPECT_EQ(countNamed(assetSheets[0].node(), "AMF01600"), 7u);
     EXPECT_STREQ(assetSheets[1].node().first_element_by_path("AMF01590/AMF01600/AMF01630/gen:yy").text().get(), "6");
     EXPECT_FALSE(form.child("KOA210-4"));
+    // The document has no taxpayer header: the statement points only at what it holds.
+    expectReferencesResolve(xml);
+    EXPECT_STREQ(form.first_element_by_path("KOA210-1/AMA00000").attribute("IDREF").value(), "NENBUN");
     // The first sheet and the catalogue.
     EXPECT_STREQ(xml.select_node("//ABB00300").node().text().get(), "50");
     EXPECT_STREQ(xml.select_node("//ABB00790").node().text().get(), "60");
@@ -241,7 +253,12 @@ TEST(AoiroForms2026, RealEstateStatementReplacesTheWhiteOne) {
                                           {"tenant_address", "Rua A 1"}, {"contract_from", "2025-04"},
                                           {"contract_to", "2027-03"},
                                           {"rent_periods", {{{"months", 12}, {"monthly", 80000}}}}}}},
-                         {"expenses", Json::object()}};
+                         {"expenses", Json::object()},
+                         // A depreciation row may leave its acquisition date out.
+                         {"depreciation_rows", {{{"id", "d1"}, {"name", "Telhado"}, {"cost", 100}, {"basis", 100},
+                                                 {"method", "定額法"}, {"months", 12}, {"normal", 0},
+                                                 {"special", 0}, {"rental_percent", 100}, {"deductible", 0},
+                                                 {"closing_book", 100}}}}};
     const std::string white = koa130Form2026(returnDocument(), rental, testIdentity());
     const Json balance = {{"opening", side({{"cash", 100}}, Json::object(), 100)},
                           {"closing", side({{"cash", 960100}}, Json::object(), 100)}};
@@ -267,6 +284,11 @@ TEST(AoiroForms2026, RealEstateStatementReplacesTheWhiteOne) {
     EXPECT_STREQ(form.first_element_by_path("KOA220-3/ANJ00000").attribute("IDREF").value(), "NENBUN");
     EXPECT_STREQ(form.first_element_by_path("KOA220-4/ANG00000/ANG00490/ANG00590/ANG00680").text().get(), "960100");
     EXPECT_STREQ(xml.select_node("//ABB00340").node().text().get(), "960000");
+    const auto depreciation = form.select_node(".//ANF00890").node();
+    ASSERT_TRUE(depreciation);
+    EXPECT_STREQ(depreciation.child("ANF00900").text().get(), "Telhado");
+    EXPECT_FALSE(depreciation.child("ANF00920"));
+    expectReferencesResolve(xml);
 }
 
 TEST(AoiroForms2026, Refusals) {

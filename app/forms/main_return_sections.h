@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/forms/form_drawing.h"
+
+// The sections of the main return's pages, each drawing its own form.
+namespace app::main_return {
+
+void firstSheet(FormDrawing& drawing, bool blueStatements);
+void secondSheets(FormDrawing& drawing, bool headerOnlyPage);
+
+} // namespace app::main_return

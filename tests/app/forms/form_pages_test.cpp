@@ -1,0 +1,162 @@
+#include "app/forms/etax_graphic_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/json.h"
+#include "etax_lab/integrated_declaration.h"
+
+namespace app {
+namespace {
+
+const std::string marker = "<!-- export_ready=false -->";
+
+FiscalDocument document(const std::string& body) { return FiscalDocument(marker + "<DATA>" + body + "</DATA>"); }
+
+std::vector<std::string> titles(const std::vector<FiscalGraphicPage>& pages) {
+    std::vector<std::string> out;
+    for (const auto& page : pages) out.push_back(page.title);
+    return out;
+}
+
+const PlacedFiscalText* placed(const FiscalGraphicPage& page, std::string_view text) {
+    for (const auto& t : page.texts)
+        if (t.text == text) return &t;
+    return nullptr;
+}
+
+TEST(FiscalGraphicPages, AnEmptyDocumentHasTheFirstSheetAlone) {
+    const auto pages = fiscalGraphicPages(document(""), core::Json::object(), FiscalModels{});
+    ASSERT_EQ(titles(pages), std::vector<std::string>{"第一表"});
+    EXPECT_EQ(pages[0].imagePath, "assets/etax/2026/nta-r07plus/annual-1.png");
+    const std::vector<PlacedFiscalText> expected{{"8", 211, 73, 59, 33, 25, false}, {"確定", 600, 40, 80, 30, 20, false}};
+    EXPECT_EQ(pages[0].texts, expected);
+}
+
+TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
+    const std::string sheet = "<KOA020><KOA020-1><ABB00030>-1234567</ABB00030><ABB00340>5000</ABB00340>"
+                              "<ABB00790>1</ABB00790><ABB00560>12a</ABB00560></KOA020-1></KOA020>";
+    const auto white = fiscalGraphicPages(document(sheet), core::Json::object(), FiscalModels{});
+    const PlacedFiscalText* revenue = placed(white[0], "\u22121,234,567");
+    ASSERT_TRUE(revenue);
+    EXPECT_EQ(*revenue, (PlacedFiscalText{"\u22121,234,567", 380, 369, 182, 25, 18, true}));
+    EXPECT_EQ(placed(white[0], "5,000"), nullptr); // no blue statement: the blue lines stay empty
+    ASSERT_TRUE(placed(white[0], "12a"));
+    EXPECT_DOUBLE_EQ(placed(white[0], "12a")->y, 1459);
+
+    const auto blue = fiscalGraphicPages(document(sheet + "<KOA210/>"), core::Json::object(), FiscalModels{});
+    ASSERT_TRUE(placed(blue[0], "5,000"));
+    EXPECT_DOUBLE_EQ(placed(blue[0], "5,000")->y, 754);
+    EXPECT_DOUBLE_EQ(placed(blue[0], "1")->y, 1016);
+    // A blue return without a second sheet still has one, with the header alone.
+    ASSERT_EQ(titles(blue), (std::vector<std::string>{"第一表", "第二表"}));
+    EXPECT_TRUE(blue[1].texts.empty());
+}
+
+TEST(FiscalGraphicPages, SecondSheetHeaderOnlyWhenBlueByTheInput) {
+    const core::Json blueInput = {{"extra", {{"extensions2026", {{"aoiro", core::Json::object()}}}}}};
+    const auto pages = fiscalGraphicPages(
+        document("<IT><NOZEISHA_NM ID=\"NM\">Sato</NOZEISHA_NM></IT><ABD00010><ABD00050>9</ABD00050></ABD00010>"),
+        blueInput, FiscalModels{});
+    ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "第二表"}));
+    ASSERT_EQ(pages[1].texts.size(), 1u);
+    EXPECT_EQ(pages[1].texts[0], (PlacedFiscalText{"Sato", 135, 242, 420, 28, 18, false}));
+    EXPECT_EQ(titles(fiscalGraphicPages(document(""), core::Json{{"extra", core::Json::object()}}, FiscalModels{})),
+              std::vector<std::string>{"第一表"});
+}
+
+TEST(FiscalGraphicPages, PayersBeyondFourGoOnContinuationPages) {
+    std::string rows;
+    for (int i = 1; i <= 9; ++i)
+        rows += "<ABD00010><ABD00040>P" + std::to_string(i) + "</ABD00040><ABD00060>" + std::to_string(i * 1000) +
+                "</ABD00060></ABD00010>";
+    const auto pages = fiscalGraphicPages(
+        document("<KOA020><KOA020-2>" + rows + "<ABD00070>45000</ABD00070></KOA020-2><KOA020-2/></KOA020>"),
+        core::Json::object(), FiscalModels{});
+    ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "第二表", "第二表・所得の内訳（続き）",
+                                                       "第二表・所得の内訳（続き）", "第二表"}));
+    // Four rows on the sheet, none reaching the total's box at y 837.
+    for (int i = 1; i <= 4; ++i) {
+        const PlacedFiscalText* tax = placed(pages[1], std::to_string(i) + ",000");
+        ASSERT_TRUE(tax) << i;
+        EXPECT_DOUBLE_EQ(tax->y, 696 + 35.0 * (i - 1));
+        EXPECT_LE(tax->y + tax->height, 837);
+    }
+    EXPECT_TRUE(placed(pages[1], "45,000"));
+    EXPECT_FALSE(placed(pages[1], "P5"));
+    EXPECT_DOUBLE_EQ(placed(pages[2], "P5")->y, 696);
+    EXPECT_DOUBLE_EQ(placed(pages[2], "P8")->y, 696 + 105);
+    EXPECT_DOUBLE_EQ(placed(pages[3], "P9")->y, 696);
+    EXPECT_FALSE(placed(pages[2], "45,000"));
+}
+
+TEST(FiscalGraphicPages, ExtraFieldsOfTheLayoutArePlacedOnTheirPage) {
+    FiscalModels models;
+    models.table = core::parseObject(R"({"extra_fields": {"annual-1": [
+        {"x": 1, "y": 2, "w": 3, "h": 4, "text": "控"},
+        {"x": 5, "y": 6, "w": 7, "h": 8, "size": 9, "field": "NOZEISHA_NM"},
+        {"x": 5, "y": 6, "w": 7, "h": 8, "field": "MISSING"}]}})");
+    const auto pages = fiscalGraphicPages(document("<NOZEISHA_NM>Sato</NOZEISHA_NM>"), core::Json::object(), models);
+    ASSERT_GE(pages[0].texts.size(), 2u);
+    EXPECT_EQ(pages[0].texts[0], (PlacedFiscalText{"控", 1, 2, 3, 4, 18, false}));
+    EXPECT_EQ(pages[0].texts[1], (PlacedFiscalText{"Sato", 5, 6, 7, 8, 9, false}));
+}
+
+// The pages of a golden return as plain data, for its golden file.
+core::Json pagesJson(const std::vector<FiscalGraphicPage>& pages) {
+    core::Json list = core::Json::array();
+    for (const auto& page : pages) {
+        core::Json texts = core::Json::array();
+        for (const auto& t : page.texts)
+            texts.push_back({{"text", t.text}, {"box", {t.x, t.y, t.width, t.height}}, {"size", t.size},
+                             {"align", t.right ? "right" : "left"}});
+        list.push_back({{"title", page.title}, {"image", page.imagePath}, {"size", {page.width, page.height}},
+                        {"texts", texts}});
+    }
+    return list;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every golden return of the engine, drawn, against its golden file
+// (TOLVEK_UPDATE_GOLDEN=1 writes the files anew).
+TEST(FiscalGraphicPages, GoldenReturns) {
+    const std::filesystem::path cases = std::filesystem::path(TOLVEK_SOURCE_DIR) / "tests/cases";
+    const std::filesystem::path goldens = std::filesystem::path(TOLVEK_TEST_DATA) / "pages";
+    const bool update = std::getenv("TOLVEK_UPDATE_GOLDEN") != nullptr;
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cases)) {
+        if (entry.path().extension() != ".json") continue;
+        const core::Json golden = core::parseObject(readText(entry.path()));
+        if (golden.value("function", "") != "IntegratedDeclaration.evaluate") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const core::Json result = etax::IntegratedDeclaration().evaluate(golden.at("input"));
+        if (!result.contains("paper_document") || !result["paper_document"].is_string()) continue;
+        const core::Json& input = result.contains("normalized_input") ? result["normalized_input"] : golden["input"];
+        const std::string drawn =
+            pagesJson(fiscalGraphicPages(FiscalDocument(result["paper_document"].get<std::string>()), input,
+                                         FiscalModels{}))
+                .dump(1) +
+            "\n";
+        const std::filesystem::path file = goldens / entry.path().filename();
+        if (update) {
+            std::filesystem::create_directories(goldens);
+            std::ofstream(file) << drawn;
+        }
+        EXPECT_EQ(drawn, readText(file));
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+}
+
+} // namespace
+} // namespace app
