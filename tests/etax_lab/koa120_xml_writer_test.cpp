@@ -253,12 +253,7 @@ TEST(AoiroForms2026, RealEstateStatementReplacesTheWhiteOne) {
                                           {"tenant_address", "Rua A 1"}, {"contract_from", "2025-04"},
                                           {"contract_to", "2027-03"},
                                           {"rent_periods", {{{"months", 12}, {"monthly", 80000}}}}}}},
-                         {"expenses", Json::object()},
-                         // A depreciation row may leave its acquisition date out.
-                         {"depreciation_rows", {{{"id", "d1"}, {"name", "Telhado"}, {"cost", 100}, {"basis", 100},
-                                                 {"method", "定額法"}, {"months", 12}, {"normal", 0},
-                                                 {"special", 0}, {"rental_percent", 100}, {"deductible", 0},
-                                                 {"closing_book", 100}}}}};
+                         {"expenses", Json::object()}};
     const std::string white = koa130Form2026(returnDocument(), rental, testIdentity());
     const Json balance = {{"opening", side({{"cash", 100}}, Json::object(), 100)},
                           {"closing", side({{"cash", 960100}}, Json::object(), 100)}};
@@ -284,11 +279,44 @@ TEST(AoiroForms2026, RealEstateStatementReplacesTheWhiteOne) {
     EXPECT_STREQ(form.first_element_by_path("KOA220-3/ANJ00000").attribute("IDREF").value(), "NENBUN");
     EXPECT_STREQ(form.first_element_by_path("KOA220-4/ANG00000/ANG00490/ANG00590/ANG00680").text().get(), "960100");
     EXPECT_STREQ(xml.select_node("//ABB00340").node().text().get(), "960000");
-    const auto depreciation = form.select_node(".//ANF00890").node();
-    ASSERT_TRUE(depreciation);
-    EXPECT_STREQ(depreciation.child("ANF00900").text().get(), "Telhado");
-    EXPECT_FALSE(depreciation.child("ANF00920"));
     expectReferencesResolve(xml);
+}
+
+TEST(AoiroForms2026, RentalDepreciationRowWithoutAcquisitionDate) {
+    Json rental = {{"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+                   {"properties", {{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"},
+                                    {"address", "Rua A 1"}, {"tenant_name", "Sato"}, {"tenant_address", "Rua A 1"},
+                                    {"contract_from", "2025-04"}, {"contract_to", "2027-03"},
+                                    {"rent_periods", {{{"months", 12}, {"monthly", 80000}}}}}}},
+                   {"expenses", Json::object()}};
+    const Json row = {{"id", "d1"}, {"name", "Telhado"}, {"cost", 100}, {"basis", 100}, {"method", "定額法"},
+                      {"months", 12}, {"normal", 0}, {"special", 0}, {"deductible", 0}, {"closing_book", 100}};
+    const Json balance = {{"opening", side({{"cash", 100}}, Json::object(), 100)},
+                          {"closing", side({{"cash", 960100}}, Json::object(), 100)}};
+    for (const Json& acquired : {Json(), Json(""), Json("  ")}) {
+        SCOPED_TRACE(acquired.dump());
+        Json withRow = row;
+        if (!acquired.is_null()) withRow["acquired"] = acquired;
+        rental["depreciation_rows"] = Json::array({withRow});
+        const std::string white = koa130Form2026(returnDocument(), rental, testIdentity());
+        pugi::xml_document xml;
+        parseDocument(xml, aoiro({{"business_activity", true}, {"rental_balance", balance}}, white, nullptr,
+                                 {{"extensions2026", {{"rental", rental}}}}));
+        const auto depreciation = xml.select_node("//KOA220/KOA220-3//ANF00890").node();
+        ASSERT_TRUE(depreciation);
+        EXPECT_STREQ(depreciation.child("ANF00900").text().get(), "Telhado");
+        EXPECT_FALSE(depreciation.child("ANF00920"));
+        expectReferencesResolve(xml);
+    }
+    // A date that is there is written, and one of the wrong type is still refused.
+    Json dated = row;
+    dated["acquired"] = "2019-05-01";
+    rental["depreciation_rows"] = Json::array({dated});
+    pugi::xml_document xml;
+    parseDocument(xml, aoiro({{"business_activity", true}, {"rental_balance", balance}},
+                             koa130Form2026(returnDocument(), rental, testIdentity()), nullptr,
+                             {{"extensions2026", {{"rental", rental}}}}));
+    EXPECT_STREQ(xml.select_node("//ANF00890/ANF00920/gen:era").node().text().get(), "5");
 }
 
 TEST(AoiroForms2026, Refusals) {

@@ -245,7 +245,7 @@ void GraphicFormsViewer::loadImage() {
         },
         [this](std::exception_ptr failure) {
             showStatus(qs(reportFailure(logCategory, "reading a form page image", failure,
-                                        tr("A imagem desta página não pôde ser lida."))),
+                                        app::tr("A imagem desta página não pôde ser lida."))),
                        true);
         });
 }
@@ -289,7 +289,7 @@ void GraphicFormsViewer::buildPdf(bool print) {
         },
         [this, settle](std::exception_ptr failure) {
             showStatus(qs(reportFailure(logCategory, "building the form pages' PDF", failure,
-                                        tr("Não foi possível gerar o PDF dos formulários."))),
+                                        app::tr("Não foi possível gerar o PDF dos formulários."))),
                        true);
             settle();
         });
@@ -307,8 +307,8 @@ void GraphicFormsViewer::outputDone(bool print, const QByteArray& pdf) {
                    false);
     } catch (...) {
         showStatus(qs(reportFailure(logCategory, print ? "printing the form pages" : "saving the form pages' PDF",
-                                    print ? tr("Não foi possível imprimir os formulários.")
-                                          : tr("Não foi possível salvar o PDF. Nada foi gravado."))),
+                                    print ? app::tr("Não foi possível imprimir os formulários.")
+                                          : app::tr("Não foi possível salvar o PDF. Nada foi gravado."))),
                    true);
     }
 }

@@ -11,6 +11,7 @@
 #include <QPdfDocument>
 
 #include "app/forms/ui/form_page_painting.h"
+#include "core/errors.h"
 #include "support/pdf_tools.h"
 #include "support/qt_app.h"
 
@@ -193,7 +194,9 @@ TEST(FormPagePainting, LongTextsShrinkIntoTheirBoxAndShortOnesKeepTheirSize) {
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 400; ++x) {
             const bool inBox = (x >= 20 && x < 140 && y >= 20 && y < 60) || (x >= 200 && x < 380 && y >= 120 && y < 180);
-            if (!inBox) ASSERT_EQ(canvas.pixelColor(x, y), grey) << x << "," << y;
+            if (!inBox) {
+                ASSERT_EQ(canvas.pixelColor(x, y), grey) << x << "," << y;
+            }
         }
     }
     // The short text keeps its size (36 pixels here): its ink is taller than a shrunk one's would be,

@@ -15,6 +15,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/document_save_native.h"
+#include "core/errors.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -159,6 +160,7 @@ TEST(GraphicFormsViewer, TextsFollowTheLanguage) {
     Viewer japanese(1);
     EXPECT_EQ(japanese.find<QPushButton>("graphic-save")->text().toStdString(), "PDF保存");
     EXPECT_EQ(japanese.find<QToolButton>("graphic-next")->toolTip().toStdString(), "次のページ");
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
     AppLanguage::select("en");
     Viewer english(1);
     EXPECT_EQ(english.find<QToolButton>("graphic-zoom")->toolTip().toStdString(), "Zoom in");
