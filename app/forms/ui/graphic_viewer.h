@@ -32,6 +32,7 @@ public:
 
     void showPage(const FiscalGraphicPage* page, QImage image);
     void setImage(QImage image) { image_ = std::move(image); update(); }
+    bool hasImage() const { return !image_.isNull(); }
 
     const QTransform& transform() const { return transform_; }
     void zoomIn();
