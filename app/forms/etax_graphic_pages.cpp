@@ -21,6 +21,7 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     const bool blueStatements = document.first("KOA210") || document.first("KOA220");
     main_return::firstSheet(drawing, blueStatements);
     main_return::secondSheets(drawing, blueStatements || aoiroRegimeActive(input));
+    if (document.first("KOA110")) main_return::businessStatement(drawing);
     return drawing.take();
 }
 

@@ -44,6 +44,9 @@ void FormDrawing::place(FiscalGraphicPage& page, const FormBox& box, pugi::xml_n
     case BoxRule::money:
         app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, 25, {.right = true, .size = 18});
         break;
+    case BoxRule::written:
+        app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height, {.right = true, .size = box.size});
+        break;
     case BoxRule::number:
         app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, box.height,
                  {.right = true, .size = box.size});

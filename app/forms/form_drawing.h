@@ -15,6 +15,7 @@ enum class BoxRule {
     text,   // the display text, left-aligned
     money,  // grouped digits, right-aligned, 25 high, size 18
     number, // grouped digits, right-aligned, with the box's own height and size
+    written, // the display text as it is, right-aligned (ages, months, counts)
 };
 
 // One box of a form: the item's tag, its nominal position and how it shows.

@@ -7,5 +7,6 @@ namespace app::main_return {
 
 void firstSheet(FormDrawing& drawing, bool blueStatements);
 void secondSheets(FormDrawing& drawing, bool headerOnlyPage);
+void businessStatement(FormDrawing& drawing);
 
 } // namespace app::main_return

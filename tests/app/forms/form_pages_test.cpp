@@ -106,6 +106,29 @@ TEST(FiscalGraphicPages, ExtraFieldsOfTheLayoutArePlacedOnTheirPage) {
     EXPECT_EQ(pages[0].texts[1], (PlacedFiscalText{"Sato", 5, 6, 7, 8, 9, false}));
 }
 
+TEST(FiscalGraphicPages, BusinessStatementPages) {
+    EXPECT_EQ(titles(fiscalGraphicPages(document("<KOA110-2/>"), core::Json::object(), FiscalModels{})),
+              std::vector<std::string>{"第一表"});
+    std::string free;
+    for (int i = 1; i <= 6; ++i) free += "<AIG00330>" + std::to_string(i * 1000) + "</AIG00330>";
+    const auto pages = fiscalGraphicPages(
+        document("<KOA110><KOA110-1>" + free + "<AIG00330>x</AIG00330><AIH00000><AIH00010><AIH00030>41</AIH00030>"
+                 "<AIH00050>1200000</AIH00050></AIH00010></AIH00000></KOA110-1><KOA110-2/><KOA110-2/></KOA110>"),
+        core::Json::object(), FiscalModels{});
+    ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "収支内訳書（一）", "収支内訳書（二）", "収支内訳書（二）"}));
+    EXPECT_EQ(pages[1].width, 1600);
+    EXPECT_EQ(pages[1].height, 1132);
+    for (int i = 1; i <= 5; ++i) {
+        const PlacedFiscalText* line = placed(pages[1], std::to_string(i) + ",000");
+        ASSERT_TRUE(line) << i;
+        EXPECT_DOUBLE_EQ(line->y, 377 + 36.0 * (8 + i - 1));
+    }
+    EXPECT_FALSE(placed(pages[1], "6,000"));
+    // Ages are right-aligned as written, wage amounts grouped.
+    EXPECT_EQ(*placed(pages[1], "41"), (PlacedFiscalText{"41", 1128, 429, 30, 14, 12, true}));
+    EXPECT_EQ(*placed(pages[1], "1,200,000"), (PlacedFiscalText{"1,200,000", 1214, 394, 92, 21, 15, true}));
+}
+
 // The pages of a golden return as plain data, for its golden file.
 core::Json pagesJson(const std::vector<FiscalGraphicPage>& pages) {
     core::Json list = core::Json::array();
