@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/forms/form_drawing.h"
+#include "core/json.h"
 
 // The sections of the main return's pages, each drawing its own form.
 namespace app::main_return {
@@ -8,5 +9,6 @@ namespace app::main_return {
 void firstSheet(FormDrawing& drawing, bool blueStatements);
 void secondSheets(FormDrawing& drawing, bool headerOnlyPage);
 void businessStatement(FormDrawing& drawing);
+void medicalStatements(FormDrawing& drawing, const core::Json& input);
 
 } // namespace app::main_return

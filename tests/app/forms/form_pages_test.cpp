@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "app/i18n/refusal.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "etax_lab/integrated_declaration.h"
 
@@ -127,6 +130,66 @@ TEST(FiscalGraphicPages, BusinessStatementPages) {
     // Ages are right-aligned as written, wage amounts grouped.
     EXPECT_EQ(*placed(pages[1], "41"), (PlacedFiscalText{"41", 1128, 429, 30, 14, 12, true}));
     EXPECT_EQ(*placed(pages[1], "1,200,000"), (PlacedFiscalText{"1,200,000", 1214, 394, 92, 21, 15, true}));
+}
+
+core::Json medicalInput(int groups, std::int64_t paid = 1000) {
+    core::Json receipts = core::Json::array();
+    for (int i = 0; i < groups; ++i)
+        receipts.push_back({{"id", "M" + std::to_string(i)}, {"patient", "P" + std::to_string(i)}, {"provider", "Clínica"}, {"category", "診療"},
+                            {"paid", paid}, {"compensated", 0}});
+    return {{"extra", {{"medical", {{"receipts", receipts}}}}}};
+}
+
+std::string medicalDocument(std::int64_t paid, std::string_view compensated = "0") {
+    return "<KOB560><DHC00280>" + std::to_string(paid) + "</DHC00280><DHC00290>" + std::string(compensated) +
+           "</DHC00290></KOB560>";
+}
+
+std::string refusalOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::Error& refused) {
+        return refused.message();
+    }
+    return {};
+}
+
+TEST(FiscalGraphicPages, MedicalStatementPagesFollowTheGroupedReceipts) {
+    const std::pair<int, std::vector<std::size_t>> cases[] = {
+        {0, {0}}, {16, {16}}, {17, {16, 1}}, {41, {16, 25}}, {42, {16, 25, 1}}};
+    for (const auto& [groups, lines] : cases) {
+        SCOPED_TRACE(groups);
+        const auto pages =
+            fiscalGraphicPages(document(medicalDocument(1000 * groups)), medicalInput(groups), FiscalModels{});
+        ASSERT_EQ(pages.size(), 1 + lines.size());
+        for (std::size_t p = 0; p < lines.size(); ++p) {
+            std::size_t marks = 0;
+            for (const auto& t : pages[1 + p].texts) marks += t.text == "✓";
+            EXPECT_EQ(marks, lines[p]);
+            EXPECT_EQ(pages[1 + p].title, p == 0 ? "医療費控除の明細書" : "医療費控除の明細書（次葉）");
+        }
+    }
+    // A continuation page sums its own lines only.
+    const auto pages = fiscalGraphicPages(document(medicalDocument(17000)), medicalInput(17), FiscalModels{});
+    EXPECT_EQ(*placed(pages[2], "1,000"), (PlacedFiscalText{"1,000", 735, 350, 149, 28, 16, true}));
+    ASSERT_EQ(pages[2].texts.back(), (PlacedFiscalText{"0", 895, 1408, 149, 28, 16, true}));
+    EXPECT_EQ(pages[2].texts[pages[2].texts.size() - 2], (PlacedFiscalText{"1,000", 735, 1408, 149, 28, 16, true}));
+    // Without the input's medical map, no statement and no failure.
+    EXPECT_EQ(fiscalGraphicPages(document(medicalDocument(5)), core::Json::object(), FiscalModels{}).size(), 1u);
+}
+
+TEST(FiscalGraphicPages, MedicalStatementRefusalsTellWhatToFix) {
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(1)), medicalInput(0), FiscalModels{}); }),
+              "Demonstrativo médico diverge do XML.");
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(1000, "")), medicalInput(1), FiscalModels{}); }),
+              "Demonstrativo médico diverge do XML.");
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(0)), medicalInput(1, -5), FiscalModels{}); }),
+              "Valor médico desconhecido.");
+    try {
+        fiscalGraphicPages(document(medicalDocument(1)), medicalInput(0), FiscalModels{});
+    } catch (const Refusal&) {
+        SUCCEED(); // a refusal the screens show as it is
+    }
 }
 
 // The pages of a golden return as plain data, for its golden file.
