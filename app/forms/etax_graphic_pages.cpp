@@ -23,6 +23,7 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     main_return::secondSheets(drawing, blueStatements || aoiroRegimeActive(input));
     if (document.first("KOA110")) main_return::businessStatement(drawing);
     main_return::medicalStatements(drawing, input);
+    main_return::transferStatements(drawing);
     return drawing.take();
 }
 

@@ -10,5 +10,6 @@ void firstSheet(FormDrawing& drawing, bool blueStatements);
 void secondSheets(FormDrawing& drawing, bool headerOnlyPage);
 void businessStatement(FormDrawing& drawing);
 void medicalStatements(FormDrawing& drawing, const core::Json& input);
+void transferStatements(FormDrawing& drawing);
 
 } // namespace app::main_return

@@ -192,6 +192,29 @@ TEST(FiscalGraphicPages, MedicalStatementRefusalsTellWhatToFix) {
     }
 }
 
+TEST(FiscalGraphicPages, TransferStatementLimitsAreTheUsersToMend) {
+    auto lines = [](const char* tag, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += std::string("<") + tag + "/>";
+        return out;
+    };
+    auto statement = [&](int receipts, int expenses) {
+        return "<KOC020><KOC020-1><EBE00250>1</EBE00250>" + lines("EBD00320", receipts) + lines("EBF00010", expenses) +
+               "</KOC020-1><KOC020-1/></KOC020>";
+    };
+    const auto pages = fiscalGraphicPages(document(statement(3, 3) + "<KOA080/>"), core::Json::object(), FiscalModels{});
+    EXPECT_EQ(titles(pages), (std::vector<std::string>{"第一表", "譲渡所得の内訳書（総合譲渡用）",
+                                                       "譲渡所得の内訳書（明細続き）", "損益の通算の計算書"}));
+    const char* receiptsMessage = "KOC020: consolide documentalmente os recebimentos em até três linhas do modelo oficial.";
+    const char* expensesMessage = "KOC020: o modelo gráfico comporta três despesas diretas por ficha.";
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(4, 0)), core::Json::object(), FiscalModels{}); }),
+              receiptsMessage);
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(0, 4)), core::Json::object(), FiscalModels{}); }),
+              expensesMessage);
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(4, 4)), core::Json::object(), FiscalModels{}); }),
+              receiptsMessage);
+}
+
 // The pages of a golden return as plain data, for its golden file.
 core::Json pagesJson(const std::vector<FiscalGraphicPage>& pages) {
     core::Json list = core::Json::array();
