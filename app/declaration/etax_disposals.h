@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "app/assets/depreciation.h"
+#include "core/json.h"
+
+namespace app {
+
+// The disposal row of one asset of the year: a copy of the user's disposal
+// facts with the keys the books know set over them (asset_id, name,
+// asset_kind, cost, acquired, sold, business_percent, unamortized_basis,
+// proceeds, ordinary_tangible_scope). facts must be a map or null.
+core::Json disposalInput(const AssetYear& row, const core::Json& facts);
+
+// The year input of the disposal calculator: year 2026, all_year_reviewed
+// (every row's facts say so) and one row per asset row, in order.
+// dispositions maps asset ids to facts; an asset without facts gets none.
+core::Json disposalYearInput(const std::vector<const AssetYear*>& rows, const core::Json& dispositions);
+
+// The calculator's assessment of that year input.
+core::Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const core::Json& dispositions);
+
+} // namespace app

@@ -1,0 +1,895 @@
+#include "app/declaration/etax_ledger_adapter.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <filesystem>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "app/declaration/etax_disposals.h"
+#include "app/declaration/etax_gaps.h"
+#include "app/declaration/etax_ledger_rows.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/sha256_stream.h"
+#include "core/yen.h"
+#include "etax_lab/disposal_ledger_reconciliation.h"
+#include "etax_lab/integrated_declaration.h"
+
+namespace app {
+
+using core::Json;
+using L = DeclarationLine;
+
+// The projection's own texts are fixed Portuguese whatever the language:
+// the pending items recognise some of them by their words.
+namespace projection_text {
+constexpr const char* scrapLoss =
+    "Perda já registrada: confira um vínculo exclusivo e integral com a despesa original.";
+constexpr const char* rentalExpenseMissing =
+    "Despesa vinculada à locação não encontrada no livro de 2026; confira os vínculos.";
+constexpr const char* rentalUnregistered =
+    "Há aluguéis recebidos no livro: cadastre a locação (不動産所得) para separá-los da atividade.";
+constexpr const char* inventoryMissing =
+    "Falta informar o estoque e a mercadoria retirada para uso próprio. Se não houver, deixe 0.";
+constexpr const char* classification = "Confira a classificação dos lançamentos indicados.";
+constexpr const char* otherRevenue =
+    "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações "
+    "fiscais\", confira e salve.";
+constexpr const char* onlyYear = "O módulo fiscal disponível corresponde ao exercício 2026.";
+constexpr const char* noInput = "Complete somente as informações fiscais que ainda faltam.";
+constexpr const char* salaryWithBusiness =
+    "Existem operações comerciais: use o perfil misto para não omitir rendimentos.";
+constexpr const char* aoiroBalance = "Aoiro: o saldo de bens do balanço deve coincidir com o cadastro atualizado.";
+constexpr const char* aoiroWages = "Salários Aoiro: confira os vínculos únicos e os pagamentos originais.";
+constexpr const char* customers =
+    "Informe os clientes em \"Clientes e receitas\": a soma deve ser igual às vendas da contabilidade.";
+constexpr const char* suppliers =
+    "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade.";
+constexpr const char* reliefBasis =
+    "O saldo fiscal do bem mudou; recalcule a troca/substituição antes de gerar os documentos.";
+constexpr const char* reliefPair =
+    "O par de bens do benefício ainda não está íntegro; aguarde a sincronização ou confira os registros.";
+constexpr const char* wages = "Funcionários / Arubaito / Pāto: falta informar quanto cada pessoa recebeu.";
+} // namespace projection_text
+
+namespace {
+
+constexpr std::string_view salesKey = "売上（収入）金額";
+constexpr std::string_view purchasesKey = "仕入金額";
+constexpr std::string_view wagesKey = "給料賃金";
+constexpr int projectedYear = 2026;
+constexpr std::size_t reliefLinkLimit = 16;
+
+// --- Reading the draft's shapes -------------------------------------------
+
+// A map under key, nullptr when missing or null; any other value is a type
+// failure (the draft data are not of the shape the projection needs).
+const Json* requiredMapOrNone(const Json& parent, std::string_view key) {
+    const Json* value = core::find(parent, key);
+    if (value == nullptr || value->is_null()) return nullptr;
+    if (!value->is_object()) throw core::TypeError(std::string(key) + " is not a map");
+    return value;
+}
+
+const Json* listOrNone(const Json& parent, std::string_view key) {
+    const Json* value = core::find(parent, key);
+    if (value == nullptr || value->is_null()) return nullptr;
+    if (!value->is_array()) throw core::TypeError(std::string(key) + " is not a list");
+    return value;
+}
+
+// A map under key when it is one; anything else counts as none.
+const Json* mapWhenMap(const Json& parent, std::string_view key) {
+    const Json* value = core::find(parent, key);
+    return value != nullptr && value->is_object() ? value : nullptr;
+}
+
+Json& requireMapAt(Json& parent, std::string_view key) {
+    const auto found = parent.find(key);
+    if (found == parent.end() || !found->is_object()) throw core::TypeError(std::string(key) + " is not a map");
+    return *found;
+}
+
+// The map under key, created when missing or null.
+Json& mapCreatedAt(Json& parent, std::string_view key) {
+    Json& value = parent[std::string(key)];
+    if (value.is_null()) value = Json::object();
+    if (!value.is_object()) throw core::TypeError(std::string(key) + " is not a map");
+    return value;
+}
+
+std::int64_t requireWhole(const Json& row, std::string_view key) {
+    const auto value = core::intAt(row, key);
+    if (!value) throw core::TypeError(std::string(key) + " is not a whole number");
+    return *value;
+}
+
+const Json& requireRow(const Json& row) {
+    if (!row.is_object()) throw core::TypeError("row is not a map");
+    return row;
+}
+
+std::vector<std::string> textsOf(const Json* list) {
+    std::vector<std::string> texts;
+    if (list == nullptr || !list->is_array()) return texts;
+    for (const Json& item : *list)
+        if (item.is_string()) texts.push_back(item.get<std::string>());
+    return texts;
+}
+
+std::unordered_map<std::string, std::string> textMap(const Json* map, std::string_view what) {
+    std::unordered_map<std::string, std::string> texts;
+    if (map == nullptr) return texts;
+    for (const auto& [key, value] : map->items()) {
+        if (value.is_null()) continue;
+        if (!value.is_string()) throw core::TypeError(std::string(what) + " is not a text");
+        texts.emplace(key, value.get<std::string>());
+    }
+    return texts;
+}
+
+int localYear(const Entry& entry) { return entry.date.toLocal().year(); }
+int localMonth(const Entry& entry) { return entry.date.toLocal().month(); }
+
+bool disposedIn(const FixedAsset& asset, int year) {
+    return asset.disposalDate && static_cast<int>(asset.disposalDate->year()) == year;
+}
+
+std::string reliefRole(const FixedAsset& asset) {
+    if (!asset.fiscalRelief || !asset.fiscalRelief->is_object()) return {};
+    return core::stringAt(*asset.fiscalRelief, "role").value_or("");
+}
+
+Json lineValue(const DeclarationSummary& summary, L line) {
+    const auto value = summary.value(line);
+    return value ? Json(*value) : Json();
+}
+
+// --- The confirmation stamp ------------------------------------------------
+
+// The compact JSON of the stamp's map, hashed piece by piece: the entries of
+// big books are never assembled into one text.
+std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) {
+    core::Sha256Stream hash;
+    hash.add("{\"year\":");
+    hash.add(std::to_string(year));
+    hash.add(",\"company\":");
+    hash.add(books.business ? core::compactJson(books.business->name) : "null");
+    hash.add(",\"entries\":[");
+    bool first = true;
+    for (const Entry& entry : books.entries) {
+        Json item = {{"id", entry.id},
+                     {"value", entry.amount},
+                     {"date", entry.date.toLocal().toIso8601String()},
+                     {"category", entry.category ? Json(*entry.category) : Json()},
+                     {"usage", usageName(entry.usage)}};
+        if (entry.businessPercent) item["business_percent"] = *entry.businessPercent;
+        if (!first) hash.add(",");
+        first = false;
+        hash.add(core::compactJson(item));
+    }
+    hash.add("],\"assets\":[");
+    first = true;
+    for (const FixedAsset& asset : books.assets) {
+        if (!first) hash.add(",");
+        first = false;
+        hash.add(core::compactJson(asset.toJson()));
+    }
+    hash.add("],\"vehicles\":[");
+    first = true;
+    for (const Vehicle& vehicle : books.vehicles) {
+        if (!first) hash.add(",");
+        first = false;
+        hash.add(core::compactJson(vehicle.toJson()));
+    }
+    hash.add("],\"fiscal\":");
+    hash.add(core::compactJson(books.fiscalYear));
+    hash.add(",\"draft\":");
+    hash.add(core::compactJson(draft));
+    hash.add("}");
+    return hash.finishHex();
+}
+
+// Every text and key anywhere in a value.
+void collectNames(const Json& value, std::unordered_set<std::string>& names) {
+    if (value.is_string()) {
+        names.insert(value.get<std::string>());
+    } else if (value.is_object()) {
+        for (const auto& [key, item] : value.items()) {
+            names.insert(key);
+            collectNames(item, names);
+        }
+    } else if (value.is_array()) {
+        for (const Json& item : value) collectNames(item, names);
+    }
+}
+
+// The reconciliation's ledger rows of the entries that the disposal facts
+// name anywhere. An entry no fact names keeps its whole amount whatever the
+// reconciliation finds, so the rows of big books are not handed over whole.
+Json ledgerRowsNamedBy(const Json& facts, const std::unordered_map<std::string, const Entry*>& entryById) {
+    std::unordered_set<std::string> names;
+    collectNames(facts, names);
+    std::vector<const Entry*> named;
+    for (const std::string& name : names)
+        if (const auto found = entryById.find(name); found != entryById.end()) named.push_back(found->second);
+    // In book order (the entries lie in one list).
+    std::sort(named.begin(), named.end(), std::less<const Entry*>());
+    Json rows = Json::array();
+    for (const Entry* found : named) {
+        const Entry& entry = *found;
+        rows.push_back({{"id", entry.id},
+                        {"amount", entry.amount},
+                        {"year", localYear(entry)},
+                        {"is_income", entry.isIncome},
+                        {"business", entry.usage == Usage::commercial}});
+    }
+    return rows;
+}
+
+std::string profileIdOf(const std::optional<Business>& business, const Ledger& ledger) {
+    // The data folder's root, not its active generation: the id must stay the
+    // same across restores and vehicle transactions.
+    const std::string path = std::filesystem::absolute(ledger.root()).lexically_normal().string();
+    const std::string name = business ? business->name : "null";
+    return "LAB-" + core::wifiFingerprint(name + "|" + path).substr(0, 24);
+}
+
+std::int64_t rentalCharges(const AssetInventoryReport& report, const std::set<std::string>& rentalIds) {
+    core::Yen sum;
+    for (const AssetYear* row : report.validRows())
+        if (rentalIds.contains(row->asset.id) && row->asset.method != DepreciationMethod::immediate)
+            sum += core::Yen(row->businessCharge);
+    return sum.value();
+}
+
+} // namespace
+
+struct EtaxLedgerProjection::Loaded {
+    std::optional<Business> company;
+    EntryList entries;
+    Json recordedFiscal;
+    std::vector<Entry> fiscalEntries;
+    AssetInventoryReport assetReport;
+    DeclarationSummary summary;
+};
+
+DeclarationBooks readDeclarationBooks(Ledger& ledger, int year) {
+    DeclarationBooks books;
+    books.business = ledger.readBusiness();
+    books.entries = ledger.readEntries();
+    books.assets = ledger.readAssets();
+    books.vehicles = VehicleLedger(ledger).readVehicles();
+    books.fiscalYear = ledger.readFiscalYear(year);
+    books.activities = ledger.readActivities();
+    return books;
+}
+
+EtaxLedgerProjection::EtaxLedgerProjection(Ledger ledger, int year, Json draft, bool preview)
+    : ledger_(std::move(ledger)), year_(year), draft_(std::move(draft)), preview_(preview) {}
+
+const EtaxLedgerProjection::Loaded& EtaxLedgerProjection::loadedState() const {
+    if (!state_) throw core::StateError("projection not loaded");
+    return *state_;
+}
+
+const EntryList& EtaxLedgerProjection::entries() const { return loadedState().entries; }
+const std::optional<Business>& EtaxLedgerProjection::company() const { return loadedState().company; }
+const AssetInventoryReport& EtaxLedgerProjection::assetReport() const { return loadedState().assetReport; }
+const DeclarationSummary& EtaxLedgerProjection::summary() const { return loadedState().summary; }
+const Json& EtaxLedgerProjection::recordedFiscal() const { return loadedState().recordedFiscal; }
+const std::vector<Entry>& EtaxLedgerProjection::fiscalEntries() const { return loadedState().fiscalEntries; }
+
+bool EtaxLedgerProjection::salaryOnly() const {
+    return core::valueAt(core::valueAt(draft_, "input"), "declaration_kind") == "salary";
+}
+
+bool EtaxLedgerProjection::accountingReady() const {
+    const Loaded& state = loadedState();
+    if (salaryOnly()) {
+        for (const Entry& entry : state.entries)
+            if (entry.usage == Usage::commercial && entry.amount != 0 && localYear(entry) == year_) return false;
+        return true;
+    }
+    return state.summary.unclassified().empty() && state.company.has_value();
+}
+
+bool EtaxLedgerProjection::assetsReady() const { return salaryOnly() || loadedState().assetReport.complete(); }
+
+std::int64_t EtaxLedgerProjection::wagesRecorded() const {
+    return loadedState().summary.value(L::wages).value_or(0);
+}
+
+std::optional<std::int64_t> EtaxLedgerProjection::typedOtherRevenue() const {
+    const auto typed = core::intAt(core::valueAt(core::valueAt(draft_, "input"), "business"), "other_revenue");
+    if (!typed || *typed < 1 || typed == loadedState().summary.value(L::otherIncome)) return std::nullopt;
+    return typed;
+}
+
+std::int64_t EtaxLedgerProjection::businessDepreciation() const {
+    const AssetInventoryReport& report = loadedState().assetReport;
+    return (core::Yen(report.depreciation()) - core::Yen(rentalCharges(report, rentalAssetIds_))).value();
+}
+
+Json EtaxLedgerProjection::evaluate(const Json& input) const {
+    Json result = etax::IntegratedDeclaration().evaluate(input);
+    if (wagePlaceholder_) blankStandIn(result, "AIH00000", "extra", "business_details", "wage_rows");
+    if (rentPlaceholder_) blankStandIn(result, "AIN00000", "profile", std::nullopt, "rents");
+    return result;
+}
+
+void EtaxLedgerProjection::load() {
+    const DeclarationBooks books = readDeclarationBooks(ledger_, year_);
+    load(books);
+}
+
+void EtaxLedgerProjection::load(const DeclarationBooks& books) {
+    if (loaded_) throw core::StateError("projection loaded twice");
+    namespace text = projection_text;
+    const Json& draftInput = core::valueAt(draft_, "input");
+    auto add = [this](std::string message) { issues_.push_back(std::move(message)); };
+
+    // --- Reading the books (1-2) -------------------------------------------
+    const std::vector<Entry>& entries = books.entries;
+    std::unordered_map<std::string, std::optional<std::string>> activityCategory;
+    for (const Activity& activity : books.activities) activityCategory[activity.id] = activity.fiscalCategory;
+    std::unordered_map<std::string, const Entry*> entryById;
+    entryById.reserve(entries.size());
+    for (const Entry& entry : entries) entryById.emplace(entry.id, &entry);
+
+    auto choices = textMap(requiredMapOrNone(draft_, "classifications"), "classification");
+    if (const Json* basis = requiredMapOrNone(draft_, "classification_basis")) {
+        for (const auto& [id, basisText] : basis->items()) {
+            const auto entry = entryById.find(id);
+            if (entry == entryById.end()) continue;
+            const std::optional<std::string>& category = entry->second->category;
+            const Json now = category ? Json(*category) : Json();
+            // A choice made for an older category does not survive a change.
+            if (basisText != now) choices.erase(id);
+        }
+    }
+
+    // --- Disposals and the entries allocated to them (3-8) --------------------
+    const Json* storedDispositions = requiredMapOrNone(draft_, "dispositions");
+    const Json dispositions = storedDispositions ? *storedDispositions : Json::object();
+    auto dispositionOf = [&](const std::string& assetId) -> Json {
+        const Json* facts = requiredMapOrNone(dispositions, assetId);
+        return facts ? *facts : Json::object();
+    };
+
+    Json disposalFacts = Json::array();
+    for (const FixedAsset& asset : books.assets) {
+        if (!disposedIn(asset, year_)) continue;
+        Json facts;
+        Json kind, proceeds, expenses;
+        if (reliefRole(asset) == "source") {
+            const Json* relief = mapWhenMap(*asset.fiscalRelief, "facts");
+            facts = relief ? *relief : Json::object();
+            const bool exchange = core::valueAt(facts, "regime") == "exchange58";
+            kind = exchange ? "exchange" : "sale";
+            proceeds = exchange ? core::valueAt(facts, "cash_received")
+                                : (asset.saleValue ? Json(*asset.saleValue) : Json());
+            expenses = core::valueAt(facts, "transfer_expenses");
+        } else {
+            facts = dispositionOf(asset.id);
+            kind = core::valueAt(facts, "kind");
+            expenses = core::valueAt(facts, "expenses");
+            proceeds = asset.saleValue ? Json(*asset.saleValue) : core::valueAt(facts, "proceeds");
+        }
+        facts["asset_id"] = asset.id;
+        facts["kind"] = std::move(kind);
+        facts["proceeds"] = std::move(proceeds);
+        facts["expenses"] = std::move(expenses);
+        disposalFacts.push_back(std::move(facts));
+    }
+
+    const Json reconciliation = etax::reconcileDisposalLedger(ledgerRowsNamedBy(disposalFacts, entryById), disposalFacts);
+    std::vector<std::string> disposalIssues = textsOf(listOrNone(reconciliation, "issues"));
+    std::unordered_map<std::string, std::int64_t> remaining;
+    if (const Json* left = requiredMapOrNone(reconciliation, "remaining")) {
+        remaining.reserve(left->size());
+        for (const auto& [id, amount] : left->items())
+            if (const auto value = core::asInt64(amount)) remaining.emplace(id, *value);
+    }
+    auto remainingOf = [&](const Entry& entry) {
+        const auto found = remaining.find(entry.id);
+        return found != remaining.end() ? found->second : entry.amount;
+    };
+
+    for (const FixedAsset& asset : books.assets) {
+        if (!disposedIn(asset, year_)) continue;
+        const Json facts = dispositionOf(asset.id);
+        if (core::valueAt(facts, "kind") != "scrap" || core::boolAt(facts, "loss_recorded_in_ledger") != true)
+            continue;
+        const auto source = core::stringAt(facts, "source_entry_id");
+        const auto found = source ? entryById.find(*source) : entryById.end();
+        const Entry* entry = found != entryById.end() ? found->second : nullptr;
+        const bool booked = entry != nullptr && !entry->isIncome && entry->usage == Usage::commercial &&
+                            localYear(*entry) == year_ && core::intAt(facts, "recorded_loss_yen") == entry->amount &&
+                            remainingOf(*entry) == entry->amount;
+        if (!booked) disposalIssues.emplace_back(text::scrapLoss);
+    }
+    for (const std::string& issue : disposalIssues) add(issue);
+
+    // --- Fiscal entries (9) ----------------------------------------------------
+    std::vector<Entry> fiscal;
+    for (const Entry& entry : entries) {
+        if (entry.usage != Usage::commercial) continue;
+        const std::int64_t amount = remainingOf(entry);
+        if (amount <= 0) continue;
+        Entry copy;
+        copy.description = entry.description;
+        copy.amount = amount;
+        copy.isIncome = entry.isIncome;
+        copy.date = entry.date;
+        copy.contact = entry.contact;
+        copy.id = entry.id;
+        copy.usage = entry.usage;
+        copy.businessPercent = entry.businessPercent;
+        copy.vehicleId = entry.vehicleId;
+        copy.vehicleKind = entry.vehicleKind;
+        copy.tradeGroup = entry.tradeGroup;
+        copy.vehicleStockCost = entry.vehicleStockCost;
+        copy.vehicleBasis = entry.vehicleBasis;
+        if (const auto chosen = choices.find(entry.id); chosen != choices.end()) {
+            copy.category = chosen->second;
+        } else if (entry.category) {
+            copy.category = entry.category;
+        } else if (entry.activityId) {
+            if (const auto fixed = activityCategory.find(*entry.activityId); fixed != activityCategory.end())
+                copy.category = fixed->second;
+        }
+        fiscal.push_back(std::move(copy));
+    }
+
+    // --- Rental section (10-12) --------------------------------------------------
+    const Json& draftExtensions = core::valueAt(core::valueAt(draftInput, "extra"), "extensions2026");
+    const Json* rental = mapWhenMap(draftExtensions, "rental");
+    if (rental != nullptr) {
+        const std::vector<std::string> expenseIds = textsOf(core::find(*rental, "expense_entry_ids"));
+        for (std::string& id : textsOf(core::find(*rental, "asset_ids"))) rentalAssetIds_.insert(std::move(id));
+        const std::unordered_set<std::string> linked(expenseIds.begin(), expenseIds.end());
+        std::unordered_set<std::string> found;
+        std::vector<Entry> business;
+        for (Entry& entry : fiscal) {
+            const bool rentalIncome = entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category);
+            const bool rentalExpense = !entry.isIncome && linked.contains(entry.id);
+            if (rentalExpense) found.insert(entry.id);
+            (rentalIncome || rentalExpense ? rentalEntries_ : business).push_back(std::move(entry));
+        }
+        fiscal = std::move(business);
+        for (const std::string& id : expenseIds) {
+            if (!found.contains(id)) {
+                add(text::rentalExpenseMissing);
+                break;
+            }
+        }
+    } else {
+        for (const Entry& entry : fiscal) {
+            if (entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category)) {
+                add(text::rentalUnregistered);
+                break;
+            }
+        }
+    }
+
+    // --- Asset report and statement lines (13-15) -----------------------------------
+    const bool blueDraft = mapWhenMap(draftExtensions, "aoiro") != nullptr;
+    AssetInventoryReport report(books.assets, blueDraft, fiscal, year_);
+
+    ManualValues manual;
+    for (L line : declarationLines()) {
+        const std::string key = "preparation.white.adjustment." + std::string(lineInfo(line).name);
+        if (const auto value = core::intAt(books.fiscalYear, key)) manual[line] = *value;
+    }
+    std::optional<Json> working;
+    if (draftInput.is_object()) {
+        working = core::parseJson(core::compactJson(draftInput));
+    } else if (preview_) {
+        working = newFiscalInput({}, books.business ? books.business->name : "", false);
+    }
+    auto unset = [&](L line, std::int64_t value) { manual.try_emplace(line, value); };
+    if (working) {
+        const Json& extraExpenses = core::valueAt(core::valueAt(*working, "extra"), "extra_expenses");
+        if (const auto badDebts = core::intAt(extraExpenses, "bad_debts")) unset(L::badDebt, *badDebts);
+        const Json& business = core::valueAt(*working, "business");
+        for (const auto& [line, key] : {std::pair{L::openingInventory, "opening_inventory"},
+                                        std::pair{L::closingInventory, "closing_inventory"},
+                                        std::pair{L::ownUse, "household_consumption"}})
+            if (const auto value = core::intAt(business, key)) unset(line, *value);
+    }
+    if (core::boolAt(draft_, "has_stock") == false) {
+        unset(L::openingInventory, 0);
+        unset(L::closingInventory, 0);
+    }
+    if (preview_)
+        for (L line : {L::openingInventory, L::closingInventory, L::ownUse, L::badDebt}) unset(line, 0);
+    const std::int64_t depreciation = (core::Yen(report.depreciation()) -
+                                       core::Yen(rentalCharges(report, rentalAssetIds_))).value();
+    if (report.complete()) manual[L::depreciation] = depreciation;
+
+    DeclarationSummary summary(report.fiscalEntries(fiscal), year_, manual);
+    inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
+                      manual.contains(L::ownUse);
+    state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
+                                                   std::move(report), std::move(summary)});
+    loaded_ = true;
+    const Loaded& state = *state_;
+    if (!salaryOnly() && !inventoryReady_) add(text::inventoryMissing);
+
+    // --- Confirmation stamp and book checks (16-19) --------------------------------
+    confirmedStamp_ = stampOf(year_, books, draft_);
+    const bool accounting = accountingReady();
+    const bool assets = assetsReady();
+    if (!accounting) add(text::classification);
+    if (!assets)
+        for (const auto& [assetId, problem] : state.assetReport.problems()) add(problem);
+    if (!salaryOnly() && typedOtherRevenue()) add(text::otherRevenue);
+
+    // --- The engine input (20-41) -----------------------------------------------
+    if (year_ != projectedYear) {
+        add(text::onlyYear);
+        return;
+    }
+    if (!working) {
+        add(text::noInput);
+        return;
+    }
+    Json& input = *working;
+    if (!input.is_object()) throw core::TypeError("input is not a map");
+    for (const char* key : {"records_source", "review", "linear_assets"}) input.erase(key);
+    pruneDocuments(input);
+    input["rules_revision"] = "18852";
+    input["storage_mode"] = "windows_protected";
+    input["profile_id"] = profileIdOf(books.business, ledger_);
+    if (preview_) {
+        if (const auto details = input.find("details"); details != input.end() && details->is_object())
+            if (core::valueAt(*details, "prepayments").is_null()) (*details)["prepayments"] = 0;
+    }
+
+    auto addResultIssues = [&](const Json& result) {
+        if (const Json* list = core::find(result, "issues"); list != nullptr && list->is_array())
+            for (const Json& issue : *list) {
+                const Json& message = core::valueAt(issue, "message");
+                add(message.is_string() ? message.get<std::string>() : core::compactJson(message));
+            }
+    };
+
+    if (salaryOnly()) {
+        input.erase("business");
+        input_ = input;
+        result_ = etax::IntegratedDeclaration().evaluate(*input_);
+        if (!accounting) {
+            (*result_)["fiscal_profile_complete"] = false;
+            add(text::salaryWithBusiness);
+        }
+        addResultIssues(*result_);
+        return;
+    }
+
+    completeBusinessShape(input);
+    const DeclarationSummary& lines = state.summary;
+    const std::int64_t expenseTotal = lines.value(L::expenseTotal).value_or(0);
+    // The depreciation inside the expense total is the line's own value: the
+    // report's figure only when the report is complete, else what was saved.
+    const std::int64_t depreciationLine = lines.value(L::depreciation).value_or(0);
+    input["business"] = Json{{"sales", lineValue(lines, L::sales)},
+                             {"other_revenue", lineValue(lines, L::otherIncome)},
+                             {"household_consumption", lineValue(lines, L::ownUse)},
+                             {"opening_inventory", lineValue(lines, L::openingInventory)},
+                             {"purchases", lineValue(lines, L::purchases)},
+                             {"closing_inventory", lineValue(lines, L::closingInventory)},
+                             {"expenses_excluding_depreciation",
+                              (core::Yen(expenseTotal) - core::Yen(depreciationLine)).value()},
+                             {"depreciation", assets ? Json(depreciation) : Json()}};
+
+    requireMapAt(input, "details");
+    requireMapAt(input, "extra");
+    auto details = [&]() -> Json& { return input["details"]; };
+    auto extra = [&]() -> Json& { return input["extra"]; };
+    auto businessDetails = [&]() -> Json& { return requireMapAt(extra(), "business_details"); };
+    auto aoiro = [&]() -> Json* {
+        const auto ext = extra().find("extensions2026");
+        if (ext == extra().end() || !ext->is_object()) return nullptr;
+        const auto section = ext->find("aoiro");
+        return section != ext->end() && section->is_object() ? &*section : nullptr;
+    };
+    const bool blue = aoiro() != nullptr;
+    const std::int64_t wagesLine = wagesRecorded();
+
+    if (blue && books.business) {
+        bool active = false;
+        for (const auto& [key, value] : input["business"].items()) {
+            const auto amount = core::asInt64(value);
+            active = active || (amount && *amount != 0);
+        }
+        if (active) (*aoiro())["business_activity"] = true;
+    }
+
+    if (!blue) {
+        // Wages of a white return: the rows must account for the wages line.
+        core::Yen total;
+        bool incomplete = false;
+        if (const Json* rows = listOrNone(businessDetails(), "wage_rows")) {
+            for (const Json& row : *rows) {
+                const auto salary = core::intAt(requireRow(row), "salary");
+                const auto bonus = core::intAt(row, "bonus");
+                if (salary && bonus) {
+                    total += core::Yen(*salary);
+                    total += core::Yen(*bonus);
+                } else {
+                    incomplete = true;
+                }
+            }
+        }
+        wageRowsTotal_ = total.value();
+        wagesReady_ = !incomplete && wageRowsTotal_ == wagesLine;
+    } else {
+        // Wages of a blue return: each worker counted in expenses is linked
+        // once to the book's wage entries of the year, for the whole amount.
+        bool sound = true;
+        core::Yen linkedSum;
+        std::unordered_set<std::string> seen;
+        if (const Json* workers = listOrNone(*aoiro(), "workers")) {
+            for (const Json& worker : *workers) {
+                requireRow(worker);
+                if (core::boolAt(worker, "already_in_expenses") != true || core::valueAt(worker, "activity") == "rental")
+                    continue;
+                core::Yen linked;
+                if (const Json* ids = listOrNone(worker, "ledger_entry_ids")) {
+                    for (const Json& id : *ids) {
+                        const auto found = id.is_string() ? entryById.find(id.get<std::string>()) : entryById.end();
+                        if (found == entryById.end()) {
+                            sound = false;
+                            continue;
+                        }
+                        const Entry& entry = *found->second;
+                        const bool fresh = seen.insert(entry.id).second;
+                        if (fresh && !entry.isIncome && localYear(entry) == year_ &&
+                            entry.usage == Usage::commercial && entry.category == wagesKey) {
+                            linked += core::Yen(entry.amount);
+                        } else {
+                            sound = false;
+                        }
+                    }
+                }
+                const core::Yen paid = core::Yen(requireWhole(worker, "salary")) + core::Yen(requireWhole(worker, "bonus"));
+                if (paid != linked) sound = false;
+                linkedSum += linked;
+            }
+        }
+        businessDetails().erase("wage_rows");
+        wagesReady_ = wagesLine == 0 || (sound && linkedSum.value() == wagesLine);
+        aoiroReady_ = sound && (preview_ || linkedSum.value() == wagesLine);
+
+        if (const Json* balance = mapWhenMap(*aoiro(), "balance"); balance != nullptr && !balance->empty()) {
+            for (const char* side : {"opening", "closing"}) {
+                const auto amounts = state.assetReport.balanceAmounts(side);
+                if (!amounts) continue;
+                const Json& stored = core::valueAt(core::valueAt(*balance, side), "assets");
+                for (const char* group : {"buildings", "fixtures", "machines", "vehicles", "tools", "land"}) {
+                    std::int64_t fromReport = 0;
+                    for (const auto& [name, amount] : *amounts)
+                        if (name == group) fromReport = amount;
+                    const Json* typed = core::find(stored, group);
+                    const Json expected = typed != nullptr && !typed->is_null() ? *typed : Json(0);
+                    if (!core::jsonEquals(expected, Json(fromReport))) {
+                        aoiroReady_ = false;
+                        add(text::aoiroBalance);
+                        break;
+                    }
+                }
+            }
+        }
+        if (!sound) add(text::aoiroWages);
+
+        std::array<core::Yen, 12> sales{}, purchases{};
+        for (const Entry& entry : state.fiscalEntries) {
+            if (localYear(entry) != year_ || !entry.category) continue;
+            const auto month = static_cast<std::size_t>(localMonth(entry) - 1);
+            if (entry.isIncome && *entry.category == salesKey) sales[month] += core::Yen(entry.amount);
+            if (!entry.isIncome && *entry.category == purchasesKey) purchases[month] += core::Yen(entry.amount);
+        }
+        Json monthly = Json::array();
+        for (std::size_t month = 0; month < 12; ++month)
+            monthly.push_back({{"sales", sales[month].value()}, {"purchases", purchases[month].value()}});
+        (*aoiro())["monthly"] = std::move(monthly);
+    }
+
+    // Expenses (29).
+    {
+        auto line0 = [&](L line) { return lines.value(line).value_or(0); };
+        Json& expenses = mapCreatedAt(details(), "expenses");
+        std::int64_t misc = line0(L::miscellaneous);
+        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) misc = (core::Yen(misc) + core::Yen(wagesLine)).value();
+        expenses["rent"] = line0(L::rent);
+        expenses["repairs"] = line0(L::repairs);
+        expenses["supplies"] = line0(L::supplies);
+        expenses["travel"] = line0(L::travel);
+        expenses["utilities"] = line0(L::utilities);
+        expenses["misc"] = misc;
+        Json& extraExpenses = mapCreatedAt(extra(), "extra_expenses");
+        for (const auto& [key, line] : {std::pair{"outsourcing", L::outsourcing}, std::pair{"bad_debts", L::badDebt},
+                                        std::pair{"interest", L::interest}, std::pair{"business_taxes", L::taxes},
+                                        std::pair{"shipping", L::shipping},
+                                        std::pair{"communications", L::communications},
+                                        std::pair{"advertising", L::advertising},
+                                        std::pair{"entertainment", L::representation},
+                                        std::pair{"property_insurance", L::insurance},
+                                        std::pair{"employee_welfare", L::benefits}})
+            extraExpenses[key] = lineValue(lines, line);
+    }
+
+    // Customers and suppliers against the statement (30).
+    for (const auto& [key, line, message, revenue] :
+         {std::tuple{"revenue_rows", L::sales, text::customers, true},
+          std::tuple{"purchase_rows", L::purchases, text::suppliers, false}}) {
+        Json named = Json::array();
+        core::Yen informed;
+        if (const Json* rows = listOrNone(businessDetails(), key)) {
+            for (const Json& row : *rows) {
+                if (core::boolAt(requireRow(row), "general") == true) continue;
+                const Json& amount = core::valueAt(row, "amount");
+                if (!amount.is_null() && !core::isInteger(amount)) throw core::TypeError("amount is not a whole number");
+                informed += core::Yen(core::asInt64(amount).value_or(0));
+                named.push_back(row);
+            }
+        }
+        const std::int64_t book = lines.value(line).value_or(0);
+        Json& slot = businessDetails()[key];
+        if (named.empty() && book == 0) {
+            slot = Json::array();
+        } else if (book < informed.value()) {
+            add(message);
+            if (preview_) {
+                usesPlaceholders_ = true;
+                slot = book > 0 ? Json::array({generalCounterparty(revenue, book)}) : Json::array();
+            } else {
+                slot = std::move(named);
+            }
+        } else {
+            if (informed.value() < book)
+                named.push_back(generalCounterparty(revenue, (core::Yen(book) - informed).value()));
+            slot = std::move(named);
+        }
+    }
+
+    // Business asset rows and their use history (31).
+    {
+        Json assetRows = Json::array();
+        Json useHistory = Json::array();
+        for (const AssetYear* row : state.assetReport.validRows()) {
+            const DepreciationMethod method = row->asset.method;
+            if (method != DepreciationMethod::immediate && method != DepreciationMethod::none && row->months >= 1 &&
+                !rentalAssetIds_.contains(row->asset.id))
+                assetRows.push_back(assetFiscalDetail(*row, year_));
+            if (row->lifecycle) useHistory.push_back(assetUseHistoryRow(*row));
+        }
+        businessDetails()["asset_rows"] = std::move(assetRows);
+        businessDetails()["asset_use_history"] = std::move(useHistory);
+    }
+
+    // Exchange and replacement reliefs (32).
+    Json reliefRows = Json::array();
+    bool brokenRelief = false;
+    std::unordered_map<std::string, const FixedAsset*> assetById;
+    for (const FixedAsset& asset : books.assets) assetById.emplace(asset.id, &asset);
+    for (const FixedAsset& source : books.assets) {
+        if (!disposedIn(source, year_) || reliefRole(source) != "source") continue;
+        const Json& sourceFacts = core::valueAt(*source.fiscalRelief, "facts");
+        const auto partnerId = core::stringAt(*source.fiscalRelief, "other_id");
+        const auto partner = partnerId ? assetById.find(*partnerId) : assetById.end();
+        const Json* record = partner != assetById.end() && partner->second->fiscalRelief
+                                 ? &*partner->second->fiscalRelief
+                                 : nullptr;
+        const Json* match = nullptr;
+        for (std::size_t links = 0; record != nullptr && record->is_object(); ++links) {
+            if (core::valueAt(*record, "role") == "replacement" && core::valueAt(*record, "other_id") == source.id) {
+                match = record;
+                break;
+            }
+            if (links == reliefLinkLimit) break;
+            record = core::find(*record, "previous");
+        }
+        if (match == nullptr || core::compactJson(core::valueAt(*match, "facts")) != core::compactJson(sourceFacts)) {
+            add(text::reliefPair);
+            brokenRelief = true;
+            continue;
+        }
+        const AssetYear* sourceRow = nullptr;
+        for (const AssetYear& row : state.assetReport.rows())
+            if (row.asset.id == source.id) sourceRow = &row;
+        const bool sound = sourceRow != nullptr && !state.assetReport.problemOf(source.id) &&
+                           core::intAt(sourceFacts, "old_tax_basis") == sourceRow->remaining &&
+                           core::intAt(sourceFacts, "old_fiscal_acquisition_cost") == source.fiscalAcquisitionCost();
+        if (sound) {
+            reliefRows.push_back(sourceFacts);
+        } else {
+            add(text::reliefBasis);
+            brokenRelief = true;
+        }
+    }
+    const bool hadReliefs = !reliefRows.empty();
+    mapCreatedAt(extra(), "extensions2026")["asset_reliefs"] = std::move(reliefRows);
+
+    // Disposals of the year (33).
+    {
+        std::vector<const AssetYear*> disposed;
+        bool any = false;
+        for (const FixedAsset& asset : books.assets) {
+            if (!disposedIn(asset, year_) || reliefRole(asset) == "source") continue;
+            any = true;
+            for (const AssetYear& row : state.assetReport.rows())
+                if (row.asset.id == asset.id) disposed.push_back(&row);
+        }
+        if (any) {
+            extra()["disposal_year"] = disposalYearInput(disposed, dispositions);
+            const Json assessment = assessLedgerDisposals(disposed, dispositions);
+            for (const char* key : {"issues", "document_issues"})
+                for (std::string& issue : textsOf(listOrNone(assessment, key))) add(std::move(issue));
+        } else {
+            extra().erase("disposal_year");
+        }
+    }
+
+    // The rental section from the books (34).
+    if (rental != nullptr) {
+        std::vector<const AssetYear*> rentalRows;
+        for (const AssetYear* row : state.assetReport.validRows())
+            if (rentalAssetIds_.contains(row->asset.id) && row->asset.method != DepreciationMethod::immediate)
+                rentalRows.push_back(row);
+        mapCreatedAt(extra(), "extensions2026")["rental"] = rentalFromLedger(*rental, rentalEntries_, rentalRows);
+    }
+
+    // The trade name (35).
+    if (const auto profile = input.find("profile"); profile != input.end() && profile->is_object())
+        (*profile)["trade_name"] = books.business ? Json(books.business->name) : Json();
+
+    // Placeholders of the preview (36).
+    if (preview_ && !wagesReady_) {
+        usesPlaceholders_ = true;
+        if (!blue) {
+            wagePlaceholder_ = true;
+            businessDetails()["wage_rows"] =
+                wagesLine > 0 ? Json::array({standInWage(wagesLine)}) : Json::array();
+        }
+    }
+    if (preview_) {
+        const auto profile = input.find("profile");
+        const auto rent = core::intAt(core::valueAt(details(), "expenses"), "rent");
+        if (profile != input.end() && profile->is_object() && rent) {
+            core::Yen typed;
+            if (const Json* rents = listOrNone(*profile, "rents"))
+                for (const Json& row : *rents) typed += core::Yen(core::intAt(requireRow(row), "deductible").value_or(0));
+            if (typed.value() != *rent) {
+                rentPlaceholder_ = true;
+                usesPlaceholders_ = true;
+                (*profile)["rents"] = *rent > 0 ? Json::array({standInRent(*rent)}) : Json::array();
+            }
+        }
+    }
+
+    // Evaluation and what the result may show (37-41).
+    input_ = std::move(input);
+    result_ = evaluate(*input_);
+    paperWithheld_ = !(aoiroReady_ && !brokenRelief && (!hadReliefs || (disposalIssues.empty() && assets)));
+    if (paperWithheld_) {
+        for (const char* key : {"calculation_complete", "paper_ready", "fiscal_profile_complete"})
+            (*result_)[key] = false;
+        result_->erase("paper_document");
+    }
+    if (!disposalIssues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
+        core::boolAt(draft_, "scope_confirmed") != true)
+        (*result_)["fiscal_profile_complete"] = false;
+    if (!wagesReady_) add(text::wages);
+    addResultIssues(*result_);
+}
+
+} // namespace app

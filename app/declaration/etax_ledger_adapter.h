@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/assets/asset_report.h"
+#include "app/reports/report_data.h"
+#include "app/store/activity.h"
+#include "app/store/business.h"
+#include "app/store/entry_list.h"
+#include "app/store/fixed_asset.h"
+#include "app/store/ledger.h"
+#include "app/store/vehicles.h"
+#include "core/json.h"
+
+namespace app {
+
+// The books one projection reads, each once: read from the ledger by
+// readDeclarationBooks, or put together from the books a caller has opened
+// already (the entries list is shared, not copied).
+struct DeclarationBooks {
+    std::optional<Business> business;
+    EntryList entries;                 // every live entry, newest first
+    std::vector<FixedAsset> assets;    // live assets, in the store's order
+    std::vector<Vehicle> vehicles;     // live vehicles, in listing order
+    core::Json fiscalYear = core::Json::object(); // the year's saved fiscal map
+    std::vector<Activity> activities;  // the activities the user stored
+};
+
+// Reads, in this order: the business record, the entries, the assets, the
+// vehicles, the year's fiscal map and the activities. The store's failures
+// pass on.
+DeclarationBooks readDeclarationBooks(Ledger& ledger, int year);
+
+// One ledger and one declaration draft projected into the tax engine's
+// input for a fiscal year, evaluated, with what the declaration workspace
+// shows and guards: the year's entries and statement lines, the asset
+// report, readiness flags, the problems found (issues), the engine's result
+// and a stamp of the data the result rests on.
+//
+// Built afresh for every use and loaded once. Never changes the books or
+// the draft (it works on copies). Only 2026 is projected into an engine
+// input; the checks of the books run for any year. Everything set by load
+// must not be read before it (core::StateError).
+class EtaxLedgerProjection {
+public:
+    EtaxLedgerProjection(Ledger ledger, int year, core::Json draft, bool preview = false);
+
+    // Reads the books through the ledger and projects them.
+    void load();
+    // Projects books already read. A failing read or draft data of an
+    // unexpected shape (core::TypeError) end it.
+    void load(const DeclarationBooks& books);
+
+    // Evaluates an engine input and takes the placeholder blocks of the last
+    // load out of the result (the draft forms evaluate their own inputs).
+    core::Json evaluate(const core::Json& input) const;
+
+    // --- Constructor values ---------------------------------------------
+    const Ledger& ledger() const noexcept { return ledger_; }
+    int year() const noexcept { return year_; }
+    const core::Json& draft() const noexcept { return draft_; }
+    bool preview() const noexcept { return preview_; }
+    bool loaded() const noexcept { return loaded_; }
+
+    // --- Set by load ------------------------------------------------------
+    // Every entry of the books as read.
+    const EntryList& entries() const;
+    // The business record; none without "empresa.json".
+    const std::optional<Business>& company() const;
+    const AssetInventoryReport& assetReport() const;
+    const DeclarationSummary& summary() const;
+    // The year's saved fiscal map.
+    const core::Json& recordedFiscal() const;
+    // The commercial entries as the declaration counts them (amounts less
+    // disposal allocations, categories as chosen), rental entries excluded.
+    const std::vector<Entry>& fiscalEntries() const;
+
+    // The engine input built and its result; none for a year other than 2026
+    // and when there is nothing to project.
+    const std::optional<core::Json>& input() const noexcept { return input_; }
+    const std::optional<core::Json>& result() const noexcept { return result_; }
+    // Problems found, in the order of load: fixed Portuguese texts of the
+    // projection, the asset report's texts in the user's language, then the
+    // engine's messages.
+    const std::vector<std::string>& issues() const noexcept { return issues_; }
+    const std::set<std::string>& rentalAssetIds() const noexcept { return rentalAssetIds_; }
+    const std::vector<Entry>& rentalEntries() const noexcept { return rentalEntries_; }
+    // SHA-256 of the year, the books, the fiscal map and the draft.
+    const std::string& confirmedStamp() const noexcept { return confirmedStamp_; }
+
+    // The preview input holds made-up rows or amounts: its forms are drafts.
+    bool usesPlaceholders() const noexcept { return usesPlaceholders_; }
+    // Opening inventory, closing inventory and own use all have a value.
+    bool inventoryReady() const noexcept { return inventoryReady_; }
+    // The wage rows or blue-return workers account for the wages line.
+    bool wagesReady() const noexcept { return wagesReady_; }
+    std::int64_t wageRowsTotal() const noexcept { return wageRowsTotal_; }
+    // The blue-return worker links and balance-sheet asset totals agree
+    // with the books.
+    bool aoiroReady() const noexcept { return aoiroReady_; }
+    // The paper document was taken out of the result.
+    bool paperWithheld() const noexcept { return paperWithheld_; }
+    bool wagePlaceholder() const noexcept { return wagePlaceholder_; }
+    bool rentPlaceholder() const noexcept { return rentPlaceholder_; }
+
+    // --- Derived (after load) ---------------------------------------------
+    // The draft's own input is salary-only.
+    bool salaryOnly() const;
+    bool accountingReady() const;
+    bool assetsReady() const;
+    // The statement's wages line, 0 without one.
+    std::int64_t wagesRecorded() const;
+    // An "other revenue" stored in the draft that the books do not bear out.
+    std::optional<std::int64_t> typedOtherRevenue() const;
+    // The report's depreciation less that of the rental's assets.
+    std::int64_t businessDepreciation() const;
+
+private:
+    struct Loaded;
+
+    const Loaded& loadedState() const;
+
+    Ledger ledger_;
+    int year_;
+    core::Json draft_;
+    bool preview_;
+    bool loaded_ = false;
+
+    std::shared_ptr<const Loaded> state_;
+    std::optional<core::Json> input_;
+    std::optional<core::Json> result_;
+    std::vector<std::string> issues_;
+    std::set<std::string> rentalAssetIds_;
+    std::vector<Entry> rentalEntries_;
+    std::string confirmedStamp_;
+    bool usesPlaceholders_ = false;
+    bool inventoryReady_ = false;
+    bool wagesReady_ = true;
+    std::int64_t wageRowsTotal_ = 0;
+    bool aoiroReady_ = true;
+    bool paperWithheld_ = false;
+    bool wagePlaceholder_ = false;
+    bool rentPlaceholder_ = false;
+};
+
+} // namespace app

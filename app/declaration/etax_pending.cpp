@@ -1,0 +1,693 @@
+#include "app/declaration/etax_pending.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include <unicode/uchar.h>
+
+#include "app/declaration/fiscal_field_checks.h"
+#include "app/declaration/picked_text.h"
+#include "app/i18n/formats.h"
+#include "core/text.h"
+#include "core/yen.h"
+
+namespace app {
+namespace {
+
+using core::Json;
+
+struct TargetRow {
+    PendingTarget target;
+    std::string_view name;
+    PickedText label;
+    PickedText title; // empty: the default title
+};
+
+// In the enum's order.
+const std::array<TargetRow, 23> kTargets = {{
+    {PendingTarget::information, "PendingTarget.information", {"Abrir informações fiscais", "申告情報を開く"}, {}},
+    {PendingTarget::classification, "PendingTarget.classification", {"Classificar lançamento", "取引を分類"}, {}},
+    {PendingTarget::company, "PendingTarget.company", {"Voltar para cadastrar a empresa", "戻って事業者を登録"}, {}},
+    {PendingTarget::revenue, "PendingTarget.revenue", {"Abrir Clientes e receitas", "「売上先と収入」を開く"},
+     {"Clientes e receitas", "売上先と収入"}},
+    {PendingTarget::purchase, "PendingTarget.purchase", {"Abrir Fornecedores e compras", "「仕入先と仕入」を開く"},
+     {"Fornecedores e compras", "仕入先と仕入"}},
+    {PendingTarget::inventory, "PendingTarget.inventory", {"Abrir Estoque e uso próprio", "「棚卸高・家事消費」を開く"},
+     {"Estoque e uso próprio", "棚卸高・家事消費（自家消費分）"}},
+    {PendingTarget::assets, "PendingTarget.assets", {"Abrir Bens e depreciação", "「資産・減価償却」を開く"},
+     {"Bens e depreciação", "資産・減価償却"}},
+    {PendingTarget::wages, "PendingTarget.wages", {"Abrir Funcionários / Arubaito / Pāto", "「給料賃金」を開く"}, {}},
+    {PendingTarget::rental, "PendingTarget.rental", {"Abrir Imóveis alugados", "「不動産所得」を開く"},
+     {"Imóveis alugados", "不動産所得"}},
+    {PendingTarget::rents, "PendingTarget.rents", {"Abrir Aluguéis e pagamentos", "「地代家賃」を開く"},
+     {"Aluguéis pagos", "地代家賃"}},
+    {PendingTarget::aoiro, "PendingTarget.aoiro", {"Abrir Regime Aoiro", "「青色申告」を開く"},
+     {"Regime Aoiro", "青色申告"}},
+    {PendingTarget::disposal, "PendingTarget.disposal", {"Abrir Venda ou baixa de bem", "「資産の処分」を開く"},
+     {"Venda ou baixa de bem", "資産の処分"}},
+    {PendingTarget::carryforward, "PendingTarget.carryforward", {"Abrir Transporte de perdas", "「繰越損失」を開く"},
+     {"Prejuízo e compensação", "損失と繰越"}},
+    {PendingTarget::social, "PendingTarget.social", {"Abrir Saúde e pensão", "「社会保険料」を開く"},
+     {"Saúde e pensão", "社会保険料"}},
+    {PendingTarget::family, "PendingTarget.family", {"Abrir Familiares", "「家族」を開く"}, {"Familiares", "家族"}},
+    {PendingTarget::life, "PendingTarget.life", {"Abrir Seguro de vida", "「生命保険料」を開く"},
+     {"Seguro de vida", "生命保険料"}},
+    {PendingTarget::earthquake, "PendingTarget.earthquake", {"Abrir Seguro de terremoto", "「地震保険料」を開く"},
+     {"Seguro de terremoto", "地震保険料"}},
+    {PendingTarget::medical, "PendingTarget.medical", {"Abrir Despesas médicas", "「医療費」を開く"},
+     {"Despesas médicas", "医療費"}},
+    {PendingTarget::pensions, "PendingTarget.pensions", {"Abrir Aposentadorias e pensões", "「年金」を開く"},
+     {"Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"}},
+    {PendingTarget::investments, "PendingTarget.investments", {"Abrir Ações e dividendos", "「株式・配当」を開く"},
+     {"Ações e dividendos", "株式・配当"}},
+    {PendingTarget::realEstate, "PendingTarget.realEstate", {"Abrir Venda de imóveis", "「土地・建物の譲渡」を開く"},
+     {"Venda de imóveis", "土地・建物の譲渡"}},
+    {PendingTarget::salary, "PendingTarget.salary", {"Abrir Salário (Gensen)", "「源泉徴収票」を開く"},
+     {"Salário (Gensen)", "給与（源泉徴収票）"}},
+    {PendingTarget::salaryAdjustment, "PendingTarget.salaryAdjustment",
+     {"Abrir Ajuste salarial", "「所得金額調整控除」を開く"},
+     {"Ajuste do rendimento salarial", "所得金額調整控除"}},
+}};
+
+const TargetRow& rowOf(PendingTarget target) { return kTargets[static_cast<std::size_t>(target)]; }
+
+const Json& emptyMap() {
+    static const Json empty = Json::object();
+    return empty;
+}
+const Json& mapAt(const Json& object, std::string_view key) {
+    const Json& value = core::valueAt(object, key);
+    return value.is_object() ? value : emptyMap();
+}
+const Json* mapOrNull(const Json& object, std::string_view key) {
+    const Json* value = core::find(object, key);
+    return value && value->is_object() ? value : nullptr;
+}
+// The maps of a list (none when it is not a list).
+std::vector<const Json*> mapsOf(const Json& list) {
+    std::vector<const Json*> maps;
+    if (!list.is_array()) return maps;
+    for (const Json& item : list) {
+        if (item.is_object()) maps.push_back(&item);
+    }
+    return maps;
+}
+// Absent, null or an empty list.
+bool emptySection(const Json& object, std::string_view key) {
+    const Json& value = core::valueAt(object, key);
+    return value.is_null() || (value.is_array() && value.empty());
+}
+
+// The value as a text, trimmed ("" for null).
+std::string trimmedText(const Json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return core::trim(value.get_ref<const std::string&>());
+    return core::trim(value.dump());
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool isWordPoint(char32_t c) {
+    return c == U'_' || u_isalnum(static_cast<UChar32>(c)) || u_getCombiningClass(static_cast<UChar32>(c)) != 0;
+}
+
+// Whether the word occurs in the text with no word character on either side.
+bool containsWord(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        bool before = false;
+        if (at > 0) {
+            std::size_t start = at - 1;
+            while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+            const auto points = core::codePoints(text.substr(start, at - start));
+            before = !points.empty() && isWordPoint(points.back());
+        }
+        bool after = false;
+        const std::size_t end = at + word.size();
+        if (end < text.size()) {
+            std::size_t next = end + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+            const auto points = core::codePoints(text.substr(end, next - end));
+            after = !points.empty() && isWordPoint(points.front());
+        }
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+std::string falta() { return AppLanguage::pick("falta", "未入力"); }
+std::string blankTitle() { return AppLanguage::pick("Campo em branco", "未入力の項目"); }
+std::string redFieldsHint() {
+    return AppLanguage::pick("O botão abre este item com os campos que faltam em vermelho.",
+                             "ボタンを押すと、不足している欄が赤く表示されます。");
+}
+std::string bookTotalLabel() { return AppLanguage::pick("Total no Histórico", "履歴の合計"); }
+
+const std::vector<std::string_view> kRegistrationFragments = {
+    "Complete somente", "Ienes inteiros", "Contrato de", "Somente perfil regular", "Campo de cabeçalho",
+    "Identificação deve", "Telefone deve", "Período empresarial", "Nascimento/apresentação",
+    "Complete o cadastro fiscal"};
+
+constexpr std::string_view kCustomersIssue =
+    "Informe os clientes em \"Clientes e receitas\": a soma deve ser igual às vendas da contabilidade.";
+constexpr std::string_view kSuppliersIssue =
+    "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade.";
+constexpr std::string_view kOtherRevenueIssue =
+    "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.";
+
+// The list being built, with the issue fragments the checks have handled.
+class PendingList {
+public:
+    void add(PendingTarget target, std::string title, std::string detail, std::vector<std::string> fields = {},
+             Json row = nullptr) {
+        for (const auto& item : items_) {
+            if (item.target == target && item.detail == detail && item.title == title &&
+                core::jsonEquals(item.row, row)) {
+                return;
+            }
+        }
+        items_.push_back({std::move(title), std::move(detail), target, std::move(fields), std::move(row), false});
+    }
+    void optional(PendingTarget target, bool empty, std::string detail) {
+        if (!empty) return;
+        for (const auto& item : items_) {
+            if (item.target == target) return;
+        }
+        items_.push_back({pendingTargetTitle(target), std::move(detail), target, {}, nullptr, true});
+    }
+    void handled(std::initializer_list<std::string_view> fragments) {
+        for (auto fragment : fragments) fragments_.emplace_back(fragment);
+    }
+    void handled(const std::vector<std::string_view>& fragments) {
+        for (auto fragment : fragments) fragments_.emplace_back(fragment);
+    }
+    void handled(std::string fragment) { fragments_.push_back(std::move(fragment)); }
+    bool isHandled(std::string_view issue) const {
+        return std::any_of(fragments_.begin(), fragments_.end(),
+                           [issue](const std::string& fragment) { return contains(issue, fragment); });
+    }
+    bool empty() const { return items_.empty(); }
+    std::vector<PendingItem> take() { return std::move(items_); }
+
+private:
+    std::vector<PendingItem> items_;
+    std::vector<std::string> fragments_;
+};
+
+std::optional<std::int64_t> lineValue(const DeclarationSummary* summary, DeclarationLine line) {
+    return summary ? summary->value(line) : std::nullopt;
+}
+
+bool holds(const std::vector<std::string>& issues, std::string_view text) {
+    return std::find(issues.begin(), issues.end(), text) != issues.end();
+}
+
+void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
+    const std::vector<DeductionGap> gaps = deductionGaps(draftInput);
+    for (const auto& gap : gaps) {
+        list.add(rowTarget(gap.type), deductionGapTitle(gap), redFieldsHint(), gap.fields,
+                 static_cast<std::int64_t>(gap.index));
+    }
+    if (!gaps.empty()) {
+        list.handled({"Documento sem fonte", "Decisão documental", "Dispensa documental",
+                      "apresentação separada dos documentos", "Ienes inteiros", "Lista explícita",
+                      "Campo de cabeçalho"});
+    }
+    if (salaryOnly) return;
+
+    const Json& rents = core::valueAt(mapAt(draftInput, "profile"), "rents");
+    if (rents.is_array()) {
+        for (std::size_t i = 0; i < rents.size(); ++i) {
+            const Json& row = rents[i].is_object() ? rents[i] : emptyMap();
+            const std::vector<std::string> blank = blankRowFields("rent", row);
+            if (blank.empty()) continue;
+            std::vector<std::string> labels;
+            for (const auto& key : blank) labels.push_back(rowFieldName("rent", key));
+            std::string detail = trimmedText(core::valueAt(row, "property"));
+            if (detail.empty()) detail = trimmedText(core::valueAt(row, "payee"));
+            if (detail.empty()) detail = std::to_string(i + 1);
+            list.add(PendingTarget::rents,
+                     AppLanguage::pick("Aluguéis pagos", "地代家賃") + ": " + falta() + " " + core::join(labels, ", "),
+                     detail, blank, static_cast<std::int64_t>(i));
+            list.handled({"Ficha de aluguel", "Ienes inteiros", "Lista explícita"});
+        }
+    }
+
+    const Json& wageRows = core::valueAt(mapAt(mapAt(draftInput, "extra"), "business_details"), "wage_rows");
+    for (const Json* row : mapsOf(wageRows)) {
+        std::vector<std::string> missing;
+        if (trimmedText(core::valueAt(*row, "name")).empty()) missing.push_back(AppLanguage::pick("nome", "氏名"));
+        const std::array<std::pair<std::string_view, PickedText>, 5> amounts = {{
+            {"age", {"idade", "年齢"}},
+            {"months", {"meses trabalhados", "従事月数"}},
+            {"salary", {"salário", "給料"}},
+            {"bonus", {"bônus", "賞与"}},
+            {"withholding", {"imposto retido", "源泉徴収税額"}},
+        }};
+        for (const auto& [key, label] : amounts) {
+            if (!core::isInteger(core::valueAt(*row, key))) missing.push_back(label.text());
+        }
+        if (missing.empty()) continue;
+        const Json& name = core::valueAt(*row, "name");
+        const std::string shownName = name.is_null() ? std::string() : name.is_string() ? name.get<std::string>()
+                                                                                          : name.dump();
+        list.add(PendingTarget::wages,
+                 AppLanguage::pick("Funcionário", "従業員") + " " + shownName + ": " + falta() + " " +
+                     core::join(missing, ", "),
+                 redFieldsHint(), {}, core::valueAt(*row, "id"));
+        list.handled({"Ienes inteiros"});
+    }
+}
+
+void checkBooks(PendingList& list, const PendingFacts& facts) {
+    if (facts.salaryOnly) {
+        if (!facts.accountingReady) {
+            list.add(PendingTarget::information, AppLanguage::pick("Há operações comerciais no ano", "事業の取引があります"),
+                     AppLanguage::pick("Mude o tipo da declaração para o perfil com atividade.",
+                                       "申告の種類を事業ありに変更してください。"));
+            list.handled({"operações comerciais", "Confira a classificação"});
+        }
+        return;
+    }
+    if (facts.summary && !facts.summary->unclassified().empty()) {
+        const auto& unclassified = facts.summary->unclassified();
+        const Entry& first = unclassified.front();
+        list.add(PendingTarget::classification,
+                 AppLanguage::pick("Lançamentos sem classificação", "未分類の取引") + ": " + first.description + " (" +
+                     yen(first.amount) + ")",
+                 AppLanguage::pick("Escolha a classificação fiscal de cada lançamento.", "各取引の申告区分を選んでください。") +
+                     " (" + std::to_string(unclassified.size()) + ")");
+        list.handled({"Confira a classificação"});
+    }
+    if (!facts.hasCompany) {
+        list.add(PendingTarget::company, AppLanguage::pick("Empresa não cadastrada", "事業者が未登録です"),
+                 AppLanguage::pick("Cadastre o nome da empresa na tela principal.", "メイン画面で事業者名を登録してください。"));
+        list.handled({"Confira a classificação"});
+    }
+    if (!facts.inventoryReady) {
+        std::vector<std::string> labels;
+        for (const auto& key : facts.missingInventory) labels.push_back(fiscalFieldName(key));
+        list.add(PendingTarget::inventory, blankTitle() + ": " + core::join(labels, ", "),
+                 AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, deixe 0.",
+                                   "年の初めと終わりの商品の金額と、自分で使った分です。なければ0のままにしてください。"),
+                 facts.missingInventory);
+        list.handled({"Falta informar o estoque", "Completude demonstrada"});
+    }
+}
+
+void checkCounterparties(PendingList& list, const PendingFacts& facts, const Json* evaluated,
+                         const std::vector<std::string>& issues) {
+    const Json& businessDetails = evaluated ? mapAt(mapAt(*evaluated, "extra"), "business_details") : emptyMap();
+    struct Side {
+        std::string_view rowsKey;
+        DeclarationLine line;
+        std::string_view issue;
+        PendingTarget target;
+        PickedText mismatch;
+        PickedText undetailed;
+        PickedText incomplete;
+    };
+    const std::array<Side, 2> sides = {{
+        {"revenue_rows", DeclarationLine::sales, kCustomersIssue, PendingTarget::revenue,
+         {"Soma dos clientes diferente das vendas", "売上先の合計が一致しません"},
+         {"Clientes sem detalhamento", "売上先の明細がありません"},
+         {"Cliente sem nome ou endereço", "売上先の名称・所在地が未入力"}},
+        {"purchase_rows", DeclarationLine::purchases, kSuppliersIssue, PendingTarget::purchase,
+         {"Soma dos fornecedores diferente das compras", "仕入先の合計が一致しません"},
+         {"Fornecedores sem detalhamento", "仕入先の明細がありません"},
+         {"Fornecedor sem nome ou endereço", "仕入先の名称・所在地が未入力"}},
+    }};
+    for (const auto& side : sides) {
+        const std::vector<const Json*> rows = mapsOf(core::valueAt(businessDetails, side.rowsKey));
+        if (holds(issues, side.issue)) {
+            const std::int64_t bookTotal = lineValue(facts.summary, side.line).value_or(0);
+            const core::Yen entered = core::Yen::sum(
+                rows, [](const Json* row) { return core::intAt(*row, "amount").value_or(0); });
+            list.add(side.target, rows.empty() ? side.undetailed.text() : side.mismatch.text(),
+                     bookTotalLabel() + ": " + yen(bookTotal) + " | " + AppLanguage::pick("Já informado aqui", "入力済み") +
+                         ": " + yen(entered.value()));
+            list.handled(std::string(side.issue));
+            list.handled({"Completude demonstrada"});
+        }
+        std::vector<std::string> names;
+        for (const Json* row : rows) {
+            const std::string name = trimmedText(core::valueAt(*row, "name"));
+            if (!name.empty() && !trimmedText(core::valueAt(*row, "address")).empty()) continue;
+            names.push_back(name.empty() ? AppLanguage::pick("(sem nome)", "（名称なし）") : name);
+        }
+        if (!names.empty()) {
+            list.add(side.target, side.incomplete.text(),
+                     AppLanguage::pick("Toque no lápis e complete", "鉛筆から入力してください") + ": " + core::join(names, ", "),
+                     {"name", "address"});
+            list.handled({"Linha KOA110", "Completude demonstrada"});
+        }
+    }
+
+    if (!evaluated) return;
+    const auto bookRent = core::intAt(mapAt(mapAt(*evaluated, "details"), "expenses"), "rent");
+    if (!bookRent) return;
+    const Json& rents = core::valueAt(mapAt(*evaluated, "profile"), "rents");
+    const std::vector<const Json*> rentRows = mapsOf(rents);
+    const core::Yen deductible =
+        core::Yen::sum(rentRows, [](const Json* row) { return core::intAt(*row, "deductible").value_or(0); });
+    if (deductible.value() == *bookRent) return;
+    const bool anyRow = rents.is_array() && !rents.empty();
+    list.add(PendingTarget::rents, AppLanguage::pick("Aluguéis pagos não conferem", "地代家賃が一致しません"),
+             bookTotalLabel() + ": " + yen(*bookRent) + " | " +
+                 AppLanguage::pick("Parte profissional informada", "入力済みの事業分") + ": " + yen(deductible.value()),
+             {"date", "payment_amount"}, anyRow ? Json(0) : Json(nullptr));
+    list.handled({"AIN ", "aluguel", "Aluguel"});
+}
+
+// The projection's issues, then the messages of the engine's electronic
+// issues, each once.
+std::vector<std::string> issueSet(const std::vector<std::string>& issues, const Json* result) {
+    std::vector<std::string> all;
+    std::unordered_set<std::string> seen;
+    auto put = [&](const std::string& text) {
+        if (seen.insert(text).second) all.push_back(text);
+    };
+    for (const auto& issue : issues) put(issue);
+    if (result) {
+        for (const Json* issue : mapsOf(core::valueAt(*result, "electronic_issues"))) {
+            const Json& message = core::valueAt(*issue, "message");
+            if (message.is_string()) put(message.get<std::string>());
+        }
+    }
+    return all;
+}
+
+void checkOptionalSections(PendingList& list, const Json& evaluated) {
+    const Json& details = mapAt(evaluated, "details");
+    const Json& extra = mapAt(evaluated, "extra");
+    const Json& sections = mapAt(extra, "extensions2026");
+    auto absent = [](const Json& map, std::string_view key) { return core::valueAt(map, key).is_null(); };
+    list.optional(PendingTarget::social, emptySection(details, "social"),
+                  AppLanguage::pick("Seguro de saúde e previdência pagos por você no ano.", "本人が支払った健康保険・年金の保険料。"));
+    list.optional(PendingTarget::medical, emptySection(extra, "medical") && absent(sections, "self_medication"),
+                  AppLanguage::pick("Consultas, hospital, dentista e remédios do ano.", "診察・病院・歯科・薬の支払い。"));
+    list.optional(PendingTarget::family,
+                  absent(details, "spouse") && absent(extra, "special_spouse") && emptySection(details, "dependents") &&
+                      emptySection(extra, "special_relatives") && emptySection(extra, "under16"),
+                  AppLanguage::pick("Cônjuge, filhos e outros dependentes.", "配偶者・子ども・その他の扶養親族。"));
+    list.optional(PendingTarget::life, emptySection(extra, "life"),
+                  AppLanguage::pick("Seguro de vida, médico ou previdência privados.", "民間の生命保険・医療保険・個人年金。"));
+    list.optional(PendingTarget::earthquake, emptySection(extra, "earthquake"),
+                  AppLanguage::pick("Seguro de terremoto da sua casa.", "自宅の地震保険料。"));
+    list.optional(PendingTarget::pensions, emptySection(sections, "pensions"),
+                  AppLanguage::pick("Aposentadorias ou pensões que você recebeu.", "受け取った年金。"));
+    list.optional(PendingTarget::investments, emptySection(sections, "investments"),
+                  AppLanguage::pick("Venda de ações e dividendos.", "株式の譲渡・配当。"));
+    list.optional(PendingTarget::rental, emptySection(sections, "rental"),
+                  AppLanguage::pick("Renda de imóveis que você aluga a outros.", "貸している不動産の収入。"));
+    list.optional(PendingTarget::realEstate, emptySection(sections, "real_estate_sales"),
+                  AppLanguage::pick("Venda de terreno ou edifício.", "土地・建物の売却。"));
+}
+
+} // namespace
+
+std::string pendingTargetLabel(PendingTarget target) { return rowOf(target).label.text(); }
+
+std::string pendingTargetTitle(PendingTarget target) {
+    const TargetRow& row = rowOf(target);
+    if (row.title.portuguese.empty()) return AppLanguage::pick("Conferência do cálculo", "計算の確認");
+    return row.title.text();
+}
+
+std::string_view pendingTargetName(PendingTarget target) { return rowOf(target).name; }
+
+PendingTarget targetOfWarning(std::string_view issue) {
+    const std::string lower = core::toLowerUnicode(issue);
+    auto any = [&lower](std::initializer_list<std::string_view> parts) {
+        return std::any_of(parts.begin(), parts.end(), [&lower](std::string_view part) { return contains(lower, part); });
+    };
+    if (any({"médic"})) return PendingTarget::medical;
+    if (any({"familiar", "dependente", "parentesco", "cônjuge"})) return PendingTarget::family;
+    if (any({"seguro de vida"})) return PendingTarget::life;
+    if (any({"terremoto"})) return PendingTarget::earthquake;
+    if (any({"aoiro"})) return PendingTarget::aoiro;
+    if (any({"prejuízo", "compensação"})) return PendingTarget::carryforward;
+    if (any({"alienaç", "baixa"})) return PendingTarget::disposal;
+    if (any({"contribui", "social", "documento sem fonte", "decisão documental", "dispensa documental"})) {
+        return PendingTarget::social;
+    }
+    if (any({"pensão", "pensões"})) return PendingTarget::pensions;
+    if (any({"locação", "imobiliári"})) return PendingTarget::rental;
+    if (any({"aluguel"}) || containsWord(lower, "ain")) return PendingTarget::rents;
+    if (any({"estoque", "uso próprio"})) return PendingTarget::inventory;
+    if (any({"depreciaç"}) || containsWord(lower, "bem") || containsWord(lower, "bens")) return PendingTarget::assets;
+    return PendingTarget::information;
+}
+
+PendingTarget rowTarget(std::string_view kind) {
+    if (kind == "social") return PendingTarget::social;
+    if (kind == "life") return PendingTarget::life;
+    if (kind == "earthquake") return PendingTarget::earthquake;
+    if (kind == "medical") return PendingTarget::medical;
+    if (kind == "family") return PendingTarget::family;
+    return PendingTarget::salary;
+}
+
+std::string deductionGapTitle(const DeductionGap& gap) {
+    std::vector<std::string> shown;
+    for (std::string_view key : {"name", "payer", "patient"}) {
+        std::string name = trimmedText(core::valueAt(gap.row, key));
+        if (!name.empty()) {
+            shown.push_back(std::move(name));
+            break;
+        }
+    }
+    const Json& amount = documentAmount(gap.type, gap.row);
+    if (auto value = core::asInt64(amount); value && core::isInteger(amount)) shown.push_back(yen(*value));
+    std::string title = pendingTargetTitle(rowTarget(gap.type));
+    if (!shown.empty()) title += " (" + core::join(shown, " · ") + ")";
+    std::vector<std::string> labels;
+    for (const auto& field : gap.fields) labels.push_back(rowFieldName(gap.type, field));
+    return title + ": " + falta() + " " + core::join(labels, ", ");
+}
+
+std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& draft, const IssueWording& humanIssue) {
+    static const std::vector<std::string> noIssues;
+    const std::vector<std::string>& issues = facts.issues ? *facts.issues : noIssues;
+    const Json* draftInput = mapOrNull(draft, "input");
+    const Json* evaluated = facts.input && facts.input->is_object() ? facts.input : draftInput;
+    PendingList list;
+
+    // 1. Taxpayer registration.
+    const std::vector<std::string> invalid = invalidDraftKeys(evaluated);
+    if (!evaluated || !facts.personalReady || !invalid.empty()) {
+        std::string title = AppLanguage::pick("Cadastro do contribuinte", "申告者情報");
+        if (!invalid.empty()) {
+            std::vector<std::string> labels;
+            for (const auto& key : invalid) labels.push_back(fiscalFieldName(key));
+            title += ": " + falta() + " " + core::join(labels, ", ");
+        }
+        list.add(PendingTarget::information, std::move(title),
+                 AppLanguage::pick("Preencha seus dados pessoais, o telefone e a repartição fiscal.",
+                                   "氏名・住所・電話番号・税務署を入力してください。"),
+                 invalid);
+        list.handled(kRegistrationFragments);
+    }
+    if (evaluated) {
+        // 2. Scope confirmation.
+        if (core::valueAt(draft, "scope_confirmed") != true) {
+            list.add(PendingTarget::information, AppLanguage::pick("Confirmação das informações", "入力内容の確認"),
+                     AppLanguage::pick("Confira os dados e marque a confirmação no fim da ficha.",
+                                       "内容を確認し、画面の最後の確認欄にチェックしてください。"),
+                     {"scope"});
+            list.handled(kRegistrationFragments);
+        }
+        // 3. Prepayments.
+        if (!core::isInteger(core::valueAt(mapAt(*evaluated, "details"), "prepayments"))) {
+            list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("prepayments"),
+                     AppLanguage::pick("Informe o valor pago antecipadamente. Se não houve, informe 0.",
+                                       "予定納税額を入力してください。ない場合は0です。"),
+                     {"prepayments"});
+            list.handled(kRegistrationFragments);
+        }
+        // 4. Bad debts.
+        if (!facts.salaryOnly && !lineValue(facts.summary, DeclarationLine::badDebt)) {
+            list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("bad_debts"),
+                     AppLanguage::pick("Se não houve, informe 0.", "ない場合は0を入力してください。"), {"bad_debts"});
+            list.handled({"Ienes inteiros"});
+        }
+    }
+    // 5. Rows of the draft.
+    if (draftInput) checkRows(list, *draftInput, facts.salaryOnly);
+    // 6. Books against the profile.
+    checkBooks(list, facts);
+    // 7. Assets.
+    if (!facts.assetsReady && facts.assetReport) {
+        for (const auto& [assetId, problem] : facts.assetReport->problems()) {
+            std::string name = assetId;
+            for (const auto& asset : facts.assetReport->assets()) {
+                if (asset.id == assetId) {
+                    name = asset.name;
+                    break;
+                }
+            }
+            list.add(PendingTarget::assets, AppLanguage::pick("Bens e depreciação", "資産・減価償却") + ": " + name,
+                     humanIssue(problem), {}, assetId);
+            list.handled(problem);
+        }
+    }
+    // 8. Employee wages.
+    if (!facts.wagesReady) {
+        list.add(PendingTarget::wages,
+                 AppLanguage::pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
+                 AppLanguage::pick("Informe quanto cada pessoa recebeu no ano. A soma precisa ser igual ao Histórico.",
+                                   "人ごとの年間支払額を入力してください。合計は履歴と同じにします。") +
+                     " " + bookTotalLabel() + ": " + yen(facts.wagesRecorded));
+        list.handled({"Salários", "Funcionários / Arubaito", "Detalhes de despesa"});
+    }
+    // 9. Rent received without a rental.
+    if (std::any_of(issues.begin(), issues.end(),
+                    [](const std::string& issue) { return contains(issue, "cadastre a locação"); })) {
+        list.add(PendingTarget::rental,
+                 AppLanguage::pick("Aluguéis recebidos sem locação cadastrada", "不動産所得が未登録です"),
+                 AppLanguage::pick("Há aluguéis recebidos no livro. Cadastre o imóvel alugado.",
+                                   "帳簿に受取家賃があります。物件を登録してください。"));
+        list.handled({"cadastre a locação"});
+    }
+    // 10. Customers, suppliers and paid rent.
+    if (!facts.salaryOnly) checkCounterparties(list, facts, evaluated, issues);
+    // 11. Old other revenue.
+    if (holds(issues, kOtherRevenueIssue)) {
+        list.add(PendingTarget::information, AppLanguage::pick("Outras receitas", "その他収入"),
+                 humanIssue(kOtherRevenueIssue));
+        list.handled(std::string(kOtherRevenueIssue));
+    }
+    // 12. Remaining issues.
+    for (const auto& issue : issueSet(issues, facts.result)) {
+        if (list.isHandled(issue)) continue;
+        const PendingTarget target = contains(issue, "apresentação separada") || contains(issue, "ajuste salarial")
+                                         ? PendingTarget::salaryAdjustment
+                                         : targetOfWarning(issue);
+        const std::string friendly = humanIssue(issue);
+        const std::size_t sentence = friendly.find(". ");
+        list.add(target, pendingTargetTitle(target) + ": " + friendly.substr(0, sentence), friendly);
+    }
+    // 13. Nothing found, yet not ready.
+    if (list.empty() && !facts.ready) {
+        list.add(PendingTarget::information, AppLanguage::pick("Confirmação das informações", "入力内容の確認"),
+                 AppLanguage::pick("Abra as informações fiscais, confira cada ficha e salve novamente.",
+                                   "申告情報を開き、各項目を確認して保存し直してください。"));
+    }
+    // 14. Optional sections.
+    if (evaluated) checkOptionalSections(list, *evaluated);
+    return list.take();
+}
+
+namespace {
+
+// Reasons in marking order; only entries of the books are marked, each once.
+class ReasonMarks {
+public:
+    explicit ReasonMarks(const std::vector<Entry>& entries) {
+        bookIds_.reserve(entries.size());
+        for (const auto& entry : entries) {
+            if (!entry.id.empty()) bookIds_.insert(entry.id);
+        }
+    }
+    void mark(const Entry& entry, EntryGap gap) {
+        if (entry.id.empty() || !bookIds_.count(entry.id)) return;
+        if (!marked_.insert(entry.id).second) return;
+        reasons_.emplace_back(entry.id, gap);
+    }
+    void mark(const std::vector<Entry>& entries, EntryGap gap) {
+        for (const auto& entry : entries) mark(entry, gap);
+    }
+    ReviewReasons take() { return std::move(reasons_); }
+
+private:
+    std::unordered_set<std::string_view> bookIds_;
+    std::unordered_set<std::string_view> marked_;
+    ReviewReasons reasons_;
+};
+
+const std::vector<Entry>& lineOf(const DeclarationSummary* summary, DeclarationLine line) {
+    static const std::vector<Entry> none;
+    if (!summary) return none;
+    auto it = summary->lineEntries().find(line);
+    return it == summary->lineEntries().end() ? none : it->second;
+}
+
+std::string joinedLower(const std::vector<std::string>* issues) {
+    return issues ? core::toLowerUnicode(core::join(*issues, "\n")) : std::string();
+}
+
+bool inYear(const Entry& entry, int year) { return entry.date.toLocal().year() == year; }
+
+bool isRentalIncomeKey(const std::optional<std::string>& key) {
+    if (!key) return false;
+    for (std::string_view rental : {"賃貸料", "礼金・権利金", "更新料", "名義書換料", "その他（不動産）"}) {
+        if (*key == rental) return true;
+    }
+    return false;
+}
+
+ReviewReasons urgentReasons(const ReviewFacts& facts) {
+    static const std::vector<Entry> none;
+    const std::vector<Entry>& entries = facts.entries ? *facts.entries : none;
+    ReasonMarks marks(entries);
+    if (facts.salaryOnly) {
+        if (facts.accountingReady) return {};
+        for (const auto& entry : entries) {
+            if (entry.usage == Usage::commercial && entry.amount != 0 && inYear(entry, facts.year)) {
+                marks.mark(entry, EntryGap::salaryProfile);
+            }
+        }
+        return marks.take();
+    }
+    if (facts.summary) marks.mark(facts.summary->unclassified(), EntryGap::classification);
+    if (!facts.wagesReady) marks.mark(lineOf(facts.summary, DeclarationLine::wages), EntryGap::wages);
+    if (contains(joinedLower(facts.issues), "cadastre a locação")) {
+        for (const auto& entry : entries) {
+            if (entry.usage == Usage::commercial && entry.isIncome && isRentalIncomeKey(entry.category) &&
+                inYear(entry, facts.year)) {
+                marks.mark(entry, EntryGap::rental);
+            }
+        }
+    }
+    return marks.take();
+}
+
+ReviewReasons detailedReasons(const ReviewFacts& facts) {
+    static const std::vector<Entry> none;
+    if (facts.salaryOnly) return {};
+    ReasonMarks marks(facts.entries ? *facts.entries : none);
+    static const std::vector<std::string> noIssues;
+    const std::vector<std::string>& issues = facts.issues ? *facts.issues : noIssues;
+    if (contains(joinedLower(facts.issues), "aluguel")) {
+        marks.mark(lineOf(facts.summary, DeclarationLine::rent), EntryGap::rents);
+    }
+    if (holds(issues, kCustomersIssue)) marks.mark(lineOf(facts.summary, DeclarationLine::sales), EntryGap::revenue);
+    if (holds(issues, kSuppliersIssue)) {
+        marks.mark(lineOf(facts.summary, DeclarationLine::purchases), EntryGap::purchase);
+    }
+    if (holds(issues, kOtherRevenueIssue)) {
+        marks.mark(lineOf(facts.summary, DeclarationLine::otherIncome), EntryGap::otherIncome);
+    }
+    return marks.take();
+}
+
+std::vector<std::string> idsOf(const ReviewReasons& reasons) {
+    std::vector<std::string> ids;
+    ids.reserve(reasons.size());
+    for (const auto& [id, gap] : reasons) ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+ReviewReasons reviewReasons(const ReviewFacts& facts, bool urgentOnly) {
+    ReviewReasons urgent = urgentReasons(facts);
+    if (!urgent.empty() || urgentOnly) return urgent;
+    return detailedReasons(facts);
+}
+
+std::vector<std::string> historyReviewIds(const ReviewFacts& facts) { return idsOf(reviewReasons(facts)); }
+
+std::vector<std::string> urgentReviewIds(const ReviewFacts& facts) { return idsOf(reviewReasons(facts, true)); }
+
+} // namespace app

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/assets/asset_report.h"
+#include "app/books/entry_gap.h"
+#include "app/declaration/etax_blank_fields.h"
+#include "app/reports/report_data.h"
+#include "app/store/entry.h"
+#include "core/json.h"
+
+namespace app {
+
+// Where a pending item of the declaration leads.
+enum class PendingTarget {
+    information, classification, company, revenue, purchase, inventory, assets, wages, rental, rents, aoiro,
+    disposal, carryforward, social, family, life, earthquake, medical, pensions, investments, realEstate, salary,
+    salaryAdjustment,
+};
+
+// The label of the button that opens the target.
+std::string pendingTargetLabel(PendingTarget target);
+// The section's title that items of the target carry.
+std::string pendingTargetTitle(PendingTarget target);
+// The value's text form, "PendingTarget." and its name.
+std::string_view pendingTargetName(PendingTarget target);
+// The section an issue text of the engine or the projection belongs to.
+PendingTarget targetOfWarning(std::string_view issue);
+// The section of a deduction row kind (salary for any other kind).
+PendingTarget rowTarget(std::string_view kind);
+// "Saúde e pensão (¥ 120.000): falta tipo de contribuição, …".
+std::string deductionGapTitle(const DeductionGap& gap);
+
+// One thing that still blocks (or, optional, may weaken) the return.
+struct PendingItem {
+    std::string title;
+    std::string detail;
+    PendingTarget target = PendingTarget::information;
+    std::vector<std::string> fields; // field keys the opened section marks red
+    core::Json row;                  // null, a row position, or a wage row's or asset's id
+    bool optional = false;
+};
+
+// Turns an engine issue into the user's wording (the page's issue text).
+using IssueWording = std::function<std::string(std::string_view issue)>;
+
+// What the pending checks read of a loaded projection and of the page's
+// readiness. Pointers stay owned by the caller; a null summary or report
+// counts as empty.
+struct PendingFacts {
+    const core::Json* input = nullptr;  // the engine input, when the projection built one
+    const core::Json* result = nullptr; // the engine's result map
+    const std::vector<std::string>* issues = nullptr;
+    const DeclarationSummary* summary = nullptr;
+    const AssetInventoryReport* assetReport = nullptr;
+    bool hasCompany = false;
+    bool salaryOnly = false;
+    bool accountingReady = true;
+    bool assetsReady = true;
+    bool inventoryReady = true;
+    // Of "opening_inventory", "closing_inventory", "household_consumption",
+    // those the statement has no value for, in that order.
+    std::vector<std::string> missingInventory;
+    bool wagesReady = true;
+    std::int64_t wagesRecorded = 0;
+    bool personalReady = false; // the taxpayer registration is complete
+    bool ready = false;         // everything a confirmation needs
+};
+
+// The pending items of a declaration, in the order the checks raise them:
+// taxpayer data, scope, prepayments, bad debts, incomplete rows, the books
+// against the profile, assets, wages, rentals, customers, suppliers and
+// paid rent, other revenue, the remaining issues, and then the optional
+// sections left empty. draft is the page's draft ("input", "scope_confirmed").
+std::vector<PendingItem> pendingItems(const PendingFacts& facts, const core::Json& draft,
+                                      const IssueWording& humanIssue);
+
+// Entry id -> why the declaration needs the entry reviewed, in the order
+// the entries were marked; an entry has one reason, the first.
+using ReviewReasons = std::vector<std::pair<std::string, EntryGap>>;
+
+// What the review reasons read of a loaded projection.
+struct ReviewFacts {
+    int year = 0;
+    const std::vector<Entry>* entries = nullptr; // every entry of the books
+    const DeclarationSummary* summary = nullptr;
+    const std::vector<std::string>* issues = nullptr;
+    bool salaryOnly = false;
+    bool accountingReady = true;
+    bool wagesReady = true;
+};
+
+// The urgent reasons when there are any or urgentOnly is set, else the
+// detailed ones.
+ReviewReasons reviewReasons(const ReviewFacts& facts, bool urgentOnly = false);
+// The entries of reviewReasons without urgentOnly, in its order.
+std::vector<std::string> historyReviewIds(const ReviewFacts& facts);
+// The entries of the urgent reasons alone.
+std::vector<std::string> urgentReviewIds(const ReviewFacts& facts);
+
+} // namespace app

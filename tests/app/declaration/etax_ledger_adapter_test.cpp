@@ -1,0 +1,315 @@
+#include "app/declaration/etax_ledger_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/declaration/etax_ledger_rows.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/i18n/app_language.h"
+#include "core/errors.h"
+#include "core/crypto.h"
+
+namespace app {
+namespace {
+
+using core::Json;
+
+const std::filesystem::path root = "/tmp/declaration-projection-books";
+
+std::string entryIdOf(int n) {
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%032x", n);
+    return std::string("lancamento-") + hex + ".json";
+}
+
+Entry entryOf(int n, std::int64_t amount, bool income, const char* category, int year = 2026, int month = 3) {
+    Entry entry;
+    entry.id = entryIdOf(n);
+    entry.description = "Lançamento " + std::to_string(n);
+    entry.amount = amount;
+    entry.isIncome = income;
+    entry.date = core::DateTime::local(year, month, 10, 12);
+    if (category) entry.category = category;
+    return entry;
+}
+
+DeclarationBooks booksOf(std::vector<Entry> entries, bool business = true) {
+    DeclarationBooks books;
+    if (business) books.business = Business{"Oficina Sato", std::nullopt, Usage::commercial};
+    books.entries = std::move(entries);
+    return books;
+}
+
+// A confirmed white-return draft with the questionnaire's amounts.
+Json draftWith(std::initializer_list<std::pair<const char*, Json>> changes = {}) {
+    Json draft = {{"scope_confirmed", true},
+                  {"input", newFiscalInput({{"opening_inventory", "0"}, {"closing_inventory", "0"},
+                                            {"household_consumption", "0"}},
+                                           "Oficina Sato", true)}};
+    for (const auto& [key, value] : changes) draft[key] = value;
+    return draft;
+}
+
+EtaxLedgerProjection loaded(const DeclarationBooks& books, Json draft, bool preview = false, int year = 2026) {
+    EtaxLedgerProjection projection(Ledger(root), year, std::move(draft), preview);
+    projection.load(books);
+    return projection;
+}
+
+bool hasIssue(const EtaxLedgerProjection& projection, const std::string& text) {
+    const auto& issues = projection.issues();
+    return std::find(issues.begin(), issues.end(), text) != issues.end();
+}
+
+const std::string customersMessage =
+    "Informe os clientes em \"Clientes e receitas\": a soma deve ser igual às vendas da contabilidade.";
+const std::string wagesMessage = "Funcionários / Arubaito / Pāto: falta informar quanto cada pessoa recebeu.";
+const std::string sales = "売上（収入）金額";
+
+class ProjectionTest : public ::testing::Test {
+protected:
+    ProjectionTest() { AppLanguage::select("pt"); }
+};
+
+TEST_F(ProjectionTest, OnlyTheYear2026IsProjectedButTheBooksAreCheckedForAny) {
+    const auto projection = loaded(booksOf({entryOf(1, 5'000, false, nullptr, 2025)}, false), draftWith(), false, 2025);
+    EXPECT_FALSE(projection.input());
+    EXPECT_FALSE(projection.result());
+    EXPECT_EQ(projection.issues().back(), "O módulo fiscal disponível corresponde ao exercício 2026.");
+    EXPECT_TRUE(hasIssue(projection, "Confira a classificação dos lançamentos indicados."));
+}
+
+TEST_F(ProjectionTest, ADraftWithoutInputIsEvaluatedOnlyInPreview) {
+    const DeclarationBooks books = booksOf({entryOf(1, 100'000, true, "売上（収入）金額")});
+    const auto plain = loaded(books, Json{{"scope_confirmed", true}});
+    EXPECT_EQ(plain.issues().back(), "Complete somente as informações fiscais que ainda faltam.");
+    EXPECT_FALSE(plain.result());
+
+    const auto preview = loaded(books, Json::object(), true);
+    ASSERT_TRUE(preview.result());
+    EXPECT_EQ((*preview.input())["profile"]["trade_name"], "Oficina Sato");
+    EXPECT_EQ((*preview.input())["details"]["prepayments"], 0);
+    EXPECT_TRUE(preview.inventoryReady());
+    // The preview flag is not part of the stamp.
+    EXPECT_EQ(preview.confirmedStamp(), loaded(books, Json::object()).confirmedStamp());
+}
+
+TEST_F(ProjectionTest, ProfileIdComesFromTheNameAndTheDataFolderRoot) {
+    const auto named = loaded(booksOf({}), draftWith());
+    const std::string path = std::filesystem::absolute(root).lexically_normal().string();
+    EXPECT_EQ((*named.input())["profile_id"], "LAB-" + core::wifiFingerprint("Oficina Sato|" + path).substr(0, 24));
+    const auto unnamed = loaded(booksOf({}, false), draftWith());
+    EXPECT_EQ((*unnamed.input())["profile_id"], "LAB-" + core::wifiFingerprint("null|" + path).substr(0, 24));
+    EXPECT_EQ((*named.input())["rules_revision"], "18852");
+    EXPECT_EQ((*named.input())["storage_mode"], "windows_protected");
+}
+
+TEST_F(ProjectionTest, ProfileIdStaysAcrossGenerationsOfTheData) {
+    const auto folder = std::filesystem::temp_directory_path() / ("projection-generations-" + core::newRandomId());
+    const std::string generation = ".restore-" + std::string(32, 'a');
+    std::filesystem::create_directories(folder / generation);
+    Ledger ledger(folder);
+    EtaxLedgerProjection before(ledger, 2026, draftWith());
+    before.load();
+    std::ofstream(folder / ".active-generation") << generation;
+    ASSERT_EQ(ledger.directory(), folder / generation);
+    EtaxLedgerProjection after(ledger, 2026, draftWith());
+    after.load();
+    EXPECT_EQ((*before.input())["profile_id"], (*after.input())["profile_id"]);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ProjectionTest, CustomersAreReconciledWithTheSalesLine) {
+    auto rows = [](std::int64_t amount) {
+        return Json::array({{{"id", "R1"}, {"name", "Cliente"}, {"amount", amount}},
+                            {{"id", "GENERAL-revenue"}, {"general", true}, {"amount", 1}}});
+    };
+    auto draftRows = [&](Json revenue) {
+        Json draft = draftWith();
+        draft["input"]["extra"]["business_details"]["revenue_rows"] = std::move(revenue);
+        return draft;
+    };
+    const DeclarationBooks books = booksOf({entryOf(1, 100'000, true, sales.c_str())});
+    struct Case {
+        const char* name;
+        std::int64_t named;
+        bool preview;
+        Json expected;
+        bool message;
+    };
+    const Json general20 = generalCounterparty(true, 20'000);
+    const std::vector<Case> cases = {
+        {"below the books", 80'000, false, Json::array({rows(80'000)[0], general20}), false},
+        {"above the books", 120'000, false, Json::array({rows(120'000)[0]}), true},
+        {"above the books in preview", 120'000, true, Json::array({generalCounterparty(true, 100'000)}), true},
+    };
+    for (const Case& c : cases) {
+        const auto projection = loaded(books, draftRows(rows(c.named)), c.preview);
+        EXPECT_EQ((*projection.input())["extra"]["business_details"]["revenue_rows"], c.expected) << c.name;
+        EXPECT_EQ(hasIssue(projection, customersMessage), c.message) << c.name;
+        EXPECT_EQ(projection.usesPlaceholders(), c.preview) << c.name;
+    }
+    const auto none = loaded(booksOf({}), draftRows(nullptr));
+    EXPECT_EQ((*none.input())["extra"]["business_details"]["revenue_rows"], Json::array());
+}
+
+TEST_F(ProjectionTest, WhiteReturnWagesAndTheirPlaceholder) {
+    const DeclarationBooks books = booksOf({entryOf(1, 300'000, false, "給料賃金")});
+    auto withRows = [](Json rows) {
+        Json draft = draftWith();
+        draft["input"]["extra"]["business_details"]["wage_rows"] = std::move(rows);
+        return draft;
+    };
+    const auto ready = loaded(books, withRows({{{"salary", 250'000}, {"bonus", 50'000}}}));
+    EXPECT_TRUE(ready.wagesReady());
+    EXPECT_EQ(ready.wageRowsTotal(), 300'000);
+    EXPECT_FALSE(hasIssue(ready, wagesMessage));
+
+    const Json missingBonus = {{{"salary", 300'000}}};
+    const auto notReady = loaded(books, withRows(missingBonus));
+    EXPECT_FALSE(notReady.wagesReady());
+    EXPECT_TRUE(hasIssue(notReady, wagesMessage));
+    EXPECT_EQ(notReady.result()->at("fiscal_profile_complete"), false);
+
+    const auto preview = loaded(books, withRows(missingBonus), true);
+    EXPECT_TRUE(preview.wagePlaceholder());
+    EXPECT_EQ((*preview.input())["extra"]["business_details"]["wage_rows"], Json::array({standInWage(300'000)}));
+    // The made-up row is cut out of what the result shows.
+    EXPECT_TRUE(preview.usesPlaceholders());
+    // (The household cases check that the made-up row leaves the drawn forms.)
+}
+
+TEST_F(ProjectionTest, BlueWorkerLinkedTwiceToOneEntryWithholdsThePaper) {
+    DeclarationBooks books = booksOf({entryOf(1, 200'000, false, "給料賃金")});
+    Json draft = draftWith();
+    draft["input"]["extra"]["extensions2026"] = {
+        {"aoiro", {{"workers", {{{"already_in_expenses", true}, {"salary", 400'000}, {"bonus", 0},
+                                 {"ledger_entry_ids", {entryIdOf(1), entryIdOf(1)}}}}}}}};
+    const auto projection = loaded(books, draft);
+    EXPECT_FALSE(projection.aoiroReady());
+    EXPECT_TRUE(projection.paperWithheld());
+    EXPECT_TRUE(hasIssue(projection, "Salários Aoiro: confira os vínculos únicos e os pagamentos originais."));
+    EXPECT_FALSE(projection.result()->contains("paper_document"));
+    EXPECT_EQ(projection.result()->at("calculation_complete"), false);
+    EXPECT_EQ((*projection.input())["extra"]["extensions2026"]["aoiro"]["monthly"].size(), 12u);
+}
+
+TEST_F(ProjectionTest, InventoryWithoutStockStillNeedsOwnUse) {
+    Json draft = {{"scope_confirmed", true}, {"has_stock", false},
+                  {"input", newFiscalInput({}, "Oficina Sato", true)}};
+    const auto projection = loaded(booksOf({}), draft);
+    EXPECT_FALSE(projection.inventoryReady());
+    EXPECT_EQ((*projection.input())["business"]["opening_inventory"], 0);
+    EXPECT_TRUE(hasIssue(projection,
+                         "Falta informar o estoque e a mercadoria retirada para uso próprio. Se não houver, deixe 0."));
+}
+
+TEST_F(ProjectionTest, AChoiceMadeForAnOlderCategoryIsDropped) {
+    DeclarationBooks books = booksOf({entryOf(1, 40'000, false, "雑費"), entryOf(2, 10'000, false, "雑費")});
+    Json draft = draftWith();
+    draft["classifications"] = {{entryIdOf(1), "旅費交通費"}, {entryIdOf(2), "旅費交通費"}};
+    draft["classification_basis"] = {{entryIdOf(1), "雑費"}, {entryIdOf(2), "消耗品費"}};
+    const auto projection = loaded(books, draft);
+    EXPECT_EQ((*projection.input())["details"]["expenses"]["travel"], 40'000);
+    EXPECT_EQ((*projection.input())["details"]["expenses"]["misc"], 10'000);
+}
+
+TEST_F(ProjectionTest, ScrapLossBookedInAnotherYearIsAProblem) {
+    DeclarationBooks books = booksOf({entryOf(1, 70'000, false, "雑損失", 2025)});
+    books.assets.push_back(FixedAsset::fromJson({{"id", "bem-" + std::string(32, 'c') + ".json"},
+                                                 {"name", "Prensa"}, {"kind", "machine"}, {"cost", 500'000},
+                                                 {"purchaseDate", "2020-01-01"}, {"useDate", "2020-01-01"},
+                                                 {"life", 10}, {"method", "linear"}, {"confirmed", true},
+                                                 {"disposalDate", "2026-05-01"}, {"disposalReason", "sucata"}}));
+    Json draft = draftWith();
+    draft["dispositions"] = {{books.assets[0].id, {{"kind", "scrap"}, {"loss_recorded_in_ledger", true},
+                                                   {"source_entry_id", entryIdOf(1)},
+                                                   {"recorded_loss_yen", 70'000}}}};
+    const auto projection = loaded(books, draft);
+    EXPECT_TRUE(hasIssue(projection,
+                         "Perda já registrada: confira um vínculo exclusivo e integral com a despesa original."));
+    EXPECT_EQ(projection.result()->at("fiscal_profile_complete"), false);
+    EXPECT_TRUE((*projection.input())["extra"].contains("disposal_year"));
+}
+
+TEST_F(ProjectionTest, RentalSectionTakesItsEntriesOutOfTheBusiness) {
+    DeclarationBooks books = booksOf({entryOf(1, 120'000, true, "賃貸料"), entryOf(2, 9'000, false, "修繕費"),
+                                      entryOf(3, 50'000, true, sales.c_str())});
+    const auto unregistered = loaded(books, draftWith());
+    EXPECT_TRUE(hasIssue(unregistered, "Há aluguéis recebidos no livro: cadastre a locação (不動産所得) para "
+                                       "separá-los da atividade."));
+
+    Json draft = draftWith();
+    draft["input"]["extra"]["extensions2026"] = {
+        {"rental", {{"expense_entry_ids", {entryIdOf(2), entryIdOf(9)}}, {"asset_ids", Json::array()}}}};
+    const auto projection = loaded(books, draft);
+    EXPECT_TRUE(hasIssue(projection,
+                         "Despesa vinculada à locação não encontrada no livro de 2026; confira os vínculos."));
+    EXPECT_EQ(projection.rentalEntries().size(), 2u);
+    const Json& input = *projection.input();
+    EXPECT_EQ(input["business"]["sales"], 50'000);
+    EXPECT_EQ(input["details"]["expenses"]["repairs"], 0);
+    EXPECT_EQ(input["extra"]["extensions2026"]["rental"]["ledger_totals"]["rent"], 120'000);
+    EXPECT_EQ(input["extra"]["extensions2026"]["rental"]["expenses"]["repairs"], 9'000);
+}
+
+TEST_F(ProjectionTest, WithAnAssetProblemOnlyTheSavedDepreciationLeavesTheExpenses) {
+    DeclarationBooks books = booksOf({entryOf(1, 500'000, true, sales.c_str()), entryOf(2, 60'000, false, "雑費")});
+    // Unconfirmed: the report names its problem and leaves it out of the totals.
+    books.assets.push_back(FixedAsset::fromJson({{"id", "bem-" + std::string(32, 'd') + ".json"},
+                                                 {"name", "Compressor"}, {"kind", "machine"}, {"cost", 400'000},
+                                                 {"purchaseDate", "2025-01-01"}, {"useDate", "2025-01-01"},
+                                                 {"life", 8}, {"method", "linear"}, {"confirmed", false}}));
+    books.fiscalYear = {{"preparation.white.adjustment.depreciation", 30'000}};
+    const auto projection = loaded(books, draftWith());
+    ASSERT_FALSE(projection.assetsReady());
+    const Json& business = (*projection.input())["business"];
+    EXPECT_EQ(business["expenses_excluding_depreciation"], 60'000);
+    EXPECT_TRUE(business["depreciation"].is_null());
+    EXPECT_EQ(projection.result()->at("fiscal_profile_complete"), false);
+    // No relief rows: the asset problem does not withhold the paper.
+    EXPECT_FALSE(projection.paperWithheld());
+}
+
+TEST_F(ProjectionTest, StampIsTheHashOfTheNamedCompactJson) {
+    Entry entry = entryOf(1, 1'000, false, nullptr);
+    entry.date = core::DateTime::local(2026, 3, 1);
+    entry.businessPercent = 50;
+    DeclarationBooks books = booksOf({entry});
+    books.fiscalYear = {{"incomeProfile", 1}};
+    const Json draft = {{"scope_confirmed", true}};
+    const auto projection = loaded(books, draft);
+    const std::string text =
+        R"({"year":2026,"company":"Oficina Sato","entries":[{"id":")" + entryIdOf(1) +
+        R"(","value":1000,"date":"2026-03-01T00:00:00.000","category":null,"usage":"commercial","business_percent":50}],)"
+        R"("assets":[],"vehicles":[],"fiscal":{"incomeProfile":1},"draft":{"scope_confirmed":true}})";
+    EXPECT_EQ(projection.confirmedStamp(), core::wifiFingerprint(text));
+    EXPECT_EQ(projection.confirmedStamp(), "eb6deacd13935eb8e5091e28473455a39ffffd137ef0af578b595117ae5d96ff");
+
+    Json changed = draft;
+    changed["has_stock"] = true;
+    EXPECT_NE(loaded(books, changed).confirmedStamp(), projection.confirmedStamp());
+}
+
+TEST_F(ProjectionTest, NeverChangesTheDraftAndRefusesMalformedShapes) {
+    Json draft = draftWith();
+    draft["input"]["extra"]["business_details"]["revenue_rows"] = {{{"name", "C"}, {"amount", 10}}};
+    const Json before = draft;
+    const auto projection = loaded(booksOf({entryOf(1, 10, true, sales.c_str())}), draft);
+    EXPECT_EQ(projection.draft(), before);
+
+    for (const auto& [where, value] : std::vector<std::pair<std::string, Json>>{
+             {"/input/details", 3}, {"/classifications", "x"}, {"/input/extra/business_details/revenue_rows", 1}}) {
+        Json bad = draftWith();
+        bad[Json::json_pointer(where)] = value;
+        EtaxLedgerProjection broken(Ledger(root), 2026, bad);
+        EXPECT_THROW(broken.load(booksOf({entryOf(1, 10, true, sales.c_str())})), core::TypeError) << where;
+    }
+    EtaxLedgerProjection unloaded(Ledger(root), 2026, draftWith());
+    EXPECT_THROW((void)unloaded.summary(), core::StateError);
+}
+
+} // namespace
+} // namespace app

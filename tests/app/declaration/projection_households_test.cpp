@@ -1,0 +1,131 @@
+// Golden projections: one case file per household under data/households.
+// A case is one JSON object:
+//   "books": record file name -> record (written into a fresh data folder),
+//   "draft": the declaration draft; with "answers" its input is the
+//     questionnaire's skeleton of them (scope as the draft's
+//     scope_confirmed), with "input_patch" merged into it (RFC 7386),
+//   "preview": whether the projection is the draft-forms preview,
+//   "expect": "input" and "result" map JSON pointers to the values expected
+//     there; "flags" the projection's flags; "issues" the exact issue list;
+//     "paper" whether the result carries the paper document; "forms" (for a
+//     preview) the values expected in the evaluation of its draft forms.
+// The values were worked out by hand from the books of each case.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/i18n/app_language.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+std::vector<fs::path> caseFiles() {
+    std::vector<fs::path> files;
+    for (const auto& item : fs::directory_iterator(fs::path(TOLVEK_TEST_DATA) / "households"))
+        if (item.path().extension() == ".json") files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Json readCase(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return core::parseObject(text.str());
+}
+
+// A data folder of its own holding the case's record files.
+class DataFolder {
+public:
+    explicit DataFolder(const Json& books) : root_(fs::temp_directory_path() / ("households-" + core::newRandomId())) {
+        fs::create_directories(root_);
+        for (const auto& [name, record] : books.items()) std::ofstream(root_ / name) << core::compactJson(record);
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+Json draftOf(const Json& testCase) {
+    Json draft = core::valueAt(testCase, "draft");
+    if (const Json* answers = core::find(testCase, "answers")) {
+        FiscalAnswers typed;
+        for (const auto& [key, value] : answers->items()) typed[key] = value.get<std::string>();
+        const Json& business = core::valueAt(core::valueAt(testCase, "books"), "empresa.json");
+        Json input = newFiscalInput(typed, core::stringAt(business, "name").value_or(""),
+                                    core::boolAt(draft, "scope_confirmed") == true);
+        if (const Json* patch = core::find(testCase, "input_patch")) input.merge_patch(*patch);
+        draft["input"] = std::move(input);
+    }
+    return draft;
+}
+
+void expectAt(const Json& actual, const Json& expected, const std::string& what) {
+    for (const auto& [pointer, value] : expected.items()) {
+        const Json::json_pointer at(pointer);
+        ASSERT_TRUE(actual.contains(at)) << what << pointer;
+        EXPECT_EQ(actual.at(at), value) << what << pointer;
+    }
+}
+
+class HouseholdTest : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(HouseholdTest, ProjectsToTheHandCheckedInputAndFigures) {
+    AppLanguage::select("pt");
+    const Json testCase = readCase(GetParam());
+    const DataFolder folder(testCase.at("books"));
+    EtaxLedgerProjection projection(Ledger(folder.root()), core::intAt(testCase, "year").value_or(2026),
+                                    draftOf(testCase), core::boolAt(testCase, "preview") == true);
+    projection.load();
+
+    const Json& expect = testCase.at("expect");
+    ASSERT_TRUE(projection.input().has_value());
+    expectAt(*projection.input(), core::valueAt(expect, "input"), "input ");
+    expectAt(*projection.result(), core::valueAt(expect, "result"), "result ");
+    const Json flags = {{"usesPlaceholders", projection.usesPlaceholders()},
+                        {"inventoryReady", projection.inventoryReady()},
+                        {"wagesReady", projection.wagesReady()},
+                        {"aoiroReady", projection.aoiroReady()},
+                        {"paperWithheld", projection.paperWithheld()},
+                        {"accountingReady", projection.accountingReady()},
+                        {"assetsReady", projection.assetsReady()},
+                        {"wagesRecorded", projection.wagesRecorded()},
+                        {"businessDepreciation", projection.businessDepreciation()}};
+    for (const auto& [name, value] : core::valueAt(expect, "flags").items()) EXPECT_EQ(flags.at(name), value) << name;
+    EXPECT_EQ(Json(projection.issues()), expect.at("issues"));
+    EXPECT_EQ(projection.result()->contains("paper_document"), core::boolAt(expect, "paper").value_or(true));
+
+    // A preview's draft forms: the placeholder copy evaluated without the made-up rows.
+    if (const Json* forms = core::find(expect, "forms")) {
+        const Json drawn = projection.evaluate(draftPreviewInput(*projection.input()));
+        ASSERT_TRUE(drawn.contains("paper_document")) << drawn["issues"];
+        const std::string& paper = drawn["paper_document"].get_ref<const std::string&>();
+        EXPECT_EQ(paper.find("<AIH00000>"), std::string::npos);
+        EXPECT_EQ(paper.find("<AIN00000>"), std::string::npos);
+        expectAt(drawn, *forms, "forms ");
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<fs::path>& info) { return info.param.stem().string(); }
+
+INSTANTIATE_TEST_SUITE_P(Households, HouseholdTest, ::testing::ValuesIn(caseFiles()), caseName);
+
+} // namespace
+} // namespace app
