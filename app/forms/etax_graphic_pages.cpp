@@ -1,19 +1,10 @@
 #include "app/forms/etax_graphic_pages.h"
 
+#include "app/forms/aoiro_graphic.h"
 #include "app/forms/form_drawing.h"
 #include "app/forms/main_return_sections.h"
 
 namespace app {
-
-bool aoiroRegimeActive(const core::Json& input) {
-    if (!input.is_object()) return false;
-    const auto extra = input.find("extra");
-    if (extra == input.end() || !extra->is_object()) return false;
-    const auto extensions = extra->find("extensions2026");
-    if (extensions == extra->end() || !extensions->is_object()) return false;
-    const auto aoiro = extensions->find("aoiro");
-    return aoiro != extensions->end() && aoiro->is_object();
-}
 
 std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document, const core::Json& input,
                                                   const FiscalModels& models) {
@@ -24,6 +15,8 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     if (document.first("KOA110")) main_return::businessStatement(drawing);
     main_return::medicalStatements(drawing, input);
     main_return::transferStatements(drawing);
+    // The statements of the other forms follow the main return's own pages.
+    aoiroGraphicPages(drawing, input);
     return drawing.take();
 }
 

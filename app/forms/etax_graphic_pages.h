@@ -8,10 +8,6 @@
 
 namespace app {
 
-// Whether the input chose the blue-return regime: its "extra" →
-// "extensions2026" → "aoiro" is a map.
-bool aoiroRegimeActive(const core::Json& input);
-
 // The official form pages of a prepared return, in the order of the forms:
 // first and second sheets, then the statements the document holds. Throws
 // app::Refusal when a statement cannot be drawn, with the message that

@@ -14,12 +14,12 @@ double numberAt(const core::Json& item, const char* key, double otherwise) {
 
 } // namespace
 
-FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bool landscape) {
+FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bool landscape, bool extraFields) {
     FiscalGraphicPage& made = pages_.emplace_back(FiscalGraphicPage{std::move(title), models_.image(key),
                                                                    landscape ? portraitHeight : portraitWidth,
                                                                    landscape ? portraitWidth : portraitHeight, {}});
     const auto extras = models_.table.find("extra_fields");
-    if (extras == models_.table.end() || !extras->is_object()) return made;
+    if (!extraFields || extras == models_.table.end() || !extras->is_object()) return made;
     const auto list = extras->find(std::string(key));
     if (list == extras->end() || !list->is_array()) return made;
     for (const core::Json& item : *list) {

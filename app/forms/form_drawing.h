@@ -36,8 +36,9 @@ class FormDrawing {
 public:
     FormDrawing(const FiscalDocument& document, const FiscalModels& models) : document_(document), models_(models) {}
 
-    // A new page of the key's image, with the layout's extra fields placed.
-    FiscalGraphicPage& page(std::string title, std::string_view key, bool landscape = false);
+    // A new page of the key's image, with the layout's extra fields placed
+    // unless the form takes none.
+    FiscalGraphicPage& page(std::string title, std::string_view key, bool landscape = false, bool extraFields = true);
 
     // Places one box's item, read below scope (document-wide when null),
     // with yOffset added to the box's y.

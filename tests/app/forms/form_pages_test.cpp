@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,10 @@ TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
     EXPECT_DOUBLE_EQ(placed(blue[0], "5,000")->y, 754);
     EXPECT_DOUBLE_EQ(placed(blue[0], "1")->y, 1016);
     // A blue return without a second sheet still has one, with the header alone.
-    ASSERT_EQ(titles(blue), (std::vector<std::string>{"第一表", "第二表"}));
+    const std::vector<std::string> blueTitles = titles(blue);
+    ASSERT_GE(blueTitles.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(blueTitles.begin(), blueTitles.begin() + 2),
+              (std::vector<std::string>{"第一表", "第二表"}));
     EXPECT_TRUE(blue[1].texts.empty());
 }
 
@@ -65,7 +69,8 @@ TEST(FiscalGraphicPages, SecondSheetHeaderOnlyWhenBlueByTheInput) {
     const auto pages = fiscalGraphicPages(
         document("<IT><NOZEISHA_NM ID=\"NM\">Sato</NOZEISHA_NM></IT><ABD00010><ABD00050>9</ABD00050></ABD00010>"),
         blueInput, FiscalModels{});
-    ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "第二表"}));
+    ASSERT_EQ(titles(pages).size(), 6u); // with the four blank blue-return sheets
+    EXPECT_EQ(pages[1].title, "第二表");
     ASSERT_EQ(pages[1].texts.size(), 1u);
     EXPECT_EQ(pages[1].texts[0], (PlacedFiscalText{"Sato", 135, 242, 420, 28, 18, false}));
     EXPECT_EQ(titles(fiscalGraphicPages(document(""), core::Json{{"extra", core::Json::object()}}, FiscalModels{})),
@@ -213,6 +218,67 @@ TEST(FiscalGraphicPages, TransferStatementLimitsAreTheUsersToMend) {
               expensesMessage);
     EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(4, 4)), core::Json::object(), FiscalModels{}); }),
               receiptsMessage);
+}
+
+std::vector<std::string> blueTitles(const std::vector<FiscalGraphicPage>& pages) {
+    std::vector<std::string> out;
+    for (const auto& page : pages)
+        if (page.title.starts_with("青色")) out.push_back(page.title);
+    return out;
+}
+
+TEST(AoiroGraphicPages, SectionsSheetsAndBlankMode) {
+    const core::Json blue = {{"extra", {{"extensions2026", {{"aoiro", core::Json::object()}}}}},
+                             {"profile", {{"activity_from", "2026-04-01"}, {"activity_to", "x"}}}};
+    const auto two = fiscalGraphicPages(document("<KOA210><KOA210-1/><KOA210-2/><KOA210-2/><KOA210-2/></KOA210>"),
+                                        core::Json::object(), FiscalModels{});
+    EXPECT_EQ(blueTitles(two), (std::vector<std::string>{"青色申告決算書（一般用）1", "青色申告決算書（一般用）2",
+                                                         "青色申告決算書（一般用）2・続き2", "青色申告決算書（一般用）2・続き3",
+                                                         "青色申告決算書（一般用）4"}));
+    EXPECT_EQ(two.back().imagePath, "assets/etax/2026/nta-r07plus/koa210-4.png");
+    EXPECT_EQ(two.back().width, 1600);
+    // The regime chosen and no statement: the four business sheets, blank.
+    const auto blank = fiscalGraphicPages(document(""), blue, FiscalModels{});
+    EXPECT_EQ(blueTitles(blank), (std::vector<std::string>{"青色申告決算書（一般用）1", "青色申告決算書（一般用）2",
+                                                           "青色申告決算書（一般用）3", "青色申告決算書（一般用）4"}));
+    const auto& first = *std::find_if(blank.begin(), blank.end(), [](const auto& p) { return p.title.starts_with("青色"); });
+    EXPECT_TRUE(placed(first, "4"));
+    EXPECT_TRUE(placed(first, "1"));
+    EXPECT_EQ(blueTitles(fiscalGraphicPages(document(""), core::Json::object(), FiscalModels{})).size(), 0u);
+    // Only the real-estate statement in the document: its pages alone.
+    const auto rental = fiscalGraphicPages(document("<KOA220><KOA220-1/></KOA220>"), blue, FiscalModels{});
+    EXPECT_EQ(blueTitles(rental), (std::vector<std::string>{"青色申告決算書（不動産所得用）1", "青色申告決算書（不動産所得用）4"}));
+}
+
+TEST(AoiroGraphicPages, DepreciationTotalsAndCounterparties) {
+    const std::string rows = "<AMF01600><AMF01730>100</AMF01730><AMF01740>5</AMF01740></AMF01600>"
+                             "<AMF01600><AMF01730>-1234567</AMF01730></AMF01600>";
+    core::Json customers = core::Json::array();
+    for (int i = 1; i <= 6; ++i)
+        customers.push_back({{"year", 2026}, {"included_in_summary", true}, {"name", "C" + std::to_string(i)},
+                             {"amount", i * 1000}});
+    customers.push_back({{"year", 2026}, {"included_in_summary", true}, {"general", true}, {"amount", 500}});
+    core::Json suppliers = core::Json::array({{{"year", 2026}, {"included_in_summary", true}, {"name", "S"}, {"amount", "1000"}}});
+    const core::Json input = {{"extra", {{"business_details", {{"revenue_rows", customers}, {"purchase_rows", suppliers}}}}}};
+    const auto pages = fiscalGraphicPages(document("<KOA210><KOA210-3>" + rows + "</KOA210-3><KOA210-3/></KOA210>"), input,
+                                          FiscalModels{});
+    const auto sheet = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.title == "青色申告決算書（一般用）3"; });
+    ASSERT_NE(sheet, pages.end());
+    EXPECT_TRUE(placed(*sheet, "−1,234,567"));
+    const PlacedFiscalText* total = placed(*sheet, "−1,234,467");
+    ASSERT_TRUE(total);
+    EXPECT_DOUBLE_EQ(total->y, 960);
+    EXPECT_FALSE(placed(*sheet, "5") && placed(*sheet, "5")->y == 960); // a row lacks it: no total
+    // Four named customers; "others" sums the fifth, sixth and general rows; the total all seven.
+    EXPECT_TRUE(placed(*sheet, "C4"));
+    EXPECT_FALSE(placed(*sheet, "C5"));
+    EXPECT_DOUBLE_EQ(placed(*sheet, "11,500")->y, 264);
+    EXPECT_DOUBLE_EQ(placed(*sheet, "21,500")->y, 290);
+    // A text amount: the supplier's line without it, and no sums for suppliers.
+    EXPECT_TRUE(placed(*sheet, "S"));
+    EXPECT_FALSE(placed(*sheet, "1,000") && placed(*sheet, "1,000")->x == 865 && placed(*sheet, "1,000")->y == 345);
+    // The second page of the sheet has no counterparties.
+    EXPECT_FALSE(placed(*(sheet + 1), "C1"));
 }
 
 // The pages of a golden return as plain data, for its golden file.
