@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <sstream>
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QProcess>
 
 #include "app/forms/ui/form_page_painting.h"
 #include "core/errors.h"
@@ -44,13 +46,28 @@ std::vector<FiscalGraphicPage> threePages() {
     return {first, second, third};
 }
 
+// Each page's size as poppler reads it, with its numbers in the C locale
+// whatever the tests run under.
 std::vector<std::pair<double, double>> pageSizes(const QString& path, int pages) {
-    std::istringstream info(runTool("pdfinfo", {"-f", "1", "-l", QString::number(pages), path}));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    process.setProcessEnvironment(environment);
+    process.start("pdfinfo", {"-f", "1", "-l", QString::number(pages), path});
+    EXPECT_TRUE(process.waitForFinished(120000));
+    std::istringstream info(process.readAllStandardOutput().toStdString());
     std::vector<std::pair<double, double>> sizes;
     for (std::string line; std::getline(info, line);) {
+        const std::size_t size = line.find(" size: ");
+        if (!line.starts_with("Page ") || size == std::string::npos) continue;
+        const char* at = line.c_str() + size + 7;
+        const char* end = line.c_str() + line.size();
         double w = 0, h = 0;
-        int n = 0;
-        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &n, &w, &h) == 3) sizes.emplace_back(w, h);
+        while (at < end && *at == ' ') ++at;
+        at = std::from_chars(at, end, w).ptr;
+        while (at < end && (*at == ' ' || *at == 'x')) ++at;
+        std::from_chars(at, end, h);
+        sizes.emplace_back(w, h);
     }
     return sizes;
 }
