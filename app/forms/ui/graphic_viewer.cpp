@@ -221,6 +221,8 @@ GraphicFormsViewer::~GraphicFormsViewer() = default;
 
 bool GraphicFormsViewer::busy() const { return building_ > 0; }
 
+bool GraphicFormsViewer::loadingImage() const { return images_->running(); }
+
 void GraphicFormsViewer::showIndex(int index) {
     if (pages_.empty() || index < 0 || index >= static_cast<int>(pages_.size())) return;
     index_ = index;

@@ -78,6 +78,8 @@ public:
     FormPageView* pageView() const { return view_; }
     // True while a PDF is being built for saving or printing.
     bool busy() const;
+    // True while the shown page's image is being read.
+    bool loadingImage() const;
 
     static constexpr const char* pdfName = "Tolvek-2026.pdf";
 

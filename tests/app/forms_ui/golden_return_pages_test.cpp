@@ -79,7 +79,8 @@ TEST(GoldenReturnPages, TheViewerShowsTheStandInPages) {
         viewer.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
         // The page image arrives from the worker.
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.pageView()->hasImage(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.pageView()->hasImage() && !viewer.loadingImage(), 10000);
+        finishWorkers();
         EXPECT_EQ(viewer.findChild<QComboBox*>("graphic-page-list")->count(), static_cast<int>(rental.pages.size()));
         if (const char* folder = std::getenv("TOLVEK_SCREENSHOT_DIR")) {
             viewer.grab().save(QString::fromUtf8(folder) + "/viewer-" + language + ".png");

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -43,8 +44,15 @@ std::vector<FiscalGraphicPage> pages(int count) {
     return list;
 }
 
+// Every page image read on a worker is handed over before a test ends.
+void settle(GraphicFormsViewer& dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.loadingImage() && !dialog.busy(); }, 20000));
+    finishWorkers(); // the superseded reads too
+}
+
 struct Viewer {
     explicit Viewer(int count) : dialog(pages(count), {}, false, whiteAssets()) { dialog.resize(700, 900); }
+    ~Viewer() { settle(dialog); }
     template <class T>
     T* find(const char* name) {
         return dialog.findChild<T*>(name);
@@ -150,6 +158,7 @@ TEST(GraphicFormsViewer, ABuildFailureIsShown) {
     QSignalSpy settled(&dialog, &GraphicFormsViewer::outputSettled);
     dialog.findChild<QPushButton*>("graphic-print")->click();
     ASSERT_TRUE(settled.wait(30000));
+    settle(dialog);
     EXPECT_EQ(dialog.findChild<QLabel*>("graphic-status")->text().toStdString(),
               "Não foi possível gerar o PDF dos formulários.");
 }
