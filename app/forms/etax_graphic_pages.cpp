@@ -13,6 +13,7 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     main_return::firstSheet(drawing, blueStatements);
     main_return::secondSheets(drawing, blueStatements || aoiroRegimeActive(input));
     if (document.first("KOA110")) main_return::businessStatement(drawing);
+    main_return::fourthSheet(drawing, blueStatements);
     main_return::medicalStatements(drawing, input);
     main_return::transferStatements(drawing);
     // The statements of the other forms follow the main return's own pages.

@@ -9,6 +9,7 @@ namespace app::main_return {
 void firstSheet(FormDrawing& drawing, bool blueStatements);
 void secondSheets(FormDrawing& drawing, bool headerOnlyPage);
 void businessStatement(FormDrawing& drawing);
+void fourthSheet(FormDrawing& drawing, bool blueStatements);
 void medicalStatements(FormDrawing& drawing, const core::Json& input);
 void transferStatements(FormDrawing& drawing);
 

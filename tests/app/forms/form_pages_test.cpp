@@ -281,6 +281,24 @@ TEST(AoiroGraphicPages, DepreciationTotalsAndCounterparties) {
     EXPECT_FALSE(placed(*(sheet + 1), "C1"));
 }
 
+TEST(FiscalGraphicPages, FourthSheetPages) {
+    const std::string losses = "<KOA020-5><ABP00020>-7</ABP00020><ABP00500>100</ABP00500><ABP00530>200</ABP00530>"
+                               "<ABP00320><yy>5</yy></ABP00320><ABP00340><yy>5</yy></ABP00340></KOA020-5>";
+    const auto white = fiscalGraphicPages(document("<ABN00100>9</ABN00100><KOA020-4/>" + losses), core::Json::object(),
+                                          FiscalModels{});
+    ASSERT_EQ(titles(white), (std::vector<std::string>{"第一表", "第四表（一）", "第四表（二）"}));
+    EXPECT_FALSE(placed(white[1], "一般")); // no ABN00070 group: the line stays empty
+    EXPECT_FALSE(placed(white[1], "9"));
+    EXPECT_FALSE(placed(white[2], "\u22127")); // white return: no blue-return lines
+    EXPECT_FALSE(placed(white[2], "100"));
+    EXPECT_EQ(*placed(white[2], "200"), (PlacedFiscalText{"200", 411, 650, 195, 25, 18, true}));
+    EXPECT_EQ(*placed(white[2], "5"), (PlacedFiscalText{"5", 101, 667, 28, 23, 16, false}));
+    const auto blue = fiscalGraphicPages(document("<KOA210/>" + losses), core::Json::object(), FiscalModels{});
+    EXPECT_EQ(titles(blue)[2], "第四表（二）");
+    EXPECT_TRUE(placed(blue[2], "\u22127"));
+    EXPECT_EQ(*placed(blue[2], "100"), (PlacedFiscalText{"100", 411, 580, 195, 25, 18, true}));
+}
+
 // The pages of a golden return as plain data, for its golden file.
 core::Json pagesJson(const std::vector<FiscalGraphicPage>& pages) {
     core::Json list = core::Json::array();
