@@ -16,6 +16,7 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     main_return::fourthSheet(drawing, blueStatements);
     main_return::medicalStatements(drawing, input);
     main_return::transferStatements(drawing);
+    main_return::inheritedAnnuities(drawing);
     // The statements of the other forms follow the main return's own pages.
     aoiroGraphicPages(drawing, input);
     return drawing.take();

@@ -12,5 +12,6 @@ void businessStatement(FormDrawing& drawing);
 void fourthSheet(FormDrawing& drawing, bool blueStatements);
 void medicalStatements(FormDrawing& drawing, const core::Json& input);
 void transferStatements(FormDrawing& drawing);
+void inheritedAnnuities(FormDrawing& drawing);
 
 } // namespace app::main_return

@@ -299,6 +299,22 @@ TEST(FiscalGraphicPages, FourthSheetPages) {
     EXPECT_EQ(*placed(blue[2], "100"), (PlacedFiscalText{"100", 411, 580, 195, 25, 18, true}));
 }
 
+TEST(FiscalGraphicPages, InheritedAnnuityPages) {
+    const auto pages = fiscalGraphicPages(
+        document("<KOB900><INB00010>令和3年</INB00010><INB00020>1200</INB00020><INE00030>65</INE00030></KOB900>"
+                 "<KOB890><IMD00120/><IMD00130>x</IMD00130><IMD00140>5年</IMD00140><IMG00010>1000</IMG00010></KOB890>"),
+        core::Json::object(), FiscalModels{});
+    ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "相続等に係る保険年金・新相続税法", "相続等に係る保険年金・別表",
+                                                       "相続等に係る保険年金・旧相続税法", "相続等に係る保険年金・別表"}));
+    EXPECT_EQ(pages[1].imagePath, "assets/etax/2026/nta-r07plus/inherited-new-1.png");
+    EXPECT_EQ(*placed(pages[1], "x"), (PlacedFiscalText{"x", 540, 881, 130, 28, 17, false}));
+    EXPECT_EQ(*placed(pages[1], "5"), (PlacedFiscalText{"5", 540, 938.9, 130, 28, 17, true}));
+    EXPECT_EQ(*placed(pages[2], "1,000"), (PlacedFiscalText{"1,000", 110, 1509, 105, 24, 15, true}));
+    EXPECT_EQ(*placed(pages[3], "令和3"), (PlacedFiscalText{"令和3", 355, 275, 160, 28, 17, false}));
+    EXPECT_EQ(*placed(pages[3], "1,200"), (PlacedFiscalText{"1,200", 883, 275, 140, 28, 17, true}));
+    EXPECT_EQ(*placed(pages[4], "65"), (PlacedFiscalText{"65", 455, 176, 27, 25, 17, true}));
+}
+
 // The pages of a golden return as plain data, for its golden file.
 core::Json pagesJson(const std::vector<FiscalGraphicPage>& pages) {
     core::Json list = core::Json::array();
