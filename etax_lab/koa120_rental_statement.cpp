@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
@@ -94,9 +95,13 @@ std::string depreciationRow(const Json& row) {
     ElementMap f;
     put(f, "ANF00900", row.at("name"));
     if (!valueAt(row, "quantity").is_null()) put(f, "ANF00910", row.at("quantity"));
+    // The acquisition date is optional on a depreciation row: absent or blank, the box stays empty.
     const Json& acquired = valueAt(row, "acquired");
-    if (!acquired.is_string()) throw core::TypeError("acquired");
-    f.set("ANF00920", aoiroDate("ANF00920", acquired.get<std::string>()));
+    if (!acquired.is_null()) {
+        if (!acquired.is_string()) throw core::TypeError("acquired");
+        if (!core::trim(acquired.get<std::string>()).empty())
+            f.set("ANF00920", aoiroDate("ANF00920", acquired.get<std::string>()));
+    }
     put(f, "ANF00930", row.at("cost"));
     put(f, "ANF00940", row.at("basis"));
     put(f, "ANF00950", row.at("method"));
@@ -202,7 +207,8 @@ std::string aoiroRentalStatement(std::string document, const Json& extensions, c
     for (const auto& [code, id] : std::vector<std::pair<const char*, const char*>>{
              {"ANA00000", "NENBUN"}, {"ANB00010", "NOZEISHA_ADR"}, {"ANB00030", "NOZEISHA_NM_KN"},
              {"ANB00040", "NOZEISHA_NM"}, {"ANB00050", "SHOKUGYO"}, {"ANB00060", "NOZEISHA_TEL"}}) {
-        first.set(code, idref(code, id));
+        // A document without a taxpayer profile holds no header items to point at.
+        if (hasId(document, id)) first.set(code, idref(code, id));
     }
     for (const auto& [code, key] : std::vector<std::pair<const char*, const char*>>{
              {"ANF00080", "rent"}, {"ANF00090", "key_premium_renewal"}, {"ANF00110", "revenue"},

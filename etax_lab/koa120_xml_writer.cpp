@@ -166,7 +166,8 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
     for (const auto& [code, id] : std::vector<std::pair<const char*, const char*>>{
              {"AMA00000", "NENBUN"}, {"AMB00030", "NOZEISHA_NM_KN"}, {"AMB00040", "NOZEISHA_NM"},
              {"AMB00090", "SHOKUGYO"}, {"AMB00100", "NOZEISHA_YAGO"}, {"AME00000", "TEISYUTSU_DAY"}}) {
-        first.set(code, "<" + std::string(code) + " IDREF=\"" + id + "\"/>");
+        // A document without a taxpayer profile holds no header items to point at.
+        if (hasId(document, id)) first.set(code, "<" + std::string(code) + " IDREF=\"" + id + "\"/>");
     }
     first.set("AMB00010", field("AMB00010", identity["address"]));
     const std::int64_t goods = addMoney(b("opening_inventory"), b("purchases"));

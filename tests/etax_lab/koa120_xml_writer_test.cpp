@@ -164,6 +164,15 @@ std::string aoiro(const Json& aoiroPatch, const std::string& document = returnDo
     return aoiroForms2026(document, business(), details(), x, profile, values(), testIdentity());
 }
 
+// Every IDREF of the document names an element of it.
+void expectReferencesResolve(const pugi::xml_document& xml) {
+    for (const auto& ref : xml.select_nodes("//*[@IDREF]")) {
+        const std::string id = ref.node().attribute("IDREF").value();
+        EXPECT_TRUE(xml.find_node([&](pugi::xml_node n) { return id == n.attribute("ID").value(); }))
+            << ref.node().name() << " -> " << id;
+    }
+}
+
 TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     Json workers = Json::array();
     for (int i = 0; i < 5; ++i) workers.push_back(worker("W", "2000-01-01"));
@@ -211,6 +220,9 @@ TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     EXPECT_EQ(countNamed(assetSheets[0].node(), "AMF01600"), 7u);
     EXPECT_STREQ(assetSheets[1].node().first_element_by_path("AMF01590/AMF01600/AMF01630/gen:yy").text().get(), "6");
     EXPECT_FALSE(form.child("KOA210-4"));
+    // The document has no taxpayer header: the statement points only at what it holds.
+    expectReferencesResolve(xml);
+    EXPECT_STREQ(form.first_element_by_path("KOA210-1/AMA00000").attribute("IDREF").value(), "NENBUN");
     // The first sheet and the catalogue.
     EXPECT_STREQ(xml.select_node("//ABB00300").node().text().get(), "50");
     EXPECT_STREQ(xml.select_node("//ABB00790").node().text().get(), "60");
@@ -267,6 +279,44 @@ TEST(AoiroForms2026, RealEstateStatementReplacesTheWhiteOne) {
     EXPECT_STREQ(form.first_element_by_path("KOA220-3/ANJ00000").attribute("IDREF").value(), "NENBUN");
     EXPECT_STREQ(form.first_element_by_path("KOA220-4/ANG00000/ANG00490/ANG00590/ANG00680").text().get(), "960100");
     EXPECT_STREQ(xml.select_node("//ABB00340").node().text().get(), "960000");
+    expectReferencesResolve(xml);
+}
+
+TEST(AoiroForms2026, RentalDepreciationRowWithoutAcquisitionDate) {
+    Json rental = {{"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+                   {"properties", {{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"},
+                                    {"address", "Rua A 1"}, {"tenant_name", "Sato"}, {"tenant_address", "Rua A 1"},
+                                    {"contract_from", "2025-04"}, {"contract_to", "2027-03"},
+                                    {"rent_periods", {{{"months", 12}, {"monthly", 80000}}}}}}},
+                   {"expenses", Json::object()}};
+    const Json row = {{"id", "d1"}, {"name", "Telhado"}, {"cost", 100}, {"basis", 100}, {"method", "定額法"},
+                      {"months", 12}, {"normal", 0}, {"special", 0}, {"deductible", 0}, {"closing_book", 100}};
+    const Json balance = {{"opening", side({{"cash", 100}}, Json::object(), 100)},
+                          {"closing", side({{"cash", 960100}}, Json::object(), 100)}};
+    for (const Json& acquired : {Json(), Json(""), Json("  ")}) {
+        SCOPED_TRACE(acquired.dump());
+        Json withRow = row;
+        if (!acquired.is_null()) withRow["acquired"] = acquired;
+        rental["depreciation_rows"] = Json::array({withRow});
+        const std::string white = koa130Form2026(returnDocument(), rental, testIdentity());
+        pugi::xml_document xml;
+        parseDocument(xml, aoiro({{"business_activity", true}, {"rental_balance", balance}}, white, nullptr,
+                                 {{"extensions2026", {{"rental", rental}}}}));
+        const auto depreciation = xml.select_node("//KOA220/KOA220-3//ANF00890").node();
+        ASSERT_TRUE(depreciation);
+        EXPECT_STREQ(depreciation.child("ANF00900").text().get(), "Telhado");
+        EXPECT_FALSE(depreciation.child("ANF00920"));
+        expectReferencesResolve(xml);
+    }
+    // A date that is there is written, and one of the wrong type is still refused.
+    Json dated = row;
+    dated["acquired"] = "2019-05-01";
+    rental["depreciation_rows"] = Json::array({dated});
+    pugi::xml_document xml;
+    parseDocument(xml, aoiro({{"business_activity", true}, {"rental_balance", balance}},
+                             koa130Form2026(returnDocument(), rental, testIdentity()), nullptr,
+                             {{"extensions2026", {{"rental", rental}}}}));
+    EXPECT_STREQ(xml.select_node("//ANF00890/ANF00920/gen:era").node().text().get(), "5");
 }
 
 TEST(AoiroForms2026, Refusals) {

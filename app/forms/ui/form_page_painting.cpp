@@ -1,0 +1,51 @@
+#include "app/forms/ui/form_page_painting.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include "app/shell/pdf_model.h"
+#include "app/shell/ui/pdf_fonts.h"
+#include "app/shell/ui/qt_text.h"
+
+namespace app {
+
+QFont formPageFace() {
+    const PdfFont font = loadPdfFont("assets/fonts/NotoSansJP-Vehicles-Regular.ttf");
+    QFont face(font.family);
+    face.setWeight(font.weight);
+    // One face: a glyph it lacks is not taken from another font.
+    face.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    return face;
+}
+
+void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImage& image, const QRectF& target,
+                   const QFont& face) {
+    const double scale = target.width() / page.width;
+    const double yScale = target.height() / page.height;
+    painter.save();
+    painter.drawImage(target, image);
+    // Sizes are in device pixels; fonts take points of the device's resolution.
+    const double pointsPerPixel = 72.0 / painter.device()->logicalDpiY();
+    for (const PlacedFiscalText& placed : page.texts) {
+        const QRectF box(target.left() + placed.x * scale, target.top() + placed.y * yScale, placed.width * scale,
+                         placed.height * yScale);
+        painter.fillRect(box, Qt::white);
+        const QString text = qs(placed.text);
+        QFont font = face;
+        const double size = placed.size * scale * pointsPerPixel;
+        font.setPointSizeF(size);
+        const double natural = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+        if (natural > box.width() && natural > 0) font.setPointSizeF(pdf::fittedFontSize(size, natural, box.width(), 0.1));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        // A glyph's overhang never reaches the form beside the box.
+        painter.setClipRect(box);
+        painter.drawText(box, (placed.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text);
+        painter.setClipping(false);
+    }
+    painter.restore();
+}
+
+} // namespace app
