@@ -105,8 +105,8 @@ DeclarationDrafts::Opened DeclarationDrafts::open() {
         mirror = ledger_.readDeclarationMirror(year_);
         if (mirror && isSealedMirror(*mirror)) {
             const std::optional<std::string> password = access_.vault().password();
-            if (password) received = openSealedMirror(*mirror, *password, year_);
-            else problem = "sealed mirror without a password";
+            if (!password) throw core::StateError("sealed mirror without a password");
+            received = openSealedMirror(*mirror, *password, year_);
         } else if (mirror) {
             received = *mirror;
         }

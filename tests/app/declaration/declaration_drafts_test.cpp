@@ -143,6 +143,23 @@ TEST_F(DraftsTest, UnderTheExtraPasswordNothingPlainLeavesAndAPlainMirrorNeverWi
     EXPECT_TRUE(opened.notice);
 }
 
+TEST_F(DraftsTest, ADraftSealedOnALinkedDeviceOpensHereWithTheSamePassword) {
+    ledger_.saveDeclarationMirror(2026, app::sealMirror(draftNamed("Sealed elsewhere"), "pw", 2026));
+    DeclarationDrafts page = drafts();
+    int asked = 0;
+    ASSERT_TRUE(access_.ensureFiscalVault(page.contextId(), page.storedText(), [&] {
+        ++asked;
+        return std::optional<std::string>("pw");
+    }));
+    EXPECT_EQ(asked, 1);
+    const DeclarationDrafts::Opened opened = page.open();
+    EXPECT_TRUE(opened.adoptedMirror);
+    EXPECT_EQ(json(opened.draft), json(draftNamed("Sealed elsewhere")));
+    // Kept sealed here too: the file and the mirror.
+    EXPECT_TRUE(app::FiscalPasswordEnvelope::recognizes(readText(file())));
+    EXPECT_TRUE(app::isSealedMirror(*mirror()));
+}
+
 TEST_F(DraftsTest, AKilledSaveLeavesTheOldOrTheNewDraftNeverNone) {
     // Where the save is cut: after each step of the commit, and between the
     // mirror and the final rename.
