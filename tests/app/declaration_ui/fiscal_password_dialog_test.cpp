@@ -81,7 +81,6 @@ class ProtectionDialogs : public ::testing::Test {
 protected:
     ProtectionDialogs() : base_(fs::temp_directory_path() / ("protection-" + core::newRandomId())), ledger_(base_) {
         fs::create_directories(base_);
-        qtApp();
         page_.show();
     }
     ~ProtectionDialogs() override {
@@ -95,6 +94,7 @@ protected:
             << app::FiscalPasswordEnvelope::seal("TDK1:x", password, app::declarationContextId(ledger_, 2026));
     }
 
+    QApplication& app_ = qtApp(); // before any widget
     fs::path base_;
     app::Ledger ledger_;
     app::FiscalVault vault_;
