@@ -9,6 +9,8 @@
 #include <QtConcurrent>
 
 #include "app/books/activities.h"
+#include "app/declaration/declaration_publish.h"
+#include "app/declaration/etax_access.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/qt_text.h"
@@ -99,7 +101,18 @@ void HomeSession::startSync() {
     if (sync_ || !ledger_) return;
     const QByteArray configured = qgetenv("TOLVEK_SYNC_ENDPOINT");
     const QString endpoint = configured.isEmpty() ? QStringLiteral("http://127.0.0.1:8787") : QString::fromUtf8(configured);
-    sync_ = std::make_unique<sync::RazEvudo>(*ledger_, true, endpoint);
+    if (!fiscal_) {
+        try {
+            fiscal_ = std::make_shared<FiscalServices>(installedLocalBackend());
+        } catch (...) {
+            reportFailure("tolvek.home", "finding the local tax backend");
+        }
+    }
+    sync::RazEvudo::DraftPublisher publishDrafts;
+    if (fiscal_) {
+        publishDrafts = [fiscal = fiscal_](Ledger& ledger) { return publishLocalDeclarationDrafts(ledger, fiscal->access); };
+    }
+    sync_ = std::make_unique<sync::RazEvudo>(*ledger_, true, endpoint, nullptr, std::move(publishDrafts));
     sync_->onChanged = [this] { refreshAccounting(); };
     connect(sync_.get(), &sync::RazEvudo::changed, this, [this] {
         emit syncChanged();

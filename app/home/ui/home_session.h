@@ -20,6 +20,8 @@
 
 namespace app {
 
+struct FiscalServices;
+
 namespace sync {
 class RazEvudo;
 }
@@ -100,6 +102,9 @@ public:
     // The sync engine, once the data has opened; and the versions it kept
     // (known some time after it changed).
     sync::RazEvudo* syncEngine() const { return sync_.get(); }
+    // The fiscal vault and the local tax backend of the running program
+    // (none when the program's folder cannot be found).
+    const std::shared_ptr<FiscalServices>& fiscalServices() const { return fiscal_; }
     std::size_t keptVersions() const { return keptVersions_; }
     // Reads the count of kept versions again (it is known some time later).
     void readKeptVersions();
@@ -134,6 +139,7 @@ private:
     Screen screen_;
     std::optional<Ledger> ledger_;
     // Declared after the ledger it works on, so it ends first.
+    std::shared_ptr<FiscalServices> fiscal_;
     std::unique_ptr<sync::RazEvudo> sync_;
     std::size_t keptVersions_ = 0; // versions kept by the sync, for its menu
     bool keptReading_ = false;

@@ -1,0 +1,235 @@
+#include "app/declaration/declaration_drafts.h"
+
+#include "app/i18n/app_language.h"
+#include "app/store/file_lock.h"
+#include "app/store/fiscal_envelope.h"
+#include "app/store/ledger.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_folder.h"
+#include "core/errors.h"
+#include "core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+constexpr std::uintmax_t draftFileLimit = 64 * 1024 * 1024;
+constexpr std::string_view envelopeKey = "fiscal_envelope";
+
+std::string mirrorContext(int year) { return "declaration-mirror:" + std::to_string(year); }
+
+bool isEmptyDraft(const core::Json& draft) { return !draft.is_object() || draft.empty(); }
+
+core::Json request(std::string_view action, const std::string& context) {
+    core::Json request = core::Json::object();
+    request["action"] = std::string(action);
+    request["context"] = context;
+    return request;
+}
+
+std::optional<std::string> readIfPresent(const fs::path& path) {
+    if (!isPlainFile(path)) return std::nullopt;
+    return readPlainFile(path, draftFileLimit);
+}
+
+} // namespace
+
+bool isSealedMirror(const core::Json& mirror) {
+    if (!mirror.is_object() || mirror.size() != 1) return false;
+    const std::optional<std::string> text = core::stringAt(mirror, envelopeKey);
+    return text && FiscalPasswordEnvelope::recognizes(*text);
+}
+
+core::Json sealMirror(const core::Json& draft, const std::string& password, int year) {
+    core::Json mirror = core::Json::object();
+    mirror[std::string(envelopeKey)] = FiscalPasswordEnvelope::seal(core::compactJson(draft), password, mirrorContext(year));
+    return mirror;
+}
+
+core::Json openSealedMirror(const core::Json& mirror, const std::string& password, int year) {
+    const std::string text =
+        FiscalPasswordEnvelope::open(core::requireString(mirror, envelopeKey), password, mirrorContext(year));
+    return core::parseObject(text);
+}
+
+DeclarationDrafts::DeclarationDrafts(Ledger& ledger, int year, const EtaxAccess& access)
+    : ledger_(ledger), year_(year), access_(access), context_(declarationContextId(ledger, year)),
+      file_(fiscalDraftFile(ledger, year)) {}
+
+std::optional<std::string> DeclarationDrafts::storedText() const {
+    if (auto text = readIfPresent(file_)) return text;
+    if (auto text = readIfPresent(pendingFile(file_))) return text;
+    try {
+        const std::optional<core::Json> mirror = ledger_.readDeclarationMirror(year_);
+        if (mirror && isSealedMirror(*mirror)) return mirror->at(std::string(envelopeKey)).get<std::string>();
+    } catch (...) {
+        // An unreadable mirror is the opening's to report.
+    }
+    return std::nullopt;
+}
+
+DeclarationDrafts::Opened DeclarationDrafts::open() {
+    loaded_ = false;
+    Opened opened;
+    opened.draft = core::Json::object();
+    bool sealedLocally = false;
+    const fs::path pending = pendingFile(file_);
+    const bool fromPending = !isPlainFile(file_) && isPlainFile(pending);
+    if (isPlainFile(file_) || fromPending) {
+        const std::string text = readPlainFile(fromPending ? pending : file_, draftFileLimit);
+        sealedLocally = FiscalPasswordEnvelope::recognizes(text);
+        core::Json ask = request("unprotect_state", context_);
+        ask["protected"] = text;
+        const core::Json answer = access_.callLocalBackend(ask);
+        const core::Json* state = core::boolAt(answer, "ok") == true ? core::find(core::valueAt(answer, "result"), "state") : nullptr;
+        if (!state || !state->is_object()) throw core::StateError("protected draft unavailable");
+        if (fromPending) {
+            RecordFolder(ledger_.root()).exclusive([&] {
+                if (!isPlainFile(file_)) {
+                    fs::rename(pending, file_);
+                    syncFolder(file_.parent_path());
+                }
+            });
+        }
+        opened.draft = *state;
+    }
+    draft_ = opened.draft;
+    loaded_ = true;
+
+    std::optional<core::Json> mirror;
+    std::optional<core::Json> received; // the mirror's plain draft, when it opens
+    std::string problem;
+    try {
+        mirror = ledger_.readDeclarationMirror(year_);
+        if (mirror && isSealedMirror(*mirror)) {
+            const std::optional<std::string> password = access_.vault().password();
+            if (!password) throw core::StateError("sealed mirror without a password");
+            received = openSealedMirror(*mirror, *password, year_);
+        } else if (mirror) {
+            received = *mirror;
+        }
+    } catch (...) {
+        problem = core::currentExceptionText();
+    }
+    const bool sealedHere = sealedLocally || access_.vault().extraPasswordOn();
+    const auto say = [&](const std::string& text) {
+        const std::string key = context_ + "\n" + (mirror ? core::compactJson(*mirror) : problem);
+        if (access_.firstNotice(key)) opened.notice = text;
+    };
+    const auto keptLocal = [&] {
+        return tr("O rascunho recebido de outro aparelho não pôde ser aplicado. O rascunho deste aparelho foi mantido.");
+    };
+    if (!problem.empty()) {
+        core::logWarning("tolvek.declaration", "the received declaration draft was not read: " + problem);
+        say(keptLocal());
+        return opened;
+    }
+    const bool mirrorEmpty = !received || isEmptyDraft(*received);
+    if (!mirrorEmpty && core::compactJson(*received) != core::compactJson(opened.draft)) {
+        if (sealedHere && !isSealedMirror(*mirror) && !isEmptyDraft(opened.draft)) {
+            // A plain copy never takes the place of a draft under the password.
+            say(tr("Um rascunho sem a senha adicional, recebido de outro aparelho, não substituiu o rascunho "
+                   "protegido por senha deste aparelho."));
+            return opened;
+        }
+        try {
+            persist(*received);
+            opened.draft = draft_;
+            opened.adoptedMirror = true;
+        } catch (...) {
+            core::logCaught("tolvek.declaration", "adopting the received declaration draft");
+            say(keptLocal());
+        }
+        return opened;
+    }
+    const bool plainCopyOfSealed = sealedHere && mirror && !isSealedMirror(*mirror);
+    if (!isEmptyDraft(opened.draft) && (mirrorEmpty || plainCopyOfSealed)) writeMirror(opened.draft);
+    return opened;
+}
+
+void DeclarationDrafts::writeMirror(const core::Json& draft) const {
+    if (access_.vault().extraPasswordOn()) {
+        const std::optional<std::string> password = access_.vault().password();
+        if (!password) throw core::StateError("the vault is locked");
+        ledger_.saveDeclarationMirror(year_, sealMirror(draft, *password, year_));
+        return;
+    }
+    ledger_.saveDeclarationMirror(year_, draft);
+}
+
+bool DeclarationDrafts::storedNonEmpty() const {
+    if (!isEmptyDraft(draft_) || isPlainFile(file_) || isPlainFile(pendingFile(file_))) return true;
+    const std::optional<core::Json> mirror = ledger_.readDeclarationMirror(year_);
+    return mirror && !isEmptyDraft(*mirror);
+}
+
+void DeclarationDrafts::persist(const core::Json& draft, bool protectionChange, const CommitHooks& hooks) {
+    if (!loaded_) throw core::StateError("no draft is loaded");
+    if (!draft.is_object()) throw core::StateError("a draft is an object");
+    if (protectionChange && core::compactJson(draft) != core::compactJson(draft_)) {
+        throw core::StateError("a protection change keeps the draft");
+    }
+    if (isEmptyDraft(draft) && storedNonEmpty()) throw core::StateError("an empty draft never replaces a stored one");
+
+    core::Json protect = request("protect_state", context_);
+    protect["state"] = draft;
+    const core::Json answer = access_.callLocalBackend(protect);
+    const std::optional<std::string> text =
+        core::boolAt(answer, "ok") == true ? core::stringAt(core::valueAt(answer, "result"), "protected") : std::nullopt;
+    if (!text) throw core::StateError("protection unavailable");
+
+    const std::string expected = core::compactJson(draft);
+    const auto verify = [&](const std::string& candidate) {
+        core::Json ask = request("unprotect_state", context_);
+        ask["protected"] = candidate;
+        const core::Json opened = access_.callLocalBackend(ask);
+        const core::Json* state =
+            core::boolAt(opened, "ok") == true ? core::find(core::valueAt(opened, "result"), "state") : nullptr;
+        return state && core::compactJson(*state) == expected;
+    };
+    CommitHooks steps = hooks;
+    steps.beforeReplace = [&] {
+        writeMirror(draft);
+        if (hooks.beforeReplace) hooks.beforeReplace();
+    };
+    commitFiscalDraft(ledger_, file_, *text, verify, protectionChange ? text : std::nullopt, steps);
+    if (FiscalPasswordEnvelope::recognizes(*text)) access_.vault().rememberSealed(context_);
+    else access_.vault().forgetSealed(context_);
+    draft_ = draft;
+}
+
+void DeclarationDrafts::saveProtectionChange(const FiscalVault::State& before) {
+    try {
+        persist(draft_, true);
+    } catch (...) {
+        access_.vault().restore(before);
+        throw;
+    }
+}
+
+bool DeclarationDrafts::currentPasswordOpens(const std::string& password) const {
+    std::optional<std::string> text = readIfPresent(file_);
+    if (!text) text = readIfPresent(pendingFile(file_));
+    try {
+        if (text) {
+            if (!FiscalPasswordEnvelope::recognizes(*text)) return false;
+            FiscalPasswordEnvelope::open(*text, password, context_);
+            return true;
+        }
+        const std::optional<core::Json> mirror = ledger_.readDeclarationMirror(year_);
+        if (!mirror || !isSealedMirror(*mirror)) return false;
+        openSealedMirror(*mirror, password, year_);
+        return true;
+    } catch (const core::FormatException&) {
+        return false;
+    }
+}
+
+void DeclarationDrafts::forget() {
+    loaded_ = false;
+    draft_ = core::Json::object();
+}
+
+} // namespace app

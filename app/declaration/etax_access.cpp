@@ -1,0 +1,190 @@
+#include "app/declaration/etax_access.h"
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/store/file_lock.h"
+#include "app/store/fiscal_envelope.h"
+#include "app/store/ledger.h"
+#include "app/store/plain_files.h"
+#include "app/store/record_folder.h"
+#include "core/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+// A stored draft is a protected text, at most an envelope's size.
+constexpr std::uintmax_t draftFileLimit = 64 * 1024 * 1024;
+
+core::Json vaultFailure() {
+    core::Json answer = core::Json::object();
+    answer["ok"] = false;
+    answer["error"] = AppLanguage::pick("Confira a senha e o arquivo. Os dados anteriores foram preservados.",
+                                        "パスワードまたはファイルを確認してください。元のデータは保持されています。");
+    return answer;
+}
+
+std::string heldPassword(const FiscalVault& vault) {
+    std::optional<std::string> password = vault.password();
+    if (!password) throw Refusal("Rascunho bloqueado.");
+    return std::move(*password);
+}
+
+} // namespace
+
+// --- FiscalVault ---------------------------------------------------------------
+
+FiscalVault::State FiscalVault::state() const {
+    std::lock_guard guard(mutex_);
+    return state_;
+}
+
+void FiscalVault::restore(const State& state) {
+    std::lock_guard guard(mutex_);
+    state_ = state;
+}
+
+std::optional<std::string> FiscalVault::password() const {
+    std::lock_guard guard(mutex_);
+    return state_.password;
+}
+
+bool FiscalVault::extraPasswordOn() const {
+    std::lock_guard guard(mutex_);
+    return state_.extraPasswordOn;
+}
+
+void FiscalVault::setExtraPasswordOn(bool on) {
+    std::lock_guard guard(mutex_);
+    state_.extraPasswordOn = on;
+}
+
+void FiscalVault::hold(std::string password) {
+    std::lock_guard guard(mutex_);
+    state_.password = std::move(password);
+}
+
+void FiscalVault::lock() {
+    std::lock_guard guard(mutex_);
+    state_.password.reset();
+}
+
+void FiscalVault::rememberSealed(const std::string& context) {
+    std::lock_guard guard(mutex_);
+    sealed_.insert(context);
+}
+
+void FiscalVault::forgetSealed(const std::string& context) {
+    std::lock_guard guard(mutex_);
+    sealed_.erase(context);
+}
+
+bool FiscalVault::knownSealed(const std::string& context) const {
+    std::lock_guard guard(mutex_);
+    return sealed_.count(context) > 0;
+}
+
+// --- EtaxAccess --------------------------------------------------------------
+
+core::Json EtaxAccess::callLocalBackend(const core::Json& request) const {
+    try {
+        const std::string action = request.is_object() ? core::stringAt(request, "action").value_or("") : "";
+        if (action == "protect_state") {
+            core::Json answer = app::callLocalBackend(backend_, request);
+            if (core::boolAt(answer, "ok") != true) return answer;
+            core::Json* result = answer.contains("result") ? &answer["result"] : nullptr;
+            if (!result || !result->is_object() || !core::stringAt(*result, "protected")) {
+                throw core::TypeError("The protected draft is not a text");
+            }
+            if (vault_.extraPasswordOn()) {
+                const std::string password = heldPassword(vault_);
+                (*result)["protected"] = FiscalPasswordEnvelope::seal(
+                    result->at("protected").get<std::string>(), password, core::requireString(request, "context"));
+            }
+            return answer;
+        }
+        if (action == "unprotect_state") {
+            const std::optional<std::string> text = core::stringAt(request, "protected");
+            if (!text || !FiscalPasswordEnvelope::recognizes(*text)) return app::callLocalBackend(backend_, request);
+            const std::string password = heldPassword(vault_);
+            core::Json opened = request;
+            opened["protected"] =
+                FiscalPasswordEnvelope::open(*text, password, core::requireString(request, "context"));
+            return app::callLocalBackend(backend_, opened);
+        }
+        return app::callLocalBackend(backend_, request);
+    } catch (...) {
+        vault_.lock();
+        return vaultFailure();
+    }
+}
+
+bool EtaxAccess::ensureFiscalVault(const std::string& context, const std::optional<std::string>& storedText,
+                                   const PasswordQuestion& askPassword) const {
+    const bool sealed = storedText && FiscalPasswordEnvelope::recognizes(*storedText);
+    if (storedText && !sealed && vault_.knownSealed(context)) {
+        throw Refusal("O rascunho deste ano estava protegido pela senha adicional e o arquivo atual não está. "
+                      "Ele não foi aberto.");
+    }
+    // A draft file gone missing after it was sealed in this run keeps the
+    // password on: the next save is sealed again.
+    const bool on = sealed || (!storedText && vault_.knownSealed(context));
+    vault_.setExtraPasswordOn(on);
+    if (sealed) vault_.rememberSealed(context);
+    if (on && !vault_.password()) {
+        std::optional<std::string> password = askPassword ? askPassword() : std::nullopt;
+        if (!password) return false;
+        vault_.hold(std::move(*password));
+    }
+    return true;
+}
+
+bool EtaxAccess::firstNotice(const std::string& key) const {
+    std::lock_guard guard(noticesMutex_);
+    return notices_.insert(key).second;
+}
+
+// --- Draft files -------------------------------------------------------------
+
+std::string declarationContextId(const Ledger& ledger, int year) {
+    return "declaration:" + std::to_string(year) + ":" + fs::absolute(ledger.root()).string();
+}
+
+fs::path fiscalDraftFile(const Ledger& ledger, int year) {
+    return ledger.root() / ("declaracao-" + std::to_string(year) + ".dpapi");
+}
+
+fs::path pendingFile(const fs::path& draft) { return draft.string() + ".pending"; }
+fs::path previousFile(const fs::path& draft) { return draft.string() + ".previous"; }
+
+void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::string& protectedText,
+                       const ProtectedVerification& verify, const std::optional<std::string>& previousText,
+                       const CommitHooks& hooks) {
+    const auto validationFailed = [] { return core::StateError("Protected write validation failed"); };
+    if (!verify(protectedText)) throw validationFailed();
+    if (previousText && *previousText != protectedText && !verify(*previousText)) throw validationFailed();
+    const auto reached = [&](CommitStep step) {
+        if (hooks.afterStep) hooks.afterStep(step);
+    };
+    const RecordFolder folder(ledger.root());
+    const fs::path pending = pendingFile(target);
+    folder.exclusive([&] {
+        RecordFolder::replaceBytes(pending, protectedText);
+        reached(CommitStep::pendingWritten);
+        if (isPlainFile(target)) {
+            const std::string replaced = previousText ? *previousText : readPlainFile(target, draftFileLimit);
+            RecordFolder::replaceBytes(previousFile(target), replaced);
+            reached(CommitStep::previousWritten);
+        }
+    });
+    if (hooks.beforeReplace) hooks.beforeReplace();
+    folder.exclusive([&] {
+        fs::rename(pending, target);
+        syncFolder(target.parent_path());
+        reached(CommitStep::replaced);
+    });
+}
+
+} // namespace app

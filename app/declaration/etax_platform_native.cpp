@@ -1,0 +1,254 @@
+#include "app/declaration/etax_platform_native.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/i18n/app_language.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+// Far above any answer of the five actions; a backend that writes more is
+// not one of ours.
+constexpr std::size_t maxOutputBytes = 128 * 1024 * 1024;
+
+core::Json failedAnswer(const std::string& error) {
+    core::Json answer = core::Json::object();
+    answer["ok"] = false;
+    answer["error"] = error;
+    return answer;
+}
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Descriptor read;
+    Descriptor write;
+};
+
+void makePipe(Pipe& pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw core::StateError(std::string("pipe: ") + std::strerror(errno));
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+}
+
+// SIGPIPE stays blocked on this thread while the request is written, so a
+// backend that closes its input early costs an EPIPE, not the program; a
+// SIGPIPE raised meanwhile is taken away before the mask is put back.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked() {
+        sigemptyset(&pipeOnly_);
+        sigaddset(&pipeOnly_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeOnly_, &previous_);
+    }
+    ~SigpipeBlocked() {
+        if (!wasPending_) {
+            const timespec none{0, 0};
+            while (sigtimedwait(&pipeOnly_, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+private:
+    sigset_t pipeOnly_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+};
+
+struct Finished {
+    int exitCode = -1;
+    std::string output;
+    bool outputTooLarge = false;
+};
+
+pid_t spawn(const LocalBackendProgram& backend, Pipe& input, Pipe& output, Pipe& errors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors.write.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, backend.workingFolder.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> words{backend.program.string()};
+    words.insert(words.end(), backend.arguments.begin(), backend.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int result = posix_spawn(&pid, backend.program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        throw core::FileSystemException("Cannot start the local backend", backend.program.string(),
+                                        std::strerror(result));
+    }
+    return pid;
+}
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+Finished run(const LocalBackendProgram& backend, const std::string& request) {
+    Pipe input;
+    Pipe output;
+    Pipe errors;
+    makePipe(input);
+    makePipe(output);
+    makePipe(errors);
+    const SigpipeBlocked sigpipe;
+    const pid_t pid = spawn(backend, input, output, errors);
+    input.read.close();
+    output.write.close();
+    errors.write.close();
+    ::fcntl(input.write.get(), F_SETFL, ::fcntl(input.write.get(), F_GETFL) | O_NONBLOCK);
+    Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+
+    const auto deadline = std::chrono::steady_clock::now() + backend.limit;
+    Finished finished;
+    std::size_t written = 0;
+    std::optional<int> status;
+    char buffer[65536];
+    while (!status || output.read.open() || errors.read.open()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || finished.outputTooLarge) break;
+        std::vector<pollfd> watched;
+        const auto watch = [&](const Descriptor& fd, short events) {
+            if (fd.open()) watched.push_back({fd.get(), events, 0});
+        };
+        watch(input.write, POLLOUT);
+        watch(output.read, POLLIN);
+        watch(errors.read, POLLIN);
+        if (!status && exited.open()) watched.push_back({exited.get(), POLLIN, 0});
+        // Without a process descriptor the exit is looked for every 10 ms.
+        const int wait = (!status && !exited.open()) ? std::min<long long>(left.count(), 10) : left.count();
+        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(wait, 60'000)));
+        if (ready < 0 && errno != EINTR) throw core::StateError(std::string("poll: ") + std::strerror(errno));
+        for (const pollfd& item : watched) {
+            if (item.revents == 0) continue;
+            if (item.fd == input.write.get()) {
+                const ssize_t put = ::write(item.fd, request.data() + written, request.size() - written);
+                if (put > 0) written += static_cast<std::size_t>(put);
+                if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == request.size()) input.write.close();
+            } else if (item.fd == output.read.get() || item.fd == errors.read.get()) {
+                const ssize_t got = ::read(item.fd, buffer, sizeof buffer);
+                if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (got <= 0) {
+                    (item.fd == output.read.get() ? output.read : errors.read).close();
+                } else if (item.fd == output.read.get()) {
+                    finished.output.append(buffer, static_cast<std::size_t>(got));
+                    finished.outputTooLarge = finished.output.size() > maxOutputBytes;
+                }
+            }
+        }
+        if (!status) {
+            int raw = 0;
+            if (::waitpid(pid, &raw, WNOHANG) == pid) status = raw;
+        }
+    }
+    if (!status || output.read.open() || errors.read.open() || finished.outputTooLarge) {
+        // Past the limit (or flooding): the backend is stopped, its answer is void.
+        ::kill(pid, SIGKILL);
+        if (!status) {
+            int raw = 0;
+            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+            }
+        }
+        finished.exitCode = -1;
+        return finished;
+    }
+    finished.exitCode = exitCodeOf(*status);
+    return finished;
+}
+
+} // namespace
+
+LocalBackendProgram localBackendIn(const fs::path& etaxFolder) {
+    LocalBackendProgram backend;
+    backend.program = etaxFolder / "bin" / "integrated_backend";
+    backend.arguments = {"--one-request"};
+    backend.workingFolder = etaxFolder;
+    return backend;
+}
+
+LocalBackendProgram installedLocalBackend() {
+    std::error_code error;
+    const fs::path executable = fs::canonical("/proc/self/exe", error);
+    if (error) throw core::StateError("the running executable cannot be found");
+    return localBackendIn(executable.parent_path() / "etax");
+}
+
+core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request) {
+    if (!backend.program.is_absolute()) throw core::ArgumentError("The local backend needs an absolute path");
+    std::error_code error;
+    if (!fs::exists(backend.program, error)) {
+        return failedAnswer(tr("Componente local não encontrado. Abra a pasta completa do aplicativo."));
+    }
+    const Finished finished = run(backend, core::compactJson(request));
+    if (!core::isValidUtf8(finished.output)) throw core::FormatException("The local backend's output is not UTF-8");
+    if (finished.exitCode != 0 && finished.exitCode != 2) {
+        return failedAnswer(tr("Componente local interrompido; confira o estado antes de repetir."));
+    }
+    core::Json answer;
+    try {
+        answer = core::parseJson(finished.output);
+    } catch (const std::exception&) {
+        answer = nullptr;
+    }
+    if (!answer.is_object()) return failedAnswer(tr("Resposta local inválida; nenhuma transmissão foi realizada."));
+    return answer;
+}
+
+} // namespace app

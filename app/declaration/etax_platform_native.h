@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace app {
+
+// How the local tax backend is started: one process per request, by its
+// absolute path with fixed arguments (never through a shell, never searched
+// for on the PATH), in its own folder, with the inherited environment.
+struct LocalBackendProgram {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::filesystem::path workingFolder;
+    // A backend still running after this is killed.
+    std::chrono::milliseconds limit = std::chrono::seconds(90);
+};
+
+// The backend of a folder "etax": its program "bin/integrated_backend",
+// started with "--one-request" in that folder.
+LocalBackendProgram localBackendIn(const std::filesystem::path& etaxFolder);
+// The backend installed beside the running executable (its resolved path's
+// folder followed by "etax").
+LocalBackendProgram installedLocalBackend();
+
+// Starts the backend, writes the request as JSON to its standard input and
+// reads its standard output whole (standard error is read and dropped), all
+// within the limit. The answer is the output's JSON object when the exit code
+// is 0 or 2; otherwise an answer with "ok" false and an "error" for the user:
+// the program is missing (nothing is started), it ended with another code or
+// was killed at the limit, or its output is no JSON object. A process that
+// cannot be started, or output that is not UTF-8, throws.
+core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request);
+
+} // namespace app

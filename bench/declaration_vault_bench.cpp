@@ -1,0 +1,100 @@
+// One local tax backend round trip (process start, protect_state of a
+// 200 KB draft, answer) and one save of that draft (protect, verify, the
+// durable commit and the mirror), against a bare start of /bin/true through
+// the same runner: the ratios are what to read.
+#include <cstdlib>
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "app/declaration/declaration_drafts.h"
+#include "app/declaration/etax_access.h"
+#include "app/declaration/etax_platform_native.h"
+#include "app/store/ledger.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folders {
+    Folders() : base(fs::temp_directory_path() / ("vault-bench-" + core::newRandomId())) {
+        fs::create_directories(base / "data");
+        fs::create_directories(base / "state");
+        setenv("XDG_STATE_HOME", (base / "state").c_str(), 1);
+    }
+    ~Folders() {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+    fs::path base;
+};
+
+app::LocalBackendProgram backend() {
+    app::LocalBackendProgram program;
+    program.program = ETAX_BACKEND_PROGRAM;
+    program.arguments = {"--one-request"};
+    program.workingFolder = fs::path(ETAX_BACKEND_PROGRAM).parent_path();
+    return program;
+}
+
+// About 200 KB of JSON: a draft with many receipts.
+core::Json bigDraft() {
+    core::Json draft = core::Json::object();
+    draft["input"]["year"] = 2026;
+    draft["input"]["identity"]["name"] = "Ana Souza";
+    core::Json receipts = core::Json::array();
+    while (core::compactJson(receipts).size() < 200 * 1024) {
+        core::Json row = core::Json::object();
+        row["id"] = "R" + std::to_string(receipts.size());
+        row["provider"] = "Clínica São Paulo 東京医院";
+        row["patient"] = "Ana Souza";
+        row["paid"] = 12345 + static_cast<std::int64_t>(receipts.size());
+        receipts.push_back(row);
+    }
+    draft["input"]["extra"]["medical"]["receipts"] = receipts;
+    return draft;
+}
+
+void BareProcessStart(benchmark::State& state) {
+    app::LocalBackendProgram bare;
+    bare.program = "/bin/true";
+    bare.workingFolder = "/";
+    const core::Json request = core::Json::object();
+    for (auto _ : state) benchmark::DoNotOptimize(app::callLocalBackend(bare, request));
+}
+
+void BackendRoundTrip(benchmark::State& state) {
+    const Folders folders;
+    core::Json request = core::Json::object();
+    request["action"] = "protect_state";
+    request["context"] = "declaration:2026:" + (folders.base / "data").string();
+    request["state"] = bigDraft();
+    for (auto _ : state) {
+        const core::Json answer = app::callLocalBackend(backend(), request);
+        if (answer["ok"] != true) state.SkipWithError("the backend refused");
+    }
+}
+
+void PersistDraft(benchmark::State& state) {
+    const Folders folders;
+    app::Ledger ledger(folders.base / "data");
+    app::FiscalVault vault;
+    const app::EtaxAccess access(vault, backend());
+    app::DeclarationDrafts drafts(ledger, 2026, access);
+    drafts.open();
+    core::Json draft = bigDraft();
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        draft["round"] = ++round; // every save a new draft
+        drafts.persist(draft);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BareProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BackendRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PersistDraft)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_MAIN();

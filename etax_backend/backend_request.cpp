@@ -1,0 +1,131 @@
+#include "etax_backend/backend_request.h"
+
+#include <string>
+
+#include "core/errors.h"
+#include "etax_backend/backend_state.h"
+#include "etax_backend/draft_protection.h"
+#include "etax_backend/local_confirmations.h"
+
+namespace etax_backend {
+
+namespace {
+
+// A request that cannot be served as it is: answered, never a crash.
+struct Refused {
+    std::string error;
+};
+
+Reply done(core::Json result) {
+    core::Json answer = core::Json::object();
+    answer["ok"] = true;
+    answer["result"] = std::move(result);
+    return {std::move(answer), 0};
+}
+
+Reply refused(const std::string& error, int exitCode = 2) {
+    core::Json answer = core::Json::object();
+    answer["ok"] = false;
+    answer["error"] = error;
+    return {std::move(answer), exitCode};
+}
+
+std::string textField(const core::Json& request, std::string_view key) {
+    const core::Json* value = core::find(request, key);
+    if (!value || !value->is_string()) throw Refused{"Pedido local incompleto."};
+    return value->get<std::string>();
+}
+
+const core::Json& objectField(const core::Json& request, std::string_view key) {
+    const core::Json* value = core::find(request, key);
+    if (!value || !value->is_object()) throw Refused{"Pedido local incompleto."};
+    return *value;
+}
+
+std::string contextOf(const core::Json& request) {
+    std::string context = textField(request, "context");
+    if (context.empty()) throw Refused{"Pedido local incompleto."};
+    return context;
+}
+
+core::Bytes deviceKey(const std::filesystem::path& folder) {
+    ensureStateFolder(folder);
+    return loadOrCreateDeviceKey(folder);
+}
+
+Reply serve(const core::Json& request, const std::filesystem::path& folder) {
+    const std::string action = textField(request, "action");
+    if (action == "protect_state") {
+        const std::string context = contextOf(request);
+        const core::Json& state = objectField(request, "state");
+        core::Json result = core::Json::object();
+        result["protected"] = protectDraft(deviceKey(folder), context, state);
+        return done(std::move(result));
+    }
+    if (action == "unprotect_state") {
+        const std::string context = contextOf(request);
+        const std::string text = textField(request, "protected");
+        core::Json state;
+        try {
+            state = unprotectDraft(deviceKey(folder), context, text);
+        } catch (const core::FormatException&) {
+            throw Refused{"Rascunho protegido de outro aparelho, de outra pasta ou alterado."};
+        }
+        core::Json result = core::Json::object();
+        result["state"] = std::move(state);
+        return done(std::move(result));
+    }
+    const LocalConfirmations confirmations(folder);
+    if (action == "prepare") {
+        const core::Json& input = objectField(request, "input");
+        ensureStateFolder(folder);
+        const LocalConfirmations::Prepared prepared = confirmations.prepare(input);
+        core::Json result = core::Json::object();
+        result["id"] = prepared.id;
+        result["state"] = prepared.state;
+        return done(std::move(result));
+    }
+    if (action == "confirm") {
+        const core::Json& input = objectField(request, "input");
+        const std::string operation = textField(request, "operation");
+        if (core::boolAt(request, "confirmed") != true) throw Refused{"Confirmação local ausente."};
+        ensureStateFolder(folder);
+        if (!confirmations.confirm(input, operation)) {
+            throw Refused{"Operação local desconhecida ou dados alterados depois da preparação."};
+        }
+        return done(core::Json::object());
+    }
+    if (action == "history") {
+        const core::Json& input = objectField(request, "input");
+        const core::Json* operation = core::find(request, "operation");
+        if (operation && !operation->is_null() && !operation->is_string()) throw Refused{"Pedido local incompleto."};
+        std::optional<std::string> id;
+        if (operation && operation->is_string()) id = operation->get<std::string>();
+        ensureStateFolder(folder);
+        core::Json result = core::Json::object();
+        result["state"] = confirmations.history(input, id);
+        return done(std::move(result));
+    }
+    throw Refused{"Ação local desconhecida."};
+}
+
+} // namespace
+
+Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+    core::Json request;
+    try {
+        request = core::parseJson(requestText);
+    } catch (const std::exception&) {
+        return refused("Pedido local inválido.");
+    }
+    if (!request.is_object()) return refused("Pedido local inválido.");
+    try {
+        return serve(request, stateFolder);
+    } catch (const Refused& refusal) {
+        return refused(refusal.error);
+    } catch (const std::exception&) {
+        return refused("Falha interna do componente local.", 1);
+    }
+}
+
+} // namespace etax_backend

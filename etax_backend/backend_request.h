@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace etax_backend {
+
+// The largest request read from standard input: a draft of the envelope's
+// largest size, with room for its JSON escapes.
+inline constexpr std::size_t maxRequestBytes = 96 * 1024 * 1024;
+
+struct Reply {
+    core::Json answer;
+    // 0: done ("ok" true); 2: the request was refused ("ok" false, "error"
+    // says why); 1: the backend itself failed (the caller trusts no answer).
+    int exitCode = 0;
+};
+
+// One request: "protect_state", "unprotect_state", "prepare", "confirm" or
+// "history", with the device key and the confirmations of the state folder.
+Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder);
+
+} // namespace etax_backend

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace etax_backend {
+
+// A draft sealed to this device and user: "TDK1:" and the base64 of a
+// 12-byte nonce, the AES-256-GCM ciphertext of the draft's compact JSON and
+// its tag, under the device key, with the prefix and the context id as
+// associated data. It opens only with the same key for the same context.
+inline constexpr std::string_view protectedPrefix = "TDK1:";
+
+std::string protectDraft(const core::Bytes& key, std::string_view context, const core::Json& state);
+// The draft object. Throws core::FormatException when the text is no
+// protected draft, was made with another key or for another context, or
+// was altered.
+core::Json unprotectDraft(const core::Bytes& key, std::string_view context, std::string_view text);
+
+} // namespace etax_backend

@@ -1,0 +1,139 @@
+#include "app/declaration/etax_access.h"
+#include "app/i18n/refusal.h"
+#include "app/store/fiscal_envelope.h"
+#include "core/errors.h"
+#include "vault_fixture.h"
+
+namespace {
+
+using namespace vault_test;
+
+constexpr const char* checkPassword = "Confira a senha e o arquivo. Os dados anteriores foram preservados.";
+
+class EtaxAccessTest : public VaultTest {
+protected:
+    std::string context() const { return app::declarationContextId(ledger_, 2026); }
+
+    core::Json protect(const core::Json& state) const {
+        core::Json request = action("protect_state");
+        request["context"] = context();
+        request["state"] = state;
+        return access_.callLocalBackend(request);
+    }
+    core::Json unprotect(const std::string& text) const {
+        core::Json request = action("unprotect_state");
+        request["context"] = context();
+        request["protected"] = text;
+        return access_.callLocalBackend(request);
+    }
+};
+
+TEST_F(EtaxAccessTest, TheExtraPasswordSealsAndOpensTheBackendsText) {
+    const core::Json draft = draftNamed("Ana");
+    vault_.setExtraPasswordOn(true);
+    vault_.hold("1");
+    const core::Json sealed = protect(draft);
+    ASSERT_EQ(sealed["ok"], true) << sealed.dump();
+    const std::string text = sealed["result"]["protected"];
+    ASSERT_TRUE(app::FiscalPasswordEnvelope::recognizes(text));
+    EXPECT_EQ(core::compactJson(unprotect(text)["result"]["state"]), core::compactJson(draft));
+
+    // Another password fails, and the vault forgets what it held.
+    vault_.hold("2");
+    const core::Json wrong = unprotect(text);
+    EXPECT_EQ(wrong["ok"], false);
+    EXPECT_EQ(wrong["error"], checkPassword);
+    EXPECT_FALSE(vault_.password());
+    EXPECT_TRUE(vault_.extraPasswordOn());
+}
+
+TEST_F(EtaxAccessTest, ALockedVaultRefusesSealingAndStaysLocked) {
+    vault_.setExtraPasswordOn(true);
+    const core::Json answer = protect(draftNamed("Ana"));
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["error"], checkPassword);
+    EXPECT_FALSE(vault_.password());
+
+    // A text that is no envelope never needs the password, whatever the flag says.
+    vault_.setExtraPasswordOn(false);
+    const std::string plain = protect(draftNamed("Ana"))["result"]["protected"];
+    vault_.setExtraPasswordOn(true);
+    EXPECT_EQ(unprotect(plain)["ok"], true);
+}
+
+TEST_F(EtaxAccessTest, TheVaultStepFollowsTheStoredTextAndAsksOnlyWhenNeeded) {
+    const std::string envelope = app::FiscalPasswordEnvelope::seal("x", "pw", context());
+    int asked = 0;
+    const auto answer = [&](std::optional<std::string> typed) {
+        return [&asked, typed] {
+            ++asked;
+            return typed;
+        };
+    };
+    // No draft yet: off, no question.
+    EXPECT_TRUE(access_.ensureFiscalVault(context(), std::nullopt, answer("x")));
+    EXPECT_FALSE(vault_.extraPasswordOn());
+    EXPECT_EQ(asked, 0);
+    // A sealed draft: on, and asked once; cancelling stores nothing.
+    EXPECT_FALSE(access_.ensureFiscalVault(context(), envelope, answer(std::nullopt)));
+    EXPECT_FALSE(vault_.password());
+    EXPECT_TRUE(access_.ensureFiscalVault(context(), envelope, answer("pw")));
+    EXPECT_EQ(vault_.password(), "pw");
+    EXPECT_EQ(asked, 2);
+    // Held from before: not asked again.
+    EXPECT_TRUE(access_.ensureFiscalVault(context(), envelope, answer("other")));
+    EXPECT_EQ(asked, 2);
+    // A plain file of another year follows its own file.
+    EXPECT_TRUE(access_.ensureFiscalVault(app::declarationContextId(ledger_, 2025), "TDK1:plain", answer("x")));
+    EXPECT_FALSE(vault_.extraPasswordOn());
+    // But this year's sealed draft swapped for a plain file is refused, and the flag stays.
+    vault_.setExtraPasswordOn(true);
+    EXPECT_THROW(access_.ensureFiscalVault(context(), "TDK1:plain", answer("x")), app::Refusal);
+    EXPECT_TRUE(vault_.extraPasswordOn());
+    // Its file removed: the next save is still sealed.
+    EXPECT_TRUE(access_.ensureFiscalVault(context(), std::nullopt, answer("x")));
+    EXPECT_TRUE(vault_.extraPasswordOn());
+}
+
+class CommitTest : public EtaxAccessTest {
+protected:
+    fs::path target() const { return app::fiscalDraftFile(ledger_, 2026); }
+};
+
+TEST_F(CommitTest, AFailedVerificationWritesNothing) {
+    writeText(target(), "old");
+    EXPECT_THROW(app::commitFiscalDraft(ledger_, target(), "new", [](const std::string&) { return false; }, std::nullopt),
+                 core::StateError);
+    EXPECT_THROW(app::commitFiscalDraft(
+                     ledger_, target(), "new", [](const std::string& text) { return text == "new"; }, "other"),
+                 core::StateError);
+    EXPECT_EQ(readText(target()), "old");
+    EXPECT_FALSE(fs::exists(app::pendingFile(target())));
+    EXPECT_FALSE(fs::exists(app::previousFile(target())));
+}
+
+TEST_F(CommitTest, TheReplacedTextBecomesThePreviousCopy) {
+    std::vector<std::string> verified;
+    const auto verify = [&](const std::string& text) {
+        verified.push_back(text);
+        return true;
+    };
+    // A first commit has nothing to keep.
+    app::commitFiscalDraft(ledger_, target(), "one", verify, std::nullopt);
+    EXPECT_EQ(readText(target()), "one");
+    EXPECT_FALSE(fs::exists(app::previousFile(target())));
+    app::commitFiscalDraft(ledger_, target(), "two", verify, std::nullopt);
+    EXPECT_EQ(readText(target()), "two");
+    EXPECT_EQ(readText(app::previousFile(target())), "one");
+    // A previous text equal to the new one is verified once and written to both.
+    verified.clear();
+    app::commitFiscalDraft(ledger_, target(), "three", verify, "three");
+    EXPECT_EQ(verified, std::vector<std::string>{"three"});
+    EXPECT_EQ(readText(app::previousFile(target())), "three");
+    EXPECT_FALSE(fs::exists(app::pendingFile(target())));
+    // The files lie at the data folder's root, named for the year.
+    EXPECT_EQ(target(), ledger_.root() / "declaracao-2026.dpapi");
+    EXPECT_EQ(app::declarationContextId(ledger_, 2026), "declaration:2026:" + ledger_.root().string());
+}
+
+} // namespace

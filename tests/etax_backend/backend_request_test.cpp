@@ -1,0 +1,110 @@
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "etax_backend/backend_request.h"
+#include "etax_backend/backend_state.h"
+#include "etax_backend/draft_protection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using etax_backend::handleRequest;
+
+class BackendTest : public ::testing::Test {
+protected:
+    BackendTest() : folder_(fs::temp_directory_path() / ("etax-backend-" + core::newRandomId()) / "state") {}
+    ~BackendTest() override {
+        std::error_code ignored;
+        fs::remove_all(folder_.parent_path(), ignored);
+    }
+    etax_backend::Reply ask(const core::Json& request) { return handleRequest(core::compactJson(request), folder_); }
+
+    fs::path folder_;
+};
+
+core::Json request(const std::string& action, const std::string& context = "declaration:2026:/d") {
+    core::Json request = core::Json::object();
+    request["action"] = action;
+    request["context"] = context;
+    return request;
+}
+
+TEST_F(BackendTest, TheDeviceKeyIsMadeOnceForTheUserAlone) {
+    etax_backend::ensureStateFolder(folder_);
+    std::vector<core::Bytes> keys(8);
+    std::vector<std::thread> starts;
+    for (core::Bytes& key : keys) starts.emplace_back([&] { key = etax_backend::loadOrCreateDeviceKey(folder_); });
+    for (std::thread& start : starts) start.join();
+    for (const core::Bytes& key : keys) EXPECT_EQ(key, keys.front());
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / "device.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ::chmod((folder_ / "device.key").c_str(), 0644);
+    EXPECT_EQ(etax_backend::loadOrCreateDeviceKey(folder_), keys.front());
+    ASSERT_EQ(::stat((folder_ / "device.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::ofstream(folder_ / "device.key", std::ios::trunc) << "short";
+    EXPECT_ANY_THROW(etax_backend::loadOrCreateDeviceKey(folder_));
+}
+
+TEST_F(BackendTest, AProtectedDraftOpensOnlyWithItsKeyAndContext) {
+    const core::Bytes key = core::secureRandomBytes(32);
+    core::Json state = core::Json::object();
+    state["input"]["name"] = "Ana";
+    const std::string text = etax_backend::protectDraft(key, "ctx", state);
+    EXPECT_EQ(core::compactJson(etax_backend::unprotectDraft(key, "ctx", text)), core::compactJson(state));
+    EXPECT_THROW(etax_backend::unprotectDraft(key, "other", text), core::FormatException);
+    EXPECT_THROW(etax_backend::unprotectDraft(core::secureRandomBytes(32), "ctx", text), core::FormatException);
+    std::string altered = text;
+    const std::size_t middle = altered.size() / 2;
+    altered[middle] = altered[middle] == 'A' ? 'B' : 'A';
+    EXPECT_THROW(etax_backend::unprotectDraft(key, "ctx", altered), core::FormatException);
+    EXPECT_THROW(etax_backend::unprotectDraft(key, "ctx", "TDK1:"), core::FormatException);
+}
+
+TEST_F(BackendTest, RefusedRequestsAnswerWithExitCodeTwo) {
+    const std::vector<std::string> texts = {
+        "not json", "[1]", "\xff", R"({"action":"fly"})", R"({"action":"protect_state","context":"c"})",
+        R"({"action":"protect_state","context":"","state":{}})",
+        R"({"action":"unprotect_state","context":"c","protected":"TDK1:AAAA"})",
+        R"({"action":"confirm","input":{},"operation":"op-x","confirmed":true})",
+        R"({"action":"confirm","input":{},"operation":"op-x"})",
+        R"({"action":"history","input":{},"operation":5})"};
+    for (const std::string& text : texts) {
+        const etax_backend::Reply reply = handleRequest(text, folder_);
+        EXPECT_EQ(reply.exitCode, 2) << text;
+        EXPECT_EQ(reply.answer["ok"], false) << text;
+        EXPECT_TRUE(reply.answer["error"].is_string()) << text;
+    }
+}
+
+TEST_F(BackendTest, AnsweredActionsExitWithZero) {
+    core::Json protect = request("protect_state");
+    protect["state"] = core::Json::object();
+    const etax_backend::Reply sealed = ask(protect);
+    EXPECT_EQ(sealed.exitCode, 0);
+    core::Json open = request("unprotect_state");
+    open["protected"] = sealed.answer["result"]["protected"];
+    EXPECT_EQ(ask(open).answer["result"]["state"], core::Json::object());
+    // The confirmations file lies beside the key.
+    core::Json prepare = request("prepare");
+    prepare["input"] = core::Json::object();
+    EXPECT_EQ(ask(prepare).exitCode, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "confirmations.json"));
+    EXPECT_TRUE(fs::exists(folder_ / "device.key"));
+}
+
+} // namespace
