@@ -47,11 +47,9 @@ void addAssetSupplement(pdf::Document& document, const std::vector<const AssetYe
                                      "percentual informado.")});
     for (const AssetYear* row : rows) {
         if (!row->asset.fiscalRelief) continue;
-        std::int64_t carried = row->asset.cost;
-        try {
-            carried = row->asset.fiscalAcquisitionCost();
-        } catch (const std::exception&) {
-        }
+        // A carried-over cost that cannot be calculated fails the document:
+        // the actual cost in its place would be a wrong figure.
+        const std::int64_t carried = row->asset.fiscalAcquisitionCost();
         blocks.emplace_back(Paragraph{"取得実額 " + yen(row->asset.cost) + " / 引継取得価額 " + yen(carried) + " — " +
                                           row->asset.name,
                                       pdf::TextStyle{9}});

@@ -65,3 +65,22 @@ TEST(AssetPdfTest, SectionsOfTheReport) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+TEST(AssetPdfTest, ACarriedOverCostThatCannotBeCalculatedFailsTheDocument) {
+    AppLanguage::select("pt");
+    // A row whose replacement record the relief calculation cannot read (the
+    // record as it may reach a report row that carries a problem).
+    AssetYear row;
+    row.asset = assetOf(1, {});
+    row.asset.fiscalRelief = core::Json{{"role", "replacement"}, {"facts", core::Json::object()}};
+    row.year = 2026;
+    pdf::Document document;
+    EXPECT_ANY_THROW(addAssetSupplement(document, {&row}, 2026)) << "never the actual cost as the carried-over one";
+    for (const std::string& text : paragraphs(document)) EXPECT_EQ(text.find("引継取得価額"), std::string::npos);
+}
+
+} // namespace
+} // namespace app
