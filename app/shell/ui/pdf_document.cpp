@@ -99,8 +99,16 @@ public:
     void paint(QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout) {
         QPainter painter(&pages);
         painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, pages, layout, false);
+        painter.end();
+    }
+
+    // Onto pages already being painted; `afterOthers`: the first page of the
+    // layout starts a new page too.
+    void paint(QPainter& painter, QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout,
+               bool afterOthers) {
         for (std::size_t p = 0; p < layout.size(); ++p) {
-            if (p > 0) pages.newPage();
+            if (p > 0 || afterOthers) pages.newPage();
             paintMargins(painter, p + 1, layout.size());
             paintHeader(painter);
             const double top = doc_.page.margin + headerHeight();
@@ -109,7 +117,6 @@ public:
                 std::visit([&](const auto& b) { paint(painter, b, item, origin); }, doc_.blocks[item.block]);
             }
         }
-        painter.end();
     }
 
 private:
@@ -421,6 +428,12 @@ QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme) {
         renderer.paint(writer, layout);
     }
     return bytes;
+}
+
+void appendPdfPages(QPainter& painter, QPagedPaintDevice& pages, const pdf::Document& document, const PdfTheme& theme) {
+    Renderer renderer(document, theme, pages);
+    const auto layout = pdf::layoutPages(renderer.measure(), document.page.contentHeight() - renderer.headerHeight());
+    renderer.paint(painter, pages, layout, true);
 }
 
 namespace {
