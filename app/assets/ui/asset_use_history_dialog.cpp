@@ -62,8 +62,10 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
         // The program's date input: full-width digits, hyphens put in.
         ImeLineEdit::attach(date, *dateFormatters("date"));
         date->setInputMethodHints(Qt::ImhDigitsOnly);
-        QObject::connect(date, &QLineEdit::textChanged, card, [draft, i](const QString& text) {
-            draft->events[i]["date"] = text.trimmed().toStdString();
+        // The field's text, not the signal's: the date input may have just
+        // rewritten it.
+        QObject::connect(date, &QLineEdit::textChanged, card, [draft, i, date] {
+            draft->events[i]["date"] = date->text().trimmed().toStdString();
         });
         form->addRow(pick("Data AAAA-MM-DD", "転用日 YYYY-MM-DD"), date);
         auto* use = new QComboBox(card);
@@ -112,7 +114,8 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
                                                    kEntryAmountChars, false, AmountOverflow::cut)}));
                     field->setInputMethodHints(Qt::ImhDigitsOnly);
                 }
-                QObject::connect(field, &QLineEdit::textChanged, fiscal, [draft, i, o](const QString& text) {
+                QObject::connect(field, &QLineEdit::textChanged, fiscal, [draft, i, o, field] {
+                    const QString text = field->text();
                     if (o.number) {
                         setConversionNumber(draft->events[i], o.key, text.toStdString());
                     } else {

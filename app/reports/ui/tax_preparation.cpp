@@ -688,9 +688,11 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
         problem->setVisible(message.has_value());
     };
     showProblem(field->text());
-    connect(field, &QLineEdit::textChanged, this, [this, setter, showProblem](const QString& typed) {
-        showProblem(typed);
-        setter(typedAmount(typed.toStdString()));
+    // The field's text, not the signal's: the input's formatting may have
+    // replaced it while the signal was on its way.
+    connect(field, &QLineEdit::textChanged, this, [this, field, setter, showProblem] {
+        showProblem(field->text());
+        setter(typedAmount(field->text().toStdString()));
         changed();
     });
     inputControls_.push_back(field);

@@ -175,6 +175,28 @@ TEST_F(AssetEditorTest, ConversionHistoryDialog) {
     EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
 }
 
+TEST_F(AssetEditorTest, TheConversionDateTakesTheProgramsDateInput) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    QString shown;
+    onNextDialog([&](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        auto* date = child<QLineEdit>(dialog, "conversion-date");
+        // Digits of an input method, full-width: the hyphens come in.
+        commitThroughInputMethod(date, QString::fromUtf8("２０２６０９０１"));
+        shown = date->text();
+        auto* reason = child<QLineEdit>(dialog, "conversion-reason");
+        reason->setText("uso particular");
+        emit reason->textEdited(reason->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    EXPECT_EQ(shown, "2026-09-01");
+    ASSERT_EQ(editor.state().usageEvents.size(), 1u);
+    EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
+}
+
 } // namespace
 } // namespace app
 
