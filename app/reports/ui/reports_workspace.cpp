@@ -32,6 +32,7 @@
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
@@ -147,16 +148,13 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryL
     });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     body_ = new QWidget;
     body_->setMaximumWidth(1200);
     centred->addWidget(body_);
-    scroll->setWidget(holder);
+    outer->addWidget(new ScrollToTopList(QMargins(), {holder}));
     new QVBoxLayout(body_);
     // The labels in the sums follow the language too.
     new LanguageScope(this, [this] { refigure(); });

@@ -30,6 +30,7 @@
 #include "app/reports/ui/mirror_preview.h"
 #include "app/reports/ui/report_output.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
@@ -123,10 +124,6 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     bar->addWidget(title, 1);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("preparation-scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     auto* body = new QWidget;
@@ -146,7 +143,8 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     }
     column->addStretch();
     centred->addWidget(body);
-    scroll->setWidget(holder);
+    auto* scroll = new ScrollToTopList(QMargins(), {holder});
+    scroll->setObjectName("preparation-scroll");
     outer->addWidget(scroll, 1);
     new LanguageScope(this, [this] { rebuild(); });
     rebuild();

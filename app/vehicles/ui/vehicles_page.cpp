@@ -24,6 +24,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/link_text_view.h"
@@ -82,12 +84,12 @@ std::vector<int> yearsOf(const std::vector<Entry>& entries) {
     return {years.rbegin(), years.rend()};
 }
 
+// The buttons in the toolkit's wrapping row: further lines at phone width.
 QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new WrappingRow(row);
     layout->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* button : buttons) layout->addWidget(button);
-    layout->addStretch(1);
     return row;
 }
 
@@ -108,14 +110,10 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     setObjectName("vehicles-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    auto* body = new QWidget;
     content_ = new QVBoxLayout(body);
     content_->setContentsMargins(20, 20, 20, 40);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    outer->addWidget(new ScrollToTopList(QMargins(), {body}, this));
     poll_ = page_.timers->make(std::chrono::seconds(3), false, [this] { reload(); });
     poll_->start();
     language_ = new LanguageScope(this, [this] { rebuild(); });

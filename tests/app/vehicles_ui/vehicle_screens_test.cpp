@@ -23,6 +23,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/link_text_view.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/store/ui/page_context.h"
@@ -384,6 +385,7 @@ TEST_F(VehicleScreens, TheSearchKeepsItsFieldAndCaret) {
     app::VehiclesPage page(context(), [] {});
     page.show();
     page.waitForReload();
+    EXPECT_NE(page.findChild<app::ScrollToTopList*>(), nullptr) << "the page is the toolkit's back-to-top list";
     auto* search = page.findChild<QLineEdit*>("vehicles-search");
     ASSERT_NE(search, nullptr);
     search->setFocus();
