@@ -33,6 +33,7 @@
 #include "app/reports/ui/tax_preparation.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
@@ -436,7 +437,10 @@ void ReportsWorkspace::outputReport(bool print) {
 }
 
 void ReportsWorkspace::buildReports(QVBoxLayout* column) {
-    auto* buttons = new QHBoxLayout;
+    // The actions wrap onto further lines at phone width.
+    auto* buttonRow = new QWidget;
+    auto* buttons = new WrappingRow(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const char* text, const char* name, bool enabled, auto action) {
         auto* b = new QPushButton(qs(app::tr(text)));
         b->setObjectName(name);
@@ -460,8 +464,7 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     });
     button("Salvar PDF", "report-save", canExport(), [this] { outputReport(false); });
     button("Imprimir", "report-print", canExport(), [this] { outputReport(true); });
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Relatório do fluxo de caixa"), content));
