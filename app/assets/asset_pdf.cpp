@@ -57,6 +57,7 @@ void addAssetSupplement(pdf::Document& document, const std::vector<const AssetYe
     blocks.emplace_back(Spacer{10});
     Table table;
     table.fontSize = 8;
+    table.shading = pdf::TableShading::blueRows();
     table.columns = {
         {tr("Bem / método"), ColumnWidth::share(3)},
         {tr("Aquisição"), ColumnWidth::share(1.4)},
@@ -95,6 +96,7 @@ pdf::Document assetReportDocument(const AssetInventoryReport& report) {
                                      {yen(report.depreciation()), yen(report.directExpenses())})});
     Table months;
     months.fontSize = 10;
+    months.shading = pdf::TableShading::blueRows();
     months.columns = {{tr("Mês"), ColumnWidth::share(1)},
                       {tr("Despesa profissional em ienes"), ColumnWidth::share(2), Align::right}};
     const auto monthly = report.monthly();

@@ -23,8 +23,6 @@
 namespace app {
 namespace {
 
-constexpr QRgb headerShade = 0xFFE4E8EE;
-constexpr QRgb rowShade = 0xFFF4F5F7;
 constexpr QRgb ruleColor = 0xFFB8BEC8;
 constexpr double marginTextSize = 8;
 
@@ -295,7 +293,8 @@ private:
         if (doc_.pageNumbers) {
             painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
             const QRectF foot = band.translated(0, doc_.page.height - margin).adjusted(0, margin / 4, 0, 0);
-            painter.drawText(d(foot), Qt::AlignHCenter | Qt::AlignTop, qs(pdf::pageNumberLabel(page, pageCount)));
+            painter.drawText(d(foot), alignFlags(doc_.pageNumberAlign) | Qt::AlignTop,
+                             qs(pdf::pageNumberLabel(page, pageCount)));
         }
     }
 
@@ -359,7 +358,7 @@ private:
 
         const auto& baselines = baselines_.at(&t);
         double y = origin.y();
-        if (!t.plainRows) drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
+        if (!t.plainRows) drawRow(y, metrics.headerHeight, t.shading.header, [&](std::size_t c, QRectF box) {
             const QFont font = fontFor(pdf::Face::bold, t.fontSize);
             const QString title = qs(t.columns[c].title);
             const double drop = headerBaselines_.at(&t) - firstLineAscent(font, title, box.width());
@@ -371,7 +370,8 @@ private:
         y += metrics.headerHeight;
         for (std::size_t r = item.firstRow; r < item.endRow; ++r) {
             const double height = metrics.rowHeights[r];
-            drawRow(y, height, t.shadeAlternateRows && r % 2 == 1 ? rowShade : 0, [&](std::size_t c, QRectF box) {
+            const bool shaded = t.shadeAlternateRows && r % 2 == (t.shading.fromFirstRow ? 0u : 1u);
+            drawRow(y, height, shaded ? t.shading.rows : 0, [&](std::size_t c, QRectF box) {
                 const auto* cell = cellAt(t, r, c);
                 if (!cell || cell->text.empty()) return;
                 if (cell->background != 0)

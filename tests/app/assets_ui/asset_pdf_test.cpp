@@ -52,6 +52,13 @@ TEST(AssetPdfTest, SectionsOfTheReport) {
     std::size_t tables = 0;
     for (const pdf::Block& block : document.blocks) tables += std::holds_alternative<pdf::Table>(block);
     EXPECT_EQ(tables, 3u);  // detail, months, one history
+    for (const pdf::Block& block : document.blocks) {
+        const auto* table = std::get_if<pdf::Table>(&block);
+        if (!table || table->columns.front().title == "期間") continue;
+        EXPECT_EQ(table->shading.header, 0xFFEEEEEEu) << table->columns.front().title;
+        EXPECT_EQ(table->shading.rows, 0xFFE6F2FCu);
+        EXPECT_TRUE(table->shading.fromFirstRow);
+    }
 
     qtApp();
     const QByteArray bytes = renderPdf(document, PdfTheme::standard());
