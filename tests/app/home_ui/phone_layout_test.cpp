@@ -170,7 +170,7 @@ TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
                          [&home] { home.refreshAccounting(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().business.has_value(); }, 10000));
     const auto check = [&](const std::string& where) {
-        QTest::qWaitFor([&] { return !home.busy(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !home.busy(); }, 10000)) ADD_FAILURE() << where << ": still busy";
         drainEvents();
         for (const std::string& misfit : misfits(home)) ADD_FAILURE() << where << ": " << misfit;
     };
@@ -193,7 +193,7 @@ TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
                 check(at + ", workspace " + std::to_string(page));
                 home.closePage();
             }
-            for (const auto [info, name] : {std::pair{app::AppInfo::filingWhite, "prepare white"},
+            for (const auto& [info, name] : {std::pair{app::AppInfo::filingWhite, "prepare white"},
                                             std::pair{app::AppInfo::filingBlue, "prepare blue"},
                                             std::pair{app::AppInfo::fiscalDetails, "fiscal data"}}) {
                 home.showInfo(info);
