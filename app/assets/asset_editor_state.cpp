@@ -5,6 +5,7 @@
 
 #include "app/assets/depreciation.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/text_editing.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/legacy_depreciation.h"
@@ -17,14 +18,12 @@ using depreciation_detail::yearOf;
 
 constexpr core::CivilDate kOldMethodsEnd{std::chrono::year{2007}, std::chrono::month{4}, std::chrono::day{1}};
 
+// The number fields take the program's amount input, so a pasted "1.500.000"
+// reads as the number it shows.
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
-    const std::string trimmed = core::trim(text);
-    if (trimmed.empty()) return std::nullopt;
-    std::size_t start = trimmed[0] == '+' ? 1 : 0;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(trimmed.data() + start, trimmed.data() + trimmed.size(), value);
-    if (error != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
-    return value;
+    const YenReading reading = readWholeYen(core::trim(text));
+    if (!reading.ok()) return std::nullopt;
+    return reading.value;
 }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
@@ -136,6 +135,8 @@ AssetEditorState initialAssetEditorState(const FixedAsset* asset, const Entry* e
 std::optional<std::string> numberFieldError(const std::string& text, std::int64_t min, std::int64_t max,
                                             bool optional) {
     if (optional && text.empty()) return std::nullopt;
+    const YenReading reading = readWholeYen(core::trim(text));
+    if (const auto format = yenFormatProblem(reading)) return format;
     const auto value = wholeNumber(text);
     if (!value || *value < min || *value > max) {
         return tr("Informe um valor entre {0} e {1}.", {decimal(min), decimal(max)});

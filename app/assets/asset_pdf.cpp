@@ -47,11 +47,9 @@ void addAssetSupplement(pdf::Document& document, const std::vector<const AssetYe
                                      "percentual informado.")});
     for (const AssetYear* row : rows) {
         if (!row->asset.fiscalRelief) continue;
-        std::int64_t carried = row->asset.cost;
-        try {
-            carried = row->asset.fiscalAcquisitionCost();
-        } catch (const std::exception&) {
-        }
+        // A carried-over cost that cannot be calculated fails the document:
+        // the actual cost in its place would be a wrong figure.
+        const std::int64_t carried = row->asset.fiscalAcquisitionCost();
         blocks.emplace_back(Paragraph{"取得実額 " + yen(row->asset.cost) + " / 引継取得価額 " + yen(carried) + " — " +
                                           row->asset.name,
                                       pdf::TextStyle{9}});
@@ -59,6 +57,7 @@ void addAssetSupplement(pdf::Document& document, const std::vector<const AssetYe
     blocks.emplace_back(Spacer{10});
     Table table;
     table.fontSize = 8;
+    table.shading = pdf::TableShading::blueRows();
     table.columns = {
         {tr("Bem / método"), ColumnWidth::share(3)},
         {tr("Aquisição"), ColumnWidth::share(1.4)},
@@ -97,6 +96,7 @@ pdf::Document assetReportDocument(const AssetInventoryReport& report) {
                                      {yen(report.depreciation()), yen(report.directExpenses())})});
     Table months;
     months.fontSize = 10;
+    months.shading = pdf::TableShading::blueRows();
     months.columns = {{tr("Mês"), ColumnWidth::share(1)},
                       {tr("Despesa profissional em ienes"), ColumnWidth::share(2), Align::right}};
     const auto monthly = report.monthly();

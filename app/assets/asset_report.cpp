@@ -165,7 +165,11 @@ std::vector<Entry> AssetInventoryReport::fiscalEntries(const std::vector<Entry>&
                 for (const FixedAsset* asset : it->second) taken = addYen(taken, asset->allocation(entry.id, entry.amount));
             }
         }
-        if (entry.amount - taken <= 0) continue;
+        // A stock marker moves stock, not money: no asset takes it, the value
+        // it sets travels in its basis, and the transfer of a stock vehicle to
+        // a fixed asset is negative by design, leaving purchases and stock.
+        const bool stockMarker = entry.vehicleKind && entry.vehicleKind->starts_with("stock-");
+        if (!stockMarker && entry.amount - taken <= 0) continue;
         Entry copy;
         copy.amount = entry.amount - taken;
         copy.description = entry.description;
@@ -181,6 +185,7 @@ std::vector<Entry> AssetInventoryReport::fiscalEntries(const std::vector<Entry>&
         copy.vehicleStockCost = entry.vehicleStockCost;
         copy.tradeGroup = entry.tradeGroup;
         copy.businessPercent = entry.businessPercent;
+        if (stockMarker) copy.vehicleBasis = entry.vehicleBasis;
         copy.cashMovement = true;
         copy.reconciled = false;
         out.push_back(std::move(copy));

@@ -1,8 +1,7 @@
 #include "app/assets/asset_use_history_rules.h"
 
-#include <charconv>
-
 #include "app/i18n/app_language.h"
+#include "app/shell/text_editing.h"
 #include "core/civil_time.h"
 #include "core/text.h"
 
@@ -41,10 +40,10 @@ void setConversionNumber(core::Json& event, std::string_view key, const std::str
         event.erase(std::string(key));
         return;
     }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (error == std::errc() && end == trimmed.data() + trimmed.size()) {
-        event[std::string(key)] = value;
+    // The field is the program's amount input: "1.500" is the number it shows.
+    const YenReading reading = readWholeYen(trimmed);
+    if (reading.ok()) {
+        event[std::string(key)] = reading.value;
     } else {
         event[std::string(key)] = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "app/home/history_rules.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/books/classifications.h"
 #include "app/i18n/formats.h"
@@ -138,7 +139,11 @@ HistorySummary historySummary(const std::vector<Entry>& entries, const std::vect
 
 namespace {
 
-bool offersAsset(const Entry& entry) { return !entry.isIncome && !entry.id.empty(); }
+// The vehicle book's stock markers move stock, not money: the transfer of a
+// stock vehicle to a fixed asset is negative by design and is no purchase.
+bool isStockMarker(const Entry& entry) { return entry.vehicleKind && entry.vehicleKind->starts_with("stock-"); }
+
+bool offersAsset(const Entry& entry) { return !entry.isIncome && !entry.id.empty() && !isStockMarker(entry); }
 
 } // namespace
 
@@ -174,7 +179,8 @@ HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const 
         const MoneyAccount* account = finance.account(entry.accountId);
         row.account = account ? account->name : tr("Conta ainda indisponível");
     }
-    std::vector<std::string> details{tr(entry.isIncome ? "Receita" : "Despesa")};
+    const bool stockTransfer = isStockMarker(entry) && !entry.isIncome;
+    std::vector<std::string> details{tr(stockTransfer ? "Transferência de estoque" : entry.isIncome ? "Receita" : "Despesa")};
     if (entry.contact && !entry.contact->empty()) {
         details.push_back(tr(entry.isIncome ? "Cliente" : "Fornecedor") + ": " + *entry.contact);
     }
@@ -185,7 +191,8 @@ HistoryRowText historyRow(const Entry& entry, const FinanceBook& finance, const 
     if (shape.complete) {
         row.complete = tr(!hasKey(entry) ? "Completar classificação" : "Adicionar categoria (opcional)");
     }
-    row.amount = yen(entry.isIncome ? entry.amount : -entry.amount);
+    // A transfer shows the stock value it moved, neither earned nor spent.
+    row.amount = yen(stockTransfer ? std::abs(entry.amount) : entry.isIncome ? entry.amount : -entry.amount);
     return row;
 }
 

@@ -58,6 +58,7 @@ public:
     static std::string pdfName(int year);
 
     int year() const noexcept { return year_; }
+    const MirrorAssetRows& assetRows() const noexcept { return assetRows_; }
     const BlueInputs& inputs() const noexcept { return inputs_; }
     const DeclarationSummary& summary() const noexcept { return base_.summary(); }
     const WhiteTaxMirror& base() const noexcept { return base_; }

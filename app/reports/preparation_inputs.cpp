@@ -1,29 +1,30 @@
 #include "app/reports/preparation_inputs.h"
 
-#include <charconv>
+#include <memory>
 
 #include "app/assets/asset_mirror_fields.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/date_input.h"
 
 namespace app {
 
-EditingValue PreparationAmountFormatter::formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const {
-    const std::u16string& text = newValue.text;
-    if (text.size() > amountInputLength) return oldValue;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= u'0' && c <= u'9') continue;
-        if (allowNegative_ && c == u'-' && i == 0) continue;
-        return oldValue;
-    }
-    return newValue;
+Formatters preparationAmountFormatters(bool allowNegative) {
+    return numberFormatters(
+        {std::make_shared<AmountInputFormatter>(amountInputLength, allowNegative, AmountOverflow::cut)});
 }
 
 std::optional<std::int64_t> typedAmount(std::string_view text) {
     if (text.empty() || text == "-") return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const YenReading reading = readWholeYen(text);
+    if (!reading.ok()) return std::nullopt;
+    return reading.value;
+}
+
+std::optional<std::string> amountFieldProblem(std::string_view text) {
+    if (text.empty() || text == "-") return std::nullopt;
+    const YenReading reading = readWholeYen(text);
+    if (reading.ok()) return std::nullopt;
+    return yenFormatProblem(reading).value_or(tr("Informe um valor inteiro em ienes."));
 }
 
 MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fromAssets, bool blueReturn) {
@@ -35,7 +36,9 @@ MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fr
         if (row->opening <= 0 && row->closing <= 0 && row->charge <= 0) continue;
         rows.push_back(row);
     }
-    return MirrorAssetRows{rows.size(), assetMirrorFields(rows, blueReturn)};
+    MirrorAssetRows mirrorRows{rows.size(), assetMirrorFields(rows, blueReturn), {}};
+    for (const AssetYear* row : rows) mirrorRows.rows.push_back(*row);
+    return mirrorRows;
 }
 
 BlueInputs filledFromAssetRegister(BlueInputs values, const SideAmounts& opening, const SideAmounts& closing) {

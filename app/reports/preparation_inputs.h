@@ -13,23 +13,18 @@
 
 namespace app {
 
-// Whole yen typed in an amount field: at most 12 signs, digits only or, when
-// negatives are allowed, one leading minus; anything else keeps the previous
-// text.
-class PreparationAmountFormatter : public TextInputFormatter {
-public:
-    explicit PreparationAmountFormatter(bool allowNegative) : allowNegative_(allowNegative) {}
-    Kind kind() const override { return Kind::imeSafe; }
-    EditingValue formatEditUpdate(const EditingValue& oldValue, const EditingValue& newValue) const override;
-
-private:
-    bool allowNegative_;
-};
+// The preparation's amount fields take the program's amount input at 12
+// signs (digits and, where negatives are allowed, the minus; a paste is cut).
+Formatters preparationAmountFormatters(bool allowNegative);
 
 inline constexpr std::size_t amountInputLength = 12;
 
-// The field's text as a number; nothing (pending) when empty or a lone "-".
+// The field's text as a number; nothing (pending) when empty, a lone "-" or
+// not a whole number (amountFieldProblem says why).
 std::optional<std::int64_t> typedAmount(std::string_view text);
+// The message under a field whose text is not a whole number (decimals,
+// misplaced separators or sign); none while it is empty or a lone "-".
+std::optional<std::string> amountFieldProblem(std::string_view text);
 
 // The depreciation rows the mirrors print: none unless taken from the
 // assets; without immediately expensed or undepreciated assets and rows

@@ -35,6 +35,7 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
     header.text = business.name;
     doc.header = std::move(header);
     doc.pageNumbers = true;
+    doc.pageNumberAlign = pdf::Align::right;
     doc.blocks.push_back(pdf::Paragraph{doc.title, {18}});
     doc.blocks.push_back(pdf::Paragraph{period});
     doc.blocks.push_back(pdf::Spacer{8});
@@ -52,6 +53,7 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
 
     pdf::Table table;
     table.fontSize = 9;
+    table.shading = pdf::TableShading::blueRows();
     table.columns = {{tr("Data"), pdf::ColumnWidth::points(58)},
                      {tr("Tipo"), pdf::ColumnWidth::points(46)},
                      {tr("Descrição / contato"), pdf::ColumnWidth::share(5)},

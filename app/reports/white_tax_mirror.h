@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "app/assets/depreciation.h"
 #include "app/reports/mirror_field.h"
 #include "app/reports/report_data.h"
 
 namespace app {
 
 // The depreciation rows the asset book places on a mirror: how many rows the
-// year has, and the fields of the rows that fit on the form page.
+// year has, the fields of the rows that fit on the form page, and every row
+// for the supplement of those that do not.
 struct MirrorAssetRows {
     std::size_t count = 0;
     std::vector<MirrorField> fields;
+    std::vector<AssetYear> rows;
 };
 
 // The white-return statement (収支内訳書) laid over its two page images. A

@@ -100,12 +100,24 @@ struct Cell {
     std::uint32_t background = 0;     // ARGB; 0 keeps the row's shade
 };
 
+// How a table is shaded: the standard grey header and alternate rows, or a
+// document's own colours.
+struct TableShading {
+    std::uint32_t header = 0xFFE4E8EE; // ARGB
+    std::uint32_t rows = 0xFFF4F5F7;   // ARGB; the alternate data rows
+    bool fromFirstRow = false;         // the first data row shaded, else the second
+
+    // A light grey header, then light blue and white rows from the first.
+    static TableShading blueRows() { return {0xFFEEEEEE, 0xFFE6F2FC, true}; }
+};
+
 struct Table {
     std::vector<Column> columns{};
     std::vector<std::vector<Cell>> rows{};
     double fontSize = 9;
     double padding = 3;
     bool shadeAlternateRows = true;
+    TableShading shading{};
     // A plain list of rows: no header row and no frame, only the rule under
     // each row, cells `columnGap` points apart and flush with the margins.
     bool plainRows = false;
@@ -142,6 +154,7 @@ struct Document {
     std::string runningHeader; // drawn in the top margin of every page when not empty
     std::optional<PageHeader> header; // drawn at the top of every page's content
     bool pageNumbers = false;  // "n / N" in the bottom margin of every page
+    Align pageNumberAlign = Align::center;
 };
 
 // The widths of the columns inside `available` points: fixed columns keep

@@ -1,5 +1,5 @@
-// An exchange or replacement relief: both assets rewritten in one batch on a
-// scratch copy of the records.
+// An exchange or replacement relief: both assets rewritten in one transaction
+// on a scratch copy of the records.
 #include "app/store/ledger.h"
 
 #include <filesystem>
@@ -11,13 +11,13 @@
 #include "app/store/entry.h"
 #include "app/store/file_lock.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/record_transaction.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "etax_lab/disposal_ledger_reconciliation.h"
 
 namespace app {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,15 +33,6 @@ const FixedAsset& onlyAsset(const std::vector<FixedAsset>& assets, const std::st
     if (!found) throw core::StateError("Asset " + id + " is not stored.");
     return *found;
 }
-
-// A removed scratch folder, whatever happens.
-struct ScratchFolder {
-    fs::path path;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 core::Json disposalOf(const core::Json& facts, const std::string& assetId, std::int64_t saleValue) {
     core::Json disposal = facts;
@@ -77,12 +68,11 @@ void Ledger::applyAssetRelief(const std::string& sourceId, const std::string& re
                               const std::function<PreparedAssetRelief(const FixedAsset&, const FixedAsset&,
                                                                       const core::Json&)>& prepare) {
     if (sourceId == replacementId) refuse("Selecione dois bens diferentes.");
-    const RecordSet original = backupRecords();
-    ScratchFolder scratchFolder{fs::temp_directory_path() / ("relief-" + RecordFolder::newId())};
-    fs::create_directories(scratchFolder.path);
-    // A scratch copy needs no flush: it is thrown away whatever happens.
-    for (const auto& [name, text] : original) writeFileUnsynced(scratchFolder.path / name, text);
-    Ledger scratch(scratchFolder.path);
+    // The scratch copy is a transaction's work folder inside the data folder:
+    // a crash leaves it under the store's leftover naming, removed at the next
+    // opening, never a full copy of the books elsewhere.
+    RecordTransaction transaction(root());
+    Ledger scratch(transaction.workFolder());
 
     const std::vector<FixedAsset> assets = scratch.readAssets();
     const FixedAsset& source = onlyAsset(assets, sourceId);
@@ -124,12 +114,7 @@ void Ledger::applyAssetRelief(const std::string& sourceId, const std::string& re
     scratch.saveAsset(prepared.source);
     scratch.saveAsset(prepared.replacement);
 
-    const RecordSet staged = scratch.backupRecords();
-    verifyBackupRecords(staged);
-    RestoreOptions options;
-    options.preserveSyncState = true;
-    options.vehicleOperation = true;
-    restoreRecords(staged, original, options);
+    transaction.commit();
 }
 
 } // namespace app

@@ -5,13 +5,12 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,6 +189,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     monthly_ = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
                                                   "月ごとに事業使用割合が異なる")),
                              body);
+    monthly_->setObjectName("asset-monthly");
     monthly_->setChecked(state_.monthlyUsage);
     connect(monthly_, &QCheckBox::toggled, this, [this](bool on) {
         state_.monthlyUsage = on;
@@ -201,13 +201,22 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     auto* monthsLayout = new QHBoxLayout(monthsBox);
     monthsLayout->setContentsMargins(0, 0, 0, 0);
     for (int m = 0; m < 12; ++m) {
-        auto* field = new QLineEdit(QString::number(state_.monthlyPercents[std::size_t(m)]), monthsBox);
+        auto* month = new QWidget(monthsBox);
+        auto* monthColumn = new QVBoxLayout(month);
+        monthColumn->setContentsMargins(0, 0, 0, 0);
+        monthColumn->setSpacing(2);
+        const QString label = AppLanguage::selected() == "ja" ? QStringLiteral("%1月 (%)").arg(m + 1)
+                                                              : QStringLiteral("%1/%").arg(m + 1);
+        auto* caption = new QLabel(label, month);
+        auto* field = new QLineEdit(QString::number(state_.monthlyPercents[std::size_t(m)]), month);
         field->setObjectName(QStringLiteral("asset-month-%1").arg(m));
-        field->setValidator(new QIntValidator(0, 100, field));
-        field->setPlaceholderText(AppLanguage::selected() == "ja" ? QStringLiteral("%1月 (%)").arg(m + 1)
-                                                                  : QStringLiteral("%1/%").arg(m + 1));
+        field->setAccessibleName(label);
+        caption->setBuddy(field);
+        attachNumberInput(field);
         field->setMaximumWidth(56);
-        monthsLayout->addWidget(field);
+        monthColumn->addWidget(caption);
+        monthColumn->addWidget(field);
+        monthsLayout->addWidget(month);
         months_.push_back(field);
     }
     form_->addRow(monthsBox);
@@ -257,6 +266,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     simplified_ = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
                                                      "耐用年数を簡便法で自動計算")),
                                 body);
+    simplified_->setObjectName("used-simplified-life");
     connect(simplified_, &QCheckBox::toggled, this, [this](bool on) {
         state_.simplifiedUsed = on;
         refresh();
@@ -389,11 +399,16 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     refresh();
 }
 
+void AssetEditor::attachNumberInput(QLineEdit* field) {
+    ImeLineEdit::attach(field, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                   kEntryAmountChars, false, AmountOverflow::cut)}));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+}
+
 QLineEdit* AssetEditor::numberField(const QString& objectName, std::string AssetEditorState::*member) {
     auto* field = new QLineEdit(this);
     field->setObjectName(objectName);
-    field->setMaxLength(12);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field));
+    attachNumberInput(field);
     numbers_.emplace_back(field, member);
     return field;
 }
@@ -401,7 +416,9 @@ QLineEdit* AssetEditor::numberField(const QString& objectName, std::string Asset
 void AssetEditor::readControls() {
     state_.name = name_->text().toStdString();
     for (auto& [field, member] : numbers_) state_.*member = field->text().toStdString();
-    for (std::size_t m = 0; m < 12; ++m) state_.monthlyPercents[m] = months_[m]->text().toLongLong();
+    for (std::size_t m = 0; m < 12; ++m) {
+        state_.monthlyPercents[m] = wholeYenOrZero(core::trim(months_[m]->text().toStdString()));
+    }
     state_.used = used_->isChecked();
     state_.simplifiedUsed = simplified_->isChecked();
     state_.usedConfirmed = usedConfirmed_->isChecked();
@@ -425,6 +442,13 @@ void AssetEditor::refresh() {
     disposal_->setText(state_.disposal ? dayText(*state_.disposal) : t("Bem em uso"));
     method_->setCurrentIndex(method_->findData(int(state_.method)));
     methodHelp_->setText(qs(assetMethodHelp(state_.method)));
+    // Switching "used" or the kind changes these in the state; the boxes
+    // show that state, so what is saved is what is shown.
+    for (auto [box, on] : {std::pair{simplified_, state_.simplifiedUsed}, std::pair{usedConfirmed_, state_.usedConfirmed},
+                           std::pair{used_, state_.used}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
     show(findChild<QWidget*>("asset-months"), state_.monthlyUsage);
     show(conversionCount_, !state_.usageEvents.empty());
     const QString count = QString::number(state_.usageEvents.size());
@@ -478,6 +502,13 @@ bool AssetEditor::checkFields() {
     };
     QStringList messages;
     if (core::trim(state_.name).empty()) messages << t("Informe o nome do bem.");
+    if (state_.monthlyUsage) {
+        for (QLineEdit* month : months_) {
+            if (numberFieldError(month->text().toStdString(), 0, 100)) {
+                messages << month->accessibleName() + QStringLiteral(": 0–100");
+            }
+        }
+    }
     for (const Rule& rule : rules) {
         if (!rule.shown) continue;
         auto* field = findChild<QLineEdit*>(QString::fromLatin1(rule.name));

@@ -70,6 +70,8 @@ public:
     void linkPayments();
 
 private:
+    // The program's amount input on a number field of the editor.
+    static void attachNumberInput(QLineEdit* field);
     QLineEdit* numberField(const QString& objectName, std::string AssetEditorState::*field);
     void readControls();
     bool checkFields();

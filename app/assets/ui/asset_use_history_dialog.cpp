@@ -15,6 +15,9 @@
 
 #include "app/assets/asset_use_history_rules.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/date_input.h"
+#include "app/shell/text_editing.h"
+#include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/app_dialog.h"
 
 namespace app {
@@ -56,8 +59,13 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
         auto* date = new QLineEdit(valueText(event, "date"), card);
         date->setObjectName("conversion-date");
         date->setPlaceholderText(pick("Ex.: 2026-01-01", "例：2026-01-01"));
-        QObject::connect(date, &QLineEdit::textEdited, card, [draft, i](const QString& text) {
-            draft->events[i]["date"] = text.trimmed().toStdString();
+        // The program's date input: full-width digits, hyphens put in.
+        ImeLineEdit::attach(date, *dateFormatters("date"));
+        date->setInputMethodHints(Qt::ImhDigitsOnly);
+        // The field's text, not the signal's: the date input may have just
+        // rewritten it.
+        QObject::connect(date, &QLineEdit::textChanged, card, [draft, i, date] {
+            draft->events[i]["date"] = date->text().trimmed().toStdString();
         });
         form->addRow(pick("Data AAAA-MM-DD", "転用日 YYYY-MM-DD"), date);
         auto* use = new QComboBox(card);
@@ -101,14 +109,15 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
                                                "確認済み減価額の根拠", false}}) {
                 auto* field = new QLineEdit(valueText(event, o.key), fiscal);
                 field->setObjectName(QString("conversion-") + o.key);
-                QObject::connect(field, &QLineEdit::textEdited, fiscal, [draft, i, o](const QString& text) {
-                    // Full-width digits typed through an input method count as digits.
-                    QString normal = text;
-                    for (QChar& c : normal) {
-                        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19) c = QChar(c.unicode() - 0xFF10 + '0');
-                    }
+                if (o.number) {
+                    ImeLineEdit::attach(field, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                                   kEntryAmountChars, false, AmountOverflow::cut)}));
+                    field->setInputMethodHints(Qt::ImhDigitsOnly);
+                }
+                QObject::connect(field, &QLineEdit::textChanged, fiscal, [draft, i, o, field] {
+                    const QString text = field->text();
                     if (o.number) {
-                        setConversionNumber(draft->events[i], o.key, normal.toStdString());
+                        setConversionNumber(draft->events[i], o.key, text.toStdString());
                     } else {
                         setConversionText(draft->events[i], o.key, text.toStdString());
                     }

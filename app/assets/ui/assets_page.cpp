@@ -25,6 +25,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/pdf_document.h"
@@ -85,10 +87,7 @@ AssetsPage::AssetsPage(PageContext page, QWidget* parent)
     setObjectName("assets-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    body_ = new QWidget(scroll);
+    body_ = new QWidget;
     auto* centred = new QHBoxLayout(body_);
     auto* column = new QWidget(body_);
     column->setMaximumWidth(900);
@@ -97,8 +96,7 @@ AssetsPage::AssetsPage(PageContext page, QWidget* parent)
     centred->addStretch(1);
     content_ = new QVBoxLayout(column);
     content_->setContentsMargins(20, 20, 20, 68);
-    scroll->setWidget(body_);
-    outer->addWidget(scroll);
+    outer->addWidget(new ScrollToTopList(QMargins(), {body_}, this));
     language_ = new LanguageScope(this, [this] { buildReport(); });
     if (page_.runner) connect(page_.runner, &BackgroundRunner::busyChanged, this, &AssetsPage::updateBusy);
 }
@@ -205,7 +203,9 @@ void AssetsPage::rebuild() {
     content_->addWidget(blue_);
     content_->addWidget(text(t("Ative para avaliar bens registrados na regra especial da declaração azul."), column));
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttonRow = new QWidget(column);
+    auto* buttons = new WrappingRow(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     auto* add = new QPushButton(t("Cadastrar equipamento ou bem"), column);
     add->setObjectName("assets-add");
     busyControls_.push_back(add);
@@ -217,8 +217,7 @@ void AssetsPage::rebuild() {
         connect(output, &QPushButton::clicked, this, [this, print] { outputPdf(print); });
         buttons->addWidget(output);
     }
-    buttons->addStretch(1);
-    content_->addLayout(buttons);
+    content_->addWidget(buttonRow);
     progress_ = new QProgressBar(column);
     progress_->setRange(0, 0);
     content_->addWidget(progress_);

@@ -27,6 +27,7 @@
 #include "app/reports/ui/report_output.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/pdf_document.h"
@@ -94,9 +95,6 @@ FiscalDetails::FiscalDetails(PageContext context, int year, std::vector<int> yea
     setObjectName("fiscal-details");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     centred->setContentsMargins(20, 20, 20, 20);
@@ -106,8 +104,7 @@ FiscalDetails::FiscalDetails(PageContext context, int year, std::vector<int> yea
     // The page scrolls; its sections are never squeezed below their height.
     column_->setSizeConstraint(QLayout::SetMinimumSize);
     centred->addWidget(body);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
+    outer->addWidget(new ScrollToTopList(QMargins(), {holder}));
     new LanguageScope(this, [this] { rebuild(true); });
     rebuild();
     QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 
+#include "app/assets/asset_pdf.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/pdf_document.h"
 #include "core/errors.h"
@@ -35,6 +36,17 @@ void drawFitted(QPainter& painter, const QRectF& box, const QString& text, QFont
     painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
+// The asset book's detail of every row, for the rows the form page has no
+// room for.
+pdf::Document assetSupplement(const MirrorAssetRows& rows, int year) {
+    pdf::Document document;
+    document.page = pdf::PageFormat::a4(pdf::Orientation::landscape, 24);
+    std::vector<const AssetYear*> pointers;
+    for (const AssetYear& row : rows.rows) pointers.push_back(&row);
+    addAssetSupplement(document, pointers, year);
+    return document;
+}
+
 } // namespace
 
 void setReportAssetsFolder(std::filesystem::path folder) { chosenFolder() = std::move(folder); }
@@ -57,7 +69,8 @@ QByteArray readReportAsset(std::string_view asset) {
 }
 
 QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdfPage>& pages,
-                           const std::function<bool(std::string_view)>& figures, bool boldText) {
+                           const std::function<bool(std::string_view)>& figures, bool boldText,
+                           const pdf::Document* after) {
     const PdfTheme theme = PdfTheme::standard();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -104,6 +117,7 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
             painter.drawText(QPointF(24 * sx, 775 * sy + 6 * k), qs(page.source));
         }
     }
+    if (after) appendPdfPages(painter, writer, *after, theme);
     painter.end();
     return bytes;
 }
@@ -113,9 +127,10 @@ QByteArray whiteMirrorPdf(const WhiteTaxMirror& mirror) {
     for (int page = 1; page <= 2; ++page)
         pages.push_back({WhiteTaxMirror::asset(page), mirror.fields(page), 1008, 17, 86, 90, mirrorStamp(mirror.year()),
                          8, 0xFF0D47A1, whiteMirrorSource() + " · " + whiteMirrorSourceUrl()});
-    // The depreciation rows that do not fit on page 2 belong to the asset
-    // book's supplement, appended by it once it lands on this page set.
-    return renderMirrorPdf(WhiteTaxMirror::pdfTitle(mirror.year()), pages, isFigureText, true);
+    const std::optional<pdf::Document> supplement =
+        mirror.needsAssetSupplement() ? std::optional(assetSupplement(mirror.assetRows(), mirror.year())) : std::nullopt;
+    return renderMirrorPdf(WhiteTaxMirror::pdfTitle(mirror.year()), pages, isFigureText, true,
+                           supplement ? &*supplement : nullptr);
 }
 
 QByteArray blueMirrorPdf(const BlueTaxMirror& mirror) {
@@ -131,7 +146,9 @@ QByteArray blueMirrorPdf(const BlueTaxMirror& mirror) {
         p.stampColor = 0xFF000000;
         pages.push_back(std::move(p));
     }
-    return renderMirrorPdf("", pages, isSignedDigitsText, false);
+    const std::optional<pdf::Document> supplement =
+        mirror.needsAssetSupplement() ? std::optional(assetSupplement(mirror.assetRows(), mirror.year())) : std::nullopt;
+    return renderMirrorPdf("", pages, isSignedDigitsText, false, supplement ? &*supplement : nullptr);
 }
 
 QImage pdfPageImage(const QByteArray& pdf, int page, int width) {

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "app/reports/blue_tax_mirror.h"
+#include "app/shell/pdf_model.h"
 #include "app/reports/white_tax_mirror.h"
 
 namespace app {
@@ -36,9 +37,11 @@ struct MirrorPdfPage {
 
 // A4 landscape pages without margins. A field whose text passes `figures`
 // is drawn in the figures face, any other in the document font, bold when
-// `boldText`; everything is embedded.
+// `boldText`; everything is embedded. `after`, when given, flows on the
+// pages after them.
 QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdfPage>& pages,
-                           const std::function<bool(std::string_view)>& figures, bool boldText);
+                           const std::function<bool(std::string_view)>& figures, bool boldText,
+                           const pdf::Document* after = nullptr);
 
 QByteArray whiteMirrorPdf(const WhiteTaxMirror& mirror);
 QByteArray blueMirrorPdf(const BlueTaxMirror& mirror);

@@ -32,6 +32,8 @@
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/qt_text.h"
@@ -147,16 +149,13 @@ ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryL
     });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     body_ = new QWidget;
     body_->setMaximumWidth(1200);
     centred->addWidget(body_);
-    scroll->setWidget(holder);
+    outer->addWidget(new ScrollToTopList(QMargins(), {holder}));
     new QVBoxLayout(body_);
     // The labels in the sums follow the language too.
     new LanguageScope(this, [this] { refigure(); });
@@ -438,7 +437,10 @@ void ReportsWorkspace::outputReport(bool print) {
 }
 
 void ReportsWorkspace::buildReports(QVBoxLayout* column) {
-    auto* buttons = new QHBoxLayout;
+    // The actions wrap onto further lines at phone width.
+    auto* buttonRow = new QWidget;
+    auto* buttons = new WrappingRow(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const char* text, const char* name, bool enabled, auto action) {
         auto* b = new QPushButton(qs(app::tr(text)));
         b->setObjectName(name);
@@ -462,8 +464,7 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     });
     button("Salvar PDF", "report-save", canExport(), [this] { outputReport(false); });
     button("Imprimir", "report-print", canExport(), [this] { outputReport(true); });
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
 
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Relatório do fluxo de caixa"), content));

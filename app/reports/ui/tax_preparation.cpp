@@ -30,6 +30,7 @@
 #include "app/reports/ui/mirror_preview.h"
 #include "app/reports/ui/report_output.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
@@ -47,6 +48,15 @@ namespace {
 constexpr const char* familySalaryKey = "専従者給与";
 constexpr const char* formsGuidePath = "/taxes/shiraberu/shinkoku/syotoku/";
 constexpr const char* whatToBringPath = "/taxes/shiraberu/shinkoku/qa/06.htm";
+
+// "term · label", the form's term before its explanation; in Japanese the
+// explanation alone when its translation already names the term, so the
+// label does not read doubled.
+std::string termLabel(std::string_view term, std::string_view portuguese) {
+    std::string label = app::tr(portuguese);
+    if (AppLanguage::isJapanese() && label.find(term) != std::string::npos) return label;
+    return std::string(term) + " · " + label;
+}
 
 QLabel* text(const std::string& content, const char* name = nullptr) {
     auto* label = new QLabel(qs(content));
@@ -114,10 +124,6 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     bar->addWidget(title, 1);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("preparation-scroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget;
     auto* centred = new QHBoxLayout(holder);
     auto* body = new QWidget;
@@ -137,7 +143,8 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     }
     column->addStretch();
     centred->addWidget(body);
-    scroll->setWidget(holder);
+    auto* scroll = new ScrollToTopList(QMargins(), {holder});
+    scroll->setObjectName("preparation-scroll");
     outer->addWidget(scroll, 1);
     new LanguageScope(this, [this] { rebuild(); });
     rebuild();
@@ -668,15 +675,29 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
     field->setAlignment(Qt::AlignRight);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->setEnabled(!busy_ && !loading_);
-    ImeLineEdit::attach(field, numberFormatters({std::make_shared<PreparationAmountFormatter>(allowNegative)}));
-    connect(field, &QLineEdit::textChanged, this, [this, setter](const QString& typed) {
-        setter(typedAmount(typed.toStdString()));
+    ImeLineEdit::attach(field, preparationAmountFormatters(allowNegative));
+    auto* problem = new QLabel;
+    problem->setObjectName(qs("amount-problem:" + label));
+    problem->setWordWrap(true);
+    problem->setStyleSheet("color:#9C2020;");
+    const auto showProblem = [problem](const QString& typed) {
+        const std::optional<std::string> message = amountFieldProblem(typed.toStdString());
+        problem->setText(message ? qs(*message) : QString());
+        problem->setVisible(message.has_value());
+    };
+    showProblem(field->text());
+    // The field's text, not the signal's: the input's formatting may have
+    // replaced it while the signal was on its way.
+    connect(field, &QLineEdit::textChanged, this, [this, field, setter, showProblem] {
+        showProblem(field->text());
+        setter(typedAmount(field->text().toStdString()));
         changed();
     });
     inputControls_.push_back(field);
     row->addWidget(field, 1);
     row->addWidget(new QLabel(QStringLiteral("円")));
     layout->addLayout(row);
+    layout->addWidget(problem);
     return box;
 }
 
@@ -738,7 +759,7 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
     column->addWidget(tier);
     for (const auto& [key, label] : blueClosingFields()) column->addWidget(input(std::string(key), app::tr(label)));
 
-    column->addWidget(text("貸借対照表 · " + app::tr("Balanço de abertura e fechamento")));
+    column->addWidget(text(termLabel("貸借対照表", "Balanço de abertura e fechamento")));
     const AssetInventoryReport& report = assetReport();
     const auto opening = report.balanceAmounts("opening");
     const auto closing = report.balanceAmounts("closing");
@@ -781,9 +802,9 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
         }
         column->addWidget(collapsibleSection(qs(app::tr(title)), group, true));
     }
-    column->addWidget(input("capital", "元入金 · " + app::tr("Capital de abertura, mantido no fim do ano"), true));
-    column->addWidget(input("ownerWithdrawals", "事業主貸 · " + app::tr("Retiradas pessoais do titular no ano")));
-    column->addWidget(input("ownerDeposits", "事業主借 · " + app::tr("Recursos do titular recebidos no ano")));
+    column->addWidget(input("capital", termLabel("元入金", "Capital de abertura, mantido no fim do ano"), true));
+    column->addWidget(input("ownerWithdrawals", termLabel("事業主貸", "Retiradas pessoais do titular no ano")));
+    column->addWidget(input("ownerDeposits", termLabel("事業主借", "Recursos do titular recebidos no ano")));
     auto* zeros = new QPushButton(qs(app::tr("Confirmar contas restantes sem saldo")));
     zeros->setObjectName("preparation-confirm-zeros");
     zeros->setEnabled(idle);

@@ -23,8 +23,6 @@
 namespace app {
 namespace {
 
-constexpr QRgb headerShade = 0xFFE4E8EE;
-constexpr QRgb rowShade = 0xFFF4F5F7;
 constexpr QRgb ruleColor = 0xFFB8BEC8;
 constexpr double marginTextSize = 8;
 
@@ -99,8 +97,16 @@ public:
     void paint(QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout) {
         QPainter painter(&pages);
         painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, pages, layout, false);
+        painter.end();
+    }
+
+    // Onto pages already being painted; `afterOthers`: the first page of the
+    // layout starts a new page too.
+    void paint(QPainter& painter, QPagedPaintDevice& pages, const std::vector<pdf::PageLayout>& layout,
+               bool afterOthers) {
         for (std::size_t p = 0; p < layout.size(); ++p) {
-            if (p > 0) pages.newPage();
+            if (p > 0 || afterOthers) pages.newPage();
             paintMargins(painter, p + 1, layout.size());
             paintHeader(painter);
             const double top = doc_.page.margin + headerHeight();
@@ -109,7 +115,6 @@ public:
                 std::visit([&](const auto& b) { paint(painter, b, item, origin); }, doc_.blocks[item.block]);
             }
         }
-        painter.end();
     }
 
 private:
@@ -288,7 +293,8 @@ private:
         if (doc_.pageNumbers) {
             painter.setFont(fontFor(pdf::Face::regular, marginTextSize));
             const QRectF foot = band.translated(0, doc_.page.height - margin).adjusted(0, margin / 4, 0, 0);
-            painter.drawText(d(foot), Qt::AlignHCenter | Qt::AlignTop, qs(pdf::pageNumberLabel(page, pageCount)));
+            painter.drawText(d(foot), alignFlags(doc_.pageNumberAlign) | Qt::AlignTop,
+                             qs(pdf::pageNumberLabel(page, pageCount)));
         }
     }
 
@@ -352,7 +358,7 @@ private:
 
         const auto& baselines = baselines_.at(&t);
         double y = origin.y();
-        if (!t.plainRows) drawRow(y, metrics.headerHeight, headerShade, [&](std::size_t c, QRectF box) {
+        if (!t.plainRows) drawRow(y, metrics.headerHeight, t.shading.header, [&](std::size_t c, QRectF box) {
             const QFont font = fontFor(pdf::Face::bold, t.fontSize);
             const QString title = qs(t.columns[c].title);
             const double drop = headerBaselines_.at(&t) - firstLineAscent(font, title, box.width());
@@ -364,7 +370,8 @@ private:
         y += metrics.headerHeight;
         for (std::size_t r = item.firstRow; r < item.endRow; ++r) {
             const double height = metrics.rowHeights[r];
-            drawRow(y, height, t.shadeAlternateRows && r % 2 == 1 ? rowShade : 0, [&](std::size_t c, QRectF box) {
+            const bool shaded = t.shadeAlternateRows && r % 2 == (t.shading.fromFirstRow ? 0u : 1u);
+            drawRow(y, height, shaded ? t.shading.rows : 0, [&](std::size_t c, QRectF box) {
                 const auto* cell = cellAt(t, r, c);
                 if (!cell || cell->text.empty()) return;
                 if (cell->background != 0)
@@ -421,6 +428,12 @@ QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme) {
         renderer.paint(writer, layout);
     }
     return bytes;
+}
+
+void appendPdfPages(QPainter& painter, QPagedPaintDevice& pages, const pdf::Document& document, const PdfTheme& theme) {
+    Renderer renderer(document, theme, pages);
+    const auto layout = pdf::layoutPages(renderer.measure(), document.page.contentHeight() - renderer.headerHeight());
+    renderer.paint(painter, pages, layout, true);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "app/shell/pdf_model.h"
 #include "app/shell/ui/pdf_fonts.h"
 
+class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -33,6 +35,11 @@ struct PdfTheme {
 // embedded. Throws ArgumentError for a table that cannot be laid out and
 // FormatException for a picture that cannot be decoded.
 QByteArray renderPdf(const pdf::Document& document, const PdfTheme& theme);
+
+// Lays the document out and paints it after the pages already painted on
+// `pages` (its first page starts a new one). The device must be set to the
+// document's page format, without margins, as renderPdf sets its own.
+void appendPdfPages(QPainter& painter, QPagedPaintDevice& pages, const pdf::Document& document, const PdfTheme& theme);
 
 // The number of pages of a PDF, or 0 when the bytes are not one.
 int pdfPageCount(const QByteArray& pdf);

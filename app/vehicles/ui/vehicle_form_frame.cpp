@@ -16,6 +16,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/date_input.h"
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
@@ -84,6 +85,12 @@ QLineEdit* VehicleFormFrame::input(const std::string& key, const QString& label,
     } else {
         field->setText(options.value);
         if (options.money) {
+            // The program's amount input: pasted separators and yen signs,
+            // full-width digits of an input method.
+            ImeLineEdit::attach(field, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                           std::size_t(options.max), false, AmountOverflow::cut)}));
+            field->setInputMethodHints(Qt::ImhDigitsOnly);
+        } else if (options.digits) {
             ImeLineEdit::attach(field, numberFormatters({std::make_shared<DigitsOnlyFormatter>(options.max)}));
             field->setInputMethodHints(Qt::ImhDigitsOnly);
         }
@@ -126,8 +133,11 @@ std::string VehicleFormFrame::text(const std::string& key) const {
 }
 
 std::int64_t VehicleFormFrame::number(const std::string& key) const {
-    const std::string digits = text(key);
-    return digits.empty() ? 0 : wholeNumber(digits);
+    const std::string typed = text(key);
+    if (typed.empty()) return 0;
+    const YenReading reading = readWholeYen(typed);
+    if (const auto problem = yenFormatProblem(reading)) throw Refusal::worded(*problem);
+    return reading.ok() ? reading.value : 0;
 }
 
 void VehicleFormFrame::showInput(const std::string& key, bool shown) {
@@ -172,8 +182,21 @@ void VehicleFormFrame::setSaveText(const QString& text) {
 }
 
 void VehicleFormFrame::setBusy(bool busy) {
+    if (busy == busy_) return;
     busy_ = busy;
-    for (QWidget* widget : locked_) widget->setEnabled(!busy);
+    // A control the form keeps disabled (the purpose of a stored vehicle)
+    // stays so when the busy time ends.
+    if (busy) {
+        enabledBefore_.clear();
+        for (QWidget* widget : locked_) {
+            enabledBefore_.push_back(widget->isEnabled());
+            widget->setEnabled(false);
+        }
+    } else {
+        for (std::size_t i = 0; i < locked_.size(); ++i) {
+            locked_[i]->setEnabled(i < enabledBefore_.size() ? enabledBefore_[i] : true);
+        }
+    }
     cancel_->setEnabled(!busy);
     save_->setEnabled(!busy);
     save_->setText(busy ? pick("Salvando…", "保存中…") : saveText_);

@@ -34,7 +34,8 @@ public:
 
     struct InputOptions {
         int max = 120;
-        bool money = false;
+        bool money = false;  // an amount in whole yen: the program's amount input
+        bool digits = false; // a count or a year: digits only
         bool required = false;
         QString value;
     };
@@ -44,6 +45,8 @@ public:
     QLineEdit* input(const std::string& key, const QString& label) { return input(key, label, InputOptions{}); }
     // The input's text: digits only for "mileage", else trimmed.
     std::string text(const std::string& key) const;
+    // An input's whole number, 0 when empty; a refusal with its message for
+    // an amount with decimals or misplaced separators.
     std::int64_t number(const std::string& key) const;
     // Shows or hides an input with its label; a hidden input keeps its text.
     void showInput(const std::string& key, bool shown);
@@ -98,6 +101,7 @@ private:
     std::map<std::string, bool> required_;
     std::map<std::string, QLabel*> hints_;
     std::vector<QWidget*> locked_;
+    std::vector<bool> enabledBefore_; // of locked_, while busy
 };
 
 // "Preencha este campo." / "入力してください。" when empty.

@@ -51,10 +51,28 @@ QLabel* note(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A switch whose explanation below it is shown and hidden with it.
+class ExplainedSwitch : public QCheckBox {
+public:
+    ExplainedSwitch(const QString& title, QWidget* parent) : QCheckBox(title, parent) {}
+    void explainWith(QLabel* explanation) { explanation_ = explanation; }
+    void setVisible(bool visible) override {
+        QCheckBox::setVisible(visible);
+        if (explanation_) explanation_->setVisible(visible);
+    }
+
+private:
+    QLabel* explanation_ = nullptr;
+};
+
 QCheckBox* switchRow(const QString& title, const QString& subtitle, VehicleFormFrame* frame) {
-    auto* box = new QCheckBox(title, frame);
+    auto* box = new ExplainedSwitch(title, frame);
     frame->body()->addWidget(box);
-    if (!subtitle.isEmpty()) frame->body()->addWidget(note(subtitle, frame));
+    if (!subtitle.isEmpty()) {
+        QLabel* explanation = note(subtitle, frame);
+        frame->body()->addWidget(explanation);
+        box->explainWith(explanation);
+    }
     frame->lock(box);
     return box;
 }
@@ -273,7 +291,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             frame->input("openingBasis", pick("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
                          {.max = 12, .money = true, .required = true});
             frame->input("openingYear", pick("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
-                         {.max = 4, .money = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
+                         {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
             purchaseHeading = note(pick("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
             purchaseHeading->setStyleSheet("font-weight:bold;");
             frame->body()->addWidget(purchaseHeading);
@@ -286,7 +304,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             account = accountChoice(book, false, frame);
             tieCreditCard(account, onCredit, book);
             frame->input("deposit", pick("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-            frame->input("parts", pick("Número de parcelas", "支払回数"), {.max = 3, .money = true, .value = "1"});
+            frame->input("parts", pick("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
             firstDueButton = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), firstDue, true);
         } else {
             purpose->setEnabled(false);
@@ -499,7 +517,7 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
         QComboBox* account = accountChoice(book, income, frame);
         tieCreditCard(account, onCredit, book);
         frame->input("deposit", pick("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-        frame->input("parts", pick("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .money = true, .value = "1"});
+        frame->input("parts", pick("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
         QPushButton* firstDue = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
         frame->body()->addStretch(1);
 

@@ -24,6 +24,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/link_text_view.h"
@@ -82,12 +84,12 @@ std::vector<int> yearsOf(const std::vector<Entry>& entries) {
     return {years.rbegin(), years.rend()};
 }
 
+// The buttons in the toolkit's wrapping row: further lines at phone width.
 QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new WrappingRow(row);
     layout->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* button : buttons) layout->addWidget(button);
-    layout->addStretch(1);
     return row;
 }
 
@@ -108,14 +110,10 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     setObjectName("vehicles-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    auto* body = new QWidget;
     content_ = new QVBoxLayout(body);
     content_->setContentsMargins(20, 20, 20, 40);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    outer->addWidget(new ScrollToTopList(QMargins(), {body}, this));
     poll_ = page_.timers->make(std::chrono::seconds(3), false, [this] { reload(); });
     poll_->start();
     language_ = new LanguageScope(this, [this] { rebuild(); });
@@ -257,6 +255,7 @@ std::vector<Vehicle> VehiclesPage::listed() const {
 }
 
 void VehiclesPage::rebuild() {
+    list_ = nullptr;
     while (QLayoutItem* item = content_->takeAt(0)) {
         // Out of the page at once (lookups see only the new view), deleted
         // later: the button whose click rebuilt the page may still be running.
@@ -387,15 +386,10 @@ void VehiclesPage::listView() {
     auto* search = new QLineEdit(search_, this);
     search->setObjectName("vehicles-search");
     search->setPlaceholderText(pick("Buscar modelo, chassi ou placa", "車名・車台番号・登録番号で検索"));
+    // Only the list follows the search: the field keeps its focus and caret.
     connect(search, &QLineEdit::textEdited, this, [this](const QString& value) {
         search_ = value;
-        QMetaObject::invokeMethod(this, [this] {
-            rebuild();
-            if (auto* field = findChild<QLineEdit*>("vehicles-search")) {
-                field->setFocus();
-                field->setCursorPosition(static_cast<int>(field->text().size()));
-            }
-        }, Qt::QueuedConnection);
+        fillList();
     });
     content_->addWidget(search);
     auto* filterRow = new QHBoxLayout;
@@ -414,8 +408,28 @@ void VehiclesPage::listView() {
     filterRow->addWidget(filter);
     filterRow->addStretch(1);
     content_->addLayout(filterRow);
+    list_ = new QWidget(this);
+    list_->setObjectName("vehicles-list");
+    auto* rows = new QVBoxLayout(list_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    content_->addWidget(list_);
+    fillList();
+}
+
+void VehiclesPage::fillList() {
+    if (!list_) return;
+    auto* rows = static_cast<QVBoxLayout*>(list_->layout());
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        // Deleted later: the row whose click changed the list may still run.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
     const std::vector<Vehicle> shown = listed();
-    if (shown.empty()) content_->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), this));
+    if (shown.empty()) rows->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
     for (const Vehicle& vehicle : shown) {
         const VehicleAccount account(vehicle, entries_);
         QString status = qs(conditionLabel(vehicle.condition));
@@ -424,7 +438,7 @@ void VehiclesPage::listView() {
                                               [](const Entry& e) { return e.vehicleKind == "disposal"; });
             status = disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
         }
-        auto* row = new QPushButton(this);
+        auto* row = new QPushButton(list_);
         row->setObjectName("vehicles-row");
         row->setStyleSheet("text-align:left;padding:8px;");
         row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
@@ -433,7 +447,7 @@ void VehiclesPage::listView() {
             selected_ = id;
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
-        content_->addWidget(row);
+        rows->addWidget(row);
     }
 }
 

@@ -67,6 +67,8 @@ private:
     void takeAfterAction(std::shared_ptr<Loaded> loaded);
     void rebuild();
     void listView();
+    // The rows of the list view as the search and filter choose them.
+    void fillList();
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
     // Builds the vehicle sheet on the runner, then prints it, or writes it
@@ -100,6 +102,7 @@ private:
     int generation_ = 0;
     std::unique_ptr<Timer> poll_;
     QVBoxLayout* content_ = nullptr;
+    QWidget* list_ = nullptr; // the rows of the list view, when it is shown
     LanguageScope* language_ = nullptr;
 };
 

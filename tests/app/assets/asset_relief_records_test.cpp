@@ -11,6 +11,7 @@
 #include "app/assets/depreciation.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
+#include "app/store/transaction_folder.h"
 #include "asset_test_support.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -245,6 +246,34 @@ TEST_F(ReliefStoreTest, CapitalisedPaymentCannotBeAllocatedAgain) {
     EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
               "Pagamento da aquisição já capitalizado não pode ser excluído novamente.");
     for (const FixedAsset& a : ledger.readAssets()) EXPECT_FALSE(a.fiscalRelief) << a.name;
+}
+
+
+TEST_F(ReliefStoreTest, TheScratchCopyLiesInTheDataFolderUnderTheLeftoverNaming) {
+    // Folders of the system temp folder that an earlier scratch copy named.
+    const auto tempScratches = [] {
+        std::vector<fs::path> found;
+        for (const auto& item : fs::directory_iterator(fs::temp_directory_path())) {
+            const std::string name = item.path().filename().string();
+            if (name.starts_with("relief-") && !name.starts_with("relief-store-")) found.push_back(item.path());
+        }
+        return found;
+    };
+    const std::vector<fs::path> before = tempScratches();
+    std::vector<fs::path> work;
+    ledger.applyAssetRelief(kSourceId, kReceivedId, confirmedFacts(),
+                            [&](const FixedAsset& source, const FixedAsset& replacement, const core::Json& facts) {
+                                for (const auto& item : fs::directory_iterator(root)) {
+                                    if (isTransactionFolderName(item.path().filename().string())) {
+                                        work.push_back(item.path());
+                                    }
+                                }
+                                EXPECT_EQ(tempScratches(), before) << "no copy of the books outside the data folder";
+                                return prepareAssetReliefRecords(source, replacement, facts);
+                            });
+    ASSERT_EQ(work.size(), 1u) << "the copy is a transaction's work folder, which the next opening removes";
+    EXPECT_FALSE(fs::exists(work.front()));
+    for (const FixedAsset& a : ledger.readAssets()) EXPECT_TRUE(a.fiscalRelief) << a.name;
 }
 
 } // namespace

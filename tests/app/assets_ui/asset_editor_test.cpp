@@ -18,6 +18,7 @@
 #include "core/crypto.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
+#include "support/typing.h"
 
 namespace app {
 namespace {
@@ -174,6 +175,28 @@ TEST_F(AssetEditorTest, ConversionHistoryDialog) {
     EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
 }
 
+TEST_F(AssetEditorTest, TheConversionDateTakesTheProgramsDateInput) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    QString shown;
+    onNextDialog([&](QDialog& dialog) {
+        child<QPushButton>(dialog, "conversion-add")->click();
+        QCoreApplication::processEvents();
+        auto* date = child<QLineEdit>(dialog, "conversion-date");
+        // Digits of an input method, full-width: the hyphens come in.
+        commitThroughInputMethod(date, QString::fromUtf8("２０２６０９０１"));
+        shown = date->text();
+        auto* reason = child<QLineEdit>(dialog, "conversion-reason");
+        reason->setText("uso particular");
+        emit reason->textEdited(reason->text());
+        child<QPushButton>(dialog, "conversion-save")->click();
+    });
+    child<QPushButton>(editor, "asset-conversions")->click();
+    EXPECT_EQ(shown, "2026-09-01");
+    ASSERT_EQ(editor.state().usageEvents.size(), 1u);
+    EXPECT_EQ(editor.state().usageEvents[0]["date"], "2026-09-01");
+}
+
 } // namespace
 } // namespace app
 
@@ -282,6 +305,111 @@ TEST_F(AssetPaymentLinksTest, AStoreRefusalKeepsTheEditorOpen) {
     EXPECT_EQ(editor.error().toStdString(), "Um pagamento vinculado não está mais disponível.");
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(ledger.readAssets().size(), 1u);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// A computer (statutory life 4) bought used at 24 months of age.
+class UsedAssetEditorTest : public AssetEditorTest {
+protected:
+    void fillUsedComputer(AssetEditor& editor) {
+        child<QLineEdit>(editor, "asset-name")->setText("Notebook usado");
+        type(editor, "asset-cost", "300000");
+        child<QCheckBox>(editor, "used-asset")->setChecked(true);
+        type(editor, "asset-age", "24");
+    }
+};
+
+TEST_F(UsedAssetEditorTest, TheSimplifiedLifeShownIsTheOneSaved) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    fillUsedComputer(editor);
+    auto* simplified = editor.findChild<QCheckBox*>("used-simplified-life");
+    ASSERT_NE(simplified, nullptr);
+    EXPECT_TRUE(simplified->isChecked()) << "the box shows the state switching on \"used\" set";
+    child<QCheckBox>(editor, "used-life-confirmation")->setChecked(true);
+    editor.save();
+    ASSERT_TRUE(closed) << editor.error().toStdString();
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].life, 2) << "(48 - 24) + 24 × 20 % months, in whole years";
+    ASSERT_TRUE(stored[0].usedLifeInfo);
+    EXPECT_EQ((*stored[0].usedLifeInfo)["statutory_life"], 4);
+}
+
+TEST_F(UsedAssetEditorTest, AKindChangeAsksForTheConfirmationAgain) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    fillUsedComputer(editor);
+    auto* confirmation = child<QCheckBox>(editor, "used-life-confirmation");
+    confirmation->setChecked(true);
+    auto* kind = child<QComboBox>(editor, "asset-kind");
+    const int machine = kind->findData("server");
+    ASSERT_GE(machine, 0);
+    kind->setCurrentIndex(machine);
+    emit kind->activated(machine);
+    EXPECT_FALSE(confirmation->isChecked());
+    editor.save();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(editor.error().startsWith("Confira a idade na compra")) << editor.error().toStdString();
+    EXPECT_TRUE(ledger.readAssets().empty());
+}
+
+TEST_F(AssetEditorTest, EveryMonthOfTheMonthlyPercentagesIsChecked) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Carro");
+    type(editor, "asset-cost", "300000");
+    type(editor, "asset-life", "4");
+    editor.findChild<QCheckBox*>("asset-monthly")->setChecked(true);
+    for (const QString& refused : {QString(), QStringLiteral("150")}) {
+        SCOPED_TRACE(refused.toStdString());
+        auto* march = child<QLineEdit>(editor, "asset-month-2");
+        if (refused.isEmpty()) {
+            march->clear();
+        } else {
+            pasteInto(march, refused);
+        }
+        editor.save();
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(editor.error().contains(QString::fromUtf8("3/%: 0–100"))) << editor.error().toStdString();
+    }
+    EXPECT_TRUE(ledger.readAssets().empty());
+    pasteInto(child<QLineEdit>(editor, "asset-month-2"), "0");
+    editor.save();
+    ASSERT_TRUE(closed) << editor.error().toStdString();
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto* months = stored[0].monthlyPercentsOf(2026);
+    ASSERT_NE(months, nullptr);
+    EXPECT_EQ((*months)[2], 0);
+    EXPECT_EQ((*months)[3], 100);
+}
+
+TEST_F(AssetEditorTest, NumberFieldsTakeThePastedAndInputMethodForms) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Prensa");
+    auto* cost = child<QLineEdit>(editor, "asset-cost");
+    pasteInto(cost, QString::fromUtf8("¥ 1,500,000"));
+    EXPECT_EQ(cost->text(), "1,500,000");
+    auto* life = child<QLineEdit>(editor, "asset-life");
+    commitThroughInputMethod(life, QString::fromUtf8("１２"));
+    EXPECT_EQ(life->text(), "12");
+    pasteInto(child<QLineEdit>(editor, "asset-cost"), "1.500,50");
+    editor.save();
+    EXPECT_TRUE(editor.error().contains("não têm centavos")) << editor.error().toStdString();
+    pasteInto(cost, "1.500.000");
+    editor.save();
+    ASSERT_TRUE(closed) << editor.error().toStdString();
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].cost, 1'500'000);
+    EXPECT_EQ(stored[0].life, 12);
 }
 
 } // namespace

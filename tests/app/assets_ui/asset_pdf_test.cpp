@@ -52,6 +52,13 @@ TEST(AssetPdfTest, SectionsOfTheReport) {
     std::size_t tables = 0;
     for (const pdf::Block& block : document.blocks) tables += std::holds_alternative<pdf::Table>(block);
     EXPECT_EQ(tables, 3u);  // detail, months, one history
+    for (const pdf::Block& block : document.blocks) {
+        const auto* table = std::get_if<pdf::Table>(&block);
+        if (!table || table->columns.front().title == "期間") continue;
+        EXPECT_EQ(table->shading.header, 0xFFEEEEEEu) << table->columns.front().title;
+        EXPECT_EQ(table->shading.rows, 0xFFE6F2FCu);
+        EXPECT_TRUE(table->shading.fromFirstRow);
+    }
 
     qtApp();
     const QByteArray bytes = renderPdf(document, PdfTheme::standard());
@@ -61,6 +68,25 @@ TEST(AssetPdfTest, SectionsOfTheReport) {
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     }
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+TEST(AssetPdfTest, ACarriedOverCostThatCannotBeCalculatedFailsTheDocument) {
+    AppLanguage::select("pt");
+    // A row whose replacement record the relief calculation cannot read (the
+    // record as it may reach a report row that carries a problem).
+    AssetYear row;
+    row.asset = assetOf(1, {});
+    row.asset.fiscalRelief = core::Json{{"role", "replacement"}, {"facts", core::Json::object()}};
+    row.year = 2026;
+    pdf::Document document;
+    EXPECT_ANY_THROW(addAssetSupplement(document, {&row}, 2026)) << "never the actual cost as the carried-over one";
+    for (const std::string& text : paragraphs(document)) EXPECT_EQ(text.find("引継取得価額"), std::string::npos);
 }
 
 } // namespace

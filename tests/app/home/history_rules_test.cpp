@@ -228,5 +228,20 @@ TEST_F(HistoryRules, GapTextsFollowTheLanguage) {
     AppLanguage::select("pt");
 }
 
+
+TEST_F(HistoryRules, AStockTransferReadsAsOneAndOffersNoAsset) {
+    // The marker the vehicle book writes when a stock car becomes a fixed asset.
+    Entry transfer = entry("lancamento-t", 2026, false, "vehicle-stock-out-business", "仕入金額", -1'100'000);
+    transfer.vehicleId = "veiculo-x";
+    transfer.vehicleKind = "stock-out-business";
+    const HistoryRowText row = historyRow(transfer, FinanceBook(), map, {}, "10/06/2026");
+    EXPECT_EQ(row.details.rfind("Transferência de estoque", 0), 0u) << row.details;
+    EXPECT_EQ(row.amount, "¥ 1.100.000");
+    EXPECT_EQ(historyAssetLabel(transfer, {}), "");
+    EXPECT_FALSE(historyRowShape(transfer, {}).asset);
+    // An ordinary expense still offers its asset.
+    EXPECT_EQ(historyAssetLabel(entries[1], {}), "Cadastrar como equipamento ou bem");
+}
+
 } // namespace
 } // namespace app

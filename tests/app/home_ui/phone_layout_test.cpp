@@ -157,4 +157,53 @@ TEST(PhoneLayout, EveryScreenFitsThePhoneAndTheDesktopInEveryLanguage) {
     for (const std::string& misfit : misfits(dashboard)) ADD_FAILURE() << "240 px: " << misfit;
 }
 
+// The asset, vehicle and report screens at the phone preview's width and the
+// desktop's, in Portuguese and Japanese: no label cut or past the edge.
+TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
+    qtApp();
+    app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    DataRoot root;
+    app::AccountingHome home;
+    home.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
+    ASSERT_TRUE(home.run([](app::Ledger& ledger) { ledger.saveBusiness({"Oficina Sakura", std::nullopt}); }, "x",
+                         [&home] { home.refreshAccounting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().business.has_value(); }, 10000));
+    const auto check = [&](const std::string& where) {
+        if (!QTest::qWaitFor([&] { return !home.busy(); }, 10000)) ADD_FAILURE() << where << ": still busy";
+        drainEvents();
+        for (const std::string& misfit : misfits(home)) ADD_FAILURE() << where << ": " << misfit;
+    };
+    for (const char* language : {"pt", "ja"}) {
+        app::AppLanguage::select(language);
+        for (const int width : {430, 1600}) {
+            const std::string at = std::string(language) + " at " + std::to_string(width);
+            home.resize(width, 720);
+            home.showInfo(app::AppInfo::assets);
+            ASSERT_EQ(home.infoPage(), app::AppInfo::assets);
+            check(at + ", assets");
+            home.closePage();
+            home.openVehicles();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return home.vehiclesPage() != nullptr; }, 10000));
+            check(at + ", vehicles");
+            home.closePage();
+            for (const int page : {0, 1, 2}) {
+                home.showWorkspace(page);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget() != nullptr; }, 10000));
+                check(at + ", workspace " + std::to_string(page));
+                home.closePage();
+            }
+            for (const auto& [info, name] : {std::pair{app::AppInfo::filingWhite, "prepare white"},
+                                            std::pair{app::AppInfo::filingBlue, "prepare blue"},
+                                            std::pair{app::AppInfo::fiscalDetails, "fiscal data"}}) {
+                home.showInfo(info);
+                ASSERT_EQ(home.infoPage(), info);
+                check(at + ", " + name);
+                home.closePage();
+            }
+        }
+    }
+    app::AppLanguage::select("pt");
+}
+
 } // namespace

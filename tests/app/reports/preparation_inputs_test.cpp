@@ -5,7 +5,7 @@
 namespace app {
 namespace {
 
-TEST(PreparationAmountTest, TypingKeepsDigitsAndOneLeadingMinusOnlyWhereAllowed) {
+TEST(PreparationAmountTest, TypingKeepsDigitsAndAMinusOnlyWhereAllowed) {
     struct Case {
         std::u16string before, typed;
         bool allowNegative;
@@ -13,8 +13,8 @@ TEST(PreparationAmountTest, TypingKeepsDigitsAndOneLeadingMinusOnlyWhereAllowed)
     };
     const Case cases[] = {
         {u"", u"-", true, u"-"},
-        {u"-", u"--", true, u"-"},           // a second minus
-        {u"12", u"12-", true, u"12"},        // a minus after a digit
+        {u"-", u"--", true, u"--"},          // kept as typed, refused when read (below)
+        {u"12", u"12-", true, u"12-"},
         {u"", u"-", false, u""},
         {u"12", u"12a", false, u"12"},
         {u"123456789012", u"1234567890123", false, u"123456789012"}, // a thirteenth sign
@@ -22,8 +22,8 @@ TEST(PreparationAmountTest, TypingKeepsDigitsAndOneLeadingMinusOnlyWhereAllowed)
         {u"12345678901", u"123456789012", false, u"123456789012"},
     };
     for (const auto& c : cases) {
-        const PreparationAmountFormatter formatter(c.allowNegative);
-        const EditingValue shown = formatter.formatEditUpdate(EditingValue::atEnd(c.before), EditingValue::atEnd(c.typed));
+        const EditingValue shown = applyFormatters(preparationAmountFormatters(c.allowNegative),
+                                                   EditingValue::atEnd(c.before), EditingValue::atEnd(c.typed));
         EXPECT_EQ(shown.text, c.shown) << std::string(c.typed.begin(), c.typed.end());
     }
 }
@@ -34,6 +34,23 @@ TEST(PreparationAmountTest, TypedTextIsPendingUntilItIsANumber) {
     EXPECT_EQ(typedAmount("0"), 0);
     EXPECT_EQ(typedAmount("-1500"), -1500);
     EXPECT_EQ(typedAmount("999999999999"), 999'999'999'999);
+    // The forms a paste brings, and those that stay pending with a message.
+    EXPECT_EQ(typedAmount("1.500.000"), 1'500'000);
+    EXPECT_EQ(typedAmount("-12,000"), -12'000);
+    for (const char* refused : {"12.5", "1.500,00", "1.50.0", "--", "12-"}) {
+        EXPECT_EQ(typedAmount(refused), std::nullopt) << refused;
+        EXPECT_TRUE(amountFieldProblem(refused)) << refused;
+    }
+    EXPECT_FALSE(amountFieldProblem("1.500"));
+    EXPECT_FALSE(amountFieldProblem("-"));
+}
+
+TEST(PreparationAmountTest, PastedSeparatorsAndFullWidthDigitsAreKept) {
+    const Formatters formatters = preparationAmountFormatters(false);
+    for (const auto& [pasted, shown] : std::vector<std::pair<std::u16string, std::u16string>>{
+             {u"¥ 12,345,678", u"12,345,678"}, {u"1.500.000", u"1.500.000"}, {u"１２３", u"123"}}) {
+        EXPECT_EQ(applyFormatters(formatters, EditingValue::atEnd(u""), EditingValue::atEnd(pasted)).text, shown);
+    }
 }
 
 TEST(PreparationBalanceTest, RegisterFillReplacesAssetAccountsAndZerosFillOnlyBlanks) {

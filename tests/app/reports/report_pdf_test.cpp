@@ -23,8 +23,13 @@ TEST(CashFlowReportTest, ResultLineAndCellsOfANegativeYear) {
     EXPECT_EQ(doc.header->text, "Loja");
     EXPECT_TRUE(doc.header->logo.empty());
     EXPECT_TRUE(doc.pageNumbers);
+    EXPECT_EQ(doc.pageNumberAlign, pdf::Align::right);
     EXPECT_EQ(doc.page.margin, 32);
     const auto& table = std::get<pdf::Table>(doc.blocks.back());
+    // Grey header, then light blue and white rows from the first.
+    EXPECT_EQ(table.shading.header, 0xFFEEEEEEu);
+    EXPECT_EQ(table.shading.rows, 0xFFE6F2FCu);
+    EXPECT_TRUE(table.shading.fromFirstRow);
     EXPECT_EQ(table.rows[0][2].text, "entry " + sale.description.substr(6) + "\nCliente Aoi");
     EXPECT_EQ(table.rows[0][0].text, "02/03/2026");
     EXPECT_EQ(table.rows[1][4].text, "¥ 2.500");

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "app/i18n/app_language.h"
+#include "app/reports/preparation_inputs.h"
 #include "app/reports/tax_worksheet.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/reports/report_entries.h"
@@ -91,6 +92,59 @@ TEST(MirrorPdfTest, WorksheetPrintsNegativeAmountsWithAnAsciiMinus) {
     EXPECT_EQ(text.find("\u2212"), std::string::npos);
     expectEmbedded(path);
     AppLanguage::select("pt");
+}
+
+
+// n computers in use since 2024, each a depreciation row of 2025.
+MirrorAssetRows computers(int n, bool blueReturn) {
+    std::vector<FixedAsset> assets;
+    for (int i = 1; i <= n; ++i) {
+        char hex[33];
+        std::snprintf(hex, sizeof hex, "%032x", i);
+        assets.push_back(FixedAsset::fromJson(core::Json{
+            {"id", std::string("bem-") + hex + ".json"}, {"name", "Computador " + std::to_string(i)},
+            {"kind", "computer"}, {"cost", 300'000}, {"purchaseDate", "2024-01-05"}, {"useDate", "2024-01-05"},
+            {"life", 4}, {"method", "linear"}, {"confirmed", true}}));
+    }
+    return preparationAssetRows(AssetInventoryReport(assets, false, {}, 2025), true, blueReturn);
+}
+
+TEST(MirrorPdfTest, RowsBeyondTheFormPageGoToTheAssetSupplement) {
+    qtApp();
+    AppLanguage::select("pt");
+    const DeclarationSummary summary(year2025(), 2025, {{L::depreciation, 0}, {L::badDebt, 0}, {L::familyDeduction, 0}});
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        bool blue;
+        int rows;
+        int formPages;
+        bool supplement;
+    };
+    for (const Case& c : {Case{"white, six rows", false, 6, 2, false}, Case{"white, seven rows", false, 7, 2, true},
+                          Case{"blue, seven rows", true, 7, 4, false}, Case{"blue, eight rows", true, 8, 4, true}}) {
+        SCOPED_TRACE(c.name);
+        const MirrorAssetRows rows = computers(c.rows, c.blue);
+        ASSERT_EQ(rows.count, std::size_t(c.rows));
+        const QByteArray pdf =
+            c.blue ? blueMirrorPdf(BlueTaxMirror({{L::depreciation, 0}, {L::badDebt, 0}}, rows, "", {}, year2025(), 2025))
+                   : whiteMirrorPdf(WhiteTaxMirror(summary, 2025, rows));
+        const QString path = writePdf(dir, pdf, QString("espelho-%1.pdf").arg(c.name));
+        if (!c.supplement) {
+            EXPECT_EQ(pdfPages(path), c.formPages);
+            continue;
+        }
+        ASSERT_GT(pdfPages(path), c.formPages);
+        const auto [width, height] = pdfPageSize(path);
+        EXPECT_NEAR(width, 841.89, 0.5);
+        const std::string detail = pdfText(path, c.formPages + 1);
+        EXPECT_NE(detail.find("Tolvek · Bens e depreciação · 2025"), std::string::npos) << detail;
+        // Every row, also those the form page shows.
+        for (int i = 1; i <= c.rows; ++i) {
+            EXPECT_NE(detail.find("Computador " + std::to_string(i)), std::string::npos) << i;
+        }
+        expectEmbedded(path);
+    }
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "support/dialogs.h"
 #include "support/pdf_tools.h"
 #include "support/qt_app.h"
+#include "support/typing.h"
 
 namespace app {
 namespace {
@@ -645,6 +646,48 @@ TEST(TaxPreparationTest, BlueChecksFollowTypingInsideTheBalanceBlock) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(afterConfirmZeros(*screen, hint));
     EXPECT_EQ(screen->blueValues().at("deductionLimit"), 100'000);
+}
+
+TEST(TaxPreparationTest, AmountsTakePastesAndInputMethodDigitsAndBlueLabelsReadOnceInJapanese) {
+    qtApp();
+    AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    AppLanguage::select("ja");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    {
+        QSignalSpy settled(screen, &TaxPreparation::settled);
+        screen->changePeriod(2026, TaxRegime::blue);
+        ASSERT_TRUE(settled.wait(20000));
+    }
+    drainEvents();
+    QStringList texts;
+    for (QLabel* label : screen->findChildren<QLabel*>()) texts << label->text();
+    const QString balance = QString::fromStdString(app::tr("Balanço de abertura e fechamento"));
+    EXPECT_TRUE(texts.contains(balance)) << balance.toStdString();
+    for (const QString& text : texts) EXPECT_FALSE(text.startsWith(QString::fromUtf8("貸借対照表 · "))) << text.toStdString();
+
+    // The label is the translation alone: it names 元入金 already.
+    const QString capitalLabel = QString::fromStdString(app::tr("Capital de abertura, mantido no fim do ano"));
+    ASSERT_TRUE(capitalLabel.contains(QString::fromUtf8("元入金")));
+    auto* capital = screen->findChild<QLineEdit*>("amount:" + capitalLabel);
+    ASSERT_NE(capital, nullptr);
+    QLabel* problem = screen->findChild<QLabel*>("amount-problem:" + capital->objectName().mid(7));
+    ASSERT_NE(problem, nullptr);
+    ASSERT_TRUE(capital->isEnabled());
+    pasteInto(capital, QString::fromUtf8("¥ 1,500,000"));
+    EXPECT_EQ(capital->text(), "1,500,000");
+    ASSERT_EQ(screen->blueValues().count("capital"), 1u);
+    EXPECT_EQ(screen->blueValues().at("capital"), 1'500'000);
+    EXPECT_TRUE(problem->isHidden());
+    commitThroughInputMethod(capital, QString::fromUtf8("１２３"));
+    EXPECT_EQ(screen->blueValues().at("capital"), 123);
+    pasteInto(capital, "12.5");
+    EXPECT_EQ(screen->blueValues().count("capital"), 0u) << "pending until it reads as whole yen";
+    EXPECT_FALSE(problem->isHidden());
+    AppLanguage::select("pt");
 }
 
 TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {

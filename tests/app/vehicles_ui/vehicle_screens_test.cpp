@@ -23,6 +23,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/link_text_view.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/store/ui/page_context.h"
@@ -37,6 +38,7 @@
 #include "support/held_store.h"
 #include "support/manual_timers.h"
 #include "support/qt_app.h"
+#include "support/typing.h"
 
 namespace {
 
@@ -286,6 +288,120 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     page.waitForReload();
     EXPECT_EQ(page.findChild<QLabel*>("vehicles-title")->text(), "車両・在庫台帳");
     app::AppLanguage::select("pt");
+}
+
+
+TEST_F(VehicleScreens, AFailedSaveOfAStoredVehicleKeepsItsPurposeLocked) {
+    const Vehicle car = stockCar();
+    bool lockedBefore = false, lockedAfter = false, editable = false;
+    QString error;
+    onNextDialog([&](QDialog& dialog) {
+        auto* purpose = dialog.findChild<QComboBox*>("vehicle-purpose");
+        ASSERT_NE(purpose, nullptr);
+        lockedBefore = !purpose->isEnabled();
+        // The record's file turns into a folder: the store cannot replace it.
+        const fs::path file = ledger.file(car.id);
+        fs::remove(file);
+        fs::create_directories(file / "held");
+        type(dialog, "name", "Prius 2020");
+        save(dialog);
+        if (!QTest::qWaitFor([&] { return !errorOf(dialog).isEmpty(); }, 5000)) ADD_FAILURE() << "no failure shown";
+        error = errorOf(dialog);
+        lockedAfter = !purpose->isEnabled();
+        editable = dialog.findChild<QLineEdit*>("vehicle-field-name")->isEnabled();
+        dialog.reject();
+    });
+    app::showVehicleForm(window, ledger, runner, ledger.readFinance(), car);
+    EXPECT_TRUE(lockedBefore);
+    EXPECT_FALSE(error.isEmpty()) << "the save must have failed for this test";
+    EXPECT_TRUE(lockedAfter) << "a control the form keeps locked stays locked";
+    EXPECT_TRUE(editable) << "the others are given back";
+}
+
+TEST_F(VehicleScreens, TheStockSwitchHidesWithItsExplanation) {
+    Vehicle mine;
+    mine.id = "veiculo-" + std::string(32, 'c') + ".json";
+    mine.name = "Hiace";
+    mine.purpose = VehiclePurpose::personal;
+    book.saveVehicle(mine);
+    const QString explanation = "Ative para custo de aquisição/preparação diretamente atribuível ao veículo não "
+                                "vendido. Desative para despesa do período.";
+    bool switchHidden = false, explanationShown = true;
+    onNextDialog([&](QDialog& dialog) {
+        switchHidden = !dialog.findChild<QCheckBox*>("vehicle-stock-cost")->isVisible();
+        explanationShown = false;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == explanation && label->isVisible()) explanationShown = true;
+        }
+        dialog.reject();
+    });
+    app::showVehicleOperationForm(window, runner, mine, "cost", ledger.readFinance(), ledger.readEntries());
+    EXPECT_TRUE(switchHidden) << "a vehicle not for resale has no stock cost";
+    EXPECT_FALSE(explanationShown);
+}
+
+TEST_F(VehicleScreens, AmountFieldsTakeThePastedAndInputMethodForms) {
+    const Vehicle car = stockCar();
+    struct Case {
+        const char* name;
+        bool pasted;
+        QString input;
+        QString shown;
+        std::int64_t stored;
+    };
+    const std::vector<Case> cases = {
+        {"pasted with points", true, "1.500.000", "1.500.000", 1'500'000},
+        {"pasted with the yen sign", true, QString::fromUtf8("¥ 12,345,678"), "12,345,678", 12'345'678},
+        {"typed through an input method", false, QString::fromUtf8("１２３"), "123", 123},
+    };
+    std::int64_t total = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown, cents;
+        onNextDialog([&](QDialog& dialog) {
+            auto* amount = dialog.findChild<QLineEdit*>("vehicle-field-amount");
+            pasteInto(amount, "1.500,50");
+            save(dialog);
+            cents = errorOf(dialog);
+            if (c.pasted) {
+                pasteInto(amount, c.input);
+            } else {
+                commitThroughInputMethod(amount, c.input);
+            }
+            shown = amount->text();
+            save(dialog);
+        });
+        EXPECT_TRUE(app::showVehicleOperationForm(window, runner, car, "cost", ledger.readFinance(),
+                                                  ledger.readEntries()));
+        EXPECT_EQ(cents.toStdString(), "Valores em ienes não têm centavos: informe só o valor inteiro (ex.: 1.500).");
+        EXPECT_EQ(shown, c.shown);
+        total += c.stored;
+        EXPECT_EQ(app::VehicleAccount(car, ledger.readEntries()).costs(), total);
+    }
+}
+
+TEST_F(VehicleScreens, TheSearchKeepsItsFieldAndCaret) {
+    stockCar();
+    app::VehiclesPage page(context(), [] {});
+    page.show();
+    page.waitForReload();
+    EXPECT_NE(page.findChild<app::ScrollToTopList*>(), nullptr) << "the page is the toolkit's back-to-top list";
+    auto* search = page.findChild<QLineEdit*>("vehicles-search");
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, "pris");
+    QTest::keyClick(search, Qt::Key_Left);
+    QTest::keyClick(search, Qt::Key_Left);
+    QTest::keyClicks(search, "X");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.findChild<QLineEdit*>("vehicles-search"), search) << "the field is not rebuilt on a key";
+    EXPECT_EQ(search->text(), "prXis");
+    EXPECT_EQ(search->cursorPosition(), 3);
+    EXPECT_TRUE(page.listed().empty());
+    search->selectAll();
+    QTest::keyClicks(search, "prius");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.findChildren<QPushButton*>("vehicles-row").size(), 1);
 }
 
 } // namespace
