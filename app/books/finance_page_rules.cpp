@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
@@ -12,24 +11,6 @@
 namespace app {
 
 namespace {
-
-// The book's entries by id (the first of an id, as the book's own look-up),
-// so that a statement of thousands of lines is not quadratic.
-class EntryIndex {
-public:
-    explicit EntryIndex(const FinanceBook& book) {
-        byId_.reserve(book.entries().size());
-        for (const Entry& entry : book.entries()) byId_.emplace(entry.id, &entry);
-    }
-    const Entry* find(const std::optional<std::string>& id) const {
-        if (!id) return nullptr;
-        const auto found = byId_.find(*id);
-        return found == byId_.end() ? nullptr : found->second;
-    }
-
-private:
-    std::unordered_map<std::string_view, const Entry*> byId_;
-};
 
 bool sharedAccount(const FinanceBook& book, const std::optional<std::string>& id) {
     const MoneyAccount* account = book.account(id);
@@ -126,9 +107,9 @@ std::vector<FinanceStatementRow> financeStatementRows(const FinanceBook& book, U
         rows.push_back(entryRow(book, entry));
     }
     if (!unassigned) {
-        const EntryIndex entries(book);
+        // The book's own index, built with it on the worker that read it.
         for (const MoneyMovement& movement : book.movements()) {
-            const Entry* settled = entries.find(movement.entryId);
+            const Entry* settled = book.entry(movement.entryId);
             const bool listed = movement.usage == usage || sharedAccount(book, movement.accountId) ||
                                 sharedAccount(book, movement.otherAccountId) ||
                                 (settled && sharedAccount(book, settled->accountId));
@@ -162,8 +143,11 @@ core::DateTime periodEnd(const FinanceFilter& filter) {
 }
 
 std::vector<Entry> creditOperations(const FinanceBook& book, Usage usage) {
-    std::vector<Entry> operations = pageEntries(book, usage);
-    std::erase_if(operations, [](const Entry& entry) { return entry.cashMovement; });
+    // Only the entries on terms are copied: most of the books are paid at once.
+    std::vector<Entry> operations;
+    for (const Entry& entry : book.entries()) {
+        if (entry.usage == usage && !entry.cashMovement) operations.push_back(entry);
+    }
     std::stable_sort(operations.begin(), operations.end(),
                      [](const Entry& a, const Entry& b) { return a.date < b.date; });
     return operations;
@@ -213,11 +197,10 @@ std::optional<PeriodBalance> periodBalance(const FinanceBook& book, const Financ
 }
 
 std::vector<StatementAction> statementActions(const FinanceBook& book, const std::vector<FinanceStatementRow>& rows) {
-    const EntryIndex entries(book);
     std::vector<StatementAction> actions;
     actions.reserve(rows.size());
     for (const FinanceStatementRow& row : rows) {
-        const Entry* entry = row.move ? nullptr : entries.find(row.id);
+        const Entry* entry = row.move ? nullptr : book.entry(row.id);
         actions.push_back(row.move                         ? StatementAction::reverse
                           : entry && entry->cashMovement ? StatementAction::assign
                                                          : StatementAction::none);

@@ -65,6 +65,7 @@ std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     }
     views->commercialYears = newestFirst(std::move(commercial));
     views->allYears = newestFirst(std::move(all));
+    views->commercialEntries = commercialEntryList(books.entries);
     return views;
 }
 
@@ -136,6 +137,8 @@ EntryList commercialEntryList(const EntryList& entries) {
         std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.usage == Usage::commercial; });
     return allCommercial ? entries : EntryList(commercialEntries(entries));
 }
+
+EntryList commercialEntryList(const HomeBooks& books) { return homeViews(books)->commercialEntries; }
 
 void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries) {
     const auto used = [&](auto matches) {

@@ -27,6 +27,9 @@ struct HomeViews {
     // entries. The current year is not added here.
     std::vector<int> commercialYears;
     std::vector<int> allYears;
+    // The entries of the commercial books, in order, for the reports: the
+    // books' own list when every entry is commercial.
+    EntryList commercialEntries;
 };
 
 // The books as the home screen last read them.
@@ -101,6 +104,9 @@ std::vector<Entry> commercialEntries(const std::vector<Entry>& entries);
 // The same as a list for the pages: the given list itself, shared, when
 // every entry is commercial (the common case), else a list of the copies.
 EntryList commercialEntryList(const EntryList& entries);
+// The books' commercial list, as read with them (no copy on the screen's
+// thread), or else worked out now.
+EntryList commercialEntryList(const HomeBooks& books);
 
 // The commercial entries of the finance book's cash view, in its order.
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance);

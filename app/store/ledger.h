@@ -65,6 +65,8 @@ public:
     std::filesystem::path directory() const { return folder_.directory(); }
     // The file of that name in the active folder.
     std::filesystem::path file(std::string_view name) const { return folder_.file(name); }
+    // A cheap mark that differs once the records changed (see RecordFolder).
+    std::string changeMark() const { return folder_.changeMark(); }
 
     // "wifiDeleted" is true.
     static bool isDeleted(const core::Json& record) noexcept { return RecordFolder::isDeleted(record); }

@@ -49,6 +49,9 @@ struct SectionQueue {
 std::mutex queuesMutex;
 std::map<std::string, std::shared_ptr<SectionQueue>> queues; // only while pending
 thread_local std::vector<std::string> keysHeldByThread;
+// Sections of each root that replaced a file, for changeMark; guarded by
+// queuesMutex and kept for the life of the process (one per folder used).
+std::map<std::string, std::uint64_t> changeCounts;
 
 std::string sectionKey(const fs::path& root) {
     fs::path absolute = fs::absolute(root).lexically_normal();
@@ -97,9 +100,16 @@ RecordFolder::Section::Section(const fs::path& root) : key_(sectionKey(root)) {
         throw;
     }
     keysHeldByThread.push_back(key_);
+    renamesAtStart_ = DurableBatch::renamesBegunOnThisThread();
 }
 
 RecordFolder::Section::~Section() {
+    if (DurableBatch::renamesBegunOnThisThread() != renamesAtStart_) {
+        // Counted while the lock is still held: a mark taken after the
+        // section sees it.
+        std::lock_guard lock(queuesMutex);
+        ++changeCounts[key_];
+    }
     lock_.release();
     auto held = std::find(keysHeldByThread.begin(), keysHeldByThread.end(), key_);
     if (held != keysHeldByThread.end()) keysHeldByThread.erase(held);
@@ -120,6 +130,29 @@ fs::path RecordFolder::directory() const {
     const fs::path generation = root_ / name;
     if (!isPlainFolder(generation)) throw Refusal("Geração de dados ausente.");
     return generation;
+}
+
+std::string RecordFolder::changeMark() const {
+    std::uint64_t count = 0;
+    {
+        const std::string key = sectionKey(root_);
+        std::lock_guard lock(queuesMutex);
+        const auto found = changeCounts.find(key);
+        if (found != changeCounts.end()) count = found->second;
+    }
+    std::string mark = std::to_string(count);
+    std::error_code error;
+    fs::path folder;
+    try {
+        folder = directory();
+    } catch (const std::exception&) {
+        // A bad marker is the reader's failure to report, not the mark's.
+        return mark.append("|?");
+    }
+    const auto modified = fs::last_write_time(folder, error);
+    mark.append(1, '|').append(folder.string()).append(1, '|');
+    mark.append(error ? std::string("?") : std::to_string(modified.time_since_epoch().count()));
+    return mark;
 }
 
 fs::path RecordFolder::file(std::string_view name) const {

@@ -53,6 +53,14 @@ public:
         return std::forward<F>(action)();
     }
 
+    // A cheap mark of the records' state, for polls that want to know whether
+    // anything changed without reading it: it differs after any section of
+    // this process that replaced a file of this root, and after a change of
+    // the active folder or of its modification time (which catches writes of
+    // another process). Taken without the section; equal marks taken before
+    // and after a read mean the read is still current.
+    std::string changeMark() const;
+
     // Every record file of the active folder whose name begins with the
     // prefix, in listing order, deleted ones included. Only names of the
     // record pattern count, and a link is never a record (it is skipped, and
@@ -114,6 +122,9 @@ private:
     private:
         std::string key_;
         FileLock lock_;
+        // The thread's batch count at the start: a section that renamed a
+        // file moves its root's change count on as it ends.
+        std::uint64_t renamesAtStart_ = 0;
     };
 
     std::filesystem::path root_;

@@ -29,6 +29,8 @@ namespace {
 // any batch the store writes, far below the descriptor limit.
 constexpr std::size_t kOpenAtOnce = 128;
 
+thread_local std::uint64_t renamesBegun = 0;
+
 struct Temporary {
     const fs::path* target = nullptr;
     const std::string* bytes = nullptr;
@@ -154,6 +156,8 @@ void DurableBatch::keepFirst(std::size_t count) {
     if (count < files_.size()) files_.resize(count);
 }
 
+std::uint64_t DurableBatch::renamesBegunOnThisThread() noexcept { return renamesBegun; }
+
 void DurableBatch::commit() {
     if (files_.empty()) return;
     // The last put of each path, in the order of those puts.
@@ -177,6 +181,9 @@ void DurableBatch::commit() {
             }
             for (std::size_t i = start; i < end; ++i) flushTemporary(files[i]);
         }
+        // Counted before the first rename: a batch that fails halfway may
+        // still have changed a file.
+        ++renamesBegun;
         for (; renamed < files.size(); ++renamed) renameTemporary(files[renamed]);
         std::vector<fs::path> folders;
         for (const Temporary& file : files) {

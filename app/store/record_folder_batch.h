@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +56,11 @@ public:
     // core::FileSystemException; a failure before the first rename changes
     // no target and leaves no temporary.
     void commit();
+
+    // How many batches this thread has begun to rename into place: the
+    // folder's section compares it at its start and end to learn whether it
+    // changed anything.
+    static std::uint64_t renamesBegunOnThisThread() noexcept;
 
 private:
     // Puts in order; an earlier put of the same path is shadowed by a later one.

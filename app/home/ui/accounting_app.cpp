@@ -405,7 +405,7 @@ void AccountingHome::refreshWorkspace() {
     }
     const HomeBooks& books = this->books();
     if (books.business) workspace->setBusiness(*books.business);
-    workspace->setBooks(commercialEntryList(books.entries), workspaceActivityLabel(session_.activities()),
+    workspace->setBooks(commercialEntryList(books), workspaceActivityLabel(session_.activities()),
                         std::move(*cash), books.assets);
 }
 
@@ -439,7 +439,7 @@ void AccountingHome::openWorkspace(int page, EntryList cash) {
         }, Qt::QueuedConnection);
     };
     auto* workspace = new ReportsWorkspace(
-        static_cast<WorkspacePage>(page), commercialEntryList(books.entries),
+        static_cast<WorkspacePage>(page), commercialEntryList(books),
         workspaceActivityLabel(session_.activities()), [](const Entry& entry) { return entryCategoryLabel(entry); },
         std::move(showHistory), std::move(cash), books.assets, frame_->homePage());
     workspace->setBusiness(*books.business);

@@ -1,5 +1,6 @@
 #include "app/home/ui/commercial_cash.h"
 #include "app/shell/failure.h"
+#include "app/store/ui/let_go.h"
 
 #include <exception>
 #include <utility>
@@ -23,7 +24,7 @@ void CommercialCash::built(std::optional<EntryList> made) {
     }
     if (isCurrent(views)) {
         listViews_ = views;
-        list_ = std::move(*made);
+        letGoOnWorker(std::exchange(list_, std::move(*made)));
     } else {
         // Books read again while this list was built: build theirs instead.
         build();
@@ -48,10 +49,10 @@ std::optional<EntryList> CommercialCash::list() const {
 void CommercialCash::booksRead(std::optional<EntryList> list) {
     if (list && current_().views) {
         listViews_ = current_().views;
-        list_ = std::move(*list);
+        letGoOnWorker(std::exchange(list_, std::move(*list)));
     } else if (!isCurrent(listViews_)) {
         listViews_.reset();
-        list_ = EntryList();
+        letGoOnWorker(std::exchange(list_, EntryList()));
     }
 }
 
@@ -64,7 +65,7 @@ void CommercialCash::build() {
         return;
     }
     // The old list goes now: it may be as large as the new one.
-    list_ = EntryList();
+    letGoOnWorker(std::exchange(list_, EntryList()));
     listViews_.reset();
     buildingViews_ = books.views;
     building_ = true;

@@ -14,6 +14,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/store/ui/let_go.h"
 #include "app/sync/ui/unified_sync.h"
 #include "core/civil_time.h"
 
@@ -75,7 +76,7 @@ void HomeSession::load(std::function<void()> opened) {
 void HomeSession::apply(OpeningResult result) {
     if (result.ledger) {
         ledger_ = std::move(result.ledger);
-        books_ = std::move(result.books);
+        letGoOnWorker(std::exchange(books_, std::move(result.books)));
         cash_->booksRead(std::nullopt);
         activities_ = mergedActivities(books_.storedActivities);
         emit dataOpened();
@@ -196,7 +197,8 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
 
 bool HomeSession::applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash) {
     if (generation != refreshGeneration_) return false;
-    books_ = std::move(books);
+    // The books shown until now are freed off the UI thread.
+    letGoOnWorker(std::exchange(books_, std::move(books)));
     // Books put together by hand get their views now, so the cash list can be kept against them.
     if (!books_.views) books_.views = homeViews(books_);
     cash_->booksRead(std::move(cash));

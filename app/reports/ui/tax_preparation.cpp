@@ -172,13 +172,28 @@ void TaxPreparation::setBusy(bool busy) {
 const AssetInventoryReport& TaxPreparation::assetReport() {
     if (!cachedReport_ || cachedYear_ != year_ || cachedRegime_ != regime_) {
         cachedReport_.emplace(registeredAssets_, regime_ == TaxRegime::blue, sourceEntries_, year_);
+        cachedFiscal_.reset();
         cachedYear_ = year_;
         cachedRegime_ = regime_;
     }
     return *cachedReport_;
 }
 
-std::vector<Entry> TaxPreparation::fiscalEntries() { return assetReport().fiscalEntries(sourceEntries_); }
+const std::vector<Entry>& TaxPreparation::fiscalEntries() {
+    const AssetInventoryReport& report = assetReport();
+    // Worked out once per report (year, regime and books), not on every
+    // refresh of the figures: the copy and its sums follow the books' size.
+    if (!cachedFiscal_) {
+        FiscalLists lists;
+        lists.all = report.fiscalEntries(sourceEntries_);
+        if (regime_ == TaxRegime::blue) {
+            lists.summarized = lists.all;
+            std::erase_if(lists.summarized, [](const Entry& e) { return e.category == familySalaryKey; });
+        }
+        cachedFiscal_ = std::move(lists);
+    }
+    return cachedFiscal_->all;
+}
 
 ManualValues TaxPreparation::effective() {
     const bool fromAssets = assetAuto_ && !registeredAssets_.empty();
@@ -192,10 +207,9 @@ MirrorAssetRows TaxPreparation::assetRows() {
 }
 
 DeclarationSummary TaxPreparation::summary() {
-    std::vector<Entry> entries = fiscalEntries();
-    if (regime_ == TaxRegime::blue)
-        std::erase_if(entries, [](const Entry& e) { return e.category == familySalaryKey; });
-    return DeclarationSummary(entries, year_, effective());
+    const std::vector<Entry>& entries = fiscalEntries();
+    const ManualValues manual = effective();
+    return DeclarationSummary(regime_ == TaxRegime::blue ? cachedFiscal_->summarized : entries, year_, manual);
 }
 
 BlueTaxMirror TaxPreparation::blueMirror() {

@@ -79,7 +79,7 @@ private:
 
     const AssetInventoryReport& assetReport();
     bool hasStore() const;
-    std::vector<Entry> fiscalEntries();
+    const std::vector<Entry>& fiscalEntries();
     ManualValues effective();
     MirrorAssetRows assetRows();
 
@@ -99,6 +99,13 @@ private:
     ManualValues adjustments_;
     BlueInputs blueValues_;
     std::optional<AssetInventoryReport> cachedReport_;
+    // The report's fiscal entries, and for the blue return those its summary
+    // counts (without the family salaries); built with the report.
+    struct FiscalLists {
+        std::vector<Entry> all;
+        std::vector<Entry> summarized;
+    };
+    std::optional<FiscalLists> cachedFiscal_;
     int cachedYear_ = 0;
     TaxRegime cachedRegime_ = TaxRegime::white;
 

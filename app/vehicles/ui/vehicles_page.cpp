@@ -33,6 +33,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/let_go.h"
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
@@ -96,13 +97,14 @@ QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
 } // namespace
 
 struct VehiclesPage::Loaded {
-    int generation = 0;
-    std::string fingerprint;
+    std::string mark;
     bool changed = false;
     bool failed = false;
     std::vector<Vehicle> vehicles;
     EntryList entries;
     FinanceBook book;
+    std::vector<Entry> vehicleEntries;
+    std::vector<int> years;
 };
 
 VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QWidget* parent)
@@ -121,19 +123,30 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     reload();
 }
 
-VehiclesPage::~VehiclesPage() = default;
+VehiclesPage::~VehiclesPage() { release(std::move(entries_), std::move(book_)); }
+
+void VehiclesPage::release(EntryList entries, FinanceBook book) {
+    // The page's own reading of a large ledger: freed on a worker, so that
+    // closing the page or taking new books does not wait for it.
+    letGoOnWorker(std::move(entries), std::move(book));
+}
 
 std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const std::optional<std::string>& last) {
     auto loaded = std::make_shared<Loaded>();
     try {
-        const RecordSet records = ledger.backupRecords();
-        core::Json map = core::Json::object();
-        for (const auto& [name, text] : records) map[name] = text;
-        loaded->fingerprint = core::wifiFingerprint(core::compactJson(map));
-        if (last == loaded->fingerprint) return loaded;
+        // Taken before the read: a change made meanwhile moves the mark on,
+        // and the next poll reads again.
+        loaded->mark = ledger.changeMark();
+        if (last == loaded->mark) return loaded;
         loaded->vehicles = VehicleLedger(ledger).readVehicles();
         loaded->book = ledger.readFinanceSharing(nullptr);
         loaded->entries = EntryList(loaded->book.sharedEntries());
+        // What the list and the cards read, worked out here once: the
+        // vehicles' own entries and the years of the books.
+        for (const Entry& entry : loaded->entries) {
+            if (entry.vehicleId) loaded->vehicleEntries.push_back(entry);
+        }
+        loaded->years = yearsOf(loaded->entries);
         loaded->changed = true;
     } catch (...) {
         logCaught(logStore(), "reading the vehicle records");
@@ -143,29 +156,21 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
 }
 
 void VehiclesPage::reload() {
-    if (reloading_ || !page_.runner) return;
-    // Inputs copied in, the result copied out: the worker shares nothing
-    // with the page.
-    const QPointer<VehiclesPage> self(this);
-    reloading_ = page_.runner->readQuietly(
-        this,
-        [self, last = fingerprint_, generation = generation_](Ledger& ledger) -> std::function<void()> {
-            std::shared_ptr<Loaded> loaded = load(ledger, last);
-            loaded->generation = generation;
-            return [self, loaded] {
-                if (self) self->take(loaded);
-            };
-        },
-        [self](const std::string&) {
-            if (self) self->reloading_ = false;
-        });
+    if (reloading_ || !page_.runner || !page_.runner->hasLedger()) return;
+    reloading_ = true;
+    // The worker reads through its own copy of the ledger and hands back
+    // what it read; a request superseded by a change or an action is dropped.
+    latest_.start([ledger = ledger_, last = mark_]() mutable { return load(ledger, last); },
+                  [this](std::shared_ptr<Loaded> loaded) { take(std::move(loaded)); },
+                  [this](std::exception_ptr) {
+                      reloading_ = false;
+                      emit reloaded();
+                  });
 }
 
 void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
     reloading_ = false;
-    // Read before the page's last action was shown: dropped.
-    if (loaded->generation == generation_) showLoaded(*loaded);
-    if (std::exchange(reloadAgain_, false)) reload();
+    showLoaded(*loaded);
     emit reloaded();
 }
 
@@ -177,9 +182,12 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
         rebuild();
     } else if (loaded.changed) {
         vehicles_ = std::move(loaded.vehicles);
+        release(std::move(entries_), std::move(book_));
         entries_ = std::move(loaded.entries);
         book_ = std::move(loaded.book);
-        fingerprint_ = loaded.fingerprint;
+        vehicleEntries_ = std::move(loaded.vehicleEntries);
+        years_ = std::move(loaded.years);
+        mark_ = loaded.mark;
         loading_ = false;
         error_.clear();
         rebuild();
@@ -188,7 +196,8 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
 
 void VehiclesPage::takeAfterAction(std::shared_ptr<Loaded> loaded) {
     // A poll on its way read before the action.
-    ++generation_;
+    latest_.drop();
+    reloading_ = false;
     showLoaded(*loaded);
     emit reloaded();
     if (onChanged_) onChanged_();
@@ -198,14 +207,11 @@ void VehiclesPage::changed() {
     // Runs after the action that asked for it has returned: the rebuild
     // replaces the very button whose click is still being handled.
     QMetaObject::invokeMethod(this, [this] {
-        fingerprint_.reset();
+        mark_.reset();
         // A poll on its way may have read before the change.
-        ++generation_;
-        if (reloading_) {
-            reloadAgain_ = true;
-        } else {
-            reload();
-        }
+        latest_.drop();
+        reloading_ = false;
+        reload();
         if (onChanged_) onChanged_();
     }, Qt::QueuedConnection);
 }
@@ -242,7 +248,7 @@ std::vector<Vehicle> VehiclesPage::listed() const {
     for (const Vehicle& vehicle : vehicles_) {
         const std::string hay = core::toLowerUnicode(vehicle.name + " " + vehicle.chassis + " " + vehicle.plate);
         if (!needle.empty() && hay.find(needle) == std::string::npos) continue;
-        const bool sold = isSold(VehicleAccount(vehicle, entries_));
+        const bool sold = isSold(VehicleAccount(vehicle, vehicleEntries_));
         if (filter_ == "stock" && (vehicle.purpose != VehiclePurpose::resale || sold)) continue;
         if (filter_ == "sold" && !sold) continue;
         if (filter_ == "customer" && vehicle.purpose != VehiclePurpose::customer) continue;
@@ -366,7 +372,7 @@ void VehiclesPage::listView() {
     yearRow->addWidget(text(t("Ano"), this));
     auto* year = new QComboBox(this);
     year->setObjectName("vehicles-year");
-    for (int y : yearsOf(entries_)) year->addItem(QString::number(y), y);
+    for (int y : years_) year->addItem(QString::number(y), y);
     year->setCurrentIndex(std::max(0, year->findData(year_)));
     connect(year, &QComboBox::activated, this, [this, year] {
         year_ = year->currentData().toInt();
@@ -377,7 +383,7 @@ void VehiclesPage::listView() {
     content_->addLayout(yearRow);
     const core::DateTime yearEnd = core::DateTime::local(year_ + 1, 1, 1).addMicroseconds(-1);
     auto* stock = money(pick("Estoque das fichas em", "台帳在庫") + " 31/12/" + QString::number(year_),
-                        vehicleInventory(entries_, yearEnd), this);
+                        vehicleInventory(vehicleEntries_, yearEnd), this);
     stock->setObjectName("vehicles-stock");
     content_->addWidget(stock);
     content_->addWidget(text(pick("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
@@ -431,7 +437,7 @@ void VehiclesPage::fillList() {
     const std::vector<Vehicle> shown = listed();
     if (shown.empty()) rows->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
     for (const Vehicle& vehicle : shown) {
-        const VehicleAccount account(vehicle, entries_);
+        const VehicleAccount account(vehicle, vehicleEntries_);
         QString status = qs(conditionLabel(vehicle.condition));
         if (isSold(account)) {
             const bool disposed = std::any_of(account.entries().begin(), account.entries().end(),
@@ -452,7 +458,7 @@ void VehiclesPage::fillList() {
 }
 
 void VehiclesPage::card(const Vehicle& vehicle) {
-    const VehicleAccount account(vehicle, entries_);
+    const VehicleAccount account(vehicle, vehicleEntries_);
     auto* back = new QPushButton("← " + pick("Todas as fichas", "すべての台帳"), this);
     back->setObjectName("vehicle-back");
     back->setFlat(true);

@@ -11,6 +11,7 @@
 #include "app/store/entry.h"
 #include "app/store/entry_list.h"
 #include "app/store/finance.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 #include "app/store/vehicles.h"
 
@@ -28,8 +29,9 @@ class LanguageScope;
 // purpose changes, attachments and operations. Writes only through the
 // vehicle book's operations and forms, and every disk step (saves,
 // deletions, asset edits, the sheet and attachment files) runs on the page's
-// runner. Follows changes made elsewhere by a 3-second poll of the records'
-// fingerprint, a quiet read on the runner that never looks busy.
+// runner. Follows changes made elsewhere by a 3-second poll of the store's
+// change mark off the UI thread, which never looks busy and reads the records
+// only when the mark moved.
 class VehiclesPage : public QWidget {
     Q_OBJECT
 
@@ -41,7 +43,7 @@ public:
     // Reads the records again when they changed; a reload asked for while
     // one runs is dropped (the next tick catches up): polls never overlap.
     void reload();
-    // Forgets the fingerprint and reloads now (after a change made here).
+    // Forgets the change mark and reloads now (after a change made here).
     void changed();
     // Waits for the reloads asked for so far (tests).
     void waitForReload();
@@ -60,8 +62,11 @@ signals:
 private:
     struct Loaded;
     static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last);
-    // A poll's result: shown unless an action was shown since it started.
+    // A poll's result (the latest one: a change or an action drops those
+    // on their way).
     void take(std::shared_ptr<Loaded> loaded);
+    // Frees books no longer shown off the UI thread.
+    static void release(EntryList entries, FinanceBook book);
     void showLoaded(Loaded& loaded);
     // Shows the records read right after an action of the page.
     void takeAfterAction(std::shared_ptr<Loaded> loaded);
@@ -88,7 +93,11 @@ private:
     // Shared with book_: one list of the entries read.
     EntryList entries_;
     FinanceBook book_;
-    std::optional<std::string> fingerprint_;
+    // The entries of the vehicles (the list's and the cards' figures) and
+    // the years of the books, worked out with each reading.
+    std::vector<Entry> vehicleEntries_;
+    std::vector<int> years_;
+    std::optional<std::string> mark_;
     std::optional<std::string> selected_;
     QString error_;
     QString search_;
@@ -96,10 +105,7 @@ private:
     int year_ = 0;
     bool loading_ = true;
     bool reloading_ = false;
-    // A change was made while a poll ran: read again once it is back.
-    bool reloadAgain_ = false;
-    // Counts the actions shown: a poll started before one is stale.
-    int generation_ = 0;
+    LatestWork latest_;
     std::unique_ptr<Timer> poll_;
     QVBoxLayout* content_ = nullptr;
     QWidget* list_ = nullptr; // the rows of the list view, when it is shown

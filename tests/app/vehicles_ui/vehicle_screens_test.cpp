@@ -652,6 +652,29 @@ TEST_F(VehiclePageActions, EveryThreeSecondsThePollShowsWhatChangedElsewhere) {
     EXPECT_EQ(page.vehicles().size(), 2u);
 }
 
+TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
+    using std::chrono::milliseconds;
+    const Vehicle car = stockCar();
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    ASSERT_EQ(page.vehicles().size(), 1u);
+    // Spoiled in place, as no write of the store leaves a file: a poll that
+    // read the records would fail on it.
+    const fs::path folder = ledger.directory();
+    const auto folderTime = fs::last_write_time(folder);
+    std::ofstream(ledger.file(car.id), std::ios::binary | std::ios::trunc) << "{";
+    fs::last_write_time(folder, folderTime);
+    timers.advance(milliseconds(3000));
+    page.waitForReload();
+    EXPECT_TRUE(page.errorText().isEmpty()) << "nothing changed, nothing was read";
+    EXPECT_EQ(page.vehicles().size(), 1u);
+
+    ledger.saveLanguage("pt"); // any write of the store
+    timers.advance(milliseconds(3000));
+    page.waitForReload();
+    EXPECT_FALSE(page.errorText().isEmpty()) << "the store changed: the records were read again";
+}
+
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
     Vehicle car = stockCar();
     const std::string pdf = "%PDF-1.4 nota";

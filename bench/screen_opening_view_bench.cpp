@@ -1,0 +1,254 @@
+// Every screen opened after the home, on realistic books (commercial and
+// personal entries, settlements, transfers, 300 vehicles, 200 assets, five
+// years; bench/support/realistic_books.h) of 20,000 and 100,000 entries.
+// Home_Opening is the baseline of the same run: the home's own opening of
+// the books (the worker's part, from the folder to the books and their
+// derived lists). Each screen case opens its screen the way the home does
+// and runs the event loop until it shows its figures: the time column is
+// until then, the counter stall_ms the longest the UI thread went without
+// turning its event loop (a 1 ms heartbeat, as a user feels it), and the
+// counter rss_mb the resident memory after the case.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/books/ui/finance_page.h"
+#include "app/home/home_books.h"
+#include "app/reports/ui/reports_workspace.h"
+#include "app/reports/ui/tax_preparation.h"
+#include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "bench/support/realistic_books.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One folder per size under a memory-backed folder, written once per run.
+struct Books {
+    fs::path folder;
+    std::optional<app::Ledger> ledger;
+    app::HomeBooks books;
+};
+
+struct Folders {
+    std::map<int, std::unique_ptr<Books>> held;
+    ~Folders() {
+        std::error_code ignored;
+        for (auto& [size, books] : held) fs::remove_all(books->folder, ignored);
+    }
+};
+
+Books& booksOf(int size) {
+    static Folders folders;
+    std::unique_ptr<Books>& slot = folders.held[size];
+    if (!slot) {
+        slot = std::make_unique<Books>();
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        slot->folder = base / ("tolvek-screens-" + std::to_string(::getpid()) + "-" + std::to_string(size));
+        bench::writeRealisticBooks(slot->folder, size);
+        slot->ledger.emplace(slot->folder);
+        slot->books = app::readBooks(*slot->ledger);
+    }
+    return *slot;
+}
+
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// The longest gap between two turns of the UI thread's event loop.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
+        clock_.start();
+        timer_.start();
+    }
+    void beat() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    double longestMs() {
+        beat();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+template <class Done>
+void turnUntil(Done done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+struct Context {
+    explicit Context(Books& b) : books(b), runner(b.ledger, {}, {}) {}
+    app::PageContext page() { return {&books.ledger, &runner, {}, nullptr}; }
+    Books& books;
+    app::BackgroundRunner runner;
+};
+
+std::string activityOf(const app::Entry& e) { return e.activityId.value_or("Sem atividade ou item"); }
+std::string categoryOf(const app::Entry& e) { return e.category.value_or("Sem classificação fiscal"); }
+
+void report(benchmark::State& state, double stall) {
+    state.counters["stall_ms"] = stall;
+    state.counters["rss_mb"] = static_cast<double>(residentKb()) / 1024.0;
+}
+
+void Home_Opening(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        app::OpeningResult opened =
+            app::openData([&b] { return app::Ledger(b.folder); }, [] { return std::string("pt-BR"); });
+        benchmark::DoNotOptimize(opened.books.entries.size());
+    }
+    report(state, 0);
+}
+
+void Vehicles_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+        page->waitForReload();
+        benchmark::DoNotOptimize(page->vehicles().size());
+        stall = std::max(stall, heartbeat.longestMs());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+    report(state, stall);
+}
+
+// A poll of the open page when nothing changed.
+void Vehicles_Poll(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    app::VehiclesPage page(context.page(), {});
+    page.waitForReload();
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        page.reload();
+        page.waitForReload();
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void Vehicles_Close(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+        page->waitForReload();
+        state.ResumeTiming();
+        Heartbeat heartbeat;
+        page.reset();
+        QCoreApplication::processEvents();
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void Finance_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        app::FinancePage page(context.page(), app::Usage::commercial);
+        page.setBook(b.books.finance);
+        QCoreApplication::processEvents();
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+// The tables, the reports and the statement, opened as the home opens them
+// once the commercial cash list is known.
+void Workspace_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(1)));
+    const app::EntryList cash(app::commercialCashEntries(b.books.finance));
+    const auto kind = static_cast<app::WorkspacePage>(state.range(0));
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        app::ReportsWorkspace workspace(kind, app::commercialEntryList(b.books), activityOf, categoryOf, {},
+                                        cash, b.books.assets);
+        turnUntil([&] { return !workspace.working(); });
+        benchmark::DoNotOptimize(workspace.year());
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void Prepare_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    const app::EntryList entries = app::commercialEntryList(b.books);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        QDialog dialog;
+        const auto page = std::make_unique<app::TaxPreparation>(dialog, entries, 2026, *b.books.business,
+                                                                 context.page(), b.books.assets);
+        turnUntil([&] { return !page->loading() && !page->busy(); });
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("entries")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void pagesAndSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"page", "entries"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int size : {20000, 100000})
+        for (int page : {0, 1, 2}) b->Args({page, size});
+}
+
+BENCHMARK(Home_Opening)->Apply(sizes);
+BENCHMARK(Vehicles_Open)->Apply(sizes);
+BENCHMARK(Vehicles_Poll)->Apply(sizes);
+BENCHMARK(Vehicles_Close)->Apply(sizes);
+BENCHMARK(Finance_Open)->Apply(sizes);
+BENCHMARK(Workspace_Open)->Apply(pagesAndSizes);
+BENCHMARK(Prepare_Open)->Apply(sizes);
+
+} // namespace
