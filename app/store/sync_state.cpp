@@ -2,6 +2,7 @@
 #include "app/store/sync_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
+#include "app/store/sync_change_mark.h"
 #include "app/store/sync_files.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -69,6 +71,22 @@ std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folde
     static std::map<std::string, std::unordered_map<std::string, KnownRecord>> folders;
     std::lock_guard lock(cacheMutex);
     return folders[folder.string()];
+}
+
+// A link found fully acknowledged, with the folder's mark at that moment:
+// while the mark stays the same, nothing new is there to offer, and an idle
+// link costs a few stamps instead of a pass over every record. A full pass
+// still runs now and then, for a record file rewritten in place.
+struct IdleLink {
+    ChangeMark mark;
+    std::vector<std::string> skipped;
+    std::chrono::steady_clock::time_point since;
+};
+constexpr std::chrono::seconds kIdleRecheck{60};
+
+std::unordered_map<std::string, IdleLink>& idleLinks() {
+    static std::unordered_map<std::string, IdleLink> links;
+    return links;
 }
 
 } // namespace
@@ -163,6 +181,14 @@ std::vector<std::string> recordNames(const fs::path& folder, std::vector<std::st
     return names;
 }
 
+// The canonical text of a record file; a file that is no JSON object is no
+// record.
+std::string canonicalRecord(const fs::path& path) {
+    const core::Json record = core::parseJson(RecordFolder::readText(path));
+    if (!record.is_object()) throw core::TypeError("A record is not an object");
+    return core::compactJson(record);
+}
+
 std::string linksText(const std::vector<SyncLink>& links) {
     core::Json list = core::Json::array();
     for (const SyncLink& link : links) {
@@ -219,15 +245,30 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                                                        std::size_t count, std::vector<std::string>* skipped) const {
     requireLinkKey(link);
     return folder_.exclusive([&] {
-        ContactRepository(folder_).migrateContacts();
         const fs::path folder = folder_.directory();
+        const std::vector<std::string> marked = {kStateFile, journalName(kStateFile), ackFile(link),
+                                                 journalName(ackFile(link))};
+        const std::string idleKey = folder.string() + "|" + link;
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(cacheMutex);
+            const auto idle = idleLinks().find(idleKey);
+            if (idle != idleLinks().end() && now - idle->second.since < kIdleRecheck &&
+                idle->second.mark == changeMark(folder, marked)) {
+                if (skipped != nullptr) *skipped = idle->second.skipped;
+                return std::vector<SyncOffer>{};
+            }
+        }
+        ContactRepository(folder_).migrateContacts();
         const JournaledObject& acks = readJournaled(folder, ackFile(link));
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
         const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
+        std::vector<std::string> left;
+        bool held = false;
         try {
-            for (const std::string& name : recordNames(folder, skipped)) {
+            for (const std::string& name : recordNames(folder, &left)) {
                 if (offers.size() >= count) break;
                 const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;
@@ -241,7 +282,15 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                     }
                 }
                 if (fingerprint.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    std::string canonical;
+                    try {
+                        canonical = canonicalRecord(folder / name);
+                    } catch (const std::exception&) {
+                        // One unreadable record file holds up none of the
+                        // others: it is left out and named, until it is mended.
+                        left.push_back(name);
+                        continue;
+                    }
                     core::Json version = recordVersion(name, canonical, state);
                     envelope = envelopeText(canonical, version);
                     fingerprint = core::wifiFingerprint(envelope);
@@ -251,9 +300,12 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                 if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
                     continue;
                 }
-                if (skip && skip(name, fingerprint)) continue;
+                if (skip && skip(name, fingerprint)) {
+                    held = true;
+                    continue;
+                }
                 if (envelope.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    const std::string canonical = canonicalRecord(folder / name);
                     envelope = envelopeText(canonical, recordVersion(name, canonical, state));
                 }
                 offers.push_back(SyncOffer{name, std::move(envelope)});
@@ -264,6 +316,15 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             throw;
         }
         state.write();
+        std::sort(left.begin(), left.end());
+        if (offers.empty() && !held) {
+            // Taken after this pass's own writes, still inside the section.
+            ChangeMark mark = changeMark(folder, marked);
+            std::lock_guard lock(cacheMutex);
+            if (settled(mark)) idleLinks()[idleKey] = IdleLink{std::move(mark), left, now};
+            else idleLinks().erase(idleKey);
+        }
+        if (skipped != nullptr) *skipped = std::move(left);
         return offers;
     });
 }
