@@ -1,53 +1,88 @@
 #include "app/store/sync_change_mark.h"
 
-#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+
+#ifdef __linux__
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace app::sync_files {
 
 namespace {
 
-// Timestamps of a file system move in steps of the kernel's clock tick, and
-// some only in seconds; two seconds cover both.
-constexpr std::int64_t kSettledSeconds = 2;
-
-std::int64_t nowInStampUnits() {
-#ifndef _WIN32
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+// One watch per folder for the life of the program; the folders of one run
+// are few (the data folder and the generations a restore opens).
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::filesystem::path& folder) {
+#ifdef __linux__
+        descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (descriptor_ >= 0 &&
+            ::inotify_add_watch(descriptor_, folder.c_str(),
+                                IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE |
+                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
 #else
-    return static_cast<std::int64_t>(std::filesystem::file_time_type::clock::now().time_since_epoch().count());
+        (void)folder;
 #endif
-}
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    ~FolderWatch() {
+#ifdef __linux__
+        if (descriptor_ >= 0) ::close(descriptor_);
+#endif
+    }
 
-constexpr std::int64_t unitsPerSecond() {
-#ifndef _WIN32
-    return 1000000000;
+    std::uint64_t count() {
+        if (changedSinceLastRead()) ++count_;
+        return count_;
+    }
+
+private:
+    bool changedSinceLastRead() {
+#ifdef __linux__
+        if (descriptor_ < 0) return true;
+        bool changed = false;
+        alignas(struct inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(descriptor_, buffer, sizeof buffer);
+            if (n > 0) {
+                changed = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            // EAGAIN: nothing more queued. Anything else: the watch is gone,
+            // and every read counts as a change from now on.
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                ::close(descriptor_);
+                descriptor_ = -1;
+                return true;
+            }
+            return changed;
+        }
 #else
-    return 10000000;
+        return true;
 #endif
-}
+    }
 
-bool old(const std::optional<FileStamp>& stamp, std::int64_t now) {
-    return !stamp || now - stamp->modified >= kSettledSeconds * unitsPerSecond();
-}
+    int descriptor_ = -1;
+    std::uint64_t count_ = 0;
+};
 
 } // namespace
 
-ChangeMark changeMark(const std::filesystem::path& folder, const std::vector<std::string>& names) {
-    ChangeMark mark;
-    mark.folder = stampOf(folder);
-    mark.files.reserve(names.size());
-    for (const std::string& name : names) mark.files.push_back(stampOf(folder / name));
-    return mark;
-}
-
-bool settled(const ChangeMark& mark) {
-    const std::int64_t now = nowInStampUnits();
-    if (!old(mark.folder, now)) return false;
-    for (const std::optional<FileStamp>& stamp : mark.files) {
-        if (!old(stamp, now)) return false;
-    }
-    return true;
+std::uint64_t folderChangeCount(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, FolderWatch> watches;
+    std::lock_guard lock(mutex);
+    return watches.try_emplace(folder.string(), folder).first->second.count();
 }
 
 } // namespace app::sync_files

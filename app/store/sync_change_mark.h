@@ -1,33 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "app/store/sync_files.h"
-
-// A cheap mark of whether a data folder may have changed, taken without
-// reading or listing it: the stamps of the folder itself (every record the
-// store writes, adds or removes is renamed into it, which changes the
-// folder's own stamp) and of the named files beside it (the version history
-// and a link's acknowledgements, with their journals, which grow in place).
+// The store-wide change counter of a data folder: it rises whenever any file
+// in the folder was created, written, renamed or removed since it was last
+// read, by this program or any other (the operating system's change notices
+// of the folder). Where the folder cannot be watched, it rises on every
+// read, so whoever relies on it only loses the saving, never a change.
 //
-// For the store's sync modules only; callers hold the folder's exclusive
-// section, so nothing of this program writes there while the mark is taken.
+// A reader that saw the same count twice knows that nothing in the folder
+// changed in between, without listing or reading it.
 namespace app::sync_files {
 
-struct ChangeMark {
-    std::optional<FileStamp> folder;
-    std::vector<std::optional<FileStamp>> files;
-    friend bool operator==(const ChangeMark&, const ChangeMark&) = default;
-};
-
-ChangeMark changeMark(const std::filesystem::path& folder, const std::vector<std::string>& names);
-
-// Whether a change made now would show in the mark: every stamp is older
-// than the clock's coarsest step, so a later write cannot keep the same
-// times. A mark taken right after a write is not trusted.
-bool settled(const ChangeMark& mark);
+std::uint64_t folderChangeCount(const std::filesystem::path& folder);
 
 } // namespace app::sync_files

@@ -41,6 +41,16 @@ std::optional<std::string> linkValue(const SyncLink& link, std::string_view key)
     return std::nullopt;
 }
 
+std::string syncPlatform() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#else
+    return "linux";
+#endif
+}
+
 void setLinkValue(SyncLink& link, const std::string& key, const std::string& value) {
     for (auto& [name, present] : link) {
         if (name == key) {
@@ -73,12 +83,12 @@ std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folde
     return folders[folder.string()];
 }
 
-// A link found fully acknowledged, with the folder's mark at that moment:
-// while the mark stays the same, nothing new is there to offer, and an idle
-// link costs a few stamps instead of a pass over every record. A full pass
-// still runs now and then, for a record file rewritten in place.
+// A link found fully acknowledged, with the folder's change count at that
+// moment: while the count stays the same, nothing new is there to offer, and
+// an idle link costs the same with any number of records. A full pass still
+// runs now and then.
 struct IdleLink {
-    ChangeMark mark;
+    std::uint64_t changes = 0;
     std::vector<std::string> skipped;
     std::chrono::steady_clock::time_point since;
 };
@@ -246,15 +256,15 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
     requireLinkKey(link);
     return folder_.exclusive([&] {
         const fs::path folder = folder_.directory();
-        const std::vector<std::string> marked = {kStateFile, journalName(kStateFile), ackFile(link),
-                                                 journalName(ackFile(link))};
         const std::string idleKey = folder.string() + "|" + link;
         const auto now = std::chrono::steady_clock::now();
+        // Read before the pass: a change made during it shows in the next count.
+        const std::uint64_t changes = folderChangeCount(folder);
         {
             std::lock_guard lock(cacheMutex);
             const auto idle = idleLinks().find(idleKey);
             if (idle != idleLinks().end() && now - idle->second.since < kIdleRecheck &&
-                idle->second.mark == changeMark(folder, marked)) {
+                idle->second.changes == changes) {
                 if (skipped != nullptr) *skipped = idle->second.skipped;
                 return std::vector<SyncOffer>{};
             }
@@ -317,11 +327,9 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         }
         state.write();
         std::sort(left.begin(), left.end());
-        if (offers.empty() && !held) {
-            // Taken after this pass's own writes, still inside the section.
-            ChangeMark mark = changeMark(folder, marked);
+        {
             std::lock_guard lock(cacheMutex);
-            if (settled(mark)) idleLinks()[idleKey] = IdleLink{std::move(mark), left, now};
+            if (offers.empty() && !held) idleLinks()[idleKey] = IdleLink{changes, left, now};
             else idleLinks().erase(idleKey);
         }
         if (skipped != nullptr) *skipped = std::move(left);

@@ -20,6 +20,10 @@ namespace app {
 using SyncLink = std::vector<std::pair<std::string, std::string>>;
 
 std::optional<std::string> linkValue(const SyncLink& link, std::string_view key);
+
+// The platform text of this build, as the mesh and the preserved versions
+// name the device: "windows", "macos" or "linux".
+std::string syncPlatform();
 void setLinkValue(SyncLink& link, const std::string& key, const std::string& value);
 
 // One record offered to a link: its file name and its envelope text.

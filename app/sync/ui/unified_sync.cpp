@@ -11,6 +11,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/product.h"
 #include "app/shell/failure.h"
+#include "app/sync/signal_message.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -224,9 +225,9 @@ void PeerSession::remoteDescriptionSet() {
 
 void PeerSession::receiveSignal(const QString& text, int g) {
     try {
-        const core::Json message = core::parseObject(text.toStdString());
-        const std::string kind = core::stringAt(message, "kind").value_or("");
-        if (kind == "peer") {
+        const SignalMessage message = parseSignal(text.toStdString());
+        using Kind = SignalMessage::Kind;
+        if (message.kind == Kind::Peer) {
             if (link_ && (isAuthenticated() || (channel_ && channel_->isOpen()))) {
                 // The other device came back to the room: the channel this side
                 // still holds is gone on its side (a crashed peer is noticed
@@ -248,27 +249,18 @@ void PeerSession::receiveSignal(const QString& text, int g) {
                 // The offer and the candidates follow from the channel.
                 channel_->offer();
             }
-        } else if (kind == "offer" && side_ == "b") {
-            const QString offer = QString::fromStdString(core::requireString(message, "sdp"));
+        } else if (message.kind == Kind::Offer && side_ == "b") {
+            const QString offer = QString::fromStdString(message.sdp);
             if (transportOfOffer(offer) != channelTransport_) openChannel(transportOfOffer(offer), g);
             channel_->takeOffer(offer);
             remoteDescriptionSet();
-        } else if (kind == "answer" && side_ == "a") {
-            channel_->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
+        } else if (message.kind == Kind::Answer && side_ == "a") {
+            channel_->takeAnswer(QString::fromStdString(message.sdp));
             remoteDescriptionSet();
-        } else if (kind == "ice") {
-            const core::Json& candidate = core::valueAt(message, "candidate");
-            const std::optional<std::string> text = core::stringAt(candidate, "candidate");
-            const core::Json* mid = candidate.is_object() && candidate.contains("sdpMid") ? &candidate["sdpMid"] : nullptr;
-            const core::Json* index =
-                candidate.is_object() && candidate.contains("sdpMLineIndex") ? &candidate["sdpMLineIndex"] : nullptr;
-            if (!text || (mid != nullptr && !mid->is_null() && !mid->is_string()) ||
-                (index != nullptr && !index->is_null() && !index->is_number_integer())) {
-                throw core::TypeError("Signal key \"candidate\" is not a candidate");
-            }
-            RemoteCandidate remote{QString::fromStdString(*text),
-                                   mid != nullptr && mid->is_string() ? QString::fromStdString(mid->get<std::string>()) : QString(),
-                                   index != nullptr && index->is_number_integer() ? index->get<int>() : -1};
+        } else if (message.kind == Kind::Ice) {
+            RemoteCandidate remote{QString::fromStdString(message.candidate),
+                                   message.mid ? QString::fromStdString(*message.mid) : QString(),
+                                   message.mlineIndex.value_or(-1)};
             if (!remoteDescription_) pendingCandidates_.push_back(std::move(remote));
             else channel_->addRemoteCandidate(remote.candidate, remote.mid, remote.mlineIndex);
         }
@@ -681,7 +673,7 @@ void RazEvudo::loaded(std::vector<SyncLink> links, std::optional<core::Json> sto
         if (!loaded.member(id) && !loaded.isRemoved(id)) loaded.members.emplace_back(id, value);
     }
     mesh_ = std::move(loaded);
-    mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", "windows"});
+    mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", syncPlatform()});
     saveMesh();
     // Sessions keep their link maps: the list takes the same objects back.
     std::vector<std::shared_ptr<SyncLink>> fresh;
@@ -751,7 +743,7 @@ std::string RazEvudo::diagnosticLog() const {
     std::vector<std::string> lines = {
         app::tr("Tolvek | Sincronização unificada | protocolo 2"),
         std::string("Tolvek Veículos ") + APP_VERSION + "+" + APP_BUILD,
-        app::tr("Plataforma: {0}", {"windows"}),
+        app::tr("Plataforma: {0}", {syncPlatform()}),
         app::tr("Estado: {0}", {status_}),
         app::tr("Vínculos: {0}", {std::to_string(links_.size())}),
         app::tr("Conexões diretas: {0}", {std::to_string(authenticatedCount())}),
