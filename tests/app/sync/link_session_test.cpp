@@ -256,7 +256,8 @@ TEST(LinkSession, ResendsAfterFiveSecondsAndEndsAfterTwentyOfSilence) {
     Pair pair;
     pair.open();
     pair.a.records[recordName(1)] = envelope("{\"n\":1}");
-    // b hears nothing any more: what a sends is lost.
+    // b hears nothing any more: what a sends is lost, and nothing comes back
+    // after the greeting at 0.
     auto lost = [](std::vector<std::string>) { return std::vector<std::string>{}; };
     struct Step {
         std::int64_t at;
@@ -266,7 +267,7 @@ TEST(LinkSession, ResendsAfterFiveSecondsAndEndsAfterTwentyOfSilence) {
     const std::vector<Step> steps = {
         {2000, 1, false},  {4000, 0, false},  {6000, 0, false},  {8000, 1, false},
         {10000, 0, false}, {12000, 0, false}, {14000, 1, false}, {16000, 0, false},
-        {18000, 0, false}, {20000, 1, false}, {22000, 0, true},
+        {18000, 0, false}, {20000, 0, true},
     };
     for (const Step& step : steps) {
         pair.a.sentKinds.clear();
