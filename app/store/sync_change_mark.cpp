@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #ifdef __linux__
 #include <cerrno>
@@ -13,6 +14,8 @@
 namespace app::sync_files {
 
 namespace {
+
+constexpr std::string_view kLockFile = "lancamentos.lock";
 
 // One watch per folder for the life of the program; the folders of one run
 // are few (the data folder and the generations a restore opens).
@@ -54,7 +57,13 @@ private:
         for (;;) {
             const ssize_t n = ::read(descriptor_, buffer, sizeof buffer);
             if (n > 0) {
-                changed = true;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                    // The folder's lock file is opened by every store call,
+                    // reading ones too: no change of the books.
+                    if (event->len == 0 || std::string_view(event->name) != kLockFile) changed = true;
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

@@ -269,7 +269,12 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                 return std::vector<SyncOffer>{};
             }
         }
-        ContactRepository(folder_).migrateContacts();
+        try {
+            ContactRepository(folder_).migrateContacts();
+        } catch (const std::exception&) {
+            // A file the migration cannot read (named below when it is a
+            // record) holds up no offer; the migration runs again next time.
+        }
         const JournaledObject& acks = readJournaled(folder, ackFile(link));
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);

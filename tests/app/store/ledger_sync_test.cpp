@@ -185,7 +185,7 @@ TEST(LedgerSyncOffers, SkippedRecordsLetTheNextOneGoUntilTheyChange) {
 TEST(LedgerSyncOffers, UnreadableRecordFilesAreLeftOutAndNamed) {
     Device a;
     const std::string broken = "lancamento-" + std::string(32, '0') + ".json";
-    const std::string list = "contato-" + std::string(32, '0') + ".json";
+    const std::string list = "bem-" + std::string(32, '0') + ".json";
     a.put(broken, "{oops");
     a.put(list, "[]");
     a.put(kEntry, entry("Venda", 1));
@@ -193,6 +193,8 @@ TEST(LedgerSyncOffers, UnreadableRecordFilesAreLeftOutAndNamed) {
     const auto offers = a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left);
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers[0].name, kEntry);
+    EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
+    EXPECT_EQ(a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left).size(), 1u) << "said again, still left out";
     EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
 
     a.ledger.sync().confirmSyncRecord(kLink, kEntry, core::wifiFingerprint(offers[0].envelope));
@@ -220,6 +222,7 @@ TEST(LedgerSyncOffers, AnIdleLinkIsNotLookedOverAgainUntilTheFolderChanges) {
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
 
     std::filesystem::create_hard_link(a.folder.path() / kEntry, elsewhere.path() / "same.json");
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
     writeText(elsewhere.path() / "same.json", entry("Venda editada", 2));
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink)) << "idle: no pass over the records";
 

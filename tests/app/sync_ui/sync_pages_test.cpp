@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -127,9 +130,16 @@ TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
     auto* unlink = page.findChild<QPushButton*>("pairing-unlink");
     ASSERT_NE(unlink, nullptr);
     unlink->setFocus();
+    bool opened = false;
+    QTimer::singleShot(200, [&opened] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            question->reject();
+        }
+    });
     QTest::keyClick(unlink, Qt::Key_Return);
-    QTest::qWait(50);
-    EXPECT_EQ(QApplication::activeModalWidget(), &page);
+    QTest::qWait(300);
+    EXPECT_FALSE(opened);
 
     // Opened by a click, the question keeps the link on Return.
     bool asked = false;
@@ -142,14 +152,22 @@ TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(engine.linkedDevices().size(), 1u);
 
-    // Another program holds the books: the search waits, and the screen shows it.
-    auto held = std::make_unique<HeldStore>(folder.root);
+    // The engine's store worker is still busy: the search waits, and the
+    // screen shows it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    engine.store().post([released, &holding](app::Ledger&) {
+        holding = true;
+        released.wait();
+    });
     auto* field = page.findChild<QLineEdit*>("pairing-pin-field");
     ASSERT_NE(field, nullptr);
     field->setFocus();
     QTest::keyClicks(field, "000042");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held->waitedOn(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, 10000));
+    QTest::qWait(50);
     EXPECT_TRUE(page.isBusy());
     EXPECT_NE(page.findChild<QProgressBar*>("pairing-busy"), nullptr);
     for (const char* name : {"pairing-invite", "pairing-scan", "pairing-use-pin", "pairing-unlink"}) {
@@ -157,7 +175,7 @@ TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->isEnabled()) << name;
     }
-    held.reset();
+    release.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }, 10000));
     EXPECT_NE(engine.diagnosticLog().find("Iniciando encontro por PIN."), std::string::npos) << engine.diagnosticLog();
     engine.dispose();
