@@ -100,7 +100,10 @@ void SyncHistoryPage::showBusy() {
 void SyncHistoryPage::showVersions(std::optional<std::vector<SyncConflict>> read) {
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the page at once (no later lookup finds it), deleted once
+            // its own handler has returned.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;

@@ -954,7 +954,8 @@ void RazEvudo::findPairing(const std::string& pin, Done done) {
     store_.run<std::optional<Business>>(
         this, [](Ledger& ledger) { return ledger.readBusiness(); },
         [this, pin, attempt, done = std::move(done)](StoreOutcome<std::optional<Business>> outcome) {
-            if (done) done(outcome.failure);
+            // The search's own failure is told through the pairing message below.
+            if (done) done(nullptr);
             if (disposed_ || attempt != pairingAttempt_ || pairingSession_) return;
             std::optional<Business> business;
             try {

@@ -166,7 +166,10 @@ void WifiPairingPage::rebuild() {
     const bool pinFocused = focusWidget() && focusWidget()->objectName() == "pairing-pin-field";
     while (QLayoutItem* item = column_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the page at once (no later lookup finds it), deleted once
+            // its own handler has returned.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
