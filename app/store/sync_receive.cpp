@@ -272,7 +272,7 @@ bool receiveOne(Receiving& receiving, const std::string& name, const std::string
     if (local && incomingHash != localHash && !incomingDescends && !localDescends) {
         const fs::path conflictsPath = receiving.root / kConflictsFile;
         core::Json conflicts = receiving.exists(conflictsPath) ? receiving.record(conflictsPath) : core::Json::object();
-        keepVersion(conflicts, name, *local, "local", "windows");
+        keepVersion(conflicts, name, *local, "local", syncPlatform());
         keepVersion(conflicts, name, text, "remote", platform.value_or(""));
         receiving.files.put(conflictsPath, core::compactJson(conflicts));
     }

@@ -2,6 +2,7 @@
 #include "app/store/sync_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
+#include "app/store/sync_change_mark.h"
 #include "app/store/sync_files.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -37,6 +39,16 @@ std::optional<std::string> linkValue(const SyncLink& link, std::string_view key)
         if (name == key) return value;
     }
     return std::nullopt;
+}
+
+std::string syncPlatform() {
+#if defined(_WIN32)
+    return "windows";
+#elif defined(__APPLE__)
+    return "macos";
+#else
+    return "linux";
+#endif
 }
 
 void setLinkValue(SyncLink& link, const std::string& key, const std::string& value) {
@@ -69,6 +81,22 @@ std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folde
     static std::map<std::string, std::unordered_map<std::string, KnownRecord>> folders;
     std::lock_guard lock(cacheMutex);
     return folders[folder.string()];
+}
+
+// A link found fully acknowledged, with the folder's change count at that
+// moment: while the count stays the same, nothing new is there to offer, and
+// an idle link costs the same with any number of records. A full pass still
+// runs now and then.
+struct IdleLink {
+    std::uint64_t changes = 0;
+    std::vector<std::string> skipped;
+    std::chrono::steady_clock::time_point since;
+};
+constexpr std::chrono::seconds kIdleRecheck{60};
+
+std::unordered_map<std::string, IdleLink>& idleLinks() {
+    static std::unordered_map<std::string, IdleLink> links;
+    return links;
 }
 
 } // namespace
@@ -163,6 +191,14 @@ std::vector<std::string> recordNames(const fs::path& folder, std::vector<std::st
     return names;
 }
 
+// The canonical text of a record file; a file that is no JSON object is no
+// record.
+std::string canonicalRecord(const fs::path& path) {
+    const core::Json record = core::parseJson(RecordFolder::readText(path));
+    if (!record.is_object()) throw core::TypeError("A record is not an object");
+    return core::compactJson(record);
+}
+
 std::string linksText(const std::vector<SyncLink>& links) {
     core::Json list = core::Json::array();
     for (const SyncLink& link : links) {
@@ -219,15 +255,35 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                                                        std::size_t count, std::vector<std::string>* skipped) const {
     requireLinkKey(link);
     return folder_.exclusive([&] {
-        ContactRepository(folder_).migrateContacts();
         const fs::path folder = folder_.directory();
+        const std::string idleKey = folder.string() + "|" + link;
+        const auto now = std::chrono::steady_clock::now();
+        // Read before the pass: a change made during it shows in the next count.
+        const std::uint64_t changes = folderChangeCount(folder);
+        {
+            std::lock_guard lock(cacheMutex);
+            const auto idle = idleLinks().find(idleKey);
+            if (idle != idleLinks().end() && now - idle->second.since < kIdleRecheck &&
+                idle->second.changes == changes) {
+                if (skipped != nullptr) *skipped = idle->second.skipped;
+                return std::vector<SyncOffer>{};
+            }
+        }
+        try {
+            ContactRepository(folder_).migrateContacts();
+        } catch (const std::exception&) {
+            // A file the migration cannot read (named below when it is a
+            // record) holds up no offer; the migration runs again next time.
+        }
         const JournaledObject& acks = readJournaled(folder, ackFile(link));
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
         const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
+        std::vector<std::string> left;
+        bool held = false;
         try {
-            for (const std::string& name : recordNames(folder, skipped)) {
+            for (const std::string& name : recordNames(folder, &left)) {
                 if (offers.size() >= count) break;
                 const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;
@@ -241,7 +297,15 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                     }
                 }
                 if (fingerprint.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    std::string canonical;
+                    try {
+                        canonical = canonicalRecord(folder / name);
+                    } catch (const std::exception&) {
+                        // One unreadable record file holds up none of the
+                        // others: it is left out and named, until it is mended.
+                        left.push_back(name);
+                        continue;
+                    }
                     core::Json version = recordVersion(name, canonical, state);
                     envelope = envelopeText(canonical, version);
                     fingerprint = core::wifiFingerprint(envelope);
@@ -251,9 +315,12 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                 if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
                     continue;
                 }
-                if (skip && skip(name, fingerprint)) continue;
+                if (skip && skip(name, fingerprint)) {
+                    held = true;
+                    continue;
+                }
                 if (envelope.empty()) {
-                    const std::string canonical = canonicalText(RecordFolder::readText(folder / name));
+                    const std::string canonical = canonicalRecord(folder / name);
                     envelope = envelopeText(canonical, recordVersion(name, canonical, state));
                 }
                 offers.push_back(SyncOffer{name, std::move(envelope)});
@@ -264,6 +331,13 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             throw;
         }
         state.write();
+        std::sort(left.begin(), left.end());
+        {
+            std::lock_guard lock(cacheMutex);
+            if (offers.empty() && !held) idleLinks()[idleKey] = IdleLink{changes, left, now};
+            else idleLinks().erase(idleKey);
+        }
+        if (skipped != nullptr) *skipped = std::move(left);
         return offers;
     });
 }

@@ -20,6 +20,10 @@ namespace app {
 using SyncLink = std::vector<std::pair<std::string, std::string>>;
 
 std::optional<std::string> linkValue(const SyncLink& link, std::string_view key);
+
+// The platform text of this build, as the mesh and the preserved versions
+// name the device: "windows", "macos" or "linux".
+std::string syncPlatform();
 void setLinkValue(SyncLink& link, const std::string& key, const std::string& value);
 
 // One record offered to a link: its file name and its envelope text.
@@ -72,8 +76,12 @@ public:
     // Up to `count` such records in one pass, for a sender that keeps
     // several records in flight.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
-    // The same, naming in `skipped` the record files left out because they
-    // are links (never sent, as the books and the backup never read them).
+    // The same, naming in `skipped` the record files left out: links (never
+    // sent, as the books and the backup never read them) and files that are
+    // no readable record, which hold up none of the others. A link found
+    // fully acknowledged is not looked over again while the folder's change
+    // mark stays the same, so an idle link costs the same with any number of
+    // records.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count,
                                            std::vector<std::string>* skipped) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;

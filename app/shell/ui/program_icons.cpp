@@ -228,6 +228,30 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         p.drawLine(QPointF(8.5, 14.5), QPointF(15.5, 14.5));
         p.drawLine(QPointF(8.5, 18), QPointF(12.5, 18));
         break;
+    case ProgramIcon::devices:
+        // A screen with a phone in front of it.
+        p.drawRoundedRect(QRectF(2.5, 4.5, 14, 10), 1, 1);
+        p.drawLine(QPointF(6, 18.5), QPointF(12, 18.5));
+        p.drawRoundedRect(QRectF(15.5, 8.5, 6, 11), 1, 1);
+        p.drawLine(QPointF(17.5, 17.5), QPointF(19.5, 17.5));
+        break;
+    case ProgramIcon::qrCode:
+        // Three finder squares and a few modules.
+        p.drawRect(QRectF(3.5, 3.5, 6, 6));
+        p.drawRect(QRectF(14.5, 3.5, 6, 6));
+        p.drawRect(QRectF(3.5, 14.5, 6, 6));
+        p.drawRect(QRectF(14.5, 14.5, 2, 2));
+        p.drawRect(QRectF(18.5, 18.5, 2, 2));
+        p.drawRect(QRectF(14.5, 18.5, 2, 2));
+        break;
+    case ProgramIcon::scanner:
+        // A code between the four corners of a viewfinder.
+        p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(3, 3), QPointF(8, 3)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 3), QPointF(21, 3), QPointF(21, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(21, 16), QPointF(21, 21), QPointF(16, 21)}));
+        p.drawPolyline(QPolygonF({QPointF(8, 21), QPointF(3, 21), QPointF(3, 16)}));
+        p.drawLine(QPointF(6, 12), QPointF(18, 12));
+        break;
     }
 }
 

@@ -35,6 +35,9 @@ enum class ProgramIcon {
     cloud,
     restore,   // a circling arrow: bring a copy back
     details,   // a sheet with lines: the fiscal details
+    devices,   // a screen and a phone: a linked device
+    qrCode,    // a QR code: show an invitation
+    scanner,   // a viewfinder: read a QR code
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
@@ -44,6 +47,7 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::settings, ProgramIcon::info,
     ProgramIcon::back,     ProgramIcon::save,     ProgramIcon::folder,   ProgramIcon::close,
     ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
+    ProgramIcon::devices,  ProgramIcon::qrCode,   ProgramIcon::scanner,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays

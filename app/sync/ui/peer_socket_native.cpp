@@ -30,10 +30,10 @@ void lowDelay(QObject& owner) {
 } // namespace
 
 std::unique_ptr<QWebSocket> openPeerSocket(const QUrl& url) {
+    // The socket's own origin is its one Origin header: a second one in the
+    // request makes strict servers refuse the handshake.
     auto socket = std::make_unique<QWebSocket>(QString::fromLatin1(kOrigin));
-    QNetworkRequest request(url);
-    request.setRawHeader("Origin", kOrigin);
-    socket->open(request);
+    socket->open(QNetworkRequest(url));
     return socket;
 }
 

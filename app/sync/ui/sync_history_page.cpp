@@ -4,7 +4,8 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +14,9 @@
 #include "app/i18n/app_language.h"
 #include "app/sync/sync_history_rules.h"
 #include "app/shell/failure.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 
 namespace app::sync {
 
@@ -39,12 +43,26 @@ SyncHistoryPage::SyncHistoryPage(PageContext context, QWidget* parent)
     setWindowTitle(qs(app::tr("Versões preservadas")));
     resize(560, 640);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
+    // Until the list is read, only a progress indicator in the middle.
+    loading_ = new QProgressBar(this);
+    loading_->setObjectName("sync-loading");
+    loading_->setRange(0, 0);
+    loading_->setTextVisible(false);
+    loading_->setMaximumWidth(160);
+    outer->addWidget(loading_, 1, Qt::AlignCenter);
+    auto* content = new QWidget;
     list_ = new QVBoxLayout(content);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    scroll_ = new ScrollToTopList(QMargins(), {content}, this);
+    scroll_->setObjectName("sync-versions");
+    outer->addWidget(scroll_, 1);
+    // A short message at the bottom of the screen, gone after a while.
+    notice_ = new QLabel(this);
+    notice_->setObjectName("sync-notice");
+    notice_->setWordWrap(true);
+    notice_->hide();
+    outer->addWidget(notice_);
+    noticeTimer_.setSingleShot(true);
+    connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
     showVersions(std::nullopt);
     if (context_.runner) {
         busy_ = context_.runner->busy();
@@ -81,16 +99,24 @@ void SyncHistoryPage::showBusy() {
 
 void SyncHistoryPage::showVersions(std::optional<std::vector<SyncConflict>> read) {
     while (QLayoutItem* item = list_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // Out of the page at once (no later lookup finds it), deleted once
+            // its own handler has returned.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
-    items_ = read ? std::move(*read) : std::vector<SyncConflict>{};
+    loading_->setVisible(!read);
+    scroll_->setVisible(read.has_value());
+    if (!read) return;
+    items_ = std::move(*read);
     QWidget* content = list_->parentWidget();
     list_->addWidget(textLabel(app::tr("Quando o mesmo registro é alterado separadamente, as versões são guardadas neste "
                                   "aparelho. Recuperar uma versão substitui o registro correspondente e comunica a "
                                   "alteração aos aparelhos vinculados."),
                                content));
-    if (!read) return;
     for (const SyncConflict& item : items_) {
         auto* card = new QFrame(content);
         card->setObjectName("sync-version");
@@ -107,12 +133,17 @@ void SyncHistoryPage::showVersions(std::optional<std::vector<SyncConflict>> read
         if (count > 0) column->addWidget(textLabel(app::tr("Itens nesta versão: {0}", {std::to_string(count)}), card));
         for (const std::string& line : fieldLines(item)) column->addWidget(textLabel(line, card));
         auto* row = new QHBoxLayout();
-        auto* button = new QPushButton(qs(app::tr("Recuperar esta versão")), card);
+        auto* button = new QPushButton(programIcon(ProgramIcon::restore), qs(app::tr("Recuperar esta versão")), card);
         button->setObjectName("sync-recover");
         button->setEnabled(!busy_);
         connect(button, &QPushButton::clicked, this, [this, key = item.key] { recover(key); });
         row->addWidget(button);
-        row->addWidget(new QLabel(qs(platformBadge(item.platform)), card));
+        auto* chip = new QPushButton(programIcon(ProgramIcon::devices), qs(platformBadge(item.platform)), card);
+        chip->setObjectName("sync-platform");
+        chip->setFlat(true);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(chip);
         if (count > 0) row->addWidget(new QLabel(qs(app::tr("{0} lançamentos", {std::to_string(count)})), card));
         row->addStretch();
         column->addLayout(row);
@@ -129,12 +160,28 @@ bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
     if (chosen == items_.end()) return false;
     const QPointer<SyncHistoryPage> self(this);
     if (confirm) {
-        QMessageBox box(QMessageBox::Question, qs(app::tr("Recuperar esta versão?")), qs(recoverQuestion(*chosen)),
-                        QMessageBox::NoButton, this);
-        QPushButton* yes = box.addButton(qs(app::tr("Recuperar")), QMessageBox::AcceptRole);
-        box.addButton(qs(app::tr("Cancelar")), QMessageBox::RejectRole);
-        box.exec();
-        if (!self || box.clickedButton() != yes) return false;
+        const std::string question = recoverQuestion(*chosen);
+        const QVariant answer = showAppDialog(this, [&question](QDialog& dialog) {
+            auto* content = new QWidget(&dialog);
+            auto* layout = new QVBoxLayout(content);
+            QLabel* title = newPageTitle();
+            title->setText(qs(app::tr("Recuperar esta versão?")));
+            layout->addWidget(title);
+            layout->addWidget(textLabel(question, content));
+            auto* buttons = new QHBoxLayout;
+            buttons->addStretch();
+            auto* cancel = new QPushButton(qs(app::tr("Cancelar")), content);
+            auto* yes = new QPushButton(qs(app::tr("Recuperar")), content);
+            yes->setObjectName("sync-recover-confirm");
+            setMainButton(yes);
+            QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+            QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+            buttons->addWidget(cancel);
+            buttons->addWidget(yes);
+            layout->addLayout(buttons);
+            return content;
+        });
+        if (!self || !answer.isValid() || !answer.toBool()) return false;
     }
     const std::string failure = app::tr("Não foi possível recuperar agora. A cópia continua guardada.");
     return context_.runner->run(
@@ -155,9 +202,15 @@ bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
         failure,
         [self, failure](const std::string&) {
             if (!self) return;
-            QMessageBox::warning(self, self->windowTitle(), qs(failure));
-            if (self) self->reload();
+            self->notify(qs(failure));
+            self->reload();
         });
+}
+
+void SyncHistoryPage::notify(const QString& text) {
+    notice_->setText(text);
+    notice_->show();
+    noticeTimer_.start(6000);
 }
 
 } // namespace app::sync

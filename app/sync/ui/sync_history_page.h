@@ -5,11 +5,18 @@
 #include <vector>
 
 #include <QDialog>
+#include <QTimer>
 
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 
+class QLabel;
+class QProgressBar;
 class QVBoxLayout;
+
+namespace app {
+class ScrollToTopList;
+}
 
 namespace app::sync {
 
@@ -35,9 +42,14 @@ private:
     // Empty when the list could not be read: only the explanation shows.
     void showVersions(std::optional<std::vector<SyncConflict>> items);
     void showBusy();
+    void notify(const QString& text);
 
     PageContext context_;
     QVBoxLayout* list_ = nullptr;
+    QProgressBar* loading_ = nullptr;
+    ScrollToTopList* scroll_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QTimer noticeTimer_;
     std::vector<SyncConflict> items_;
     bool busy_ = false;
 };

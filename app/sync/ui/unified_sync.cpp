@@ -1,6 +1,7 @@
 #include "app/sync/ui/unified_sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/product.h"
 #include "app/shell/failure.h"
+#include "app/sync/signal_message.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -55,7 +57,7 @@ int randomSeconds(int most) {
 PeerSession::PeerSession(RazEvudo& pilot, QString mode, std::string code, std::string side, std::string usage,
                          std::string profile, std::shared_ptr<SyncLink> link)
     : pilot_(pilot), mode_(std::move(mode)), code_(std::move(code)), side_(std::move(side)), usage_(std::move(usage)),
-      profile_(std::move(profile)), link_(std::move(link)) {
+      profile_(std::move(profile)), link_(std::move(link)), backoff_([] { return randomSeconds(2); }) {
     for (QTimer* timer : {&retryTimer_, &inviteTimer_, &directTimer_, &readyTimer_}) timer->setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, [this] { connectPeer(); });
 }
@@ -91,22 +93,17 @@ void PeerSession::cleanup() {
         channel_->close();
         channel_.release()->deleteLater();
     }
-    cipher_.reset();
-    authenticated_ = false;
+    machine_.reset();
+    ++machineSerial_;
     helloSent_ = false;
     offered_ = false;
     remoteDescription_ = false;
     pendingCandidates_.clear();
     fragments_.clear();
-    inbox_.clear();
-    arrivals_.clear();
-    confirmations_.clear();
-    waiting_ = false;
-    ++chain_;
 }
 
 void PeerSession::connectPeer() {
-    if (closed_ || pilot_.isDisposed() || connecting_ || authenticated_) return;
+    if (closed_ || pilot_.isDisposed() || connecting_ || isAuthenticated()) return;
     connecting_ = true;
     retryTimer_.stop();
     const int g = ++generation_;
@@ -127,13 +124,13 @@ void PeerSession::connectPeer() {
             if (!closed_ && g == generation_) receiveSignal(text, g);
         });
         connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, g](QAbstractSocket::SocketError) {
-            if (closed_ || g != generation_ || authenticated_) return;
+            if (closed_ || g != generation_ || isAuthenticated()) return;
             readyTimer_.stop();
             connecting_ = false;
             failed(app::tr("Serviço de encontro indisponível. Confira a internet."));
         });
         connect(socket_.get(), &QWebSocket::disconnected, this, [this, g] {
-            if (closed_ || g != generation_ || authenticated_ || connecting_) return;
+            if (closed_ || g != generation_ || isAuthenticated() || connecting_) return;
             failed(app::tr("Encontro encerrado. Gere outro PIN se o convite expirou."));
         });
         connect(socket_.get(), &QWebSocket::connected, this, [this, g] {
@@ -228,10 +225,10 @@ void PeerSession::remoteDescriptionSet() {
 
 void PeerSession::receiveSignal(const QString& text, int g) {
     try {
-        const core::Json message = core::parseObject(text.toStdString());
-        const std::string kind = core::stringAt(message, "kind").value_or("");
-        if (kind == "peer") {
-            if (link_ && (authenticated_ || (channel_ && channel_->isOpen()))) {
+        const SignalMessage message = parseSignal(text.toStdString());
+        using Kind = SignalMessage::Kind;
+        if (message.kind == Kind::Peer) {
+            if (link_ && (isAuthenticated() || (channel_ && channel_->isOpen()))) {
                 // The other device came back to the room: the channel this side
                 // still holds is gone on its side (a crashed peer is noticed
                 // by the transport only after a long while), so meet anew now.
@@ -242,7 +239,7 @@ void PeerSession::receiveSignal(const QString& text, int g) {
             log(app::tr("Outro aparelho encontrado. Negociando conexão direta."));
             disconnect(&directTimer_, nullptr, this, nullptr);
             connect(&directTimer_, &QTimer::timeout, this, [this, g] {
-                if (authenticated_ || closed_ || g != generation_) return;
+                if (isAuthenticated() || closed_ || g != generation_) return;
                 failed(app::tr("O encontro funcionou, mas a conexão direta não abriu. Confira a mesma rede e bloqueios de "
                           "comunicação."));
             });
@@ -252,27 +249,18 @@ void PeerSession::receiveSignal(const QString& text, int g) {
                 // The offer and the candidates follow from the channel.
                 channel_->offer();
             }
-        } else if (kind == "offer" && side_ == "b") {
-            const QString offer = QString::fromStdString(core::requireString(message, "sdp"));
+        } else if (message.kind == Kind::Offer && side_ == "b") {
+            const QString offer = QString::fromStdString(message.sdp);
             if (transportOfOffer(offer) != channelTransport_) openChannel(transportOfOffer(offer), g);
             channel_->takeOffer(offer);
             remoteDescriptionSet();
-        } else if (kind == "answer" && side_ == "a") {
-            channel_->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
+        } else if (message.kind == Kind::Answer && side_ == "a") {
+            channel_->takeAnswer(QString::fromStdString(message.sdp));
             remoteDescriptionSet();
-        } else if (kind == "ice") {
-            const core::Json& candidate = core::valueAt(message, "candidate");
-            const std::optional<std::string> text = core::stringAt(candidate, "candidate");
-            const core::Json* mid = candidate.is_object() && candidate.contains("sdpMid") ? &candidate["sdpMid"] : nullptr;
-            const core::Json* index =
-                candidate.is_object() && candidate.contains("sdpMLineIndex") ? &candidate["sdpMLineIndex"] : nullptr;
-            if (!text || (mid != nullptr && !mid->is_null() && !mid->is_string()) ||
-                (index != nullptr && !index->is_null() && !index->is_number_integer())) {
-                throw core::TypeError("Signal key \"candidate\" is not a candidate");
-            }
-            RemoteCandidate remote{QString::fromStdString(*text),
-                                   mid != nullptr && mid->is_string() ? QString::fromStdString(mid->get<std::string>()) : QString(),
-                                   index != nullptr && index->is_number_integer() ? index->get<int>() : -1};
+        } else if (message.kind == Kind::Ice) {
+            RemoteCandidate remote{QString::fromStdString(message.candidate),
+                                   message.mid ? QString::fromStdString(*message.mid) : QString(),
+                                   message.mlineIndex.value_or(-1)};
             if (!remoteDescription_) pendingCandidates_.push_back(std::move(remote));
             else channel_->addRemoteCandidate(remote.candidate, remote.mid, remote.mlineIndex);
         }
@@ -284,13 +272,16 @@ void PeerSession::receiveSignal(const QString& text, int g) {
 }
 
 void PeerSession::useChannel(int g) {
-    lastHeard_.start();
+    (void)g;
     log(app::tr("Canal {0}.", {"open"}));
     directTimer_.stop();
-    if (link_) cipher_ = std::make_unique<FrameCipher>(*linkValue(*link_, "link"), side_[0]);
-    else pairingKeys_ = std::make_unique<PairingKeys>();
     try {
-        sendHello();
+        if (link_) {
+            startLinkSession();
+        } else {
+            pairingKeys_ = std::make_unique<PairingKeys>();
+            sendPairingHello();
+        }
     } catch (const std::exception& error) {
         reportFailure("tolvek.sync", "greeting the other device");
         pilot_.event("Hello failure: " + typeName(error));
@@ -301,18 +292,125 @@ void PeerSession::useChannel(int g) {
     }
 }
 
-void PeerSession::sendHello() {
+namespace {
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void PeerSession::startLinkSession() {
+    LinkSession::Peer peer{*linkValue(*link_, "link"), side_.empty() ? 'a' : side_[0], usage_, pilot_.deviceId(),
+                           linkValue(*link_, "remote")};
+    machine_ = std::make_unique<LinkSession>(peer, steadyMs, SessionTimings{},
+                                             [this](const std::string& id) { return pilot_.mesh().isRemoved(id); });
+    ++machineSerial_;
+    run(machine_->opened());
+}
+
+void PeerSession::run(SessionActions actions) {
+    const std::uint64_t serial = machineSerial_;
+    using Kind = SessionAction::Kind;
+    for (SessionAction& action : actions) {
+        if (closed_ || serial != machineSerial_ || !machine_) return;
+        // An ended session only still says why.
+        if (machine_->hasEnded() && action.kind != Kind::Log && action.kind != Kind::Fail) continue;
+        switch (action.kind) {
+        case Kind::Send:
+            if (!channel_ || !channel_->isOpen() || !channel_->send(QString::fromStdString(action.text))) {
+                failed(app::tr("Falha ao transmitir. Os dados continuam salvos."));
+                return;
+            }
+            break;
+        case Kind::AskOffers: {
+            using Offers = std::pair<std::vector<SyncOffer>, std::vector<std::string>>;
+            pilot_.store().run<Offers>(
+                this,
+                [key = *linkValue(*link_, "link"), skip = std::move(action.skip), count = action.count](Ledger& ledger) {
+                    auto skipped = [&skip](const std::string& name, const std::string& fingerprint) {
+                        const auto found = skip.find(name);
+                        return found != skip.end() && (found->second.empty() || found->second == fingerprint);
+                    };
+                    Offers offers;
+                    offers.first = ledger.sync().nextSyncRecords(key, skipped, count, &offers.second);
+                    return offers;
+                },
+                [this, serial](StoreOutcome<Offers> outcome) {
+                    if (serial != machineSerial_ || !machine_) return;
+                    if (outcome.failure) reportFailure("tolvek.sync", "offering records", outcome.failure);
+                    Offers offers = outcome.failure ? Offers{} : std::move(*outcome.value);
+                    run(machine_->offered(std::move(offers.first), std::move(offers.second), outcome.failure));
+                });
+            break;
+        }
+        case Kind::Store:
+            pilot_.store().run<std::vector<SyncReceipt>>(
+                this,
+                [key = *linkValue(*link_, "link"), records = std::move(action.records),
+                 acks = std::move(action.confirmations),
+                 platform = pilot_.memberPlatform(linkValue(*link_, "remote"))](Ledger& ledger) {
+                    std::vector<SyncReceipt> receipts;
+                    if (!records.empty()) receipts = ledger.sync().receiveSyncRecords(key, records, platform);
+                    if (!acks.empty()) ledger.sync().confirmSyncRecords(key, acks);
+                    return receipts;
+                },
+                [this, serial](StoreOutcome<std::vector<SyncReceipt>> outcome) {
+                    if (serial != machineSerial_ || !machine_) return;
+                    if (outcome.failure) reportFailure("tolvek.sync", "storing received records", outcome.failure);
+                    std::vector<SyncReceipt> receipts = outcome.failure ? std::vector<SyncReceipt>{} : std::move(*outcome.value);
+                    run(machine_->stored(std::move(receipts), outcome.failure));
+                });
+            break;
+        case Kind::Authenticated:
+            message_.reset();
+            backoff_.reset();
+            setLinkValue(*link_, "remote", action.text);
+            pilot_.authenticated(*this);
+            break;
+        case Kind::Mesh:
+            try {
+                pilot_.mergeMesh(*this, action.frame);
+            } catch (const std::exception& error) {
+                log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
+                failed(dynamic_cast<const Refusal*>(&error)
+                           ? userMessage(error, "")
+                           : app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados."));
+                return;
+            }
+            break;
+        case Kind::Changed:
+            pilot_.changedData();
+            break;
+        case Kind::Status:
+            pilot_.refreshStatus();
+            break;
+        case Kind::Log:
+            log(action.text);
+            break;
+        case Kind::Fail:
+            failed(action.text);
+            return;
+        }
+    }
+}
+
+std::optional<std::string> PeerSession::message() const {
+    if (message_) return message_;
+    if (machine_) return machine_->message();
+    return std::nullopt;
+}
+
+void PeerSession::sendPairingHello() {
     if (helloSent_ || closed_) return;
     helloSent_ = true;
-    core::Json hello = {{"kind", "hello"}, {"edition", "vehicles"}, {"usage", usage_}, {"device", pilot_.deviceId()}};
-    if (!link_) {
-        hello["profile"] = profile_;
-        hello["key"] = pairingKeys_->publicKey();
-        raw(hello);
-    } else {
-        hello["nonce"] = cipher_->ownNonce();
-        send(hello);
-    }
+    raw({{"kind", "hello"},
+         {"edition", "vehicles"},
+         {"usage", usage_},
+         {"device", pilot_.deviceId()},
+         {"profile", profile_},
+         {"key", pairingKeys_->publicKey()}});
 }
 
 bool PeerSession::raw(const core::Json& frame) {
@@ -332,85 +430,44 @@ bool PeerSession::raw(const core::Json& frame) {
 }
 
 bool PeerSession::send(const core::Json& frame) {
-    if (!link_ || !cipher_) return false;
-    if (core::stringAt(frame, "kind") != "hello" && !authenticated_) return false;
-    if (!channel_ || !channel_->isOpen()) return false;
-    return raw(cipher_->seal(frame));
-}
-
-template <class R>
-void PeerSession::withStore(std::function<R(Ledger&)> call, std::function<void(StoreOutcome<R>)> then) {
-    waiting_ = true;
-    const int chain = chain_;
-    pilot_.store().run<R>(this, std::move(call), [this, chain, then = std::move(then)](StoreOutcome<R> outcome) {
-        if (chain != chain_) return;
-        waiting_ = false;
-        if (closed_) return;
-        then(std::move(outcome));
-        drain();
-    });
+    if (!link_ || !machine_ || !channel_ || !channel_->isOpen()) return false;
+    SessionActions actions = machine_->sendFrame(frame);
+    if (actions.empty()) return false;
+    run(std::move(actions));
+    return true;
 }
 
 void PeerSession::received(const std::string& text) {
-    lastHeard_.start();
-    inbox_.push_back(text);
-    drain();
-}
-
-void PeerSession::drain() {
-    while (!waiting_ && !closed_ && !inbox_.empty()) {
-        const std::string text = std::move(inbox_.front());
-        inbox_.pop_front();
-        guarded([&] { apply(text); });
+    if (link_) {
+        if (machine_) run(machine_->received(text));
+        return;
     }
-    // Everything that has come is taken: its records are saved together.
-    if (!waiting_ && !closed_ && arrivalsWaiting()) storeArrivals({});
-}
-
-void PeerSession::guarded(const std::function<void()>& step) {
     try {
-        step();
+        plainMessage(text);
     } catch (const IgnoredFrame& ignored) {
         log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")");
     } catch (const core::TypeError& error) {
         log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
     } catch (const std::exception& error) {
         log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-        failed(reportFailure("tolvek.sync", "applying a message",
-                             app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados.")));
+        failed(dynamic_cast<const Refusal*>(&error)
+                   ? userMessage(error, "")
+                   : reportFailure("tolvek.sync", "applying a message",
+                                   app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados.")));
     }
 }
 
-void PeerSession::apply(const std::string& text) {
+// The pairing's plain frames, before the session has a link.
+void PeerSession::plainMessage(const std::string& text) {
     if (core::utf16Length(text) > kMaxMessageUnits) throw Refusal("Mensagem grande demais.");
     const core::Json frame = decodeFrame(text);
     const std::string kind = core::stringAt(frame, "kind").value_or("");
     if (kind == "chunk") {
-        if (std::optional<std::string> joined = fragments_.add(frame)) apply(*joined);
+        if (std::optional<std::string> joined = fragments_.add(frame)) plainMessage(*joined);
         return;
     }
-    if (kind != "encrypted") {
-        if (!link_) plainFrame(frame);
-        return;
-    }
-    if (!link_) throw Refusal("Vínculo ausente.");
-    if (!cipher_) throw IgnoredFrame("cifrado");
-    const core::Json inner = cipher_->open(frame);
-    const std::string innerKind = core::stringAt(inner, "kind").value_or("");
-    if (innerKind == "hello") {
-        encryptedHello(inner);
-        finishFrame();
-    } else {
-        if (!authenticated_) throw IgnoredFrame("nao-autenticado");
-        innerFrame(inner);
-    }
-}
-
-// Every frame that was taken ends here, at once or once its store call
-// answered.
-void PeerSession::finishFrame() {
-    pulse();
-    pilot_.refreshStatus();
+    if (kind == "encrypted") throw Refusal("Vínculo ausente.");
+    plainFrame(frame);
 }
 
 void PeerSession::plainFrame(const core::Json& frame) {
@@ -481,282 +538,28 @@ void PeerSession::adopt(SyncLink link) {
     usage_ = linkValue(*shared, "usage").value_or(usage_);
     inviteTimer_.stop();
     directTimer_.stop();
-    authenticated_ = false;
-    pending_.clear();
-    peerIdle_ = idleSent_ = false;
     pilot_.paired(*this, *shared, peerHello_ ? core::stringAt(*peerHello_, "device") : std::nullopt);
     link_ = shared;
     pairingKeys_.reset();
-    cipher_ = std::make_unique<FrameCipher>(*linkValue(*link_, "link"), side_[0]);
-    helloSent_ = false;
-    sendHello();
-}
-
-void PeerSession::encryptedHello(const core::Json& hello) {
-    if (!compatibleProduct(core::stringAt(hello, "edition"))) {
-        throw Refusal::picked("Use Tolvek Veículos nos dois aparelhos. As edições mantêm contabilidades separadas.",
-                              "両方の端末で同じTolvek製品を使用してください。");
-    }
-    if (core::stringAt(hello, "usage") != usage_) throw Refusal("Modo incompatível.");
-    const std::optional<std::string> device = core::stringAt(hello, "device");
-    const std::optional<std::string> remote = linkValue(*link_, "remote");
-    if (!device || !isHex32(*device) || *device == pilot_.deviceId() || (remote && *remote != *device)) {
-        throw Refusal("Aparelho inválido.");
-    }
-    if (pilot_.mesh().isRemoved(*device)) {
-        throw Refusal("Este aparelho foi desvinculado. Para voltar a sincronizar, use um novo QR ou PIN.");
-    }
-    const std::optional<std::string> nonce = core::stringAt(hello, "nonce");
-    if (!nonce || !isHex32(*nonce)) throw IgnoredFrame("formato");
-    cipher_->setPeerNonce(*nonce);
-    sendHello();
-    authenticated_ = true;
-    message_.reset();
-    attempts_ = 0;
-    setLinkValue(*link_, "remote", *device);
-    peerIdle_ = idleSent_ = false;
-    pending_.clear();
-    log(app::tr("Vínculo autenticado. Iniciando comparação dos registros."));
-    pilot_.authenticated(*this);
-}
-
-void PeerSession::innerFrame(const core::Json& frame) {
-    const std::string kind = core::stringAt(frame, "kind").value_or("");
-    if (kind == "record") {
-        receiveRecord(frame);
-        return;
-    }
-    if (kind == "ack" || kind == "refused") {
-        acknowledged(kind, frame);
-        return;
-    }
-    if (arrivalsWaiting()) {
-        // What the peer says after records follows their acknowledgements.
-        storeArrivals([this, frame] { innerFrame(frame); });
-        return;
-    }
-    if (kind == "mesh") {
-        pilot_.mergeMesh(*this, frame);
-    } else if (kind == "idle") {
-        peerIdle_ = true;
-    }
-    finishFrame();
-}
-
-void PeerSession::receiveRecord(const core::Json& frame) {
-    peerIdle_ = idleSent_ = false;
-    Arrival arrival{core::requireString(frame, "id"), core::requireString(frame, "contents"), {}};
-    arrival.fingerprint = core::wifiFingerprint(arrival.contents);
-    arrivals_.push_back(std::move(arrival));
-    if (arrivals_.size() >= kWindow) storeArrivals({});
-}
-
-void PeerSession::storeArrivals(std::function<void()> after) {
-    std::vector<Arrival> arrived = std::move(arrivals_);
-    arrivals_.clear();
-    std::vector<Confirmation> confirmed = std::move(confirmations_);
-    confirmations_.clear();
-    std::vector<SyncIncoming> incoming;
-    incoming.reserve(arrived.size());
-    for (const Arrival& arrival : arrived) incoming.push_back({arrival.id, arrival.contents});
-    std::vector<std::pair<std::string, std::string>> acks;
-    acks.reserve(confirmed.size());
-    for (const Confirmation& confirmation : confirmed) acks.emplace_back(confirmation.id, confirmation.fingerprint);
-    const std::string key = *linkValue(*link_, "link");
-    const std::optional<std::string> platform = pilot_.memberPlatform(linkValue(*link_, "remote"));
-    withStore<std::vector<SyncReceipt>>(
-        [key, incoming = std::move(incoming), acks = std::move(acks), platform](Ledger& ledger) {
-            std::vector<SyncReceipt> receipts;
-            if (!incoming.empty()) receipts = ledger.sync().receiveSyncRecords(key, incoming, platform);
-            if (!acks.empty()) ledger.sync().confirmSyncRecords(key, acks);
-            return receipts;
-        },
-        [this, arrived = std::move(arrived), confirmed = std::move(confirmed),
-         after = std::move(after)](StoreOutcome<std::vector<SyncReceipt>> outcome) {
-            bool saved = false;
-            guarded([&] {
-                // Only now are the records on the disk: the acknowledgements
-                // may go.
-                const std::vector<SyncReceipt> receipts = outcome.get();
-                saved = true;
-                bool changed = false;
-                for (std::size_t i = 0; i < arrived.size(); ++i) {
-                    const Arrival& arrival = arrived[i];
-                    guarded([&] {
-                        try {
-                            if (receipts[i].failure) std::rethrow_exception(receipts[i].failure);
-                        } catch (const core::FormatException& refusal) {
-                            // One record that cannot be taken must not hold up
-                            // the others: the sender skips it until it changes.
-                            log(app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()}));
-                            refusal_ = app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()});
-                            send({{"kind", "refused"},
-                                  {"id", arrival.id},
-                                  {"fingerprint", arrival.fingerprint},
-                                  {"reason", refusal.message()}});
-                            return;
-                        }
-                        send({{"kind", "ack"}, {"id", arrival.id}, {"fingerprint", arrival.fingerprint}});
-                        if (receipts[i].changed) {
-                            changed = true;
-                            log(app::tr("Registro recebido e salvo."));
-                        }
-                    });
-                }
-                if (changed) {
-                    idleSent_ = false;
-                    pilot_.changedData();
-                }
-                for (const Confirmation& confirmation : confirmed) {
-                    log(app::tr("Gravação confirmada pelo outro aparelho."));
-                    auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
-                        return item.offer.name == confirmation.id && item.fingerprint == confirmation.fingerprint;
-                    });
-                    if (match != pending_.end()) pending_.erase(match);
-                }
-            });
-            if (saved && after) guarded(after);
-            finishFrame();
-        });
-}
-
-void PeerSession::acknowledged(const std::string& kind, const core::Json& frame) {
-    const std::optional<std::string> id = core::stringAt(frame, "id");
-    const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
-    auto inFlight = [this, id, fingerprint] {
-        return std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
-            return item.offer.name == id && item.fingerprint == fingerprint;
-        });
-    };
-    auto match = inFlight();
-    if (match == pending_.end()) {
-        finishFrame();
-        return;
-    }
-    if (kind == "refused") {
-        refused_[*id] = *fingerprint;
-        const std::string reason = core::stringAt(frame, "reason").value_or("");
-        refusal_ = app::tr("Registro recusado: {0} ({1}).", {*id, core::cutUtf16(reason, 200)});
-        log(*refusal_);
-        pending_.erase(match);
-        finishFrame();
-        return;
-    }
-    confirmations_.push_back({*id, *fingerprint});
-    if (confirmations_.size() >= kWindow) storeArrivals({});
+    fragments_.clear();
+    // The channel stays; the link's encrypted greeting starts on it.
+    startLinkSession();
 }
 
 void PeerSession::pulse() {
-    if (closed_ || pilot_.isDisposed() || !authenticated_ || pulsing_ || waiting_ || !link_) return;
-    pulsing_ = true;
-    try {
-        const std::string key = *linkValue(*link_, "link");
-        if (!pending_.empty() && lastHeard_.isValid() && lastHeard_.elapsed() >= kSilenceMs) {
-            // Records wait and the peer has said nothing through several
-            // resends: the channel is dead even if the transport has not
-            // noticed yet.
-            pulsing_ = false;
-            failed(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
-            return;
-        }
-        if (!pending_.empty() && sentAt_.isValid() && sentAt_.elapsed() >= kResendMs) {
-            // Unacknowledged for 5 s: everything in flight goes again.
-            for (const InFlight& item : pending_) {
-                if (!send({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}})) {
-                    throw Refusal("Aguardando reconexão para transmitir.");
-                }
-            }
-            sentAt_.start();
-        } else if (pending_.size() < kWindow / 2) {
-            std::set<std::string> inFlight;
-            for (const InFlight& item : pending_) inFlight.insert(item.offer.name);
-            using Offers = std::pair<std::vector<SyncOffer>, std::vector<std::string>>;
-            withStore<Offers>(
-                [key, refused = refused_, inFlight, count = kWindow - pending_.size()](Ledger& ledger) {
-                    auto skip = [&](const std::string& name, const std::string& fingerprint) {
-                        auto found = refused.find(name);
-                        return (found != refused.end() && found->second == fingerprint) || inFlight.count(name) > 0;
-                    };
-                    Offers offers;
-                    offers.first = ledger.sync().nextSyncRecords(key, skip, count, &offers.second);
-                    return offers;
-                },
-                [this](StoreOutcome<Offers> outcome) {
-                    pulsing_ = true;
-                    try {
-                        Offers offers = outcome.get();
-                        noteSkippedFiles(offers.second);
-                        sendOffers(std::move(offers.first));
-                    } catch (const std::exception& error) {
-                        pulseFailed(error);
-                    }
-                    pulsing_ = false;
-                });
-            pulsing_ = false;
-            return;
-        }
-        message_.reset();
-        pilot_.refreshStatus();
-    } catch (const std::exception& error) {
-        pulseFailed(error);
-    }
-    pulsing_ = false;
-}
-
-void PeerSession::sendOffers(std::vector<SyncOffer> offers) {
-    for (SyncOffer& offer : offers) {
-        peerIdle_ = idleSent_ = false;
-        const std::string fingerprint = core::wifiFingerprint(offer.envelope);
-        core::Json frame = {{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}};
-        bool sent = false;
-        try {
-            sent = send(frame);
-        } catch (const core::FormatException& tooLarge) {
-            // Too large for the channel: reported and skipped until it changes.
-            refused_[offer.name] = fingerprint;
-            refusal_ = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
-            log(*refusal_);
-            continue;
-        }
-        if (!sent) throw Refusal("Aguardando reconexão para transmitir.");
-        pending_.push_back({std::move(offer), fingerprint});
-        sentAt_.start();
-    }
-    if (pending_.empty() && !idleSent_) {
-        idleSent_ = true;
-        send({{"kind", "idle"}});
-    }
-    message_.reset();
-    pilot_.refreshStatus();
-}
-
-void PeerSession::noteSkippedFiles(const std::vector<std::string>& names) {
-    if (names.empty() || names == skippedFiles_) return;
-    skippedFiles_ = names;
-    std::string listed;
-    for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
-    refusal_ = app::tr("Arquivo ignorado na sincronização: {0}.", {core::cutUtf16(listed, 200)});
-    log(*refusal_);
-}
-
-void PeerSession::pulseFailed(const std::exception& error) {
-    // Called inside the catch of the failure.
-    reportFailure("tolvek.sync", "offering records");
-    log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}));
-    message_ = dynamic_cast<const Refusal*>(&error)
-                   ? userMessage(error, "")
-                   : AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será retomada "
-                                       "automaticamente.",
-                                       "端末内データにアクセスできません。自動で同期を再開します。");
-    pilot_.refreshStatus();
-    pilot_.notify();
+    if (closed_ || pilot_.isDisposed() || !machine_) return;
+    run(machine_->tick());
 }
 
 void PeerSession::failed(const std::string& text) {
     if (closed_) return;
-    authenticated_ = false;
+    // The connection's session is over; its channel is cleaned up by the
+    // next connect.
+    if (machine_ && !machine_->hasEnded()) {
+        machine_.reset();
+        ++machineSerial_;
+    }
     message_ = text;
-    peerIdle_ = idleSent_ = false;
     log(text);
     if (!link_) {
         pilot_.setPairingMessage(text);
@@ -772,9 +575,7 @@ void PeerSession::failed(const std::string& text) {
 void PeerSession::retry() {
     if (closed_ || !link_ || pilot_.isDisposed()) return;
     retryTimer_.stop();
-    const int n = attempts_++;
-    const int seconds = std::min(30, 4 << std::min(n, 3)) + randomSeconds(2);
-    retryTimer_.start(seconds * 1000);
+    retryTimer_.start(int(backoff_.nextDelayMs()));
 }
 
 void PeerSession::close() {
@@ -787,9 +588,9 @@ void PeerSession::close() {
 
 // --- RazEvudo ----------------------------------------------------------------
 
-RazEvudo::RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent, DraftPublisher publishDrafts)
-    : QObject(parent), ledger_(ledger), publishDrafts_(std::move(publishDrafts)), legacySideA_(legacySideA), endpoint_(std::move(endpoint)), store_(ledger),
-      status_(app::tr("Vincule seus aparelhos para sincronizar.")) {
+RazEvudo::RazEvudo(const Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent, DraftPublisher publishDrafts)
+    : QObject(parent), ledger_(ledger), publishDrafts_(std::move(publishDrafts)), legacySideA_(legacySideA),
+      endpoint_(std::move(endpoint)), store_(ledger), drafts_(ledger), status_(app::tr("Vincule seus aparelhos para sincronizar.")) {
     pulseTimer_.setInterval(kPulseMs);
     changeTimer_.setSingleShot(true);
     connect(&pulseTimer_, &QTimer::timeout, this, [this] {
@@ -811,10 +612,26 @@ void RazEvudo::enableAutomaticSync() {
             if (state == Qt::ApplicationActive) syncNow();
         });
     }
-    loadPairing();
-    if (disposed_) return;
-    if (publishDrafts_) publishDrafts_(ledger_);
-    if (disposed_) return;
+    loadPairing([this](std::exception_ptr failure) {
+        if (disposed_) return;
+        if (failure) {
+            // Nothing starts over links that cannot be read; the status says why.
+            storeFailed(failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const Refusal& refusal) {
+                status_ = refusal.message();
+                notify();
+            } catch (...) {
+            }
+            return;
+        }
+        startAutomaticSync();
+    });
+}
+
+void RazEvudo::startAutomaticSync() {
+    publishDrafts();
     for (const auto& link : std::vector(links_)) startLink(link);
     ensureMesh();
     if (disposed_) return;
@@ -822,26 +639,41 @@ void RazEvudo::enableAutomaticSync() {
     refreshStatus();
 }
 
-void RazEvudo::loadPairing() {
+void RazEvudo::publishDrafts() {
+    if (!publishDrafts_ || disposed_) return;
+    drafts_.post([publish = publishDrafts_](Ledger& ledger) { publish(ledger); },
+                 [this](std::exception_ptr failure) { storeFailed(failure); });
+}
+
+void RazEvudo::loadPairing(Done done) {
     struct Stored {
         std::vector<SyncLink> links;
         std::optional<core::Json> mesh;
         std::optional<Business> business;
     };
-    // After every write queued before it.
-    const Stored read = store_.call<Stored>([legacySideA = legacySideA_](Ledger& ledger) {
-        return Stored{ledger.sync().readSyncLinks(legacySideA), ledger.sync().readSyncMesh(), ledger.readBusiness()};
-    });
-    const std::vector<SyncLink>& links = read.links;
-    const std::optional<core::Json>& stored = read.mesh;
+    // After every write queued before it, and without holding up this thread.
+    store_.run<Stored>(
+        this,
+        [legacySideA = legacySideA_](Ledger& ledger) {
+            return Stored{ledger.sync().readSyncLinks(legacySideA), ledger.sync().readSyncMesh(), ledger.readBusiness()};
+        },
+        [this, done = std::move(done)](StoreOutcome<Stored> outcome) {
+            if (!outcome.failure && !disposed_) {
+                Stored& read = *outcome.value;
+                loaded(std::move(read.links), std::move(read.mesh), std::move(read.business));
+            }
+            if (done) done(outcome.failure);
+        });
+}
+
+void RazEvudo::loaded(std::vector<SyncLink> links, std::optional<core::Json> stored, std::optional<Business> business) {
     DeviceMesh loaded = DeviceMesh::fromJson(stored ? &*stored : nullptr);
     // Members learnt since the last save stay; the file adds to them.
     for (const auto& [id, value] : mesh_.members) {
         if (!loaded.member(id) && !loaded.isRemoved(id)) loaded.members.emplace_back(id, value);
     }
     mesh_ = std::move(loaded);
-    const std::optional<Business>& business = read.business;
-    mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", "windows"});
+    mesh_.setMember(mesh_.deviceId, {business ? business->name : "Tolvek", syncPlatform()});
     saveMesh();
     // Sessions keep their link maps: the list takes the same objects back.
     std::vector<std::shared_ptr<SyncLink>> fresh;
@@ -911,7 +743,7 @@ std::string RazEvudo::diagnosticLog() const {
     std::vector<std::string> lines = {
         app::tr("Tolvek | Sincronização unificada | protocolo 2"),
         std::string("Tolvek Veículos ") + APP_VERSION + "+" + APP_BUILD,
-        app::tr("Plataforma: {0}", {"windows"}),
+        app::tr("Plataforma: {0}", {syncPlatform()}),
         app::tr("Estado: {0}", {status_}),
         app::tr("Vínculos: {0}", {std::to_string(links_.size())}),
         app::tr("Conexões diretas: {0}", {std::to_string(authenticatedCount())}),
@@ -931,11 +763,11 @@ void RazEvudo::refreshStatus() {
     std::vector<PeerSession*> m;
     for (PeerSession* s : all) {
         if (s->isAuthenticated()) a.push_back(s);
-        if (s->message() || s->refusal_) m.push_back(s);
+        if (s->message() || s->refusal()) m.push_back(s);
     }
-    auto shown = [](PeerSession* s) { return s->message() ? *s->message() : *s->refusal_; };
+    auto shown = [](PeerSession* s) { return s->message() ? *s->message() : *s->refusal(); };
     std::string text;
-    auto carrying = std::find_if(a.begin(), a.end(), [](PeerSession* s) { return s->message() || s->refusal_; });
+    auto carrying = std::find_if(a.begin(), a.end(), [](PeerSession* s) { return s->message() || s->refusal(); });
     const std::size_t linkCount = links_.size();
     if (carrying != a.end()) text = shown(*carrying);
     else if (a.empty() && !m.empty()) text = shown(m.back());
@@ -958,7 +790,7 @@ void RazEvudo::changedData() {
 }
 
 void RazEvudo::authenticated(PeerSession& session) {
-    if (publishDrafts_) publishDrafts_(ledger_);
+    publishDrafts();
     if (session.isClosed()) return;
     const SyncLink& link = *session.link();
     const bool meshLink = linkValue(link, "mesh") == "true";
@@ -1107,7 +939,7 @@ void RazEvudo::invitePhone(const std::string& profile, const std::string& usage)
     pairingSession_->connectPeer();
 }
 
-void RazEvudo::findPairing(const std::string& pin) {
+void RazEvudo::findPairing(const std::string& pin, Done done) {
     if (!isPin(pin)) throw Refusal("Digite os seis números do PIN.");
     if (pairingSession_) closeLater(std::move(pairingSession_));
     if (disposed_) return;
@@ -1121,7 +953,9 @@ void RazEvudo::findPairing(const std::string& pin) {
     // The name offered to the other device, read after the writes queued before.
     store_.run<std::optional<Business>>(
         this, [](Ledger& ledger) { return ledger.readBusiness(); },
-        [this, pin, attempt](StoreOutcome<std::optional<Business>> outcome) {
+        [this, pin, attempt, done = std::move(done)](StoreOutcome<std::optional<Business>> outcome) {
+            // The search's own failure is told through the pairing message below.
+            if (done) done(nullptr);
             if (disposed_ || attempt != pairingAttempt_ || pairingSession_) return;
             std::optional<Business> business;
             try {
@@ -1151,8 +985,17 @@ void RazEvudo::approvePairing() {
     notify();
 }
 
-void RazEvudo::unlinkDevice(const std::string& linkKey) {
-    if (mesh_.deviceId.empty()) loadPairing();
+void RazEvudo::unlinkDevice(const std::string& linkKey, Done done) {
+    if (mesh_.deviceId.empty()) {
+        loadPairing([this, linkKey, done = std::move(done)](std::exception_ptr failure) {
+            if (failure || disposed_) {
+                if (done) done(failure);
+                return;
+            }
+            unlinkDevice(linkKey, done);
+        });
+        return;
+    }
     std::set<std::string> gone;
     for (const auto& link : links_) {
         if (linkValue(*link, "link") == linkKey) {
@@ -1187,21 +1030,28 @@ void RazEvudo::unlinkDevice(const std::string& linkKey) {
         mesh_.seed = newSecret();
         ++mesh_.epoch;
     }
-    // On the disk before the screen says the link is gone.
-    store_.call<bool>([linkKey, gone, mesh = mesh_.toJson()](Ledger& ledger) {
-        ledger.sync().removeSyncLink(linkKey, gone);
-        ledger.sync().saveSyncMesh(mesh);
-        return true;
-    });
     for (auto& session : closing) closeLater(std::move(session));
     for (PeerSession* other : sessions()) {
         if (other->isAuthenticated()) other->send(meshMessage());
     }
     ensureMesh();
-    pairingMessage_.reset();
-    event(app::tr("Vínculo removido neste aparelho."));
-    refreshStatus();
-    notify();
+    // On the disk before the screen says the link is gone.
+    store_.run<bool>(
+        this,
+        [linkKey, gone, mesh = mesh_.toJson()](Ledger& ledger) {
+            ledger.sync().removeSyncLink(linkKey, gone);
+            ledger.sync().saveSyncMesh(mesh);
+            return true;
+        },
+        [this, done = std::move(done)](StoreOutcome<bool> outcome) {
+            if (!outcome.failure) {
+                pairingMessage_.reset();
+                event(app::tr("Vínculo removido neste aparelho."));
+            }
+            refreshStatus();
+            notify();
+            if (done) done(outcome.failure);
+        });
 }
 
 void RazEvudo::dispose() {
@@ -1215,6 +1065,7 @@ void RazEvudo::dispose() {
     // What is queued still reaches the disk; the journals end folded.
     store_.post([](Ledger& ledger) { ledger.sync().foldSyncJournals(); });
     store_.stop();
+    drafts_.stop();
 }
 
 } // namespace app::sync

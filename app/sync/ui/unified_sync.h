@@ -17,6 +17,7 @@
 
 #include "app/store/ledger.h"
 #include "app/sync/device_mesh.h"
+#include "app/sync/link_session.h"
 #include "app/sync/pairing_keys.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/direct_transport.h"
@@ -42,13 +43,16 @@ public:
     void failed(const std::string& text);
 
     bool isClosed() const noexcept { return closed_; }
-    bool isAuthenticated() const noexcept { return authenticated_; }
-    bool isBusy() const noexcept { return !(idleSent_ && peerIdle_); }
-    const std::optional<std::string>& message() const noexcept { return message_; }
+    bool isAuthenticated() const noexcept { return machine_ && machine_->isAuthenticated(); }
+    bool isBusy() const noexcept { return !machine_ || machine_->isBusy(); }
+    // The last failure for the user: of the connection, else of a pulse.
+    std::optional<std::string> message() const;
+    // A record held back on this link, for the status line.
+    std::optional<std::string> refusal() const { return machine_ ? machine_->refusal() : std::nullopt; }
     const std::shared_ptr<SyncLink>& link() const noexcept { return link_; }
     bool hasProposal() const noexcept { return proposal_.has_value(); }
     const std::string& side() const noexcept { return side_; }
-    int attempts() const noexcept { return attempts_; }
+    int attempts() const noexcept { return backoff_.attempts(); }
     std::string label() const;
 
     // Pairing: the user's confirmation on this device.
@@ -66,29 +70,18 @@ private:
     void openChannel(DirectTransport transport, int generation);
     void remoteDescriptionSet();
     void useChannel(int generation);
-    void sendHello();
+    void startLinkSession();
+    // Carries out what the link session asked for, in order, while it is
+    // still the current one.
+    void run(SessionActions actions);
+    void sendPairingHello();
     bool raw(const core::Json& frame);
     void received(const std::string& text);
-    void drain();
-    void guarded(const std::function<void()>& step);
-    void apply(const std::string& text);
-    void finishFrame();
-    void receiveRecord(const core::Json& frame);
-    void storeArrivals(std::function<void()> after);
-    void acknowledged(const std::string& kind, const core::Json& frame);
-    void sendOffers(std::vector<SyncOffer> offers);
-    void pulseFailed(const std::exception& error);
-    // Runs a store call on the engine's worker; frames that arrive before its
-    // answer wait, so what goes out keeps the order of a synchronous call.
-    template <class R>
-    void withStore(std::function<R(Ledger&)> call, std::function<void(StoreOutcome<R>)> then);
+    void plainMessage(const std::string& text);
     void plainFrame(const core::Json& frame);
-    void encryptedHello(const core::Json& hello);
-    void innerFrame(const core::Json& frame);
     void adopt(SyncLink link);
     void finishAsInviter();
     void log(const std::string& text);
-    bool linkReady() const { return link_ != nullptr; }
 
     RazEvudo& pilot_;
     QString mode_;
@@ -107,7 +100,11 @@ private:
     std::unique_ptr<QWebSocket> socket_;
     std::unique_ptr<DirectChannel> channel_;
     DirectTransport channelTransport_ = DirectTransport::WebRtc;
-    std::unique_ptr<FrameCipher> cipher_;
+    // The protocol of the current connection of a link; a fresh one for
+    // every connection.
+    std::unique_ptr<LinkSession> machine_;
+    // Tells store answers for an earlier connection's session apart.
+    std::uint64_t machineSerial_ = 0;
     Reassembly fragments_;
     QTimer retryTimer_;
     QTimer inviteTimer_;
@@ -117,13 +114,9 @@ private:
     bool closed_ = false;
     bool connecting_ = false;
     bool offered_ = false;
-    bool pulsing_ = false;
-    bool authenticated_ = false;
-    bool idleSent_ = false;
-    bool peerIdle_ = false;
     bool helloSent_ = false;
     bool remoteDescription_ = false;
-    int attempts_ = 0;
+    Backoff backoff_;
     int generation_ = 0;
     struct RemoteCandidate {
         QString candidate;
@@ -131,45 +124,7 @@ private:
         int mlineIndex = -1;
     };
     std::vector<RemoteCandidate> pendingCandidates_;
-    // Frames waiting while a store call runs; answers of calls made before
-    // the last reconnection are dropped.
-    std::deque<std::string> inbox_;
-    bool waiting_ = false;
-    int chain_ = 0;
-
-    // Records received and not yet saved: the frames that came together are
-    // saved in one store call, and acknowledged once it answered.
-    struct Arrival {
-        std::string id;
-        std::string contents;
-        std::string fingerprint;
-    };
-    std::vector<Arrival> arrivals_;
-    // Acknowledgements of records in flight, saved with the arrivals.
-    struct Confirmation {
-        std::string id;
-        std::string fingerprint;
-    };
-    std::vector<Confirmation> confirmations_;
-    bool arrivalsWaiting() const noexcept { return !arrivals_.empty() || !confirmations_.empty(); }
-
-    // Records in flight, oldest first, with when they were last sent.
-    struct InFlight {
-        SyncOffer offer;
-        std::string fingerprint;
-    };
-    std::deque<InFlight> pending_;
-    QElapsedTimer sentAt_;
-    // When the peer last sent anything on the channel.
-    QElapsedTimer lastHeard_;
-    // Records the peer refused, by name, with the envelope fingerprint
-    // refused: skipped until they change.
-    std::map<std::string, std::string> refused_;
     std::optional<std::string> message_;
-    std::optional<std::string> refusal_;
-    // Record files left out of the offers (links), as last said in the status.
-    std::vector<std::string> skippedFiles_;
-    void noteSkippedFiles(const std::vector<std::string>& names);
 };
 
 // The sync engine: one per opened data folder. Keeps the device links, the
@@ -182,19 +137,26 @@ public:
     // before each sync; without one there is nothing to publish.
     using DraftPublisher = std::function<int(Ledger&)>;
 
-    RazEvudo(Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent = nullptr,
+    // Keeps its own copy of the store's handle: the owner may open the data
+    // again and reassign its own while the engine runs.
+    RazEvudo(const Ledger& ledger, bool legacySideA, QString endpoint, QObject* parent = nullptr,
              DraftPublisher publishDrafts = {});
     ~RazEvudo() override;
 
     std::function<void()> onChanged;
 
+    // Told when a store-bound step has finished (with its failure, if any),
+    // on the engine's thread; the step never waits on that thread.
+    using Done = std::function<void(std::exception_ptr)>;
+
     void enableAutomaticSync();
-    void loadPairing();
+    void loadPairing(Done done = {});
     void syncNow();
     void invitePhone(const std::string& profile, const std::string& usage);
-    void findPairing(const std::string& pin);
+    // Throws a refusal for a malformed PIN.
+    void findPairing(const std::string& pin, Done done = {});
     void approvePairing();
-    void unlinkDevice(const std::string& linkKey);
+    void unlinkDevice(const std::string& linkKey, Done done = {});
     void dispose();
 
     std::optional<SyncLink> linkedDevice() const;
@@ -202,7 +164,6 @@ public:
     std::string diagnosticLog() const;
     void event(const std::string& text);
 
-    Ledger& ledger() { return ledger_; }
     StoreWorker& store() { return store_; }
     bool legacySideA() const noexcept { return legacySideA_; }
     const QString& endpoint() const noexcept { return endpoint_; }
@@ -250,12 +211,18 @@ private:
     void closeLater(std::unique_ptr<PeerSession> session);
 
     void storeFailed(std::exception_ptr failure);
+    void loaded(std::vector<SyncLink> links, std::optional<core::Json> stored, std::optional<Business> business);
+    void startAutomaticSync();
+    void publishDrafts();
 
-    Ledger& ledger_;
+    Ledger ledger_;
     DraftPublisher publishDrafts_;
     bool legacySideA_;
     QString endpoint_;
     StoreWorker store_;
+    // The drafts are published on a thread of their own: never on this
+    // thread, and never in the way of the records received.
+    StoreWorker drafts_;
     DirectTransport transport_ = defaultDirectTransport();
     std::vector<std::pair<std::string, std::unique_ptr<PeerSession>>> sessions_;
     std::vector<std::shared_ptr<SyncLink>> links_;

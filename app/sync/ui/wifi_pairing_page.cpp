@@ -1,6 +1,9 @@
 #include "app/sync/ui/wifi_pairing_page.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +20,9 @@
 #include "app/sync/ui/qr_scanner.h"
 #include "app/sync/ui/unified_sync.h"
 #include "app/shell/failure.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "core/errors.h"
 
 namespace app::sync {
@@ -52,14 +58,13 @@ WifiPairingPage::WifiPairingPage(RazEvudo& engine, std::string profile, std::str
     setWindowTitle(qs(app::tr("Vincular aparelhos")));
     resize(600, 760);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    // One column at most 560 wide, in the middle of a wider window.
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setMaximumWidth(560);
     column_ = new QVBoxLayout(content);
-    scroll->setWidget(content);
+    auto* scroll = new ScrollToTopList(QMargins(), {content}, this);
+    scroll->setObjectName("pairing-list");
+    // One column at most 560 wide, in the middle of a wider window.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     outer->addWidget(scroll);
     connect(&engine_, &RazEvudo::changed, this, [this] {
         if (engine_.pairingRevision() != initialRevision_ && QApplication::activeModalWidget() == this) {
@@ -68,26 +73,44 @@ WifiPairingPage::WifiPairingPage(RazEvudo& engine, std::string profile, std::str
         }
         rebuild();
     });
-    run([this] { engine_.loadPairing(); });
-    rebuild();
+    run([this](RazEvudo::Done done) { engine_.loadPairing(std::move(done)); });
 }
 
-void WifiPairingPage::run(const std::function<void()>& action) {
+void WifiPairingPage::run(const std::function<void(RazEvudo::Done)>& action) {
     if (busy_) return;
     busy_ = true;
     error_.clear();
+    rebuild();
+    const QPointer<WifiPairingPage> self(this);
+    // The engine answers on this thread once its store work is done; a page
+    // closed meanwhile is left alone.
+    auto finished = [self](std::exception_ptr failure) {
+        if (!self) return;
+        if (failure) self->failed(failure);
+        self->busy_ = false;
+        self->rebuild();
+    };
     try {
-        action();
-    } catch (const std::exception& failure) {
-        const auto* known = dynamic_cast<const core::Error*>(&failure);
+        action(finished);
+    } catch (...) {
+        finished(std::current_exception());
+    }
+}
+
+void WifiPairingPage::failed(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::FormatException& refusal) {
+        engine_.event(std::string("Pairing action failure: ") + refusal.typeName());
+        error_ = qs(refusal.message());
+    } catch (const std::exception& other) {
+        const auto* known = dynamic_cast<const core::Error*>(&other);
         engine_.event(std::string("Pairing action failure: ") + (known ? known->typeName() : "Error"));
         error_ = qs(reportFailure("tolvek.sync", "a pairing action",
                                   AppLanguage::pick("Não foi possível abrir a vinculação agora. Tente novamente. Seus "
                                                     "dados e vínculos foram mantidos.",
                                                     "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。")));
     }
-    busy_ = false;
-    rebuild();
 }
 
 void WifiPairingPage::findPin(const QString& text) {
@@ -96,7 +119,7 @@ void WifiPairingPage::findPin(const QString& text) {
         rebuild();
         return;
     }
-    run([this, pin = text.toStdString()] { engine_.findPairing(pin); });
+    run([this, pin = text.toStdString()](RazEvudo::Done done) { engine_.findPairing(pin, std::move(done)); });
 }
 
 void WifiPairingPage::scan() {
@@ -106,22 +129,49 @@ void WifiPairingPage::scan() {
 }
 
 void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
-    QMessageBox box(QMessageBox::Question, qs(app::tr("Desvincular aparelho?")),
-                    qs(app::tr("Este aparelho deixará de sincronizar com {0}. Os dados contábeis já salvos permanecem. Para "
-                          "voltar a sincronizar, use um novo QR ou PIN. Com três ou mais aparelhos, desvincule também "
-                          "nos outros.",
-                          {label})),
-                    QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(qs(app::tr("Desvincular")), QMessageBox::AcceptRole);
-    box.addButton(qs(app::tr("Cancelar")), QMessageBox::RejectRole);
-    box.exec();
-    if (box.clickedButton() == yes) run([this, key] { engine_.unlinkDevice(key); });
+    const QVariant answer = showAppDialog(this, [&label](QDialog& dialog) {
+        auto* content = new QWidget(&dialog);
+        auto* layout = new QVBoxLayout(content);
+        QLabel* title = newPageTitle();
+        title->setText(qs(app::tr("Desvincular aparelho?")));
+        layout->addWidget(title);
+        layout->addWidget(wrapped(app::tr("Este aparelho deixará de sincronizar com {0}. Os dados contábeis já salvos "
+                                          "permanecem. Para voltar a sincronizar, use um novo QR ou PIN. Com três ou "
+                                          "mais aparelhos, desvincule também nos outros.",
+                                          {label}),
+                                  content));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(qs(app::tr("Cancelar")), content);
+        auto* confirm = new QPushButton(qs(app::tr("Desvincular")), content);
+        confirm->setObjectName("unlink-confirm");
+        // A stray Return keeps the link: Cancelar is the button it presses.
+        cancel->setDefault(true);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        layout->addLayout(buttons);
+        return content;
+    });
+    if (answer.isValid() && answer.toBool()) {
+        run([this, key](RazEvudo::Done done) { engine_.unlinkDevice(key, std::move(done)); });
+    }
 }
 
 void WifiPairingPage::rebuild() {
     QWidget* content = column_->parentWidget();
+    // Taken out now and deleted later: the change may come from inside one of
+    // these widgets (Return in the PIN field), which must outlive its handler.
+    const bool pinFocused = focusWidget() && focusWidget()->objectName() == "pairing-pin-field";
     while (QLayoutItem* item = column_->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            // Out of the page at once (no later lookup finds it), deleted once
+            // its own handler has returned.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     column_->addWidget(wrapped(app::tr("Use Windows, Android ou o navegador. Mantenha o Tolvek aberto nos aparelhos, na "
@@ -133,8 +183,12 @@ void WifiPairingPage::rebuild() {
         const std::string label = app::tr("Aparelho {0}", {std::to_string(i + 1)});
         auto* row = new QWidget(content);
         auto* line = new QHBoxLayout(row);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(programIcon(ProgramIcon::devices).pixmap(24, 24));
+        line->addWidget(icon);
         line->addWidget(wrapped(label + "\n" + linkValue(links[i], "profile").value_or("Tolvek"), row), 1);
-        auto* remove = new QPushButton(qs(app::tr("Desvincular")), row);
+        auto* remove = new QPushButton(programIcon(ProgramIcon::bin), qs(app::tr("Desvincular")), row);
+        remove->setObjectName("pairing-unlink");
         remove->setEnabled(!busy_);
         const std::string key = linkValue(links[i], "link").value_or("");
         connect(remove, &QPushButton::clicked, this, [this, key, label] { unlink(key, label); });
@@ -148,10 +202,16 @@ void WifiPairingPage::rebuild() {
                                    content));
     }
     if (!engine_.pendingProduct()) {
-        auto* invite = new QPushButton(qs(app::tr("Mostrar QR e PIN neste aparelho")), content);
+        auto* invite = new QPushButton(programIcon(ProgramIcon::qrCode, Qt::white), qs(app::tr("Mostrar QR e PIN neste aparelho")), content);
         invite->setObjectName("pairing-invite");
+        setFilledButton(invite);
         invite->setEnabled(!busy_);
-        connect(invite, &QPushButton::clicked, this, [this] { run([this] { engine_.invitePhone(profile_, usage_); }); });
+        connect(invite, &QPushButton::clicked, this, [this] {
+            run([this](RazEvudo::Done done) {
+                engine_.invitePhone(profile_, usage_);
+                done(nullptr);
+            });
+        });
         column_->addWidget(invite);
         if (const auto& pin = engine_.pairingCode()) {
             column_->addWidget(wrapped(app::tr("No outro aparelho, leia este QR dentro do Tolvek ou digite o PIN. O convite "
@@ -175,7 +235,7 @@ void WifiPairingPage::rebuild() {
             column_->addWidget(pinLabel);
         }
         column_->addWidget(wrapped(app::tr("Ou conecte a um aparelho que já está mostrando um QR ou PIN:"), content));
-        auto* scanButton = new QPushButton(qs(app::tr("Ler QR do outro aparelho")), content);
+        auto* scanButton = new QPushButton(programIcon(ProgramIcon::scanner), qs(app::tr("Ler QR do outro aparelho")), content);
         scanButton->setObjectName("pairing-scan");
         scanButton->setEnabled(!busy_);
         connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
@@ -212,17 +272,41 @@ void WifiPairingPage::rebuild() {
                                    content));
         auto* approve = new QPushButton(qs(app::tr("Vincular")), content);
         approve->setObjectName("pairing-approve");
+        setFilledButton(approve);
         approve->setEnabled(!engine_.approving());
         connect(approve, &QPushButton::clicked, this, [this] { engine_.approvePairing(); });
         column_->addWidget(approve);
+    }
+    if (busy_) {
+        auto* progress = new QProgressBar(content);
+        progress->setObjectName("pairing-busy");
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        column_->addWidget(progress);
     }
     const QString message = !error_.isEmpty() ? error_ : qs(engine_.pairingMessage().value_or(""));
     if (!message.isEmpty()) {
         auto* line = wrapped(message.toStdString(), content);
         line->setObjectName("pairing-message");
+        // Read out by screen readers on each change.
+        line->setAccessibleName(message);
+        line->setAccessibleDescription(QStringLiteral("live"));
         column_->addWidget(line);
+        if (message != announced_) {
+            announced_ = message;
+            QAccessibleEvent event(line, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     column_->addStretch();
+    // Return presses no button of this page; in the PIN field it looks the PIN up.
+    for (QPushButton* button : content->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    if (pinFocused) {
+        if (auto* field = content->findChild<QLineEdit*>("pairing-pin-field")) field->setFocus();
+    }
 }
 
 } // namespace app::sync

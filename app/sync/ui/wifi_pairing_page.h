@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -30,10 +32,14 @@ public:
 
     void findPin(const QString& text);
     const QString& errorText() const { return error_; }
+    bool isBusy() const { return busy_; }
 
 private:
     void rebuild();
-    void run(const std::function<void()>& action);
+    // One pairing action at a time: busy from its start until the engine says
+    // it is done.
+    void run(const std::function<void(std::function<void(std::exception_ptr)>)>& action);
+    void failed(std::exception_ptr failure);
     void scan();
     void unlink(const std::string& key, const std::string& label);
 
@@ -44,6 +50,7 @@ private:
     bool busy_ = false;
     QString error_;
     QString pinText_;
+    QString announced_;
     QVBoxLayout* column_ = nullptr;
 };
 

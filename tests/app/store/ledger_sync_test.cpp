@@ -180,6 +180,60 @@ TEST(LedgerSyncOffers, SkippedRecordsLetTheNextOneGoUntilTheyChange) {
     EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, kEntry);
 }
 
+// One record file that is no record ("{oops", "[]") holds up none of the
+// others: it is left out and named until it is mended.
+TEST(LedgerSyncOffers, UnreadableRecordFilesAreLeftOutAndNamed) {
+    Device a;
+    const std::string broken = "lancamento-" + std::string(32, '0') + ".json";
+    const std::string list = "bem-" + std::string(32, '0') + ".json";
+    a.put(broken, "{oops");
+    a.put(list, "[]");
+    a.put(kEntry, entry("Venda", 1));
+    std::vector<std::string> left;
+    const auto offers = a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].name, kEntry);
+    EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
+    EXPECT_EQ(a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left).size(), 1u) << "said again, still left out";
+    EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
+
+    a.ledger.sync().confirmSyncRecord(kLink, kEntry, core::wifiFingerprint(offers[0].envelope));
+    a.put(broken, entry("Consertado", 2));
+    const auto mended = a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left);
+    ASSERT_EQ(mended.size(), 1u);
+    EXPECT_EQ(mended[0].name, broken);
+    EXPECT_EQ(left, std::vector<std::string>{list});
+}
+
+#ifdef __linux__
+// A link with everything acknowledged is not looked over again while nothing
+// in the folder changes: a record changed behind the folder's back (through
+// a second name of the same file elsewhere) goes unseen until the folder
+// itself changes, which then shows it.
+TEST(LedgerSyncOffers, AnIdleLinkIsNotLookedOverAgainUntilTheFolderChanges) {
+    Device a;
+    TempFolder elsewhere{fastTemporaryBase()};
+    std::filesystem::create_directories(elsewhere.path());
+    a.put(kEntry, entry("Venda", 1));
+    while (auto offer = a.ledger.sync().nextSyncRecord(kLink)) {
+        a.ledger.sync().confirmSyncRecord(kLink, offer->name, core::wifiFingerprint(offer->envelope));
+    }
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
+
+    std::filesystem::create_hard_link(a.folder.path() / kEntry, elsewhere.path() / "same.json");
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
+    writeText(elsewhere.path() / "same.json", entry("Venda editada", 2));
+    EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink)) << "idle: no pass over the records";
+
+    a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    std::vector<std::string> offered;
+    for (const auto& offer : a.ledger.sync().nextSyncRecords(kLink, {}, 10)) offered.push_back(offer.name);
+    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kEntry}));
+    EXPECT_EQ(a.get(kEntry), entry("Venda editada", 2));
+}
+#endif
+
 TEST(LedgerSyncLinks, OneLinkPerDeviceLegacyMigrationAndPrivateFile) {
     Device a;
     EXPECT_TRUE(a.ledger.sync().readSyncLinks(true).empty());

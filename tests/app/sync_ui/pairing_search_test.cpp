@@ -46,6 +46,8 @@ class PairingSearch : public RelayTest {};
 TEST_F(PairingSearch, ABusinessReadFailingAfterTheCallShowsOnTheScreenAndTheScreenGoesOn) {
     Device device(endpoint, "Loja");
     app::sync::WifiPairingPage page(device.engine, "Loja", "commercial");
+    // The screen's own reading of the links, off the UI thread, is done.
+    ASSERT_TRUE(waitFor([&] { return !page.isBusy(); }, 20000));
     const std::string business = readText(device.root / "empresa.json");
     // Unreadable from now on: the record lacks its name.
     writeText(device.root / "empresa.json", R"({"usage":"commercial"})");
@@ -76,6 +78,8 @@ TEST_F(PairingSearch, ABusinessReadFailingAfterTheCallShowsOnTheScreenAndTheScre
 TEST_F(PairingSearch, AFailedReadAnsweringAfterANewerInvitationChangesNothing) {
     Device device(endpoint, "Loja");
     app::sync::WifiPairingPage page(device.engine, "Loja", "commercial");
+    // The screen's own reading of the links, off the UI thread, is done.
+    ASSERT_TRUE(waitFor([&] { return !page.isBusy(); }, 20000));
     writeText(device.root / "empresa.json", R"({"usage":"commercial"})");
 
     // Another program holds the folder: a write queued first keeps the
@@ -85,8 +89,10 @@ TEST_F(PairingSearch, AFailedReadAnsweringAfterANewerInvitationChangesNothing) {
     page.findPin("123456");
     EXPECT_EQ(shownMessage(page).toStdString(), "Procurando o aparelho…");
 
-    // The user shows an invitation instead.
-    page.findChild<QPushButton*>("pairing-invite")->click();
+    // The screen is busy with the search; an invitation started meanwhile
+    // (as a second screen would) comes first.
+    EXPECT_FALSE(page.findChild<QPushButton*>("pairing-invite")->isEnabled());
+    device.engine.invitePhone("Loja", "commercial");
     ASSERT_TRUE(waitFor([&] { return device.engine.pairingCode().has_value(); }, 20000)) << device.engine.diagnosticLog();
     const std::string pin = *device.engine.pairingCode();
 

@@ -84,8 +84,10 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     EXPECT_GE(keptA.size() + keptB.size(), 2u);
 
     const std::string key = *app::linkValue(a.engine.linkedDevices()[0], "link");
-    a.engine.unlinkDevice(key);
+    bool unlinked = false;
+    a.engine.unlinkDevice(key, [&](std::exception_ptr failure) { unlinked = !failure; });
     EXPECT_TRUE(a.engine.linkedDevices().empty());
+    ASSERT_TRUE(waitFor([&] { return unlinked; }, 10000)) << "on the disk, off the UI thread";
     EXPECT_TRUE(a.engine.mesh().isRemoved(b.engine.deviceId()));
     EXPECT_TRUE(a.ledger.sync().readSyncLinks(true).empty());
 

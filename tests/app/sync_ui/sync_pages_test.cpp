@@ -4,11 +4,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,19 +79,105 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
 }
 
 // The drafts the engine is given to publish go out as the sync starts, from
-// the engine's own books.
-TEST(SyncPages, TheGivenDraftsArePublishedAsTheSyncStarts) {
+// the engine's own copy of the books and never on the UI thread; the owner
+// may reassign its own books meanwhile.
+TEST(SyncPages, TheGivenDraftsArePublishedAsTheSyncStartsOffTheUiThread) {
     qtApp();
     Folder folder;
-    app::Ledger ledger(folder.root);
+    Folder other;
+    std::optional<app::Ledger> owned(std::in_place, folder.root);
+    std::mutex guard;
     std::vector<fs::path> published;
-    app::sync::RazEvudo engine(ledger, true, "http://127.0.0.1:9", nullptr, [&](app::Ledger& books) {
+    std::vector<std::thread::id> threads;
+    app::sync::RazEvudo engine(*owned, true, "http://127.0.0.1:9", nullptr, [&](app::Ledger& books) {
+        std::lock_guard lock(guard);
         published.push_back(books.root());
+        threads.push_back(std::this_thread::get_id());
         return 0;
     });
-    EXPECT_TRUE(published.empty()) << "nothing is published before the sync starts";
+    {
+        std::lock_guard lock(guard);
+        EXPECT_TRUE(published.empty()) << "nothing is published before the sync starts";
+    }
     engine.enableAutomaticSync();
+    owned = app::Ledger(other.root);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard lock(guard);
+        return !published.empty();
+    }, 10000));
+    engine.dispose();
     EXPECT_EQ(published, std::vector<fs::path>{folder.root});
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+// Return in the PIN field looks the PIN up (the field outlives the redraw it
+// causes), the screen is busy until the search has read the books, and once
+// a link exists a stray Return neither opens the unlink question nor, in
+// it, unlinks: Cancelar is the button it presses.
+TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
+    qtApp();
+    Folder folder;
+    const std::string key(32, 'c');
+    std::ofstream(folder.root / "vinculos-unificados.json")
+        << R"([{"link":")" + key + R"(","side":"a","usage":"commercial","profile":"Loja"}])";
+    app::Ledger ledger(folder.root);
+    app::sync::RazEvudo engine(ledger, true, "http://127.0.0.1:9");
+    app::sync::WifiPairingPage page(engine, "Loja", "commercial");
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy() && engine.linkedDevices().size() == 1; }, 10000));
+
+    // The first button in the tab order is "Desvincular": Return on it opens nothing.
+    auto* unlink = page.findChild<QPushButton*>("pairing-unlink");
+    ASSERT_NE(unlink, nullptr);
+    unlink->setFocus();
+    bool opened = false;
+    QTimer::singleShot(200, [&opened] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            question->reject();
+        }
+    });
+    QTest::keyClick(unlink, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_FALSE(opened);
+
+    // Opened by a click, the question keeps the link on Return.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        QWidget* question = QApplication::activeModalWidget();
+        asked = question != nullptr && question->findChild<QPushButton*>("unlink-confirm") != nullptr;
+        if (question) QTest::keyClick(question, Qt::Key_Return);
+    });
+    page.findChild<QPushButton*>("pairing-unlink")->click();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(engine.linkedDevices().size(), 1u);
+
+    // The engine's store worker is still busy: the search waits, and the
+    // screen shows it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    engine.store().post([released, &holding](app::Ledger&) {
+        holding = true;
+        released.wait();
+    });
+    auto* field = page.findChild<QLineEdit*>("pairing-pin-field");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "000042");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(page.isBusy());
+    EXPECT_NE(page.findChild<QProgressBar*>("pairing-busy"), nullptr);
+    for (const char* name : {"pairing-invite", "pairing-scan", "pairing-use-pin", "pairing-unlink"}) {
+        auto* button = page.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }, 10000));
+    EXPECT_NE(engine.diagnosticLog().find("Iniciando encontro por PIN."), std::string::npos) << engine.diagnosticLog();
     engine.dispose();
 }
 
@@ -99,7 +193,14 @@ TEST(SyncPages, AKeptVersionIsPutBackFromItsScreenWhileTheWindowKeepsTurning) {
         << core::compactJson(core::Json{{"k1", {{"id", name}, {"contents", kept}, {"date", "2026-01-01T00:00:00.000Z"},
                                                 {"origin", "remote"}, {"platform", "android"}}}});
     Runner home;
+    // Held at first: the screen shows only its progress indicator.
+    auto reading = std::make_unique<HeldStore>(folder);
     app::sync::SyncHistoryPage page(home.context());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->waitedOn(); }, 10000));
+    EXPECT_TRUE(page.findChild<QProgressBar*>("sync-loading")->isVisible());
+    EXPECT_FALSE(page.findChild<QWidget*>("sync-versions")->isVisible());
+    reading.reset();
     const auto recoverButtons = [&page] { return page.findChildren<QPushButton*>("sync-recover"); };
     const auto idle = [&page] { return QTest::qWaitFor([&page] { return !page.busy(); }, 10000); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return recoverButtons().size() == 1; }, 10000)) << "the list is read on the runner";

@@ -1,0 +1,421 @@
+#include "app/sync/link_session.h"
+
+#include <algorithm>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "app/shell/product.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app::sync {
+
+namespace {
+
+const char* kInvalidSync = "Não foi possível validar a sincronização. Os dados locais foram preservados.";
+const char* kInterrupted = "A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede.";
+
+std::string typeName(const std::exception& error) {
+    if (dynamic_cast<const IgnoredFrame*>(&error) != nullptr) return "IgnoredFrame";
+    return core::typeNameOf(error);
+}
+
+// The failure's text for the user: a refusal's own, else `fallback`.
+std::string shownText(const std::exception& error, const std::string& fallback) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&error)) return refusal->message();
+    return fallback;
+}
+
+// Whether a frame text, once sealed, still fits the chunks of one message.
+bool fitsSealed(std::size_t plainBytes) {
+    const std::size_t sealedBytes = plainBytes + 16;
+    const std::size_t base64 = (sealedBytes + 2) / 3 * 4;
+    return base64 + 64 <= kChunkUnits * kMaxChunks;
+}
+
+SessionAction action(SessionAction::Kind kind, std::string text = {}) {
+    SessionAction a{kind, std::move(text), {}, {}, 0, {}, {}, {}};
+    return a;
+}
+
+} // namespace
+
+std::int64_t Backoff::nextDelayMs() {
+    const int n = attempts_++;
+    const int seconds = std::min(30, 4 << std::min(n, 3));
+    const int extra = jitter_ ? std::clamp(jitter_(), 0, 2) : 0;
+    return std::int64_t(seconds + extra) * 1000;
+}
+
+LinkSession::LinkSession(Peer peer, SessionClock clock, SessionTimings timings,
+                         std::function<bool(const std::string&)> isRemoved)
+    : peer_(std::move(peer)), clock_(std::move(clock)), timings_(timings), isRemoved_(std::move(isRemoved)),
+      cipher_(peer_.linkKey, peer_.side) {}
+
+SessionActions LinkSession::opened() {
+    SessionActions out;
+    if (state_ != State::Closed) return out;
+    state_ = State::Greeting;
+    openedAt_ = lastHeard_ = clock_();
+    seal({{"kind", "hello"},
+          {"edition", "vehicles"},
+          {"usage", peer_.usage},
+          {"device", peer_.ownDevice},
+          {"nonce", cipher_.ownNonce()}},
+         out);
+    return out;
+}
+
+SessionActions LinkSession::received(const std::string& text) {
+    SessionActions out;
+    if (state_ == State::Ended || state_ == State::Closed) return out;
+    inbox_.push_back(text);
+    drain(out);
+    return out;
+}
+
+SessionActions LinkSession::tick() {
+    SessionActions out;
+    if ((state_ == State::Greeting || state_ == State::Answered) && clock_() - openedAt_ >= timings_.greetingMs) {
+        log(app::tr("Falha ao abrir encontro: {0}.", {"TimeoutException"}), out);
+        fail(app::tr(kInterrupted), out);
+        return out;
+    }
+    pulse(out);
+    return out;
+}
+
+SessionActions LinkSession::sendFrame(const core::Json& frame) {
+    SessionActions out;
+    if (state_ != State::Authenticated) return out;
+    try {
+        seal(frame, out);
+    } catch (const std::exception& error) {
+        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
+        out.clear();
+    }
+    return out;
+}
+
+void LinkSession::seal(const core::Json& frame, SessionActions& out) {
+    const std::string plain = frameText(frame);
+    // Checked before sealing: a sealed frame that never left would leave the
+    // peer one frame behind in the sequence.
+    if (!fitsSealed(plain.size())) throw Refusal("Mensagem grande demais.");
+    for (std::string& message : splitFrame(frameText(cipher_.seal(frame)), newSecret())) {
+        SessionAction send = action(SessionAction::Kind::Send, std::move(message));
+        send.frameKind = core::stringAt(frame, "kind").value_or("");
+        out.push_back(std::move(send));
+    }
+}
+
+void LinkSession::log(const std::string& text, SessionActions& out) { out.push_back(action(SessionAction::Kind::Log, text)); }
+
+void LinkSession::fail(const std::string& text, SessionActions& out) {
+    if (state_ == State::Ended) return;
+    state_ = State::Ended;
+    inbox_.clear();
+    deferred_.reset();
+    out.push_back(action(SessionAction::Kind::Fail, text));
+}
+
+void LinkSession::drain(SessionActions& out) {
+    while (storeCall_ == StoreCall::None && state_ != State::Ended && !inbox_.empty()) {
+        const std::string text = std::move(inbox_.front());
+        inbox_.pop_front();
+        try {
+            apply(text, out);
+        } catch (const IgnoredFrame& ignored) {
+            log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")", out);
+            // A frame the sequence does not open leaves every later one
+            // unopenable too: only a fresh session goes on.
+            if (ignored.reason() != "nao-autenticado") fail(app::tr(kInvalidSync), out);
+        } catch (const core::TypeError& error) {
+            log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
+        } catch (const std::exception& error) {
+            log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
+            fail(shownText(error, app::tr(kInvalidSync)), out);
+        }
+    }
+    if (storeCall_ == StoreCall::None && state_ == State::Authenticated &&
+        (!arrivals_.empty() || !confirmations_.empty())) {
+        storeArrivals(out);
+    }
+}
+
+void LinkSession::apply(const std::string& text, SessionActions& out) {
+    if (core::utf16Length(text) > kMaxMessageUnits) throw Refusal("Mensagem grande demais.");
+    const core::Json frame = decodeFrame(text);
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    if (kind == "chunk") {
+        if (std::optional<std::string> joined = fragments_.add(frame)) apply(*joined, out);
+        return;
+    }
+    // Plain frames belong to pairing; on a link they are dropped unread.
+    if (kind != "encrypted") return;
+    const core::Json opened = cipher_.open(frame);
+    lastHeard_ = clock_();
+    const std::string inner = core::stringAt(opened, "kind").value_or("");
+    if (inner == "hello") {
+        hello(opened, out);
+        return;
+    }
+    if (inner == "ready") {
+        if (state_ != State::Answered) throw IgnoredFrame("nao-autenticado");
+        state_ = State::Authenticated;
+        message_.reset();
+        peerIdle_ = idleSent_ = false;
+        pending_.clear();
+        log(app::tr("Vínculo autenticado. Iniciando comparação dos registros."), out);
+        out.push_back(action(SessionAction::Kind::Authenticated, *peer_.remote));
+        pulse(out);
+        out.push_back(action(SessionAction::Kind::Status));
+        return;
+    }
+    if (state_ != State::Authenticated) throw IgnoredFrame("nao-autenticado");
+    this->inner(opened, out);
+}
+
+void LinkSession::hello(const core::Json& frame, SessionActions& out) {
+    if (state_ != State::Greeting) throw IgnoredFrame("formato");
+    if (!compatibleProduct(core::stringAt(frame, "edition"))) {
+        throw Refusal::picked("Use Tolvek Veículos nos dois aparelhos. As edições mantêm contabilidades separadas.",
+                              "両方の端末で同じTolvek製品を使用してください。");
+    }
+    if (core::stringAt(frame, "usage") != peer_.usage) throw Refusal("Modo incompatível.");
+    const std::optional<std::string> device = core::stringAt(frame, "device");
+    if (!device || !isHex32(*device) || *device == peer_.ownDevice || (peer_.remote && *peer_.remote != *device)) {
+        throw Refusal("Aparelho inválido.");
+    }
+    if (isRemoved_ && isRemoved_(*device)) {
+        throw Refusal("Este aparelho foi desvinculado. Para voltar a sincronizar, use um novo QR ou PIN.");
+    }
+    const std::optional<std::string> nonce = core::stringAt(frame, "nonce");
+    if (!nonce || !isHex32(*nonce)) throw IgnoredFrame("formato");
+    cipher_.setPeerNonce(*nonce);
+    peer_.remote = *device;
+    state_ = State::Answered;
+    // Sealed under both nonces: it opens only in this very session.
+    seal({{"kind", "ready"}}, out);
+}
+
+void LinkSession::inner(const core::Json& frame, SessionActions& out) {
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    if (kind == "record") {
+        peerIdle_ = idleSent_ = false;
+        std::string id = core::requireString(frame, "id");
+        std::string contents = core::requireString(frame, "contents");
+        arriving_.push_back({id, core::wifiFingerprint(contents)});
+        arrivals_.push_back({std::move(id), std::move(contents)});
+        if (arrivals_.size() >= timings_.window) storeArrivals(out);
+        return;
+    }
+    if (kind == "ack" || kind == "refused") {
+        acknowledged(kind, frame, out);
+        return;
+    }
+    if (!arrivals_.empty() || !confirmations_.empty()) {
+        // What the peer says after records follows their acknowledgements.
+        deferred_ = frame;
+        storeArrivals(out);
+        return;
+    }
+    if (kind == "mesh") {
+        SessionAction mesh = action(SessionAction::Kind::Mesh);
+        mesh.frame = frame;
+        out.push_back(std::move(mesh));
+    } else if (kind == "idle") {
+        peerIdle_ = true;
+    }
+    pulse(out);
+    out.push_back(action(SessionAction::Kind::Status));
+}
+
+void LinkSession::acknowledged(const std::string& kind, const core::Json& frame, SessionActions& out) {
+    const std::optional<std::string> id = core::stringAt(frame, "id");
+    const std::optional<std::string> fingerprint = core::stringAt(frame, "fingerprint");
+    const auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+        return item.offer.name == id && item.fingerprint == fingerprint;
+    });
+    if (match == pending_.end()) return;
+    if (kind == "refused") {
+        pending_.erase(match);
+        refused_[*id] = *fingerprint;
+        // The peer's own wording stays in the log; the status names the record.
+        log(app::tr("Registro recusado: {0}.", {*id}) + " " +
+                core::cutUtf16(core::stringAt(frame, "reason").value_or(""), 200),
+            out);
+        notes_[*id] = app::tr("Registro recusado: {0}.", {*id});
+        pulse(out);
+        out.push_back(action(SessionAction::Kind::Status));
+        return;
+    }
+    confirmations_.emplace_back(*id, *fingerprint);
+    if (confirmations_.size() >= timings_.window) storeArrivals(out);
+}
+
+void LinkSession::storeArrivals(SessionActions& out) {
+    storeCall_ = StoreCall::Store;
+    storing_ = std::move(arriving_);
+    arriving_.clear();
+    confirming_ = std::move(confirmations_);
+    confirmations_.clear();
+    SessionAction store = action(SessionAction::Kind::Store);
+    store.records = std::move(arrivals_);
+    arrivals_.clear();
+    store.confirmations = confirming_;
+    out.push_back(std::move(store));
+}
+
+SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::exception_ptr failure) {
+    SessionActions out;
+    if (storeCall_ != StoreCall::Store || state_ == State::Ended) return out;
+    storeCall_ = StoreCall::None;
+    const std::vector<Arrival> arrived = std::move(storing_);
+    storing_.clear();
+    const std::vector<std::pair<std::string, std::string>> confirmed = std::move(confirming_);
+    confirming_.clear();
+    try {
+        if (failure) std::rethrow_exception(failure);
+        bool changed = false;
+        for (std::size_t i = 0; i < arrived.size() && i < receipts.size(); ++i) {
+            const Arrival& arrival = arrived[i];
+            if (receipts[i].failure) {
+                // One record that cannot be taken must not hold up the
+                // others: the sender skips it until it changes.
+                std::string text = app::tr("Registro recusado: {0}.", {arrival.id});
+                try {
+                    std::rethrow_exception(receipts[i].failure);
+                } catch (const Refusal& refusal) {
+                    text = app::tr("Registro recusado: {0} ({1}).", {arrival.id, refusal.message()});
+                } catch (const std::exception& error) {
+                    log(text + " " + typeName(error), out);
+                }
+                log(text, out);
+                notes_[arrival.id] = text;
+                seal({{"kind", "refused"},
+                      {"id", arrival.id},
+                      {"fingerprint", arrival.fingerprint},
+                      {"reason", text}},
+                     out);
+                continue;
+            }
+            notes_.erase(arrival.id);
+            seal({{"kind", "ack"}, {"id", arrival.id}, {"fingerprint", arrival.fingerprint}}, out);
+            if (receipts[i].changed) {
+                changed = true;
+                log(app::tr("Registro recebido e salvo."), out);
+            }
+        }
+        if (changed) {
+            idleSent_ = false;
+            out.push_back(action(SessionAction::Kind::Changed));
+        }
+        for (const auto& [id, fingerprint] : confirmed) {
+            log(app::tr("Gravação confirmada pelo outro aparelho."), out);
+            const auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+                return item.offer.name == id && item.fingerprint == fingerprint;
+            });
+            if (match != pending_.end()) pending_.erase(match);
+            // It crossed: what held it back is over.
+            refused_.erase(id);
+            notes_.erase(id);
+        }
+        if (deferred_) {
+            const core::Json frame = std::move(*deferred_);
+            deferred_.reset();
+            inner(frame, out);
+        } else {
+            pulse(out);
+            out.push_back(action(SessionAction::Kind::Status));
+        }
+    } catch (const std::exception& error) {
+        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
+        fail(shownText(error, app::tr(kInvalidSync)), out);
+        return out;
+    }
+    drain(out);
+    return out;
+}
+
+void LinkSession::pulse(SessionActions& out) {
+    if (state_ != State::Authenticated || storeCall_ != StoreCall::None) return;
+    const std::int64_t now = clock_();
+    if (!pending_.empty() && now - lastHeard_ >= timings_.silenceMs) {
+        // Records wait and nothing from the peer opened through several
+        // resends: the channel is dead even if the transport has not noticed.
+        fail(app::tr(kInterrupted), out);
+        return;
+    }
+    if (!pending_.empty() && now - sentAt_ >= timings_.resendMs) {
+        for (const InFlight& item : pending_) {
+            seal({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}}, out);
+        }
+        sentAt_ = now;
+    } else if (pending_.size() < timings_.window / 2) {
+        SessionAction ask = action(SessionAction::Kind::AskOffers);
+        ask.count = timings_.window - pending_.size();
+        for (const auto& [name, fingerprint] : refused_) ask.skip[name] = fingerprint;
+        // In flight: skipped whatever its present envelope.
+        for (const InFlight& item : pending_) ask.skip[item.offer.name] = std::string();
+        storeCall_ = StoreCall::Offers;
+        out.push_back(std::move(ask));
+        return;
+    }
+    message_.reset();
+    out.push_back(action(SessionAction::Kind::Status));
+}
+
+SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<std::string> skippedFiles,
+                                    std::exception_ptr failure) {
+    SessionActions out;
+    if (storeCall_ != StoreCall::Offers || state_ == State::Ended) return out;
+    storeCall_ = StoreCall::None;
+    try {
+        if (failure) std::rethrow_exception(failure);
+        if (skippedFiles != skippedFiles_) {
+            skippedFiles_ = std::move(skippedFiles);
+            if (!skippedFiles_.empty()) log(*refusal(), out);
+        }
+        const std::int64_t now = clock_();
+        for (SyncOffer& offer : offers) {
+            peerIdle_ = idleSent_ = false;
+            const std::string fingerprint = core::wifiFingerprint(offer.envelope);
+            try {
+                seal({{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}}, out);
+            } catch (const Refusal& tooLarge) {
+                // Too large for the channel: said and skipped until it changes.
+                refused_[offer.name] = fingerprint;
+                notes_[offer.name] = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
+                log(notes_[offer.name], out);
+                continue;
+            }
+            pending_.push_back({std::move(offer), fingerprint});
+            sentAt_ = now;
+        }
+        if (pending_.empty() && !idleSent_) {
+            idleSent_ = true;
+            seal({{"kind", "idle"}}, out);
+        }
+        message_.reset();
+    } catch (const std::exception& error) {
+        log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}), out);
+        message_ = shownText(error, AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será "
+                                                      "retomada automaticamente.",
+                                                      "端末内データにアクセスできません。自動で同期を再開します。"));
+    }
+    out.push_back(action(SessionAction::Kind::Status));
+    drain(out);
+    return out;
+}
+
+std::optional<std::string> LinkSession::refusal() const {
+    if (!notes_.empty()) return notes_.begin()->second;
+    if (skippedFiles_.empty()) return std::nullopt;
+    std::string listed;
+    for (const std::string& name : skippedFiles_) listed += (listed.empty() ? "" : ", ") + name;
+    return app::tr("Arquivo ignorado na sincronização: {0}.", {core::cutUtf16(listed, 200)});
+}
+
+} // namespace app::sync

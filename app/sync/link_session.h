@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/store/sync_state.h"
+#include "app/sync/sync_frames.h"
+#include "core/json.h"
+
+namespace app::sync {
+
+// Milliseconds of a monotonic clock; the session reads the time only
+// through the clock it is given.
+using SessionClock = std::function<std::int64_t()>;
+
+// The timings of a link session.
+struct SessionTimings {
+    std::int64_t resendMs = 5000;
+    // Records in flight and nothing that opened from the peer for this long
+    // end the session.
+    std::int64_t silenceMs = 20000;
+    // From the channel's opening until both hellos are answered.
+    std::int64_t greetingMs = 25000;
+    // Records in flight at most; more are asked for below half of it.
+    std::size_t window = 64;
+};
+
+// What the session asks its owner to do, in order.
+struct SessionAction {
+    enum class Kind {
+        Send,          // text: one message for the channel; frameKind: the inner frame's kind
+        AskOffers,     // count, skip: the next records to offer; answer with offered()
+        Store,         // records, confirmations: receive and confirm; answer with stored()
+        Authenticated, // text: the peer's device id
+        Mesh,          // frame: a mesh frame for the engine
+        Changed,       // received records changed the books
+        Status,        // the status line may have changed
+        Log,           // text
+        Fail,          // text: the session ends with this message
+    };
+    Kind kind;
+    std::string text;
+    std::string frameKind;
+    core::Json frame;
+    std::size_t count = 0;
+    std::map<std::string, std::string> skip;
+    std::vector<SyncIncoming> records;
+    std::vector<std::pair<std::string, std::string>> confirmations;
+};
+using SessionActions = std::vector<SessionAction>;
+
+// The next retry delay of a link whose session failed: 4, 8, 16, then 30 s,
+// each plus a whole number of seconds from 0 to 2; a session that
+// authenticated starts again at 4.
+class Backoff {
+public:
+    // `jitter` draws the extra seconds, 0 to 2.
+    explicit Backoff(std::function<int()> jitter) : jitter_(std::move(jitter)) {}
+    std::int64_t nextDelayMs();
+    void reset() noexcept { attempts_ = 0; }
+    int attempts() const noexcept { return attempts_; }
+
+private:
+    std::function<int()> jitter_;
+    int attempts_ = 0;
+};
+
+// One connection of a saved link, from the opening of the direct channel to
+// its end, without the channel: messages, store answers and ticks go in,
+// actions come out.
+//
+// Both sides greet with an encrypted hello that carries a fresh nonce, and
+// answer the other's hello with "ready", sealed under both nonces. Only that
+// answer authenticates the peer, so a hello recorded in an earlier session
+// and played again is never taken for the device. Every frame of the session
+// is bound to its place in the sequence: a message that does not open where
+// the sequence expects it (flipped, truncated, dropped before, reordered,
+// replayed) ends the session, and the owner meets again with a fresh one.
+//
+// Records travel in a window: up to `window` in flight, each acknowledged
+// with its envelope's fingerprint, all of them sent again when nothing was
+// sent for `resendMs` while some wait. "idle" tells the peer that this side
+// has nothing more to send.
+class LinkSession {
+public:
+    struct Peer {
+        std::string linkKey;
+        char side = 'a';
+        std::string usage;
+        std::string ownDevice;
+        // The device the link already names, if any: a hello from another is refused.
+        std::optional<std::string> remote;
+    };
+
+    LinkSession(Peer peer, SessionClock clock, SessionTimings timings = {},
+                std::function<bool(const std::string&)> isRemoved = {});
+
+    // The channel opened (or a pairing turned into this link on it).
+    SessionActions opened();
+    // One message as it came from the channel.
+    SessionActions received(const std::string& text);
+    // The pulse: offers, resends and the silence limit.
+    SessionActions tick();
+    // Answers of the store calls asked for; a failure comes as an exception.
+    SessionActions offered(std::vector<SyncOffer> offers, std::vector<std::string> skippedFiles,
+                           std::exception_ptr failure = nullptr);
+    SessionActions stored(std::vector<SyncReceipt> receipts, std::exception_ptr failure = nullptr);
+    // An encrypted frame from the engine (the mesh message); empty when it
+    // cannot go now.
+    SessionActions sendFrame(const core::Json& frame);
+
+    bool isAuthenticated() const noexcept { return state_ == State::Authenticated; }
+    bool hasEnded() const noexcept { return state_ == State::Ended; }
+    bool isBusy() const noexcept { return !(idleSent_ && peerIdle_); }
+    bool waitingForStore() const noexcept { return storeCall_ != StoreCall::None; }
+    std::size_t inFlight() const noexcept { return pending_.size(); }
+    // The last failure of a pulse, for the status line.
+    const std::optional<std::string>& message() const noexcept { return message_; }
+    // A record that is held back (refused by the peer, or unreadable here),
+    // for the status line, until it crosses.
+    std::optional<std::string> refusal() const;
+
+private:
+    enum class State { Closed, Greeting, Answered, Authenticated, Ended };
+    enum class StoreCall { None, Offers, Store };
+
+    struct InFlight {
+        SyncOffer offer;
+        std::string fingerprint;
+    };
+    struct Arrival {
+        std::string id;
+        std::string fingerprint;
+    };
+
+    void apply(const std::string& text, SessionActions& out);
+    void hello(const core::Json& frame, SessionActions& out);
+    void inner(const core::Json& frame, SessionActions& out);
+    void acknowledged(const std::string& kind, const core::Json& frame, SessionActions& out);
+    void drain(SessionActions& out);
+    void storeArrivals(SessionActions& out);
+    void pulse(SessionActions& out);
+    void seal(const core::Json& frame, SessionActions& out);
+    void fail(const std::string& text, SessionActions& out);
+    void log(const std::string& text, SessionActions& out);
+
+    Peer peer_;
+    SessionClock clock_;
+    SessionTimings timings_;
+    std::function<bool(const std::string&)> isRemoved_;
+    FrameCipher cipher_;
+    Reassembly fragments_;
+    State state_ = State::Closed;
+    StoreCall storeCall_ = StoreCall::None;
+    std::int64_t openedAt_ = 0;
+    std::int64_t lastHeard_ = 0;
+    std::int64_t sentAt_ = 0;
+    bool idleSent_ = false;
+    bool peerIdle_ = false;
+
+    std::deque<std::string> inbox_;
+    // An inner frame that follows records: applied once they are stored.
+    std::optional<core::Json> deferred_;
+    std::vector<SyncIncoming> arrivals_;
+    std::vector<Arrival> arriving_;
+    std::vector<std::pair<std::string, std::string>> confirmations_;
+    std::vector<Arrival> storing_;
+    std::vector<std::pair<std::string, std::string>> confirming_;
+    std::deque<InFlight> pending_;
+    // Records the peer refused (or too large to send), by name, with the
+    // envelope fingerprint: not offered again until they change.
+    std::map<std::string, std::string> refused_;
+    // What the status says of records held back on either side, by name,
+    // until the record crosses.
+    std::map<std::string, std::string> notes_;
+    std::vector<std::string> skippedFiles_;
+    std::optional<std::string> message_;
+};
+
+} // namespace app::sync

@@ -1,0 +1,249 @@
+// Device sync between two real processes of the headless engine
+// (tolvek_sync_node), each over its own data folder, linked through a relay
+// on 127.0.0.1; nothing else is ever a target. Every case is bounded in time
+// and spawns two processes.
+// - BM_StoreWrites: the receiving side's floor, the same records written once
+//   through the store's durable replace in this process; read the one-way
+//   figures against it.
+// - BM_OneWay: records on one device only, until the other holds them all;
+//   "records_per_s" counts records received.
+// - BM_IdleLinkedPair: a linked pair, settled, with nothing to send for 10 s;
+//   "cpu_percent" is the busier process's time over the wall time, and
+//   "pair_cpu_percent" both processes'. Read 10,000 records against 100.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include "app/store/record_folder.h"
+#include "app/sync/ui/signal_relay.h"
+#include "core/crypto.h"
+#include "core/json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string entryText(int i) {
+    return core::compactJson(core::Json{{"description", "Venda " + std::to_string(i)},
+                                        {"amount", 1000 + i},
+                                        {"isIncome", i % 2 == 0},
+                                        {"date", "2026-03-01T03:00:00.000Z"},
+                                        {"wifiRevision", 1}});
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Folder {
+    Folder() : root(fs::temp_directory_path() / ("sync-bench-" + core::newRandomId())) {
+        fs::create_directories(root);
+        writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path root;
+};
+
+void seedLink(const fs::path& root, const std::string& key, const char* side) {
+    writeText(root / "vinculos-unificados.json",
+              core::compactJson(core::Json::array(
+                  {{{"link", key}, {"side", side}, {"usage", "commercial"}, {"profile", "Loja"}}})));
+    writeText(root / ".sync-mesh.json",
+              core::compactJson(core::Json{{"device", core::newRandomId()}, {"seed", core::newRandomId()}}));
+}
+
+std::size_t entryCount(const fs::path& root) {
+    std::size_t count = 0;
+    for (const auto& item : fs::directory_iterator(root)) {
+        count += item.path().filename().string().starts_with("lancamento-") ? 1 : 0;
+    }
+    return count;
+}
+
+bool runUntil(const std::function<bool()>& done, int milliseconds) {
+    QEventLoop loop;
+    bool held = false;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) {
+            held = true;
+            loop.quit();
+        }
+    });
+    check.start(200);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return held;
+}
+
+app::sync::SignalRelay& relay() {
+    static app::sync::SignalRelay* relay = [] {
+        auto* made = new app::sync::SignalRelay;
+        made->listen(QHostAddress::LocalHost, 0);
+        return made;
+    }();
+    return *relay;
+}
+
+// One engine process; its last status line.
+class Node {
+public:
+    explicit Node(const fs::path& root) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                if (line.startsWith("status ")) status_ = line.mid(7).toStdString();
+            }
+        });
+        process_.start(SYNC_NODE, {QString::fromStdString(root.string()),
+                                   QStringLiteral("http://127.0.0.1:%1").arg(relay().port())});
+        process_.waitForStarted();
+    }
+    ~Node() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool upToDate() const { return status_ == "1 Todos os aparelhos conectados estão atualizados."; }
+    // User and system time of the process so far, in seconds.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(process_.processId()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    QProcess process_;
+    std::string status_;
+};
+
+struct Pair {
+    Pair(int onA, int onB) {
+        const std::string key = core::newRandomId();
+        seedLink(a.root, key, "a");
+        seedLink(b.root, key, "b");
+        for (int i = 0; i < onA; ++i) writeText(a.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(i));
+        for (int i = 0; i < onB; ++i) {
+            writeText(b.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(onA + i));
+        }
+        total = std::size_t(onA + onB);
+    }
+    bool settled() const {
+        return nodeA && nodeB && nodeA->upToDate() && nodeB->upToDate() && entryCount(a.root) == total &&
+               entryCount(b.root) == total;
+    }
+    void start() {
+        nodeA = std::make_unique<Node>(a.root);
+        nodeB = std::make_unique<Node>(b.root);
+    }
+    Folder a;
+    Folder b;
+    std::size_t total = 0;
+    std::unique_ptr<Node> nodeA;
+    std::unique_ptr<Node> nodeB;
+};
+
+void BM_StoreWrites(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Folder folder;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            app::RecordFolder::replaceFile(folder.root, "lancamento-" + core::newRandomId() + ".json", entryText(i));
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OneWay(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Pair pair(count, 0);
+        const auto start = std::chrono::steady_clock::now();
+        pair.start();
+        const bool done = runUntil([&] { return entryCount(pair.b.root) == pair.total; }, 300000);
+        state.SetIterationTime(secondsSince(start));
+        if (!done) state.SkipWithError("the records did not all cross");
+    }
+    state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_IdleLinkedPair(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    double busier = 0;
+    double both = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        Pair pair(count / 2, count - count / 2);
+        pair.start();
+        if (!runUntil([&] { return pair.settled(); }, 300000)) {
+            state.SkipWithError("the devices did not settle");
+            break;
+        }
+        // Past the last pulses of the exchange.
+        runUntil([] { return false; }, 3000);
+        const double beforeA = pair.nodeA->cpuSeconds();
+        const double beforeB = pair.nodeB->cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        runUntil([] { return false; }, 10000);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        const double a = pair.nodeA->cpuSeconds() - beforeA;
+        const double b = pair.nodeB->cpuSeconds() - beforeB;
+        wall += seconds;
+        busier += std::max(a, b);
+        both += a + b;
+    }
+    if (wall > 0) {
+        state.counters["cpu_percent"] = 100.0 * busier / wall;
+        state.counters["pair_cpu_percent"] = 100.0 * both / wall;
+    }
+}
+
+BENCHMARK(BM_StoreWrites)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_OneWay)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_IdleLinkedPair)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

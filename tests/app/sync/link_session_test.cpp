@@ -1,0 +1,355 @@
+// The link session as a state machine: two sessions wired to each other
+// through a list of messages that a test may tamper with, a store each that
+// answers at once, and one clock for both.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/i18n/refusal.h"
+#include "app/sync/link_session.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json.h"
+
+namespace {
+
+using namespace app::sync;
+using app::SyncIncoming;
+using app::SyncOffer;
+using app::SyncReceipt;
+using Kind = SessionAction::Kind;
+
+const std::string kLink = "00112233445566778899aabbccddeeff";
+const std::string kDeviceA(32, 'a');
+const std::string kDeviceB(32, 'b');
+const std::string kInvalid = "Não foi possível validar a sincronização. Os dados locais foram preservados.";
+const std::string kInterrupted = "A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede.";
+
+std::string recordName(int i) {
+    std::string digits = std::to_string(i);
+    return "contato-" + std::string(32 - digits.size(), '0') + digits + ".json";
+}
+
+// One side: its session, what it sent, and a store of records to offer.
+struct Side {
+    Side(char side, const std::string& own, std::int64_t& now)
+        : session({kLink, side, "commercial", own, std::nullopt}, [&now] { return now; }) {}
+
+    LinkSession session;
+    std::vector<std::string> outbox;
+    std::vector<std::string> sentKinds;
+    std::map<std::string, std::string> records;      // name -> envelope, to offer
+    std::map<std::string, std::string> acknowledged; // name -> fingerprint
+    std::map<std::string, std::string> received;     // name -> envelope
+    std::function<std::exception_ptr(const std::string& name)> refuse;
+    std::vector<std::string> failures;
+    std::vector<std::string> logs;
+    int authenticated = 0;
+    int offersAsked = 0;
+    std::size_t lastAskCount = 0;
+
+    void run(SessionActions actions) {
+        for (SessionAction& a : actions) {
+            switch (a.kind) {
+            case Kind::Send:
+                outbox.push_back(a.text);
+                sentKinds.push_back(a.frameKind);
+                break;
+            case Kind::AskOffers: {
+                ++offersAsked;
+                lastAskCount = a.count;
+                std::vector<SyncOffer> offers;
+                for (const auto& [name, envelope] : records) {
+                    const std::string fingerprint = core::wifiFingerprint(envelope);
+                    if (acknowledged[name] == fingerprint) continue;
+                    if (auto skip = a.skip.find(name);
+                        skip != a.skip.end() && (skip->second.empty() || skip->second == fingerprint)) {
+                        continue;
+                    }
+                    if (offers.size() < a.count) offers.push_back({name, envelope});
+                }
+                run(session.offered(std::move(offers), {}));
+                break;
+            }
+            case Kind::Store: {
+                std::vector<SyncReceipt> receipts;
+                for (const SyncIncoming& record : a.records) {
+                    SyncReceipt receipt;
+                    receipt.failure = refuse ? refuse(record.name) : nullptr;
+                    if (!receipt.failure) {
+                        receipt.changed = received[record.name] != record.envelope;
+                        received[record.name] = record.envelope;
+                    }
+                    receipts.push_back(receipt);
+                }
+                for (const auto& [name, fingerprint] : a.confirmations) acknowledged[name] = fingerprint;
+                run(session.stored(std::move(receipts)));
+                break;
+            }
+            case Kind::Authenticated:
+                ++authenticated;
+                break;
+            case Kind::Fail:
+                failures.push_back(a.text);
+                break;
+            case Kind::Log:
+                logs.push_back(a.text);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    std::vector<std::string> takeOutbox() { return std::exchange(outbox, {}); }
+};
+
+// A pair of sessions on one link with a shared clock.
+struct Pair {
+    std::int64_t now = 0;
+    Side a{'a', kDeviceA, now};
+    Side b{'b', kDeviceB, now};
+
+    // Delivers what each side sent to the other until both are quiet; the
+    // filter may change the list of messages of one direction.
+    using Filter = std::function<std::vector<std::string>(std::vector<std::string>)>;
+    void exchange(const Filter& toA = {}, const Filter& toB = {}) {
+        for (int round = 0; round < 1000; ++round) {
+            std::vector<std::string> forB = a.takeOutbox();
+            std::vector<std::string> forA = b.takeOutbox();
+            if (forA.empty() && forB.empty()) return;
+            if (toB) forB = toB(std::move(forB));
+            if (toA) forA = toA(std::move(forA));
+            for (const std::string& text : forB) b.run(b.session.received(text));
+            for (const std::string& text : forA) a.run(a.session.received(text));
+        }
+        FAIL() << "the sessions never went quiet";
+    }
+    void open() {
+        a.run(a.session.opened());
+        b.run(b.session.opened());
+        exchange();
+    }
+    void tick(std::int64_t at) {
+        now = at;
+        a.run(a.session.tick());
+        b.run(b.session.tick());
+    }
+};
+
+std::string envelope(const std::string& contents) {
+    return core::compactJson(core::Json{{"contents", contents}, {"parents", core::Json::array()}, {"revision", 1}});
+}
+
+TEST(LinkSession, BothHellosAnsweredAuthenticateAndTheRecordsCross) {
+    Pair pair;
+    pair.a.records[recordName(1)] = envelope("{\"name\":\"Ana\"}");
+    pair.b.records[recordName(2)] = envelope("{\"name\":\"Bia\"}");
+    pair.open();
+    EXPECT_EQ(pair.a.authenticated, 1);
+    EXPECT_EQ(pair.b.authenticated, 1);
+    EXPECT_EQ(pair.b.received[recordName(1)], pair.a.records[recordName(1)]);
+    EXPECT_EQ(pair.a.received[recordName(2)], pair.b.records[recordName(2)]);
+    EXPECT_EQ(pair.a.acknowledged[recordName(1)], core::wifiFingerprint(pair.a.records[recordName(1)]));
+    EXPECT_FALSE(pair.a.session.isBusy());
+    EXPECT_FALSE(pair.b.session.isBusy());
+
+    // Both idle: each said "idle" once, and the pulses send nothing more.
+    EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "idle"), 1);
+    pair.a.sentKinds.clear();
+    for (int t = 2000; t <= 20000; t += 2000) pair.tick(t);
+    pair.exchange();
+    EXPECT_TRUE(pair.a.sentKinds.empty());
+    EXPECT_TRUE(pair.a.failures.empty());
+}
+
+// What b said in an earlier session of the same link: its hello, then its
+// answer to a's hello.
+std::vector<std::string> recordEarlierSession() {
+    Pair earlier;
+    earlier.a.run(earlier.a.session.opened());
+    earlier.b.run(earlier.b.session.opened());
+    std::vector<std::string> fromB = earlier.b.takeOutbox();
+    for (const std::string& text : earlier.a.takeOutbox()) earlier.b.run(earlier.b.session.received(text));
+    for (const std::string& text : earlier.b.takeOutbox()) fromB.push_back(text);
+    return fromB;
+}
+
+TEST(LinkSession, AHelloReplayedFromAnEarlierSessionNeverAuthenticates) {
+    const std::vector<std::string> old = recordEarlierSession();
+    ASSERT_EQ(old.size(), 2u) << "hello and ready";
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> replayed;
+        std::string failure;
+        std::int64_t tickAt;
+    };
+    const std::vector<Case> cases = {
+        {"the hello and its answer", old, kInvalid, 0},
+        {"the hello alone, then silence", {old[0]}, kInterrupted, 26000},
+    };
+    for (const Case& c : cases) {
+        std::int64_t now = 0;
+        Side a('a', kDeviceA, now);
+        a.run(a.session.opened());
+        for (const std::string& text : c.replayed) a.run(a.session.received(text));
+        EXPECT_FALSE(a.session.isAuthenticated()) << c.label;
+        if (c.tickAt > 0) {
+            now = c.tickAt;
+            a.run(a.session.tick());
+        }
+        EXPECT_EQ(a.authenticated, 0) << c.label;
+        EXPECT_EQ(a.failures, std::vector<std::string>{c.failure}) << c.label;
+        EXPECT_TRUE(a.session.hasEnded()) << c.label;
+    }
+}
+
+TEST(LinkSession, AFrameThatDoesNotOpenEndsTheSession) {
+    using Messages = std::vector<std::string>;
+    auto flip = [](Messages m) {
+        core::Json frame = core::parseJson(m[0]);
+        std::string body = frame["body"];
+        body[4] = body[4] == 'A' ? 'B' : 'A';
+        frame["body"] = body;
+        m[0] = core::compactJson(frame);
+        return m;
+    };
+    struct Case {
+        const char* label;
+        Pair::Filter tamper;
+    };
+    const std::vector<Case> cases = {
+        {"flipped", flip},
+        {"truncated", [](Messages m) { m[0].resize(m[0].size() / 2); return m; }},
+        {"dropped", [](Messages m) { m.erase(m.begin()); return m; }},
+        {"reordered", [](Messages m) { std::swap(m[0], m[1]); return m; }},
+        {"replayed", [](Messages m) { m.insert(m.begin() + 1, m[0]); return m; }},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.open();
+        ASSERT_TRUE(pair.a.session.isAuthenticated());
+        for (int i = 1; i <= 3; ++i) pair.b.records[recordName(i)] = envelope("{\"n\":" + std::to_string(i) + "}");
+        pair.tick(2000);
+        bool tampered = false;
+        pair.exchange(
+            [&](Messages m) {
+                if (tampered || m.size() < 2) return m;
+                tampered = true;
+                return c.tamper(std::move(m));
+            },
+            {});
+        ASSERT_TRUE(tampered) << c.label;
+        EXPECT_EQ(pair.a.failures, std::vector<std::string>{kInvalid}) << c.label;
+        EXPECT_TRUE(pair.a.session.hasEnded()) << c.label;
+        EXPECT_FALSE(pair.a.session.isAuthenticated()) << c.label;
+        // Nothing after the broken frame was taken.
+        EXPECT_LT(pair.a.received.size(), 3u) << c.label;
+    }
+}
+
+TEST(LinkSession, ResendsAfterFiveSecondsAndEndsAfterTwentyOfSilence) {
+    Pair pair;
+    pair.open();
+    pair.a.records[recordName(1)] = envelope("{\"n\":1}");
+    // b hears nothing any more: what a sends is lost, and nothing comes back
+    // after the greeting at 0.
+    auto lost = [](std::vector<std::string>) { return std::vector<std::string>{}; };
+    struct Step {
+        std::int64_t at;
+        int records; // record frames a sends at this tick
+        bool failed;
+    };
+    const std::vector<Step> steps = {
+        {2000, 1, false},  {4000, 0, false},  {6000, 0, false},  {8000, 1, false},
+        {10000, 0, false}, {12000, 0, false}, {14000, 1, false}, {16000, 0, false},
+        {18000, 0, false}, {20000, 0, true},
+    };
+    for (const Step& step : steps) {
+        pair.a.sentKinds.clear();
+        pair.tick(step.at);
+        pair.exchange({}, lost);
+        EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "record"), step.records) << step.at;
+        EXPECT_EQ(!pair.a.failures.empty(), step.failed) << step.at;
+    }
+    EXPECT_EQ(pair.a.failures, std::vector<std::string>{kInterrupted});
+}
+
+TEST(LinkSession, KeepsAWindowOfRecordsInFlight) {
+    Pair pair;
+    pair.open();
+    for (int i = 0; i < 100; ++i) pair.a.records[recordName(i)] = envelope("{\"n\":" + std::to_string(i) + "}");
+    // b takes what comes but answers nothing yet.
+    std::vector<std::string> held;
+    pair.tick(2000);
+    pair.exchange({[&](std::vector<std::string> m) {
+                      held.insert(held.end(), m.begin(), m.end());
+                      return std::vector<std::string>{};
+                  }},
+                  {});
+    EXPECT_EQ(pair.a.session.inFlight(), 64u);
+    EXPECT_EQ(pair.a.lastAskCount, 64u);
+    const int asked = pair.a.offersAsked;
+    pair.tick(3000);
+    EXPECT_EQ(pair.a.offersAsked, asked) << "more than half the window in flight: nothing more is asked";
+
+    // The acknowledgements come: the window refills until all 100 crossed.
+    for (const std::string& text : held) pair.a.run(pair.a.session.received(text));
+    pair.exchange();
+    EXPECT_EQ(pair.b.received.size(), 100u);
+    EXPECT_EQ(pair.a.acknowledged.size(), 100u);
+    EXPECT_EQ(pair.a.session.inFlight(), 0u);
+}
+
+TEST(LinkSession, ARefusedRecordIsNamedUntilItCrosses) {
+    Pair pair;
+    const std::string name = recordName(7);
+    pair.a.records[name] = envelope("{oops");
+    bool broken = true;
+    pair.b.refuse = [&](const std::string&) -> std::exception_ptr {
+        if (!broken) return nullptr;
+        return std::make_exception_ptr(core::FormatException("[json.exception.parse_error.101] parse error"));
+    };
+    pair.open();
+    const std::string said = "Registro recusado: " + name + ".";
+    EXPECT_EQ(pair.b.session.refusal(), said);
+    EXPECT_EQ(pair.a.session.refusal(), said);
+    EXPECT_EQ(pair.a.offersAsked > 0, true);
+    // Not offered again while it is unchanged.
+    pair.a.sentKinds.clear();
+    pair.tick(2000);
+    pair.exchange();
+    EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "record"), 0);
+
+    // Fixed on a: it crosses, and neither side names it any more.
+    broken = false;
+    pair.a.records[name] = envelope("{\"name\":\"Ana\"}");
+    pair.tick(4000);
+    pair.exchange();
+    EXPECT_EQ(pair.b.received[name], pair.a.records[name]);
+    EXPECT_FALSE(pair.a.session.refusal());
+    EXPECT_FALSE(pair.b.session.refusal());
+}
+
+TEST(LinkSession, TheRetryDelaysDoubleToThirtySecondsAndStartOverAfterAuthentication) {
+    int jitter = 0;
+    Backoff backoff([&] { return jitter; });
+    struct Step {
+        int jitter;
+        std::int64_t delay;
+    };
+    const std::vector<Step> steps = {{0, 4000}, {2, 10000}, {1, 17000}, {0, 30000}, {2, 32000}, {0, 30000}};
+    for (const Step& step : steps) {
+        jitter = step.jitter;
+        EXPECT_EQ(backoff.nextDelayMs(), step.delay);
+    }
+    backoff.reset();
+    jitter = 0;
+    EXPECT_EQ(backoff.nextDelayMs(), 4000);
+}
+
+} // namespace
