@@ -35,6 +35,10 @@ enum class ProgramIcon {
     cloud,
     restore,   // a circling arrow: bring a copy back
     details,   // a sheet with lines: the fiscal details
+    tables,      // a grid of three by three cells: the calculation tables
+    reports,     // a sheet with a folded corner and rising bars
+    declaration, // a sheet with a folded corner and lines of text: the return
+    car,         // a car seen from the side: the vehicle book
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
@@ -44,6 +48,7 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::settings, ProgramIcon::info,
     ProgramIcon::back,     ProgramIcon::save,     ProgramIcon::folder,   ProgramIcon::close,
     ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
+    ProgramIcon::tables,   ProgramIcon::reports,  ProgramIcon::declaration, ProgramIcon::car,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays
