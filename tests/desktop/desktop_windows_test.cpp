@@ -22,6 +22,7 @@
 #include <QCompleter>
 #include <QWheelEvent>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/home/ui/accounting_app.h"
@@ -45,7 +46,8 @@ QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry();
 
 // Runs check on the next modal window (other than the one open, `after`)
 // once the window manager has shown and activated it; check closes it.
-void onNextWindow(std::function<void(QWidget&)> check, bool* ran, QWidget* after = nullptr) {
+// The watcher is returned, to be deleted when no window is to come.
+QTimer* onNextWindow(std::function<void(QWidget&)> check, bool* ran, QWidget* after = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), ran, after] {
@@ -62,6 +64,7 @@ void onNextWindow(std::function<void(QWidget&)> check, bool* ran, QWidget* after
         check(*window);
     });
     timer->start();
+    return timer;
 }
 
 void expectUsableWindow(QWidget& window, const QString& title, QSize least) {
@@ -473,13 +476,15 @@ TEST_F(DesktopWindows, EscapeAsksBeforeAFilledFormIsDiscarded) {
     // Untouched: Escape closes it without a question.
     ran = false;
     bool questioned = false;
+    QPointer<QTimer> questionWatch;
     onNextWindow([&](QWidget& form) {
-        onNextWindow([&](QWidget& question) { questioned = true; question.close(); }, &asked, &form);
+        questionWatch = onNextWindow([&](QWidget& question) { question.close(); }, &questioned, &form);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
     }, &ran);
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
     EXPECT_FALSE(questioned);
+    delete questionWatch.data();
 }
 
 // The account editor rebuilt for the chosen kind keeps the keyboard on the

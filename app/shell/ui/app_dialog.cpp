@@ -122,7 +122,8 @@ void refitDialog(QDialog* dialog) {
     if (!dialog->isVisible() || dialog->property(kFullWindowProperty).toBool()) return;
     const QRect limit = room(dialog);
     const QSize wanted = wantedSize(dialog, limit);
-    const bool ours = dialog->property(kFittedProperty).toSize() == dialog->size();
+    // Its width may have grown to the content's minimum meanwhile.
+    const bool ours = dialog->property(kFittedProperty).toSize().height() == dialog->height();
     const QSize next = (ours ? QSize(std::max(dialog->width(), wanted.width()), wanted.height())
                              : dialog->size().expandedTo(wanted))
                            .boundedTo(limitOf(limit))
