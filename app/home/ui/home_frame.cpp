@@ -85,6 +85,9 @@ QIcon tinted(const QIcon& icon, const QColor& colour) {
 HomeNavigation::HomeNavigation(bool workspaceLinks, QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
     setObjectName("home-navigation");
     setFixedHeight(64);
+    // Shown only on wide windows: its seven labels must not hold a narrowed
+    // window at their width while it is hidden.
+    if (workspaceLinks) setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);

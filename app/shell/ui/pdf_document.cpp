@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 
@@ -413,6 +414,13 @@ private:
 } // namespace
 
 PdfTheme PdfTheme::standard() {
+    if (AppLanguage::selected() == "zh") {
+        // The Japanese face lacks the simplified characters, which would come
+        // from the fallback in another design: in Chinese the Simplified
+        // Chinese faces draw every character of a label, bold included.
+        const std::vector<PdfFont>& chinese = pdfFallbackFonts();
+        return {chinese.at(0), chinese.at(1), pdfFiguresFont(), chinese, {chinese.at(1)}};
+    }
     return {pdfBaseFont(), pdfFiguresFont(), pdfFiguresFont(), pdfFallbackFonts(), {pdfBaseFont(QFont::Bold)}};
 }
 

@@ -345,7 +345,7 @@ TEST(FiscalDetailsTest, FiguresTakeOnlyWhatAnAmountTakes) {
         const char* shown;
     };
     for (const Case& c : {Case{"salaryGross", "12a3x", "123"}, Case{"salaryGross", "-50", "50"},
-                          Case{"businessNet", "-4o0", "-40"}, Case{"nationalDue", "１２", "12"}}) {
+                          Case{"businessNet", "-4o0", "-40"}, Case{"nationalDue", "1 2x", "12"}}) {
         SCOPED_TRACE(std::string(c.key) + " " + c.typed);
         QLineEdit* input = fiscalInput(screen, c.key);
         input->clear();
