@@ -44,13 +44,18 @@ void drawPage(QPainter& p, double width, double height, const QString& title,
     p.setPen(QColor(0x33, 0x33, 0x33));
     p.drawText(QRectF(24, 12, width - 48, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
 
+    // In the top band, where no mirror prints (the source line runs along
+    // the foot of the page); on a page of another size, scaled to it.
+    const double sx = width / app::mirrorPageWidth, sy = height / app::mirrorPageHeight;
+    const app::MirrorBox notice = app::mirrorStandInNotice;
+    const QRectF band(notice.x * sx, notice.y * sy, notice.width * sx, notice.height * sy);
     QFont marking(family);
     marking.setPixelSize(13);
     marking.setBold(true);
     p.setFont(marking);
     p.setPen(QColor(0xC6, 0x28, 0x28));
-    p.drawText(QRectF(24, height - 40, width - 48, 16), Qt::AlignCenter, QString::fromUtf8(markingJa));
-    p.drawText(QRectF(24, height - 24, width - 48, 14), Qt::AlignCenter, QString::fromUtf8(markingPt));
+    p.drawText(band.adjusted(0, 0, 0, -band.height() / 2), Qt::AlignCenter, QString::fromUtf8(markingJa));
+    p.drawText(band.adjusted(0, band.height() / 2, 0, 0), Qt::AlignCenter, QString::fromUtf8(markingPt));
 
     // The same words faint across the page, so no crop of it passes for the form.
     p.save();
@@ -66,14 +71,19 @@ void drawPage(QPainter& p, double width, double height, const QString& title,
 
     QFont label(family);
     for (const auto& slot : places) {
-        const QRectF box(slot.x, slot.y, slot.width, slot.size + 3);
+        const app::MirrorBox place = app::mirrorSlotBox(slot);
+        const QRectF box(place.x, place.y, place.width, place.height);
         p.fillRect(box, QColor(0xF3, 0xF7, 0xFC));
         p.setPen(QPen(QColor(0x60, 0x80, 0xA8), 0.8));
         p.drawRect(box);
-        label.setPixelSize(std::max(5, static_cast<int>(slot.size * 0.45)));
+        // Beside the box (above it where there is room), which the value fills.
+        const app::MirrorBox beside = app::mirrorSlotLabelBox(slot, places);
+        label.setPixelSize(static_cast<int>(app::mirrorSlotLabelSize(slot)));
         p.setFont(label);
         p.setPen(QColor(0x50, 0x60, 0x70));
-        p.drawText(box.adjusted(2, 1, -2, 0), Qt::AlignLeft | Qt::AlignTop, q(slot.label));
+        const bool above = beside.y < slot.y;
+        p.drawText(QRectF(beside.x + 1, beside.y, beside.width - 2, beside.height),
+                   above ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignRight | Qt::AlignVCenter, q(slot.label));
     }
 }
 

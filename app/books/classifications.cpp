@@ -78,6 +78,8 @@ const CategoryMap& olderKeys(bool isIncome) {
         {"新聞図書費", "Jornais e livros"},
         {"外注費", "Serviços terceirizados"},
         {"給与所得", "Salários (conforme a planilha)"},
+        // What the store writes on the payment entry of an asset's purchase.
+        {"固定資産の取得", "Aquisição de bem do ativo fixo"},
     };
     return isIncome ? income : expenses;
 }

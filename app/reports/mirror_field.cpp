@@ -1,10 +1,24 @@
 #include "app/reports/mirror_field.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "app/i18n/app_language.h"
 
 namespace app {
+
+MirrorBox mirrorSlotLabelBox(const MirrorSlot& slot, const std::vector<MirrorSlot>& page) {
+    const double height = mirrorSlotLabelSize(slot);
+    const MirrorBox above{slot.x, slot.y - height, slot.width, height};
+    const bool crowded = std::any_of(page.begin(), page.end(), [&](const MirrorSlot& other) {
+        return &other != &slot && above.overlaps(mirrorSlotBox(other));
+    });
+    if (!crowded) return above;
+    // A label of a few characters, right-aligned against the box.
+    const double width = 14 * height;
+    return {slot.x - width - 2, slot.y, width, mirrorSlotBox(slot).height};
+}
 
 std::string mirrorNumber(std::int64_t value) {
     const bool negative = value < 0;

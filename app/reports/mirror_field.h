@@ -31,6 +31,32 @@ struct MirrorSlot {
     double size = 0;
 };
 
+// A rectangle of a form page, in page units.
+struct MirrorBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool overlaps(const MirrorBox& other) const noexcept {
+        return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+    }
+};
+
+// The box a slot's value is printed in, and the band just above it where a
+// stand-in page writes what the form asks for there, so a printed value
+// never covers its label.
+inline MirrorBox mirrorSlotBox(const MirrorSlot& slot) noexcept { return {slot.x, slot.y, slot.width, slot.size + 3}; }
+inline double mirrorSlotLabelSize(const MirrorSlot& slot) noexcept { return slot.size * 0.4 < 5 ? 5 : slot.size * 0.4; }
+// Above the box, or left of it where the box above leaves no room.
+MirrorBox mirrorSlotLabelBox(const MirrorSlot& slot, const std::vector<MirrorSlot>& page);
+
+// Where a stand-in page says that it is not the official form: in the top
+// band, right of the page's title and left of the mirrors' stamp, clear of
+// every place a mirror prints.
+inline constexpr MirrorBox mirrorStandInNotice{430, 10, 540, 30};
+// Where the mirrors print the page's source line (and its address).
+inline constexpr MirrorBox mirrorSourceLine{24, 766, 1075, 14};
+
 // Plain digits with "," before every group of three, no yen sign; a
 // negative number keeps its "-".
 std::string mirrorNumber(std::int64_t value);

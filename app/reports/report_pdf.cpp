@@ -65,7 +65,9 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
         const std::string money = yen(entry.amount);
         pdf::Cell value{hyphenated(money)};
         if (money.starts_with(minusSign)) value = {value.text, pdf::Face::figures, 0xFF9C2020, 0xFFFFE5E5};
-        table.rows.push_back({{reportDate(entry.date)},
+        pdf::Cell date{reportDate(entry.date)};
+        date.fitted = true; // the whole date in its narrow column
+        table.rows.push_back({date,
                               {entry.isIncome ? tr("Receita") : tr("Despesa")},
                               {description},
                               {entryCategoryLabel(entry)},

@@ -98,6 +98,9 @@ struct Cell {
     std::optional<Face> face{}; // the table's face when absent
     std::uint32_t color = 0xFF000000; // ARGB
     std::uint32_t background = 0;     // ARGB; 0 keeps the row's shade
+    // One line whose type shrinks until it fits the column (a date, a code),
+    // never wrapped or cut.
+    bool fitted = false;
 };
 
 // How a table is shaded: the standard grey header and alternate rows, or a

@@ -18,7 +18,11 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QCompleter>
+#include <QWheelEvent>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/home/ui/accounting_app.h"
@@ -29,6 +33,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/backup_page.h"
 #include "host/engine_window.h"
@@ -39,14 +44,15 @@ namespace {
 
 QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-// Runs check on the next modal window once the window manager has shown and
-// activated it; check closes it.
-void onNextWindow(std::function<void(QWidget&)> check, bool* ran) {
+// Runs check on the next modal window (other than the one open, `after`)
+// once the window manager has shown and activated it; check closes it.
+// The watcher is returned, to be deleted when no window is to come.
+QTimer* onNextWindow(std::function<void(QWidget&)> check, bool* ran, QWidget* after = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), ran] {
+    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), ran, after] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible()) return;
+        if (!window || !window->isVisible() || window == after) return;
         timer->stop();
         timer->deleteLater();
         // Active, framed and placed by the manager before it is looked at.
@@ -58,6 +64,7 @@ void onNextWindow(std::function<void(QWidget&)> check, bool* ran) {
         check(*window);
     });
     timer->start();
+    return timer;
 }
 
 void expectUsableWindow(QWidget& window, const QString& title, QSize least) {
@@ -307,6 +314,266 @@ TEST_F(DesktopWindows, ListsOpenAsWindowsNoTallerThanTheirLimit) {
     EXPECT_LE(popup->height(), 300 + 8);
     EXPECT_TRUE(workArea().contains(popup->frameGeometry()));
     activity->hidePopup();
+}
+
+// What the X server shows of a window matches what the window paints now:
+// no region is left with an earlier picture. A few pixels may differ where
+// a caret or a hover blinks.
+bool showsItsPaintedRows(QWidget* window) {
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != painted.size() || shown.isNull()) return false;
+    qsizetype differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) differing += a[x] != b[x];
+    }
+    return differing * 200 < shown.width() * shown.height();
+}
+
+void wheelDown(QWidget* target, int notches) {
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+// The drop-downs of the home's own pages show their true rows after every
+// scroll, by wheel or by arrow keys, as those inside a dialog do.
+TEST_F(DesktopWindows, ScrolledDropDownsShowTheirTrueRows) {
+    for (const char* name : {"entry-activity", "entry-category"}) {
+        SCOPED_TRACE(name);
+        auto* list = home().findChild<QComboBox*>(name);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->count(), 15);
+        list->setFocus();
+        list->showPopup();
+        QWidget* popup = list->view()->window();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsItsPaintedRows(popup); }, 2000)) << "the first page";
+        QScrollBar* bar = list->view()->verticalScrollBar();
+        wheelDown(list->view()->viewport(), 3);
+        ASSERT_GT(bar->value(), 0) << "the wheel scrolled";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsItsPaintedRows(popup); }, 2000)) << "after the wheel";
+        const int scrolled = bar->value();
+        for (int step = 0; step < 12; ++step) QTest::keyClick(list->view(), Qt::Key_Down);
+        ASSERT_NE(bar->value(), scrolled) << "the arrows scrolled";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsItsPaintedRows(popup); }, 2000)) << "after the arrows";
+        list->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 2000));
+    }
+}
+
+// Keys go where the X server sends them: to the open popup when one is shown.
+void typeKey(Qt::Key key, char text = 0) {
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    if (text) QTest::keyClick(target, text);
+    else QTest::keyClick(target, key);
+}
+
+// The known names under the supplier field follow what is typed, letter by
+// letter, and Down in the empty field lists them all.
+TEST_F(DesktopWindows, NameSuggestionsFollowTheTypingSteadily) {
+    {
+        app::Ledger ledger = *home().ledger();
+        for (const char* name : {"Auto Pecas Sato", "Auto Pintura Ito", "Borracharia Kato"}) {
+            app::Entry entry;
+            entry.description = "Compra";
+            entry.amount = 100;
+            entry.date = core::DateTime::nowLocal();
+            entry.contact = name;
+            entry.category = "仕入金額";
+            ledger.addEntry(entry);
+        }
+    }
+    home().refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy() && home().books().contacts.size() == 3; }, 10000));
+    auto* field = home().findChild<QLineEdit*>("entry-contact");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->completer(), nullptr);
+    QAbstractItemView* popup = field->completer()->popup();
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    typeKey(Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000)) << "Down in the empty field";
+    EXPECT_EQ(field->completer()->completionCount(), 3);
+    typeKey(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 2000));
+    struct Step {
+        char letter;
+        int names;
+    };
+    for (const Step step : {Step{'a', 3}, Step{'u', 2}, Step{'t', 2}, Step{'o', 2}, Step{' ', 2}, Step{'p', 2},
+                            Step{'e', 1}}) {
+        SCOPED_TRACE(field->text().toStdString() + step.letter);
+        typeKey(Qt::Key_unknown, step.letter);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000)) << "the list blinked out";
+        // Still shown a moment later: it does not close on its own turn.
+        QTest::qWait(50);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(field->completer()->completionCount(), step.names);
+    }
+    EXPECT_EQ(field->text(), QString("auto pe"));
+    typeKey(Qt::Key_Escape);
+}
+
+// How far the dialog reaches below its lowest control: the empty space a
+// dialog not sized to its content keeps.
+int emptyBelow(QWidget& dialog) {
+    int lowest = 0;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
+        bool leaf = true;
+        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) leaf &= !child->isVisible();
+        if (leaf) lowest = std::max(lowest, widget->mapTo(&dialog, QPoint(0, widget->height())).y());
+    }
+    return dialog.height() - lowest;
+}
+
+// A filled vehicle form asks before Escape throws it away; an untouched one
+// closes at once.
+TEST_F(DesktopWindows, EscapeAsksBeforeAFilledFormIsDiscarded) {
+    home().openVehicles();
+    QWidget* page = home().vehiclesPage();
+    ASSERT_NE(page, nullptr);
+    QPushButton* add = nullptr;
+    const bool ready = QTest::qWaitFor([&] { add = page->findChild<QPushButton*>("vehicles-add"); return add && add->isVisible() && add->isEnabled(); }, 10000);
+    ASSERT_TRUE(ready);
+    bool ran = false, asked = false, discarded = false;
+    onNextWindow(
+        [&](QWidget& form) {
+            auto* name = form.findChild<QLineEdit*>("vehicle-field-name");
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, "Corolla 2019");
+            onNextWindow(
+                [&](QWidget& question) {
+                    EXPECT_EQ(question.windowTitle(), QString::fromUtf8("Descartar o que foi preenchido?"));
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &question,
+                                    Qt::Key_Escape);
+                },
+                &asked, &form);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return asked && QApplication::activeModalWidget() == &form; }, 5000));
+            EXPECT_TRUE(form.isVisible()) << "Escape discarded the typed form";
+            EXPECT_EQ(name->text(), "Corolla 2019");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == name; }, 3000))
+                << "the keyboard is back in the form";
+            // Now discarded on purpose.
+            onNextWindow(
+                [&](QWidget& question) {
+                    QTest::mouseClick(question.findChild<QPushButton*>("discard-confirm"), Qt::LeftButton);
+                },
+                &discarded, &form);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        &ran);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && discarded && !QApplication::activeModalWidget(); }, 10000));
+    // Untouched: Escape closes it without a question.
+    ran = false;
+    bool questioned = false;
+    QPointer<QTimer> questionWatch;
+    onNextWindow([&](QWidget& form) {
+        questionWatch = onNextWindow([&](QWidget& question) { question.close(); }, &questioned, &form);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
+    }, &ran);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_FALSE(questioned);
+    delete questionWatch.data();
+}
+
+// The account editor rebuilt for the chosen kind keeps the keyboard on the
+// kind's list, and is as tall as its content.
+TEST_F(DesktopWindows, AccountEditorKeepsTheFocusAndFitsItsContent) {
+    home().showInfo(app::AppInfo::finance);
+    QWidget* page = home().findChild<QWidget*>("finance-page");
+    ASSERT_NE(page, nullptr);
+    auto* add = page->findChild<QPushButton*>("finance-new-account");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add && add->isVisible() && add->isEnabled(); }, 10000));
+    bool ran = false;
+    onNextWindow(
+        [&](QWidget& dialog) {
+            // The list keeps its own room (48 px) for its back-to-top button.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return emptyBelow(dialog) <= 90; }, 2000))
+                << emptyBelow(dialog) << " px empty under the content";
+            auto* kind = dialog.findChild<QComboBox*>("account-kind");
+            ASSERT_NE(kind, nullptr);
+            const int chosen = kind->currentIndex() + 1;
+            kind->setFocus();
+            kind->showPopup();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kind->view()->window()->isVisible(); }, 2000));
+            QTest::keyClick(kind->view(), Qt::Key_Down);
+            QTest::keyClick(kind->view(), Qt::Key_Return);
+            QComboBox* rebuilt = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                rebuilt = dialog.findChild<QComboBox*>("account-kind");
+                return rebuilt && rebuilt != kind && rebuilt->isVisible() && QApplication::focusWidget() == rebuilt;
+            }, 3000)) << "focus went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+            if (rebuilt) {
+                EXPECT_EQ(rebuilt->currentIndex(), chosen);
+            }
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        },
+        &ran);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+}
+
+QImage iconPicture(const QIcon& icon) { return icon.pixmap(QSize(20, 20)).toImage(); }
+
+// The program's own icons where the screens draw one: the vehicles button,
+// the first due date's calendar, the save-anyway choice (not the style's
+// arrow) and the pencil and bin of the history rows.
+TEST_F(DesktopWindows, ScreensDrawTheProgramsIcons) {
+    struct Case {
+        const char* name;
+        app::ProgramIcon icon;
+        QColor colour;
+    };
+    for (const Case& c : {Case{"home-vehicles", app::ProgramIcon::car, Qt::white},
+                          Case{"entry-first-due", app::ProgramIcon::calendar, QColor(0x42, 0x42, 0x42)},
+                          Case{"save-pending-anyway", app::ProgramIcon::save, QColor(0x42, 0x42, 0x42)}}) {
+        SCOPED_TRACE(c.name);
+        auto* button = home().findChild<QAbstractButton*>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(iconPicture(button->icon()), iconPicture(app::programIcon(c.icon, c.colour)));
+    }
+
+    app::Entry entry;
+    entry.description = "Compra de pecas";
+    entry.amount = 300;
+    entry.date = core::DateTime::nowLocal();
+    entry.category = "仕入金額";
+    app::Ledger ledger = *home().ledger();
+    const std::string id = ledger.addEntry(entry).id;
+    home().refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy() && home().books().entries.size() == 1; }, 10000));
+    home().chooseSection(1);
+    auto* history = home().findChild<app::HistoryView*>();
+    ASSERT_NE(history, nullptr);
+    for (const char* prefix : {"entry-edit-", "entry-delete-"}) {
+        SCOPED_TRACE(prefix);
+        const QString key = QString::fromStdString(prefix + id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !history->controlRect(key).isEmpty(); }, 10000));
+        const QRect button = history->controlRect(key);
+        const QImage row = history->list()->viewport()->grab(button).toImage();
+        // The icon stands in the button's first fifth, left of the centred label.
+        const QColor ink = history->list()->palette().color(QPalette::Link);
+        int inked = 0;
+        for (int y = 3; y < row.height() - 3; ++y) {
+            for (int x = 3; x < std::min(row.width() / 5, 28); ++x) {
+                const QColor pixel = row.pixelColor(x, y);
+                inked += std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green()) +
+                             std::abs(pixel.blue() - ink.blue()) < 120;
+            }
+        }
+        EXPECT_GT(inked, 6) << "no icon before the label";
+    }
 }
 
 // The main window with its frame inside the work area: the title bar is on

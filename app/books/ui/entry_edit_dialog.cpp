@@ -421,7 +421,6 @@ bool editEntry(QWidget* parent, const std::vector<MoneyAccount>& accounts, const
             QWidget* content = dialogContent(dialog, qs(AppLanguage::pick("Editar lançamento", "取引を編集")), scroll,
                                              {form->cancelButton(), form->saveButton()});
             dialog.setFixedWidth(560);
-            dialog.resize(560, 680);
             return content;
         },
         // Fields, suggestion list and the rules' copies are children of the

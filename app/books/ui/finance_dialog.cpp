@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,33 @@ void makeSelectable(QWidget& root) {
     }
 }
 
+// The name of the control that has the keyboard inside the content: the
+// focused widget's, or that of its nearest named holder.
+QString focusedControl(const QWidget* content) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!content || !focused || !content->isAncestorOf(focused)) return {};
+    for (QWidget* widget = focused; widget && widget != content; widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty()) return widget->objectName();
+    }
+    return {};
+}
+
+// Gives the keyboard to the control of that name (or to the first control
+// inside it that takes the keyboard).
+void refocus(QWidget& content, const QString& name) {
+    auto* control = content.findChild<QWidget*>(name);
+    if (!control) return;
+    if (!(control->focusPolicy() & Qt::TabFocus)) {
+        for (QWidget* inner : control->findChildren<QWidget*>()) {
+            if (inner->focusPolicy() & Qt::TabFocus) {
+                control = inner;
+                break;
+            }
+        }
+    }
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 QLineEdit* FinanceTextFields::field(std::string_view key) const {
@@ -53,7 +81,6 @@ std::string FinanceTextFields::text(std::string_view key) const {
 FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, BackgroundRunner* runner, QWidget* parent)
     : QWidget(parent), dialog_(dialog), parts_(std::move(parts)), runner_(runner) {
     setObjectName("finance-dialog");
-    dialog_.resize(520, 640);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -112,6 +139,8 @@ FinanceDialog::FinanceDialog(QDialog& dialog, FinanceDialogParts parts, Backgrou
 }
 
 void FinanceDialog::rebuild() {
+    // The control the user works in is made anew: the focus goes to its successor.
+    const QString focused = focusedControl(content_);
     if (content_) {
         // The old content may be running the very signal that asked for
         // this rebuild: it goes away on the next turn of the event loop.
@@ -132,6 +161,12 @@ void FinanceDialog::rebuild() {
     contentHolder_->addWidget(content_);
     for (const auto& [key, field] : fields_.all()) field->setVisible(field->parentWidget() != fieldStore_);
     makeSelectable(*content_);
+    // Once the new content is shown, which the layout does on the next turn.
+    if (!focused.isEmpty()) {
+        QMetaObject::invokeMethod(content_, [content = QPointer<QWidget>(content_), focused] {
+            if (content) refocus(*content, focused);
+        }, Qt::QueuedConnection);
+    }
     for (FinanceFormField* field : content_->findChildren<FinanceFormField*>()) {
         if (std::find(flagged_.begin(), flagged_.end(), field->objectName()) != flagged_.end()) field->validate();
     }

@@ -179,6 +179,11 @@ AccountingHome::AccountingHome(QWidget* parent)
     connect(frame_, &HomeFrame::backClicked, this, &AccountingHome::closePage);
     connect(frame_, &HomeFrame::profileClicked, this, &AccountingHome::editCompany);
     connect(frame_, &HomeFrame::sectionChosen, this, &AccountingHome::chooseSection);
+    connect(frame_, &HomeFrame::workspaceChosen, this, [this](int page) {
+        if (busy()) return;
+        dropFocusWithin(this);
+        showWorkspace(page);
+    });
     connect(frame_, &HomeFrame::menuWanted, this, [this] { rebuildMenu(*this); });
     connect(frame_, &HomeFrame::retryClicked, this, [this] {
         session_.beginReopening();
@@ -238,7 +243,7 @@ void AccountingHome::retranslate() {
 }
 
 void AccountingHome::updateFrame() {
-    frame_->update(pageOpen());
+    frame_->update(pageOpen(), shownDestination());
     if (pagesBuilt_) {
         const bool companyOpen = router_.companyOpen();
         sections_->update(frame_->wide(), companyOpen);
@@ -252,6 +257,12 @@ void AccountingHome::updateFrame() {
         }
     }
     frame_->placeZoomButton();
+}
+
+std::optional<int> AccountingHome::shownDestination() const {
+    if (!router_.any()) return selection().section;
+    if (auto* workspace = qobject_cast<ReportsWorkspace*>(router_.shown())) return 4 + static_cast<int>(workspace->page());
+    return std::nullopt;
 }
 
 void AccountingHome::returnAfterProfileSave(bool first) {
@@ -278,8 +289,7 @@ void AccountingHome::chooseSection(int section) {
     HomeSelection selection = this->selection();
     if (section != selection.section) selection.directorySearch.clear();
     selection.section = section;
-    // The vehicles page stays until it is closed itself.
-    router_.closeAll(PageKind::vehicles);
+    router_.closeAll();
     session_.setSelection(selection);
     updateFrame();
 }
@@ -289,10 +299,7 @@ void AccountingHome::showInfo(AppInfo page) {
     if (page == AppInfo::syncPilot) return;
     if ((page == AppInfo::finance || page == AppInfo::assets) && !ledger()) return;
     dropFocusWithin(this);
-    router_.closeAll(PageKind::vehicles);
-    // The vehicles page stays in front until it closes; an information page
-    // asked for meanwhile is not opened behind it.
-    if (!router_.isOpen(PageKind::vehicles)) router_.open({PageKind::info, makeInfoPage(page), page});
+    router_.open({PageKind::info, makeInfoPage(page), page});
     updateFrame();
 }
 

@@ -70,8 +70,7 @@ public:
     PageServices& pageServices() { return session_.pageServices(); }
     bool wideLayout() const { return frame_->wide(); }
 
-    // A navigation choice: ignored while busy; closes every page but the
-    // vehicles page.
+    // A navigation choice: ignored while busy; closes every page.
     void chooseSection(int section);
     // Pages shown in place of the sections.
     void showInfo(AppInfo page);
@@ -100,6 +99,9 @@ protected:
 private:
     void retranslate();
     void updateFrame();
+    // The navigation destination that names what is shown: the section, a
+    // workspace page (4 + its position), or none for any other page.
+    std::optional<int> shownDestination() const;
     // The page shown for an information page (none when it cannot be made yet).
     QWidget* makeInfoPage(AppInfo page);
     void openWorkspace(int page, EntryList cash);

@@ -6,6 +6,7 @@
 #include <QCommandLinkButton>
 #include <QCompleter>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,31 @@ QString elided(const std::string& text) {
     const QString value = qs(text);
     return value.size() > 60 ? value.left(59) + QChar(0x2026) : value;
 }
+
+// Down in a name field whose list is closed opens the known names that
+// match what is typed: all of them in an empty field.
+class OpenNamesOnDown : public QObject {
+public:
+    OpenNamesOnDown(QLineEdit* field, QCompleter* completer) : QObject(field), field_(field), completer_(completer) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == field_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !completer_->popup()->isVisible() &&
+            completer_->model()->rowCount() > 0) {
+            completer_->setCompletionPrefix(field_->text());
+            completer_->complete();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* field_;
+    QCompleter* completer_;
+};
 
 } // namespace
 
@@ -141,6 +167,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     styleOptionPopup(*completer, *contact_);
     completer->popup()->setMaximumHeight(230);
     contact_->setCompleter(completer);
+    new OpenNamesOnDown(contact_, completer);
     connect(contact_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing_) form_.contactName() = text.toStdString();
     });
@@ -177,6 +204,8 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     // A command link wraps its long text instead of widening the form.
     saveAnyway_ = new QCommandLinkButton;
     saveAnyway_->setObjectName("save-pending-anyway");
+    // The program's own picture in place of the style's arrow.
+    saveAnyway_->setIcon(programIcon(ProgramIcon::save));
     connect(saveAnyway_, &QPushButton::clicked, this, [this] { save(true); });
     layout->addWidget(saveAnyway_);
     layout->addStretch(1);
@@ -254,6 +283,7 @@ QWidget* EntryForm::buildPaymentFields() {
     instalmentsError_ = errorLabel("entry-instalments-error");
     firstDueButton_ = new QPushButton;
     firstDueButton_->setObjectName("entry-first-due");
+    firstDueButton_->setIcon(programIcon(ProgramIcon::calendar));
     connect(firstDueButton_, &QPushButton::clicked, this, [this] { pickDate(true); });
     termNote_ = new QLabel;
     termNote_->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "app/home/ui/history_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include "app/shell/ui/row_keys.h"
 #include "app/i18n/app_language.h"
 #include "app/home/ui/entry_form.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 
 namespace app {
@@ -35,6 +37,10 @@ int lineCount(const HistoryRowText& row) {
 
 QString editText() { return qs(AppLanguage::pick("Editar", "編集")); }
 QString removeText() { return qs(tr("Excluir")); }
+
+// The pencil and the bin before the labels of Editar and Excluir.
+int actionIconSide(const QFontMetrics& metrics) { return metrics.height(); }
+constexpr int kIconGap = 4;
 
 } // namespace
 
@@ -137,6 +143,9 @@ RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& r
     const int line = metrics.height() + 2;
     const int button = line + 6;
     const auto buttonWidth = [&](const QString& label) { return metrics.horizontalAdvance(label) + 16; };
+    const auto actionWidth = [&](const QString& label) {
+        return buttonWidth(label) + actionIconSide(metrics) + kIconGap;
+    };
     const int left = rect.left() + kPad;
     const int right = rect.right() - kPad;
     const int top = rect.top() + kPad;
@@ -145,8 +154,8 @@ RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& r
     geometry.wide = rect.width() >= kWideRow;
     int trailingLeft = right + 1;
     if (geometry.wide) {
-        const int removeWidth = buttonWidth(removeText());
-        const int editWidth = buttonWidth(editText());
+        const int removeWidth = actionWidth(removeText());
+        const int editWidth = actionWidth(editText());
         const int buttonTop = top + (line - button) / 2;
         geometry.remove = QRect(trailingLeft - removeWidth, buttonTop, removeWidth, button);
         geometry.edit = QRect(geometry.remove.left() - kGap - editWidth, buttonTop, editWidth, button);
@@ -167,7 +176,7 @@ RowGeometry HistoryDelegate::geometry(const QRect& rect, const HistoryRowText& r
         y += 4;
         int x = left;
         for (auto [target, label] : {std::pair{&geometry.edit, editText()}, std::pair{&geometry.remove, removeText()}}) {
-            const int width = std::min(buttonWidth(label), right - left + 1);
+            const int width = std::min(actionWidth(label), right - left + 1);
             if (x > left && x + width - 1 > right) {
                 x = left;
                 y += button + kGap;
@@ -254,18 +263,26 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     const QColor buttonInk = busy_ ? option.palette.color(QPalette::Disabled, QPalette::ButtonText)
                                    : option.palette.color(QPalette::Link);
-    const auto button = [&](const QRect& rect, const QString& label) {
+    const auto button = [&](const QRect& rect, const QString& label, std::optional<ProgramIcon> icon) {
         if (rect.isEmpty()) return;
         painter->setPen(QPen(buttonInk, 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         painter->setFont(option.font);
-        painter->drawText(rect, Qt::AlignCenter, label);
+        QRect textBox = rect;
+        if (icon) {
+            const int side = actionIconSide(metrics);
+            const QRectF iconBox(rect.left() + 8, rect.center().y() - side / 2.0 + 0.5, side, side);
+            paintProgramIcon(*painter, *icon, iconBox, buttonInk);
+            painter->setPen(QPen(buttonInk, 1));
+            textBox.setLeft(rect.left() + side + kIconGap);
+        }
+        painter->drawText(textBox, Qt::AlignCenter, label);
     };
-    button(geometry.complete, qs(row.complete));
-    button(geometry.asset, qs(row.asset));
-    button(geometry.edit, editText());
-    button(geometry.remove, removeText());
+    button(geometry.complete, qs(row.complete), std::nullopt);
+    button(geometry.asset, qs(row.asset), std::nullopt);
+    button(geometry.edit, editText(), ProgramIcon::pencil);
+    button(geometry.remove, removeText(), ProgramIcon::bin);
     painter->restore();
     paintRowFocus(*painter, option);
     if (const int focused = RowKeys::focusedButton(option); focused != RowKeys::kNoButton) {

@@ -1,6 +1,7 @@
 #include "app/home/ui/home_frame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -81,27 +82,31 @@ QIcon tinted(const QIcon& icon, const QColor& colour) {
 
 } // namespace
 
-HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
+HomeNavigation::HomeNavigation(bool workspaceLinks, QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
     setObjectName("home-navigation");
     setFixedHeight(64);
+    // Shown only on wide windows: its seven labels must not hold a narrowed
+    // window at their width while it is hidden.
+    if (workspaceLinks) setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    const ProgramIcon icons[] = {ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::storefront,
-                                 ProgramIcon::client};
-    for (int section = 0; section < 4; ++section) {
+    std::vector<ProgramIcon> icons = {ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::storefront,
+                                      ProgramIcon::client};
+    if (workspaceLinks) icons.insert(icons.end(), {ProgramIcon::tables, ProgramIcon::reports, ProgramIcon::declaration});
+    for (int index = 0; index < static_cast<int>(icons.size()); ++index) {
         auto* button = new QToolButton(this);
-        button->setObjectName(QString("home-section-%1").arg(section));
+        button->setObjectName(QString("home-section-%1").arg(index));
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
-        button->setIcon(programIcon(icons[section], QColor(0x16, 0x3E, 0x63)));
+        button->setIcon(programIcon(icons[static_cast<std::size_t>(index)], QColor(0x16, 0x3E, 0x63)));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setStyleSheet("QToolButton { border:none; border-radius:14px; color:#1D2B36; padding:2px 6px; }"
                               "QToolButton:checked { background:#C9DEF0; font-weight:600; }"
                               "QToolButton:hover:!checked { background:#E3EEF8; }");
-        group_->addButton(button, section);
+        group_->addButton(button, index);
         row->addWidget(button);
     }
     group_->button(0)->setChecked(true);
@@ -109,17 +114,29 @@ HomeNavigation::HomeNavigation(QWidget* parent) : QWidget(parent), group_(new QB
     retranslate();
 }
 
-void HomeNavigation::setSelected(int section) {
-    if (auto* button = group_->button(section)) button->setChecked(true);
+void HomeNavigation::setSelected(std::optional<int> destination) {
+    QAbstractButton* wanted = destination ? group_->button(*destination) : nullptr;
+    if (wanted) {
+        wanted->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked: it lets go for a moment.
+    group_->setExclusive(false);
+    for (QAbstractButton* button : group_->buttons()) button->setChecked(false);
+    group_->setExclusive(true);
 }
 
 int HomeNavigation::selected() const { return group_->checkedId(); }
 
-QAbstractButton* HomeNavigation::destination(int section) const { return group_->button(section); }
+QAbstractButton* HomeNavigation::destination(int index) const { return group_->button(index); }
 
 void HomeNavigation::retranslate() {
-    const char* labels[] = {"Painel", "Histórico", "Fornecedor", "Cliente"};
-    for (int section = 0; section < 4; ++section) group_->button(section)->setText(qs(app::tr(labels[section])));
+    const char* labels[] = {"Painel", "Histórico", "Fornecedor", "Cliente", "Tabelas", "Relatórios"};
+    for (int index = 0; index < 6; ++index) {
+        if (QAbstractButton* button = group_->button(index)) button->setText(qs(app::tr(labels[index])));
+    }
+    // The same in every language.
+    if (QAbstractButton* declaration = group_->button(6)) declaration->setText(QString::fromUtf8("確定申告"));
 }
 
 void HomeNavigation::paintEvent(QPaintEvent*) {
@@ -210,7 +227,7 @@ HomeFrame::HomeFrame(QWidget* host, HomeSession& session) : QObject(host), host_
 
     buildTopBar();
     column->addWidget(topBar_);
-    topNavigation_ = new HomeNavigation(host);
+    topNavigation_ = new HomeNavigation(true, host);
     column->addWidget(topNavigation_);
 
     auto* bodyHolder = new QWidget(host);
@@ -247,10 +264,13 @@ HomeFrame::HomeFrame(QWidget* host, HomeSession& session) : QObject(host), host_
     zoomStrip_->setFixedHeight(0);
     column->addWidget(zoomStrip_);
 
-    bottomNavigation_ = new HomeNavigation(host);
+    bottomNavigation_ = new HomeNavigation(false, host);
     column->addWidget(bottomNavigation_);
     for (HomeNavigation* navigation : {topNavigation_, bottomNavigation_}) {
-        connect(navigation, &HomeNavigation::chosen, this, &HomeFrame::sectionChosen);
+        connect(navigation, &HomeNavigation::chosen, this, [this](int destination) {
+            if (destination > 3) emit workspaceChosen(destination - 4);
+            else emit sectionChosen(destination);
+        });
     }
 
     // A message bar over the bottom edge, not part of the layout.
@@ -340,7 +360,7 @@ void HomeFrame::showBody() {
     }
 }
 
-void HomeFrame::update(bool pageOpen) {
+void HomeFrame::update(bool pageOpen, std::optional<int> destination) {
     const std::optional<Business>& business = session_.books().business;
     const bool hasBusiness = business.has_value();
     wide_ = wideHomeLayout(hasBusiness, host_->width(), 1.0);
@@ -372,8 +392,9 @@ void HomeFrame::update(bool pageOpen) {
 
     topNavigation_->setVisible(showHome && hasBusiness && wide_);
     bottomNavigation_->setVisible(showHome && hasBusiness && !wide_);
-    topNavigation_->setSelected(session_.selection().section);
-    bottomNavigation_->setSelected(session_.selection().section);
+    topNavigation_->setSelected(destination);
+    // The bottom bar has no workspace links: a workspace page highlights nothing there.
+    bottomNavigation_->setSelected(destination && *destination > 3 ? std::nullopt : destination);
 }
 
 void HomeFrame::notice(const QString& text) { showNotice(text, NoticeKind::bottom); }

@@ -31,21 +31,25 @@ class HomeSession;
 class LanguageButton;
 
 // The section destinations of the home screen: dashboard, history,
-// suppliers and customers. Under the top bar in the wide layout, the
-// bottom bar in the narrow one.
+// suppliers and customers, and with the workspace links the three pages of
+// the reports workspace (4 tables, 5 reports, 6 declaration). Under the top
+// bar in the wide layout (with the links), the bottom bar in the narrow one.
 class HomeNavigation : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HomeNavigation(QWidget* parent = nullptr);
+    explicit HomeNavigation(bool workspaceLinks = false, QWidget* parent = nullptr);
 
-    void setSelected(int section);
+    // The destination of the page shown; none highlights nothing (a page
+    // that no destination names).
+    void setSelected(std::optional<int> destination);
+    // -1 when nothing is highlighted.
     int selected() const;
-    QAbstractButton* destination(int section) const;
+    QAbstractButton* destination(int index) const;
     void retranslate();
 
 signals:
-    void chosen(int section);
+    void chosen(int destination);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,8 +98,9 @@ public:
     // The progress while the data opens, the retry when it did not.
     void showBody();
     // Follows the books, the width and the page: the bar's look, the back
-    // and profile buttons, the navigation shown and its section.
-    void update(bool pageOpen);
+    // and profile buttons, the navigation shown and the destination it
+    // highlights (none for a page that no destination names).
+    void update(bool pageOpen, std::optional<int> destination);
     // Navigation under the top bar and the desktop panel of the dashboard.
     bool wide() const { return wide_; }
     void setBranding(const QPixmap& branding) { branding_ = branding; }
@@ -126,6 +131,8 @@ signals:
     void profileClicked();
     void retryClicked();
     void sectionChosen(int section);
+    // A workspace link of the wide navigation (0 tables, 1 reports, 2 declaration).
+    void workspaceChosen(int page);
     // The menu is about to open: its entries are made now.
     void menuWanted();
 

@@ -75,6 +75,8 @@ void HomeSections::buildDashboard() {
     vehiclesButton_->setObjectName("home-vehicles");
     vehiclesButton_->setStyleSheet("QPushButton { background:#155C80; color:white; border:none; border-radius:18px;"
                                    " padding:10px 20px; } QPushButton:disabled { background:#9DB3C4; }");
+    vehiclesButton_->setIcon(programIcon(ProgramIcon::car, Qt::white));
+    vehiclesButton_->setIconSize(QSize(22, 22));
     connect(vehiclesButton_, &QPushButton::clicked, this, &HomeSections::vehiclesRequested);
     dashboardLayout->addWidget(vehiclesButton_);
     auto* reminder = new QFrame(dashboardColumn);

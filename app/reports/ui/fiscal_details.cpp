@@ -26,6 +26,7 @@
 #include "app/reports/ui/mirror_preview.h"
 #include "app/reports/ui/report_output.h"
 #include "app/shell/date_input.h"
+#include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/ime_line_edit.h"
@@ -71,6 +72,9 @@ std::string decimal(const core::Json& map, std::string_view key) {
     const auto value = savedValue(map, key);
     return value ? std::to_string(*value) : std::string();
 }
+
+// The digits (and sign) a figure takes as it is typed.
+constexpr std::size_t kFigureChars = 15;
 
 // "^-?[0-9]+$" and a whole number that fits.
 std::optional<std::int64_t> figureOf(const std::string& text) {
@@ -344,7 +348,10 @@ QWidget* FiscalDetails::section(FiscalSection section, const std::string& help) 
         auto* input = new QLineEdit(qs(decimal(saved_, key)));
         input->setObjectName(qs("fiscal:" + key));
         input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        ImeLineEdit::attach(input, numberFormatters());
+        // The one amount input: letters never get in; the sign only where
+        // the figure may be negative.
+        ImeLineEdit::attach(input, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                       kFigureChars, fiscalFieldAllowsNegative(key), AmountOverflow::keepPrevious)}));
         connect(input, &QLineEdit::textChanged, this, [this] {
             message_.clear();
             if (messageLine_) messageLine_->hide();

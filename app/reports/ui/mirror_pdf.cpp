@@ -114,7 +114,9 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
         if (!page.source.empty()) {
             font.setPointSizeF(6);
             painter.setFont(font);
-            painter.drawText(QPointF(24 * sx, 775 * sy + 6 * k), qs(page.source));
+            const MirrorBox line = mirrorSourceLine;
+            painter.drawText(QRectF(line.x * sx, line.y * sy, line.width * sx, line.height * sy),
+                             Qt::AlignLeft | Qt::AlignVCenter, qs(page.source));
         }
     }
     if (after) appendPdfPages(painter, writer, *after, theme);

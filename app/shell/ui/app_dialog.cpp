@@ -1,6 +1,7 @@
 #include "app/shell/ui/app_dialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@ namespace {
 
 constexpr const char* kResultProperty = "appDialogResult";
 constexpr const char* kFullWindowProperty = "appDialogFullWindow";
+// The size the program last gave a dialog (not one the user chose).
+constexpr const char* kFittedProperty = "appDialogFitted";
 constexpr const char* kMainButtonProperty = "mainButton";
 constexpr const char* kFilledButtonProperty = "filledButton";
 constexpr int kFormWidth = 520;
@@ -58,20 +62,39 @@ void place(QDialog* dialog, QSize size, const QRect& limit) {
 }
 
 // The size the content asks for. A scrolling form asks for little room of
-// its own; ask for all of it, so the dialog does not open as a sliver.
-QSize wantedSize(QDialog* dialog) {
-    QSize wanted = dialog->sizeHint();
+// its own; ask for all of it, so the dialog does not open as a sliver. When
+// that is taller than the room, the form scrolls: its scroll bar then takes
+// width of its own, which the fields must not lose.
+QSize wantedSize(QDialog* dialog, const QRect& room) {
+    const QSize hint = dialog->sizeHint();
+    QSize wanted = hint;
     const auto areas = dialog->findChildren<QScrollArea*>();
     // Wrapped texts in a scrolling form would otherwise settle on a narrow column.
     if (!areas.isEmpty()) wanted.setWidth(std::max(wanted.width(), kFormWidth));
+    std::vector<const QScrollArea*> shownAreas;
     for (const QScrollArea* area : areas) {
         const QWidget* inner = area->widget();
         if (!inner || !area->isVisibleTo(dialog)) continue;
-        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
+        shownAreas.push_back(area);
         const QSize full = inner->sizeHint().expandedTo(inner->minimumSizeHint());
-        wanted.rwidth() += std::max(0, full.width() - shown.width());
-        wanted.rheight() += std::max(0, full.height() - shown.height());
+        wanted.rwidth() += std::max(0, full.width() - area->sizeHint().width());
     }
+    int scrollBar = 0;
+    for (const QScrollArea* area : shownAreas) {
+        const QWidget* inner = area->widget();
+        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
+        // Wrapped texts are as tall as they are at the width they get, not
+        // at the narrow width their own hint assumes.
+        const int width = std::max(1, shown.width() + wanted.width() - hint.width() - 2 * area->frameWidth());
+        int full = inner->sizeHint().expandedTo(inner->minimumSizeHint()).height();
+        if (inner->hasHeightForWidth()) full = std::max(inner->minimumSizeHint().height(), inner->heightForWidth(width));
+        // Taller or shorter than the area's own hint, which may count the
+        // narrow wrapping too.
+        wanted.rheight() += full - (shown.height() - 2 * area->frameWidth());
+        if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            scrollBar = std::max(scrollBar, area->verticalScrollBar()->sizeHint().width());
+    }
+    if (wanted.height() > limitOf(room).height()) wanted.rwidth() += scrollBar;
     return wanted;
 }
 
@@ -87,17 +110,27 @@ void fitDialog(QDialog* dialog) {
     const QSize chosenSize = dialog->size();
     // Lays the content out once, so the size given below is the one shown.
     dialog->adjustSize();
-    place(dialog, chosen ? chosenSize : wantedSize(dialog), limit);
+    place(dialog, chosen ? chosenSize : wantedSize(dialog, limit), limit);
+    if (!chosen) dialog->setProperty(kFittedProperty, dialog->size());
 }
 
-// Grows a shown dialog when its content grew (a ticked option showing more
-// fields, an answer arriving), never past the room, and keeps it centred.
+// Follows a shown dialog's content (a ticked option showing more fields, an
+// answer arriving, texts wrapping anew at the width they got), never past
+// the room, and keeps it centred. A dialog that is still the size given to
+// it takes the content's size; one the user resized only grows.
 void refitDialog(QDialog* dialog) {
     if (!dialog->isVisible() || dialog->property(kFullWindowProperty).toBool()) return;
     const QRect limit = room(dialog);
-    const QSize grown = dialog->size().expandedTo(wantedSize(dialog)).boundedTo(limitOf(limit));
-    if (grown == dialog->size()) return;
-    dialog->resize(grown);
+    const QSize wanted = wantedSize(dialog, limit);
+    // Its width may have grown to the content's minimum meanwhile.
+    const bool ours = dialog->property(kFittedProperty).toSize().height() == dialog->height();
+    const QSize next = (ours ? QSize(std::max(dialog->width(), wanted.width()), wanted.height())
+                             : dialog->size().expandedTo(wanted))
+                           .boundedTo(limitOf(limit))
+                           .expandedTo(dialog->minimumSize());
+    if (next == dialog->size()) return;
+    dialog->resize(next);
+    if (ours) dialog->setProperty(kFittedProperty, dialog->size());
     dialog->move(limit.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/ui/desktop_zoom.h"
 
 #include <QGraphicsProxyWidget>
+#include <QFocusEvent>
 #include <QGraphicsScene>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -64,6 +65,18 @@ void DesktopZoom::wheelEvent(QWheelEvent* event) {
         return;
     }
     QGraphicsView::wheelEvent(event);
+}
+
+void DesktopZoom::focusOutEvent(QFocusEvent* event) {
+    // A popup opened from the page (a list of suggestions, a drop-down)
+    // leaves the keyboard with the page's field: the scene keeps its focus,
+    // or the field would count as unfocused and its popup close at the next
+    // key.
+    if (event->reason() == Qt::PopupFocusReason) {
+        QWidget::focusOutEvent(event);
+        return;
+    }
+    QGraphicsView::focusOutEvent(event);
 }
 
 DesktopZoom* DesktopZoom::of(const QWidget* context) {

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QTextLayout>
 
+#include "app/i18n/app_language.h"
 #include "app/shell/ui/qt_text.h"
 #include "core/errors.h"
 
@@ -250,7 +251,9 @@ private:
                 if (!cell || cell->text.empty()) continue;
                 const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
                 const double width = widths[c] - 2 * sidePadding(t);
-                cells.emplace_back(firstLineAscent(font, qs(cell->text), width), wrappedHeight(font, qs(cell->text), width));
+                // A fitted cell is one line: a shrunk type is never taller.
+                const double height = cell->fitted ? lineHeight(font) : wrappedHeight(font, qs(cell->text), width);
+                cells.emplace_back(firstLineAscent(font, qs(cell->text), width), height);
                 baseline = std::max(baseline, cells.back().first);
             }
             double height = lineHeight(regular);
@@ -307,19 +310,24 @@ private:
                          alignFlags(p.style.align) | Qt::TextWordWrap, qs(p.text));
     }
 
-    void paint(QPainter& painter, const pdf::FittedText& t, const pdf::Placement&, QPointF origin) {
-        const QString text = qs(t.text);
-        QFont font = fontFor(t.style.face, t.style.size);
-        double size = t.style.size;
+    // The font shrunk from its size until the text fits the width on one line.
+    QFont shrunkToFit(QFont font, const QString& text, double width, double minimumSize) const {
+        double size = font.pointSizeF();
         // Advances do not scale exactly with the size; shrink until it fits.
         for (int attempt = 0; attempt < 6; ++attempt) {
             const double natural = advance(font, text);
-            const double fitted = pdf::fittedFontSize(size, natural, t.width, t.minimumSize);
+            const double fitted = pdf::fittedFontSize(size, natural, width, minimumSize);
             if (fitted >= size) break;
-            size = std::max(t.minimumSize, fitted * (attempt == 0 ? 1.0 : 0.98));
+            size = std::max(minimumSize, fitted * (attempt == 0 ? 1.0 : 0.98));
             font.setPointSizeF(size);
-            if (size <= t.minimumSize) break;
+            if (size <= minimumSize) break;
         }
+        return font;
+    }
+
+    void paint(QPainter& painter, const pdf::FittedText& t, const pdf::Placement&, QPointF origin) {
+        const QString text = qs(t.text);
+        const QFont font = shrunkToFit(fontFor(t.style.face, t.style.size), text, t.width, t.minimumSize);
         painter.setFont(font);
         painter.setPen(QColor::fromRgba(t.style.color));
         painter.drawText(d(QRectF(origin, QSizeF(t.width, t.height))), alignFlags(t.style.align) | Qt::AlignVCenter, text);
@@ -377,12 +385,15 @@ private:
                 if (cell->background != 0)
                     painter.fillRect(d(box.adjusted(-side, -t.padding, side, t.padding)),
                                      QColor::fromRgba(cell->background));
-                const QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
+                QFont font = fontFor(cell->face.value_or(pdf::Face::regular), t.fontSize);
+                if (cell->fitted) font = shrunkToFit(font, qs(cell->text), box.width(), 4);
                 const double drop = baselines[r] - firstLineAscent(font, qs(cell->text), box.width());
                 painter.setPen(QColor::fromRgba(cell->color));
                 painter.setFont(font);
                 painter.drawText(d(box.adjusted(0, std::max(0.0, drop), 0, 0)),
-                                 alignFlags(t.columns[c].align) | Qt::AlignTop | Qt::TextWordWrap, qs(cell->text));
+                                 alignFlags(t.columns[c].align) | Qt::AlignTop |
+                                     (cell->fitted ? Qt::TextSingleLine : Qt::TextWordWrap),
+                                 qs(cell->text));
             });
             y += height;
         }
@@ -410,6 +421,13 @@ private:
 } // namespace
 
 PdfTheme PdfTheme::standard() {
+    if (AppLanguage::selected() == "zh") {
+        // The Japanese face lacks the simplified characters, which would come
+        // from the fallback in another design: in Chinese the Simplified
+        // Chinese faces draw every character of a label, bold included.
+        const std::vector<PdfFont>& chinese = pdfFallbackFonts();
+        return {chinese.at(0), chinese.at(1), pdfFiguresFont(), chinese, {chinese.at(1)}};
+    }
     return {pdfBaseFont(), pdfFiguresFont(), pdfFiguresFont(), pdfFallbackFonts(), {pdfBaseFont(QFont::Bold)}};
 }
 

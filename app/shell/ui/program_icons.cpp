@@ -33,6 +33,19 @@ void funnel(QPainter& p) {
     p.drawPath(path);
 }
 
+// A sheet from x `left` to 18 and y 3 to 21 whose top right corner is folded.
+void foldedSheet(QPainter& p, double left) {
+    QPainterPath sheet;
+    sheet.moveTo(left, 3);
+    sheet.lineTo(14, 3);
+    sheet.lineTo(18, 7);
+    sheet.lineTo(18, 21);
+    sheet.lineTo(left, 21);
+    sheet.closeSubpath();
+    p.drawPath(sheet);
+    p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(18, 8)}));
+}
+
 void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
     p.setPen(linePen(colour));
     p.setBrush(Qt::NoBrush);
@@ -251,6 +264,33 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         p.drawPolyline(QPolygonF({QPointF(21, 16), QPointF(21, 21), QPointF(16, 21)}));
         p.drawPolyline(QPolygonF({QPointF(8, 21), QPointF(3, 21), QPointF(3, 16)}));
         p.drawLine(QPointF(6, 12), QPointF(18, 12));
+        break;
+    case ProgramIcon::tables:
+        p.drawRect(QRectF(QPointF(3, 4), QPointF(21, 20)));
+        for (const double y : {9.0, 14.0}) p.drawLine(QPointF(3, y), QPointF(21, y));
+        for (const double x : {9.0, 15.0}) p.drawLine(QPointF(x, 4), QPointF(x, 20));
+        break;
+    case ProgramIcon::reports:
+        foldedSheet(p, 6);
+        p.drawLine(QPointF(9, 17), QPointF(9, 14));
+        p.drawLine(QPointF(12, 17), QPointF(12, 12));
+        p.drawLine(QPointF(15, 17), QPointF(15, 10));
+        break;
+    case ProgramIcon::declaration:
+        foldedSheet(p, 5);
+        p.drawLine(QPointF(8, 11), QPointF(15, 11));
+        p.drawLine(QPointF(8, 14), QPointF(15, 14));
+        p.drawLine(QPointF(8, 17), QPointF(13, 17));
+        break;
+    case ProgramIcon::car:
+        // The body's lower edge stops at the wheels.
+        p.drawPolyline(QPolygonF({QPointF(5.5, 16.5), QPointF(3, 16.5), QPointF(3, 12.5), QPointF(5.5, 11.5),
+                                  QPointF(8, 7.5), QPointF(16, 7.5), QPointF(18.5, 11.5), QPointF(21, 12.5),
+                                  QPointF(21, 16.5), QPointF(18.5, 16.5)}));
+        p.drawLine(QPointF(9.5, 16.5), QPointF(14.5, 16.5));
+        p.drawLine(QPointF(5.5, 11.5), QPointF(18.5, 11.5));
+        p.drawEllipse(QPointF(7.5, 17), 2, 2);
+        p.drawEllipse(QPointF(16.5, 17), 2, 2);
         break;
     }
 }

@@ -38,6 +38,10 @@ enum class ProgramIcon {
     devices,   // a screen and a phone: a linked device
     qrCode,    // a QR code: show an invitation
     scanner,   // a viewfinder: read a QR code
+    tables,      // a grid of three by three cells: the calculation tables
+    reports,     // a sheet with a folded corner and rising bars
+    declaration, // a sheet with a folded corner and lines of text: the return
+    car,         // a car seen from the side: the vehicle book
 };
 
 inline constexpr ProgramIcon kAllProgramIcons[] = {
@@ -48,6 +52,7 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::back,     ProgramIcon::save,     ProgramIcon::folder,   ProgramIcon::close,
     ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
     ProgramIcon::devices,  ProgramIcon::qrCode,   ProgramIcon::scanner,
+    ProgramIcon::tables,   ProgramIcon::reports,  ProgramIcon::declaration, ProgramIcon::car,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays

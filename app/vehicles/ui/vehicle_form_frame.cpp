@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +24,7 @@
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/discard_question.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/store/ui/page_context.h"
 #include "app/vehicles/mileage.h"
@@ -47,7 +51,6 @@ VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(p
     body_ = new QVBoxLayout(inner);
     scroll->setWidget(inner);
     scroll->setMinimumWidth(620);
-    scroll->setMinimumHeight(420);
     outer->addWidget(scroll, 1);
     error_ = new QLabel(this);
     error_->setObjectName("vehicle-form-error");
@@ -66,7 +69,7 @@ VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(p
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
     outer->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, [this] { dialog_.reject(); });
+    connect(cancel_, &QPushButton::clicked, this, &VehicleFormFrame::cancel);
     dialog_.installEventFilter(this);
 }
 
@@ -103,6 +106,7 @@ QLineEdit* VehicleFormFrame::input(const std::string& key, const QString& label,
     body_->addWidget(hint);
     // Shown and hidden with its field.
     field->setProperty("vehicleCaption", QVariant::fromValue<QObject*>(caption));
+    connect(field, &QLineEdit::textEdited, this, &VehicleFormFrame::markEdited);
     connect(field, &QLineEdit::textEdited, hint, [hint, this, key] {
         if (required_[key] && text(key).empty()) {
             hint->setText(fillThisField());
@@ -160,6 +164,7 @@ QPushButton* VehicleFormFrame::dateButton(const QString& label, core::DateTime* 
         const std::optional<QDate> picked = pickCalendarDate(this, QDate(1900, 1, 1), latest, localDay(*date));
         if (!picked) return;
         *date = startOfLocalDay(*picked);
+        markEdited();
         show();
     });
     body_->addWidget(button);
@@ -167,7 +172,32 @@ QPushButton* VehicleFormFrame::dateButton(const QString& label, core::DateTime* 
     return button;
 }
 
-void VehicleFormFrame::lock(QWidget* widget) { locked_.push_back(widget); }
+void VehicleFormFrame::lock(QWidget* widget) {
+    locked_.push_back(widget);
+    if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+        connect(choice, &QComboBox::activated, this, &VehicleFormFrame::markEdited);
+    } else if (auto* option = qobject_cast<QAbstractButton*>(widget); option && option->isCheckable()) {
+        connect(option, &QAbstractButton::clicked, this, &VehicleFormFrame::markEdited);
+    }
+}
+
+void VehicleFormFrame::cancel() {
+    if (busy_) return;
+    if (edited_ && !discarding_) {
+        const QPointer<VehicleFormFrame> alive(this);
+        const QPointer<QWidget> working = QApplication::focusWidget();
+        const bool discard = confirmDiscard(&dialog_);
+        if (!alive) return;
+        if (!discard) {
+            // Back to the field the user was in.
+            dialog_.activateWindow();
+            if (working && dialog_.isAncestorOf(working)) working->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    discarding_ = true;
+    dialog_.reject();
+}
 
 void VehicleFormFrame::setError(const QString& text) {
     error_->setText(text);
@@ -303,11 +333,14 @@ void VehicleFormFrame::store(BackgroundRunner& runner, StoreCall call, std::func
 }
 
 bool VehicleFormFrame::eventFilter(QObject* watched, QEvent* event) {
-    // A save on its way cannot be cancelled: the dialog stays until it answers.
-    if (busy_ && watched == &dialog_) {
+    if (watched == &dialog_ && !discarding_) {
         const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-        if (escape || event->type() == QEvent::Close) {
+        // A save on its way cannot be cancelled: the dialog stays until it
+        // answers. Otherwise Escape and the window's close are a Cancel.
+        if (escape || (event->type() == QEvent::Close && (busy_ || edited_))) {
             event->ignore();
+            // The question opens after the close event has been answered.
+            if (!busy_) QMetaObject::invokeMethod(this, &VehicleFormFrame::cancel, Qt::QueuedConnection);
             return true;
         }
     }

@@ -53,8 +53,12 @@ public:
 
     QPushButton* dateButton(const QString& label, core::DateTime* date, bool future = false);
     QVBoxLayout* body() const { return body_; }
-    // Adds a widget that is disabled while busy.
+    // Adds a widget that is disabled while busy; a choice made in it counts
+    // as an edit.
     void lock(QWidget* widget);
+    // The user changed something: closing the form now asks first.
+    void markEdited() { edited_ = true; }
+    bool edited() const { return edited_; }
     void setError(const QString& text);
     QString error() const;
     bool busy() const { return busy_; }
@@ -87,6 +91,8 @@ private:
     QString failureText() const;
     void store(BackgroundRunner& runner, StoreCall call, std::function<void()> done);
     void scrollIntoView(QWidget* field);
+    // Cancel, Escape and the window's close: a form with edits asks first.
+    void cancel();
 
     QDialog& dialog_;
     QVBoxLayout* body_ = nullptr;
@@ -97,6 +103,9 @@ private:
     QString saveText_;
     QString failureText_;
     bool busy_ = false;
+    bool edited_ = false;
+    // The user chose to discard: the close that follows is not asked again.
+    bool discarding_ = false;
     std::vector<std::pair<std::string, QLineEdit*>> inputs_;
     std::map<std::string, bool> required_;
     std::map<std::string, QLabel*> hints_;

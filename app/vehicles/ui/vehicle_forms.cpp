@@ -235,6 +235,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 QObject::connect(remove, &QToolButton::clicked, frame, [=] {
                     if (frame->busy()) return;
                     state->attachments.erase(state->attachments.begin() + static_cast<long>(i));
+                    frame->markEdited();
                     QMetaObject::invokeMethod(frame, [relist] {
                         if (const auto list = relist.lock()) (*list)();
                     }, Qt::QueuedConnection);
@@ -251,6 +252,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             if (path.isEmpty()) return;
             try {
                 state->attachments.push_back(attachmentOf(path, picture, state->attachments));
+                frame->markEdited();
                 (*listAttachments)();
             } catch (...) {
                 frame->setError(qs(reportFailure(

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include "app/assets/asset_relief_records.h"
 #include "app/i18n/app_language.h"
@@ -141,6 +144,27 @@ TEST_F(AssetReliefDialogTest, StoredFactsPreviewAndApplyToBothRecords) {
     const FixedAsset* replacement = stored(kReceivedId);
     ASSERT_TRUE(replacement && replacement->fiscalRelief);
     EXPECT_EQ(core::stringAt(*replacement->fiscalRelief, "other_id"), kSourceId);
+}
+
+// A form taller than the room scrolls; its scroll bar takes width of its own
+// and covers no input.
+TEST_F(AssetReliefDialogTest, InputsStayClearOfTheScrollBar) {
+    parent.resize(1100, 700);
+    run(source, [](QDialog& dialog) {
+        auto* area = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->isVisible(); }, 2000))
+            << "the form fits without scrolling";
+        int inputs = 0;
+        for (QLineEdit* input : area->widget()->findChildren<QLineEdit*>()) {
+            if (!input->isVisibleTo(&dialog)) continue;
+            ++inputs;
+            const int right = input->mapTo(area->viewport(), QPoint(input->width(), 0)).x();
+            EXPECT_LE(right, area->viewport()->width()) << input->objectName().toStdString();
+        }
+        EXPECT_GT(inputs, 5);
+        child<QPushButton>(dialog, "relief-cancel")->click();
+    });
 }
 
 TEST_F(AssetReliefDialogTest, EmptyInputsStopBeforeTheStore) {

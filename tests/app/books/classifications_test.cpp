@@ -53,6 +53,16 @@ TEST_F(ClassificationTest, CategoryLabels) {
     EXPECT_EQ(categoryLabel(false, "新聞図書費"), "新聞図書費");
     AppLanguage::select("en");
     EXPECT_EQ(categoryLabel(true, "車検"), "車検 · Vehicle inspection");
+    // The key of an asset's purchase payment has its label in every language.
+    const std::pair<const char*, const char*> acquisition[] = {
+        {"pt", "固定資産の取得 · Aquisição de bem do ativo fixo"}, {"ja", "固定資産の取得"},
+        {"en", "固定資産の取得 · Acquisition of a fixed asset"},   {"es", "固定資産の取得 · Adquisición de un activo fijo"},
+        {"vi", "固定資産の取得 · Mua tài sản cố định"},             {"zh", "固定資産の取得 · 购置固定资产"},
+    };
+    for (const auto& [language, label] : acquisition) {
+        AppLanguage::select(language);
+        EXPECT_EQ(categoryLabel(false, "固定資産の取得"), label) << language;
+    }
 }
 
 TEST_F(ClassificationTest, OfferedCategories) {

@@ -169,11 +169,65 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
     EXPECT_TRUE(home.findChild<QWidget*>("home-menu")->isEnabled());
 }
 
+// Every navigation choice works whatever page is open, the vehicles page
+// too, and the highlight names the page shown: a workspace page its own
+// destination, a page no destination names none at all.
+TEST(HomeFrame, NavigationLeavesEveryPageAndNamesThePageShown) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::AccountingHome home;
+    ASSERT_NO_FATAL_FAILURE(open(home, true));
+    home.resize(1280, 900);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(home.wideLayout());
+    auto* top = home.findChildren<app::HomeNavigation*>().at(0);
+    ASSERT_NE(top->destination(6), nullptr) << "the wide navigation has the workspace links";
+    EXPECT_EQ(top->destination(4)->text(), "Tabelas");
+    EXPECT_EQ(top->destination(6)->text(), QString::fromUtf8("確定申告"));
+
+    // From the vehicles page, a destination and a menu choice each lead away.
+    home.openVehicles();
+    ASSERT_NE(home.vehiclesPage(), nullptr);
+    EXPECT_EQ(top->selected(), -1);
+    QTest::mouseClick(top->destination(1), Qt::LeftButton);
+    EXPECT_EQ(home.vehiclesPage(), nullptr);
+    EXPECT_EQ(home.selection().section, 1);
+    EXPECT_EQ(shownPage(home)->objectName(), "home-section-page-1");
+    EXPECT_EQ(top->selected(), 1);
+    home.openVehicles();
+    ASSERT_NE(home.vehiclesPage(), nullptr);
+    menuAction(home, "Contas e pagamentos")->trigger();
+    EXPECT_EQ(home.vehiclesPage(), nullptr);
+    EXPECT_NE(qobject_cast<app::FinancePage*>(shownPage(home)), nullptr);
+    EXPECT_EQ(top->selected(), -1) << "no destination names the accounts page";
+    menuAction(home, "Bens e depreciação")->trigger();
+    EXPECT_EQ(top->selected(), -1);
+
+    // A workspace link opens its page (once the cash list is made) and is the one highlighted.
+    QTest::mouseClick(top->destination(6), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget() != nullptr; }, 10000));
+    EXPECT_EQ(shownPage(home), home.workspaceWidget());
+    EXPECT_EQ(top->selected(), 6);
+    menuAction(home, "Tabelas de cálculos")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->selected() == 4; }, 10000));
+    QTest::mouseClick(top->destination(0), Qt::LeftButton);
+    EXPECT_EQ(home.workspaceWidget(), nullptr);
+    EXPECT_EQ(top->selected(), 0);
+}
+
 // The destinations show the program's own icons: the suppliers' section the
 // same storefront as the directory's rows.
 TEST(HomeFrame, NavigationIconsAreTheProgramsIcons) {
     qtApp();
     app::HomeNavigation navigation;
+    app::HomeNavigation wide(true);
+    const app::ProgramIcon links[] = {app::ProgramIcon::tables, app::ProgramIcon::reports,
+                                      app::ProgramIcon::declaration};
+    for (int page = 0; page < 3; ++page) {
+        const QImage shown = wide.destination(4 + page)->icon().pixmap(QSize(24, 24)).toImage();
+        EXPECT_EQ(shown, app::programIcon(links[page], QColor(0x16, 0x3E, 0x63)).pixmap(QSize(24, 24)).toImage());
+    }
     const app::ProgramIcon icons[] = {app::ProgramIcon::dashboard, app::ProgramIcon::receipt,
                                       app::ProgramIcon::storefront, app::ProgramIcon::client};
     for (int section = 0; section < 4; ++section) {

@@ -281,5 +281,30 @@ TEST(MirrorLayoutTest, EveryPrintedFieldHasItsPlaceOnThePageLayout) {
             EXPECT_TRUE(onLayout(f, BlueTaxMirror::layout(page))) << page << " " << f.x << "," << f.y;
 }
 
+// On the stand-in pages nothing covers anything else: the notice that they
+// are not the official form and the source line stay clear of every place a
+// mirror prints, and each place's label stands clear of every value.
+TEST(MirrorLayoutTest, StandInNoticeLabelsAndValuesNeverOverlap) {
+    std::vector<std::pair<std::string, std::vector<MirrorSlot>>> pages;
+    for (int page = 1; page <= 2; ++page) pages.emplace_back("white " + std::to_string(page), WhiteTaxMirror::layout(page));
+    for (int page = 1; page <= 4; ++page) pages.emplace_back("blue " + std::to_string(page), BlueTaxMirror::layout(page));
+    EXPECT_FALSE(mirrorStandInNotice.overlaps(mirrorSourceLine));
+    for (const auto& [name, slots] : pages) {
+        SCOPED_TRACE(name);
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const MirrorSlot& slot = slots[i];
+            for (const MirrorBox& part : {mirrorSlotBox(slot), mirrorSlotLabelBox(slot, slots)}) {
+                EXPECT_FALSE(part.overlaps(mirrorStandInNotice)) << slot.label;
+                EXPECT_FALSE(part.overlaps(mirrorSourceLine)) << slot.label;
+            }
+            for (std::size_t j = 0; j < slots.size(); ++j) {
+                if (j == i) continue;
+                EXPECT_FALSE(mirrorSlotLabelBox(slot, slots).overlaps(mirrorSlotBox(slots[j])))
+                    << slot.label << " under " << slots[j].label;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace app

@@ -8,7 +8,9 @@
 
 #include "app/i18n/app_language.h"
 #include "app/reports/preparation_inputs.h"
+#include "app/reports/report_pdf.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/i18n/formats.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/reports/report_entries.h"
 #include "support/pdf_tools.h"
@@ -145,6 +147,38 @@ TEST(MirrorPdfTest, RowsBeyondTheFormPageGoToTheAssetSupplement) {
         }
         expectEmbedded(path);
     }
+}
+
+// Every date of the cash-flow report stands whole inside its 58-point column
+// (after the cell's padding).
+TEST(CashFlowPdfTest, DatesFitTheirColumn) {
+    qtApp();
+    for (const char* language : {"pt", "en"}) {
+        SCOPED_TRACE(language);
+        AppLanguage::select(language);
+        std::vector<Entry> entries{bookEntry(false, 1'500, "仕入金額", 2026, 12, 5),
+                                   bookEntry(true, 88'000, "売上（収入）金額", 2026, 11, 28)};
+        const pdf::Document doc = cashFlowReportDocument([](const Entry&) { return std::string("x"); },
+                                                         Business{"Oficina", std::nullopt}, entries, "2026");
+        QTemporaryDir dir;
+        const QString path = writePdf(dir, renderPdf(doc, PdfTheme::standard()), "relatorio-2026.pdf");
+        keep(path);
+        const std::string boxes = runTool("pdftotext", {"-bbox", path, "-"});
+        const double columnRight = doc.page.margin + 58 - 3; // the cell's padding on the right
+        int dates = 0;
+        for (const Entry& entry : entries) {
+            const std::string date = reportDate(entry.date);
+            const auto word = boxes.find(">" + date + "</word>");
+            ASSERT_NE(word, std::string::npos) << date << " is not one whole word";
+            const auto open = boxes.rfind("<word xMin=\"", word);
+            double xMin = 0, yMin = 0, xMax = 0;
+            ASSERT_EQ(std::sscanf(boxes.c_str() + open, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\"", &xMin, &yMin, &xMax), 3);
+            EXPECT_LE(xMax, columnRight + 0.5) << date;
+            ++dates;
+        }
+        EXPECT_EQ(dates, 2);
+    }
+    AppLanguage::select("pt");
 }
 
 } // namespace

@@ -332,6 +332,29 @@ TEST(FiscalDetailsTest, RefusedFiguresWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(store.ledger->file("fiscal-2026.json")));
 }
 
+// The figures are amount inputs like every other: what is typed is filtered
+// as it is typed, the sign kept only where a figure may be negative.
+TEST(FiscalDetailsTest, FiguresTakeOnlyWhatAnAmountTakes) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    FiscalDetails screen(store.context(), 2026, {}, std::nullopt, std::nullopt, 0);
+    ASSERT_TRUE(settles(screen));
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"salaryGross", "12a3x", "123"}, Case{"salaryGross", "-50", "50"},
+                          Case{"businessNet", "-4o0", "-40"}, Case{"nationalDue", "1 2x", "12"}}) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        QLineEdit* input = fiscalInput(screen, c.key);
+        input->clear();
+        QTest::keyClicks(input, QString::fromUtf8(c.typed));
+        EXPECT_EQ(input->text(), QString::fromUtf8(c.shown));
+    }
+}
+
 TEST(FiscalDetailsTest, ConferenceSheetListsSavedIncomeAndItsOwnSection) {
     qtApp();
     AppLanguage::select("pt");

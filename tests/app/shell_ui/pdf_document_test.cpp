@@ -1,5 +1,7 @@
 #include "app/shell/ui/pdf_document.h"
 
+#include "app/i18n/app_language.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -118,6 +120,23 @@ TEST_F(PdfDocumentTest, EveryFontIsEmbeddedAndMissingGlyphsFallBack) {
     const std::string text = nfkc(pdfText(path, 1));
     EXPECT_NE(text.find("Ação 日本語 简体中文"), std::string::npos) << text;
     EXPECT_NE(text.find("¥ 1.234 請求書"), std::string::npos) << text;
+}
+
+// In Chinese a label is drawn in one face, regular and bold alike: no
+// character of it comes from the Japanese face beside another's.
+TEST_F(PdfDocumentTest, ChineseLabelsKeepOneFace) {
+    AppLanguage::select("zh");
+    pdf::Document doc;
+    doc.blocks.push_back(pdf::Paragraph{"仪表板 历史 供应商", {}});
+    doc.blocks.push_back(pdf::Paragraph{"仪表板 历史 供应商", {10, pdf::Face::bold}});
+    const QString path = write(renderPdf(doc, PdfTheme::standard()));
+    AppLanguage::select("pt");
+    const std::vector<std::string> rows = pdfFontRows(runTool("pdffonts", {path}));
+    EXPECT_EQ(rows.size(), 2u) << "one face for the regular label, one for the bold";
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find("IPA"), std::string::npos) << row;
+        EXPECT_NE(row.find("CJK"), std::string::npos) << row;
+    }
 }
 
 TEST_F(PdfDocumentTest, PageFormatsAndPageBreaks) {
