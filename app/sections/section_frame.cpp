@@ -34,7 +34,7 @@ std::string recordText(const core::Json& record, std::string_view key) {
     return {};
 }
 
-std::optional<std::int64_t> wholeYen(std::string_view text) {
+std::optional<std::int64_t> sectionWholeYen(std::string_view text) {
     const std::string trimmed = core::trim(text);
     if (trimmed.empty() || !core::isAsciiDigits(trimmed)) return std::nullopt;
     std::int64_t value = 0;
@@ -57,7 +57,7 @@ std::string trimmedText(const SectionTexts& texts, std::string_view key) {
 }
 
 std::int64_t amountText(const SectionTexts& texts, std::string_view key) {
-    const std::optional<std::int64_t> value = wholeYen(trimmedText(texts, key));
+    const std::optional<std::int64_t> value = sectionWholeYen(trimmedText(texts, key));
     // Reached only after validation; a failed parse still refuses as a parse does.
     if (!value) throw core::FormatException("Informe ienes inteiros");
     return *value;
@@ -72,7 +72,7 @@ SectionProblems sectionFieldProblems(const SectionFields& fields, const SectionT
         const std::string text = trimmedText(texts, field.key);
         if (text.empty()) {
             problems[std::string(field.key)] = messages.fill.text();
-        } else if (field.kind == SectionFieldKind::amount && !wholeYen(text)) {
+        } else if (field.kind == SectionFieldKind::amount && !sectionWholeYen(text)) {
             problems[std::string(field.key)] = messages.wholeNumber.text();
         }
     }

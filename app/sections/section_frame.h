@@ -51,7 +51,7 @@ std::string recordText(const core::Json& record, std::string_view key);
 
 // A trimmed text of plain ASCII digits as a whole number that is not
 // negative; none for anything else (signs, separators, more than 64 bits).
-std::optional<std::int64_t> wholeYen(std::string_view text);
+std::optional<std::int64_t> sectionWholeYen(std::string_view text);
 
 // The starting texts of the fields of a record (an absent record: all empty).
 SectionTexts sectionTexts(const SectionFields& fields, const core::Json* record);

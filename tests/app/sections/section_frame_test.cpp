@@ -30,7 +30,7 @@ TEST(SectionFrame, WholeYenAcceptsPlainDigitsOnly) {
         {"0", 0}, {" 620000 ", 620000}, {"", std::nullopt}, {"-1", std::nullopt}, {"+5", std::nullopt},
         {"1,000", std::nullopt}, {"1.5", std::nullopt}, {"99999999999999999999", std::nullopt},
         {"9223372036854775807", 9223372036854775807}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(wholeYen(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(sectionWholeYen(text), expected) << text;
 }
 
 TEST(SectionFrame, ValidatorsJudgeOnlyShownFields) {
