@@ -21,6 +21,7 @@
 #include "app/assets/asset_relief_records.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/date_input.h"
+#include "app/shell/record_ids.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/store/ledger.h"
@@ -469,14 +470,7 @@ private:
         column_->addWidget(error_);
     }
 
-    static std::string reliefRowId(const char* prefix) {
-        // Microseconds since the epoch, never the same twice in one run.
-        static std::int64_t last = 0;
-        std::int64_t now = core::DateTime::nowUtc().microsecondsSinceEpoch();
-        if (now <= last) now = last + 1;
-        last = now;
-        return prefix + std::to_string(now);
-    }
+    static std::string reliefRowId(const char* prefix) { return RecordIdClock::system().next(prefix); }
 
     // Rebuilt once the signal that asked for it has returned.
     void rebuildLater() {

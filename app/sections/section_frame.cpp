@@ -1,0 +1,95 @@
+#include "app/sections/section_frame.h"
+
+#include <charconv>
+
+#include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace app {
+
+core::Json sectionWorkingCopy(const core::Json& extensions) {
+    if (!extensions.is_object()) return core::Json::object();
+    return core::Json::parse(extensions.dump());
+}
+
+std::vector<core::Json> sectionRecords(const core::Json& copy, std::string_view key) {
+    std::vector<core::Json> records;
+    if (!copy.is_object()) return records;
+    const auto found = copy.find(std::string(key));
+    if (found == copy.end() || !found->is_array()) return records;
+    for (const core::Json& item : *found) {
+        if (item.is_object()) records.push_back(core::Json::parse(item.dump()));
+    }
+    return records;
+}
+
+std::string recordText(const core::Json& record, std::string_view key) {
+    if (!record.is_object()) return {};
+    const auto found = record.find(std::string(key));
+    if (found == record.end()) return {};
+    if (found->is_string()) return found->get<std::string>();
+    if (found->is_number_integer()) return found->dump();
+    return {};
+}
+
+std::optional<std::int64_t> sectionWholeYen(std::string_view text) {
+    const std::string trimmed = core::trim(text);
+    if (trimmed.empty() || !core::isAsciiDigits(trimmed)) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
+    return value;
+}
+
+SectionTexts sectionTexts(const SectionFields& fields, const core::Json* record) {
+    SectionTexts texts;
+    for (const SectionField& field : fields) {
+        texts[std::string(field.key)] = record ? recordText(*record, field.key) : std::string();
+    }
+    return texts;
+}
+
+std::string trimmedText(const SectionTexts& texts, std::string_view key) {
+    const auto found = texts.find(key);
+    return found == texts.end() ? std::string() : core::trim(found->second);
+}
+
+std::int64_t amountText(const SectionTexts& texts, std::string_view key) {
+    const std::optional<std::int64_t> value = sectionWholeYen(trimmedText(texts, key));
+    // Reached only after validation; a failed parse still refuses as a parse does.
+    if (!value) throw core::FormatException("Informe ienes inteiros");
+    return *value;
+}
+
+SectionProblems sectionFieldProblems(const SectionFields& fields, const SectionTexts& texts,
+                                     const std::function<bool(std::string_view key)>& shown,
+                                     const SectionFieldMessages& messages) {
+    SectionProblems problems;
+    for (const SectionField& field : fields) {
+        if (shown && !shown(field.key)) continue;
+        const std::string text = trimmedText(texts, field.key);
+        if (text.empty()) {
+            problems[std::string(field.key)] = messages.fill.text();
+        } else if (field.kind == SectionFieldKind::amount && !sectionWholeYen(text)) {
+            problems[std::string(field.key)] = messages.wholeNumber.text();
+        }
+    }
+    return problems;
+}
+
+std::string sectionRefusalText(std::string_view message, std::string_view japanese) {
+    return AppLanguage::pick(message, japanese);
+}
+
+} // namespace app
+
+namespace app {
+
+std::string sectionFailureText(const core::FormatException& failure, std::string_view japanese) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&failure)) return refusal->message();
+    return sectionRefusalText(failure.message(), japanese);
+}
+
+} // namespace app

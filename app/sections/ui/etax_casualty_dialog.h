@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "app/shell/record_ids.h"
+#include "core/json.h"
+
+class QWidget;
+
+namespace app {
+
+// The casualty losses of the return: edits `personal_casualties` of a copy
+// of the section map; answers the changed copy, or none when cancelled.
+std::optional<core::Json> editPersonalCasualties(QWidget* parent, const core::Json& extensions2026,
+                                                 RecordIdClock& ids = RecordIdClock::system());
+
+} // namespace app

@@ -1,0 +1,310 @@
+#include "app/sections/ui/section_dialog.h"
+
+#include <exception>
+#include <utility>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/shell/date_input.h"
+#include "app/shell/failure.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/dialog_dispose.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/visible_scroll.h"
+
+namespace app {
+
+namespace {
+
+QString picked(const PickedText& text) { return qs(text.text()); }
+
+QLabel* wrappedLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
+                           const std::function<void(SectionDialogParts&)>& fill, std::function<void()> dispose) {
+    auto build = [&](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* cancel = new QPushButton(qs(AppLanguage::pick("Cancelar", "キャンセル")));
+        cancel->setObjectName(qs(look.name + "-cancel"));
+        auto* save = new QPushButton(picked(look.save));
+        save->setObjectName(qs(look.name + "-save"));
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        SectionDialogParts parts{&dialog, column, save};
+        fill(parts);
+        column->addStretch(1);
+        auto* scroll = new VisibleScroll(body);
+        scroll->setFixedWidth(look.width);
+        scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
+        dialog.setObjectName(qs(look.name));
+        return dialogContent(dialog, picked(look.title), scroll, {cancel, save});
+    };
+    if (dispose) return showDisposingDialog(parent, build, std::move(dispose));
+    return showAppDialog(parent, build);
+}
+
+QLabel* newSectionErrorLine(const std::string& name) {
+    auto* line = wrappedLabel(QString());
+    line->setObjectName(qs(name));
+    line->setStyleSheet("color: #b3261e;");
+    line->hide();
+    return line;
+}
+
+bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const core::FormatException& failure) {
+        errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
+        errorLine.show();
+    } catch (const std::exception&) {
+        // An internal failure (the engine's money limit among them): logged,
+        // and the dialog stays open with everything entered.
+        reportFailure("sections", "checking a section of the return");
+    }
+    return false;
+}
+
+QWidget* newSectionCheck(const PickedText& text, const std::string& name, bool checked,
+                         const std::function<void(bool)>& changed) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QCheckBox;
+    box->setObjectName(qs(name));
+    box->setChecked(checked);
+    box->setAccessibleName(picked(text));
+    auto* label = new QLabel(picked(text));
+    label->setWordWrap(true);
+    label->setBuddy(box);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    QObject::connect(box, &QCheckBox::toggled, row, [changed](bool on) { changed(on); });
+    return row;
+}
+
+namespace {
+
+QWidget* labelledBox(const QString& label, QLineEdit* field, QLabel* problem) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(2);
+    auto* title = new QLabel(label);
+    title->setWordWrap(true);
+    title->setBuddy(field);
+    column->addWidget(title);
+    column->addWidget(field);
+    if (problem) column->addWidget(problem);
+    return box;
+}
+
+void decorate(QLineEdit* field, std::string_view key, SectionFieldKind kind) {
+    const bool numeric = kind != SectionFieldKind::text;
+    if (auto formatters = fieldFormatters(key, kind == SectionFieldKind::amount)) {
+        ImeLineEdit::attach(field, std::move(*formatters));
+    }
+    if (kind == SectionFieldKind::date) {
+        const FieldDecoration decoration = dateDecoration(key, {});
+        if (decoration.hint) field->setPlaceholderText(qs(*decoration.hint));
+    }
+    field->setInputMethodHints(numeric ? Qt::ImhPreferNumbers : Qt::ImhNone);
+}
+
+} // namespace
+
+SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& texts,
+                                     std::function<bool(std::string_view key)> shown, QWidget* parent)
+    : QWidget(parent), shown_(std::move(shown)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (const SectionField& spec : fields) {
+        const std::string key(spec.key);
+        auto* field = new QLineEdit(qs(texts[key]));
+        field->setObjectName(qs(key));
+        field->setAccessibleName(picked(spec.label));
+        decorate(field, key, spec.kind);
+        auto* problem = new QLabel;
+        problem->setObjectName(qs(key + "-problem"));
+        problem->setStyleSheet("color: #b3261e;");
+        problem->setWordWrap(true);
+        problem->hide();
+        QWidget* box = labelledBox(picked(spec.label), field, problem);
+        column->addWidget(box);
+        QObject::connect(field, &QLineEdit::textChanged, this,
+                         [&texts, key](const QString& text) { texts[key] = text.toStdString(); });
+        rows_.push_back({key, box, field, problem});
+    }
+    refreshShown();
+}
+
+void SectionFieldsView::refreshShown() {
+    for (Row& row : rows_) {
+        const bool visible = !shown_ || shown_(row.key);
+        row.box->setVisible(visible);
+        if (!visible) row.problem->hide();
+    }
+}
+
+void SectionFieldsView::showProblems(const SectionProblems& problems) {
+    for (Row& row : rows_) {
+        const auto found = problems.find(row.key);
+        row.problem->setText(found == problems.end() ? QString() : qs(found->second));
+        row.problem->setVisible(found != problems.end());
+    }
+}
+
+QLineEdit* SectionFieldsView::field(std::string_view key) const {
+    for (const Row& row : rows_) {
+        if (row.key == key) return row.field;
+    }
+    return nullptr;
+}
+
+QLineEdit* newSectionTextField(const PickedText& label, std::string& text, const std::string& name, QWidget*& box) {
+    auto* field = new QLineEdit(qs(text));
+    field->setObjectName(qs(name));
+    field->setAccessibleName(picked(label));
+    QObject::connect(field, &QLineEdit::textChanged, field,
+                     [&text](const QString& value) { text = value.toStdString(); });
+    box = labelledBox(picked(label), field, nullptr);
+    return field;
+}
+
+namespace {
+
+// The list of a list dialog, rebuilt after each change.
+class SectionRows : public QWidget {
+public:
+    SectionRows(const SectionListSpec& spec, std::vector<core::Json>& records) : spec_(spec), records_(records) {
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        rebuild();
+    }
+
+    void rebuild() {
+        while (QLayoutItem* item = layout_->takeAt(0)) {
+            if (QWidget* widget = item->widget()) widget->deleteLater();
+            delete item;
+        }
+        for (std::size_t at = 0; at < records_.size(); ++at) layout_->addWidget(row(at));
+    }
+
+    void edit(std::size_t at) {
+        if (at >= records_.size()) return;
+        const core::Json current = records_[at];
+        if (auto changed = spec_.editRecord(this, &current)) {
+            if (at < records_.size()) records_[at] = std::move(*changed);
+            rebuild();
+        }
+    }
+
+    void add() {
+        if (auto added = spec_.editRecord(this, nullptr)) {
+            records_.push_back(std::move(*added));
+            rebuild();
+        }
+    }
+
+private:
+    QWidget* row(std::size_t at) {
+        const core::Json& record = records_[at];
+        const std::string suffix = std::to_string(at);
+        auto* frame = new QWidget;
+        frame->setObjectName(qs(spec_.look.name + "-row-" + suffix));
+        auto* line = new QHBoxLayout(frame);
+        line->setContentsMargins(0, 2, 0, 2);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(qs(spec_.rowTitle(record)));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        title->setWordWrap(true);
+        texts->addWidget(title);
+        auto* subtitle = new QLabel(qs(spec_.rowSubtitle(record)));
+        subtitle->setWordWrap(true);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        auto* pencil = new QToolButton;
+        pencil->setObjectName(qs(spec_.look.name + "-edit-" + suffix));
+        pencil->setIcon(programIcon(ProgramIcon::pencil));
+        pencil->setToolTip(qs(AppLanguage::pick("Editar", "編集")));
+        pencil->setAccessibleName(pencil->toolTip());
+        auto* bin = new QToolButton;
+        bin->setObjectName(qs(spec_.look.name + "-delete-" + suffix));
+        bin->setIcon(programIcon(ProgramIcon::bin));
+        bin->setToolTip(qs(AppLanguage::pick("Excluir", "削除")));
+        bin->setAccessibleName(bin->toolTip());
+        // Queued: the row that holds the button is rebuilt by what it does.
+        QObject::connect(pencil, &QToolButton::clicked, this, [this, at] { edit(at); }, Qt::QueuedConnection);
+        QObject::connect(bin, &QToolButton::clicked, this, [this, at] {
+            if (at < records_.size()) records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(at));
+            rebuild();
+        }, Qt::QueuedConnection);
+        line->addWidget(pencil);
+        line->addWidget(bin);
+        return frame;
+    }
+
+    const SectionListSpec& spec_;
+    std::vector<core::Json>& records_;
+    QVBoxLayout* layout_;
+};
+
+} // namespace
+
+std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSpec& spec,
+                                         std::vector<core::Json> records) {
+    const QVariant answer = showSectionDialog(parent, spec.look, [&](SectionDialogParts& parts) {
+        parts.column->addWidget(wrappedLabel(picked(spec.explanation)));
+        if (spec.header) spec.header(*parts.column);
+        auto* rows = new SectionRows(spec, records);
+        rows->setObjectName(qs(spec.look.name + "-rows"));
+        parts.column->addWidget(rows);
+        auto* add = new QPushButton(programIcon(ProgramIcon::add), picked(spec.add));
+        add->setObjectName(qs(spec.look.name + "-add"));
+        QObject::connect(add, &QPushButton::clicked, rows, [rows] { rows->add(); }, Qt::QueuedConnection);
+        auto* addRow = new QHBoxLayout;
+        addRow->addWidget(add);
+        addRow->addStretch(1);
+        parts.column->addLayout(addRow);
+        QPushButton* save = parts.save;
+        if (spec.confirmation) {
+            save->setEnabled(false);
+            parts.column->addWidget(newSectionCheck(*spec.confirmation, spec.look.name + "-confirmation", false,
+                                                    [save](bool on) { save->setEnabled(on); }));
+        }
+        QLabel* error = newSectionErrorLine(spec.look.name + "-error");
+        parts.column->addWidget(error);
+        QDialog* dialog = parts.dialog;
+        QObject::connect(save, &QPushButton::clicked, dialog, [&spec, &records, dialog, error] {
+            core::Json copy;
+            if (runSectionStep(*error, spec.refusalJapanese, [&] { copy = spec.save(records); })) {
+                closeDialog(*dialog, qs(copy.dump()));
+            }
+        });
+    });
+    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
+    return core::Json::parse(answer.toString().toStdString());
+}
+
+} // namespace app

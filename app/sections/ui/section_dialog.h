@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "app/declaration/picked_text.h"
+#include "app/sections/section_frame.h"
+#include "core/json.h"
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace app {
+
+// The look of one section dialog: its title, the fixed width of its
+// scrolled content, the label of its save button and the prefix of its
+// controls' object names.
+struct SectionDialogLook {
+    PickedText title;
+    int width = 650;
+    PickedText save;
+    std::string name;
+};
+
+// What a dialog's content is built into.
+struct SectionDialogParts {
+    QDialog* dialog = nullptr;
+    QVBoxLayout* column = nullptr;
+    QPushButton* save = nullptr;
+};
+
+// Opens a section dialog (modal; Cancel or Escape closes it without a
+// result): the title, the content that fill builds in a scroll area whose
+// bar always shows, and the actions Cancel and save, whose click fill
+// connects. With dispose, the dialog releases what its content used once
+// the content is gone, however it closed.
+QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
+                           const std::function<void(SectionDialogParts&)>& fill,
+                           std::function<void()> dispose = {});
+
+// The error line of a dialog, hidden while it has no text.
+QLabel* newSectionErrorLine(const std::string& name);
+
+// Runs one save step. A format failure sets the error line (see
+// sectionFailureText) and answers false; any other failure is logged and
+// leaves the dialog open without an error text.
+bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step);
+
+// A check box with its text wrapped to the dialog's width.
+QWidget* newSectionCheck(const PickedText& text, const std::string& name, bool checked,
+                         const std::function<void(bool)>& changed);
+
+// The text fields of a record dialog, in the order of its field table: a
+// label over each field, the message of its validator under it. Each field
+// takes its formatters, hint and keyboard from its key and kind; every edit
+// updates texts, which the caller owns.
+class SectionFieldsView : public QWidget {
+public:
+    SectionFieldsView(const SectionFields& fields, SectionTexts& texts,
+                      std::function<bool(std::string_view key)> shown, QWidget* parent = nullptr);
+
+    // Shows exactly the fields shown now; a hidden field loses its message.
+    void refreshShown();
+    void showProblems(const SectionProblems& problems);
+    QLineEdit* field(std::string_view key) const;
+
+private:
+    struct Row {
+        std::string key;
+        QWidget* box;
+        QLineEdit* field;
+        QLabel* problem;
+    };
+    std::vector<Row> rows_;
+    std::function<bool(std::string_view key)> shown_;
+};
+
+// A text field of its own (outside the field table), for a reference that
+// shows only with a switch.
+QLineEdit* newSectionTextField(const PickedText& label, std::string& text, const std::string& name,
+                               QWidget*& box);
+
+// The list dialog of a section: its rows with pencil and bin, the add
+// button, optional header, confirmation and error line.
+struct SectionListSpec {
+    SectionDialogLook look;
+    PickedText explanation;
+    PickedText add;
+    std::function<std::string(const core::Json&)> rowTitle;
+    std::function<std::string(const core::Json&)> rowSubtitle;
+    // Opens the record dialog with a record, or none for a new one.
+    std::function<std::optional<core::Json>(QWidget* parent, const core::Json* record)> editRecord;
+    // Controls shown above the rows (information rows, choices).
+    std::function<void(QVBoxLayout& column)> header;
+    // With a confirmation, the save button stays disabled until it is ticked.
+    std::optional<PickedText> confirmation;
+    bool errorLine = false;
+    std::string_view refusalJapanese;
+    // The working copy to close with, given the records; a format failure
+    // keeps the dialog open with its message on the error line.
+    std::function<core::Json(const std::vector<core::Json>& records)> save;
+};
+
+std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSpec& spec,
+                                         std::vector<core::Json> records);
+
+} // namespace app

@@ -1,0 +1,143 @@
+#include "app/sections/ui/etax_casualty_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/i18n/app_language.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+class CasualtyDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        AppLanguage::select("pt");
+        parent = std::make_unique<QWidget>();
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+
+    void fill(QDialog& record, const char* key, const char* text) {
+        if (auto* field = child<QLineEdit>(record, key)) {
+            field->clear();
+            field->insert(text);
+        }
+    }
+
+    std::int64_t now = 1'780'000'000'000'000;
+    RecordIdClock ids{[this] { return now; }};
+    std::unique_ptr<QWidget> parent;
+};
+
+TEST_F(CasualtyDialogTest, ARecordAddedIsSavedAndReopensUnchanged) {
+    const core::Json given = {{"pensions", core::Json::array()}};
+    onNextDialog([this](QDialog& list) {
+        onNextDialog([this, &list](QDialog& record) {
+            child<QComboBox>(record, "owner")->setCurrentIndex(1);
+            fill(record, "date", "2026-07-10");
+            fill(record, "asset_description", "Geladeira");
+            fill(record, "value_before", "300000");
+            fill(record, "recoverable_value", "50000");
+            fill(record, "related_expenses", "0");
+            fill(record, "insurance", "10000");
+            fill(record, "owner_income", "620000");
+            child<QCheckBox>(record, "casualty-confirmation")->setChecked(true);
+            child<QPushButton>(record, "casualty-save")->click();
+            for (QLabel* label : record.findChildren<QLabel*>()) {
+                if (label->isVisible() && label->styleSheet().contains("b3261e")) ADD_FAILURE() << label->text().toStdString();
+            }
+            onNextDialog([](QDialog& again) { child<QPushButton>(again, "casualties-save")->click(); }, &record);
+        }, &list);
+        child<QPushButton>(list, "casualties-add")->click();
+    });
+    const std::optional<core::Json> saved = editPersonalCasualties(parent.get(), given, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(given, (core::Json{{"pensions", core::Json::array()}}));
+    ASSERT_EQ((*saved)["personal_casualties"].size(), 1u);
+    const core::Json& record = (*saved)["personal_casualties"][0];
+    EXPECT_EQ(record["id"], "CAS-1780000000000000");
+    EXPECT_EQ(record["date"], "2026-07-10");
+    EXPECT_EQ(record["insurance"], 10000);
+    EXPECT_EQ(record["owner"], "relative");
+    EXPECT_EQ(record["owner_income"], 620000);
+    EXPECT_TRUE((*saved).contains("pensions"));
+
+    // Reopened, the record's dialog shows what was saved; saving it again
+    // (the box ticked anew) changes nothing.
+    onNextDialog([this](QDialog& list) {
+        EXPECT_NE(list.findChild<QLabel*>(), nullptr);
+        onNextDialog([](QDialog& record) {
+            EXPECT_EQ(child<QLineEdit>(record, "asset_description")->text(), "Geladeira");
+            EXPECT_EQ(child<QComboBox>(record, "owner")->currentData().toString(), "relative");
+            EXPECT_FALSE(child<QCheckBox>(record, "casualty-confirmation")->isChecked());
+            child<QCheckBox>(record, "casualty-confirmation")->setChecked(true);
+            child<QPushButton>(record, "casualty-save")->click();
+        }, &list);
+        child<QToolButton>(list, "casualties-edit-0")->click();
+        onNextDialog([](QDialog& again) { child<QPushButton>(again, "casualties-save")->click(); });
+    });
+    const std::optional<core::Json> reopened = editPersonalCasualties(parent.get(), *saved, ids);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->dump(), saved->dump());
+}
+
+TEST_F(CasualtyDialogTest, ACalculatorRefusalShowsOnTheErrorLineAndNothingIsSaved) {
+    const core::Json given = {{"personal_casualties", core::Json::array()}};
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&](QDialog& list) {
+            onNextDialog([&](QDialog& record) {
+                fill(record, "date", "2026-02-30");
+                fill(record, "asset_description", "Bicicleta");
+                for (const char* key : {"value_before", "recoverable_value", "related_expenses", "insurance"}) {
+                    fill(record, key, "0");
+                }
+                child<QCheckBox>(record, "casualty-confirmation")->setChecked(true);
+                child<QPushButton>(record, "casualty-save")->click();
+                auto* error = child<QLabel>(record, "casualty-error");
+                shown = error->isVisible() ? error->text() : QString();
+                EXPECT_TRUE(record.isVisible());
+                record.reject();
+                onNextDialog([](QDialog& again) { child<QPushButton>(again, "casualties-cancel")->click(); },
+                             &record);
+            }, &list);
+            child<QPushButton>(list, "casualties-add")->click();
+        });
+        EXPECT_FALSE(editPersonalCasualties(parent.get(), given, ids));
+        EXPECT_EQ(shown.toStdString(), std::string(language) == "ja"
+                                           ? "入力内容を確認してください（必須項目・金額・日付・貸借の一致など）。"
+                                           : "Sinistro pessoal duplicado ou data inválida.");
+    }
+}
+
+TEST_F(CasualtyDialogTest, ABlankFieldIsMarkedUnderIt) {
+    onNextDialog([&](QDialog& list) {
+        onNextDialog([&](QDialog& record) {
+            child<QPushButton>(record, "casualty-save")->click();
+            auto* problem = child<QLabel>(record, "date-problem");
+            EXPECT_TRUE(problem->isVisible());
+            EXPECT_EQ(problem->text().toStdString(), "Preencha; se nenhum, informe 0");
+            // The relative's income is hidden for the owner "self" and never judged.
+            EXPECT_FALSE(child<QLabel>(record, "owner_income-problem")->isVisible());
+            record.reject();
+            onNextDialog([](QDialog& again) { again.reject(); }, &record);
+        }, &list);
+        child<QPushButton>(list, "casualties-add")->click();
+    });
+    EXPECT_FALSE(editPersonalCasualties(parent.get(), core::Json::object(), ids));
+}
+
+} // namespace
+} // namespace app
