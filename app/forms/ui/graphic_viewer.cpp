@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,8 +20,8 @@
 #include "app/reports/ui/report_output.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/app_dialog.h"
-#include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ui/latest_work.h"
 
@@ -162,9 +161,9 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
         controls->addWidget(button);
         return button;
     };
-    previous_ = tool("graphic-previous", style()->standardIcon(QStyle::SP_ArrowLeft),
+    previous_ = tool("graphic-previous", programIcon(ProgramIcon::back),
                      picked("Página anterior", "前のページ"));
-    next_ = tool("graphic-next", style()->standardIcon(QStyle::SP_ArrowRight), picked("Página seguinte", "次のページ"));
+    next_ = tool("graphic-next", programIcon(ProgramIcon::forward), picked("Página seguinte", "次のページ"));
     zoom_ = tool("graphic-zoom", zoomIcon(true), picked("Ampliar", "拡大"));
     fit_ = tool("graphic-fit", zoomIcon(false), picked("Ajustar à tela", "画面に合わせる"));
     controls->addStretch();

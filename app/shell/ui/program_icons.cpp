@@ -183,6 +183,11 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         p.drawLine(QPointF(4, 12), QPointF(11, 5));
         p.drawLine(QPointF(4, 12), QPointF(11, 19));
         break;
+    case ProgramIcon::forward:
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(20, 12), QPointF(13, 5));
+        p.drawLine(QPointF(20, 12), QPointF(13, 19));
+        break;
     case ProgramIcon::save:
         p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
         p.drawRect(QRectF(7.5, 3.5, 8, 5.5));

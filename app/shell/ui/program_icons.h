@@ -28,6 +28,7 @@ enum class ProgramIcon {
     settings,  // a gear
     info,
     back,      // an arrow to the left
+    forward,   // an arrow to the right: the next page
     save,      // a floppy disk
     folder,    // an open folder: choose a file to read
     close,     // a cross
@@ -53,6 +54,7 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::pause,    ProgramIcon::cloud,    ProgramIcon::restore,  ProgramIcon::details,
     ProgramIcon::devices,  ProgramIcon::qrCode,   ProgramIcon::scanner,
     ProgramIcon::tables,   ProgramIcon::reports,  ProgramIcon::declaration, ProgramIcon::car,
+    ProgramIcon::forward,
 };
 
 // Repainted for every size and device pixel ratio asked for, so it stays

@@ -58,7 +58,8 @@ TEST(NewFiscalInputTest, AnswersLandWhereTheFormReadsThem) {
     EXPECT_EQ(input["extra"]["extra_expenses"]["bad_debts"], 12000);
     EXPECT_TRUE(input["extra"]["extra_expenses"]["interest"].is_null());
     EXPECT_EQ(input["business"]["opening_inventory"], -5);
-    EXPECT_TRUE(input["business"]["closing_inventory"].is_null());
+    // The one whole-yen rule of the amount fields reads their separators.
+    EXPECT_EQ(input["business"]["closing_inventory"], 1000);
     EXPECT_TRUE(input["details"]["prepayments"].is_null());
 }
 
@@ -113,7 +114,7 @@ TEST(ScopeAndAmountsTest, WriteOnlyIntoMapsThatExistAndDropOtherRevenue) {
     EXPECT_EQ(input["profile"]["all_conditions_confirmed"], false);
 
     const std::vector<std::pair<std::string, Json>> answers = {
-        {"0", 0}, {"", nullptr}, {"12a", nullptr}, {"1.000", nullptr}, {"-300", -300}, {"+40", 40}};
+        {"0", 0}, {"", nullptr}, {"12a", nullptr}, {"1.000", 1000}, {"-300", -300}, {"+40", 40}};
     for (const auto& [text, expected] : answers) {
         Json amounts = {{"business", {{"other_revenue", 9}, {"sales", 1}}}};
         applyBusinessAmounts(amounts, {{"opening_inventory", text}});
