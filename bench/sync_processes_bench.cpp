@@ -30,6 +30,7 @@
 
 #include "app/store/record_folder.h"
 #include "app/sync/ui/signal_relay.h"
+#include "bench/support/sync_bench_folders.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -37,66 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string entryText(int i) {
-    return core::compactJson(core::Json{{"description", "Venda " + std::to_string(i)},
-                                        {"amount", 1000 + i},
-                                        {"isIncome", i % 2 == 0},
-                                        {"date", "2026-03-01T03:00:00.000Z"},
-                                        {"wifiRevision", 1}});
-}
+using namespace sync_bench;
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Folder {
-    Folder() : root(fs::temp_directory_path() / ("sync-bench-" + core::newRandomId())) {
-        fs::create_directories(root);
-        writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-};
-
-void seedLink(const fs::path& root, const std::string& key, const char* side) {
-    writeText(root / "vinculos-unificados.json",
-              core::compactJson(core::Json::array(
-                  {{{"link", key}, {"side", side}, {"usage", "commercial"}, {"profile", "Loja"}}})));
-    writeText(root / ".sync-mesh.json",
-              core::compactJson(core::Json{{"device", core::newRandomId()}, {"seed", core::newRandomId()}}));
-}
-
-std::size_t entryCount(const fs::path& root) {
-    std::size_t count = 0;
-    for (const auto& item : fs::directory_iterator(root)) {
-        count += item.path().filename().string().starts_with("lancamento-") ? 1 : 0;
-    }
-    return count;
-}
-
-bool runUntil(const std::function<bool()>& done, int milliseconds) {
-    QEventLoop loop;
-    bool held = false;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) {
-            held = true;
-            loop.quit();
-        }
-    });
-    check.start(200);
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return held;
-}
 
 app::sync::SignalRelay& relay() {
     static app::sync::SignalRelay* relay = [] {
