@@ -111,23 +111,23 @@ std::optional<core::Json> editCasualty(QWidget* parent, const core::Json* edited
 std::optional<core::Json> editPersonalCasualties(QWidget* parent, const core::Json& extensions2026,
                                                  RecordIdClock& ids) {
     const core::Json copy = sectionWorkingCopy(extensions2026);
-    SectionListSpec spec;
-    spec.look = {{"Sinistros pessoais", "雑損控除"}, 650, {"Salvar", "保存"}, "casualties"};
-    spec.explanation = {"Bens necessários à vida cotidiana atingidos por desastre, furto ou apropriação indébita. "
+    SectionListSetup setup;
+    setup.look = {{"Sinistros pessoais", "雑損控除"}, 650, {"Salvar", "保存"}, "casualties"};
+    setup.explanation = {"Bens necessários à vida cotidiana atingidos por desastre, furto ou apropriação indébita. "
                         "Indenizações são abatidas uma única vez. Bens profissionais e mercadorias permanecem nos "
                         "cadastros próprios.",
                         "災害・盗難・横領による生活用資産の損害を入力します。保険金は一度だけ差し引きます。事業用・棚卸資産はそれぞれの帳簿で処理します。"};
-    spec.add = {"Adicionar sinistro", "損害を追加"};
-    spec.rowTitle = [](const core::Json& record) { return recordText(record, "asset_description"); };
-    spec.rowSubtitle = [](const core::Json& record) { return recordText(record, "date"); };
-    spec.editRecord = [&ids](QWidget* parent, const core::Json* record) { return editCasualty(parent, record, ids); };
-    spec.refusalJapanese = kCasualtyRefusalJapanese;
-    spec.save = [&copy](const std::vector<core::Json>& records) {
+    setup.add = {"Adicionar sinistro", "損害を追加"};
+    setup.rowTitle = [](const core::Json& record) { return recordText(record, "asset_description"); };
+    setup.rowSubtitle = [](const core::Json& record) { return recordText(record, "date"); };
+    setup.editRecord = [&ids](QWidget* parent, const core::Json* record) { return editCasualty(parent, record, ids); };
+    setup.refusalJapanese = kCasualtyRefusalJapanese;
+    setup.save = [&copy](const std::vector<core::Json>& records) {
         core::Json result = copy;
         result["personal_casualties"] = core::Json(records);
         return result;
     };
-    return runSectionList(parent, spec, sectionRecords(copy, "personal_casualties"));
+    return runSectionList(parent, setup, sectionRecords(copy, "personal_casualties"));
 }
 
 } // namespace app

@@ -137,18 +137,18 @@ SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& 
     : QWidget(parent), shown_(std::move(shown)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    for (const SectionField& spec : fields) {
-        const std::string key(spec.key);
+    for (const SectionField& item : fields) {
+        const std::string key(item.key);
         auto* field = new QLineEdit(qs(texts[key]));
         field->setObjectName(qs(key));
-        field->setAccessibleName(picked(spec.label));
-        decorate(field, key, spec.kind);
+        field->setAccessibleName(picked(item.label));
+        decorate(field, key, item.kind);
         auto* problem = new QLabel;
         problem->setObjectName(qs(key + "-problem"));
         problem->setStyleSheet("color: #b3261e;");
         problem->setWordWrap(true);
         problem->hide();
-        QWidget* box = labelledBox(picked(spec.label), field, problem);
+        QWidget* box = labelledBox(picked(item.label), field, problem);
         column->addWidget(box);
         QObject::connect(field, &QLineEdit::textChanged, this,
                          [&texts, key](const QString& text) { texts[key] = text.toStdString(); });
@@ -195,7 +195,7 @@ namespace {
 // The list of a list dialog, rebuilt after each change.
 class SectionRows : public QWidget {
 public:
-    SectionRows(const SectionListSpec& spec, std::vector<core::Json>& records) : spec_(spec), records_(records) {
+    SectionRows(const SectionListSetup& setup, std::vector<core::Json>& records) : setup_(setup), records_(records) {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
         rebuild();
@@ -212,14 +212,14 @@ public:
     void edit(std::size_t at) {
         if (at >= records_.size()) return;
         const core::Json current = records_[at];
-        if (auto changed = spec_.editRecord(this, &current)) {
+        if (auto changed = setup_.editRecord(this, &current)) {
             if (at < records_.size()) records_[at] = std::move(*changed);
             rebuild();
         }
     }
 
     void add() {
-        if (auto added = spec_.editRecord(this, nullptr)) {
+        if (auto added = setup_.editRecord(this, nullptr)) {
             records_.push_back(std::move(*added));
             rebuild();
         }
@@ -230,27 +230,27 @@ private:
         const core::Json& record = records_[at];
         const std::string suffix = std::to_string(at);
         auto* frame = new QWidget;
-        frame->setObjectName(qs(spec_.look.name + "-row-" + suffix));
+        frame->setObjectName(qs(setup_.look.name + "-row-" + suffix));
         auto* line = new QHBoxLayout(frame);
         line->setContentsMargins(0, 2, 0, 2);
         auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(qs(spec_.rowTitle(record)));
+        auto* title = new QLabel(qs(setup_.rowTitle(record)));
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto* subtitle = new QLabel(qs(spec_.rowSubtitle(record)));
+        auto* subtitle = new QLabel(qs(setup_.rowSubtitle(record)));
         subtitle->setWordWrap(true);
         texts->addWidget(subtitle);
         line->addLayout(texts, 1);
         auto* pencil = new QToolButton;
-        pencil->setObjectName(qs(spec_.look.name + "-edit-" + suffix));
+        pencil->setObjectName(qs(setup_.look.name + "-edit-" + suffix));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
         pencil->setToolTip(qs(AppLanguage::pick("Editar", "編集")));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
-        bin->setObjectName(qs(spec_.look.name + "-delete-" + suffix));
+        bin->setObjectName(qs(setup_.look.name + "-delete-" + suffix));
         bin->setIcon(programIcon(ProgramIcon::bin));
         bin->setToolTip(qs(AppLanguage::pick("Excluir", "削除")));
         bin->setAccessibleName(bin->toolTip());
@@ -265,40 +265,40 @@ private:
         return frame;
     }
 
-    const SectionListSpec& spec_;
+    const SectionListSetup& setup_;
     std::vector<core::Json>& records_;
     QVBoxLayout* layout_;
 };
 
 } // namespace
 
-std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSpec& spec,
+std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSetup& setup,
                                          std::vector<core::Json> records) {
-    const QVariant answer = showSectionDialog(parent, spec.look, [&](SectionDialogParts& parts) {
-        parts.column->addWidget(wrappedLabel(picked(spec.explanation)));
-        if (spec.header) spec.header(*parts.column);
-        auto* rows = new SectionRows(spec, records);
-        rows->setObjectName(qs(spec.look.name + "-rows"));
+    const QVariant answer = showSectionDialog(parent, setup.look, [&](SectionDialogParts& parts) {
+        parts.column->addWidget(wrappedLabel(picked(setup.explanation)));
+        if (setup.header) setup.header(*parts.column);
+        auto* rows = new SectionRows(setup, records);
+        rows->setObjectName(qs(setup.look.name + "-rows"));
         parts.column->addWidget(rows);
-        auto* add = new QPushButton(programIcon(ProgramIcon::add), picked(spec.add));
-        add->setObjectName(qs(spec.look.name + "-add"));
+        auto* add = new QPushButton(programIcon(ProgramIcon::add), picked(setup.add));
+        add->setObjectName(qs(setup.look.name + "-add"));
         QObject::connect(add, &QPushButton::clicked, rows, [rows] { rows->add(); }, Qt::QueuedConnection);
         auto* addRow = new QHBoxLayout;
         addRow->addWidget(add);
         addRow->addStretch(1);
         parts.column->addLayout(addRow);
         QPushButton* save = parts.save;
-        if (spec.confirmation) {
+        if (setup.confirmation) {
             save->setEnabled(false);
-            parts.column->addWidget(newSectionCheck(*spec.confirmation, spec.look.name + "-confirmation", false,
+            parts.column->addWidget(newSectionCheck(*setup.confirmation, setup.look.name + "-confirmation", false,
                                                     [save](bool on) { save->setEnabled(on); }));
         }
-        QLabel* error = newSectionErrorLine(spec.look.name + "-error");
+        QLabel* error = newSectionErrorLine(setup.look.name + "-error");
         parts.column->addWidget(error);
         QDialog* dialog = parts.dialog;
-        QObject::connect(save, &QPushButton::clicked, dialog, [&spec, &records, dialog, error] {
+        QObject::connect(save, &QPushButton::clicked, dialog, [&setup, &records, dialog, error] {
             core::Json copy;
-            if (runSectionStep(*error, spec.refusalJapanese, [&] { copy = spec.save(records); })) {
+            if (runSectionStep(*error, setup.refusalJapanese, [&] { copy = setup.save(records); })) {
                 closeDialog(*dialog, qs(copy.dump()));
             }
         });

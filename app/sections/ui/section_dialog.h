@@ -92,7 +92,7 @@ QLineEdit* newSectionTextField(const PickedText& label, std::string& text, const
 
 // The list dialog of a section: its rows with pencil and bin, the add
 // button, optional header, confirmation and error line.
-struct SectionListSpec {
+struct SectionListSetup {
     SectionDialogLook look;
     PickedText explanation;
     PickedText add;
@@ -111,7 +111,7 @@ struct SectionListSpec {
     std::function<core::Json(const std::vector<core::Json>& records)> save;
 };
 
-std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSpec& spec,
+std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSetup& setup,
                                          std::vector<core::Json> records);
 
 } // namespace app
