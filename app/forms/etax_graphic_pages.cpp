@@ -1,6 +1,9 @@
 #include "app/forms/etax_graphic_pages.h"
 
 #include "app/forms/aoiro_graphic.h"
+#include "app/forms/asset_relief_graphic.h"
+#include "app/forms/investment_graphic.h"
+#include "app/forms/rental_loss_graphic.h"
 #include "app/forms/form_drawing.h"
 #include "app/forms/main_return_sections.h"
 
@@ -18,6 +21,9 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     main_return::transferStatements(drawing);
     main_return::inheritedAnnuities(drawing);
     // The statements of the other forms follow the main return's own pages.
+    assetReliefGraphicPages(drawing, input);
+    rentalAndLossAnnexPages(drawing);
+    investmentGraphicPages(drawing);
     aoiroGraphicPages(drawing, input);
     return drawing.take();
 }

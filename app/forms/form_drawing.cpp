@@ -14,6 +14,12 @@ double numberAt(const core::Json& item, const char* key, double otherwise) {
 
 } // namespace
 
+std::string triangleNumber(std::string_view text) {
+    std::string out = fiscalNumber(text);
+    if (const std::size_t minus = out.find("\u2212"); minus != std::string::npos) out.replace(minus, 3, "△");
+    return out;
+}
+
 FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bool landscape, bool extraFields) {
     FiscalGraphicPage& made = pages_.emplace_back(FiscalGraphicPage{std::move(title), models_.image(key),
                                                                    landscape ? portraitHeight : portraitWidth,
@@ -49,6 +55,10 @@ void FormDrawing::place(FiscalGraphicPage& page, const FormBox& box, pugi::xml_n
         break;
     case BoxRule::number:
         app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, box.height,
+                 {.right = true, .size = box.size});
+        break;
+    case BoxRule::triangle:
+        app::put(page, models_, triangleNumber(value), box.x, box.y + yOffset, box.width, box.height,
                  {.right = true, .size = box.size});
         break;
     }

@@ -16,7 +16,11 @@ enum class BoxRule {
     money,  // grouped digits, right-aligned, 25 high, size 18
     number, // grouped digits, right-aligned, with the box's own height and size
     written, // the display text as it is, right-aligned (ages, months, counts)
+    triangle, // as number, with "△" for a negative, the sign of the share statements
 };
+
+// fiscalNumber with its "−" written "△", as the share statements sign a loss.
+std::string triangleNumber(std::string_view text);
 
 // One box of a form: the item's tag, its nominal position and how it shows.
 struct FormBox {

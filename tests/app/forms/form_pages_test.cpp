@@ -336,20 +336,31 @@ std::string readText(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Every golden return of the engine, drawn, against its golden file
-// (TOLVEK_UPDATE_GOLDEN=1 writes the files anew).
+// Every golden return of the engine, and the returns of data/returns that
+// reach the forms the engine's cases do not (the share statements),
+// drawn, against its golden file in data/pages: the titles, images and sizes
+// of the pages and every placed text with its box, size and alignment.
+// TOLVEK_UPDATE_GOLDEN=1 writes the files anew; review their diff.
 TEST(FiscalGraphicPages, GoldenReturns) {
-    const std::filesystem::path cases = std::filesystem::path(TOLVEK_SOURCE_DIR) / "tests/cases";
     const std::filesystem::path goldens = std::filesystem::path(TOLVEK_TEST_DATA) / "pages";
     const bool update = std::getenv("TOLVEK_UPDATE_GOLDEN") != nullptr;
+    std::vector<std::filesystem::path> returns;
+    for (const auto& folder : {std::filesystem::path(TOLVEK_SOURCE_DIR) / "tests/cases",
+                               std::filesystem::path(TOLVEK_TEST_DATA) / "returns"})
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) returns.push_back(entry.path());
     int compared = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(cases)) {
+    for (const auto& path : returns) {
+        const std::filesystem::directory_entry entry(path);
         if (entry.path().extension() != ".json") continue;
         const core::Json golden = core::parseObject(readText(entry.path()));
         if (golden.value("function", "") != "IntegratedDeclaration.evaluate") continue;
         SCOPED_TRACE(entry.path().filename().string());
         const core::Json result = etax::IntegratedDeclaration().evaluate(golden.at("input"));
-        if (!result.contains("paper_document") || !result["paper_document"].is_string()) continue;
+        if (!result.contains("paper_document") || !result["paper_document"].is_string()) {
+            // An engine case may be refused; a return kept here for its pages may not.
+            EXPECT_NE(path.parent_path().filename(), "returns") << result.dump().substr(0, 400);
+            continue;
+        }
         const core::Json& input = result.contains("normalized_input") ? result["normalized_input"] : golden["input"];
         const std::string drawn =
             pagesJson(fiscalGraphicPages(FiscalDocument(result["paper_document"].get<std::string>()), input,
@@ -364,7 +375,7 @@ TEST(FiscalGraphicPages, GoldenReturns) {
         EXPECT_EQ(drawn, readText(file));
         ++compared;
     }
-    EXPECT_GE(compared, 5);
+    EXPECT_GE(compared, 7);
 }
 
 } // namespace

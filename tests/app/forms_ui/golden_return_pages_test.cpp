@@ -29,8 +29,10 @@ struct GoldenReturn {
     std::vector<FiscalFormRecord> technical;
 };
 
-GoldenReturn drawn(const char* name) {
-    std::ifstream in(std::filesystem::path(TOLVEK_SOURCE_DIR) / "tests/cases" / name);
+// A return of the engine's cases, or a path below the source tree.
+GoldenReturn drawn(const std::string& name) {
+    const std::filesystem::path source(TOLVEK_SOURCE_DIR);
+    std::ifstream in(name.find('/') == std::string::npos ? source / "tests/cases" / name : source / name);
     std::stringstream text;
     text << in.rdbuf();
     const core::Json golden = core::parseObject(text.str());
@@ -88,6 +90,39 @@ TEST(GoldenReturnPages, TheViewerShowsTheStandInPages) {
             viewer.pageView()->zoomIn();
             viewer.grab().save(QString::fromUtf8(folder) + "/viewer-" + language + "-zoomed.png");
         }
+    }
+    AppLanguage::select("pt");
+}
+
+// For looking at: with TOLVEK_SCREENSHOT_DIR, every page of four returns of
+// different kinds as the viewer shows it, and their PDFs, saved there.
+TEST(GoldenReturnPages, PicturesOfEveryPage) {
+    const char* folder = std::getenv("TOLVEK_SCREENSHOT_DIR");
+    if (!folder) GTEST_SKIP() << "set TOLVEK_SCREENSHOT_DIR to keep the pictures";
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    AppLanguage::select("ja");
+    const char* returns[] = {"complete_return_land_sale.json", "complete_return_blue_proprietor_family.json",
+                             "complete_return_pensioner_rental.json",
+                             "tests/app/forms/data/returns/shares_withholding_account.json"};
+    for (const std::string name : returns) {
+        SCOPED_TRACE(name);
+        const GoldenReturn drawnReturn = drawn(name);
+        const std::string stem = std::filesystem::path(name).stem().string();
+        GraphicFormsViewer viewer(drawnReturn.pages, drawnReturn.technical, false);
+        viewer.resize(900, 1000);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        for (int i = 0; i < static_cast<int>(drawnReturn.pages.size()); ++i) {
+            viewer.showIndex(i);
+            QTRY_VERIFY_WITH_TIMEOUT(viewer.pageView()->hasImage() && !viewer.loadingImage(), 10000);
+            viewer.grab().save(QString::fromStdString(std::string(folder) + "/" + stem + "-" + std::to_string(i + 1) + ".png"));
+        }
+        finishWorkers();
+        QTemporaryDir dir;
+        const QString pdf = writePdf(dir, graphicFiscalPdf(drawnReturn.pages, false, drawnReturn.technical), "pages.pdf");
+        std::filesystem::copy_file(pdf.toStdString(), std::string(folder) + "/" + stem + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     AppLanguage::select("pt");
 }
