@@ -193,7 +193,7 @@ void Finance_Open(benchmark::State& state) {
         Heartbeat heartbeat;
         app::FinancePage page(context.page(), app::Usage::commercial);
         page.setBook(b.books.finance);
-        QCoreApplication::processEvents();
+        turnUntil([&] { return !page.showing(); });
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);

@@ -100,17 +100,17 @@ void drawLine(QPainter* painter, const QRect& rect, const QString& text) {
 
 FinanceOperationsModel::FinanceOperationsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FinanceOperationsModel::show(std::shared_ptr<const FinanceBook> book, std::vector<Entry> operations,
+void FinanceOperationsModel::show(std::shared_ptr<const FinanceBook> book, std::vector<FinanceOperationLine> operations,
                                   const std::set<std::string>& open) {
     beginResetModel();
     book_ = std::move(book);
     cards_.clear();
     cards_.reserve(operations.size());
-    for (Entry& entry : operations) {
+    for (FinanceOperationLine& line : operations) {
         Card card;
-        card.title = qs(entry.description);
-        card.subtitle = qs(operationSubtitle(*book_, entry));
-        card.entry = std::move(entry);
+        card.title = qs(line.entry.description);
+        card.subtitle = qs(line.subtitle);
+        card.entry = std::move(line.entry);
         card.open = open.count(card.entry.id) > 0;
         if (card.open) fillLines(card);
         cards_.push_back(std::move(card));

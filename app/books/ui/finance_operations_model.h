@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include "app/books/finance_page_view.h"
 #include "app/store/finance.h"
 #include "app/store/entry.h"
 
@@ -40,7 +41,7 @@ public:
     explicit FinanceOperationsModel(QObject* parent = nullptr);
 
     // The operations of the book, oldest first; the ids in open start opened.
-    void show(std::shared_ptr<const FinanceBook> book, std::vector<Entry> operations,
+    void show(std::shared_ptr<const FinanceBook> book, std::vector<FinanceOperationLine> operations,
               const std::set<std::string>& open);
     void setOpen(int row, bool open);
 

@@ -105,10 +105,10 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
         busy_ = context_.runner->busy();
         connect(context_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
             busy_ = busy;
-            showBusy();
-            emit busyChanged(busy);
+            busyMayHaveChanged();
         });
     }
+    announcedBusy_ = busy_;
     const core::DateTime now = core::DateTime::nowLocal();
     filter_.year = now.year();
     filter_.month = now.month();
@@ -212,12 +212,12 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     // card showed when it was clicked.
     connect(operationsDelegate_, &FinanceOperationsDelegate::settleClicked, this, [this](int row) {
         const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
-        if (busy_ || !card) return;
+        if (busy() || !card) return;
         QMetaObject::invokeMethod(this, [this, entry = card->entry] { settle(entry); }, Qt::QueuedConnection);
     });
     connect(operationsDelegate_, &FinanceOperationsDelegate::reverseClicked, this, [this](int row, int settlement) {
         const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
-        if (busy_ || !card || settlement < 0 || settlement >= static_cast<int>(card->settlements.size())) return;
+        if (busy() || !card || settlement < 0 || settlement >= static_cast<int>(card->settlements.size())) return;
         QMetaObject::invokeMethod(
             this, [this, movement = card->settlements[static_cast<std::size_t>(settlement)]] { deleteMove(movement); },
             Qt::QueuedConnection);
@@ -237,9 +237,9 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
             } else if (button == kSettleButton) {
                 // Copies: the dialog's refresh replaces the cards.
                 const Entry entry = card->entry;
-                if (!busy_) settle(entry);
+                if (!busy()) settle(entry);
             } else if (const auto settlement = static_cast<std::size_t>(button - kReverseButton);
-                       !busy_ && settlement < card->settlements.size()) {
+                       !busy() && settlement < card->settlements.size()) {
                 const MoneyMovement movement = card->settlements[settlement];
                 deleteMove(movement);
             }
@@ -268,18 +268,18 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     connect(year_, &QComboBox::activated, this, [this](int index) {
         if (filling_ || index < 0) return;
         filter_.year = year_->itemData(index).toInt();
-        showStatement();
+        startStatement();
     });
     connect(month_, &QComboBox::activated, this, [this](int index) {
         if (filling_ || index < 0) return;
         const int month = month_->itemData(index).toInt();
         filter_.month = month == 0 ? std::nullopt : std::optional(month);
-        showStatement();
+        startStatement();
     });
     connect(account_, &QComboBox::activated, this, [this](int index) {
         if (filling_ || index < 0) return;
         filter_.account = account_->itemData(index).toString().toStdString();
-        showStatement();
+        startStatement();
     });
     statementHint_ = wrapped("finance-statement-hint");
     periodBalance_ = wrapped("finance-period-balance");
@@ -348,12 +348,66 @@ FinanceContext FinancePage::context(QWidget* over, const FinanceBook* book) cons
 }
 
 void FinancePage::rebuild() {
+    operationsHint_->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre "
+                               "aqui cada pagamento ou recebimento real. Juros e tarifas são lançamentos separados; "
+                               "não se deduz o principal de um empréstimo como nova despesa."));
+    statementHint_->setText(t("Os lançamentos salvos já estão concluídos. Esta lista serve para consultar as "
+                              "movimentações; comparar com o banco é opcional. O app não acessa sua conta bancária "
+                              "diretamente."));
     showTexts();
-    showAccounts();
-    showOperations();
-    showStatement();
+    startBookView();
+    startStatement();
     setTab(tab_);
+    busyMayHaveChanged();
+}
+
+void FinancePage::startBookView() {
+    bookWork_.start(
+        [book = book_, usage = usage_, now = core::DateTime::nowLocal()] {
+            return std::make_pair(book, financeBookView(*book, usage, now));
+        },
+        [this](std::pair<std::shared_ptr<const FinanceBook>, FinanceBookView> shown) {
+            showBookView(shown.first, std::move(shown.second));
+            busyMayHaveChanged();
+        },
+        [this](std::exception_ptr failure) {
+            setError(reportFailure("tolvek.books", "working out the accounts screen", failure));
+            busyMayHaveChanged();
+        });
+}
+
+void FinancePage::startStatement() {
+    statementWork_.start(
+        [book = book_, usage = usage_, filter = filter_, now = core::DateTime::nowLocal()] {
+            return financeStatementView(*book, usage, filter, now);
+        },
+        [this](FinanceStatementView view) {
+            showStatement(std::move(view));
+            busyMayHaveChanged();
+        },
+        [this](std::exception_ptr failure) {
+            setError(reportFailure("tolvek.books", "working out the statement", failure));
+            busyMayHaveChanged();
+        });
+    busyMayHaveChanged();
+}
+
+void FinancePage::busyMayHaveChanged() {
     showBusy();
+    if (busy() == announcedBusy_) return;
+    announcedBusy_ = busy();
+    emit busyChanged(announcedBusy_);
+}
+
+void FinancePage::showBookView(const std::shared_ptr<const FinanceBook>& book, FinanceBookView view) {
+    problemTexts_ = std::move(view.problems);
+    showTexts();
+    showAccounts(view.accounts);
+    operationsEmpty_->setText(t("Nenhuma operação a prazo registrada."));
+    operationsEmpty_->setVisible(view.operations.empty());
+    operationsList_->setVisible(!view.operations.empty());
+    operationsModel_->show(book, std::move(view.operations), openOperations_);
+    setTab(tab_);
 }
 
 void FinancePage::showTexts() {
@@ -371,7 +425,7 @@ void FinancePage::showTexts() {
     chips_->button(statementTab)->setText(t("Extrato"));
 
     QStringList problems;
-    for (const std::string& problem : book_->problems()) problems << t(problem);
+    for (const std::string& problem : problemTexts_) problems << qs(problem);
     problems_->setText(problems.join('\n'));
     problems_->setVisible(!problems.isEmpty());
     errorLabel_->setText(error_ ? qs(*error_) : QString());
@@ -379,14 +433,15 @@ void FinancePage::showTexts() {
 }
 
 void FinancePage::showBusy() {
-    for (QPushButton* button : {newAccount_, import_, transfer_, savePdf_, print_}) button->setEnabled(!busy_);
+    const bool busy = this->busy();
+    for (QPushButton* button : {newAccount_, import_, transfer_, savePdf_, print_}) button->setEnabled(!busy);
     for (const auto& button : cardButtons_) {
-        if (button) button->setEnabled(!busy_);
+        if (button) button->setEnabled(!busy);
     }
-    progress_->setVisible(busy_);
-    statementDelegate_->setBusy(busy_);
+    progress_->setVisible(busy);
+    statementDelegate_->setBusy(busy);
     statementList_->viewport()->update();
-    operationsDelegate_->setBusy(busy_);
+    operationsDelegate_->setBusy(busy);
     operationsList_->viewport()->update();
 }
 
@@ -398,26 +453,25 @@ void FinancePage::setError(std::optional<std::string> error) {
 
 // The buttons inside the cards open their dialogs on the next turn: a save
 // refreshes the books, which replaces the cards while the click is handled.
-void FinancePage::showAccounts() {
+void FinancePage::showAccounts(const std::vector<FinanceAccountLine>& accounts) {
     std::erase_if(cardButtons_, [](const auto& button) { return !button; });
     QVBoxLayout* layout = freshContent(accountsHolder_, "finance-accounts");
-    const std::vector<MoneyAccount> accounts = pageAccounts(*book_, usage_);
     if (accounts.empty()) {
         auto* hint = wrapped("finance-accounts-empty");
         hint->setText(t("Cadastre dinheiro, banco, carteira digital ou cartão. Nenhuma conta é criada automaticamente."));
         layout->addWidget(hint);
     }
-    const core::DateTime now = core::DateTime::nowLocal();
-    for (const MoneyAccount& account : accounts) {
+    for (const FinanceAccountLine& line : accounts) {
+        const MoneyAccount& account = line.account;
         QFrame* frame = card("finance-account-card");
         frame->setProperty(kAccountProperty, qs(account.id));
         frame->setCursor(Qt::PointingHandCursor);
         frame->installEventFilter(this);
         auto* row = new QHBoxLayout(frame);
         auto* texts = new QVBoxLayout;
-        QLabel* title = boldLabel(qs(accountCardTitle(account)));
+        QLabel* title = boldLabel(qs(line.title));
         title->setObjectName("finance-account-title");
-        auto* subtitle = new QLabel(qs(accountCardSubtitle(*book_, account, now)));
+        auto* subtitle = new QLabel(qs(line.subtitle));
         subtitle->setObjectName("finance-account-subtitle");
         subtitle->setWordWrap(true);
         for (QLabel* label : {title, subtitle}) {
@@ -436,6 +490,9 @@ void FinancePage::showAccounts() {
         layout->addWidget(frame);
     }
     layout->addStretch(1);
+    // Shown at once, cards included: the answer arrives while the page is
+    // already on screen.
+    if (accountsHolder_->isVisible()) layout->parentWidget()->show();
 }
 
 bool FinancePage::eventFilter(QObject* watched, QEvent* event) {
@@ -447,22 +504,11 @@ bool FinancePage::eventFilter(QObject* watched, QEvent* event) {
             // Only changes what is shown, so it works while busy too.
             filter_.account = id.toString().toStdString();
             setTab(statementTab);
-            showStatement();
+            startStatement();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void FinancePage::showOperations() {
-    operationsHint_->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre "
-                               "aqui cada pagamento ou recebimento real. Juros e tarifas são lançamentos separados; "
-                               "não se deduz o principal de um empréstimo como nova despesa."));
-    std::vector<Entry> operations = creditOperations(*book_, usage_);
-    operationsEmpty_->setText(t("Nenhuma operação a prazo registrada."));
-    operationsEmpty_->setVisible(operations.empty());
-    operationsList_->setVisible(!operations.empty());
-    operationsModel_->show(book_, std::move(operations), openOperations_);
 }
 
 void FinancePage::toggleOperation(int row) {
@@ -494,11 +540,11 @@ QRect FinancePage::operationReverseRect(int row, int settlement) const {
                                             operationsList_->font());
 }
 
-void FinancePage::fillFilters() {
+void FinancePage::fillFilters(const std::vector<int>& years) {
     filling_ = true;
     yearLabel_->setText(t("Ano"));
     year_->clear();
-    for (int year : financeYears(*book_, usage_, filter_.year, core::DateTime::nowLocal())) {
+    for (int year : years) {
         year_->addItem(QString::number(year), year);
     }
     year_->setCurrentIndex(std::max(0, year_->findData(filter_.year)));
@@ -524,12 +570,9 @@ void FinancePage::fillFilters() {
     filling_ = false;
 }
 
-void FinancePage::showStatement() {
-    fillFilters();
-    statementHint_->setText(t("Os lançamentos salvos já estão concluídos. Esta lista serve para consultar as "
-                              "movimentações; comparar com o banco é opcional. O app não acessa sua conta bancária "
-                              "diretamente."));
-    const std::optional<PeriodBalance> balance = periodBalance(*book_, filter_, core::DateTime::nowLocal());
+void FinancePage::showStatement(FinanceStatementView view) {
+    fillFilters(view.years);
+    const std::optional<PeriodBalance>& balance = view.balance;
     periodBalance_->setVisible(balance.has_value());
     if (balance) {
         periodBalance_->setText(t("Saldo até o fim do período: {0}", {yen(balance->amount)}));
@@ -538,11 +581,9 @@ void FinancePage::showStatement() {
                                                         : "font-weight: bold; font-size: 15px;");
         periodBalance_->setProperty("negative", balance->negative);
     }
-    std::vector<FinanceStatementRow> rows = financeStatementRows(*book_, usage_, filter_);
-    std::vector<StatementAction> actions = statementActions(*book_, rows);
     statementEmpty_->setText(t("Nenhuma movimentação no filtro."));
-    statementEmpty_->setVisible(rows.empty());
-    statementModel_->show(std::move(rows), std::move(actions));
+    statementEmpty_->setVisible(view.rows.empty());
+    statementModel_->show(std::move(view.rows), std::move(view.actions));
 }
 
 QRect FinancePage::statementButtonRect(int row) const {
@@ -552,7 +593,7 @@ QRect FinancePage::statementButtonRect(int row) const {
 }
 
 void FinancePage::statementAction(int row) {
-    if (busy_) return;
+    if (busy()) return;
     const FinanceStatementRow* found = statementModel_->rowAt(row);
     if (!found) return;
     const FinanceStatementRow shown = *found;
@@ -566,7 +607,7 @@ void FinancePage::statementAction(int row) {
 }
 
 bool FinancePage::run(BackgroundRunner::Work work) {
-    if (busy_ || !context_.runner) return false;
+    if (busy() || !context_.runner) return false;
     setError(std::nullopt);
     const QPointer<FinancePage> alive(this);
     return context_.runner->run(this, std::move(work),
@@ -577,7 +618,7 @@ bool FinancePage::run(BackgroundRunner::Work work) {
 }
 
 void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>& open, QWidget* over) {
-    if (busy_) return;
+    if (busy()) return;
     // The dialog keeps its own copy of the book: a refresh while it is shown
     // replaces the page's book, never the one the dialog reads.
     const std::shared_ptr<const FinanceBook> book = book_;
@@ -607,7 +648,7 @@ void FinancePage::assign(const Entry& entry) {
 }
 
 void FinancePage::deleteMove(const MoneyMovement& movement) {
-    if (busy_) return;
+    if (busy()) return;
     const QVariant answer = showAppDialog(this, [](QDialog& dialog) {
         auto* text = new QLabel(t("O saldo e o valor a quitar serão recalculados. Isso corrige o registro no app; não "
                                   "desfaz uma operação no banco."));
@@ -630,7 +671,7 @@ void FinancePage::deleteMove(const MoneyMovement& movement) {
 }
 
 void FinancePage::pdf(bool print) {
-    if (busy_ || !context_.runner) return;
+    if (busy() || !context_.runner) return;
     const std::shared_ptr<const FinanceBook> book = book_;
     const FinanceFilter filter = filter_;
     const Usage usage = usage_;
@@ -679,7 +720,7 @@ void FinancePage::pdf(bool print) {
 }
 
 void FinancePage::openImport() {
-    if (busy_) return;
+    if (busy()) return;
     QPointer<FinancePage> alive(this);
     if (!context_.ledger || !*context_.ledger || !context_.runner) return;
     BackgroundRunner* runner = context_.runner;

@@ -12,7 +12,9 @@
 
 #include "app/store/finance.h"
 #include "app/books/finance_page_rules.h"
+#include "app/books/finance_page_view.h"
 #include "app/books/ui/finance_context.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 #include "app/store/usage.h"
 
@@ -57,7 +59,10 @@ public:
     int tab() const { return tab_; }
     void setTab(int tab);
     const FinanceFilter& filter() const { return filter_; }
-    bool busy() const { return busy_; }
+    // An action runs, or what the page shows is still being worked out from
+    // newer books or another filter: the page takes no action until then.
+    bool busy() const { return busy_ || showing(); }
+    bool showing() const { return bookWork_.running() || statementWork_.running(); }
     const std::optional<std::string>& error() const { return error_; }
 
     // The guard of the page's own actions: one at a time on the runner's
@@ -101,10 +106,16 @@ private:
     void rebuild();
     void showTexts();
     void showBusy();
-    void showAccounts();
-    void showOperations();
-    void showStatement();
-    void fillFilters();
+    // Announces a change of busy() once it happened.
+    void busyMayHaveChanged();
+    // The book's parts and the statement are worked out off the UI thread;
+    // only the newest answer is shown.
+    void startBookView();
+    void startStatement();
+    void showBookView(const std::shared_ptr<const FinanceBook>& book, FinanceBookView view);
+    void showAccounts(const std::vector<FinanceAccountLine>& accounts);
+    void showStatement(FinanceStatementView view);
+    void fillFilters(const std::vector<int>& years);
     void toggleOperation(int row);
     void statementAction(int row);
     void setError(std::optional<std::string> error);
@@ -119,7 +130,11 @@ private:
     int tab_ = accountsTab;
     FinanceFilter filter_;
     bool busy_ = false;
+    bool announcedBusy_ = false;
     std::optional<std::string> error_;
+    std::vector<std::string> problemTexts_;
+    LatestWork bookWork_;
+    LatestWork statementWork_;
     std::set<std::string> openOperations_;
     std::size_t languageListener_ = 0;
     bool filling_ = false;

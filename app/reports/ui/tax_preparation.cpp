@@ -39,6 +39,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/date_input.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/let_go.h"
 #include "app/shell/failure.h"
 #include "core/errors.h"
 
@@ -147,6 +148,8 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     scroll->setObjectName("preparation-scroll");
     outer->addWidget(scroll, 1);
     new LanguageScope(this, [this] { rebuild(); });
+    // The saved preparation is read first: until then the screen is loading.
+    loading_ = hasStore();
     rebuild();
     QMetaObject::invokeMethod(this, [this] { loadPreparation(); }, Qt::QueuedConnection);
 }
@@ -169,29 +172,112 @@ void TaxPreparation::setBusy(bool busy) {
     if (!busy) emit settled();
 }
 
+namespace {
+
+// The fiscal entries of a report, and for the blue return those its
+// summary counts (without the family salaries).
+std::pair<std::vector<Entry>, std::vector<Entry>> fiscalListsOf(const AssetInventoryReport& report,
+                                                                const std::vector<Entry>& entries, bool blue) {
+    std::pair<std::vector<Entry>, std::vector<Entry>> lists;
+    lists.first = report.fiscalEntries(entries);
+    if (blue) {
+        lists.second = lists.first;
+        std::erase_if(lists.second, [](const Entry& e) { return e.category == familySalaryKey; });
+    }
+    return lists;
+}
+
+} // namespace
+
+namespace {
+
+EntryList commercialOnly(std::vector<Entry> entries) {
+    std::erase_if(entries, [](const Entry& e) { return e.usage != Usage::commercial; });
+    return EntryList(std::move(entries));
+}
+
+} // namespace
+
+// The books read again replace the ones shown; those are freed on a worker.
+void TaxPreparation::takeSources(std::vector<FixedAsset> assets, EntryList entries) {
+    letGoOnWorker(std::exchange(registeredAssets_, std::move(assets)), std::exchange(sourceEntries_, std::move(entries)),
+                  std::exchange(cachedReport_, std::nullopt), std::exchange(cachedFiscal_, std::nullopt),
+                  std::exchange(cachedSummary_, nullptr));
+    ++sourcesRevision_;
+}
+
+TaxPreparation::~TaxPreparation() {
+    letGoOnWorker(std::move(viewEntries_), std::move(sourceEntries_), std::move(registeredAssets_),
+                  std::move(cachedReport_), std::move(cachedFiscal_), std::move(cachedSummary_));
+}
+
+bool TaxPreparation::derivedCurrent() const {
+    return cachedReport_ && cachedFiscal_ && cachedYear_ == year_ && cachedRegime_ == regime_ &&
+           cachedSources_ == sourcesRevision_ && cachedLanguage_ == AppLanguage::selected();
+}
+
+// The report and the fiscal copy are linear in the books: a big book would
+// hold the screen for a noticeable time.
+void TaxPreparation::startDerived() {
+    // While the saved preparation and its books are read, the books shown
+    // are about to be replaced.
+    if (derivedCurrent() || loading_) {
+        derivedWork_.drop();
+        deriving_ = false;
+        return;
+    }
+    const int year = year_;
+    const TaxRegime regime = regime_;
+    const std::uint64_t sources = sourcesRevision_;
+    const std::string language = AppLanguage::selected();
+    if (deriving_ && derivingKey_ == std::make_tuple(year, regime, sources, language)) return;
+    deriving_ = true;
+    derivingKey_ = std::make_tuple(year, regime, sources, language);
+    derivedWork_.start(
+        [assets = registeredAssets_, entries = sourceEntries_, year, blue = regime == TaxRegime::blue] {
+            auto report = std::make_shared<AssetInventoryReport>(assets, blue, entries, year);
+            auto lists = fiscalListsOf(*report, entries, blue);
+            return std::make_pair(std::move(report), std::move(lists));
+        },
+        [this, year, regime, sources, language](
+            std::pair<std::shared_ptr<AssetInventoryReport>, std::pair<std::vector<Entry>, std::vector<Entry>>> done) {
+            deriving_ = false;
+            cachedReport_.emplace(std::move(*done.first));
+            cachedFiscal_ = FiscalLists{std::move(done.second.first), std::move(done.second.second)};
+            ++fiscalRevision_;
+            cachedYear_ = year;
+            cachedRegime_ = regime;
+            cachedSources_ = sources;
+            cachedLanguage_ = language;
+            // The period or the books may have changed meanwhile.
+            rebuild();
+            if (!loading()) emit settled();
+        },
+        [this](std::exception_ptr failure) {
+            deriving_ = false;
+            notice(reportFailure("tolvek.reports", "working out the preparation's figures", failure));
+            if (!loading()) emit settled();
+        });
+}
+
 const AssetInventoryReport& TaxPreparation::assetReport() {
-    if (!cachedReport_ || cachedYear_ != year_ || cachedRegime_ != regime_) {
+    // Only an action taken while the figures are still being worked out
+    // gets here without them: it works them out itself.
+    if (!derivedCurrent()) {
         cachedReport_.emplace(registeredAssets_, regime_ == TaxRegime::blue, sourceEntries_, year_);
-        cachedFiscal_.reset();
+        auto lists = fiscalListsOf(*cachedReport_, sourceEntries_, regime_ == TaxRegime::blue);
+        cachedFiscal_ = FiscalLists{std::move(lists.first), std::move(lists.second)};
+        ++fiscalRevision_;
         cachedYear_ = year_;
         cachedRegime_ = regime_;
+        cachedSources_ = sourcesRevision_;
+        cachedLanguage_ = AppLanguage::selected();
     }
     return *cachedReport_;
 }
 
 const std::vector<Entry>& TaxPreparation::fiscalEntries() {
-    const AssetInventoryReport& report = assetReport();
-    // Worked out once per report (year, regime and books), not on every
-    // refresh of the figures: the copy and its sums follow the books' size.
-    if (!cachedFiscal_) {
-        FiscalLists lists;
-        lists.all = report.fiscalEntries(sourceEntries_);
-        if (regime_ == TaxRegime::blue) {
-            lists.summarized = lists.all;
-            std::erase_if(lists.summarized, [](const Entry& e) { return e.category == familySalaryKey; });
-        }
-        cachedFiscal_ = std::move(lists);
-    }
+    assetReport();
     return cachedFiscal_->all;
 }
 
@@ -206,10 +292,20 @@ MirrorAssetRows TaxPreparation::assetRows() {
     return preparationAssetRows(assetReport(), assetAuto_, regime_ == TaxRegime::blue);
 }
 
-DeclarationSummary TaxPreparation::summary() {
+const DeclarationSummary& TaxPreparation::summary() { return *sharedSummary(); }
+
+// One refresh asks for the summary several times, over every fiscal entry:
+// it is worked out again only when the entries or the typed values changed.
+std::shared_ptr<const DeclarationSummary> TaxPreparation::sharedSummary() {
     const std::vector<Entry>& entries = fiscalEntries();
-    const ManualValues manual = effective();
-    return DeclarationSummary(regime_ == TaxRegime::blue ? cachedFiscal_->summarized : entries, year_, manual);
+    ManualValues manual = effective();
+    if (!cachedSummary_ || summaryFiscal_ != fiscalRevision_ || summaryManual_ != manual) {
+        cachedSummary_ = std::make_shared<const DeclarationSummary>(
+            regime_ == TaxRegime::blue ? cachedFiscal_->summarized : entries, year_, manual);
+        summaryFiscal_ = fiscalRevision_;
+        summaryManual_ = std::move(manual);
+    }
+    return cachedSummary_;
 }
 
 BlueTaxMirror TaxPreparation::blueMirror() {
@@ -219,7 +315,8 @@ BlueTaxMirror TaxPreparation::blueMirror() {
 WhiteTaxMirror TaxPreparation::whiteMirror() { return WhiteTaxMirror(summary(), year_, assetRows()); }
 
 bool TaxPreparation::ready() {
-    const DeclarationSummary current = summary();
+    const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
+    const DeclarationSummary& current = *held;
     ReadinessInput input;
     input.regime = regime_;
     input.hasRegisteredAssets = !registeredAssets_.empty();
@@ -250,21 +347,18 @@ void TaxPreparation::loadPreparation() {
         [self, year, regime](Ledger& ledger) -> std::function<void()> {
             core::Json map = ledger.readFiscalYear(year);
             std::vector<FixedAsset> assets = ledger.readAssets();
-            std::vector<Entry> entries = ledger.readEntries();
-            std::erase_if(entries, [](const Entry& e) { return e.usage != Usage::commercial; });
-            return [self, year, regime, map = std::move(map), assets = std::move(assets),
-                    entries = std::move(entries)] {
+            const EntryList entries = commercialOnly(ledger.readEntries());
+            return [self, year, regime, map = std::move(map), assets = std::move(assets), entries] {
                 if (!self || self->year_ != year || self->regime_ != regime) return;
                 const PreparationValues values = readPreparation(map, regime);
-                self->registeredAssets_ = assets;
-                self->sourceEntries_ = entries;
-                self->cachedReport_.reset();
+                self->takeSources(assets, entries);
                 for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
                 for (const auto& [key, value] : values.blueValues) self->blueValues_[key] = value;
                 self->assetAuto_ = values.assetAuto;
                 self->loading_ = false;
                 self->rebuild();
-                emit self->settled();
+                // Settled once the figures of the new books are worked out too.
+                if (!self->loading()) emit self->settled();
             };
         },
         "Não foi possível ler a preparação salva.",
@@ -275,7 +369,7 @@ void TaxPreparation::loadPreparation() {
                 self->loading_ = false;
                 self->rebuild();
             }
-            emit self->settled();
+            if (!self->loading()) emit self->settled();
         },
         false);
     if (!started) {
@@ -302,7 +396,7 @@ void TaxPreparation::changePeriod(int year, TaxRegime regime) {
 }
 
 void TaxPreparation::savePreparation() {
-    if (!hasStore() || busy_ || loading_) return;
+    if (!hasStore() || busy_ || loading()) return;
     const int year = year_;
     const TaxRegime regime = regime_;
     const PreparationValues values{adjustments_, blueValues_, assetAuto_};
@@ -331,23 +425,21 @@ void TaxPreparation::savePreparation() {
 }
 
 void TaxPreparation::reloadAssets() {
-    if (!hasStore() || busy_ || loading_) return;
+    if (!hasStore() || busy_ || loading()) return;
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
         [self](Ledger& ledger) -> std::function<void()> {
             std::vector<FixedAsset> assets = ledger.readAssets();
-            std::vector<Entry> entries = ledger.readEntries();
-            std::erase_if(entries, [](const Entry& e) { return e.usage != Usage::commercial; });
-            return [self, assets = std::move(assets), entries = std::move(entries)] {
+            const EntryList entries = commercialOnly(ledger.readEntries());
+            return [self, assets = std::move(assets), entries] {
                 if (!self) return;
-                self->registeredAssets_ = assets;
-                self->sourceEntries_ = entries;
-                self->cachedReport_.reset();
+                self->takeSources(assets, entries);
                 self->reviewed_ = false;
                 self->busy_ = false;
                 self->rebuild();
-                emit self->settled();
+                // Settled once the figures of the new books are worked out too.
+                if (!self->loading()) emit self->settled();
             };
         },
         "Não foi possível atualizar os bens cadastrados.",
@@ -361,7 +453,7 @@ void TaxPreparation::reloadAssets() {
 }
 
 void TaxPreparation::output(Output kind, bool print) {
-    if (busy_ || loading_) return;
+    if (busy_ || loading()) return;
     if (kind == Output::officialForm && year_ != 2025) return;
     if (kind == Output::worksheet && !(reviewed_ && summary().unclassified().empty())) return;
     const int year = year_;
@@ -383,7 +475,8 @@ void TaxPreparation::output(Output kind, bool print) {
         break;
     case Output::worksheet: {
         name = preparationFileName(PreparationOutput::worksheet, regime, year);
-        const DeclarationSummary current = summary();
+        const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
+    const DeclarationSummary& current = *held;
         std::optional<BlueTaxMirror> blue;
         if (regime == TaxRegime::blue) blue.emplace(blueMirror());
         const pdf::Document document = taxWorksheetDocument(
@@ -452,7 +545,7 @@ void TaxPreparation::deliver(const QByteArray& bytes, const std::string& name, b
 }
 
 void TaxPreparation::rebuild() {
-    cachedReport_.reset();
+    startDerived();
     rebuildInputs();
     refreshDerived();
 }
@@ -460,6 +553,14 @@ void TaxPreparation::rebuild() {
 void TaxPreparation::refreshDerived() {
     clear(head_);
     clear(tail_);
+    if (!derivedCurrent()) {
+        // Until the figures of these books and this period are worked out.
+        auto* bar = new QProgressBar;
+        bar->setObjectName("preparation-loading");
+        bar->setRange(0, 0);
+        head_->layout()->addWidget(bar);
+        return;
+    }
     fillHead(static_cast<QVBoxLayout*>(head_->layout()));
     if (balanceChecks_ && blueResult_) fillBlueChecks();
     fillTail(static_cast<QVBoxLayout*>(tail_->layout()));
@@ -626,7 +727,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
     column->addWidget(link("Modelos e guias por ano: {0}", taxAgencyUrl(formsGuidePath)));
 
     // Shared by the lines' clicks: a line may stand for thousands of entries.
-    const auto shown = std::make_shared<const DeclarationSummary>(summary());
+    const std::shared_ptr<const DeclarationSummary> shown = sharedSummary();
     const DeclarationSummary& current = *shown;
     column->addWidget(heading(app::tr("Lançamentos por rubrica")));
     for (DeclarationLine line : declarationLines()) {
@@ -774,9 +875,9 @@ void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
     for (const auto& [key, label] : blueClosingFields()) column->addWidget(input(std::string(key), app::tr(label)));
 
     column->addWidget(text(termLabel("貸借対照表", "Balanço de abertura e fechamento")));
-    const AssetInventoryReport& report = assetReport();
-    const auto opening = report.balanceAmounts("opening");
-    const auto closing = report.balanceAmounts("closing");
+    // Offered once the report of these books is worked out.
+    const auto opening = derivedCurrent() ? assetReport().balanceAmounts("opening") : std::nullopt;
+    const auto closing = derivedCurrent() ? assetReport().balanceAmounts("closing") : std::nullopt;
     if (!registeredAssets_.empty() && opening && closing) {
         auto* fill = new QPushButton(qs(app::tr("Preencher contas de bens com este cadastro")));
         fill->setObjectName("preparation-fill-assets");
@@ -858,7 +959,8 @@ void TaxPreparation::confirmBlankBalances() {
 }
 
 void TaxPreparation::fillTail(QVBoxLayout* column) {
-    const DeclarationSummary current = summary();
+    const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
+    const DeclarationSummary& current = *held;
     const bool isReady = ready();
     if (regime_ == TaxRegime::white && isReady) {
         column->addWidget(text(app::tr("Resultado do demonstrativo após os ajustes") + "  " +
@@ -931,7 +1033,8 @@ void TaxPreparation::explainSource(DeclarationLine line, const std::vector<Entry
 void TaxPreparation::openFiscalDetails() {
     if (busy_ || !hasStore()) return;
     std::optional<std::int64_t> revenue, income;
-    const DeclarationSummary current = summary();
+    const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
+    const DeclarationSummary& current = *held;
     bool hasLines = false;
     for (const auto& [line, entries] : current.lineEntries()) hasLines |= !entries.empty();
     if (ready() && reviewed_ && hasLines) {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include "app/reports/preparation_rules.h"
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
+#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 class QDialog;
@@ -31,11 +34,15 @@ class TaxPreparation : public QWidget {
 public:
     TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business, PageContext context,
                    std::vector<FixedAsset> assets);
+    // The books it held are freed on a worker.
+    ~TaxPreparation() override;
 
     TaxRegime regime() const { return regime_; }
     int year() const { return year_; }
     bool busy() const { return busy_; }
-    bool loading() const { return loading_; }
+    // Reading the saved preparation, or working out the figures of new books
+    // or another period off the UI thread.
+    bool loading() const { return loading_ || deriving_; }
     bool reviewed() const { return reviewed_; }
     bool assetAuto() const { return assetAuto_; }
     const ManualValues& adjustments() const { return adjustments_; }
@@ -46,7 +53,7 @@ public:
     void reloadAssets();
     // The preparation as it stands (the summary, readiness and mirrors are
     // computed anew from it).
-    DeclarationSummary summary();
+    const DeclarationSummary& summary();
     bool ready();
     BlueTaxMirror blueMirror();
     WhiteTaxMirror whiteMirror();
@@ -77,6 +84,12 @@ private:
     void confirmBlankBalances();
     void notice(const std::string& text);
 
+    // The report and its fiscal entries follow the period, the books and
+    // the language; they are worked out on a worker whenever one changed.
+    void takeSources(std::vector<FixedAsset> assets, EntryList entries);
+    std::shared_ptr<const DeclarationSummary> sharedSummary();
+    bool derivedCurrent() const;
+    void startDerived();
     const AssetInventoryReport& assetReport();
     bool hasStore() const;
     const std::vector<Entry>& fiscalEntries();
@@ -108,6 +121,18 @@ private:
     std::optional<FiscalLists> cachedFiscal_;
     int cachedYear_ = 0;
     TaxRegime cachedRegime_ = TaxRegime::white;
+    // Counts every change of the registered assets or the source entries.
+    std::uint64_t sourcesRevision_ = 0;
+    std::uint64_t cachedSources_ = 0;
+    // Counts every new list of fiscal entries.
+    std::uint64_t fiscalRevision_ = 0;
+    std::shared_ptr<const DeclarationSummary> cachedSummary_;
+    std::uint64_t summaryFiscal_ = 0;
+    ManualValues summaryManual_;
+    std::string cachedLanguage_;
+    bool deriving_ = false;
+    std::tuple<int, TaxRegime, std::uint64_t, std::string> derivingKey_;
+    LatestWork derivedWork_;
 
     QWidget* head_ = nullptr;
     QWidget* inputs_ = nullptr;

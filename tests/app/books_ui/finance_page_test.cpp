@@ -68,11 +68,25 @@ protected:
         page.resize(800, 900);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        shown();
     }
     void TearDown() override { AppLanguage::select("pt"); }
 
     // What the home does on refresh: read the books again and hand them in.
-    void reread() { page.setBook(ledger.readFinance()); }
+    void reread() {
+        page.setBook(ledger.readFinance());
+        shown();
+    }
+    // The page works out what it shows off the UI thread.
+    void shown() { ASSERT_TRUE(QTest::qWaitFor([&] { return !page.showing(); }, 10000)); }
+    void setBook(const FinanceBook& book) {
+        page.setBook(book);
+        shown();
+    }
+    void choose(QComboBox* box, const QVariant& value) {
+        app::choose(box, value);
+        shown();
+    }
 
     MoneyAccount addAccount(const std::string& name, AccountKind kind, std::int64_t opening = 0) {
         const MoneyAccount account = accountOf(Ledger::newFinanceId("conta"), name, kind, opening, day(2025, 1, 1));
@@ -191,6 +205,7 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
 
     QTest::mouseClick(cards[2], Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.tab() == FinancePage::statementTab; }, 5000));
+    shown();
     EXPECT_EQ(page.tab(), FinancePage::statementTab);
     EXPECT_EQ(page.filter().account, bank.id);
     EXPECT_EQ(page.accountBox()->currentText(), "banco");
@@ -204,7 +219,7 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
 
     // A refresh, even one whose book no longer holds the filtered account,
     // keeps the tab and the filters.
-    page.setBook(FinanceBook({cash}, {}, {}));
+    setBook(FinanceBook({cash}, {}, {}));
     EXPECT_EQ(page.tab(), FinancePage::statementTab);
     EXPECT_EQ(page.filter().account, bank.id);
     EXPECT_EQ(page.filter().year, 2025);
@@ -421,7 +436,7 @@ TEST_F(FinancePageTest, ThousandsOfOperationsAreRowsNotWidgets) {
         entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, n % 2 == 0, day(2025, 1, 1 + n % 28),
                                   std::nullopt, false));
     }
-    page.setBook(FinanceBook({}, {}, entries));
+    setBook(FinanceBook({}, {}, entries));
     showOperations();
     EXPECT_EQ(page.operationsModel()->rowCount(), 3000);
     EXPECT_EQ(static_cast<int>(page.findChildren<QWidget*>().size()), before);
@@ -592,7 +607,7 @@ TEST_F(FinancePageTest, OneListScrollsAndNothingPassesTheEdge) {
         entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, false, day(2025, 1, 1 + n % 28),
                                   std::nullopt, n % 2 == 0));
     }
-    page.setBook(FinanceBook({}, {}, entries));
+    setBook(FinanceBook({}, {}, entries));
     for (const int width : {430, 1200}) {
         SCOPED_TRACE(width);
         page.resize(width, 700);

@@ -523,6 +523,8 @@ std::vector<Entry> purchases(int count) {
 
 // The rubric dialog of a declaration line, opened as a click on its row.
 void openRubric(TaxPreparation& screen, const char* japanese) {
+    // The lines follow the figures, worked out off the UI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 20000));
     for (auto* row : screen.findChildren<QPushButton*>("preparation-line"))
         for (auto* label : row->findChildren<QLabel*>())
             if (label->text().endsWith(QString::fromUtf8(japanese))) return row->click();
