@@ -112,7 +112,12 @@ void turnUntil(Done done) {
 
 struct Context {
     explicit Context(Books& b) : books(b), runner(b.ledger, {}, {}) {}
-    app::PageContext page() { return {&books.ledger, &runner, {}, nullptr}; }
+    // As the home hands it down: with the books it has read.
+    app::PageContext page() {
+        app::PageContext context{&books.ledger, &runner, {}, nullptr};
+        context.knownFinance = [this] { return std::optional(app::MarkedFinance{books.books.mark, books.books.finance}); };
+        return context;
+    }
     Books& books;
     app::BackgroundRunner runner;
 };

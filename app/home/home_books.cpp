@@ -19,6 +19,7 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
         if (stage) *stage = name;
     };
     HomeBooks books;
+    books.mark = ledger.changeMark();
     enter("company");
     books.business = ledger.readBusiness();
     enter("records");

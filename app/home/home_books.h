@@ -41,6 +41,8 @@ struct HomeBooks {
     std::vector<FixedAsset> assets;
     FinanceBook finance;
     std::optional<Ledger::BackupStatus> backupStatus;
+    // The store's change mark taken before the read.
+    std::string mark;
     // Filled by readBooks; books put together by hand have none until
     // homeViews works them out.
     std::shared_ptr<const HomeViews> views;

@@ -246,10 +246,15 @@ void HomeSession::updateBusy() {
 }
 
 PageContext HomeSession::pageContext() {
-    return {&ledger_, runner_, [self = QPointer<HomeSession>(this)](const QString& text) {
-                if (self) emit self->noticed(text);
-            },
-            &services_};
+    PageContext context{&ledger_, runner_, [self = QPointer<HomeSession>(this)](const QString& text) {
+                            if (self) emit self->noticed(text);
+                        },
+                        &services_};
+    context.knownFinance = [self = QPointer<HomeSession>(this)]() -> std::optional<MarkedFinance> {
+        if (!self || self->books_.mark.empty()) return std::nullopt;
+        return MarkedFinance{self->books_.mark, self->books_.finance};
+    };
+    return context;
 }
 
 } // namespace app

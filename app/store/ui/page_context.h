@@ -14,6 +14,7 @@
 
 class QWidget;
 #include "app/shell/ui/timer_source.h"
+#include "app/store/finance.h"
 
 namespace app {
 
@@ -148,6 +149,14 @@ struct PageServices {
     std::function<QString(QWidget* parent)> chooseImportFile;
 };
 
+// The finance book the home has read, with the store's change mark taken
+// before that read: a screen whose store still shows that mark can take
+// the book instead of reading it again.
+struct MarkedFinance {
+    std::string mark;
+    FinanceBook book;
+};
+
 // What a screen of the open data is given instead of the whole home screen:
 // the store, the runner of its disk work, the short notices, and the home's
 // re-read of the books; and the clock of the screen's delays.
@@ -158,6 +167,8 @@ struct PageContext {
     // None: every service's default (no assets folder).
     const PageServices* services = nullptr;
     TimerSource* timers = &eventLoopTimers();
+    // None before the home has read the books (or without a home).
+    std::function<std::optional<MarkedFinance>()> knownFinance;
 };
 
 } // namespace app

@@ -131,7 +131,8 @@ void VehiclesPage::release(EntryList entries, FinanceBook book) {
     letGoOnWorker(std::move(entries), std::move(book));
 }
 
-std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const std::optional<std::string>& last) {
+std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const std::optional<std::string>& last,
+                                                         const std::optional<MarkedFinance>& known) {
     auto loaded = std::make_shared<Loaded>();
     try {
         // Taken before the read: a change made meanwhile moves the mark on,
@@ -139,7 +140,7 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
         loaded->mark = ledger.changeMark();
         if (last == loaded->mark) return loaded;
         loaded->vehicles = VehicleLedger(ledger).readVehicles();
-        loaded->book = ledger.readFinanceSharing(nullptr);
+        loaded->book = known && known->mark == loaded->mark ? known->book : ledger.readFinanceSharing(nullptr);
         loaded->entries = EntryList(loaded->book.sharedEntries());
         // What the list and the cards read, worked out here once: the
         // vehicles' own entries and the years of the books.
@@ -160,7 +161,8 @@ void VehiclesPage::reload() {
     reloading_ = true;
     // The worker reads through its own copy of the ledger and hands back
     // what it read; a request superseded by a change or an action is dropped.
-    latest_.start([ledger = ledger_, last = mark_]() mutable { return load(ledger, last); },
+    std::optional<MarkedFinance> known = page_.knownFinance ? page_.knownFinance() : std::nullopt;
+    latest_.start([ledger = ledger_, last = mark_, known = std::move(known)]() mutable { return load(ledger, last, known); },
                   [this](std::shared_ptr<Loaded> loaded) { take(std::move(loaded)); },
                   [this](std::exception_ptr) {
                       reloading_ = false;
@@ -734,7 +736,7 @@ void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Led
         [self, action = std::move(action)](Ledger& ledger) -> std::function<void()> {
             action(ledger);
             // The list shown next is read by the same step: busy lasts until it is on the screen.
-            std::shared_ptr<Loaded> loaded = load(ledger, std::nullopt);
+            std::shared_ptr<Loaded> loaded = load(ledger, std::nullopt, std::nullopt);
             return [self, loaded] {
                 if (self) self->takeAfterAction(loaded);
             };

@@ -61,7 +61,10 @@ signals:
 
 private:
     struct Loaded;
-    static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last);
+    // known: the home's finance book, taken when the store still shows the
+    // mark it was read at.
+    static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last,
+                                        const std::optional<MarkedFinance>& known);
     // A poll's result (the latest one: a change or an action drops those
     // on their way).
     void take(std::shared_ptr<Loaded> loaded);
