@@ -128,12 +128,12 @@ std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& ext
         column.addWidget(intro);
         for (std::size_t at = 0; at < investmentKinds().size(); ++at) {
             const InvestmentKind* kind = &investmentKinds()[at];
-            column.addWidget(new SectionRowList({"investment-" + std::string(kind->listKey), kind->heading,
+            column.addWidget(new SectionRowList({std::string(kind->listKey), kind->heading,
                                                  [kind](const core::Json& row) { return investmentLine(*kind, row); },
                                                  [kind, &ids](QWidget* p, const core::Json* row) {
                                                      return editRow(p, *kind, row, ids);
                                                  },
-                                                 std::nullopt, {}},
+                                                 std::nullopt, {}, "investment"},
                                                 form.lists[at]));
         }
         column.addWidget(newSectionCheck({"A carteira está completa e nada aqui está repetido na atividade profissional "

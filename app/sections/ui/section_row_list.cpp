@@ -43,12 +43,12 @@ void SectionRowList::rebuild() {
         text->setWordWrap(true);
         layout->addWidget(text, 1);
         auto* pencil = new QToolButton;
-        pencil->setObjectName(qs(setup_.name + "-edit-" + suffix));
+        pencil->setObjectName(qs(control("edit", suffix)));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
         pencil->setToolTip(qs(AppLanguage::pick("Editar", "編集")));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
-        bin->setObjectName(qs(setup_.name + "-delete-" + suffix));
+        bin->setObjectName(qs(control("delete", suffix)));
         bin->setIcon(programIcon(ProgramIcon::bin));
         bin->setToolTip(qs(AppLanguage::pick("Excluir", "削除")));
         bin->setAccessibleName(bin->toolTip());
@@ -64,7 +64,7 @@ void SectionRowList::rebuild() {
     }
     if (!setup_.max || rows_.size() < *setup_.max) {
         auto* add = new QPushButton(programIcon(ProgramIcon::add), qs(AppLanguage::pick("Adicionar", "追加")));
-        add->setObjectName(qs(setup_.name + "-add"));
+        add->setObjectName(qs(control("add", {})));
         QObject::connect(add, &QPushButton::clicked, this, [this] { this->add(); }, Qt::QueuedConnection);
         auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
@@ -89,6 +89,12 @@ void SectionRowList::add() {
         rows_.push_back(std::move(*added));
         changed();
     }
+}
+
+std::string SectionRowList::control(const char* action, const std::string& suffix) const {
+    const std::string tail = suffix.empty() ? std::string() : "-" + suffix;
+    if (setup_.family.empty()) return setup_.name + "-" + action + tail;
+    return setup_.family + "-" + action + "-" + setup_.name + tail;
 }
 
 void SectionRowList::changed() {

@@ -18,7 +18,9 @@ namespace app {
 // A titled list of records inside a larger dialog: one line per record with
 // pencil and bin, and an add button while fewer than max rows exist.
 struct SectionRowListSetup {
-    std::string name;  // prefix of the controls' object names
+    // The controls are named "<name>-edit-<n>", "<name>-delete-<n>" and
+    // "<name>-add"; with a family, "<family>-edit-<name>-<n>" and so on.
+    std::string name;
     PickedText title;
     std::function<std::string(const core::Json&)> describe;
     // Opens the record dialog with a record, or none for a new one.
@@ -26,6 +28,7 @@ struct SectionRowListSetup {
     std::optional<std::size_t> max;
     // After every change of the rows.
     std::function<void()> changed;
+    std::string family = {};
 };
 
 class SectionRowList : public QWidget {
@@ -39,6 +42,7 @@ private:
     void edit(std::size_t at);
     void add();
     void changed();
+    std::string control(const char* action, const std::string& suffix) const;
 
     SectionRowListSetup setup_;
     std::vector<core::Json>& rows_;

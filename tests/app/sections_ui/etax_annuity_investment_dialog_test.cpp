@@ -125,7 +125,7 @@ TEST_F(SectionDialogsTest, AnInvestmentsSectionIsSavedAndReopensUnchanged) {
                 EXPECT_EQ(shownError(again, "investment-error"), QString());
             }, &row);
         }, &dialog);
-        child<QPushButton>(dialog, "investment-dividends-add")->click();
+        child<QPushButton>(dialog, "investment-add-dividends")->click();
     });
     const std::optional<core::Json> saved = editInvestments(parent.get(), given, ids);
     ASSERT_TRUE(saved);

@@ -70,7 +70,7 @@ TEST(RealtyTour, DISABLED_TheDialogsInBothLanguages) {
         editRealEstateSales(&parent, stored);
         snapNext("annuity-" + tag);
         editInheritedAnnuity(&parent, nullptr);
-        snapNext("investments-" + tag, "investment-dividends-edit-0");
+        snapNext("investments-" + tag, "investment-edit-dividends-0");
         editInvestments(&parent, stored);
     }
     AppLanguage::select("pt");
