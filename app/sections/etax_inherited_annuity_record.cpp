@@ -227,8 +227,7 @@ std::string annuityPaymentDetail(const core::Json& payment) {
     std::string line = recordText(payment, "months") + " " + AppLanguage::pick("meses", "か月分");
     if (isArrear(payment)) {
         const std::string year = std::to_string(*dueYear(payment));
-        line += " · " + (AppLanguage::isJapanese() ? year + "年支払分：2026年から除外"
-                                                   : tr("venceu em {0}: fora de 2026", {year}));
+        line += " · " + tr("venceu em {0}: fora de 2026", {year});
     }
     return line;
 }

@@ -169,9 +169,10 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
     return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         const std::string count = std::to_string(books.incomeEntries.size());
-        column.addWidget(wrapped(AppLanguage::isJapanese()
-            ? "帳簿の不動産収入科目（2026年 " + count + "件）は事業所得から分けてここに集計します。下の明細は帳簿合計と一致する必要があります。土地は減価償却しません。"
-            : tr("Os aluguéis registrados no livro com as categorias de imóveis ({0} lançamento(s) em 2026) saem da atividade comercial e entram aqui. O cadastro abaixo deve conferir com esses totais. Terreno não é depreciado.", {count})));
+        column.addWidget(wrapped(tr("Os aluguéis registrados no livro com as categorias de imóveis ({0} lançamento(s) em "
+                                    "2026) saem da atividade comercial e entram aqui. O cadastro abaixo deve conferir "
+                                    "com esses totais. Terreno não é depreciado.",
+                                    {count})));
         column.addWidget(new SectionRowList({"rental-properties", {"Imóveis e locatários", "貸付物件と賃借人"}, propertyLine,
                                              [&ids](QWidget* p, const core::Json* row) { return editProperty(p, row, ids); },
                                              std::nullopt, {}},
@@ -184,8 +185,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
             expenses->setVisible(rentalExpensesShown(form));
             if (links) {
                 const std::string count = std::to_string(form.expenseLinks.size());
-                links->setTitle(qs(AppLanguage::isJapanese() ? "帳簿の経費を紐付け（" + count + "件）"
-                                                             : tr("Vincular despesas do livro ({0})", {count})));
+                links->setTitle(qs(tr("Vincular despesas do livro ({0})", {count})));
             }
         };
         if (links) {
@@ -218,8 +218,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
             auto* panel = new QVBoxLayout(panelBox);
             auto title = [&form, panelBox] {
                 const std::string count = std::to_string(form.assetLinks.size());
-                panelBox->setTitle(qs(AppLanguage::isJapanese() ? "貸付用の減価償却資産（" + count + "件）"
-                                                                : tr("Bens alugados do cadastro ({0})", {count})));
+                panelBox->setTitle(qs(tr("Bens alugados do cadastro ({0})", {count})));
             };
             panel->addWidget(wrapped(AppLanguage::pick("A depreciação desses bens sai do negócio e entra no KOA130.",
                                                        "これらの償却費は事業所得から除き、不動産所得に計上します。")));
