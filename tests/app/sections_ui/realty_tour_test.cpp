@@ -43,6 +43,7 @@ void snapNext(const std::string& name, const char* recordButton = nullptr) {
 
 TEST(RealtyTour, DISABLED_TheDialogsInBothLanguages) {
     qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
     QWidget parent;
     Entry rent;
     rent.id = "rent-1";
