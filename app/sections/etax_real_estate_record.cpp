@@ -48,9 +48,9 @@ const RealtyFields& saleFields() {
 
 const RealtyFields& saleCertifiedFields() {
     static const RealtyFields fields = {
-        {"certified_estimated_cost", {"Custo estimado de 5% confirmado pelo fisco (¥)", "概算取得費（5％）の確認額（円）"}, V::yen},
-        {"certified_building_depreciation", {"Desgaste do edifício confirmado pelo fisco (¥)", "建物の減価の額の確認額（円）"}, V::yen},
-        {"fractional_assessment_reference", {"Referência do valor confirmado (documento/consulta)", "確認額の根拠（資料・照会先）"}},
+        {"certified_estimated_cost", {"Custo estimado de 5% confirmado pelo fisco (¥)", "概算取得費（5％）の確認額（円）"}, V::yen, true},
+        {"certified_building_depreciation", {"Desgaste do edifício confirmado pelo fisco (¥)", "建物の減価の額の確認額（円）"}, V::yen, true},
+        {"fractional_assessment_reference", {"Referência do valor confirmado (documento/consulta)", "確認額の根拠（資料・照会先）"}, V::text, true},
     };
     return fields;
 }
@@ -141,7 +141,9 @@ bool saleCertifiedShown(const SaleForm& form, std::string_view key) {
     const bool held = !trimmedText(form.texts, key).empty();
     const auto proceeds = sectionWholeYen(trimmedText(form.texts, "proceeds"));
     const bool estimate = held || (proceeds && *proceeds % 20 != 0);
-    const bool wear = held || form.depreciationFractional;
+    // Only a building outside a business or letting has its wear computed.
+    const bool wear = held || (form.depreciationFractional && form.kind == "building" && form.usage != "business" &&
+                               form.usage != "rental");
     if (key == "certified_estimated_cost") return estimate;
     if (key == "certified_building_depreciation") return wear;
     if (key == "fractional_assessment_reference") {

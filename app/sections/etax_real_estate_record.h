@@ -16,7 +16,8 @@ class RecordIdClock;
 
 const RealtyFields& saleFields();
 // The certified values a fractional 5 % estimate or wear of a building
-// needs, with the reference of their assessment.
+// needs, with the reference of their assessment; left blank, the sale check
+// says which one it needs.
 const RealtyFields& saleCertifiedFields();
 const RealtyFields& saleCostFields();
 const RealtyFields& saleReceiptFields();

@@ -345,8 +345,11 @@ std::optional<core::Json> editSale(QWidget* parent, const core::Json* row, Recor
                                                 [&form](std::string_view key) { return saleCertifiedShown(form, key); });
         certified->setObjectName("sale-certified");
         column.addWidget(certified);
+        // Connected after the choices' own handlers, so the form has changed first.
         QObject::connect(fields->field("proceeds"), &QLineEdit::textChanged, certified,
                          [certified] { certified->refreshShown(); });
+        QObject::connect(kind, &QComboBox::currentIndexChanged, certified, [certified] { certified->refreshShown(); });
+        QObject::connect(usage, &QComboBox::currentIndexChanged, certified, [certified] { certified->refreshShown(); });
         column.addWidget(newSectionCheck({"Usar o custo estimado de 5% do preço se for maior",
                                           "取得費が不明・少額の場合は譲渡価額の5％を使用"},
                                          "use-estimated-cost", form.useEstimatedCost,

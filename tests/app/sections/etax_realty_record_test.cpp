@@ -264,8 +264,7 @@ TEST_F(SaleRecord, AFractionalEstimateAsksForItsCertifiedValueAndKeepsIt) {
     EXPECT_TRUE(saleCertifiedShown(form, "certified_estimated_cost"));
     EXPECT_TRUE(saleCertifiedShown(form, "fractional_assessment_reference"));
     EXPECT_FALSE(saleCertifiedShown(form, "certified_building_depreciation"));
-    const RecordSave blank = saveSale(form, nullptr, ids);
-    EXPECT_EQ(blank.problems.count("certified_estimated_cost"), 1u);
+    EXPECT_NE(refusalOf([&] { saveSale(form, nullptr, ids); }).find("estimated_cost contém fração"), std::string::npos);
 
     form.texts["certified_estimated_cost"] = "50000";
     form.texts["fractional_assessment_reference"] = "Consulta ao fisco 2026-05";
@@ -294,6 +293,12 @@ TEST_F(SaleRecord, AFractionalWearOfABuildingOffersItsCertifiedField) {
               std::string::npos);
     EXPECT_TRUE(saleCertifiedShown(form, "certified_building_depreciation"));
     EXPECT_TRUE(saleCertifiedShown(form, "fractional_assessment_reference"));
+    // A building of the business has no computed wear, nor a land.
+    form.usage = "rental";
+    EXPECT_FALSE(saleCertifiedShown(form, "certified_building_depreciation"));
+    form.usage = "unused";
+    form.kind = "land";
+    EXPECT_FALSE(saleCertifiedShown(form, "certified_building_depreciation"));
 }
 
 TEST_F(SaleRecord, TheListRefusesRepeatedIdsAndTakesAnEmptyList) {
