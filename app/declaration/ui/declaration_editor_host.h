@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/declaration/picked_text.h"
+#include "app/store/contact.h"
+#include "core/json.h"
+
+class QWidget;
+
+namespace app {
+
+class EtaxLedgerProjection;
+
+// What the editors of the declaration page need of the page: its draft and
+// projection as they are now, and its one way of storing a changed copy
+// (the page's guard running its protected save off the UI thread). The
+// editors never store anything themselves.
+struct DeclarationEditorHost {
+    QWidget* parent = nullptr;
+    // A copy of the page's draft now.
+    std::function<core::Json()> draft;
+    // The page's projection (null while it has none).
+    std::function<const EtaxLedgerProjection*()> projection;
+    // Stores the copy under the page's guard; true when it was stored (the
+    // page then shows it), false when the guard reported a failure.
+    std::function<bool(core::Json copy)> save;
+    // The page's message box.
+    std::function<void(const std::string& title, const std::string& text)> message;
+    // The ledger's contacts for the name suggestions; a failed read is none.
+    std::function<std::vector<Contact>()> contacts;
+    // False once the page is gone: an editor that waited stops there.
+    std::function<bool()> shown;
+
+    bool stillShown() const { return !shown || shown(); }
+    void say(const PickedText& title, const PickedText& text) const {
+        if (message) message(title.text(), text.text());
+    }
+};
+
+} // namespace app
