@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "app/declaration/deduction_saving.h"
 #include "app/declaration/etax_blank_fields.h"
 #include "app/reports/preparation_inputs.h"
-#include "core/errors.h"
 #include "core/text.h"
 #include "core/yen.h"
-#include "etax_lab/extended_income_2026.h"
 
 namespace app {
 namespace {
@@ -247,14 +246,7 @@ bool confirmShownRed(const FiscalRowState& state) { return state.isMarked("confi
 
 std::optional<std::string> familyBirthProblem(const FiscalRowState& state) {
     if (state.kind != "family") return std::nullopt;
-    const std::string birth = core::trim(state.text("birth"));
-    try {
-        if (!birth.empty()) {
-            etax::fiscalAge2026(birth);
-            return std::nullopt;
-        }
-    } catch (const core::FormatException&) {
-    }
+    if (familyBirthValid(Json{{"birth", core::trim(state.text("birth"))}})) return std::nullopt;
     return AppLanguage::pick("Informe a data de nascimento do familiar no formato AAAA-MM-DD.",
                              "家族の生年月日をYYYY-MM-DDの形式で入力してください。");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ struct DeclarationEditorHost {
     std::function<core::Json()> draft;
     // The page's projection (null while it has none).
     std::function<const EtaxLedgerProjection*()> projection;
-    // Stores the copy under the page's guard; true when it was stored (the
-    // page then shows it), false when the guard reported a failure.
-    std::function<bool(core::Json copy)> save;
+    // Stores the copy under the page's guard (off the UI thread); after runs
+    // with true once it was stored and shown, false when the guard failed.
+    std::function<void(core::Json copy, std::function<void(bool ok)> after)> save;
+    // The page's saving of one deduction row through the row editor.
+    std::function<void(const std::string& kind, std::optional<std::size_t> index,
+                       const std::vector<std::string>& highlight)>
+        editDeduction;
     // The page's message box.
     std::function<void(const std::string& title, const std::string& text)> message;
     // The ledger's contacts for the name suggestions; a failed read is none.

@@ -16,6 +16,7 @@
 
 #include "app/declaration/etax_questionnaire.h"
 #include "app/declaration/fiscal_row.h"
+#include "app/declaration/ui/editor_marks.h"
 #include "app/declaration/ui/red_marks.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
@@ -86,7 +87,7 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
         }
         auto views = std::make_shared<std::vector<FieldView>>();
         auto* missing = wrapped({}, "fiscal-row-missing");
-        missing->setStyleSheet(QString("color: %1;").arg(redColor()));
+        missing->setStyleSheet(QString("color: %1;").arg(markColor()));
         auto* conclude = new QPushButton(qs(AppLanguage::pick("Concluir este item", "この項目を保存")));
         conclude->setObjectName("fiscal-row-conclude");
         auto* cancel = new QPushButton(qs(AppLanguage::pick("Cancelar", "キャンセル")));
@@ -166,7 +167,7 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
                                   "この費用への補填があった場合のみ（民間保険・共済、高額療養費、出産育児一時金など）。なければ0"};
             }
             view.red = wrapped(picked(kFillIn), qs(view.key + "-red"));
-            view.red->setStyleSheet(QString("color: %1;").arg(redColor()));
+            view.red->setStyleSheet(QString("color: %1;").arg(markColor()));
             boxColumn->addWidget(view.red);
             if (help) {
                 auto* helpLine = wrapped(picked(*help));
@@ -371,10 +372,8 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
             if (*state->focus == "paper" && paperFrame) target = paperFrame;
         }
         if (target) {
-            QTimer::singleShot(0, scroll, [scroll, target, isText = qobject_cast<QLineEdit*>(target) != nullptr] {
-                revealField(scroll, target);
-                if (isText) target->setFocus();
-            });
+            revealField(target);
+            if (auto* text = qobject_cast<QLineEdit*>(target)) QTimer::singleShot(0, text, [text] { text->setFocus(); });
         }
         return dialogContent(dialog, qs(AppLanguage::pick("Informar e conferir", "情報入力・確認")), content, {cancel, conclude});
     };

@@ -16,6 +16,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/fiscal_field_checks.h"
 #include "app/declaration/ui/declaration_editor_host.h"
+#include "app/declaration/ui/editor_marks.h"
 #include "app/declaration/ui/red_marks.h"
 #include "app/declaration/ui/section_editors.h"
 #include "app/shell/date_input.h"
@@ -263,7 +264,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                 const auto problem = fiscalFieldProblem(field.key, text, activityFrom);
                 const bool red = questionnaireFieldRed(*state, field.key);
                 QString help;
-                QString color = redColor();
+                QString color = markColor();
                 if (problem) {
                     help = qs(problem->text());
                 } else if (red) {
@@ -309,10 +310,8 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         if (state->reveal && anchors.contains(*state->reveal)) {
             QWidget* anchor = anchors[*state->reveal];
             QLineEdit* focus = lineOf(*state->reveal);
-            QTimer::singleShot(0, scroll, [scroll, anchor, focus] {
-                revealField(scroll, anchor);
-                if (focus) focus->setFocus();
-            });
+            revealField(anchor);
+            if (focus) QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
         }
         return dialogContent(dialog, pick("Informações fiscais que faltam", "申告情報の確認"), scroll, {cancel, save});
     };
@@ -334,7 +333,10 @@ void questionnaire(const DeclarationEditorHost& host, std::vector<std::string> h
     QuestionnaireState state = openQuestionnaire(copy, books, std::move(highlight));
     if (!showQuestionnaireDialog(host.parent, state, typed) || !host.stillShown()) return;
     saveQuestionnaire(copy, state, tradeName);
-    if (host.save(copy) && opensBlueSettings(state) && host.stillShown()) editAoiroRegime(host, true);
+    const bool blueFirst = opensBlueSettings(state);
+    host.save(std::move(copy), [host, blueFirst](bool ok) {
+        if (ok && blueFirst && host.stillShown()) editAoiroRegime(host, true);
+    });
 }
 
 } // namespace app
