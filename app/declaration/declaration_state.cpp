@@ -6,6 +6,8 @@
 #include "app/declaration/etax_access.h"
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/declaration/etax_readiness.h"
+#include "app/declaration/declaration_page_rules.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/failure.h"
 #include "core/errors.h"
@@ -242,6 +244,92 @@ void DeclarationState::showInformation() {
 
 void DeclarationState::close(std::optional<HistoryRequest> result) {
     screen_.close(std::move(result));
+}
+
+void DeclarationState::backend(core::Json request, std::function<void(core::Json answer)> then, Done done) {
+    auto fiscal = fiscal_;
+    offThread(
+        [fiscal, request = std::move(request)] {
+            core::Json answer = fiscal->access.callLocalBackend(request);
+            const core::Json* ok = core::find(answer, "ok");
+            if (!ok || !ok->is_boolean() || !ok->get<bool>()) {
+                const core::Json* error = core::find(answer, "error");
+                throw core::StateError("local backend refused: " +
+                                       (error && error->is_string() ? error->get<std::string>() : std::string("?")));
+            }
+            return answer;
+        },
+        std::move(then), std::move(done));
+}
+
+void DeclarationState::authorize(const std::string& stamp, std::function<void()> showPending) {
+    guarded([this](Done done) { refresh(std::move(done)); },
+            [this, stamp, showPending = std::move(showPending)](bool ok) {
+                if (!ok) return;
+                if (!projection_ || projection_->confirmedStamp() != stamp) {
+                    message(t("Os dados mudaram", "内容が変更されました"),
+                            t("A contabilidade mudou. Abra a visualização atualizada antes de confirmar.",
+                              "帳簿が変更されました。最新の内容を表示して確認してください。"));
+                    return;
+                }
+                if (!declarationReady(*projection_)) {
+                    if (showPending) showPending();
+                    return;
+                }
+                const core::Json input = projection_->input() ? *projection_->input() : core::Json::object();
+                const std::string confirmedStamp = projection_->confirmedStamp();
+                guarded([this, input, confirmedStamp](Done done) {
+                    backend(
+                        {{"action", "prepare"}, {"input", input}},
+                        [this, input, confirmedStamp, done](core::Json prepared) {
+                            const core::Json* result = core::find(prepared, "result");
+                            const core::Json* id = result ? core::find(*result, "id") : nullptr;
+                            if (!id || !id->is_string()) throw core::StateError("prepare answered no operation");
+                            const std::string operation = id->get<std::string>();
+                            const core::Json* state = core::find(*result, "state");
+                            auto record = [this, operation, confirmedStamp, done](core::Json) {
+                                core::Json copy = draftCopy();
+                                copy["last_operation"] = operation;
+                                copy["confirmed_stamp"] = confirmedStamp;
+                                persist(std::move(copy), done);
+                            };
+                            if (state && state->is_string() && state->get<std::string>() == "locally_confirmed")
+                                return record(core::Json());
+                            backend({{"action", "confirm"}, {"input", input}, {"operation", operation}, {"confirmed", true}},
+                                    record, done);
+                        },
+                        done);
+                });
+            });
+}
+
+void DeclarationState::history() {
+    const core::Json* operation = core::find(draft_, "last_operation");
+    if (!projection_ || !operation) return;
+    const core::Json input = projection_->input() ? *projection_->input() : core::Json::object();
+    guarded([this, input, operation = *operation](Done done) {
+        backend({{"action", "history"}, {"input", input}, {"operation", operation}},
+                [this, done](core::Json answer) {
+                    const core::Json* result = core::find(answer, "result");
+                    const core::Json* state = result ? core::find(*result, "state") : nullptr;
+                    const std::string text = state && state->is_string() ? state->get<std::string>() : std::string("—");
+                    done(nullptr);
+                    message(t("Histórico", "履歴"), historyText(text));
+                },
+                done);
+    });
+}
+
+void DeclarationState::protectionChanged(const FiscalVault::State& before) {
+    auto drafts = drafts_;
+    guarded([this, drafts, before](Done done) {
+        offThread(
+            [drafts, before] {
+                drafts->saveProtectionChange(before);
+                return true;
+            },
+            [this, done](bool) { refresh(done); }, done);
+    });
 }
 
 } // namespace app

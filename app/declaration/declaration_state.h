@@ -9,15 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/declaration/etax_access.h"
 #include "app/store/ledger.h"
 #include "core/json.h"
 
 namespace app {
 
 class DeclarationDrafts;
-class EtaxAccess;
 class EtaxLedgerProjection;
-struct FiscalServices;
 
 // What the declaration page's body shows.
 enum class PageBody { loading, unavailable, ready };
@@ -138,6 +137,22 @@ public:
 
     // For the screen: the page closes (result given to the home).
     void close(std::optional<HistoryRequest> result);
+
+    // The local preparation and confirmation after the review opened on a
+    // projection with this stamp: refused with "Os dados mudaram" when the
+    // books or the draft changed since, the pending list (showPending) when
+    // not ready; else "prepare", "confirm" and the draft's record of it.
+    void authorize(const std::string& stamp, std::function<void()> showPending);
+    // "Histórico da preparação": the backend's state of the draft's last
+    // operation in the information dialog.
+    void history();
+    // After the vault's protection changed (configured by the screen): the
+    // loaded draft saved again under it; on failure the vault gets before.
+    void protectionChanged(const FiscalVault::State& before);
+    const DeclarationDrafts& drafts() const { return *drafts_; }
+    // Sends one request to the local backend off the UI thread; an answer
+    // whose ok is not true fails with the backend's error.
+    void backend(core::Json request, std::function<void(core::Json answer)> then, Done done);
 
 private:
     struct Alive {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/declaration/declaration_state.h"
+#include "app/declaration/ui/etax_review.h"
 #include "core/json.h"
 
 class QDialog;
@@ -49,6 +50,8 @@ struct DeclarationEditors {
     // investments, realEstate, salaryAdjustment): true when the pending list
     // may come back. Empty: such items open nothing and the list stops.
     std::function<bool(EtaxDeclarationPage& page, const PendingItem& item)> openPendingTarget;
+    // "Backup fiscal criptografado" (restore false) and "Restaurar backup fiscal".
+    std::function<void(EtaxDeclarationPage& page, bool restore)> portableBackup;
 };
 
 // The declaration page of one year: a thin screen over DeclarationState.
@@ -59,7 +62,8 @@ class EtaxDeclarationPage : public QWidget, private DeclarationScreen {
 
 public:
     EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
-                        DeclarationEditors editors, bool salaried = false, QWidget* parent = nullptr);
+                        DeclarationEditors editors, bool salaried = false, QWidget* parent = nullptr,
+                        ReviewOutput output = {});
     ~EtaxDeclarationPage() override;
 
     DeclarationState& state() { return *state_; }
@@ -74,15 +78,31 @@ public:
                        const std::vector<std::string>& highlight = {});
     void showPending();
     void review();
+    // The opening of a pending item: true when the pending list may come back.
+    bool openPending(const PendingItem& item);
+    // Leaves the page towards the home's history, marking those entries.
+    void openHistory(const std::vector<std::string>& ids);
+    void portableBackup(bool restore);
+    std::vector<PendingItem> pendingList() const;
 
-    // Tests: the page has settled (no background step is pending).
+    // No background step is pending and the page is not busy.
     bool idle() const;
+    // The result the page closed with.
+    std::optional<HistoryRequest> takeResult() { return std::move(result_); }
 
 signals:
     // Every rebuild of the page (tests wait on it).
     void rebuilt();
+    // The last background step has been applied and the page is not busy.
+    void settled();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildWorkspace(QWidget* workspace);
+    QWidget* informationCard();
+
     void rebuild() override;
     void message(const std::string& title, const std::string& text) override;
     void revealInformation() override;
@@ -95,12 +115,13 @@ private:
     DeclarationEditors editors_;
     std::unique_ptr<Parts> parts_;
     std::unique_ptr<DeclarationState> state_;
+    std::optional<HistoryRequest> result_;
 };
 
 // Opens the page of a year over parent and waits for it to close: none, or
 // the record for the home's history.
 std::optional<HistoryRequest> openDeclarationPage(QWidget* parent, Ledger ledger, int year,
                                                   std::shared_ptr<FiscalServices> fiscal, DeclarationEditors editors,
-                                                  bool salaried = false);
+                                                  bool salaried = false, ReviewOutput output = {});
 
 } // namespace app
