@@ -221,9 +221,9 @@ void applyAoiroAnswer(Json& draft, const Json& answer) {
 
 void applyExtendedAnswer(Json& draft, std::string_view section, const Json& answer) {
     Json& input = draft.at("input");
+    input["rules_revision"] = "18852";
     Json& extra = mapIn(input, "extra");
     extra["extensions2026"] = answer;
-    input["rules_revision"] = "18852";
     if (section == "carryforward" && extra.contains("loss_profile") && extra["loss_profile"].is_object()) {
         const Json& carry = core::valueAt(answer, "carryforward");
         const bool none = !carry.is_array() || carry.empty();

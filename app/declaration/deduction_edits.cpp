@@ -72,8 +72,11 @@ bool salaryIncludedElsewhere(const Json& draft, std::size_t index) {
 void deleteDeductionRow(Json& draft, std::string_view kind, std::size_t index,
                         const std::function<void(Json& input)>& afterFamily) {
     Json& input = draft.at("input");
-    Json& details = mapIn(input, "details");
-    Json& extra = mapIn(input, "extra");
+    // Every map first: adding a key to a map moves the values it holds.
+    for (const char* key : {"details", "extra", "profile"}) mapIn(input, key);
+    documentsOf(input);
+    Json& details = input["details"];
+    Json& extra = input["extra"];
     Json rows = deductionRowsOf(kind, details, extra);
     if (index >= rows.size()) return;
     const Json id = core::valueAt(rows[index], "id");

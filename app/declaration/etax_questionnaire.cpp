@@ -266,11 +266,14 @@ void saveQuestionnaire(Json& draft, const QuestionnaireState& state, const std::
         draft["input"] = newFiscalInput(answers, tradeName, state.scopeConfirmed);
     } else {
         Json& input = draft["input"];
-        Json& identity = mapUnder(input, "identity");
-        Json& profile = mapUnder(input, "profile");
-        Json& phone = mapUnder(profile, "phone");
-        Json& extra = mapUnder(input, "extra");
-        Json& details = mapUnder(input, "details");
+        // Every map first: adding a key to a map moves the values it holds.
+        for (const char* key : {"identity", "profile", "extra", "details", "base"}) mapUnder(input, key);
+        mapUnder(input["profile"], "phone");
+        mapUnder(input["extra"], "extra_expenses");
+        Json& identity = input["identity"];
+        Json& profile = input["profile"];
+        Json& extra = input["extra"];
+        Json& details = input["details"];
         const Json oldName = core::valueAt(identity, "name");
         for (const QuestionnaireField& field : kQuestionnaireFields) {
             const std::string key(field.key);
@@ -279,17 +282,17 @@ void saveQuestionnaire(Json& draft, const QuestionnaireState& state, const std::
             } else if (isInventoryKey(key) || key == "other_revenue") {
                 continue;
             } else if (key == "bad_debts") {
-                mapUnder(extra, "extra_expenses")[key] = numberOfAnswer(answers, key);
+                extra["extra_expenses"][key] = numberOfAnswer(answers, key);
             } else if (key == "prepayments") {
                 details[key] = numberOfAnswer(answers, key);
             } else if (isPhoneKey(key)) {
-                phone[key] = answers[key];
+                profile["phone"][key] = answers[key];
             } else {
                 profile[key] = answers[key];
             }
         }
         applyBusinessAmounts(input, answers);
-        mapUnder(input, "base")["filing_date"] = answers["filing_date"];
+        input["base"]["filing_date"] = answers["filing_date"];
         identity["creation_date"] = answers["filing_date"];
         applyScopeConfirmation(input, state.scopeConfirmed);
         if (Json* documents = profile.contains("documents") ? &profile["documents"] : nullptr;
@@ -305,8 +308,6 @@ void saveQuestionnaire(Json& draft, const QuestionnaireState& state, const std::
     input["declaration_kind"] = "business";
     completeBusinessShape(input);
     if (!input.contains("business")) applyBusinessAmounts(input, answers);
-    draft["scope_confirmed"] = state.scopeConfirmed;
-    if (core::valueAt(draft, "activity_choice") == "salary") draft.erase("activity_choice");
     Json& extra = mapUnder(input, "extra");
     if (!state.blue) {
         if (Json* extensions = extra.contains("extensions2026") ? &extra["extensions2026"] : nullptr;
@@ -324,6 +325,9 @@ void saveQuestionnaire(Json& draft, const QuestionnaireState& state, const std::
                                                {"no_disaster", loss},
                                                {"no_prior_carryforward", noCarry},
                                                {"no_future_carryforward", noCarry}};
+    // Last: erasing keys of the draft moves the maps that references above point into.
+    draft["scope_confirmed"] = state.scopeConfirmed;
+    if (core::valueAt(draft, "activity_choice") == "salary") draft.erase("activity_choice");
     if (answers["opening_inventory"] == "0" && answers["closing_inventory"] == "0") {
         draft["has_stock"] = false;
     } else {

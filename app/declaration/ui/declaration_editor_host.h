@@ -37,6 +37,9 @@ struct DeclarationEditorHost {
     std::function<void(const std::string& title, const std::string& text)> message;
     // The ledger's contacts for the name suggestions; a failed read is none.
     std::function<std::vector<Contact>()> contacts;
+    // The page's questionnaire, which the editors open when the draft lacks
+    // what they need (the input, the taxpayer's birth).
+    std::function<void(const std::vector<std::string>& highlight)> questionnaire;
     // False once the page is gone: an editor that waited stops there.
     std::function<bool()> shown;
 

@@ -40,6 +40,9 @@ DeclarationEditorHost editorHostOf(EtaxDeclarationPage& page) {
                                 const std::vector<std::string>& highlight) {
         if (self) self->editDeduction(kind, index, highlight);
     };
+    host.questionnaire = [self](const std::vector<std::string>& highlight) {
+        if (self) self->questionnaire(highlight);
+    };
     host.shown = [self] { return !self.isNull(); };
     return host;
 }

@@ -14,7 +14,6 @@
 #include "app/declaration/picked_text.h"
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/fiscal_row_dialog.h"
-#include "app/declaration/ui/questionnaire_dialog.h"
 #include "app/reports/report_data.h"
 #include "app/sections/ui/etax_casualty_dialog.h"
 #include "app/shell/name_suggestions.h"
@@ -46,7 +45,9 @@ const std::map<std::string, SectionOpener, std::less<>>& sectionOpeners() {
 }
 
 // Opens the questionnaire in place of an editor that needs data it asks.
-void sendToQuestionnaire(const DeclarationEditorHost& host) { questionnaire(host); }
+void sendToQuestionnaire(const DeclarationEditorHost& host) {
+    if (host.questionnaire) host.questionnaire({});
+}
 
 } // namespace
 

@@ -87,7 +87,8 @@ QuestionnaireState answered(const Json& draft) {
 }
 
 TEST(QuestionnaireTest, TheFirstSaveMakesABusinessInputFromTheAnswers) {
-    Json draft = {{"activity_choice", "salary"}};
+    Json draft = Json::object();
+    draft["activity_choice"] = "salary";
     QuestionnaireState state = answered(draft);
     EXPECT_EQ(state.answers["other_revenue"], "4500") << "shown from the books, never typed";
     state.blue = true;
