@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
@@ -27,6 +28,8 @@ namespace app {
 namespace {
 
 void shoot(QDialog& dialog, const std::filesystem::path& file) {
+    // Boxes just ticked relayout on the next turn of the event loop.
+    QApplication::processEvents();
     dialog.grab().save(QString::fromStdString(file.string()));
 }
 
@@ -37,7 +40,7 @@ void shootListAndRecord(const std::filesystem::path& folder, const std::string& 
     onNextDialog([folder, name, add](QDialog& list) {
         shoot(list, folder / (name + "-list.png"));
         onNextDialog([folder, name, &list](QDialog& record) {
-            for (QCheckBox* box : record.findChildren<QCheckBox*>()) box->setChecked(true);
+            for (QCheckBox* box : record.findChildren<QCheckBox*>()) box->setChecked(box->objectName() != "resident");
             shoot(record, folder / (name + "-record.png"));
             record.reject();
             onNextDialog([](QDialog& again) { again.reject(); }, &record);
