@@ -22,6 +22,8 @@ struct SectionField {
     std::string_view key;
     PickedText label;
     SectionFieldKind kind = SectionFieldKind::text;
+    // The group of names proposed while typing (SuggestField); empty for none.
+    std::string_view suggestions = {};
 };
 using SectionFields = std::vector<SectionField>;
 

@@ -21,6 +21,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/suggest_field.h"
 #include "app/shell/ui/visible_scroll.h"
 
 namespace app {
@@ -50,13 +51,19 @@ QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
         save->setObjectName(qs(look.name + "-save"));
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         SectionDialogParts parts{&dialog, column, save};
+        std::vector<QPushButton*> actions{cancel, save};
+        if (look.remove) {
+            parts.remove = new QPushButton(picked(*look.remove));
+            parts.remove->setObjectName(qs(look.name + "-remove"));
+            actions.insert(actions.begin(), parts.remove);
+        }
         fill(parts);
         column->addStretch(1);
         auto* scroll = new VisibleScroll(body);
         scroll->setFixedWidth(look.width);
         scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
         dialog.setObjectName(qs(look.name));
-        return dialogContent(dialog, picked(look.title), scroll, {cancel, save});
+        return dialogContent(dialog, picked(look.title), scroll, actions);
     };
     if (dispose) return showDisposingDialog(parent, build, std::move(dispose));
     return showAppDialog(parent, build);
@@ -173,6 +180,7 @@ SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& 
         field->setObjectName(qs(key));
         field->setAccessibleName(picked(item.label));
         decorate(field, key, item.kind);
+        if (!item.suggestions.empty()) SuggestField::attach(field, std::string(item.suggestions));
         auto* problem = new QLabel;
         problem->setObjectName(qs(key + "-problem"));
         problem->setStyleSheet("color: #b3261e;");

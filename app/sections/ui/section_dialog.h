@@ -31,6 +31,9 @@ struct SectionDialogLook {
     int width = 650;
     PickedText save;
     std::string name;
+    // An action before Cancel that takes the whole section out; fill
+    // connects its click.
+    std::optional<PickedText> remove = std::nullopt;
 };
 
 // What a dialog's content is built into.
@@ -38,6 +41,7 @@ struct SectionDialogParts {
     QDialog* dialog = nullptr;
     QVBoxLayout* column = nullptr;
     QPushButton* save = nullptr;
+    QPushButton* remove = nullptr;
 };
 
 // Opens a section dialog (modal; Cancel or Escape closes it without a
