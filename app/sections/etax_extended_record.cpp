@@ -15,7 +15,7 @@ ExtendedSection extendedSectionOf(std::string_view name) {
 const SectionFields& pensionFields() {
     using K = SectionFieldKind;
     static const SectionFields fields = {
-        {"payer", {"Pagador da pensão", "年金支払者"}, K::text},
+        {"payer", {"Pagador da pensão", "年金支払者"}, K::text, "payer"},
         {"address", {"Endereço do pagador", "支払者の所在地"}, K::text},
         {"gross", {"Valor bruto recebido em2026 (¥)", "2026年の支払金額（円）"}, K::amount},
         {"tax", {"Imposto nacional japonês retido (¥; nenhum:0)", "日本の源泉徴収税額（円。なしは0）"}, K::amount},
@@ -31,7 +31,7 @@ const SectionFields& receiptFields() {
     using K = SectionFieldKind;
     static const SectionFields fields = {
         {"date", {"Data AAAA-MM-DD", "購入日 YYYY-MM-DD"}, K::date},
-        {"provider", {"Farmácia ou fornecedor", "薬局等の支払先"}, K::text},
+        {"provider", {"Farmácia ou fornecedor", "薬局等の支払先"}, K::text, "provider"},
         {"product", {"Medicamento elegível", "対象医薬品名"}, K::text},
         {"paid", {"Valor pago (¥)", "支払額（円）"}, K::amount},
         {"compensated", {"Reembolso deste medicamento (¥; nenhum:0)", "この医薬品への補填額（円。なしは0）"}, K::amount},

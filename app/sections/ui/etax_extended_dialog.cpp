@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/sections/etax_extended_record.h"
+#include "app/sections/ui/etax_inherited_annuity_dialog.h"
 #include "app/sections/ui/section_dialog.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -31,8 +32,6 @@ std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, c
         QPushButton* save = parts.save;
         auto* fields = new SectionFieldsView(extendedFields(form), form.texts,
                                              [&form](std::string_view key) { return extendedFieldShown(form, key); });
-        SuggestField::attach(fields->field(pensions(section) ? "payer" : "provider"),
-                             pensions(section) ? "payer" : "provider");
         // Only a private pension asks who paid its premiums.
         QWidget* premiums = nullptr;
         if (pensions(section)) {
@@ -91,6 +90,11 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                                              const core::Json& extensions2026, const std::string& birth,
                                              RecordIdClock& ids, InheritedAnnuityEditor inherited) {
     const ExtendedSection section = extendedSectionOf(sectionName);
+    if (!inherited) {
+        inherited = [&ids](QWidget* parent, const core::Json* record) {
+            return editInheritedAnnuity(parent, record, ids);
+        };
+    }
     const core::Json copy = sectionWorkingCopy(extensions2026);
     ExtendedList list = extendedList(section, copy);
     QLabel* issuerProblemLine = nullptr;
@@ -103,11 +107,9 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                                         "証明書と社会保険料を確認し、他の収入・控除との重複がありません。"};
         setup.rowTitle = [](const core::Json& record) { return recordText(record, "payer"); };
         setup.rowSubtitle = [](const core::Json& record) { return "¥ " + recordText(record, "gross"); };
-        if (inherited) {
-            setup.moreAdds.push_back({{"Adicionar pensão privada herdada", "相続した保険年金を追加"},
-                                      "extended-add-inherited",
-                                      [inherited](QWidget* parent) { return inherited(parent, nullptr); }});
-        }
+        setup.moreAdds.push_back({{"Adicionar pensão privada herdada", "相続した保険年金を追加"},
+                                  "extended-add-inherited",
+                                  [inherited](QWidget* parent) { return inherited(parent, nullptr); }});
     } else {
         setup.look = {{"Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame "
                        "preventivo no ano",
@@ -154,7 +156,6 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
     setup.editRecord = [section, &ids, &inherited](QWidget* parent, const core::Json* record) -> std::optional<core::Json> {
         if (record && recordText(*record, "kind") == "inherited") {
             // Only the inherited annuity's own dialog knows its keys.
-            if (!inherited) return std::nullopt;
             return inherited(parent, record);
         }
         return editRecord(parent, section, record, ids);

@@ -20,7 +20,7 @@ using InheritedAnnuityEditor = std::function<std::optional<core::Json>(QWidget* 
 // section name) of the return, checked by their calculator at the age of a
 // declarant born on birth; answers the changed copy of the section map, or
 // none when cancelled. Inherited annuities in the pension list are edited
-// with inherited; without it they can be neither added nor edited here.
+// with inherited, by default the inherited annuity dialog.
 std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view section,
                                              const core::Json& extensions2026, const std::string& birth,
                                              RecordIdClock& ids = RecordIdClock::system(),

@@ -62,6 +62,8 @@ TEST_F(ExtendedDialogTest, APensionAddedIsSavedAndReopensUnchanged) {
     const core::Json given = {{"carryforward", core::Json::array()}};
     QString unconfirmed;
     onNextDialog([&](QDialog& list) {
+        // The inherited annuity dialog is there by default.
+        EXPECT_NE(list.findChild<QPushButton*>("extended-add-inherited"), nullptr);
         onNextDialog([&](QDialog& record) {
             fillPension(record, 0, "0");
             onNextDialog([&](QDialog& again) {
