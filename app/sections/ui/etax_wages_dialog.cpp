@@ -225,7 +225,10 @@ private:
         problem->setObjectName(qs("wage-" + key + "-" + index + "-problem"));
         problem->setStyleSheet("color: #b3261e;");
         problem->setWordWrap(true);
-        problem->hide();
+        // A message stays under its field through redraws until the next validation.
+        const auto shown = problems_.find(edit->objectName());
+        problem->setVisible(shown != problems_.end());
+        if (shown != problems_.end()) problem->setText(shown->second);
         QWidget* box = labelledControl(qs(label.text()), edit);
         box->layout()->addWidget(problem);
         column.addWidget(box);
@@ -268,6 +271,7 @@ private:
 
     // Shows the message of every field shown now; true when none has one.
     bool validate() {
+        problems_.clear();
         bool clean = true;
         for (const Field& field : fields_) {
             if (field.row >= rows_.size()) continue;
@@ -276,6 +280,7 @@ private:
                 field.key == "name" ? wageNameProblem(text) : wageNumberProblem(field.key, text, rows_[field.row]);
             field.problem->setText(problem ? qs(*problem) : QString());
             field.problem->setVisible(problem.has_value());
+            if (problem) problems_[field.edit->objectName()] = qs(*problem);
             clean = clean && !problem;
         }
         return clean;
@@ -322,6 +327,7 @@ private:
     QString errorText_;
     std::vector<Field> fields_;
     std::vector<Card> cards_;
+    std::map<QString, QString> problems_;
 };
 
 } // namespace
