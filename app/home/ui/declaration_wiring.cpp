@@ -1,0 +1,10 @@
+#include "app/home/ui/declaration_wiring.h"
+
+namespace app {
+
+DeclarationEditors homeDeclarationEditors() {
+    DeclarationEditors editors;
+    return editors;
+}
+
+} // namespace app
