@@ -67,9 +67,12 @@ TEST(DeductionSaving, RefusesASecondSpouseAndARowWithoutAValidBirth) {
 
 TEST(DeductionSaving, SeventeenProvidersMakeASeparateStatementThatAsksOnce) {
     Json receipts = Json::array();
-    for (int i = 0; i < 16; ++i)
-        receipts.push_back({{"id", "M" + std::to_string(i)}, {"patient", "本人"}, {"provider", "病院" + std::to_string(i)},
+    for (int i = 0; i < 16; ++i) {
+        std::string provider = "病院";
+        provider += std::to_string(i);
+        receipts.push_back({{"id", "M" + std::to_string(i)}, {"patient", "本人"}, {"provider", provider},
                             {"category", "診療・治療"}, {"paid", 1000}, {"compensated", 0}});
+    }
     Json sixteen = draftWith(Json::object(), {{"medical", {{"receipts", receipts}}}});
     const Json last = receipts.back();
     EXPECT_EQ(placeDeductionRow(sixteen, "medical", 15, last), DeductionFit::ready);

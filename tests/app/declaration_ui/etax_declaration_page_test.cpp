@@ -212,7 +212,7 @@ TEST_F(DeclarationPageTest, APendingItemOpensItsTargetAndTheListComesBack) {
     find<QPushButton>("pending-action")->click();
     ASSERT_TRUE(waitUntil([&] { return shown == 2; }));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_NE(std::find(opened[0].begin(), opened[0].end(), "phone.tel2"), opened[0].end());
+    EXPECT_NE(std::find(opened[0].begin(), opened[0].end(), "tel2"), opened[0].end()) << ::testing::PrintToString(opened[0]);
 }
 
 TEST_F(DeclarationPageTest, ReviewsACompleteReturnWithItsFormsAndPdf) {
@@ -257,10 +257,11 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
     ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
     EXPECT_FALSE(page.state().draft().contains("last_operation"));
 
-    page.state().authorize(page.state().projection()->confirmedStamp(), {});
+    const std::string reviewed = page.state().projection()->confirmedStamp();
+    page.state().authorize(reviewed, {});
     ASSERT_TRUE(waitUntil([&] { return page.idle() && page.state().draft().contains("last_operation"); }));
     EXPECT_FALSE(page.state().errorText());
-    EXPECT_EQ(page.state().draft()["confirmed_stamp"], page.state().projection()->confirmedStamp());
+    EXPECT_EQ(page.state().draft()["confirmed_stamp"], reviewed) << "the state of the books that was confirmed";
     ASSERT_NE(find<QPushButton>("declaration-history"), nullptr);
     std::string history;
     whenDialog([&](QDialog& dialog) {
