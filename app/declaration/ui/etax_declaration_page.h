@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/declaration/declaration_state.h"
-#include "app/declaration/ui/etax_review.h"
+#include "app/declaration/ui/review_output.h"
 #include "core/json.h"
 
 class QDialog;

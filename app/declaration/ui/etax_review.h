@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include "app/declaration/ui/review_output.h"
 #include "app/forms/etax_document.h"
 #include "app/forms/etax_graphic.h"
 #include "app/store/ledger.h"
@@ -19,14 +20,6 @@ class QWidget;
 namespace app {
 
 class EtaxLedgerProjection;
-
-// Where the review's PDF goes: the save dialog and the print dialog by
-// default; false when the user cancelled.
-struct ReviewOutput {
-    std::function<bool(const QByteArray& pdf, const std::string& name)> save;
-    std::function<bool(const QByteArray& pdf, const std::string& name, QWidget* parent)> print;
-    static ReviewOutput standard();
-};
 
 // What the review shows, built once off the UI thread: the preview
 // projection, the result whose forms are shown (the draft forms' in draft
