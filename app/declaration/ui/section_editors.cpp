@@ -15,7 +15,17 @@
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/fiscal_row_dialog.h"
 #include "app/reports/report_data.h"
+#include "app/sections/etax_aoiro_record.h"
+#include "app/sections/etax_salary_adjustment.h"
+#include "app/sections/ui/etax_aoiro_dialog.h"
 #include "app/sections/ui/etax_casualty_dialog.h"
+#include "app/sections/ui/etax_extended_dialog.h"
+#include "app/sections/ui/etax_inherited_annuity_dialog.h"
+#include "app/sections/ui/etax_inventory_dialog.h"
+#include "app/sections/ui/etax_investment_dialog.h"
+#include "app/sections/ui/etax_realty_dialog.h"
+#include "app/sections/ui/etax_salary_adjustment_dialog.h"
+#include "app/sections/ui/etax_white_carry_dialog.h"
 #include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -33,12 +43,64 @@ QString pick(std::string_view portuguese, std::string_view japanese) {
 
 Json deepCopy(const Json& value) { return core::parseJson(core::compactJson(value)); }
 
-// The dialogs of the extended sections that this build has.
+const EtaxLedgerProjection* projectionOf(const DeclarationEditorHost& host) {
+    const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;
+    return projection && projection->loaded() ? projection : nullptr;
+}
+
+// The business amounts: the projection's input when it has them, else the draft's.
+Json businessAmounts(const DeclarationEditorHost& host, const Json& draft) {
+    const EtaxLedgerProjection* projection = projectionOf(host);
+    if (projection && projection->input() && projection->input()->contains("business")) {
+        return (*projection->input())["business"];
+    }
+    const Json& business = core::valueAt(core::valueAt(draft, "input"), "business");
+    return business.is_object() ? business : Json::object();
+}
+
+std::string birthOf(const Json& draft) {
+    const Json& birth = core::valueAt(core::valueAt(core::valueAt(draft, "input"), "profile"), "birth");
+    return birth.is_string() ? birth.get<std::string>() : std::string();
+}
+
+std::optional<Json> extendedFiscal(const DeclarationEditorHost& host, std::string_view section, const Json& draft,
+                                   const Json& extensions) {
+    return editExtendedFiscal(host.parent, section, extensions, birthOf(draft), RecordIdClock::system(),
+                              [](QWidget* parent, const Json* record) { return editInheritedAnnuity(parent, record); });
+}
+
+// The dialogs of the extended sections.
 const std::map<std::string, SectionOpener, std::less<>>& sectionOpeners() {
     static const std::map<std::string, SectionOpener, std::less<>> openers = {
-        {"personal_casualties",
-         [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+        {"pensions", [](const DeclarationEditorHost& host, const Json& draft, const Json& extensions) {
+             return extendedFiscal(host, "pensions", draft, extensions);
+         }},
+        {"self_medication", [](const DeclarationEditorHost& host, const Json& draft, const Json& extensions) {
+             return extendedFiscal(host, "self_medication", draft, extensions);
+         }},
+        {"salary_adjustment", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+             return editSalaryAdjustment(host.parent, extensions);
+         }},
+        {"carryforward", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+             return editWhiteCarry(host.parent, extensions);
+         }},
+        {"personal_casualties", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
              return editPersonalCasualties(host.parent, extensions);
+         }},
+        {"inventory", [](const DeclarationEditorHost& host, const Json& draft, const Json& extensions) {
+             return editFiscalInventory(host.parent, extensions, blankAsZero(businessAmounts(host, draft)));
+         }},
+        {"rental", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+             const EtaxLedgerProjection* projection = projectionOf(host);
+             const std::vector<FixedAsset> assets = projection ? projection->assetReport().assets() : std::vector<FixedAsset>{};
+             const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+             return editRental(host.parent, extensions, assets, entries);
+         }},
+        {"real_estate_sales", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+             return editRealEstateSales(host.parent, extensions);
+         }},
+        {"investments", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
+             return editInvestments(host.parent, extensions);
          }},
     };
     return openers;
@@ -78,9 +140,31 @@ void editAoiroRegime(const DeclarationEditorHost& host, bool preferBlue) {
             return;
         }
     }
-    // The blue-return settings dialog is not part of this build yet: the
-    // regime stays as the draft holds it.
-    (void)preferBlue;
+    const EtaxLedgerProjection* projection = projectionOf(host);
+    AoiroFigures figures;
+    if (core::valueAt(input, "declaration_kind") != "salary") {
+        const BusinessIncome income = businessIncomeBeforeBlue(businessAmounts(host, draft));
+        figures.businessIncome = income.income;
+        figures.booksConfirmed = income.complete;
+    }
+    if (projection) {
+        for (const char* side : {"opening", "closing"}) {
+            if (auto amounts = projection->assetReport().balanceAmounts(side)) {
+                Json sums = Json::object();
+                for (const auto& [category, amount] : *amounts) sums[category] = amount;
+                figures.bookBalances[side] = std::move(sums);
+            }
+        }
+        figures.hasBusiness = projection->company() && projection->company()->usage == Usage::commercial;
+        if (projection->result()) figures.rentalBeforeDeduction = aoiroRentalIncome(core::valueAt(core::valueAt(*projection->result(), "tax"), "values"));
+    }
+    figures.preferBlue = preferBlue;
+    Json copy = deepCopy(draft);
+    const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+    const std::optional<Json> answer = editAoiro(host.parent, extensionsOf(copy), figures, entries);
+    if (!answer || !host.stillShown()) return;
+    applyAoiroAnswer(copy, *answer);
+    host.save(std::move(copy), {});
 }
 
 bool extendedSectionAvailable(std::string_view section) { return sectionOpeners().contains(section); }
@@ -97,6 +181,7 @@ void editExtendedSection(const DeclarationEditorHost& host, std::string_view sec
     const Json extensions = extensionsOf(copy);
     const std::optional<Json> answer = opener->second(host, copy, extensions);
     if (!answer || !host.stillShown()) return;
+    if (section == "salary_adjustment") attachSalaryAdjustmentDocuments(copy["input"], extensions, *answer);
     applyExtendedAnswer(copy, section, *answer);
     host.save(std::move(copy), {});
 }
@@ -134,7 +219,13 @@ void deleteDeduction(const DeclarationEditorHost& host, const std::string& kind,
         return;
     }
     if (!confirmDelete(host.parent, label) || !host.stillShown()) return;
-    deleteDeductionRow(copy, kind, index);
+    deleteDeductionRow(copy, kind, index, [](Json& input) {
+        const Json& extensions = core::valueAt(core::valueAt(input, "extra"), "extensions2026");
+        if (extensions.is_object() && extensions.contains("salary_adjustment")) {
+            const Json both = extensions;
+            attachSalaryAdjustmentDocuments(input, both, both);
+        }
+    });
     host.save(std::move(copy), {});
 }
 
