@@ -37,15 +37,6 @@ Json answer(const FiscalAnswers& answers, const std::string& key) {
     return found == answers.end() ? Json() : Json(found->second);
 }
 
-// A decimal whole number with an optional sign; null when blank or not one.
-Json numberOfAnswer(const FiscalAnswers& answers, const std::string& key) {
-    const auto found = answers.find(key);
-    if (found == answers.end()) return nullptr;
-    std::string_view text = found->second;
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    const std::optional<std::int64_t> value = typedAmount(text);
-    return value ? Json(*value) : Json();
-}
 
 Json blankDetailsMap() { return {{"revenue_rows", nullptr}, {"purchase_rows", nullptr}, {"asset_rows", Json::array()}}; }
 
@@ -103,6 +94,15 @@ bool blankText(const Json& value) {
 }
 
 } // namespace
+
+Json numberOfAnswer(const FiscalAnswers& answers, const std::string& key) {
+    const auto found = answers.find(key);
+    if (found == answers.end()) return nullptr;
+    std::string_view text = found->second;
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    const std::optional<std::int64_t> value = typedAmount(text);
+    return value ? Json(*value) : Json();
+}
 
 Json newFiscalInput(const FiscalAnswers& answers, const std::string& tradeName, bool confirmed) {
     auto a = [&](const std::string& key) { return answer(answers, key); };

@@ -10,6 +10,10 @@ namespace app {
 // The questionnaire's answers: field key -> trimmed text.
 using FiscalAnswers = std::map<std::string, std::string>;
 
+// An amount answer as whole yen (the amount fields' one reading, an optional
+// sign); null when blank, absent or not a whole number.
+core::Json numberOfAnswer(const FiscalAnswers& answers, const std::string& key);
+
 // The skeleton of a new 2026 engine input ("TOLVEK_ETAX_INPUT_1") from the
 // questionnaire's answers, the business name ("" without a business) and the
 // scope confirmation, which becomes the value of the twelve scope flags.

@@ -20,6 +20,10 @@
 #include "app/books/ui/activity_catalog_view.h"
 #include "app/books/ui/finance_page.h"
 #include "app/home/home_frame_rules.h"
+#include "app/declaration/etax_access.h"
+#include "app/declaration/ui/etax_declaration_page.h"
+#include "app/home/history_rules.h"
+#include "app/home/ui/declaration_wiring.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/history_view.h"
 #include "app/home/ui/home_sections.h"
@@ -49,6 +53,9 @@
 namespace app {
 
 namespace {
+
+// The fiscal year the tax engine prepares.
+constexpr int kDeclarationYear = 2026;
 
 // Language listeners may run on any thread; the views change on theirs.
 std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) {
@@ -198,9 +205,8 @@ AccountingHome::AccountingHome(QWidget* parent)
         showInfo(AppInfo::backup);
     });
     connect(sections_, &HomeSections::profileSaved, this, &AccountingHome::returnAfterProfileSave);
-    connect(sections_, &HomeSections::fiscalRequested, this, [this] {
-        if (ledger()) showInfo(AppInfo::fiscalDetails);
-    });
+    connect(sections_, &HomeSections::fiscalRequested, this, [this] { openDeclaration(kDeclarationYear, true); });
+    connect(sections_, &HomeSections::declarationRequested, this, [this](int year) { openDeclaration(year); });
 
     connect(&session_, &HomeSession::noticed, frame_, &HomeFrame::notice);
     connect(&session_, &HomeSession::syncChanged, this, [this] { rebuildMenu(*this); });
@@ -381,6 +387,31 @@ void AccountingHome::openVehicles() {
     updateFrame();
 }
 
+void AccountingHome::openDeclaration(int year, bool salaried) {
+    if (!ledger() || busy() || !pagesBuilt_) return;
+    std::shared_ptr<FiscalServices> fiscal = session_.ensureFiscalServices();
+    if (!fiscal) {
+        frame_->notice(qs(app::tr("Componente local não encontrado. Abra a pasta completa do aplicativo.")));
+        return;
+    }
+    dropFocusWithin(this);
+    QPointer<AccountingHome> self(this);
+    const std::optional<HistoryRequest> request =
+        openDeclarationPage(frame_->homePage(), *ledger(), year, std::move(fiscal), homeDeclarationEditors(), salaried);
+    if (!self) return;
+    session_.refreshAccounting();
+    if (!request) return;
+    router_.closeAll();
+    HomeSelection selection = this->selection();
+    chooseSection(1);
+    selection.section = 1;
+    ReviewRecord record{request->draft, request->ids, request->urgent, request->year};
+    HistoryReview review = startReview(selection, record);
+    session_.setSelection(selection);
+    if (HistoryView* history = sections_->history()) history->setReview(std::move(review));
+    updateFrame();
+}
+
 void AccountingHome::openCatalog() {
     if (!ledger() || !books().business || !pagesBuilt_) return;
     dropFocusWithin(this);
@@ -450,6 +481,9 @@ void AccountingHome::openWorkspace(int page, EntryList cash) {
         workspaceActivityLabel(session_.activities()), [](const Entry& entry) { return entryCategoryLabel(entry); },
         std::move(showHistory), std::move(cash), books.assets, frame_->homePage());
     workspace->setBusiness(*books.business);
+    workspace->setOpenDeclaration([this] {
+        QMetaObject::invokeMethod(this, [this] { openDeclaration(kDeclarationYear); }, Qt::QueuedConnection);
+    });
     workspace->setPageContext(session_.pageContext());
     router_.open({PageKind::workspace, workspace});
     updateFrame();

@@ -77,6 +77,10 @@ public:
     void editCompany();
     // "Veículos • estoque e fichas", over the whole window until it closes.
     void openVehicles();
+    // The declaration page of a year over the whole window until it closes
+    // (salaried: the onboarding questionnaire, then back); then the books are
+    // read again, and a review of entries it asked for opens in the history.
+    void openDeclaration(int year, bool salaried = false);
     // The Categories screen on the entry form's current side.
     void openCatalog();
     // A page of the reports workspace (0 tables, 1 reports, 2 declaration):

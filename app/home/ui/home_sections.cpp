@@ -116,7 +116,9 @@ QWidget* HomeSections::sectionPage(int section) {
     if (section == 1) {
         // The history scrolls its own rows (it may hold tens of thousands),
         // so it fills the page instead of sitting in the page list.
-        column = new HistoryView(context_);
+        auto* history = new HistoryView(context_);
+        connect(history, &HistoryView::backToDeclaration, this, &HomeSections::declarationRequested);
+        column = history;
         sectionPages_[1] = fillingPage(column, QWIDGETSIZE_MAX, "home-section-page-1");
     } else {
         // The contact lists scroll their own rows too, over the page's height.
@@ -141,8 +143,6 @@ QWidget* HomeSections::profilePage(bool afresh) {
     }
     auto* profile = new BusinessProfileView(context_);
     connect(profile, &BusinessProfileView::saved, this, &HomeSections::profileSaved);
-    // The declaration workspace is not part of the program yet: the fiscal
-    // data of the year are what this button can fill in.
     connect(profile, &BusinessProfileView::fiscalRequested, this, &HomeSections::fiscalRequested);
     profilePage_ = centredList(profile, 560, "home-profile-page");
     return profilePage_;

@@ -50,6 +50,8 @@ signals:
     void backupRequested();
     void profileSaved(bool first);
     void fiscalRequested();
+    // The history's review card asks for the declaration of that year again.
+    void declarationRequested(int year);
 
 private:
     QWidget* centredList(QWidget* content, int maximumWidth, const QString& name);

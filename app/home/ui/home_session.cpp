@@ -98,10 +98,7 @@ void HomeSession::apply(OpeningResult result) {
     emit loadFinished();
 }
 
-void HomeSession::startSync() {
-    if (sync_ || !ledger_) return;
-    const QByteArray configured = qgetenv("TOLVEK_SYNC_ENDPOINT");
-    const QString endpoint = configured.isEmpty() ? QStringLiteral("http://127.0.0.1:8787") : QString::fromUtf8(configured);
+std::shared_ptr<FiscalServices> HomeSession::ensureFiscalServices() {
     if (!fiscal_) {
         try {
             fiscal_ = std::make_shared<FiscalServices>(installedLocalBackend());
@@ -109,6 +106,14 @@ void HomeSession::startSync() {
             reportFailure("tolvek.home", "finding the local tax backend");
         }
     }
+    return fiscal_;
+}
+
+void HomeSession::startSync() {
+    if (sync_ || !ledger_) return;
+    const QByteArray configured = qgetenv("TOLVEK_SYNC_ENDPOINT");
+    const QString endpoint = configured.isEmpty() ? QStringLiteral("http://127.0.0.1:8787") : QString::fromUtf8(configured);
+    ensureFiscalServices();
     sync::RazEvudo::DraftPublisher publishDrafts;
     if (fiscal_) {
         publishDrafts = [fiscal = fiscal_](Ledger& ledger) { return publishLocalDeclarationDrafts(ledger, fiscal->access); };

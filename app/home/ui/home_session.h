@@ -105,6 +105,9 @@ public:
     // The fiscal vault and the local tax backend of the running program
     // (none when the program's folder cannot be found).
     const std::shared_ptr<FiscalServices>& fiscalServices() const { return fiscal_; }
+    // The fiscal services, made on first use; none when the local tax
+    // backend cannot be found (logged).
+    std::shared_ptr<FiscalServices> ensureFiscalServices();
     std::size_t keptVersions() const { return keptVersions_; }
     // Reads the count of kept versions again (it is known some time later).
     void readKeptVersions();

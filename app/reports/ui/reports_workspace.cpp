@@ -19,6 +19,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "app/reports/cash_flow_report.h"
@@ -524,6 +525,15 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
     connect(prepare, &QPushButton::clicked, this,
             [this] { QMetaObject::invokeMethod(this, [this] { openPreparation(); }, Qt::QueuedConnection); });
     column->addWidget(prepare, 0, Qt::AlignLeft);
+    if (openDeclaration_) {
+        auto* declaration = new QPushButton(qs(AppLanguage::pick("Declaração de Imposto", "確定申告")));
+        declaration->setObjectName("workspace-declaration");
+        declaration->setIcon(programIcon(ProgramIcon::declaration));
+        connect(declaration, &QPushButton::clicked, this, [this] {
+            if (openDeclaration_) openDeclaration_();
+        });
+        column->addWidget(declaration, 0, Qt::AlignLeft);
+    }
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("収支内訳書（一般用） · Modelo geral"), content));
     auto* hint = new QLabel(

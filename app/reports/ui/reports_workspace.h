@@ -62,6 +62,8 @@ public:
     // to the preparation only.
     void setBusiness(Business business);
     void setPageContext(PageContext context);
+    // The declaration entry's way to the declaration page of the return.
+    void setOpenDeclaration(std::function<void()> open) { openDeclaration_ = std::move(open); }
 
     // The reports page.
     const ReportFilter& filter() const { return filter_; }
@@ -88,6 +90,7 @@ private:
     EntryList entries_;
     EntryLabel activityLabel_, categoryLabel_;
     std::function<void(int)> showHistory_;
+    std::function<void()> openDeclaration_;
     EntryList cashEntries_;
     std::vector<FixedAsset> assets_;
     Business business_;

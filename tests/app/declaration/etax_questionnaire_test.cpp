@@ -70,5 +70,95 @@ TEST(SocialIssuerSuggestionsTest, FollowTheKind) {
     AppLanguage::select("pt");
 }
 
+
+using core::Json;
+
+QuestionnaireState answered(const Json& draft) {
+    QuestionnaireState state = openQuestionnaire(draft, 4500);
+    state.answers["name"] = " Sato Ana ";
+    state.answers["birth"] = "1980-05-01";
+    state.answers["opening_inventory"] = "0";
+    state.answers["closing_inventory"] = "0";
+    state.answers["bad_debts"] = "1.5";
+    state.answers["prepayments"] = "";
+    state.answers["tel1"] = "090";
+    state.scopeConfirmed = true;
+    return state;
+}
+
+TEST(QuestionnaireTest, TheFirstSaveMakesABusinessInputFromTheAnswers) {
+    Json draft = Json::object();
+    draft["activity_choice"] = "salary";
+    QuestionnaireState state = answered(draft);
+    EXPECT_EQ(state.answers["other_revenue"], "4500") << "shown from the books, never typed";
+    state.blue = true;
+    saveQuestionnaire(draft, state, "Loja");
+    const Json& input = draft["input"];
+    EXPECT_EQ(input["declaration_kind"], "business");
+    EXPECT_EQ(input["identity"]["name"], "Sato Ana");
+    EXPECT_EQ(input["profile"]["trade_name"], "Loja");
+    EXPECT_EQ(input["profile"]["phone"]["tel1"], "090");
+    EXPECT_EQ(input["business"]["closing_inventory"], 0);
+    EXPECT_TRUE(input["extra"]["extra_expenses"]["bad_debts"].is_null());
+    EXPECT_TRUE(input["profile"]["rents"].is_array());
+    EXPECT_EQ(draft["has_stock"], false);
+    EXPECT_EQ(draft["scope_confirmed"], true);
+    EXPECT_FALSE(draft.contains("activity_choice"));
+    EXPECT_TRUE(opensBlueSettings(state));
+}
+
+TEST(QuestionnaireTest, LaterSavesRewriteTheAnswersInPlace) {
+    Json draft;
+    saveQuestionnaire(draft, answered(Json::object()), "");
+    draft["input"]["profile"]["documents"] = {{{"taxpayer", "Sato Ana"}}, {{"taxpayer", "Other"}}};
+    draft["input"]["extra"]["extensions2026"] = {{"aoiro", {{"x", 1}}}, {"carryforward", {{{"id", "L"}}}}};
+    draft["input"]["business"]["other_revenue"] = 999;
+
+    QuestionnaireState state = openQuestionnaire(draft, std::nullopt, {"postal_code", "scope"});
+    EXPECT_EQ(state.answers["name"], "Sato Ana");
+    EXPECT_EQ(state.answers["opening_inventory"], "0");
+    EXPECT_EQ(state.answers["other_revenue"], "");
+    EXPECT_TRUE(state.blue && state.hadBlue);
+    EXPECT_EQ(state.reveal, "postal_code");
+    EXPECT_TRUE(questionnaireFieldRed(state, "postal_code"));
+    EXPECT_FALSE(questionnaireFieldRed(state, "name")) << "only highlighted fields are marked";
+
+    state.answers["name"] = "Sato Bia";
+    state.answers["closing_inventory"] = "";
+    state.answers["prepayments"] = "12000";
+    state.blue = false;
+    state.lossChoice = true;
+    saveQuestionnaire(draft, state, "");
+    const Json& input = draft["input"];
+    EXPECT_EQ(input["profile"]["documents"][0]["taxpayer"], "Sato Bia");
+    EXPECT_EQ(input["profile"]["documents"][1]["taxpayer"], "Other");
+    EXPECT_EQ(input["identity"]["creation_date"], "");
+    EXPECT_EQ(input["details"]["prepayments"], 12000);
+    EXPECT_FALSE(input["business"].contains("other_revenue"));
+    EXPECT_FALSE(input["extra"]["extensions2026"].contains("aoiro"));
+    EXPECT_EQ(input["extra"]["extensions2026"]["aoiro_inactive"], (Json{{"x", 1}}));
+    EXPECT_FALSE(draft.contains("has_stock"));
+    const Json& loss = input["extra"]["loss_profile"];
+    EXPECT_EQ(loss["ordinary_business_salary_only"], true);
+    EXPECT_EQ(loss["no_disaster"], true);
+    EXPECT_EQ(loss["no_prior_carryforward"], false);
+    EXPECT_EQ(loss["no_future_carryforward"], false);
+}
+
+TEST(QuestionnaireTest, PrefectureFromThePostalCodeFillsOnlyBlankAddresses) {
+    QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+    state.answers["postal_code"] = "164-0001";
+    postalCodeTyped(state);
+    EXPECT_EQ(state.answers["address"], "東京都");
+    state.answers["address"] = "〒164-0001 中野区中野4";
+    postalCodeTyped(state);
+    EXPECT_EQ(state.answers["address"], "〒164-0001 中野区中野4");
+    state.answers["jan1_address"] = "大阪府";
+    usePrefecture(state, "東京都");
+    EXPECT_EQ(state.answers["address"], "東京都中野区中野4");
+    EXPECT_EQ(state.answers["business_address"], "東京都");
+    EXPECT_EQ(state.answers["jan1_address"], "大阪府");
+}
+
 } // namespace
 } // namespace app

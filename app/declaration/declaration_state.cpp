@@ -1,0 +1,335 @@
+#include "app/declaration/declaration_state.h"
+
+#include <utility>
+
+#include "app/declaration/declaration_drafts.h"
+#include "app/declaration/etax_access.h"
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/declaration/etax_readiness.h"
+#include "app/declaration/declaration_page_rules.h"
+#include "app/i18n/app_language.h"
+#include "app/shell/failure.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace {
+
+std::shared_ptr<const EtaxLedgerProjection> project(const Ledger& ledger, int year, const core::Json& draft) {
+    auto projection = std::make_shared<EtaxLedgerProjection>(ledger, year, draft);
+    projection->load();
+    return projection;
+}
+
+// The draft as refresh reads it: a business record may have appeared or
+// gone since the draft was saved.
+core::Json alignedDraft(core::Json draft) {
+    if (draft.is_object() && draft.contains("input") && draft["input"].is_object()) syncActivityMode(draft);
+    return draft;
+}
+
+} // namespace
+
+// The store of the page's draft files: the ledger handle the drafts keep a
+// reference to, shared with the jobs that use it.
+struct DraftStore {
+    DraftStore(Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal)
+        : ledger(std::move(ledger)), fiscal(std::move(fiscal)), drafts(this->ledger, year, this->fiscal->access) {}
+    Ledger ledger;
+    std::shared_ptr<FiscalServices> fiscal;
+    DeclarationDrafts drafts;
+};
+
+DeclarationState::DeclarationState(Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
+                                   OffThread offThread, DeclarationScreen& screen, bool salaried)
+    : ledger_(ledger), year_(year), salaried_(salaried), fiscal_(fiscal), offThread_(std::move(offThread)),
+      screen_(screen) {
+    auto store = std::make_shared<DraftStore>(std::move(ledger), year, std::move(fiscal));
+    drafts_ = std::shared_ptr<DeclarationDrafts>(store, &store->drafts);
+}
+
+DeclarationState::~DeclarationState() {
+    alive_.reset();
+}
+
+core::Json DeclarationState::draftCopy() const {
+    return core::Json::parse(draft_.dump());
+}
+
+PageBody DeclarationState::body() const noexcept {
+    if (busy_) return PageBody::loading;
+    return projection_ ? PageBody::ready : PageBody::unavailable;
+}
+
+const std::string& DeclarationState::contextId() const {
+    return drafts_->contextId();
+}
+
+const std::filesystem::path& DeclarationState::file() const {
+    return drafts_->file();
+}
+
+const EtaxAccess& DeclarationState::access() const {
+    return fiscal_->access;
+}
+
+std::string DeclarationState::t(std::string_view portuguese, std::string_view japanese) {
+    return AppLanguage::pick(portuguese, japanese);
+}
+
+std::string DeclarationState::guardText() {
+    return t("Não foi possível concluir. Os lançamentos e o rascunho anterior foram preservados.",
+             "処理を完了できません。帳簿と前の下書きは保持されます。");
+}
+
+std::string DeclarationState::loadFailureText() {
+    return t("Não foi possível abrir o rascunho protegido. O arquivo foi preservado.",
+             "保護された下書きを開けません。元のファイルは保持されます。");
+}
+
+void DeclarationState::runJob(Job job) {
+    offThread_(std::move(job));
+}
+
+void DeclarationState::setBusy(bool busy) {
+    busy_ = busy;
+    screen_.rebuild();
+}
+
+void DeclarationState::failLoad() {
+    busy_ = false;
+    errorText_ = loadFailureText();
+    screen_.rebuild();
+}
+
+void DeclarationState::load() {
+    const unsigned generation = ++loadGeneration_;
+    busy_ = true;
+    errorText_.reset();
+    screen_.rebuild();
+    auto drafts = drafts_;
+    const auto failed = [this, generation](std::exception_ptr failure) {
+        if (generation != loadGeneration_) return;
+        reportFailure("tolvek.declaration", "opening the declaration draft", failure);
+        failLoad();
+    };
+    offThread([drafts] { return drafts->storedText(); },
+              [this, generation, drafts, failed](std::optional<std::string> stored) {
+                  if (generation != loadGeneration_) return;
+                  const bool open =
+                      fiscal_->access.ensureFiscalVault(drafts->contextId(), stored, [this] { return screen_.askPassword(); });
+                  if (!open) {
+                      setBusy(false);
+                      if (salaried_) close(std::nullopt);
+                      return;
+                  }
+                  const Ledger ledger = ledger_;
+                  const int year = year_;
+                  offThread(
+                      [drafts, ledger, year] {
+                          DeclarationDrafts::Opened opened = drafts->open();
+                          core::Json draft = alignedDraft(opened.draft);
+                          auto projection = project(ledger, year, draft);
+                          return std::make_pair(std::move(draft), std::move(projection));
+                      },
+                      [this, generation](std::pair<core::Json, std::shared_ptr<const EtaxLedgerProjection>> loaded) {
+                          if (generation != loadGeneration_) return;
+                          draft_ = std::move(loaded.first);
+                          projection_ = std::move(loaded.second);
+                          setBusy(false);
+                          if (salaried_) screen_.onboarding();
+                      },
+                      failed);
+              },
+              failed);
+}
+
+void DeclarationState::lock() {
+    ++loadGeneration_;
+    fiscal_->access.lockFiscalVault();
+    drafts_->forget();
+    draft_ = core::Json::object();
+    projection_.reset();
+    busy_ = false;
+    errorText_.reset();
+    screen_.rebuild();
+}
+
+void DeclarationState::guarded(Action action, std::function<void(bool ok)> after) {
+    busy_ = true;
+    errorText_.reset();
+    screen_.rebuild();
+    std::weak_ptr<Alive> alive = alive_;
+    auto finish = [this, alive, after = std::move(after)](std::exception_ptr failure) {
+        if (alive.expired()) return;
+        if (failure) {
+            reportFailure("tolvek.declaration", "a declaration page action", failure);
+            errorText_ = guardText();
+        }
+        setBusy(false);
+        if (after) after(!failure);
+    };
+    try {
+        action(std::move(finish));
+    } catch (...) {
+        // An action that failed before its first wait: the same text.
+        reportFailure("tolvek.declaration", "a declaration page action", std::current_exception());
+        errorText_ = guardText();
+        setBusy(false);
+    }
+}
+
+void DeclarationState::persist(core::Json draft, Done done, bool protectionChange) {
+    if (protectionChange && draft.dump() != draft_.dump()) {
+        done(std::make_exception_ptr(core::StateError("Protection change must preserve draft contents")));
+        return;
+    }
+    auto drafts = drafts_;
+    auto shared = std::make_shared<core::Json>(std::move(draft));
+    offThread(
+        [drafts, shared, protectionChange] {
+            drafts->persist(*shared, protectionChange);
+            return true;
+        },
+        [this, shared, done](bool) {
+            draft_ = std::move(*shared);
+            refresh(done);
+        },
+        done);
+}
+
+void DeclarationState::refresh(Done done) {
+    const Ledger ledger = ledger_;
+    const int year = year_;
+    const unsigned generation = loadGeneration_;
+    offThread(
+        [ledger, year, draft = draft_] {
+            core::Json aligned = alignedDraft(draft);
+            auto projection = project(ledger, year, aligned);
+            return std::make_pair(std::move(aligned), std::move(projection));
+        },
+        [this, generation, done](std::pair<core::Json, std::shared_ptr<const EtaxLedgerProjection>> built) {
+            // Locked or loaded anew meanwhile: what this read is stale.
+            if (generation != loadGeneration_) return done(nullptr);
+            draft_ = std::move(built.first);
+            projection_ = std::move(built.second);
+            busy_ = false;
+            screen_.rebuild();
+            done(nullptr);
+        },
+        done);
+}
+
+void DeclarationState::save(core::Json draft, std::function<void(bool ok)> after) {
+    auto shared = std::make_shared<core::Json>(std::move(draft));
+    guarded([this, shared](Done done) { persist(std::move(*shared), std::move(done)); }, std::move(after));
+}
+
+void DeclarationState::refreshFromBooks() {
+    if (busy_) return;
+    if (!projection_) return load();
+    guarded([this](Done done) { refresh(std::move(done)); });
+}
+
+void DeclarationState::message(const std::string& title, const std::string& text) {
+    screen_.message(title, text);
+}
+
+void DeclarationState::showInformation() {
+    ++informationCounter_;
+    screen_.rebuild();
+    screen_.revealInformation();
+}
+
+void DeclarationState::close(std::optional<HistoryRequest> result) {
+    screen_.close(std::move(result));
+}
+
+void DeclarationState::backend(core::Json request, std::function<void(core::Json answer)> then, Done done) {
+    auto fiscal = fiscal_;
+    offThread(
+        [fiscal, request = std::move(request)] {
+            core::Json answer = fiscal->access.callLocalBackend(request);
+            const core::Json* ok = core::find(answer, "ok");
+            if (!ok || !ok->is_boolean() || !ok->get<bool>()) {
+                const core::Json* error = core::find(answer, "error");
+                throw core::StateError("local backend refused: " +
+                                       (error && error->is_string() ? error->get<std::string>() : std::string("?")));
+            }
+            return answer;
+        },
+        std::move(then), std::move(done));
+}
+
+void DeclarationState::authorize(const std::string& stamp, std::function<void()> showPending) {
+    guarded([this](Done done) { refresh(std::move(done)); },
+            [this, stamp, showPending = std::move(showPending)](bool ok) {
+                if (!ok) return;
+                if (!projection_ || projection_->confirmedStamp() != stamp) {
+                    message(t("Os dados mudaram", "内容が変更されました"),
+                            t("A contabilidade mudou. Abra a visualização atualizada antes de confirmar.",
+                              "帳簿が変更されました。最新の内容を表示して確認してください。"));
+                    return;
+                }
+                if (!declarationReady(*projection_)) {
+                    if (showPending) showPending();
+                    return;
+                }
+                const core::Json input = projection_->input() ? *projection_->input() : core::Json::object();
+                const std::string confirmedStamp = projection_->confirmedStamp();
+                guarded([this, input, confirmedStamp](Done done) {
+                    backend(
+                        {{"action", "prepare"}, {"input", input}},
+                        [this, input, confirmedStamp, done](core::Json prepared) {
+                            const core::Json* result = core::find(prepared, "result");
+                            const core::Json* id = result ? core::find(*result, "id") : nullptr;
+                            if (!id || !id->is_string()) throw core::StateError("prepare answered no operation");
+                            const std::string operation = id->get<std::string>();
+                            const core::Json* state = core::find(*result, "state");
+                            auto record = [this, operation, confirmedStamp, done](core::Json) {
+                                core::Json copy = draftCopy();
+                                copy["last_operation"] = operation;
+                                copy["confirmed_stamp"] = confirmedStamp;
+                                persist(std::move(copy), done);
+                            };
+                            if (state && state->is_string() && state->get<std::string>() == "locally_confirmed")
+                                return record(core::Json());
+                            backend({{"action", "confirm"}, {"input", input}, {"operation", operation}, {"confirmed", true}},
+                                    record, done);
+                        },
+                        done);
+                });
+            });
+}
+
+void DeclarationState::history() {
+    const core::Json* operation = core::find(draft_, "last_operation");
+    if (!projection_ || !operation) return;
+    const core::Json input = projection_->input() ? *projection_->input() : core::Json::object();
+    guarded([this, input, operation = *operation](Done done) {
+        backend({{"action", "history"}, {"input", input}, {"operation", operation}},
+                [this, done](core::Json answer) {
+                    const core::Json* result = core::find(answer, "result");
+                    const core::Json* state = result ? core::find(*result, "state") : nullptr;
+                    const std::string text = state && state->is_string() ? state->get<std::string>() : std::string("—");
+                    done(nullptr);
+                    message(t("Histórico", "履歴"), historyText(text));
+                },
+                done);
+    });
+}
+
+void DeclarationState::protectionChanged(const FiscalVault::State& before) {
+    auto drafts = drafts_;
+    guarded([this, drafts, before](Done done) {
+        offThread(
+            [drafts, before] {
+                drafts->saveProtectionChange(before);
+                return true;
+            },
+            [this, done](bool) { refresh(done); }, done);
+    });
+}
+
+} // namespace app

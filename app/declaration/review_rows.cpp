@@ -1,0 +1,142 @@
+#include "app/declaration/review_rows.h"
+
+#include "app/declaration/declaration_page_rules.h"
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/i18n/app_language.h"
+#include "app/reports/report_data.h"
+
+namespace app {
+
+namespace {
+
+struct KeyLabel {
+    std::string_view key;
+    std::string_view portuguese;
+    std::string_view japanese;
+};
+
+constexpr KeyLabel kSalary[] = {
+    {"salary_gross", "Salário bruto anual", "支払金額合計"},
+    {"salary_deduction", "Dedução salarial anual", "給与所得控除"},
+    {"salary_income", "Rendimento salarial", "給与所得金額"},
+};
+constexpr KeyLabel kDeductions[] = {
+    {"basic_deduction", "Dedução básica", "基礎控除"},
+    {"social_deduction", "Contribuições sociais", "社会保険料控除"},
+    {"spouse_deduction", "Cônjuge", "配偶者控除"},
+    {"dependent_deduction", "Dependentes", "扶養控除"},
+    {"life_deduction", "Seguro de vida", "生命保険料控除"},
+    {"earthquake_deduction", "Terremoto", "地震保険料控除"},
+    {"casualty_deduction", "Sinistros pessoais", "雑損控除"},
+    {"medical_deduction", "Médicos", "医療費控除"},
+    {"total_deductions", "Total das deduções", "所得控除合計"},
+};
+constexpr KeyLabel kTax[] = {
+    {"total_income", "Rendimento total", "合計所得"},
+    {"taxable_income", "Rendimento tributável", "課税所得"},
+    {"withholding", "Imposto retido", "源泉徴収税額"},
+    {"prepayments", "Antecipações", "予定納税額"},
+    {"payable", "Imposto a pagar", "納付見込額"},
+    {"refund", "Restituição", "還付見込額"},
+};
+
+const core::Json* member(const core::Json* map, std::string_view key) {
+    if (!map || !map->is_object()) return nullptr;
+    auto it = map->find(key);
+    return it == map->end() ? nullptr : &*it;
+}
+
+template <std::size_t N>
+ReviewGroup valueGroup(std::string key, std::string title, const KeyLabel (&table)[N], const core::Json* values) {
+    ReviewGroup group{std::move(key), std::move(title), {}};
+    for (const auto& row : table) {
+        const core::Json* value = member(values, row.key);
+        std::optional<std::int64_t> amount;
+        if (value && value->is_number_integer()) amount = value->get<std::int64_t>();
+        group.rows.push_back({AppLanguage::pick(row.portuguese, row.japanese), amount});
+    }
+    return group;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool startsWith(std::string_view text, std::string_view part) {
+    return text.substr(0, part.size()) == part;
+}
+
+std::string textAt(const core::Json* map, std::string_view key) {
+    const core::Json* value = member(map, key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+} // namespace
+
+std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, const core::Json& result) {
+    std::vector<ReviewGroup> groups;
+    if (!salaryDeclaration(projection)) {
+        const DeclarationSummary& summary = projection.summary();
+        ReviewGroup revenue{"business-revenue", AppLanguage::pick("Receitas da atividade", "事業収入"), {}};
+        for (auto line : {DeclarationLine::sales, DeclarationLine::ownUse, DeclarationLine::otherIncome,
+                          DeclarationLine::revenueTotal})
+            revenue.rows.push_back({lineLabel(line), summary.value(line)});
+        ReviewGroup costs{"business-costs", AppLanguage::pick("Custos e despesas da atividade", "売上原価・必要経費"), {}};
+        bool inside = false;
+        for (auto line : declarationLines()) {
+            if (line == DeclarationLine::openingInventory) inside = true;
+            if (inside) costs.rows.push_back({lineLabel(line), summary.value(line)});
+            if (line == DeclarationLine::incomeResult) break;
+        }
+        groups.push_back(std::move(revenue));
+        groups.push_back(std::move(costs));
+    }
+    const core::Json* values = member(member(&result, "tax"), "values");
+    groups.push_back(valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values));
+    groups.push_back(valueGroup("deductions", AppLanguage::pick("Deduções pessoais", "所得控除"), kDeductions, values));
+    groups.push_back(valueGroup("tax", AppLanguage::pick("Apuração do imposto", "税額計算"), kTax, values));
+    return groups;
+}
+
+std::vector<ReviewRow> shownRows(const ReviewGroup& group, bool showZero) {
+    std::vector<ReviewRow> rows;
+    for (const auto& row : group.rows)
+        if (showZero || row.value != std::optional<std::int64_t>(0)) rows.push_back(row);
+    return rows;
+}
+
+ReviewTone reviewAmountColor(std::string_view label, const std::optional<std::int64_t>& value) {
+    if (!value) return ReviewTone::plain;
+    if (*value == 0) return ReviewTone::hint;
+    if (*value < 0) return ReviewTone::negative;
+    for (std::string_view part : {"Restituição", "還付", "Devolución", "Refund", "所得金額"})
+        if (contains(label, part)) return ReviewTone::income;
+    for (std::string_view part : {"Rendimento", "Rendimiento", "Income"})
+        if (startsWith(label, part)) return ReviewTone::income;
+    for (std::string_view part : {"Imposto a pagar", "Impuesto a pagar", "Tax payable", "納付"})
+        if (contains(label, part)) return ReviewTone::payable;
+    return ReviewTone::plain;
+}
+
+std::string reviewIdentity(const EtaxLedgerProjection& projection, const core::Json& result) {
+    const core::Json* identity = member(member(&result, "normalized_input"), "identity");
+    if (!identity || !identity->is_object())
+        identity = projection.input() ? member(&*projection.input(), "identity") : nullptr;
+    std::string kind;
+    if (salaryDeclaration(projection)) {
+        kind = "給与所得";
+    } else {
+        kind = member(member(member(&result, "tax"), "values"), "aoiro_level") ? "青色申告" : "白色申告";
+    }
+    return textAt(identity, "name") + "\n" + textAt(identity, "address") + "\n" + std::to_string(projection.year()) +
+           " — " + kind;
+}
+
+bool reviewableResult(const core::Json& result) {
+    const core::Json* values = member(member(&result, "tax"), "values");
+    if (!values || !values->is_object()) return false;
+    const core::Json* normalized = member(&result, "normalized_input");
+    return !normalized || normalized->is_object();
+}
+
+} // namespace app

@@ -1,0 +1,271 @@
+#include "app/declaration/ui/declaration_sections_view.h"
+
+#include <functional>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/declaration/business_edits.h"
+#include "app/declaration/deduction_edits.h"
+#include "app/declaration/etax_gaps.h"
+#include "app/declaration/picked_text.h"
+#include "app/declaration/ui/declaration_editor_host.h"
+#include "app/declaration/ui/section_editors.h"
+#include "app/i18n/formats.h"
+#include "core/errors.h"
+#include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/qt_text.h"
+
+namespace app {
+namespace {
+
+using core::Json;
+
+QString pick(std::string_view portuguese, std::string_view japanese) {
+    return qs(AppLanguage::pick(portuguese, japanese));
+}
+
+std::string money(const Json& value) { return core::isInteger(value) ? yen(*core::asInt64(value)) : "—"; }
+
+QLabel* wrapped(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A tile: title, subtitle and an edit mark; a tile whose dialog is not part
+// of the build is shown disabled.
+QPushButton* tile(QVBoxLayout* column, const QString& name, const QString& title, const QString& subtitle,
+                  bool enabled, std::function<void()> open) {
+    auto* button = new QPushButton;
+    button->setObjectName(name);
+    button->setEnabled(enabled);
+    button->setFlat(true);
+    button->setStyleSheet("QPushButton { text-align: left; padding: 6px; }");
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto* texts = new QVBoxLayout;
+    auto* head = wrapped(title);
+    head->setStyleSheet("font-weight: bold;");
+    texts->addWidget(head);
+    if (!subtitle.isEmpty()) texts->addWidget(wrapped(subtitle));
+    layout->addLayout(texts, 1);
+    auto* mark = new QLabel;
+    mark->setPixmap(programIcon(ProgramIcon::pencil).pixmap(18, 18));
+    layout->addWidget(mark, 0, Qt::AlignVCenter);
+    button->setMinimumHeight(head->sizeHint().height() + 24);
+    button->setAccessibleName(title);
+    QObject::connect(button, &QPushButton::clicked, button, [open] { open(); });
+    column->addWidget(button);
+    return button;
+}
+
+// A collapsible section: a header that folds its rows in and out.
+QVBoxLayout* section(QVBoxLayout* column, const QString& name, const QString& title, const QString& subtitle,
+                     bool expanded) {
+    auto* header = new QToolButton;
+    header->setObjectName(name);
+    header->setText(title);
+    header->setCheckable(true);
+    header->setChecked(expanded);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    header->setStyleSheet("QToolButton { font-weight: bold; border: none; }");
+    column->addWidget(header);
+    auto* body = new QWidget;
+    body->setObjectName(name + "-rows");
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(18, 0, 0, 6);
+    if (!subtitle.isEmpty()) {
+        auto* note = wrapped(subtitle);
+        note->setStyleSheet("color: gray;");
+        rows->addWidget(note);
+    }
+    body->setVisible(expanded);
+    column->addWidget(body);
+    QObject::connect(header, &QToolButton::toggled, body, [header, body](bool on) {
+        body->setVisible(on);
+        header->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    });
+    return rows;
+}
+
+// One row of a list: its title and amount, with edit and delete.
+void rowLine(QVBoxLayout* rows, const QString& name, const QString& title, const QString& amount,
+             std::function<void()> edit, std::function<void()> remove) {
+    auto* line = new QWidget;
+    line->setObjectName(name);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* open = new QPushButton(title + "\n" + amount);
+    open->setObjectName(name + "-open");
+    open->setFlat(true);
+    open->setStyleSheet("QPushButton { text-align: left; }");
+    layout->addWidget(open, 1);
+    auto* editButton = new QToolButton;
+    editButton->setObjectName(name + "-edit");
+    editButton->setIcon(programIcon(ProgramIcon::pencil));
+    editButton->setToolTip(pick("Editar item", "項目を編集"));
+    auto* deleteButton = new QToolButton;
+    deleteButton->setObjectName(name + "-delete");
+    deleteButton->setIcon(programIcon(ProgramIcon::bin));
+    deleteButton->setToolTip(pick("Excluir item", "項目を削除"));
+    layout->addWidget(editButton);
+    layout->addWidget(deleteButton);
+    QObject::connect(open, &QPushButton::clicked, line, [edit] { edit(); });
+    QObject::connect(editButton, &QToolButton::clicked, line, [edit] { edit(); });
+    QObject::connect(deleteButton, &QToolButton::clicked, line, [remove] { remove(); });
+    rows->addWidget(line);
+}
+
+struct DeductionKind {
+    const char* kind;
+    PickedText title;
+    PickedText subtitle;
+};
+
+const DeductionKind kDeductionKinds[] = {
+    {"social", {"Saúde e pensão", "社会保険料"},
+     {"Kokumin Kenkou Hoken, Kokumin Nenkin, Kaigo Hoken ou Shakai Hoken pago fora do holerite (Gensen)",
+      "国民健康保険・国民年金・介護保険、または源泉徴収票に含まれない社会保険料"}},
+    {"family", {"Familiares no Japão ou no exterior", "国内・国外の家族"}, {}},
+    {"life", {"Seguro de vida", "生命保険料"},
+     {"Apenas seguros privados (Aflac, seguradoras de vida/saúde privada, previdência privada) — não incluir Kokumin Kenkou Hoken",
+      "民間の保険のみ（アフラック等の生命・医療保険、個人年金）。国民健康保険は含めません"}},
+    {"earthquake", {"Seguro de terremoto", "地震保険料"}, {}},
+    {"medical", {"Despesas médicas (医療費控除)", "医療費控除"},
+     {"Consultas, hospitais, dentista e remédios para tratamento (com ou sem receita) — vale acima de ¥100.000/ano",
+      "診察・病院・歯科・治療のための医薬品（処方の有無を問いません）— 年間10万円を超える分が対象"}},
+    {"salary", {"Rendimentos salariais — Gensen", "給与所得"}, {}},
+};
+
+QString picked(const PickedText& text) { return text.portuguese.empty() ? QString() : qs(text.text()); }
+
+} // namespace
+
+QWidget* deductionSections(const DeclarationEditorHost& host) {
+    const Json draft = host.draft();
+    const Json& input = core::valueAt(draft, "input");
+    if (!input.is_object()) return nullptr;
+    auto* view = new QWidget;
+    view->setObjectName("deduction-sections");
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    const Json extensions = extensionsOf(draft);
+    auto extended = [&](const char* section, const QString& title, const QString& subtitle) {
+        tile(column, qs(std::string("section-") + section), title, subtitle, extendedSectionAvailable(section),
+             [host, section = std::string(section)] { editExtendedSection(host, section); });
+    };
+    extended("pensions", pick("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
+             pick("Informar os comprovantes de2026", "2026年の支払証明を入力"));
+    extended("salary_adjustment", pick("Ajuste do rendimento salarial", "所得金額調整控除"), {});
+    if (core::valueAt(input, "declaration_kind") != "salary") {
+        extended("inventory", pick("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});
+    }
+    extended("personal_casualties", pick("Sinistros pessoais e indenizações", "雑損控除・保険金"), {});
+    extended("carryforward", pick("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
+             pick("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）"));
+    const Json& rental = core::valueAt(extensions, "rental");
+    extended("rental", pick("Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"),
+             rental.is_null() ? pick("Não informado", "未入力")
+                              : QString::number(core::valueAt(rental, "properties").size()) + pick(" imóvel(is)", "件"));
+    extended("real_estate_sales", pick("Venda de terrenos e edifícios", "土地・建物の譲渡"),
+             QString::number(core::valueAt(extensions, "real_estate_sales").size()) + pick(" venda(s)", "件"));
+    extended("investments", pick("Ações e dividendos", "株式等の譲渡・配当"),
+             core::valueAt(extensions, "investments").is_null() ? pick("Não informado", "未入力") : pick("Informado", "入力済み"));
+    extended("self_medication",
+             pick("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano",
+                  "市販薬（セルフメディケーション税制）— その年の健診などが必要"),
+             pick("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
+                  "対象表示のある市販薬（年間12,000円を超える分＋健診等。通常の医療費控除との選択適用）"));
+    const bool selfMedication = extensions.contains("self_medication");
+    if (selfMedication) {
+        auto* restore = new QPushButton(pick("Usar a dedução médica comum — recuperar itens anteriores", "通常の医療費控除に戻し、以前の明細を復元"));
+        restore->setObjectName("restore-ordinary-medical");
+        restore->setFlat(true);
+        column->addWidget(restore);
+        QObject::connect(restore, &QPushButton::clicked, restore, [host] { restoreOrdinaryMedical(host); });
+    }
+    const Json& details = core::valueAt(input, "details");
+    const Json& extra = core::valueAt(input, "extra");
+    for (const DeductionKind& kind : kDeductionKinds) {
+        if (std::string_view(kind.kind) == "medical" && selfMedication) continue;
+        Json rows = Json::array();
+        try {
+            rows = deductionRowsOf(kind.kind, details.is_object() ? details : Json::object(),
+                                   extra.is_object() ? extra : Json::object());
+        } catch (const core::TypeError&) {
+            // A mistyped list shows as empty; the page's checks name it.
+        }
+        QVBoxLayout* list = section(column, qs(std::string("deduction-") + kind.kind), picked(kind.title),
+                                    picked(kind.subtitle), !rows.empty());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string title = deductionRowTitle(rows[i], i);
+            const std::string amount = money(deductionRowAmount(rows[i]));
+            rowLine(list, qs(std::string(kind.kind) + "-row-" + std::to_string(i)), qs(title), qs(amount),
+                    [host, k = std::string(kind.kind), i] {
+                        if (host.editDeduction) host.editDeduction(k, i, {});
+                    },
+                    [host, k = std::string(kind.kind), i, label = title + " · " + amount] {
+                        deleteDeduction(host, k, i, label);
+                    });
+        }
+        auto* add = new QPushButton(pick("Informar item", "項目を追加"));
+        add->setObjectName(qs(std::string("add-") + kind.kind));
+        list->addWidget(add, 0, Qt::AlignLeft);
+        QObject::connect(add, &QPushButton::clicked, add, [host, k = std::string(kind.kind)] {
+            if (host.editDeduction) host.editDeduction(k, std::nullopt, {});
+        });
+    }
+    return view;
+}
+
+QWidget* businessSections(const DeclarationEditorHost& host) {
+    const Json draft = host.draft();
+    const Json& input = core::valueAt(draft, "input");
+    if (!input.is_object() || core::valueAt(input, "declaration_kind") == "salary") return nullptr;
+    auto* view = new QWidget;
+    view->setObjectName("business-sections");
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (!core::valueAt(extensionsOf(draft), "aoiro").is_object()) {
+        const Json& wages = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "business_details"), "wage_rows");
+        // The wages dialog is not part of this build yet: the tile only counts.
+        tile(column, "employee-wages",
+             pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
+             QString::number(wages.is_array() ? wages.size() : 0) + " " + pick("funcionário(s)", "人"), false, [] {});
+    }
+    struct Detail {
+        const char* key;
+        PickedText title;
+        PickedText add;
+    };
+    const Detail details[] = {
+        {"revenue_rows", {"Clientes e receitas", "売上先と収入"}, {"+ Detalhar cliente principal (opcional)", "＋ 主な売上先を詳しく入力（任意）"}},
+        {"purchase_rows", {"Fornecedores e compras", "仕入先と仕入"}, {"+ Detalhar fornecedor principal (opcional)", "＋ 主な仕入先を詳しく入力（任意）"}},
+        {"rent", {"Aluguéis e pagamentos", "地代家賃の明細"}, {"Completar detalhe", "明細を追加"}},
+    };
+    for (const Detail& detail : details) {
+        const std::string key = detail.key;
+        const Json rows = businessDetailRows(draft, key);
+        QVBoxLayout* list = section(column, qs("detail-" + key), qs(detail.title.text()), {}, !rows.empty());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string name = detailRowName(rows[i]);
+            rowLine(list, qs(key + "-row-" + std::to_string(i)), qs(name), qs(money(detailRowAmount(rows[i]))),
+                    [host, key, i] { editBusinessDetail(host, key, i); },
+                    [host, key, i, name] { deleteBusinessDetail(host, key, i, name); });
+        }
+        if (key == "rent" || rows.size() < 4) {
+            auto* add = new QPushButton(qs(detail.add.text()));
+            add->setObjectName(qs("add-" + key));
+            list->addWidget(add, 0, Qt::AlignLeft);
+            QObject::connect(add, &QPushButton::clicked, add, [host, key] { editBusinessDetail(host, key); });
+        }
+    }
+    return view;
+}
+
+} // namespace app

@@ -1,0 +1,801 @@
+#include "app/declaration/ui/etax_declaration_page.h"
+
+#include <atomic>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/declaration/declaration_drafts.h"
+#include "app/declaration/declaration_page_rules.h"
+#include "app/declaration/deduction_saving.h"
+#include "app/declaration/etax_gaps.h"
+#include "app/declaration/etax_issue_texts.h"
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_pending.h"
+#include "app/declaration/etax_readiness.h"
+#include "app/declaration/ui/etax_guide.h"
+#include "app/declaration/ui/etax_review.h"
+#include "app/declaration/ui/fiscal_password_dialog.h"
+#include "app/declaration/ui/fiscal_protection.h"
+#include "app/declaration/ui/pending_dialog.h"
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
+#include "app/shell/failure.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/qt_text.h"
+#include "app/store/ui/latest_work.h"
+#include "core/errors.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kCategory = "tolvek.declaration";
+constexpr int kNarrow = 650;
+
+QString pick(std::string_view portuguese, std::string_view japanese) {
+    return qs(DeclarationState::t(portuguese, japanese));
+}
+
+QLabel* text(const QString& value, const QString& style = {}, const QString& name = {}) {
+    auto* label = new QLabel(value);
+    label->setWordWrap(true);
+    if (!style.isEmpty()) label->setStyleSheet(style);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+QFrame* card(const QString& name, const QString& style) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { %2 border-radius: 12px; }").arg(name, style));
+    return frame;
+}
+
+QPushButton* button(const QString& label, const QString& name, bool filled = false) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    if (filled) setFilledButton(b);
+    return b;
+}
+
+// The page's own dark look, whatever the application's theme.
+void applyDarkTheme(QWidget* page) {
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
+    palette.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    palette.setColor(QPalette::AlternateBase, QColor(0x18, 0x3F, 0x54));
+    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Button, QColor(0x18, 0x3F, 0x54));
+    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Highlight, QColor(0x8C, 0xCF, 0xF0));
+    palette.setColor(QPalette::HighlightedText, QColor(0x00, 0x35, 0x4A));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9E, 0x9E, 0x9E));
+    page->setPalette(palette);
+    page->setAutoFillBackground(true);
+    QFont font = page->font();
+    font.setFamilies({QStringLiteral("NotoSansJP"), QStringLiteral("Noto Sans CJK JP"), font.family()});
+    page->setFont(font);
+    page->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid #8CCFF0; border-radius: 12px; padding: 6px 14px; color: #8CCFF0;"
+        " background: transparent; }"
+        "QPushButton:disabled { color: #777; border-color: #555; }"
+        "QPushButton[filled=\"true\"] { background: #8CCFF0; color: #00354A; border: none; }"
+        "QToolButton { border: none; padding: 4px; }"));
+}
+
+QString metricColor(MetricColor color, AmountTone tone) {
+    if (tone == AmountTone::negative) return QStringLiteral("#FF8585");
+    if (tone == AmountTone::zero) return QStringLiteral("rgba(255,255,255,0.55)");
+    switch (color) {
+    case MetricColor::green: return QStringLiteral("#00BA57");
+    case MetricColor::amber: return QStringLiteral("#FFBF00");
+    case MetricColor::white: break;
+    }
+    return QStringLiteral("#FFFFFF");
+}
+
+bool isRowIndex(const core::Json& row) {
+    return row.is_number_unsigned() || (row.is_number_integer() && row.get<std::int64_t>() >= 0);
+}
+
+} // namespace
+
+struct EtaxDeclarationPage::Parts {
+    QVBoxLayout* root = nullptr;
+    QToolButton* protection = nullptr;
+    QToolButton* lock = nullptr;
+    QToolButton* refresh = nullptr;
+    QWidget* body = nullptr;
+    QScrollArea* list = nullptr;
+    QWidget* information = nullptr;
+    QLabel* progress = nullptr;
+    QTimer progressTimer;
+    int pendingJobs = 0;
+    bool narrow = false;
+    int scroll = 0;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> engineRuns = std::make_shared<std::atomic<int>>(0);
+    AppLanguage::ListenerId language = 0;
+    ReviewOutput output;
+};
+
+EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
+                                         DeclarationEditors editors, bool salaried, QWidget* parent,
+                                         ReviewOutput output)
+    : QWidget(parent), dialog_(dialog), editors_(std::move(editors)), parts_(std::make_unique<Parts>()) {
+    setObjectName("declaration-page");
+    parts_->output = output.save ? std::move(output) : ReviewOutput::standard();
+    applyDarkTheme(this);
+    auto offThread = [this](DeclarationState::Job job) {
+        auto* work = new LatestWork(this);
+        ++parts_->pendingJobs;
+        work->start([job = std::move(job)] { return job(); },
+                    [this, work](std::function<void()> step) {
+                        --parts_->pendingJobs;
+                        work->deleteLater();
+                        step();
+                        if (idle()) emit settled();
+                    },
+                    [this, work](std::exception_ptr failure) {
+                        // Jobs answer their failures as steps; this is a fault.
+                        --parts_->pendingJobs;
+                        work->deleteLater();
+                        reportFailure(kCategory, "a declaration page job", failure);
+                    });
+    };
+    state_ = std::make_unique<DeclarationState>(std::move(ledger), year, std::move(fiscal), std::move(offThread),
+                                                static_cast<DeclarationScreen&>(*this), salaried);
+
+    parts_->root = new QVBoxLayout(this);
+    parts_->root->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QToolButton;
+    back->setObjectName("declaration-back");
+    back->setIcon(programIcon(ProgramIcon::back));
+    connect(back, &QToolButton::clicked, this, [this] { close(std::nullopt); });
+    bar->addWidget(back);
+    auto* title = new QLabel;
+    title->setObjectName("declaration-title");
+    title->setStyleSheet("font-size: 20px; font-weight: bold;");
+    bar->addWidget(title, 1);
+    auto tool = [&](const char* name, const QIcon& icon) {
+        auto* b = new QToolButton;
+        b->setObjectName(name);
+        b->setIcon(icon);
+        bar->addWidget(b);
+        return b;
+    };
+    parts_->protection = tool("declaration-protection", QIcon::fromTheme("security-high", programIcon(ProgramIcon::settings)));
+    parts_->lock = tool("declaration-lock", QIcon::fromTheme("system-lock-screen", programIcon(ProgramIcon::close)));
+    parts_->refresh = tool("declaration-refresh", programIcon(ProgramIcon::restore));
+    connect(parts_->protection, &QToolButton::clicked, this, [this] {
+        if (state_->busy()) return;
+        const FiscalVault::State before = state_->fiscal().vault.state();
+        if (configureFiscalProtection(this, state_->access(), state_->drafts())) state_->protectionChanged(before);
+    });
+    connect(parts_->lock, &QToolButton::clicked, this, [this] {
+        if (!state_->busy()) state_->lock();
+    });
+    connect(parts_->refresh, &QToolButton::clicked, this, [this] { state_->refreshFromBooks(); });
+    parts_->root->addLayout(bar);
+
+    parts_->progressTimer.setInterval(100);
+    connect(&parts_->progressTimer, &QTimer::timeout, this, [this] {
+        if (parts_->progress && parts_->engineRuns->load() > 0)
+            parts_->progress->setText(pick("Preparando os formulários… ({0}/29)", "帳票を準備しています…（{0}/29）")
+                                          .replace("{0}", QString::number(parts_->engineRuns->load())));
+    });
+
+    QPointer<EtaxDeclarationPage> self(this);
+    parts_->language = AppLanguage::addListener([self] {
+        QMetaObject::invokeMethod(
+            qApp, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+    });
+    rebuild();
+    QTimer::singleShot(0, this, [this] { state_->load(); });
+}
+
+EtaxDeclarationPage::~EtaxDeclarationPage() {
+    AppLanguage::removeListener(parts_->language);
+    parts_->cancel->store(true);
+    state_.reset();
+}
+
+bool EtaxDeclarationPage::idle() const {
+    return parts_->pendingJobs == 0 && !state_->busy();
+}
+
+void EtaxDeclarationPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool narrow = event->size().width() < kNarrow;
+    if (narrow != parts_->narrow && state_ && state_->body() == PageBody::ready) rebuild();
+}
+
+void EtaxDeclarationPage::rebuild() {
+    if (!state_) return;
+    const DeclarationState& s = *state_;
+    findChild<QLabel*>("declaration-title")->setText(pick("Declaração de Imposto", "確定申告"));
+    parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
+    parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));
+    parts_->refresh->setToolTip(pick("Atualizar da contabilidade", "帳簿から更新"));
+    parts_->protection->setVisible(s.projection() != nullptr);
+    parts_->protection->setEnabled(!s.busy());
+    parts_->lock->setVisible(s.fiscal().vault.extraPasswordOn());
+    parts_->lock->setEnabled(!s.busy());
+    parts_->refresh->setEnabled(!s.busy());
+
+    if (parts_->list) parts_->scroll = parts_->list->verticalScrollBar()->value();
+    if (parts_->body) {
+        parts_->body->hide();
+        parts_->body->deleteLater();
+    }
+    parts_->list = nullptr;
+    parts_->information = nullptr;
+    parts_->progress = nullptr;
+    parts_->progressTimer.stop();
+
+    auto* body = new QWidget;
+    body->setObjectName("declaration-body");
+    auto* column = new QVBoxLayout(body);
+    switch (s.body()) {
+    case PageBody::loading: {
+        column->addStretch();
+        auto* bar = new QProgressBar;
+        bar->setObjectName("declaration-progress");
+        bar->setRange(0, 0);
+        bar->setMaximumWidth(320);
+        column->addWidget(bar, 0, Qt::AlignHCenter);
+        parts_->progress = text({}, {}, "declaration-progress-text");
+        parts_->progress->setAlignment(Qt::AlignHCenter);
+        column->addWidget(parts_->progress, 0, Qt::AlignHCenter);
+        column->addStretch();
+        parts_->progressTimer.start();
+        break;
+    }
+    case PageBody::unavailable: {
+        column->addStretch();
+        auto* message = text(s.errorText() ? qs(*s.errorText()) : pick("Rascunho bloqueado", "下書きはロックされています"),
+                             {}, "declaration-unavailable");
+        message->setAlignment(Qt::AlignHCenter);
+        column->addWidget(message);
+        QPushButton* open = button(pick("Abrir / desbloquear rascunho", "下書きを開く・ロック解除"), "declaration-open", true);
+        connect(open, &QPushButton::clicked, this, [this] {
+            if (!state_->busy()) state_->load();
+        });
+        column->addWidget(open, 0, Qt::AlignHCenter);
+        column->addStretch();
+        break;
+    }
+    case PageBody::ready: {
+        column->setContentsMargins(0, 0, 0, 0);
+        parts_->list = new QScrollArea;
+        parts_->list->setObjectName("declaration-list");
+        parts_->list->setWidgetResizable(true);
+        parts_->list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        parts_->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        parts_->list->setFrameShape(QFrame::NoFrame);
+        auto* holder = new QWidget;
+        auto* centre = new QHBoxLayout(holder);
+        auto* workspace = new QWidget;
+        workspace->setObjectName("declaration-workspace");
+        workspace->setMaximumWidth(1160);
+        centre->addStretch();
+        centre->addWidget(workspace, 100);
+        centre->addStretch();
+        buildWorkspace(workspace);
+        parts_->list->setWidget(holder);
+        column->addWidget(parts_->list);
+        const int scroll = parts_->scroll;
+        QPointer<QScrollArea> list = parts_->list;
+        QTimer::singleShot(0, this, [list, scroll] {
+            if (list) list->verticalScrollBar()->setValue(scroll);
+        });
+        break;
+    }
+    }
+    parts_->body = body;
+    parts_->root->addWidget(body, 1);
+    emit rebuilt();
+}
+
+void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
+    const DeclarationState& s = *state_;
+    const EtaxLedgerProjection& projection = *s.projection();
+    const core::Json& draft = s.draft();
+    parts_->narrow = width() > 0 && width() < kNarrow;
+    auto* column = new QVBoxLayout(workspace);
+    column->setSpacing(12);
+
+    // Title block.
+    column->addWidget(text(pick("Tolvek — Declaração de Imposto", "Tolvek — 確定申告"),
+                           "font-size: 26px; font-weight: bold;", "declaration-heading"));
+    column->addWidget(text(qs(yearLine(projection)), "color: #BBBBBB;", "declaration-year-line"));
+
+    // Declarant card with the regime card.
+    QFrame* declarant = card("declarant-card", "background: rgba(24,63,84,0.5); border: 1px solid #3C6A80;");
+    auto* declarantColumn = new QVBoxLayout(declarant);
+    declarantColumn->addWidget(text(pick("Dados do declarante", "申告者の情報"), "font-weight: bold;"));
+    declarantColumn->addWidget(text(qs(declarantName(draft)), "font-size: 17px;", "declarant-name"));
+    if (const std::string address = declarantAddress(draft); !address.empty())
+        declarantColumn->addWidget(text(qs(address), {}, "declarant-address"));
+    QPushButton* edit = button(pick("Editar informações fiscais", "申告情報を編集"), "declarant-edit");
+    edit->setIcon(programIcon(ProgramIcon::pencil));
+    connect(edit, &QPushButton::clicked, this, [this] { questionnaire(); });
+    declarantColumn->addWidget(edit, 0, Qt::AlignLeft);
+    if (draftIsSalary(draft)) {
+        QPushButton* salary = button(pick("Meu salário (Gensen)", "給与（源泉徴収票）"), "declarant-salary");
+        salary->setIcon(programIcon(ProgramIcon::receipt));
+        connect(salary, &QPushButton::clicked, this, [this] {
+            const std::size_t statements = salaryStatements(state_->draft());
+            if (statements > 1) return state_->showInformation();
+            editDeduction("salary", statements == 1 ? std::optional<std::size_t>(0) : std::nullopt);
+        });
+        declarantColumn->addWidget(salary, 0, Qt::AlignLeft);
+    }
+    if (showRegime(draft, projection)) {
+        const auto [first, second] = regimeTexts(draft);
+        auto* regime = new QPushButton;
+        regime->setObjectName("declaration-regime");
+        regime->setAutoDefault(false);
+        regime->setIcon(programIcon(ProgramIcon::details));
+        regime->setText(qs(first) + "\n" + qs(second));
+        regime->setStyleSheet("text-align: left; padding: 8px 14px;");
+        connect(regime, &QPushButton::clicked, this, [this] {
+            if (editors_.editAoiroRegime) editors_.editAoiroRegime(*this);
+        });
+        declarantColumn->addWidget(regime);
+    }
+    column->addWidget(declarant);
+
+    // The year's figures.
+    column->addWidget(text(pick("Resumo financeiro do ano", "年間の収支まとめ"), "font-size: 18px; font-weight: bold;"));
+    auto* metricsBox = new QWidget;
+    metricsBox->setObjectName("declaration-metrics");
+    auto* grid = new QGridLayout(metricsBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::vector<PageMetric> metrics = declarationMetrics(projection);
+    const int perRow = parts_->narrow ? 1 : 2;
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        const PageMetric& metric = metrics[i];
+        QFrame* box = card(QStringLiteral("metric-%1").arg(i), "border: 1px solid #4A4A4A;");
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->addWidget(text(qs(metric.label), "color: #CCCCCC;", QStringLiteral("metric-label-%1").arg(i)));
+        auto* amount = text(metric.amount ? qs(yen(*metric.amount)) : QStringLiteral("—"),
+                            QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
+                                .arg(parts_->narrow ? 24 : 28)
+                                .arg(metricColor(metric.color, amountTone(metric.amount))),
+                            QStringLiteral("metric-amount-%1").arg(i));
+        boxColumn->addWidget(amount);
+        grid->addWidget(box, static_cast<int>(i) / perRow, static_cast<int>(i) % perRow);
+    }
+    if (perRow == 2) {
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+    }
+    column->addWidget(metricsBox);
+
+    if (s.errorText()) column->addWidget(text(qs(*s.errorText()), "color: #FFBF00;", "declaration-error"));
+
+    // What still needs attention.
+    const std::vector<PendingItem> items = pendingList();
+    const auto required = std::count_if(items.begin(), items.end(), [](const PendingItem& item) { return !item.optional; });
+    if (required > 0) {
+        QFrame* attention = card("attention-card", "background: #4A3B00; border: 1px solid #FFBF00;");
+        auto* row = new QHBoxLayout(attention);
+        row->addWidget(text(QStringLiteral("⚠ ") + pick("Precisa de atenção", "確認が必要です") +
+                                QStringLiteral(" (%1)").arg(required),
+                            "font-weight: bold; color: #FFE08A;", "attention-title"),
+                       1);
+        QPushButton* open = button(pick("Clique para ver", "タップして確認"), "pending-action");
+        open->setStyleSheet("border-color: #FFBF00; color: #FFBF00;");
+        connect(open, &QPushButton::clicked, this, [this] { showPending(); });
+        row->addWidget(open);
+        column->addWidget(attention);
+    } else {
+        column->addSpacing(4);
+    }
+
+    QPushButton* preview = button(pick("Visualizar declaração / PDF", "申告内容を表示 / PDF"), "declaration-preview", true);
+    preview->setIcon(programIcon(ProgramIcon::declaration));
+    preview->setMinimumHeight(48);
+    connect(preview, &QPushButton::clicked, this, [this] { review(); });
+    column->addWidget(preview);
+    auto* guide = new QPushButton(pick("Guia Prático de Uso", "使い方ガイド"));
+    guide->setObjectName("declaration-guide");
+    guide->setAutoDefault(false);
+    guide->setFlat(true);
+    guide->setIcon(programIcon(ProgramIcon::info));
+    connect(guide, &QPushButton::clicked, this, [this] { showEtaxGuide(this); });
+    column->addWidget(guide, 0, Qt::AlignLeft);
+
+    column->addWidget(informationCard());
+    column->addStretch();
+}
+
+QWidget* EtaxDeclarationPage::informationCard() {
+    const DeclarationState& s = *state_;
+    const EtaxLedgerProjection& projection = *s.projection();
+    QFrame* frame = card("declaration-information", "background: rgba(24,63,84,0.35); border: 1px solid #5C7F90;");
+    parts_->information = frame;
+    auto* column = new QVBoxLayout(frame);
+    auto* header = new QToolButton;
+    header->setObjectName("information-toggle");
+    header->setText(pick("+ Outras deduções e opções avançadas (opcional)", "＋ その他の控除・詳細設定（任意）"));
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setIcon(programIcon(ProgramIcon::details));
+    header->setCheckable(true);
+    column->addWidget(header);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("information-%1").arg(s.informationCounter()));
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    if (editors_.deductionSections)
+        if (QWidget* sections = editors_.deductionSections(*this)) inner->addWidget(sections);
+    if (editors_.businessSections)
+        if (QWidget* sections = editors_.businessSections(*this)) inner->addWidget(sections);
+    QPushButton* backup = button(pick("Backup fiscal criptografado", "暗号化バックアップ"), "fiscal-backup-export");
+    backup->setIcon(programIcon(ProgramIcon::save));
+    QPushButton* restore = button(pick("Restaurar backup fiscal", "申告下書きを復元"), "fiscal-backup-restore");
+    restore->setIcon(programIcon(ProgramIcon::restore));
+    connect(backup, &QPushButton::clicked, this, [this] { portableBackup(false); });
+    connect(restore, &QPushButton::clicked, this, [this] { portableBackup(true); });
+    auto* backups = new QHBoxLayout;
+    backups->addWidget(backup);
+    backups->addWidget(restore);
+    backups->addStretch();
+    inner->addLayout(backups);
+    inner->addWidget(text(pick("Conferência automática", "自動確認"), "font-weight: bold; margin-top: 8px;"));
+    for (const PageCheck& check : automaticChecks(projection)) {
+        auto* line = text((check.done ? QStringLiteral("✔ ") : QStringLiteral("⚠ ")) + qs(check.label),
+                          check.done ? "color: #00BA57;" : "color: #FFBF00;", qs("check-" + check.key));
+        line->setProperty("done", check.done);
+        inner->addWidget(line);
+    }
+    QPushButton* send = button(pick("Enviar declaração pelo e-Tax", "e-Taxで申告書を送信"), "etax-send", true);
+    send->setIcon(programIcon(ProgramIcon::forward));
+    connect(send, &QPushButton::clicked, this, [this] {
+        state_->message(DeclarationState::t("Envio oficial ainda indisponível", "正式送信は利用できません"),
+                        DeclarationState::t(
+                            "O envio direto depende da habilitação oficial da NTA para Reiwa 8 e ainda não está "
+                            "disponível. A conferência e a exportação/impressão dos formulários oficiais em PDF já estão "
+                            "liberadas em \"Visualizar declaração\". Nenhuma conexão com o e-Tax é feita.",
+                            "直接送信は国税庁の令和8年分の正式対応が必要なため、まだ利用できません。「申告内容を表示」から、"
+                            "正式様式の帳票の確認・PDF保存・印刷は利用できます。e-Taxには接続しません。"));
+    });
+    inner->addWidget(send, 0, Qt::AlignLeft);
+    inner->addWidget(text(pick("A declaração ainda não foi transmitida. O envio oficial está indisponível.",
+                               "正式な送信機能は現在利用できません。"),
+                          "color: #BBBBBB;"));
+    if (s.draft().contains("last_operation")) {
+        auto* history = new QPushButton(pick("Histórico da preparação", "準備履歴") + "\n" +
+                                        pick("Conferência local registrada; não é comprovante de transmissão.",
+                                             "ローカル確認を記録。送信の受信通知ではありません。"));
+        history->setObjectName("declaration-history");
+        history->setAutoDefault(false);
+        history->setStyleSheet("text-align: left; padding: 8px 14px;");
+        connect(history, &QPushButton::clicked, this, [this] { state_->history(); });
+        inner->addWidget(history);
+    }
+    column->addWidget(content);
+    const bool expanded = s.informationCounter() > 0;
+    header->setChecked(expanded);
+    content->setVisible(expanded);
+    connect(header, &QToolButton::toggled, content, &QWidget::setVisible);
+    return frame;
+}
+
+std::vector<PendingItem> EtaxDeclarationPage::pendingList() const {
+    const EtaxLedgerProjection* projection = state_->projection();
+    if (!projection) return {};
+    const PendingFacts facts = pendingFactsOf(*projection, personalReady(*projection), declarationReady(*projection));
+    const core::Json* input = projection->input() ? &*projection->input() : nullptr;
+    return pendingItems(facts, state_->draft(), [input](std::string_view issue) { return humanIssue(issue, input); });
+}
+
+void EtaxDeclarationPage::showPending() {
+    QPointer<EtaxDeclarationPage> self(this);
+    std::vector<PendingItem> items = pendingList();
+    while (self && state_->projection()) {
+        const std::vector<std::string> history = historyReviewIds(*state_->projection());
+        const std::optional<PendingChoice> choice =
+            choosePending(this, items, !history.empty(), dialogHost(this)->width() >= 700);
+        if (!self || !choice) return;
+        bool again = false;
+        switch (choice->kind) {
+        case PendingChoice::item: again = openPending(items[choice->index]); break;
+        case PendingChoice::history: openHistory(history); return;
+        case PendingChoice::information: state_->showInformation(); return;
+        }
+        const bool required = choice->kind == PendingChoice::item && !items[choice->index].optional;
+        if (!self || !required || !again || state_->errorText()) return;
+        // An editor that saves runs off the UI thread: come back once settled.
+        if (!idle()) {
+            QEventLoop wait;
+            connect(this, &EtaxDeclarationPage::settled, &wait, &QEventLoop::quit);
+            connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+            wait.exec();
+            if (!self || state_->errorText()) return;
+        }
+        items = pendingList();
+        if (std::none_of(items.begin(), items.end(), [](const PendingItem& item) { return !item.optional; })) return;
+    }
+}
+
+bool EtaxDeclarationPage::openPending(const PendingItem& item) {
+    const std::string_view name = pendingTargetName(item.target);
+    const std::string target(name.substr(name.find('.') + 1));
+    switch (item.target) {
+    case PendingTarget::information:
+    case PendingTarget::inventory: questionnaire(item.fields); return true;
+    case PendingTarget::company: close(std::nullopt); return false;
+    case PendingTarget::social:
+    case PendingTarget::family:
+    case PendingTarget::life:
+    case PendingTarget::earthquake:
+    case PendingTarget::medical:
+    case PendingTarget::salary: {
+        const core::Json* input = core::find(state_->draft(), "input");
+        core::Json rows = core::Json::array();
+        if (input && input->is_object()) {
+            const core::Json* details = core::find(*input, "details");
+            const core::Json* extra = core::find(*input, "extra");
+            rows = deductionRowsOf(target, details ? *details : core::Json::object(),
+                                   extra ? *extra : core::Json::object());
+        }
+        if (isRowIndex(item.row) && item.row.get<std::uint64_t>() < rows.size()) {
+            editDeduction(target, item.row.get<std::size_t>(), item.fields);
+        } else if (rows.size() > 1) {
+            state_->showInformation();
+            return false;
+        } else {
+            editDeduction(target, rows.empty() ? std::nullopt : std::optional<std::size_t>(0));
+        }
+        return true;
+    }
+    default:
+        if (!editors_.openPendingTarget) return false;
+        return editors_.openPendingTarget(*this, item);
+    }
+}
+
+void EtaxDeclarationPage::openHistory(const std::vector<std::string>& ids) {
+    const EtaxLedgerProjection* projection = state_->projection();
+    if (!projection) return;
+    const core::Json& draft = state_->draft();
+    const core::Json* classifications = core::find(draft, "classifications");
+    const core::Json* basis = core::find(draft, "classification_basis");
+    core::Json added = core::Json::object();
+    if (classifications && classifications->is_object())
+        for (const Entry& entry : projection->entries().all())
+            if (classifications->contains(entry.id) && !(basis && basis->is_object() && basis->contains(entry.id)))
+                added[entry.id] = entry.category ? core::Json(*entry.category) : core::Json();
+    HistoryRequest request;
+    request.ids = std::set<std::string>(ids.begin(), ids.end());
+    request.urgent = !urgentReviewIds(*projection).empty();
+    request.year = state_->year();
+    QPointer<EtaxDeclarationPage> self(this);
+    auto leave = [self, request]() mutable {
+        if (!self) return;
+        request.draft = self->state_->draftCopy();
+        self->close(std::move(request));
+    };
+    if (added.empty()) return leave();
+    core::Json copy = state_->draftCopy();
+    core::Json merged = basis && basis->is_object() ? *basis : core::Json::object();
+    for (auto& [id, key] : added.items()) merged[id] = key;
+    copy["classification_basis"] = std::move(merged);
+    state_->save(std::move(copy), [leave](bool) mutable { leave(); });
+}
+
+void EtaxDeclarationPage::questionnaire(const std::vector<std::string>& highlight) {
+    if (editors_.questionnaire) editors_.questionnaire(*this, highlight);
+}
+
+void EtaxDeclarationPage::editDeduction(const std::string& kind, std::optional<std::size_t> index,
+                                        const std::vector<std::string>& highlight) {
+    const core::Json* input = core::find(state_->draft(), "input");
+    if (!input || !input->is_object()) return questionnaire();
+    if (!editors_.fiscalRow) return;
+    core::Json copy = state_->draftCopy();
+    core::Json& details = copy["input"]["details"];
+    core::Json& extra = copy["input"]["extra"];
+    if (!details.is_object()) details = core::Json::object();
+    if (!extra.is_object()) extra = core::Json::object();
+    const core::Json rows = deductionRowsOf(kind, details, extra);
+    FiscalRowRequest request;
+    request.kind = kind;
+    if (index && *index < rows.size()) request.row = rows[*index];
+    request.highlight = highlight;
+    if (const core::Json* identity = core::find(copy["input"], "identity"))
+        if (const core::Json* address = core::find(*identity, "address"); address && address->is_string())
+            request.taxpayerAddress = address->get<std::string>();
+    if (const core::Json* salaries = core::find(extra, "salaries"); salaries && salaries->is_array())
+        request.previousCandidates = *salaries;
+    QPointer<EtaxDeclarationPage> self(this);
+    const std::optional<core::Json> row = editors_.fiscalRow(this, request);
+    if (!self || !row) return;
+    const std::string title = DeclarationState::t("Confira o familiar", "家族情報");
+    try {
+        switch (placeDeductionRow(copy, kind, index && *index < rows.size() ? index : std::nullopt, *row)) {
+        case DeductionFit::secondSpouse:
+            return state_->message(title, DeclarationState::t("Já existe um cônjuge. Edite o cadastro existente.",
+                                                              "配偶者は登録済みです。既存情報を編集してください。"));
+        case DeductionFit::familyBirth:
+            return state_->message(title, DeclarationState::t(
+                                              "Informe a data de nascimento de cada familiar (ano-mês-dia) antes de salvar.",
+                                              "保存する前に、家族ごとの生年月日（年-月-日）を入力してください。"));
+        case DeductionFit::confirmPresentation: {
+            const QVariant answer = showAppDialog(this, [](QDialog& dialog) -> QWidget* {
+                dialog.setObjectName("medical-presentation");
+                auto* back = new QPushButton(pick("Voltar ao item", "項目へ戻る"));
+                QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+                auto* confirm = new QPushButton(pick("Confirmar procedimento", "提出手順を確認"));
+                confirm->setObjectName("medical-presentation-confirm");
+                QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+                return dialogContent(
+                    dialog, pick("Demonstrativo médico separado", "医療費明細書の別途提出"),
+                    text(pick("Os totais ficam no XML. O PDF oficial com continuação deve ser apresentado separadamente "
+                              "em papel; guarde os recibos por cinco anos. O aplicativo não transmite nem comprova a "
+                              "entrega. Confirma este procedimento?",
+                              "合計額をXMLに記載し、続紙付き明細書は別途書面提出します。領収書は５年間保存してください。"
+                              "アプリは送信・受領を証明しません。この手順を確認しましたか。")),
+                    {back, confirm});
+            });
+            if (!self || !answer.isValid() || !answer.toBool()) return;
+            confirmMedicalPresentation(copy);
+            break;
+        }
+        case DeductionFit::ready: break;
+        }
+        writeRowDocument(copy, kind, *row, state_->year());
+    } catch (const core::Error&) {
+        // A receipt amount the grouping refuses: the edit ends unsaved.
+        reportFailure(kCategory, "placing an edited deduction row");
+        return;
+    }
+    state_->save(std::move(copy));
+}
+
+void EtaxDeclarationPage::review() {
+    if (!state_->projection() || state_->busy()) return;
+    std::shared_ptr<const EtaxLedgerProjection> shown = state_->sharedProjection();
+    const Ledger ledger = state_->ledger();
+    const int year = state_->year();
+    const core::Json draft = state_->draft();
+    auto cancel = parts_->cancel;
+    auto runs = parts_->engineRuns;
+    runs->store(0);
+    QPointer<EtaxDeclarationPage> self(this);
+    auto noForms = std::make_shared<bool>(false);
+    auto confirmed = std::make_shared<bool>(false);
+    state_->guarded(
+        [this, self, shown, ledger, year, draft, cancel, runs, noForms, confirmed](DeclarationState::Done done) {
+            state_->offThread([ledger, year, draft, cancel, runs] { return prepareReview(ledger, year, draft, *cancel, *runs); },
+                              [this, self, shown, done, noForms, confirmed](std::optional<ReviewMaterial> material) {
+                                  if (!material) {
+                                      *noForms = true;
+                                      return done(nullptr);
+                                  }
+                                  const core::Json* result = shown->result() ? &*shown->result() : nullptr;
+                                  const core::Json* complete = result ? core::find(*result, "fiscal_profile_complete") : nullptr;
+                                  const bool allowConfirm =
+                                      !material->draft && complete && complete->is_boolean() && complete->get<bool>();
+                                  *confirmed = showFiscalReview(this, *material, allowConfirm, parts_->output);
+                                  if (self) done(nullptr);
+                              },
+                              done);
+        },
+        [self, shown, noForms, confirmed](bool ok) {
+            if (!self || !ok) return;
+            if (*noForms) return self->showPending();
+            if (*confirmed) self->state_->authorize(shown->confirmedStamp(), [self] {
+                if (self) self->showPending();
+            });
+        });
+}
+
+void EtaxDeclarationPage::portableBackup(bool restore) {
+    if (editors_.portableBackup) editors_.portableBackup(*this, restore);
+}
+
+void EtaxDeclarationPage::message(const std::string& title, const std::string& body) {
+    showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        dialog.setObjectName("declaration-message");
+        auto* area = new QScrollArea;
+        auto* label = text(qs(body), {}, "declaration-message-text");
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        area->setWidget(label);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setMinimumWidth(420);
+        auto* close = new QPushButton(pick("Fechar", "閉じる"));
+        close->setObjectName("declaration-message-close");
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        return dialogContent(dialog, qs(title), area, {close});
+    });
+}
+
+void EtaxDeclarationPage::revealInformation() {
+    QPointer<EtaxDeclarationPage> self(this);
+    auto attempt = std::make_shared<std::function<void(int)>>();
+    *attempt = [self, attempt](int left) {
+        if (!self || left == 0 || !self->parts_->list) return;
+        QScrollArea* list = self->parts_->list;
+        if (QWidget* card = self->parts_->information; card && card->isVisible()) {
+            list->ensureWidgetVisible(card, 0, 0);
+            const int top = card->mapTo(list->widget(), QPoint(0, 0)).y();
+            list->verticalScrollBar()->setValue(top);
+            self->parts_->scroll = list->verticalScrollBar()->value();
+            return;
+        }
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTimer::singleShot(0, self, [attempt, left] { (*attempt)(left - 1); });
+    };
+    QTimer::singleShot(0, this, [attempt] { (*attempt)(4); });
+}
+
+std::optional<std::string> EtaxDeclarationPage::askPassword() {
+    return fiscalPasswordDialog(this, pick("Desbloquear rascunho fiscal", "申告下書きのロック解除"));
+}
+
+void EtaxDeclarationPage::close(std::optional<HistoryRequest> result) {
+    dialog_.setProperty("historyRequest", result.has_value());
+    result_ = std::move(result);
+    QPointer<QDialog> dialog = &dialog_;
+    QTimer::singleShot(0, &dialog_, [dialog] {
+        if (dialog) closeDialog(*dialog, true);
+    });
+}
+
+void EtaxDeclarationPage::onboarding() {
+    QPointer<EtaxDeclarationPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->questionnaire();
+        if (!self) return;
+        auto finish = [self] {
+            if (self && !self->state_->errorText()) self->close(std::nullopt);
+        };
+        if (self->idle()) return finish();
+        QEventLoop wait;
+        connect(self, &EtaxDeclarationPage::settled, &wait, &QEventLoop::quit);
+        connect(self, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+        finish();
+    });
+}
+
+std::optional<HistoryRequest> openDeclarationPage(QWidget* parent, Ledger ledger, int year,
+                                                  std::shared_ptr<FiscalServices> fiscal, DeclarationEditors editors,
+                                                  bool salaried, ReviewOutput output) {
+    std::optional<HistoryRequest> result;
+    showFullWindowDialog(parent, [&](QDialog& dialog) -> QWidget* {
+        dialog.setObjectName("declaration-dialog");
+        auto* page = new EtaxDeclarationPage(dialog, std::move(ledger), year, std::move(fiscal), std::move(editors),
+                                             salaried, nullptr, std::move(output));
+        QObject::connect(&dialog, &QDialog::finished, page, [page, &result] { result = page->takeResult(); });
+        return page;
+    });
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,344 @@
+#include "app/declaration/ui/questionnaire_dialog.h"
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/fiscal_field_checks.h"
+#include "app/declaration/ui/declaration_editor_host.h"
+#include "app/declaration/ui/editor_marks.h"
+#include "app/declaration/ui/red_marks.h"
+#include "app/declaration/ui/section_editors.h"
+#include "app/shell/date_input.h"
+#include "app/shell/postal_code.h"
+#include "app/shell/tax_office_field.h"
+#include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/dialog_dispose.h"
+#include "app/shell/ui/ime_line_edit.h"
+#include "app/shell/ui/phone_fields_view.h"
+#include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/tax_office_field_view.h"
+#include "app/shell/ui/visible_scroll.h"
+#include "core/text.h"
+
+namespace app {
+namespace {
+
+QString picked(const PickedText& text) { return qs(text.text()); }
+QString pick(std::string_view portuguese, std::string_view japanese) {
+    return qs(AppLanguage::pick(portuguese, japanese));
+}
+
+QLabel* wrapped(const QString& text, const QString& name = {}) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!name.isEmpty()) label->setObjectName(name);
+    return label;
+}
+
+// The national tax agency's site, named in the tax office help.
+constexpr std::string_view kTaxAgencySite = "https://www.nta.go.jp";
+
+struct AnswerField {
+    std::string key;
+    QLineEdit* line = nullptr;
+    QLabel* help = nullptr;
+};
+
+} // namespace
+
+bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
+                             std::optional<std::int64_t> typedOtherRevenue) {
+    auto state = std::make_shared<QuestionnaireState>(given);
+    auto build = [&](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto refresh = std::make_shared<std::function<void()>>([] {});
+        auto fields = std::make_shared<std::vector<AnswerField>>();
+        auto lineOf = [fields](const std::string& key) -> QLineEdit* {
+            for (AnswerField& field : *fields) {
+                if (field.key == key) return field.line;
+            }
+            return nullptr;
+        };
+        std::map<std::string, QWidget*> anchors;
+
+        column->addWidget(wrapped(pick("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
+                                       "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
+        auto* loss = new QCheckBox(pick(
+            "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
+            "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。"));
+        loss->setObjectName("loss-choice");
+        loss->setChecked(state->lossChoice);
+        loss->setStyleSheet("QCheckBox { spacing: 8px; }");
+        column->addWidget(loss);
+        auto* lossNote = wrapped(pick(
+            "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
+            "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
+        lossNote->setStyleSheet("color: gray; font-size: 11px;");
+        column->addWidget(lossNote);
+        QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
+
+        auto* heading = new QLabel(pick("Regime fiscal da declaração", "申告方式"));
+        heading->setStyleSheet("font-weight: bold;");
+        column->addWidget(heading);
+        auto* white = new QRadioButton(pick("Declaração Branca (白色申告)", "白色申告"));
+        white->setObjectName("regime-shiroiro");
+        auto* blue = new QRadioButton(pick("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
+        blue->setObjectName("regime-aoiro");
+        (state->blue ? blue : white)->setChecked(true);
+        column->addWidget(white);
+        column->addWidget(blue);
+        auto* blueNote = wrapped(pick(
+            "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
+            "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
+        column->addWidget(blueNote);
+        QObject::connect(blue, &QRadioButton::toggled, blue, [state, refresh](bool on) {
+            state->blue = on;
+            (*refresh)();
+        });
+
+        QLineEdit* officeName = nullptr;
+        QLineEdit* officeCode = nullptr;
+        QLabel* prefectureLine = nullptr;
+        QPushButton* prefectureChip = nullptr;
+        PhoneFields* phone = nullptr;
+        for (const QuestionnaireField& item : questionnaireFields()) {
+            const std::string key(item.key);
+            if (key == "tel2" || key == "tel3") continue;
+            if (key == "tel1") {
+                phone = new PhoneFields;
+                phone->setParts({{"tel1", state->answers["tel1"]}, {"tel2", state->answers["tel2"]}, {"tel3", state->answers["tel3"]}});
+                QObject::connect(phone, &PhoneFields::changed, phone, [state, phone] {
+                    for (const auto& [part, text] : phone->parts()) state->answers[part] = text;
+                });
+                anchors[key] = phone;
+                column->addWidget(phone);
+                continue;
+            }
+            auto* box = new QWidget;
+            auto* boxColumn = new QVBoxLayout(box);
+            boxColumn->setContentsMargins(0, 0, 0, 4);
+            boxColumn->setSpacing(2);
+            auto* title = new QLabel(picked(item.label));
+            title->setWordWrap(true);
+            boxColumn->addWidget(title);
+            auto* line = new QLineEdit(qs(state->answers[key]));
+            line->setObjectName(qs("profile-" + key));
+            line->setAccessibleName(picked(item.label));
+            title->setBuddy(line);
+            boxColumn->addWidget(line);
+            anchors[key] = box;
+            if (key == "other_revenue") {
+                line->setReadOnly(true);
+                boxColumn->addWidget(wrapped(pick(
+                    "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
+                    "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
+                if (typedOtherRevenue) {
+                    auto* stale = wrapped(pick("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
+                                              pick("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
+                                                   "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
+                                          "other-revenue-stale");
+                    stale->setStyleSheet("color: #8a5a00; background: #fff4d6; padding: 4px;");
+                    boxColumn->addWidget(stale);
+                }
+                column->addWidget(box);
+                continue;
+            }
+            const bool amount = isQuestionnaireAmountKey(key);
+            if (auto formatters = fieldFormatters(key, amount)) ImeLineEdit::attach(line, std::move(*formatters));
+            line->setInputMethodHints(amount || key == "postal_code" || isQuestionnaireDateKey(key) ? Qt::ImhPreferNumbers
+                                                                                                    : Qt::ImhNone);
+            FieldDecoration decoration;
+            if (isQuestionnaireDateKey(key)) decoration = dateDecoration(key, {});
+            if (amount) decoration = exampleDecoration({}, "0");
+            if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
+            if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
+            auto* help = wrapped({}, qs("profile-" + key + "-help"));
+            boxColumn->addWidget(help);
+            if (key == "office_name") officeName = line;
+            if (key == "office_code") {
+                officeCode = line;
+                auto* officeHelp = wrapped(
+                    qs(fillPlaceholders(
+                        AppLanguage::pick(
+                            "Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição.",
+                            "税務署名（漢字）またはコードを入力して一覧から選んでください。所轄の税務署は、確定申告のお知らせ、前年の申告書、または国税庁サイト（{0}）で、申告書を提出する時の住所から確認できます。1月1日の住所は住民税の基準で、所轄税務署と異なる場合があります。"),
+                        {std::string(kTaxAgencySite)})),
+                    "tax-office-help");
+                officeHelp->setStyleSheet("color: gray;");
+                boxColumn->addWidget(officeHelp);
+            }
+            if (key == "postal_code") {
+                prefectureLine = wrapped({}, "postal-prefecture");
+                prefectureLine->setStyleSheet("color: palette(highlight); font-size: 12px;");
+                prefectureChip = new QPushButton;
+                prefectureChip->setObjectName("use-prefecture");
+                boxColumn->addWidget(prefectureLine);
+                boxColumn->addWidget(prefectureChip, 0, Qt::AlignLeft);
+                QObject::connect(prefectureChip, &QPushButton::clicked, prefectureChip, [state, lineOf] {
+                    const auto prefecture = prefectureForPostalCode(state->answers["postal_code"]);
+                    if (!prefecture) return;
+                    usePrefecture(*state, *prefecture);
+                    for (const char* target : {"address", "business_address", "jan1_address"}) {
+                        if (QLineEdit* field = lineOf(target)) field->setText(qs(state->answers[target]));
+                    }
+                });
+            }
+            if (key == "business_address" || key == "jan1_address") {
+                auto* copy = new QPushButton(pick("Copiar do endereço atual", "現在の住所をコピー"));
+                copy->setObjectName(qs("copy-address-" + key));
+                boxColumn->addWidget(copy, 0, Qt::AlignLeft);
+                QObject::connect(copy, &QPushButton::clicked, copy, [state, line] {
+                    line->setText(qs(core::trim(state->answers["address"])));
+                });
+            }
+            // The field's own text, not the signal's: a formatter may have
+            // replaced it while the signal was on its way.
+            QObject::connect(line, &QLineEdit::textChanged, line, [state, line, key, refresh, lineOf] {
+                state->answers[key] = line->text().toStdString();
+                if (key == "postal_code") {
+                    const std::string before = state->answers["address"];
+                    postalCodeTyped(*state);
+                    if (state->answers["address"] != before) {
+                        if (QLineEdit* address = lineOf("address")) address->setText(qs(state->answers["address"]));
+                    }
+                }
+                (*refresh)();
+            });
+            fields->push_back({key, line, help});
+            column->addWidget(box);
+        }
+        if (officeName && officeCode) {
+            for (bool showsName : {true, false}) {
+                auto* office = new TaxOfficeField(officeCode, officeName, showsName);
+                QObject::connect(office, &TaxOfficeField::changed, office, [state, officeCode, officeName, refresh] {
+                    state->answers["office_code"] = officeCode->text().toStdString();
+                    state->answers["office_name"] = officeName->text().toStdString();
+                    (*refresh)();
+                });
+            }
+        }
+
+        auto* scopeFrame = new QFrame;
+        scopeFrame->setObjectName("scope-red");
+        auto* scopeColumn = new QVBoxLayout(scopeFrame);
+        auto* scope = new QCheckBox;
+        scope->setObjectName("scope");
+        scope->setChecked(state->scopeConfirmed);
+        auto* scopeText = wrapped({});
+        auto* scopeRow = new QHBoxLayout;
+        scopeRow->addWidget(scope, 0, Qt::AlignTop);
+        scopeRow->addWidget(scopeText, 1);
+        scopeColumn->addLayout(scopeRow);
+        anchors["scope"] = scopeFrame;
+        column->addWidget(scopeFrame);
+        QObject::connect(scope, &QCheckBox::toggled, scope, [state, refresh](bool on) {
+            state->scopeConfirmed = on;
+            (*refresh)();
+        });
+        column->addStretch(1);
+
+        *refresh = [=]() {
+            blueNote->setVisible(state->blue && !state->hadBlue);
+            scopeText->setText(state->blue
+                                   ? pick("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
+                                          "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
+                                   : pick("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
+                                          "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
+            const bool scopeMarked = std::find(state->highlight.begin(), state->highlight.end(), "scope") != state->highlight.end();
+            markRedFrame(scopeFrame, scopeMarked && !state->scopeConfirmed);
+            const std::string activityFrom = core::trim(state->answers["activity_from"]);
+            for (AnswerField& field : *fields) {
+                const std::string& text = state->answers[field.key];
+                const auto problem = fiscalFieldProblem(field.key, text, activityFrom);
+                const bool red = questionnaireFieldRed(*state, field.key);
+                QString help;
+                QString color = markColor();
+                if (problem) {
+                    help = qs(problem->text());
+                } else if (red) {
+                    help = pick("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
+                } else if (field.key == "postal_code") {
+                    if (auto prefecture = prefectureForPostalCode(text)) {
+                        help = "都道府県: " + qs(*prefecture);
+                        color = "palette(highlight)";
+                    }
+                } else if (field.key == "household_consumption") {
+                    help = pick("Deixe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
+                                "商品や部品を自分や家族のために使っていなければ0のままにしてください。");
+                    color = "gray";
+                }
+                field.help->setText(help);
+                field.help->setStyleSheet(QString("color: %1;").arg(color));
+                field.help->setVisible(!help.isEmpty());
+                markRed(field.line, red || problem.has_value());
+                if (field.key == "postal_code") {
+                    const auto prefecture = prefectureForPostalCode(text);
+                    prefectureLine->setText(prefecture ? "都道府県: " + qs(*prefecture) : QString());
+                    prefectureLine->setVisible(prefecture && problem);
+                    prefectureChip->setVisible(prefecture.has_value());
+                    if (prefecture) prefectureChip->setText(qs(fillPlaceholders(AppLanguage::pick("Usar {0}", "{0}を使う"), {*prefecture})));
+                }
+            }
+        };
+        (*refresh)();
+
+        auto* cancel = new QPushButton(pick("Cancelar", "キャンセル"));
+        cancel->setObjectName("questionnaire-cancel");
+        auto* save = new QPushButton(pick("Salvar informações", "保存"));
+        save->setObjectName("questionnaire-save");
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog, state, &given] {
+            given = *state;
+            closeDialog(dialog, true);
+        });
+        auto* scroll = new VisibleScroll(body);
+        scroll->setFixedWidth(640);
+        scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
+        dialog.setObjectName("questionnaire");
+        if (state->reveal && anchors.contains(*state->reveal)) {
+            QWidget* anchor = anchors[*state->reveal];
+            QLineEdit* focus = lineOf(*state->reveal);
+            revealField(anchor);
+            if (focus) QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
+        }
+        return dialogContent(dialog, pick("Informações fiscais que faltam", "申告情報の確認"), scroll, {cancel, save});
+    };
+    const QVariant result = showDisposingDialog(parent, build, [] {});
+    return result.isValid() && result.toBool();
+}
+
+void questionnaire(const DeclarationEditorHost& host, std::vector<std::string> highlight) {
+    core::Json copy = core::parseJson(core::compactJson(host.draft()));
+    const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;
+    std::optional<std::int64_t> books;
+    std::optional<std::int64_t> typed;
+    std::string tradeName;
+    if (projection && projection->loaded()) {
+        books = projection->summary().value(DeclarationLine::otherIncome);
+        typed = projection->typedOtherRevenue();
+        if (projection->company()) tradeName = projection->company()->name;
+    }
+    QuestionnaireState state = openQuestionnaire(copy, books, std::move(highlight));
+    if (!showQuestionnaireDialog(host.parent, state, typed) || !host.stillShown()) return;
+    saveQuestionnaire(copy, state, tradeName);
+    const bool blueFirst = opensBlueSettings(state);
+    host.save(std::move(copy), [host, blueFirst](bool ok) {
+        if (ok && blueFirst && host.stillShown()) editAoiroRegime(host, true);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,169 @@
+// Opening the declaration page on realistic books of 5,000 and 100,000
+// entries (bench/support/realistic_books.h), with a stored protected draft:
+// the draft read and opened through the real local tax backend, the books
+// projected and evaluated, and the page's first paint. The baseline of the
+// same run is the projection alone (read, project, evaluate), without the
+// draft files, the backend or the page. The time column is until the page
+// shows its figures; the counter ui_thread_ms is the CPU time the UI thread
+// spent meanwhile (everything else runs on workers), stall_ms the longest the
+// UI thread went without turning its event loop.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/declaration/declaration_drafts.h"
+#include "app/declaration/etax_access.h"
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/declaration/ui/etax_declaration_page.h"
+#include "bench/support/realistic_books.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+app::LocalBackendProgram backend() {
+    app::LocalBackendProgram program;
+    program.program = ETAX_BACKEND_PROGRAM;
+    program.arguments = {"--one-request"};
+    program.workingFolder = fs::path(ETAX_BACKEND_PROGRAM).parent_path();
+    return program;
+}
+
+core::Json draft() {
+    app::FiscalAnswers answers{{"name", "山本 太郎"}, {"address", "愛知県名古屋市中区栄1-1-1"}, {"birth", "1980-05-05"},
+                               {"filing_date", "2027-02-20"}, {"opening_inventory", "0"}, {"closing_inventory", "0"},
+                               {"household_consumption", "0"}};
+    core::Json state = core::Json::object();
+    state["input"] = app::newFiscalInput(answers, "Tolvek Veículos", true);
+    state["scope_confirmed"] = true;
+    return state;
+}
+
+struct Books {
+    fs::path folder;
+    std::shared_ptr<app::FiscalServices> fiscal;
+};
+
+struct Folders {
+    std::map<int, std::unique_ptr<Books>> held;
+    fs::path state;
+    ~Folders() {
+        std::error_code ignored;
+        for (auto& [size, books] : held) fs::remove_all(books->folder, ignored);
+        if (!state.empty()) fs::remove_all(state, ignored);
+    }
+};
+
+Books& booksOf(int size) {
+    static Folders folders;
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (folders.state.empty()) {
+        folders.state = base / ("tolvek-page-state-" + std::to_string(::getpid()));
+        fs::create_directories(folders.state);
+        setenv("XDG_STATE_HOME", folders.state.c_str(), 1);
+    }
+    std::unique_ptr<Books>& slot = folders.held[size];
+    if (!slot) {
+        slot = std::make_unique<Books>();
+        slot->folder = base / ("tolvek-page-" + std::to_string(::getpid()) + "-" + std::to_string(size));
+        bench::writeRealisticBooks(slot->folder, size);
+        slot->fiscal = std::make_shared<app::FiscalServices>(backend());
+        app::Ledger ledger(slot->folder);
+        app::DeclarationDrafts drafts(ledger, 2026, slot->fiscal->access);
+        drafts.open();
+        drafts.persist(draft());
+    }
+    return *slot;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two turns of the UI thread's event loop.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
+        clock_.start();
+        timer_.start();
+    }
+    void beat() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    double longestMs() {
+        beat();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void Projection_Alone(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    const core::Json stored = draft();
+    for (auto _ : state) {
+        app::EtaxLedgerProjection projection(app::Ledger(b.folder), 2026, stored);
+        projection.load();
+        benchmark::DoNotOptimize(projection.result().has_value());
+    }
+}
+
+void Page_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    double ui = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        const double start = threadCpuMs();
+        QDialog dialog;
+        dialog.resize(1000, 800);
+        auto page = std::make_unique<app::EtaxDeclarationPage>(dialog, app::Ledger(b.folder), 2026, b.fiscal,
+                                                               app::DeclarationEditors{}, false, &dialog);
+        page->resize(1000, 800);
+        dialog.show();
+        while (!(page->idle() && page->state().body() == app::PageBody::ready))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        page->grab(); // the first paint of the figures
+        ui = std::max(ui, threadCpuMs() - start);
+        stall = std::max(stall, heartbeat.longestMs());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_thread_ms"] = ui;
+    state.counters["stall_ms"] = stall;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("entries")->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(Projection_Alone)->Apply(sizes);
+BENCHMARK(Page_Open)->Apply(sizes);
+
+} // namespace

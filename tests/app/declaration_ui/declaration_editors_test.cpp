@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "app/declaration/ui/declaration_editor_host.h"
+#include "app/declaration/ui/declaration_sections_view.h"
+#include "app/declaration/ui/fiscal_row_dialog.h"
+#include "app/declaration/ui/questionnaire_dialog.h"
+#include "app/declaration/ui/section_editors.h"
+#include "app/i18n/app_language.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+#include "support/typing.h"
+
+namespace app {
+namespace {
+
+using core::Json;
+
+// The page as the editors see it: a draft in memory that a save replaces.
+struct FakePage {
+    Json draft = Json::object();
+    int saves = 0;
+    std::vector<std::string> messages;
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> deductions;
+    std::unique_ptr<QWidget> parent = std::make_unique<QWidget>();
+
+    DeclarationEditorHost host() {
+        DeclarationEditorHost host;
+        host.parent = parent.get();
+        host.draft = [this] { return draft; };
+        host.save = [this](Json copy, std::function<void(bool)> after) {
+            draft = std::move(copy);
+            ++saves;
+            if (after) after(true);
+        };
+        host.message = [this](const std::string& title, const std::string& text) { messages.push_back(title + "|" + text); };
+        host.editDeduction = [this](const std::string& kind, std::optional<std::size_t> index,
+                                    const std::vector<std::string>&) { deductions.emplace_back(kind, index); };
+        return host;
+    }
+};
+
+class EditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        AppLanguage::select("pt");
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+    std::int64_t now = 1'780'000'000'000'000;
+    RecordIdClock ids{[this] { return now; }};
+};
+
+// Types as a user does: through the input method, so the field's
+// formatters run.
+void type(QDialog& dialog, const char* name, const char* text) {
+    if (auto* field = child<QLineEdit>(dialog, name)) commitThroughInputMethod(field, QString::fromUtf8(text));
+}
+
+TEST_F(EditorsTest, ASocialRowIsConcludedOnceItsRedMarksAreCleared) {
+    onNextDialog([](QDialog& dialog) {
+        auto* missing = child<QLabel>(dialog, "fiscal-row-missing");
+        auto* conclude = child<QPushButton>(dialog, "fiscal-row-conclude");
+        EXPECT_EQ(missing->text().toStdString(), "Informe o emissor do comprovante e marque a confirmação acima");
+        EXPECT_TRUE(child<QLabel>(dialog, "issuer-red")->isVisibleTo(&dialog));
+        EXPECT_FALSE(conclude->isEnabled());
+        auto* kind = child<QComboBox>(dialog, "kind");
+        kind->setCurrentIndex(kind->findData("国民年金"));
+        // The chips follow the kind: the pension service alone.
+        EXPECT_EQ(dialog.findChild<QPushButton*>("issuer-suggestion-市区町村"), nullptr);
+        child<QPushButton>(dialog, "issuer-suggestion-日本年金機構")->click();
+        EXPECT_FALSE(child<QLabel>(dialog, "issuer-red")->isVisibleTo(&dialog));
+        EXPECT_EQ(missing->text().toStdString(), "Marque a confirmação acima");
+        type(dialog, "paid", "１６９８０");
+        child<QCheckBox>(dialog, "fiscal-row-confirm")->setChecked(true);
+        EXPECT_TRUE(missing->isHidden());
+        ASSERT_TRUE(conclude->isEnabled());
+        conclude->click();
+    });
+    QWidget parent;
+    const auto row = fiscalRow(&parent, "social", nullptr, {"issuer", "confirm"}, {}, ids);
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)["id"], "R1780000000000000");
+    EXPECT_EQ((*row)["issuer"], "日本年金機構");
+    EXPECT_EQ((*row)["kind"], "国民年金");
+    EXPECT_EQ((*row)["paid"], 16980) << "full-width digits typed through an input method";
+    EXPECT_EQ((*row)["paid_via_gensen"], false);
+}
+
+TEST_F(EditorsTest, AFamilyRowWaitsForAValidBirthAndItsPaperPresentation) {
+    const Json row = {{"id", "F1"}, {"name", "Ana"}, {"relation", "子"}, {"resident", false}, {"income", 0}};
+    onNextDialog([](QDialog& dialog) {
+        auto* missing = child<QLabel>(dialog, "fiscal-row-missing");
+        auto* conclude = child<QPushButton>(dialog, "fiscal-row-conclude");
+        child<QCheckBox>(dialog, "fiscal-row-confirm")->setChecked(true);
+        EXPECT_EQ(missing->text().toStdString(), "Falta preencher: apresentação em papel dos comprovantes do exterior");
+        child<QCheckBox>(dialog, "paper-presentation")->setChecked(true);
+        EXPECT_EQ(missing->text().toStdString(), "Informe a data de nascimento do familiar no formato AAAA-MM-DD.");
+        type(dialog, "birth", "20100230");
+        EXPECT_EQ(child<QLineEdit>(dialog, "birth")->text().toStdString(), "2010-02-30");
+        EXPECT_FALSE(conclude->isEnabled()) << "30 February is no birth date";
+        type(dialog, "birth", "20100228");
+        EXPECT_EQ(child<QLineEdit>(dialog, "birth")->text().toStdString(), "2010-02-28");
+        ASSERT_TRUE(conclude->isEnabled());
+        conclude->click();
+    });
+    QWidget parent;
+    const auto saved = fiscalRow(&parent, "family", &row, {"paper"}, {}, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["birth"], "2010-02-28");
+    EXPECT_EQ((*saved)["paper_presentation_confirmed"], true);
+    EXPECT_EQ((*saved)["resident"], false);
+}
+
+TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
+    FakePage page;
+    onNextDialog([](QDialog& dialog) {
+        type(dialog, "profile-name", "Sato Ana");
+        type(dialog, "profile-postal_code", "1640001");
+        EXPECT_EQ(child<QLineEdit>(dialog, "profile-address")->text().toStdString(), "東京都");
+        type(dialog, "profile-opening_inventory", "0");
+        type(dialog, "profile-closing_inventory", "0");
+        EXPECT_FALSE(child<QLabel>(dialog, "regime-aoiro-note")->isVisibleTo(&dialog));
+        child<QRadioButton>(dialog, "regime-aoiro")->setChecked(true);
+        EXPECT_TRUE(child<QLabel>(dialog, "regime-aoiro-note")->isVisibleTo(&dialog));
+        child<QCheckBox>(dialog, "scope")->setChecked(true);
+        child<QPushButton>(dialog, "questionnaire-save")->click();
+    });
+    questionnaire(page.host());
+    ASSERT_EQ(page.saves, 1);
+    const Json& input = page.draft["input"];
+    EXPECT_EQ(input["declaration_kind"], "business");
+    EXPECT_EQ(input["identity"]["name"], "Sato Ana");
+    EXPECT_EQ(input["identity"]["address"], "東京都");
+    EXPECT_EQ(page.draft["has_stock"], false);
+    EXPECT_EQ(page.draft["scope_confirmed"], true);
+    // The blue settings wait for the business amounts the books still lack.
+    ASSERT_EQ(page.messages.size(), 1u);
+    EXPECT_NE(page.messages[0].find("A declaração continua Branca."), std::string::npos);
+
+    // Cancel after typing leaves the draft as it was.
+    const Json before = page.draft;
+    onNextDialog([](QDialog& dialog) {
+        type(dialog, "profile-name", "Other");
+        child<QPushButton>(dialog, "questionnaire-cancel")->click();
+    });
+    questionnaire(page.host());
+    EXPECT_EQ(page.draft, before);
+    EXPECT_EQ(page.saves, 1);
+}
+
+TEST_F(EditorsTest, TheQuestionnaireMarksWhatAPendingItemNames) {
+    FakePage page;
+    page.draft = {{"input", {{"profile", {{"postal_code", "12"}}}}}};
+    onNextDialog([](QDialog& dialog) {
+        auto* help = child<QLabel>(dialog, "profile-postal_code-help");
+        EXPECT_TRUE(help->isVisibleTo(&dialog));
+        EXPECT_TRUE(child<QLineEdit>(dialog, "profile-postal_code")->property("redMark").toBool());
+        EXPECT_TRUE(child<QWidget>(dialog, "scope-red")->property("redMark").toBool());
+        child<QCheckBox>(dialog, "scope")->setChecked(true);
+        EXPECT_FALSE(child<QWidget>(dialog, "scope-red")->property("redMark").toBool());
+        child<QPushButton>(dialog, "questionnaire-cancel")->click();
+    });
+    questionnaire(page.host(), {"postal_code", "scope"});
+}
+
+TEST_F(EditorsTest, DeductionSectionsListRowsAndSwitchBackToTheOrdinaryMedicalDeduction) {
+    FakePage page;
+    page.draft = {{"input",
+                   {{"declaration_kind", "salary"},
+                    {"details", {{"social", {{{"id", "S"}, {"kind", "国民年金"}, {"paid", 16980}}}}}},
+                    {"extra",
+                     {{"extensions2026", {{"self_medication", {{"receipts", Json::array()}}}}},
+                      {"medical", nullptr},
+                      {"life", Json::array()}}},
+                    {"profile", {{"documents", {{{"source_id", "S"}}}}}}}},
+                  {"medical_ordinary_saved", {{"receipts", {{{"id", "M"}}}}}}};
+    std::unique_ptr<QWidget> view(deductionSections(page.host()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->findChild<QWidget*>("section-inventory"), nullptr) << "no inventory on a salary return";
+    EXPECT_EQ(view->findChild<QWidget*>("deduction-medical"), nullptr);
+    EXPECT_TRUE(child<QPushButton>(*view, "section-personal_casualties")->isEnabled());
+    child<QToolButton>(*view, "social-row-0-edit")->click();
+    child<QPushButton>(*view, "add-life")->click();
+    EXPECT_EQ(page.deductions, (std::vector<std::pair<std::string, std::optional<std::size_t>>>{
+                                   {"social", 0}, {"life", std::nullopt}}));
+
+    onNextDialog([](QDialog& question) { child<QPushButton>(question, "delete-confirm")->click(); });
+    child<QToolButton>(*view, "social-row-0-delete")->click();
+    EXPECT_EQ(page.draft["input"]["details"]["social"], Json::array());
+    EXPECT_EQ(page.draft["input"]["profile"]["documents"], Json::array());
+
+    child<QPushButton>(*view, "restore-ordinary-medical")->click();
+    EXPECT_EQ(page.draft["input"]["extra"]["medical"]["receipts"].size(), 1u);
+    std::unique_ptr<QWidget> again(deductionSections(page.host()));
+    EXPECT_EQ(again->findChild<QWidget*>("restore-ordinary-medical"), nullptr);
+    EXPECT_NE(again->findChild<QWidget*>("deduction-medical"), nullptr);
+}
+
+TEST_F(EditorsTest, ARentRowWithPaymentsIsAddedFromTheBusinessPart) {
+    FakePage page;
+    page.draft = {{"input", {{"declaration_kind", "business"}, {"profile", Json::object()}, {"extra", Json::object()}}}};
+    std::unique_ptr<QWidget> view(businessSections(page.host()));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(child<QPushButton>(*view, "employee-wages")->isEnabled());
+    onNextDialog([](QDialog& dialog) {
+        type(dialog, "payee", "Tanaka");
+        type(dialog, "property", "Loja");
+        type(dialog, "business_percent", "50");
+        type(dialog, "date", "20260131");
+        type(dialog, "payment_amount", "60001");
+        child<QCheckBox>(dialog, "fiscal-row-confirm")->setChecked(true);
+        child<QPushButton>(dialog, "fiscal-row-conclude")->click();
+    });
+    child<QPushButton>(*view, "add-rent")->click();
+    ASSERT_EQ(page.saves, 1);
+    const Json& rents = page.draft["input"]["profile"]["rents"];
+    ASSERT_EQ(rents.size(), 1u);
+    EXPECT_EQ(rents[0]["rent"], 60001);
+    EXPECT_EQ(rents[0]["deductible"], 30000);
+    EXPECT_EQ(rents[0]["payments"][0]["date"], "2026-01-31");
+    EXPECT_TRUE(page.draft["input"]["extra"]["business_details"]["revenue_rows"].is_null());
+}
+
+} // namespace
+} // namespace app

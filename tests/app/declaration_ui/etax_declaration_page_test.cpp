@@ -1,0 +1,289 @@
+// The declaration page through its screen on a real data folder, with the
+// real local tax backend and a salaried household with a side business.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/declaration/declaration_drafts.h"
+#include "app/declaration/etax_access.h"
+#include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_pending.h"
+#include "app/declaration/etax_profile_input.h"
+#include "app/declaration/etax_readiness.h"
+#include "app/i18n/formats.h"
+#include "app/declaration/ui/etax_declaration_page.h"
+#include "app/i18n/app_language.h"
+#include "core/crypto.h"
+#include "core/json.h"
+#include "support/dialogs.h"
+#include "support/pdf_tools.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+template <class Condition>
+bool waitUntil(Condition condition, int milliseconds = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+Json household() {
+    std::ifstream in(fs::path(TOLVEK_SOURCE_DIR) / "tests/app/declaration/data/households/salaried_with_side_business.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return core::parseObject(text.str());
+}
+
+LocalBackendProgram realBackend() {
+    LocalBackendProgram backend;
+    backend.program = ETAX_BACKEND_PROGRAM;
+    backend.arguments = {"--one-request"};
+    backend.workingFolder = fs::path(ETAX_BACKEND_PROGRAM).parent_path();
+    return backend;
+}
+
+class DeclarationPageTest : public ::testing::Test {
+protected:
+    DeclarationPageTest() : base_(fs::temp_directory_path() / ("page-test-" + core::newRandomId())), ledger_(base_ / "data") {
+        qtApp();
+        AppLanguage::select("pt");
+        fs::create_directories(base_ / "data");
+        useStateFolder("state");
+        const Json testCase = household();
+        for (const auto& [name, record] : testCase.at("books").items())
+            std::ofstream(base_ / "data" / name) << core::compactJson(record);
+        FiscalAnswers answers;
+        for (const auto& [key, value] : testCase.at("answers").items()) answers[key] = value.get<std::string>();
+        draft_ = testCase.at("draft");
+        Json input = newFiscalInput(answers, "Design Suzuki", true);
+        input.merge_patch(testCase.at("input_patch"));
+        draft_["input"] = std::move(input);
+        fiscal_ = std::make_shared<FiscalServices>(realBackend());
+    }
+    ~DeclarationPageTest() override {
+        page_.reset();
+        dialog_.reset();
+        finishWorkers();
+        unsetenv("XDG_STATE_HOME");
+        std::error_code ignored;
+        fs::remove_all(base_, ignored);
+    }
+
+    void useStateFolder(const char* name) {
+        fs::create_directories(base_ / name);
+        setenv("XDG_STATE_HOME", (base_ / name).c_str(), 1);
+    }
+
+    void storeDraft(const Json& draft) {
+        DeclarationDrafts drafts(ledger_, 2026, fiscal_->access);
+        drafts.open();
+        drafts.persist(draft);
+    }
+
+    EtaxDeclarationPage& open(DeclarationEditors editors = {}) {
+        dialog_ = std::make_unique<QDialog>();
+        ReviewOutput output;
+        output.save = [this](const QByteArray& pdf, const std::string& name) {
+            savedName_ = name;
+            savedPdf_ = pdf;
+            return true;
+        };
+        output.print = [](const QByteArray&, const std::string&, QWidget*) { return false; };
+        page_ = std::make_unique<EtaxDeclarationPage>(*dialog_, ledger_, 2026, fiscal_, std::move(editors), false,
+                                                      dialog_.get(), output);
+        dialog_->resize(1000, 800);
+        page_->resize(1000, 800);
+        dialog_->show();
+        EXPECT_TRUE(waitUntil([this] { return page_->idle() && page_->state().body() != PageBody::loading; }));
+        return *page_;
+    }
+
+    template <class T>
+    T* find(const char* name) {
+        return page_->findChild<T*>(name);
+    }
+
+    // Runs act on the next modal dialog, then waits until it has closed.
+    void whenDialog(const std::function<void(QDialog&)>& act, const std::function<void()>& trigger) {
+        bool seen = false;
+        onNextDialog([&](QDialog& dialog) {
+            seen = true;
+            act(dialog);
+        });
+        trigger();
+        EXPECT_TRUE(waitUntil([&] { return seen; }));
+    }
+
+    fs::path base_;
+    Ledger ledger_;
+    Json draft_;
+    std::shared_ptr<FiscalServices> fiscal_;
+    std::unique_ptr<QDialog> dialog_;
+    std::unique_ptr<EtaxDeclarationPage> page_;
+    std::string savedName_;
+    QByteArray savedPdf_;
+};
+
+TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
+    EtaxDeclarationPage& page = open();
+    ASSERT_EQ(page.state().body(), PageBody::ready);
+    EXPECT_FALSE(fs::exists(page.state().file()));
+    EXPECT_FALSE(fs::exists(base_ / "data" / "declaracao-2026.json"));
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "Nome ainda não informado");
+    EXPECT_EQ(find<QLabel>("metric-label-0")->text().toStdString(), "Receitas anuais");
+    EXPECT_EQ(find<QLabel>("metric-amount-0")->text().toStdString(), yen(400000));
+    EXPECT_EQ(find<QToolButton>("declaration-lock")->isVisible(), false) << "no extra password";
+}
+
+TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
+    fiscal_->vault.hold("sol de inverno");
+    fiscal_->vault.setExtraPasswordOn(true);
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    ASSERT_EQ(page.state().body(), PageBody::ready);
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "山本 太郎");
+    ASSERT_TRUE(find<QToolButton>("declaration-lock")->isVisible());
+    find<QToolButton>("declaration-lock")->click();
+    EXPECT_EQ(page.state().body(), PageBody::unavailable);
+    EXPECT_FALSE(fiscal_->vault.password());
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("declaration-open") != nullptr; }));
+
+    // A wrong password keeps the draft closed with the load's text; the right one opens it.
+    for (const char* password : {"errada", "sol de inverno"}) {
+        whenDialog(
+            [password](QDialog& dialog) {
+                child<QLineEdit>(dialog, "fiscal-password")->setText(password);
+                child<QPushButton>(dialog, "fiscal-password-continue")->click();
+            },
+            [&] { find<QPushButton>("declaration-open")->click(); });
+        ASSERT_TRUE(waitUntil([&] { return page.idle() && page.state().body() != PageBody::loading; }));
+        if (std::string(password) == "errada") {
+            EXPECT_EQ(page.state().body(), PageBody::unavailable);
+            EXPECT_EQ(page.state().errorText(), DeclarationState::loadFailureText());
+        }
+    }
+    EXPECT_EQ(page.state().body(), PageBody::ready);
+    EXPECT_EQ(page.state().draft(), draft_);
+}
+
+TEST_F(DeclarationPageTest, APendingItemOpensItsTargetAndTheListComesBack) {
+    Json incomplete = draft_;
+    incomplete["input"]["profile"]["phone"]["tel2"] = "";
+    storeDraft(incomplete);
+    std::vector<std::vector<std::string>> opened;
+    DeclarationEditors editors;
+    editors.questionnaire = [&](EtaxDeclarationPage&, const std::vector<std::string>& marked) { opened.push_back(marked); };
+    open(std::move(editors));
+    ASSERT_NE(find<QWidget>("attention-card"), nullptr);
+    int shown = 0;
+    std::function<void(QDialog&)> answer = [&](QDialog& dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.objectName(), "pending-dialog");
+        if (shown == 1) {
+            child<QPushButton>(dialog, "pending-open-information")->click();
+            onNextDialog(answer);
+        } else {
+            child<QPushButton>(dialog, "pending-close")->click();
+        }
+    };
+    onNextDialog(answer);
+    find<QPushButton>("pending-action")->click();
+    ASSERT_TRUE(waitUntil([&] { return shown == 2; }));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(std::find(opened[0].begin(), opened[0].end(), "tel2"), opened[0].end()) << ::testing::PrintToString(opened[0]);
+}
+
+TEST_F(DeclarationPageTest, ReviewsACompleteReturnWithItsFormsAndPdf) {
+    storeDraft(draft_);
+    open();
+    bool fields = false;
+    whenDialog(
+        [&](QDialog& review) {
+            EXPECT_EQ(review.objectName(), "fiscal-review");
+            EXPECT_EQ(review.findChild<QWidget*>("draft-preview-notice"), nullptr);
+            EXPECT_NE(review.findChild<QPushButton*>("review-forms"), nullptr);
+            onNextDialog([&](QDialog& list) {
+                fields = list.objectName() == "review-field-list" && !list.findChildren<QLabel*>().isEmpty();
+                list.reject();
+            }, &review);
+            child<QPushButton>(review, "review-fields")->click();
+            child<QPushButton>(review, "review-save-pdf")->click();
+            EXPECT_TRUE(waitUntil([&] { return !savedPdf_.isEmpty(); }));
+            review.reject();
+        },
+        [&] { find<QPushButton>("declaration-preview")->click(); });
+    EXPECT_TRUE(fields);
+    EXPECT_EQ(savedName_, "Tolvek-2026.pdf");
+    ASSERT_TRUE(waitUntil([&] { return page_->idle(); }));
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, savedPdf_, "review.pdf");
+    EXPECT_GE(pdfPages(path), 2);
+    runTool("pdftoppm", {"-png", "-r", "20", "-f", "1", "-l", "1", path, dir.filePath("page")});
+    EXPECT_FALSE(QDir(dir.path()).entryList({"page*.png"}).isEmpty()) << "poppler renders the first page";
+}
+
+TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    ASSERT_TRUE(declarationReady(*page.state().projection()));
+    std::string title;
+    whenDialog([&](QDialog& dialog) {
+        title = dialog.windowTitle().toStdString();
+        dialog.reject();
+    }, [&] { page.state().authorize("a stamp of other books", {}); });
+    EXPECT_EQ(title, "Os dados mudaram");
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_FALSE(page.state().draft().contains("last_operation"));
+
+    const std::string reviewed = page.state().projection()->confirmedStamp();
+    page.state().authorize(reviewed, {});
+    ASSERT_TRUE(waitUntil([&] { return page.idle() && page.state().draft().contains("last_operation"); }));
+    EXPECT_FALSE(page.state().errorText());
+    EXPECT_EQ(page.state().draft()["confirmed_stamp"], reviewed) << "the state of the books that was confirmed";
+    ASSERT_NE(find<QPushButton>("declaration-history"), nullptr);
+    std::string history;
+    whenDialog([&](QDialog& dialog) {
+        history = child<QLabel>(dialog, "declaration-message-text")->text().toStdString();
+        dialog.reject();
+    }, [&] { find<QPushButton>("declaration-history")->click(); });
+    EXPECT_EQ(history, "Estado local: locally_confirmed\nNenhum comprovante oficial disponível.");
+
+    // The draft travels to a device whose backend never saw the operation.
+    page_.reset();
+    dialog_.reset();
+    const Json confirmed = DeclarationDrafts(ledger_, 2026, fiscal_->access).open().draft;
+    useStateFolder("other-device");
+    fs::remove(fiscalDraftFile(ledger_, 2026));
+    EtaxDeclarationPage& other = open();
+    ASSERT_EQ(other.state().draft()["last_operation"], confirmed["last_operation"]);
+    whenDialog([&](QDialog& dialog) {
+        history = child<QLabel>(dialog, "declaration-message-text")->text().toStdString();
+        dialog.reject();
+    }, [&] { find<QPushButton>("declaration-history")->click(); });
+    EXPECT_NE(history.find("outro aparelho"), std::string::npos) << history;
+}
+
+} // namespace
+} // namespace app
