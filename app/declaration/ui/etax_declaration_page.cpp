@@ -32,6 +32,10 @@
 #include "app/declaration/ui/fiscal_password_dialog.h"
 #include "app/declaration/ui/fiscal_protection.h"
 #include "app/declaration/ui/pending_dialog.h"
+#include "app/declaration/ui/portable_backup_view.h"
+#include "app/declaration/portable_fiscal_backup.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/store/fiscal_envelope.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/failure.h"
@@ -714,7 +718,56 @@ void EtaxDeclarationPage::review() {
 }
 
 void EtaxDeclarationPage::portableBackup(bool restore) {
-    if (editors_.portableBackup) editors_.portableBackup(*this, restore);
+    if (editors_.portableBackup) return editors_.portableBackup(*this, restore);
+    if (state_->busy() || !state_->projection()) return;
+    QPointer<EtaxDeclarationPage> self(this);
+    const int year = state_->year();
+    if (!restore) {
+        const std::optional<std::string> password = backupPassword(this, true);
+        if (!self || !password) return;
+        const core::Json draft = state_->draft();
+        state_->guarded([this, self, draft, password = *password, year](DeclarationState::Done done) {
+            state_->offThread([draft, password] { return FiscalDraftBackup::encrypt(draft, password); },
+                              [self, done, year](core::Bytes bytes) {
+                                  const QByteArray file(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<qsizetype>(bytes.size()));
+                                  if (self) saveDocument(portableBackupName(year), file);
+                                  done(nullptr);
+                              },
+                              done);
+        });
+        return;
+    }
+    const std::optional<std::filesystem::path> chosen = chooseBackupToRestore(this);
+    if (!self || !chosen) return;
+    ChosenBackup backup;
+    try {
+        backup = readPortableBackup(*chosen);
+    } catch (...) {
+        // Too large or not a backup: refused before anything else.
+        state_->message(DeclarationState::t("Restaurar backup fiscal", "申告下書きを復元"),
+                        reportFailure(kCategory, "reading a portable fiscal backup"));
+        return;
+    }
+    std::string password;
+    if (backup.needsPassword) {
+        const std::optional<std::string> typed = backupPassword(this, false);
+        if (!self || !typed) return;
+        password = *typed;
+    }
+    RestoreTarget target;
+    target.year = year;
+    target.draft = state_->draftCopy();
+    if (const auto& company = state_->projection()->company()) target.businessName = company->name;
+    state_->guarded([this, self, bytes = std::move(backup.bytes), password, target, year](DeclarationState::Done done) {
+        state_->offThread([bytes, password, target] { return checkedPortableRestore(bytes, password, target); },
+                          [this, self, done, year](core::Json restored) {
+                              if (!self) return;
+                              if (!confirmDraftRestore(this, restoreConfirmationText(restored, year))) return done(nullptr);
+                              state_->persist(std::move(restored), done);
+                          },
+                          done);
+    });
 }
 
 void EtaxDeclarationPage::message(const std::string& title, const std::string& body) {
