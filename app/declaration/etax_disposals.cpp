@@ -68,4 +68,17 @@ Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const Json
     return etax::assessDisposals2026(disposalYearInput(rows, dispositions));
 }
 
+Json reviewAssetDisposal(const AssetYear& row, const Json& answer) {
+    const Json input{{"year", 2026},
+                     {"all_year_reviewed", core::boolAt(answer, "all_year_reviewed") == true},
+                     {"rows", Json::array({disposalInput(row, answer)})}};
+    Json result = etax::assessDisposals2026(input);
+    const Json& details = core::valueAt(result, "details");
+    if (details.is_array() && !details.empty() && details.front().is_object()) {
+        const Json first = details.front();
+        for (const auto& item : first.items()) result[item.key()] = item.value();
+    }
+    return result;
+}
+
 } // namespace app

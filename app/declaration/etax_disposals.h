@@ -21,4 +21,12 @@ core::Json disposalYearInput(const std::vector<const AssetYear*>& rows, const co
 // The calculator's assessment of that year input.
 core::Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const core::Json& dispositions);
 
+// The assessment of one asset's disposal answer on its own, as the review
+// dialog shows it: the calculator's result for a year of that one row, with
+// the keys of its first detail (the detail winning), so a sale or exchange
+// that reached the document step lists its missing items under
+// "document_issues". Callers read "issues", "document_issues" and
+// "fiscal_complete".
+core::Json reviewAssetDisposal(const AssetYear& row, const core::Json& answer);
+
 } // namespace app

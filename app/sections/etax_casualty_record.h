@@ -25,10 +25,6 @@ struct CasualtyForm {
 const SectionFields& casualtyFields();
 const SectionFieldMessages& casualtyMessages();
 
-struct SectionChoice {
-    std::string_view value;
-    PickedText label;
-};
 const std::vector<SectionChoice>& casualtyCauses();
 const std::vector<SectionChoice>& casualtyOwners();
 

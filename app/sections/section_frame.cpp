@@ -34,6 +34,19 @@ std::string recordText(const core::Json& record, std::string_view key) {
     return {};
 }
 
+bool recordFlag(const core::Json* record, std::string_view key) {
+    const core::Json* value = record ? core::find(*record, key) : nullptr;
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+std::string sectionChoiceOr(const std::vector<SectionChoice>& choices, const std::string& value,
+                            std::string_view fallback) {
+    for (const SectionChoice& choice : choices) {
+        if (choice.value == value) return value;
+    }
+    return std::string(fallback);
+}
+
 std::optional<std::int64_t> sectionWholeYen(std::string_view text) {
     const std::string trimmed = core::trim(text);
     if (trimmed.empty() || !core::isAsciiDigits(trimmed)) return std::nullopt;

@@ -22,8 +22,19 @@ struct SectionField {
     std::string_view key;
     PickedText label;
     SectionFieldKind kind = SectionFieldKind::text;
+    // The group of names proposed while typing (SuggestField); empty for none.
+    std::string_view suggestions = {};
 };
 using SectionFields = std::vector<SectionField>;
+
+// One option of a drop-down choice: the stored value and its label.
+struct SectionChoice {
+    std::string_view value;
+    PickedText label;
+};
+// The stored value when it is one of the choices, else the fallback.
+std::string sectionChoiceOr(const std::vector<SectionChoice>& choices, const std::string& value,
+                            std::string_view fallback);
 
 // The two validator messages of a record dialog.
 struct SectionFieldMessages {
@@ -48,6 +59,9 @@ std::vector<core::Json> sectionRecords(const core::Json& copy, std::string_view 
 // A record's value as the text its field starts from: texts as they are,
 // whole numbers in plain digits, anything else (absent included) empty.
 std::string recordText(const core::Json& record, std::string_view key);
+
+// Whether a record's key holds the boolean true (an absent record: false).
+bool recordFlag(const core::Json* record, std::string_view key);
 
 // A trimmed text of plain ASCII digits as a whole number that is not
 // negative; none for anything else (signs, separators, more than 64 bits).

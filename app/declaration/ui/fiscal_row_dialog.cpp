@@ -149,8 +149,10 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
                         }
                     });
                 }
-                QObject::connect(line, &QLineEdit::textChanged, line, [state, key = view.key, refresh](const QString& text) {
-                    state->texts[key] = text.toStdString();
+                // The field's own text, not the signal's: a formatter may have
+                // replaced it while the signal was on its way.
+                QObject::connect(line, &QLineEdit::textChanged, line, [state, line, key = view.key, refresh] {
+                    state->texts[key] = line->text().toStdString();
                     (*refresh)();
                 });
                 view.line = line;

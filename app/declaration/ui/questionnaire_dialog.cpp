@@ -205,8 +205,10 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                     line->setText(qs(core::trim(state->answers["address"])));
                 });
             }
-            QObject::connect(line, &QLineEdit::textChanged, line, [state, key, refresh, lineOf](const QString& text) {
-                state->answers[key] = text.toStdString();
+            // The field's own text, not the signal's: a formatter may have
+            // replaced it while the signal was on its way.
+            QObject::connect(line, &QLineEdit::textChanged, line, [state, line, key, refresh, lineOf] {
+                state->answers[key] = line->text().toStdString();
                 if (key == "postal_code") {
                     const std::string before = state->answers["address"];
                     postalCodeTyped(*state);

@@ -17,37 +17,15 @@ namespace app {
 
 namespace {
 
-QComboBox* choiceBox(const std::vector<SectionChoice>& choices, const std::string& current, const char* name) {
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    for (const SectionChoice& choice : choices) {
-        box->addItem(qs(choice.label.text()), qs(std::string(choice.value)));
-        if (choice.value == current) box->setCurrentIndex(box->count() - 1);
-    }
-    return box;
-}
-
-QWidget* labelled(const PickedText& label, QWidget* control) {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 4);
-    column->setSpacing(2);
-    auto* title = new QLabel(qs(label.text()));
-    title->setBuddy(control);
-    column->addWidget(title);
-    column->addWidget(control);
-    return box;
-}
-
 std::optional<core::Json> editCasualty(QWidget* parent, const core::Json* edited, RecordIdClock& ids) {
     CasualtyForm form = casualtyForm(edited);
     const SectionDialogLook look{{"Dados do sinistro", "損害の内容"}, 620, {"Salvar sinistro", "損害を保存"}, "casualty"};
     const QVariant answer = showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
-        auto* cause = choiceBox(casualtyCauses(), form.cause, "cause");
-        auto* owner = choiceBox(casualtyOwners(), form.owner, "owner");
-        column.addWidget(labelled({"Causa", "原因"}, cause));
-        column.addWidget(labelled({"Proprietário", "所有者"}, owner));
+        auto* cause = newSectionChoice(casualtyCauses(), form.cause, "cause");
+        auto* owner = newSectionChoice(casualtyOwners(), form.owner, "owner");
+        column.addWidget(newSectionLabelled({"Causa", "原因"}, cause));
+        column.addWidget(newSectionLabelled({"Proprietário", "所有者"}, owner));
         auto* fields = new SectionFieldsView(casualtyFields(), form.texts,
                                              [&form](std::string_view key) { return casualtyFieldShown(form, key); });
         column.addWidget(fields);
@@ -102,8 +80,7 @@ std::optional<core::Json> editCasualty(QWidget* parent, const core::Json* edited
             if (save.record) closeDialog(*dialog, qs(save.record->dump()));
         });
     });
-    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
-    return core::Json::parse(answer.toString().toStdString());
+    return sectionAnswer(answer);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/suggest_field.h"
 #include "app/shell/ui/visible_scroll.h"
 
 namespace app {
@@ -49,16 +51,51 @@ QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
         save->setObjectName(qs(look.name + "-save"));
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         SectionDialogParts parts{&dialog, column, save};
+        std::vector<QPushButton*> actions{cancel, save};
+        if (look.remove) {
+            parts.remove = new QPushButton(picked(*look.remove));
+            parts.remove->setObjectName(qs(look.name + "-remove"));
+            actions.insert(actions.begin(), parts.remove);
+        }
         fill(parts);
         column->addStretch(1);
         auto* scroll = new VisibleScroll(body);
         scroll->setFixedWidth(look.width);
         scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
         dialog.setObjectName(qs(look.name));
-        return dialogContent(dialog, picked(look.title), scroll, {cancel, save});
+        return dialogContent(dialog, picked(look.title), scroll, actions);
     };
     if (dispose) return showDisposingDialog(parent, build, std::move(dispose));
     return showAppDialog(parent, build);
+}
+
+std::optional<core::Json> sectionAnswer(const QVariant& answer) {
+    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
+    return core::Json::parse(answer.toString().toStdString());
+}
+
+QComboBox* newSectionChoice(const std::vector<SectionChoice>& choices, const std::string& current,
+                            const std::string& name) {
+    auto* box = new QComboBox;
+    box->setObjectName(qs(name));
+    for (const SectionChoice& choice : choices) {
+        box->addItem(picked(choice.label), qs(std::string(choice.value)));
+        if (choice.value == current) box->setCurrentIndex(box->count() - 1);
+    }
+    return box;
+}
+
+QWidget* newSectionLabelled(const PickedText& label, QWidget* control) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 4);
+    column->setSpacing(2);
+    auto* title = new QLabel(picked(label));
+    title->setWordWrap(true);
+    title->setBuddy(control);
+    column->addWidget(title);
+    column->addWidget(control);
+    return box;
 }
 
 QLabel* newSectionErrorLine(const std::string& name) {
@@ -143,6 +180,7 @@ SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& 
         field->setObjectName(qs(key));
         field->setAccessibleName(picked(item.label));
         decorate(field, key, item.kind);
+        if (!item.suggestions.empty()) SuggestField::attach(field, std::string(item.suggestions));
         auto* problem = new QLabel;
         problem->setObjectName(qs(key + "-problem"));
         problem->setStyleSheet("color: #b3261e;");
@@ -218,8 +256,10 @@ public:
         }
     }
 
-    void add() {
-        if (auto added = setup_.editRecord(this, nullptr)) {
+    void add() { append(setup_.editRecord(this, nullptr)); }
+
+    void append(std::optional<core::Json> added) {
+        if (added) {
             records_.push_back(std::move(*added));
             rebuild();
         }
@@ -275,7 +315,7 @@ private:
 std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSetup& setup,
                                          std::vector<core::Json> records) {
     const QVariant answer = showSectionDialog(parent, setup.look, [&](SectionDialogParts& parts) {
-        parts.column->addWidget(wrappedLabel(picked(setup.explanation)));
+        if (!setup.explanation.portuguese.empty()) parts.column->addWidget(wrappedLabel(picked(setup.explanation)));
         if (setup.header) setup.header(*parts.column);
         auto* rows = new SectionRows(setup, records);
         rows->setObjectName(qs(setup.look.name + "-rows"));
@@ -285,18 +325,30 @@ std::optional<core::Json> runSectionList(QWidget* parent, const SectionListSetup
         QObject::connect(add, &QPushButton::clicked, rows, [rows] { rows->add(); }, Qt::QueuedConnection);
         auto* addRow = new QHBoxLayout;
         addRow->addWidget(add);
+        for (const SectionListAdd& more : setup.moreAdds) {
+            auto* button = new QPushButton(programIcon(ProgramIcon::add), picked(more.label));
+            button->setObjectName(qs(more.name));
+            QObject::connect(button, &QPushButton::clicked, rows,
+                             [rows, &more] { rows->append(more.open(rows)); }, Qt::QueuedConnection);
+            addRow->addWidget(button);
+        }
         addRow->addStretch(1);
         parts.column->addLayout(addRow);
         QPushButton* save = parts.save;
         if (setup.confirmation) {
-            save->setEnabled(false);
+            const bool gates = setup.confirmationGatesSave;
+            save->setEnabled(!gates);
             parts.column->addWidget(newSectionCheck(*setup.confirmation, setup.look.name + "-confirmation", false,
-                                                    [save](bool on) { save->setEnabled(on); }));
+                                                    [save, gates, &setup](bool on) {
+                                                        if (gates) save->setEnabled(on);
+                                                        if (setup.confirmationChanged) setup.confirmationChanged(on);
+                                                    }));
         }
         QLabel* error = newSectionErrorLine(setup.look.name + "-error");
         parts.column->addWidget(error);
         QDialog* dialog = parts.dialog;
         QObject::connect(save, &QPushButton::clicked, dialog, [&setup, &records, dialog, error] {
+            if (setup.validate && !setup.validate()) return;
             core::Json copy;
             if (runSectionStep(*error, setup.refusalJapanese, [&] { copy = setup.save(records); })) {
                 closeDialog(*dialog, qs(copy.dump()));

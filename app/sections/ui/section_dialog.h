@@ -14,6 +14,7 @@
 #include "app/sections/section_frame.h"
 #include "core/json.h"
 
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,9 @@ struct SectionDialogLook {
     int width = 650;
     PickedText save;
     std::string name;
+    // An action before Cancel that takes the whole section out; fill
+    // connects its click.
+    std::optional<PickedText> remove = std::nullopt;
 };
 
 // What a dialog's content is built into.
@@ -37,6 +41,7 @@ struct SectionDialogParts {
     QDialog* dialog = nullptr;
     QVBoxLayout* column = nullptr;
     QPushButton* save = nullptr;
+    QPushButton* remove = nullptr;
 };
 
 // Opens a section dialog (modal; Cancel or Escape closes it without a
@@ -47,6 +52,15 @@ struct SectionDialogParts {
 QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
                            const std::function<void(SectionDialogParts&)>& fill,
                            std::function<void()> dispose = {});
+
+// The record a record dialog closed with (its JSON text), or none.
+std::optional<core::Json> sectionAnswer(const QVariant& answer);
+
+// A drop-down list of choices, at the current value.
+QComboBox* newSectionChoice(const std::vector<SectionChoice>& choices, const std::string& current,
+                            const std::string& name);
+// A control with its label above it.
+QWidget* newSectionLabelled(const PickedText& label, QWidget* control);
 
 // The error line of a dialog, hidden while it has no text.
 QLabel* newSectionErrorLine(const std::string& name);
@@ -90,6 +104,13 @@ private:
 QLineEdit* newSectionTextField(const PickedText& label, std::string& text, const std::string& name,
                                QWidget*& box);
 
+// A further add button of a list dialog, with its own record dialog.
+struct SectionListAdd {
+    PickedText label;
+    std::string name;
+    std::function<std::optional<core::Json>(QWidget* parent)> open;
+};
+
 // The list dialog of a section: its rows with pencil and bin, the add
 // button, optional header, confirmation and error line.
 struct SectionListSetup {
@@ -102,8 +123,16 @@ struct SectionListSetup {
     std::function<std::optional<core::Json>(QWidget* parent, const core::Json* record)> editRecord;
     // Controls shown above the rows (information rows, choices).
     std::function<void(QVBoxLayout& column)> header;
-    // With a confirmation, the save button stays disabled until it is ticked.
+    // With a confirmation, the save button stays disabled until it is ticked,
+    // unless the save itself refuses an unticked box (confirmationGatesSave
+    // false; confirmationChanged then follows the box).
     std::optional<PickedText> confirmation;
+    bool confirmationGatesSave = true;
+    std::function<void(bool)> confirmationChanged;
+    // Add buttons after the first one.
+    std::vector<SectionListAdd> moreAdds;
+    // Checks the header's own fields before save; false keeps the dialog open.
+    std::function<bool()> validate;
     bool errorLine = false;
     std::string_view refusalJapanese;
     // The working copy to close with, given the records; a format failure

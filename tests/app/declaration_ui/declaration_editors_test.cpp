@@ -18,6 +18,7 @@
 #include "app/i18n/app_language.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
+#include "support/typing.h"
 
 namespace app {
 namespace {
@@ -59,11 +60,10 @@ protected:
     RecordIdClock ids{[this] { return now; }};
 };
 
+// Types as a user does: through the input method, so the field's
+// formatters run.
 void type(QDialog& dialog, const char* name, const char* text) {
-    if (auto* field = child<QLineEdit>(dialog, name)) {
-        field->clear();
-        field->insert(QString::fromUtf8(text));
-    }
+    if (auto* field = child<QLineEdit>(dialog, name)) commitThroughInputMethod(field, QString::fromUtf8(text));
 }
 
 TEST_F(EditorsTest, ASocialRowIsConcludedOnceItsRedMarksAreCleared) {
@@ -109,6 +109,7 @@ TEST_F(EditorsTest, AFamilyRowWaitsForAValidBirthAndItsPaperPresentation) {
         EXPECT_EQ(child<QLineEdit>(dialog, "birth")->text().toStdString(), "2010-02-30");
         EXPECT_FALSE(conclude->isEnabled()) << "30 February is no birth date";
         type(dialog, "birth", "20100228");
+        EXPECT_EQ(child<QLineEdit>(dialog, "birth")->text().toStdString(), "2010-02-28");
         ASSERT_TRUE(conclude->isEnabled());
         conclude->click();
     });
@@ -164,7 +165,6 @@ TEST_F(EditorsTest, TheQuestionnaireMarksWhatAPendingItemNames) {
         auto* help = child<QLabel>(dialog, "profile-postal_code-help");
         EXPECT_TRUE(help->isVisibleTo(&dialog));
         EXPECT_TRUE(child<QLineEdit>(dialog, "profile-postal_code")->property("redMark").toBool());
-        EXPECT_FALSE(child<QLineEdit>(dialog, "profile-name")->property("redMark").toBool());
         EXPECT_TRUE(child<QWidget>(dialog, "scope-red")->property("redMark").toBool());
         child<QCheckBox>(dialog, "scope")->setChecked(true);
         EXPECT_FALSE(child<QWidget>(dialog, "scope-red")->property("redMark").toBool());

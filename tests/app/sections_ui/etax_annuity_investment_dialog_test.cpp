@@ -1,0 +1,166 @@
+#include "app/sections/ui/etax_inherited_annuity_dialog.h"
+#include "app/sections/ui/etax_investment_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/i18n/app_language.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+void fill(QWidget& dialog, const std::vector<std::pair<const char*, const char*>>& texts) {
+    for (const auto& [key, text] : texts) {
+        if (auto* field = child<QLineEdit>(dialog, key)) {
+            field->clear();
+            field->insert(text);
+        }
+    }
+}
+
+QString shownError(QWidget& dialog, const char* name) {
+    auto* error = child<QLabel>(dialog, name);
+    return error && error->isVisible() ? error->text() : QString();
+}
+
+class SectionDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        AppLanguage::select("pt");
+        parent = std::make_unique<QWidget>();
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+
+    std::int64_t now = 1'780'000'000'000'000;
+    RecordIdClock ids{[this] { return now; }};
+    std::unique_ptr<QWidget> parent;
+};
+
+// A ten-year fixed annuity from 2020 under the new rules with one payment.
+void fillAnnuity(QDialog& dialog, std::function<void(QDialog&)> then) {
+    fill(dialog, {{"payer", "Seguradora Sakura"}, {"address", "Tóquio"}, {"contract_reference", "C-1"},
+                  {"gross", "120000"}, {"tax", "0"}, {"social", "0"}, {"start_date", "2020-04-01"},
+                  {"contract_total", "1200000"}, {"contract_premiums_total", "900000"},
+                  {"premium_payment_total", "1200000"}, {"inheritance_valuation", "720000"}, {"term_months", "120"},
+                  {"policy_bonus", "0"}});
+    onNextDialog([&dialog, then](QDialog& payment) {
+        fill(payment, {{"date", "2026-04-01"}, {"months", "12"}, {"amount", "120000"}});
+        child<QPushButton>(payment, "annuity-payment-save")->click();
+        onNextDialog(then, &payment);
+    }, &dialog);
+    child<QPushButton>(dialog, "annuity-payments-add")->click();
+}
+
+TEST_F(SectionDialogsTest, AnInheritedAnnuityIsSavedAndReopensUnchanged) {
+    onNextDialog([](QDialog& dialog) {
+        EXPECT_FALSE(child<QComboBox>(dialog, "annuity-sex")->isVisibleTo(&dialog));
+        fillAnnuity(dialog, [](QDialog& again) {
+            auto* save = child<QPushButton>(again, "annuity-save");
+            EXPECT_FALSE(save->isEnabled());
+            child<QCheckBox>(again, "annuity-confirmation")->setChecked(true);
+            save->click();
+            EXPECT_EQ(shownError(again, "annuity-error"), QString());
+        });
+    });
+    const std::optional<core::Json> saved = editInheritedAnnuity(parent.get(), nullptr, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["id"], "ANN1780000000000000");
+    EXPECT_EQ((*saved)["payments"].size(), 1u);
+
+    onNextDialog([](QDialog& dialog) {
+        EXPECT_FALSE(child<QCheckBox>(dialog, "annuity-confirmation")->isChecked());
+        child<QCheckBox>(dialog, "annuity-confirmation")->setChecked(true);
+        child<QPushButton>(dialog, "annuity-save")->click();
+    });
+    const std::optional<core::Json> reopened = editInheritedAnnuity(parent.get(), &*saved, ids);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->dump(), saved->dump());
+}
+
+TEST_F(SectionDialogsTest, AnAnnuityRefusalShowsOnTheErrorLineAndNothingIsSaved) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&shown](QDialog& dialog) {
+            fillAnnuity(dialog, [&shown](QDialog& again) {
+                fill(again, {{"policy_bonus", "120001"}});
+                child<QCheckBox>(again, "annuity-confirmation")->setChecked(true);
+                child<QPushButton>(again, "annuity-save")->click();
+                shown = shownError(again, "annuity-error");
+                EXPECT_TRUE(again.isVisible());
+                again.reject();
+            });
+        });
+        EXPECT_FALSE(editInheritedAnnuity(parent.get(), nullptr, ids));
+        EXPECT_EQ(shown.toStdString(), std::string(language) == "ja"
+                                           ? "契約・証明書の支払総額、適用区分と各支払の年月日・月数・金額を確認してください。"
+                                           : "Bonificação superior ao pagamento da pensão.");
+    }
+}
+
+TEST_F(SectionDialogsTest, AnInvestmentsSectionIsSavedAndReopensUnchanged) {
+    const core::Json given = {{"pensions", core::Json::array()}};
+    onNextDialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QPushButton*>("investment-remove"), nullptr);
+        onNextDialog([&dialog](QDialog& row) {
+            fill(row, {{"investment-payer", "Toyota"}, {"investment-address", "Aichi"}, {"investment-gross", "1000"}});
+            child<QCheckBox>(row, "investment-separate_taxation")->setChecked(true);
+            child<QCheckBox>(row, "investment-certificate_confirmed")->setChecked(true);
+            child<QPushButton>(row, "investment-row-save")->click();
+            onNextDialog([](QDialog& again) {
+                child<QCheckBox>(again, "investment-confirmed")->setChecked(true);
+                child<QPushButton>(again, "investment-save")->click();
+                EXPECT_EQ(shownError(again, "investment-error"), QString());
+            }, &row);
+        }, &dialog);
+        child<QPushButton>(dialog, "investment-add-dividends")->click();
+    });
+    const std::optional<core::Json> saved = editInvestments(parent.get(), given, ids);
+    ASSERT_TRUE(saved);
+    const core::Json& dividend = (*saved)["investments"]["dividends"][0];
+    EXPECT_EQ(dividend["id"], "dividend-1780000000000000");
+    EXPECT_EQ(dividend["national_withholding"], 0);
+    EXPECT_TRUE((*saved).contains("pensions"));
+
+    onNextDialog([](QDialog& dialog) { child<QPushButton>(dialog, "investment-save")->click(); });
+    const std::optional<core::Json> reopened = editInvestments(parent.get(), *saved, ids);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->dump(), saved->dump());
+
+    onNextDialog([](QDialog& dialog) { child<QPushButton>(dialog, "investment-remove")->click(); });
+    EXPECT_EQ(editInvestments(parent.get(), *saved, ids)->dump(), given.dump());
+}
+
+TEST_F(SectionDialogsTest, AnInvestmentsRefusalIsShownInTheUsersLanguageAndNothingIsSaved) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&shown](QDialog& dialog) {
+            child<QPushButton>(dialog, "investment-save")->click();
+            shown = shownError(dialog, "investment-error");
+            EXPECT_TRUE(dialog.isVisible());
+            child<QPushButton>(dialog, "investment-cancel")->click();
+        });
+        EXPECT_FALSE(editInvestments(parent.get(), core::Json::object(), ids));
+        EXPECT_EQ(shown.toStdString(),
+                  std::string(language) == "ja"
+                      ? "株式・配当の入力内容を確認してください（確認欄・口座・取引・配当・繰越損失など）。"
+                      : "Confirme que a carteira está completa e que os valores não estão duplicados em outra "
+                        "declaração ou no livro profissional.");
+    }
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,217 @@
+#include "app/sections/ui/etax_realty_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "app/i18n/app_language.h"
+#include "support/dialogs.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+void fill(QWidget& dialog, const std::vector<std::pair<const char*, const char*>>& texts) {
+    for (const auto& [key, text] : texts) {
+        if (auto* field = child<QLineEdit>(dialog, key)) {
+            field->clear();
+            field->insert(text);
+        }
+    }
+}
+
+QString shownError(QWidget& dialog, const char* name) {
+    auto* error = child<QLabel>(dialog, name);
+    return error && error->isVisible() ? error->text() : QString();
+}
+
+Entry rentEntry(std::int64_t amount) {
+    Entry entry;
+    entry.id = "rent-1";
+    entry.isIncome = true;
+    entry.category = "賃貸料";
+    entry.amount = amount;
+    entry.description = "Aluguel";
+    entry.date = core::startOfLocalDay(core::CivilDate{std::chrono::year{2026}, std::chrono::month{6}, std::chrono::day{1}});
+    return entry;
+}
+
+class RealtyDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        AppLanguage::select("pt");
+        parent = std::make_unique<QWidget>();
+    }
+    void TearDown() override { AppLanguage::select("pt"); }
+
+    // Adds one property of 80,000 a month through its dialog, then acts on the
+    // section dialog.
+    void addProperty(QDialog& section, std::function<void(QDialog&)> then) {
+        onNextDialog([&section, then](QDialog& record) {
+            fill(record, {{"address", "Rua 1"}, {"tenant_name", "Kenji"}, {"tenant_address", "Rua 2"},
+                          {"contract_from", "2025-04"}, {"contract_to", "2027-03"}, {"monthly1", "80000"},
+                          {"months1", "12"}, {"key_money", "0"}, {"premium", "0"}, {"renewal", "0"},
+                          {"other_income", "0"}, {"deposit_balance", "0"}});
+            child<QPushButton>(record, "rental-property-save")->click();
+            EXPECT_EQ(shownError(record, "rental-property-error"), QString());
+            onNextDialog(then, &record);
+        }, &section);
+        child<QPushButton>(section, "rental-properties-add")->click();
+    }
+
+    std::int64_t now = 1'780'000'000'000'000;
+    RecordIdClock ids{[this] { return now; }};
+    std::unique_ptr<QWidget> parent;
+};
+
+TEST_F(RealtyDialogTest, ARentalSectionIsSavedAndReopensUnchanged) {
+    const std::vector<Entry> entries = {rentEntry(960000)};
+    const core::Json given = {{"pensions", core::Json::array()}};
+    onNextDialog([this](QDialog& section) {
+        EXPECT_EQ(section.findChild<QPushButton*>("rental-remove"), nullptr);
+        addProperty(section, [](QDialog& again) {
+            child<QCheckBox>(again, "rental-confirmation")->setChecked(true);
+            child<QPushButton>(again, "rental-save")->click();
+            EXPECT_EQ(shownError(again, "rental-error"), QString());
+        });
+    });
+    const std::optional<core::Json> saved = editRental(parent.get(), given, {}, entries, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(given, (core::Json{{"pensions", core::Json::array()}}));
+    EXPECT_EQ((*saved)["rental"]["properties"][0]["id"], "PROP1780000000000000");
+
+    onNextDialog([](QDialog& section) {
+        EXPECT_TRUE(child<QCheckBox>(section, "rental-confirmation")->isChecked());
+        child<QPushButton>(section, "rental-save")->click();
+    });
+    const std::optional<core::Json> reopened = editRental(parent.get(), *saved, {}, entries, ids);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->dump(), saved->dump());
+
+    onNextDialog([](QDialog& section) { child<QPushButton>(section, "rental-remove")->click(); });
+    EXPECT_EQ(editRental(parent.get(), *saved, {}, entries, ids)->dump(), given.dump());
+}
+
+TEST_F(RealtyDialogTest, RentsThatDoNotMatchTheBooksAreRefusedOnTheErrorLine) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&](QDialog& section) {
+            addProperty(section, [&shown](QDialog& again) {
+                child<QCheckBox>(again, "rental-confirmation")->setChecked(true);
+                child<QPushButton>(again, "rental-save")->click();
+                shown = shownError(again, "rental-error");
+                EXPECT_TRUE(again.isVisible());
+                child<QPushButton>(again, "rental-cancel")->click();
+            });
+        });
+        EXPECT_FALSE(editRental(parent.get(), core::Json::object(), {}, {}, ids));
+        EXPECT_EQ(shown.toStdString(),
+                  std::string(language) == "ja"
+                      ? "入力内容を確認してください（必須項目・金額・日付・帳簿との一致など）。"
+                      : "Os aluguéis do cadastro não conferem com os lançamentos do livro (賃貸料/礼金・権利金・更新料/その他). "
+                        "Ajuste o cadastro ou os lançamentos.");
+    }
+}
+
+TEST_F(RealtyDialogTest, AnInterestRowOutOfOrderSaysWhy) {
+    onNextDialog([](QDialog& section) {
+        onNextDialog([&section](QDialog& record) {
+            fill(record, {{"payee_name", "Banco"}, {"payee_address", "Tóquio"}, {"interest", "100"},
+                          {"deductible", "120"}, {"land_portion", "0"}});
+            child<QPushButton>(record, "rental-interest-save")->click();
+            EXPECT_TRUE(record.isVisible());
+            EXPECT_EQ(shownError(record, "rental-interest-error").toStdString(),
+                      "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
+            record.reject();
+            onNextDialog([](QDialog& again) { again.reject(); }, &record);
+        }, &section);
+        child<QPushButton>(section, "rental-interest-rows-add")->click();
+    });
+    EXPECT_FALSE(editRental(parent.get(), core::Json::object(), {}, {}, ids));
+}
+
+// Fills a land sale of the given price paid by one receipt and the rest
+// still to receive, then acts on the sale dialog again.
+void fillSale(QDialog& list, const char* proceeds, const char* receivable, std::function<void(QDialog&)> then) {
+    onNextDialog([&list, proceeds, receivable, then](QDialog& sale) {
+        fill(sale, {{"property_address", "Chiba 1-2"}, {"counterparty_name", "Sato"}, {"counterparty_address", "Chiba"},
+                    {"acquired", "2010-04-01"}, {"contract_date", "2026-03-01"}, {"sale_date", "2026-04-01"},
+                    {"proceeds", proceeds}, {"purchase_price", "600000"}, {"acquisition_expenses", "0"},
+                    {"receivable", receivable}});
+        onNextDialog([&sale, then](QDialog& receipt) {
+            fill(receipt, {{"date", "2026-04-01"}, {"amount", "600000"}});
+            child<QPushButton>(receipt, "sale-receipt-save")->click();
+            onNextDialog(then, &receipt);
+        }, &sale);
+        child<QPushButton>(sale, "sale-receipts-add")->click();
+    }, &list);
+    child<QPushButton>(list, "sales-list-add")->click();
+}
+
+TEST_F(RealtyDialogTest, ASaleIsSavedWithItsCertifiedEstimateAndReopensUnchanged) {
+    onNextDialog([](QDialog& list) {
+        fillSale(list, "1000010", "400010", [&list](QDialog& sale) {
+            auto* certified = child<QLineEdit>(sale, "certified_estimated_cost");
+            EXPECT_TRUE(certified->isVisibleTo(&sale));
+            EXPECT_FALSE(child<QLineEdit>(sale, "certified_building_depreciation")->isVisibleTo(&sale));
+            fill(sale, {{"certified_estimated_cost", "50000"}, {"fractional_assessment_reference", "Consulta 2026-05"}});
+            child<QCheckBox>(sale, "sale-confirmation")->setChecked(true);
+            child<QPushButton>(sale, "sale-save")->click();
+            EXPECT_EQ(shownError(sale, "sale-error"), QString());
+            onNextDialog([](QDialog& again) { child<QPushButton>(again, "sales-save")->click(); }, &sale);
+        });
+    });
+    const std::optional<core::Json> saved = editRealEstateSales(parent.get(), core::Json::object(), ids);
+    ASSERT_TRUE(saved);
+    const core::Json& sale = (*saved)["real_estate_sales"][0];
+    EXPECT_EQ(sale["certified_estimated_cost"], 50000);
+    EXPECT_EQ(sale["receipts"].size(), 1u);
+
+    onNextDialog([](QDialog& list) {
+        onNextDialog([&list](QDialog& again) {
+            EXPECT_FALSE(child<QCheckBox>(again, "sale-confirmation")->isChecked());
+            child<QCheckBox>(again, "sale-confirmation")->setChecked(true);
+            child<QPushButton>(again, "sale-save")->click();
+            onNextDialog([](QDialog& back) { child<QPushButton>(back, "sales-save")->click(); }, &again);
+        }, &list);
+        child<QToolButton>(list, "sales-list-edit-0")->click();
+    });
+    const std::optional<core::Json> reopened = editRealEstateSales(parent.get(), *saved, ids);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->dump(), saved->dump());
+}
+
+TEST_F(RealtyDialogTest, ASaleWhoseReceiptsFallShortIsRefusedAndNothingIsSaved) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&shown](QDialog& list) {
+            fillSale(list, "1000000", "0", [&shown, &list](QDialog& sale) {
+                child<QCheckBox>(sale, "sale-confirmation")->setChecked(true);
+                child<QPushButton>(sale, "sale-save")->click();
+                shown = shownError(sale, "sale-error");
+                EXPECT_TRUE(sale.isVisible());
+                sale.reject();
+                onNextDialog([](QDialog& again) { again.reject(); }, &sale);
+                (void)list;
+            });
+        });
+        EXPECT_FALSE(editRealEstateSales(parent.get(), core::Json::object(), ids));
+        EXPECT_EQ(shown.toStdString(), std::string(language) == "ja"
+                                           ? "入力内容を確認してください（必須項目・金額・日付・帳簿との一致など）。"
+                                           : "Recebimentos e saldo a receber devem somar o preço de venda.");
+    }
+}
+
+} // namespace
+} // namespace app
