@@ -102,7 +102,11 @@ void applyDarkTheme(QWidget* page) {
         " background: transparent; }"
         "QPushButton:disabled { color: #777; border-color: #555; }"
         "QPushButton[filled=\"true\"] { background: #8CCFF0; color: #00354A; border: none; }"
-        "QToolButton { border: none; padding: 4px; }"));
+        "QToolButton { border: none; padding: 4px; color: #EEEEEE; }"
+        // The program's own style paints pages light: the page's parts are dark.
+        "QWidget#declaration-page, QWidget#declaration-body, QWidget#declaration-holder,"
+        " QWidget#declaration-workspace, QScrollArea#declaration-list { background-color: #212121; color: #EEEEEE; }"
+        "QLabel { color: #EEEEEE; background: transparent; }"));
 }
 
 QString metricColor(MetricColor color, AmountTone tone) {
@@ -298,6 +302,7 @@ void EtaxDeclarationPage::rebuild() {
         parts_->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         parts_->list->setFrameShape(QFrame::NoFrame);
         auto* holder = new QWidget;
+        holder->setObjectName("declaration-holder");
         auto* centre = new QHBoxLayout(holder);
         auto* workspace = new QWidget;
         workspace->setObjectName("declaration-workspace");
