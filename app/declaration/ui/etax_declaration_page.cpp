@@ -32,6 +32,10 @@
 #include "app/declaration/ui/fiscal_password_dialog.h"
 #include "app/declaration/ui/fiscal_protection.h"
 #include "app/declaration/ui/pending_dialog.h"
+#include "app/declaration/ui/portable_backup_view.h"
+#include "app/declaration/portable_fiscal_backup.h"
+#include "app/shell/ui/document_save_native.h"
+#include "app/store/fiscal_envelope.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/shell/failure.h"
@@ -98,7 +102,11 @@ void applyDarkTheme(QWidget* page) {
         " background: transparent; }"
         "QPushButton:disabled { color: #777; border-color: #555; }"
         "QPushButton[filled=\"true\"] { background: #8CCFF0; color: #00354A; border: none; }"
-        "QToolButton { border: none; padding: 4px; }"));
+        "QToolButton { border: none; padding: 4px; color: #EEEEEE; }"
+        // The program's own style paints pages light: the page's parts are dark.
+        "QWidget#declaration-page, QWidget#declaration-body, QWidget#declaration-holder,"
+        " QWidget#declaration-workspace, QScrollArea#declaration-list { background-color: #212121; color: #EEEEEE; }"
+        "QLabel { color: #EEEEEE; background: transparent; }"));
 }
 
 QString metricColor(MetricColor color, AmountTone tone) {
@@ -294,6 +302,7 @@ void EtaxDeclarationPage::rebuild() {
         parts_->list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         parts_->list->setFrameShape(QFrame::NoFrame);
         auto* holder = new QWidget;
+        holder->setObjectName("declaration-holder");
         auto* centre = new QHBoxLayout(holder);
         auto* workspace = new QWidget;
         workspace->setObjectName("declaration-workspace");
@@ -714,7 +723,56 @@ void EtaxDeclarationPage::review() {
 }
 
 void EtaxDeclarationPage::portableBackup(bool restore) {
-    if (editors_.portableBackup) editors_.portableBackup(*this, restore);
+    if (editors_.portableBackup) return editors_.portableBackup(*this, restore);
+    if (state_->busy() || !state_->projection()) return;
+    QPointer<EtaxDeclarationPage> self(this);
+    const int year = state_->year();
+    if (!restore) {
+        const std::optional<std::string> password = backupPassword(this, true);
+        if (!self || !password) return;
+        const core::Json draft = state_->draft();
+        state_->guarded([this, self, draft, password = *password, year](DeclarationState::Done done) {
+            state_->offThread([draft, password] { return FiscalDraftBackup::encrypt(draft, password); },
+                              [self, done, year](core::Bytes bytes) {
+                                  const QByteArray file(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<qsizetype>(bytes.size()));
+                                  if (self) saveDocument(portableBackupName(year), file);
+                                  done(nullptr);
+                              },
+                              done);
+        });
+        return;
+    }
+    const std::optional<std::filesystem::path> chosen = chooseBackupToRestore(this);
+    if (!self || !chosen) return;
+    ChosenBackup backup;
+    try {
+        backup = readPortableBackup(*chosen);
+    } catch (...) {
+        // Too large or not a backup: refused before anything else.
+        state_->message(DeclarationState::t("Restaurar backup fiscal", "申告下書きを復元"),
+                        reportFailure(kCategory, "reading a portable fiscal backup"));
+        return;
+    }
+    std::string password;
+    if (backup.needsPassword) {
+        const std::optional<std::string> typed = backupPassword(this, false);
+        if (!self || !typed) return;
+        password = *typed;
+    }
+    RestoreTarget target;
+    target.year = year;
+    target.draft = state_->draftCopy();
+    if (const auto& company = state_->projection()->company()) target.businessName = company->name;
+    state_->guarded([this, self, bytes = std::move(backup.bytes), password, target, year](DeclarationState::Done done) {
+        state_->offThread([bytes, password, target] { return checkedPortableRestore(bytes, password, target); },
+                          [this, self, done, year](core::Json restored) {
+                              if (!self) return;
+                              if (!confirmDraftRestore(this, restoreConfirmationText(restored, year))) return done(nullptr);
+                              state_->persist(std::move(restored), done);
+                          },
+                          done);
+    });
 }
 
 void EtaxDeclarationPage::message(const std::string& title, const std::string& body) {

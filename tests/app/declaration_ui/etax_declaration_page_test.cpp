@@ -157,6 +157,32 @@ TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
     EXPECT_EQ(find<QToolButton>("declaration-lock")->isVisible(), false) << "no extra password";
 }
 
+// Japanese shows the era in Japanese; below 650 wide the figures take a row
+// each at a smaller size. TOLVEK_KEEP_SHOTS names a folder for the pictures.
+TEST_F(DeclarationPageTest, FollowsTheLanguageAndTheWidth) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    const char* keep = std::getenv("TOLVEK_KEEP_SHOTS");
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (int width : {1000, 649, 650}) {
+            dialog_->resize(width, 800);
+            page.resize(width, 800);
+            const QString era = std::string(language) == "ja" ? "令和8年" : "Reiwa 8";
+            const QString size = width < 650 ? "font-size: 24px" : "font-size: 28px";
+            EXPECT_TRUE(waitUntil([&] {
+                auto* year = find<QLabel>("declaration-year-line");
+                auto* amount = find<QLabel>("metric-amount-0");
+                return year && amount && year->isVisible() && year->text().contains(era) &&
+                       amount->styleSheet().contains(size);
+            }, 10000)) << language << " " << width;
+            if (keep && width != 650)
+                page.grab().save(QString("%1/page-%2-%3.png").arg(keep, language).arg(width));
+        }
+    }
+    AppLanguage::select("pt");
+}
+
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
     fiscal_->vault.hold("sol de inverno");
     fiscal_->vault.setExtraPasswordOn(true);
