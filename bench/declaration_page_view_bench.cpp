@@ -146,7 +146,9 @@ void Page_Open(benchmark::State& state) {
         page->resize(1000, 800);
         dialog.show();
         while (!(page->idle() && page->state().body() == app::PageBody::ready))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Sleeps until the next event: a timed turn would spin and count
+            // its own polling as the UI thread's work.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         page->grab(); // the first paint of the figures
         ui = std::max(ui, threadCpuMs() - start);
         stall = std::max(stall, heartbeat.longestMs());

@@ -113,7 +113,7 @@ ReviewTone reviewAmountColor(std::string_view label, const std::optional<std::in
         if (contains(label, part)) return ReviewTone::income;
     for (std::string_view part : {"Rendimento", "Rendimiento", "Income"})
         if (startsWith(label, part)) return ReviewTone::income;
-    for (std::string_view part : {"Imposto a pagar", "Impuesto a pagar", "Tax payable", "納付"})
+    for (std::string_view part : {"納付", "Imposto a pagar", "Impuesto a pagar", "Tax payable"})
         if (contains(label, part)) return ReviewTone::payable;
     return ReviewTone::plain;
 }

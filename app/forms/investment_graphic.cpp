@@ -106,9 +106,11 @@ void firstSide(FormDrawing& drawing, pugi::xml_node side) {
     drawing.place(page, firstSideColumns, side);
 }
 
+constexpr const char* kSecondSideTitle = "株式等の計算明細書（2面）";
+
 void secondSide(FormDrawing& drawing, pugi::xml_node side, int ordinal) {
     const FiscalDocument& document = drawing.document();
-    std::string title = "株式等の計算明細書（2面）";
+    std::string title = kSecondSideTitle;
     if (ordinal > 1) title += " 続き" + std::to_string(ordinal);
     FiscalGraphicPage& page = drawing.page(std::move(title), "koc080-2", false, false);
     auto mark = [&](double x, double y, double width, double height, double size) {

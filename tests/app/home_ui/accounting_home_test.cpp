@@ -30,6 +30,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "support/data_root.h"
+#include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -251,7 +252,7 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     EXPECT_EQ(description->text(), "Aluguel") << "a later save keeps the form";
 }
 
-TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheFiscalDataOfTheYear) {
+TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheDeclarationPage) {
     qtApp();
     app::AppLanguage::select("pt");
     DataRoot root;
@@ -271,9 +272,15 @@ TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheFiscalDataOfTheYear
         if (candidate->isVisible()) fill = candidate;
     }
     ASSERT_NE(fill, nullptr);
+    // The declaration page opens over the home once the profile is saved.
+    bool declarationShown = false;
+    onNextDialog([&](QDialog& dialog) {
+        declarationShown = dialog.findChild<QWidget*>("declaration-page") != nullptr;
+        dialog.reject();
+    });
     QTest::mouseClick(fill, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return declarationShown; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.infoPage() == app::AppInfo::fiscalDetails; }, 5000));
     EXPECT_EQ(home.books().business->name, "Oficina Sol");
 }
 
