@@ -46,6 +46,14 @@ QLabel* wrappedText(const QString& text, QWidget* parent) {
     return label;
 }
 
+// Long choices end in an ellipsis instead of widening the form; set before
+// the items, which the box measures once.
+void elideLongChoices(QComboBox* choice) {
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice->setMinimumContentsLength(12);
+    choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 // A hint box: light green with a green border.
 QLabel* advice(const QString& text, QWidget* parent) {
     QLabel* label = wrappedText(text, parent);
@@ -114,6 +122,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // The form follows the window's width down to a phone's.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     if (inputs_.problem) {
@@ -129,6 +139,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     intro->setWordWrap(true);
     column->addWidget(intro);
     form_ = new QFormLayout;
+    // Each label above its field, so that a phone's width holds both.
+    form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
     column->addLayout(form_);
 
     name_ = new QLineEdit(qs(state_.name), body);
@@ -138,6 +150,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     kind_ = new QComboBox(body);
     kind_->setObjectName("asset-kind");
+    elideLongChoices(kind_);
     for (const AssetKind& row : assetKinds()) {
         std::string label = row.label();
         if (row.life) label += app::tr(" · {0} anos", {std::to_string(*row.life)});
@@ -262,6 +275,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     method_ = new QComboBox(body);
     method_->setObjectName("asset-method");
+    elideLongChoices(method_);
     for (DepreciationMethod m : depreciationMethods()) {
         method_->addItem(qs(methodLabel(m)), int(m));
         method_->setItemData(method_->count() - 1, qs(assetMethodHelp(m)), Qt::ToolTipRole);
