@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +28,7 @@
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "app/shell/failure.h"
@@ -292,7 +292,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     methodLine->addWidget(method_, 1);
     explainMethod_ = new QToolButton(methodRow);
     explainMethod_->setObjectName("asset-method-explain");
-    explainMethod_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    explainMethod_->setIcon(programIcon(ProgramIcon::info));
     connect(explainMethod_, &QToolButton::clicked, this, [this] { explainMethod(state_.method); });
     methodLine->addWidget(explainMethod_);
     form_->addRow(t("Como será tratado o custo?"), methodRow);
