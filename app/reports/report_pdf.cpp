@@ -1,5 +1,6 @@
 #include "app/reports/report_pdf.h"
 
+#include "app/shell/balance_style.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/reports/report_data.h"
@@ -45,8 +46,8 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
     if (result < 0) {
         // The standard figures face covers Latin-1 only: a label in another
         // script keeps the document's bold face, whatever the language.
-        resultLine.style = {10, boldFaceFor(resultLine.text), pdf::Align::left, 0xFF9C2020};
-        resultLine.background = 0xFFFFE5E5;
+        resultLine.style = negativeBalanceStyle({10, boldFaceFor(resultLine.text), pdf::Align::left});
+        resultLine.background = negativeBalanceBackground;
     }
     doc.blocks.push_back(std::move(resultLine));
     doc.blocks.push_back(pdf::Spacer{12});
@@ -64,7 +65,7 @@ pdf::Document cashFlowReportDocument(const std::function<std::string(const Entry
         if (entry.contact && !entry.contact->empty()) description += "\n" + *entry.contact;
         const std::string money = yen(entry.amount);
         pdf::Cell value{hyphenated(money)};
-        if (money.starts_with(minusSign)) value = {value.text, pdf::Face::figures, 0xFF9C2020, 0xFFFFE5E5};
+        if (money.starts_with(minusSign)) value = {value.text, pdf::Face::figures, negativeBalanceColour, negativeBalanceBackground};
         pdf::Cell date{reportDate(entry.date)};
         date.fitted = true; // the whole date in its narrow column
         table.rows.push_back({date,

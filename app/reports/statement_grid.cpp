@@ -1,5 +1,6 @@
 #include "app/reports/statement_grid.h"
 
+#include "app/shell/balance_style.h"
 #include "app/i18n/formats.h"
 
 namespace app {
@@ -67,8 +68,8 @@ void addHalf(std::vector<GridCell>& cells, const DeclarationSummary& summary, co
             amount.key = "declaracao-" + std::string(info.marker);
             amount.bold = *value < 0 || isTotalLine(line);
             if (*value < 0) {
-                amount.color = 0xFF9C2020;
-                amount.background = 0xFFFFE5E5;
+                amount.color = negativeBalanceColour;
+                amount.background = negativeBalanceBackground;
             } else if (line == L::beforeDeduction || line == L::incomeResult) {
                 amount.color = 0xFFA22320;
             }

@@ -1,5 +1,6 @@
 #include "app/reports/tax_worksheet.h"
 
+#include "app/shell/balance_style.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/reports/mirror_field.h"
@@ -88,7 +89,7 @@ pdf::Document taxWorksheetDocument(std::string_view businessName, TaxRegime regi
         pdf::Cell amountCell;
         if (money.starts_with(minusSign)) {
             money = "-" + money.substr(minusSign.size());
-            amountCell = {money, boldFaceFor(money), 0xFF9C2020, 0xFFFFE5E5};
+            amountCell = {money, boldFaceFor(money), negativeBalanceColour, negativeBalanceBackground};
         } else {
             amountCell = {money};
         }

@@ -1,5 +1,8 @@
 #include "app/assets/ui/asset_cards.h"
 
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -33,8 +36,20 @@ QString fullText(const AssetCardText& card) {
 
 AssetCardModel::AssetCardModel(QObject* parent) : QAbstractListModel(parent) {}
 
+std::string AssetCardModel::cardKey(int row) const {
+    const FixedAsset& asset = assets_[std::size_t(row)];
+    return asset.id + '\n' + std::to_string(report_ ? report_->year() : 0) + '\n' + asset.toJson().dump();
+}
+
+AssetCardModel::OpenCards AssetCardModel::openCards() const {
+    OpenCards open;
+    for (const int row : open_) open.cards.insert(cardKey(row));
+    for (const auto& [row, lines] : following_) open.following.insert(cardKey(row));
+    return open;
+}
+
 void AssetCardModel::show(std::vector<FixedAsset> assets, std::shared_ptr<const AssetInventoryReport> report,
-                          bool blueReturn) {
+                          bool blueReturn, const OpenCards& keep) {
     beginResetModel();
     assets_ = std::move(assets);
     report_ = std::move(report);
@@ -46,6 +61,11 @@ void AssetCardModel::show(std::vector<FixedAsset> assets, std::shared_ptr<const 
     }
     open_.clear();
     following_.clear();
+    for (int row = 0; row < static_cast<int>(cards_.size()); ++row) {
+        const std::string key = cardKey(row);
+        if (keep.cards.count(key)) open_.insert(row);
+        if (keep.following.count(key)) following_[row] = followingYearLines(assets_[std::size_t(row)], report_->year(), blueReturn_);
+    }
     endResetModel();
 }
 
@@ -276,6 +296,15 @@ AssetCardList::AssetCardList(QWidget* parent)
                 emit actionTriggered(index.row(), action);
             }
         });
+}
+
+void AssetCardList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && currentIndex().isValid()) {
+        QGuiApplication::clipboard()->setText(currentIndex().data(Qt::AccessibleTextRole).toString());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 std::vector<AssetCardAction> AssetCardList::buttonsOf(int row) const {

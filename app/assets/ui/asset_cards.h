@@ -29,8 +29,18 @@ public:
 
     explicit AssetCardModel(QObject* parent = nullptr);
 
-    // A new report (or review year) closes every card.
-    void show(std::vector<FixedAsset> assets, std::shared_ptr<const AssetInventoryReport> report, bool blueReturn);
+    // The cards and following-year sections open, each by the asset's id,
+    // the review year and its whole stored record.
+    struct OpenCards {
+        std::set<std::string> cards;
+        std::set<std::string> following;
+    };
+    OpenCards openCards() const;
+
+    // A card of `keep` stays open unless the review year or a stored field
+    // of its asset changed; every other card starts closed.
+    void show(std::vector<FixedAsset> assets, std::shared_ptr<const AssetInventoryReport> report, bool blueReturn,
+              const OpenCards& keep = {});
     void setBusy(bool busy);
     bool busy() const { return busy_; }
 
@@ -47,6 +57,8 @@ public:
     void toggleFollowing(int row);
 
 private:
+    std::string cardKey(int row) const;
+
     std::vector<FixedAsset> assets_;
     std::vector<AssetCardText> cards_;
     std::shared_ptr<const AssetInventoryReport> report_;
@@ -106,6 +118,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The painted text cannot be marked: Ctrl+C copies the whole current card.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::vector<AssetCardAction> buttonsOf(int row) const;

@@ -1,5 +1,8 @@
 #include "app/assets/ui/asset_editor.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -20,10 +23,12 @@
 #include "app/assets/asset_payment_links.h"
 #include "app/i18n/formats.h"
 #include "app/shell/date_input.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/notices.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "app/shell/failure.h"
@@ -34,6 +39,28 @@
 namespace app {
 
 namespace {
+
+QLabel* wrappedText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Long choices end in an ellipsis instead of widening the form; set before
+// the items, which the box measures once.
+void elideLongChoices(QComboBox* choice) {
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice->setMinimumContentsLength(12);
+    choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+// A hint box: light green with a green border.
+QLabel* advice(const QString& text, QWidget* parent) {
+    QLabel* label = wrappedText(text, parent);
+    label->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
+    return label;
+}
+
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString t(std::string_view portuguese) { return qs(app::tr(portuguese)); }
@@ -95,6 +122,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // The form follows the window's width down to a phone's.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     if (inputs_.problem) {
@@ -110,6 +139,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     intro->setWordWrap(true);
     column->addWidget(intro);
     form_ = new QFormLayout;
+    // Each label above its field, so that a phone's width holds both.
+    form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
     column->addLayout(form_);
 
     name_ = new QLineEdit(qs(state_.name), body);
@@ -119,6 +150,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     kind_ = new QComboBox(body);
     kind_->setObjectName("asset-kind");
+    elideLongChoices(kind_);
     for (const AssetKind& row : assetKinds()) {
         std::string label = row.label();
         if (row.life) label += app::tr(" · {0} anos", {std::to_string(*row.life)});
@@ -134,7 +166,11 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(t("Tipo de bem · Sugestão de vida útil"), kind_);
 
     form_->addRow(t("Custo total de aquisição em ienes"), numberField("asset-cost", &AssetEditorState::cost));
+    form_->addRow(advice(t("Inclua frete e custos de aquisição cabíveis. Use o valor com ou sem imposto conforme a "
+                           "forma de contabilização aplicável à atividade."),
+                         body));
     form_->addRow(t("Quantidade de bens iguais"), numberField("asset-quantity", &AssetEditorState::quantity));
+    form_->addRow(wrappedText(t("Cada unidade deve ser utilizável separadamente e ter o mesmo custo."), body));
     auto suggest = [this] {
         readControls();
         if (auto method = suggestedAssetMethod(state_, inputs_.asset.has_value()); method && *method != state_.method) {
@@ -196,6 +232,14 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         refresh();
     });
     form_->addRow(monthly_);
+    mixedUse_ = wrappedText(
+        qs(AppLanguage::pick("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
+                             "área). A média mensal pressupõe períodos comparáveis. Retirada definitiva para uso "
+                             "particular é uma mudança patrimonial própria.",
+                             "混合使用の月別割合です。各月を同じ基準（走行距離・時間・面積等）で確認してください。"
+                             "完全な事業廃止・個人用への転用はこの割合変更ではありません。")),
+        body);
+    form_->addRow(mixedUse_);
     auto* monthsBox = new QWidget(body);
     monthsBox->setObjectName("asset-months");
     auto* monthsLayout = new QHBoxLayout(monthsBox);
@@ -231,6 +275,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     method_ = new QComboBox(body);
     method_->setObjectName("asset-method");
+    elideLongChoices(method_);
     for (DepreciationMethod m : depreciationMethods()) {
         method_->addItem(qs(methodLabel(m)), int(m));
         method_->setItemData(method_->count() - 1, qs(assetMethodHelp(m)), Qt::ToolTipRole);
@@ -241,7 +286,16 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         state_.methodChosen = true;
         refresh();
     });
-    form_->addRow(t("Como será tratado o custo?"), method_);
+    auto* methodRow = new QWidget(body);
+    auto* methodLine = new QHBoxLayout(methodRow);
+    methodLine->setContentsMargins(0, 0, 0, 0);
+    methodLine->addWidget(method_, 1);
+    explainMethod_ = new QToolButton(methodRow);
+    explainMethod_->setObjectName("asset-method-explain");
+    explainMethod_->setIcon(programIcon(ProgramIcon::info));
+    connect(explainMethod_, &QToolButton::clicked, this, [this] { explainMethod(state_.method); });
+    methodLine->addWidget(explainMethod_);
+    form_->addRow(t("Como será tratado o custo?"), methodRow);
     methodHelp_ = new QLabel(body);
     methodHelp_->setWordWrap(true);
     methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
@@ -281,6 +335,14 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum:0)",
                                        "事業使用に必要な資本的支出（円。なしは0）")),
                   numberField("asset-used-capital", &AssetEditorState::usedCapital));
+    usedRule_ = wrappedText(
+        qs(AppLanguage::pick("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
+                             "compra, sem somar uso pessoal posterior. Informar os investimentos aqui não cria "
+                             "lançamentos nem altera o custo do bem.",
+                             "保存時に年未満切捨て・最低２年で計算します。年齢は中古取得時まで（その後の私用期間は除外）。"
+                             "この支出入力は仕訳や取得価額を変更しません。")),
+        body);
+    form_->addRow(usedRule_);
     usedConfirmed_ = new QCheckBox(
         qs(AppLanguage::pick("Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
                              "início do uso profissional.",
@@ -309,16 +371,26 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
                                        "法定耐用年数（中古の見積年数ではありません）")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
-    auto* history = new QLabel("<b>" + t("Bem que já vinha sendo depreciado") + "</b>", body);
-    form_->addRow(history);
-    form_->addRow(t("Primeiro ano do cálculo neste app (opcional)"),
-                  numberField("asset-prior-year", &AssetEditorState::priorYear));
-    form_->addRow(t("Depreciação acumulada até o fim do ano anterior"),
-                  numberField("asset-prior", &AssetEditorState::prior));
-    form_->addRow(t("Base revisada do saldo decrescente, se já aplicável"),
-                  numberField("asset-revised", &AssetEditorState::revised));
-    form_->addRow(new QLabel("<b>" + t("Bem destinado à locação") + "</b>", body));
+    EditorSection& history = addSection("asset-section-history", t("Bem que já vinha sendo depreciado"), body);
+    history.rows.push_back(wrappedText(
+        qs(AppLanguage::pick("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
+                             "do ano anterior, incluindo a parte pessoal. Para conversão de uso pessoal ou método "
+                             "antigo, confira o saldo e o método antes de informar.",
+                             "このアプリで計算を開始する年と、その前年末までの個人使用分を含む累計減価額を入力します。"
+                             "事業転用や旧償却方法では残高と方法を確認してください。")),
+        body));
+    form_->addRow(history.rows.back());
+    for (auto [label, name, member] :
+         {std::tuple{"Primeiro ano do cálculo neste app (opcional)", "asset-prior-year", &AssetEditorState::priorYear},
+          std::tuple{"Depreciação acumulada até o fim do ano anterior", "asset-prior", &AssetEditorState::prior},
+          std::tuple{"Base revisada do saldo decrescente, se já aplicável", "asset-revised", &AssetEditorState::revised}}) {
+        QLineEdit* field = numberField(QString::fromLatin1(name), member);
+        form_->addRow(t(label), field);
+        history.rows.push_back(field);
+    }
+    EditorSection& rentalSection = addSection("asset-section-rental", t("Bem destinado à locação"), body);
     rental_ = new QCheckBox(t("O bem será alugado a terceiros"), body);
+    rentalSection.rows.push_back(rental_);
     connect(rental_, &QCheckBox::toggled, this, [this](bool on) {
         state_.rental = on;
         refresh();
@@ -326,6 +398,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(rental_);
     mainRental_ = new QCheckBox(t("Locar estes bens é a atividade principal"), body);
     form_->addRow(mainRental_);
+    rentalSection.conditional.push_back(mainRental_);
 
     form_->addRow(new QLabel("<b>" + t("Pagamento da compra") + "</b>", body));
     recordPayment_ = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
@@ -344,8 +417,9 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     links_->layout()->setContentsMargins(0, 0, 0, 0);
     form_->addRow(links_);
 
-    form_->addRow(new QLabel("<b>" + t("Venda ou baixa do bem") + "</b>", body));
+    EditorSection& disposalSection = addSection("asset-section-disposal", t("Venda ou baixa do bem"), body);
     disposal_ = new QPushButton(body);
+    disposalSection.rows.push_back(disposal_);
     disposal_->setObjectName("asset-disposal-date");
     connect(disposal_, &QPushButton::clicked, this, [this] {
         if (saving_) return;
@@ -362,12 +436,18 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     disposalReason_->setCurrentIndex(state_.disposalReason == "Baixa ou descarte" ? 1 : 0);
     form_->addRow(disposalReason_);
     form_->addRow(t("Valor de venda em ienes (se houver)"), numberField("asset-sale", &AssetEditorState::sale));
+    disposalNote_ = wrappedText(t("O app ajusta a depreciação e a permanência no balanço. O resultado tributário da "
+                                  "venda ou baixa deve ser conferido separadamente."),
+                                body);
+    form_->addRow(disposalNote_);
     keepInUse_ = new QPushButton(t("Manter bem em uso"), body);
     connect(keepInUse_, &QPushButton::clicked, this, [this] {
         state_.disposal.reset();
         refresh();
     });
     form_->addRow(keepInUse_);
+    disposalSection.conditional.insert(disposalSection.conditional.end(),
+                                       {disposalReason_, findChild<QWidget*>("asset-sale"), disposalNote_, keepInUse_});
     notes_ = new QLineEdit(qs(state_.notes), body);
     notes_->setMaxLength(500);
     form_->addRow(t("Observações e referência do comprovante"), notes_);
@@ -384,6 +464,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     saveButton_->setObjectName("asset-save");
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(saveButton_);
+    const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");
+    auto* sources = new LinkText(agency + "2100.htm\n" + agency + "pdf/2100_01.pdf", body);
+    sources->setObjectName("asset-editor-sources");
+    column->addWidget(sources);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -396,6 +480,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     privateBefore_->setChecked(state_.privateBeforeBusiness);
     rental_->setChecked(state_.rental);
     mainRental_->setChecked(state_.mainRental);
+    placeFieldMessages();
     refresh();
 }
 
@@ -434,7 +519,16 @@ void AssetEditor::readControls() {
 
 void AssetEditor::refresh() {
     auto field = [this](const char* name) { return findChild<QLineEdit*>(QString::fromLatin1(name)); };
-    auto show = [this](QWidget* widget, bool visible) { form_->setRowVisible(widget, visible); };
+    auto show = [this](QWidget* widget, bool visible) {
+        // A closed section hides its rows and keeps what they hold.
+        for (const EditorSection& section : sections_) {
+            if (section.contains(widget) && !section.header->isChecked()) visible = false;
+        }
+        form_->setRowVisible(widget, visible);
+    };
+    for (const EditorSection& section : sections_) {
+        for (QWidget* row : section.rows) show(row, true);
+    }
     const bool noneMethod = state_.method == DepreciationMethod::none;
     const AssetKind* row = findAssetKind(state_.kind);
     purchase_->setText(dayText(state_.purchaseDate));
@@ -442,6 +536,7 @@ void AssetEditor::refresh() {
     disposal_->setText(state_.disposal ? dayText(*state_.disposal) : t("Bem em uso"));
     method_->setCurrentIndex(method_->findData(int(state_.method)));
     methodHelp_->setText(qs(assetMethodHelp(state_.method)));
+    explainMethod_->setToolTip(qs(app::tr("Explicar {0}", {methodLabel(state_.method)})));
     // Switching "used" or the kind changes these in the state; the boxes
     // show that state, so what is saved is what is shown.
     for (auto [box, on] : {std::pair{simplified_, state_.simplifiedUsed}, std::pair{usedConfirmed_, state_.usedConfirmed},
@@ -450,6 +545,9 @@ void AssetEditor::refresh() {
         box->setChecked(on);
     }
     show(findChild<QWidget*>("asset-months"), state_.monthlyUsage);
+    show(mixedUse_, state_.monthlyUsage);
+    show(usedRule_, state_.used && state_.simplifiedUsed);
+    show(disposalNote_, state_.disposal.has_value());
     show(conversionCount_, !state_.usageEvents.empty());
     const QString count = QString::number(state_.usageEvents.size());
     conversionCount_->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
@@ -473,12 +571,81 @@ void AssetEditor::refresh() {
     show(disposalReason_, state_.disposal.has_value());
     show(field("asset-sale"), state_.disposal.has_value());
     show(keepInUse_, state_.disposal.has_value());
+    for (auto& [field, message] : fieldMessages_) {
+        show(message, form_->isRowVisible(field) && !message->text().isEmpty());
+    }
     progress_->setVisible(saving_);
     error_->setVisible(!error_->text().isEmpty());
     saveButton_->setEnabled(!saving_);
 }
 
-QString AssetEditor::error() const { return error_->text(); }
+QString AssetEditor::error() const {
+    QStringList all = fieldSummary_;
+    if (!error_->text().isEmpty()) all << error_->text();
+    return all.join("\n");
+}
+
+void AssetEditor::explainMethod(DepreciationMethod method) {
+    showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+        auto* help = new QLabel(qs(assetMethodHelp(method)), &dialog);
+        help->setObjectName("asset-method-explanation");
+        help->setWordWrap(true);
+        help->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        help->setMinimumWidth(360);
+        auto* understood = new QPushButton(t("Entendi"), &dialog);
+        understood->setFlat(true);
+        QObject::connect(understood, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        return dialogContent(dialog, qs(methodLabel(method)), help, {understood});
+    });
+}
+
+bool AssetEditor::EditorSection::contains(QWidget* widget) const {
+    return std::find(rows.begin(), rows.end(), widget) != rows.end() ||
+           std::find(conditional.begin(), conditional.end(), widget) != conditional.end();
+}
+
+AssetEditor::EditorSection& AssetEditor::addSection(const QString& objectName, const QString& title, QWidget* body) {
+    auto* header = new QToolButton(body);
+    header->setObjectName(objectName);
+    header->setText(title);
+    header->setCheckable(true);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setArrowType(Qt::RightArrow);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->setStyleSheet("QToolButton { font-weight: bold; border: 1px solid #B0BEC5; border-radius: 4px; padding: 6px; }");
+    connect(header, &QToolButton::toggled, this, [this, header](bool open) {
+        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        readControls();
+        refresh();
+    });
+    form_->addRow(header);
+    sections_.push_back(EditorSection{header, {}, {}});
+    return sections_.back();
+}
+
+void AssetEditor::placeFieldMessages() {
+    std::vector<QWidget*> fields{name_, findChild<QWidget*>("asset-months")};
+    for (auto& [field, member] : numbers_) fields.push_back(field);
+    for (QWidget* field : fields) {
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        form_->getWidgetPosition(field, &row, &role);
+        if (row < 0) continue;
+        auto* message = new QLabel(field->parentWidget());
+        message->setObjectName(field->objectName() + "-message");
+        message->setWordWrap(true);
+        message->setStyleSheet("color:#9C2020;");
+        form_->insertRow(row + 1, QString(), message);
+        fieldMessages_.emplace_back(field, message);
+    }
+}
+
+void AssetEditor::setFieldMessage(QWidget* field, const QString& text) {
+    for (auto& [shownField, message] : fieldMessages_) {
+        if (shownField != field) continue;
+        message->setText(message->text().isEmpty() ? text : message->text() + "\n" + text);
+    }
+}
 
 bool AssetEditor::checkFields() {
     const bool noneMethod = state_.method == DepreciationMethod::none;
@@ -500,12 +667,18 @@ bool AssetEditor::checkFields() {
         {"asset-revised", 0, core::Yen::recordLimit, true, true},
         {"asset-sale", 0, core::Yen::recordLimit, true, state_.disposal.has_value()},
     };
+    // Each message stands under its field; the summary names the field.
+    for (auto& [field, message] : fieldMessages_) message->clear();
     QStringList messages;
-    if (core::trim(state_.name).empty()) messages << t("Informe o nome do bem.");
+    if (core::trim(state_.name).empty()) {
+        messages << t("Informe o nome do bem.");
+        setFieldMessage(name_, messages.back());
+    }
     if (state_.monthlyUsage) {
         for (QLineEdit* month : months_) {
             if (numberFieldError(month->text().toStdString(), 0, 100)) {
                 messages << month->accessibleName() + QStringLiteral(": 0–100");
+                setFieldMessage(findChild<QWidget*>("asset-months"), messages.back());
             }
         }
     }
@@ -514,10 +687,22 @@ bool AssetEditor::checkFields() {
         auto* field = findChild<QLineEdit*>(QString::fromLatin1(rule.name));
         if (const auto message = numberFieldError(field->text().toStdString(), rule.min, rule.max, rule.optional)) {
             messages << form_->labelForField(field)->property("text").toString() + ": " + qs(*message);
+            setFieldMessage(field, qs(*message));
+        }
+    }
+    fieldSummary_ = messages;
+    // A section holding a refused field opens, so its message is seen.
+    for (EditorSection& section : sections_) {
+        for (const auto& [field, message] : fieldMessages_) {
+            if (!message->text().isEmpty() && section.contains(field)) {
+                const QSignalBlocker quiet(section.header);
+                section.header->setChecked(true);
+                section.header->setArrowType(Qt::DownArrow);
+            }
         }
     }
     if (messages.isEmpty()) return true;
-    error_->setText(messages.join("\n"));
+    error_->clear();
     refresh();
     return false;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/assets/asset_editor_state.h"
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace app {
 
@@ -72,6 +75,19 @@ public:
 private:
     // The program's amount input on a number field of the editor.
     static void attachNumberInput(QLineEdit* field);
+    // A collapsible block of the form: its header, the rows always shown
+    // while it is open and the rows the form shows only on some choices.
+    struct EditorSection {
+        QToolButton* header;
+        std::vector<QWidget*> rows;
+        std::vector<QWidget*> conditional;
+        bool contains(QWidget* widget) const;
+    };
+    EditorSection& addSection(const QString& objectName, const QString& title, QWidget* body);
+    // The help of a method in a dialog of its own.
+    void explainMethod(DepreciationMethod method);
+    void placeFieldMessages();
+    void setFieldMessage(QWidget* field, const QString& text);
     QLineEdit* numberField(const QString& objectName, std::string AssetEditorState::*field);
     void readControls();
     bool checkFields();
@@ -97,6 +113,10 @@ private:
     QPushButton* keepInUse_ = nullptr;
     QCheckBox* monthly_ = nullptr;
     std::vector<QLineEdit*> months_;
+    // The check message under each field, and the checks' summary that names the fields.
+    std::vector<std::pair<QWidget*, QLabel*>> fieldMessages_;
+    QStringList fieldSummary_;
+    std::deque<EditorSection> sections_;
     QCheckBox* used_ = nullptr;
     QCheckBox* simplified_ = nullptr;
     QCheckBox* usedConfirmed_ = nullptr;
@@ -108,6 +128,10 @@ private:
     QCheckBox* recordPayment_ = nullptr;
     QLineEdit* notes_ = nullptr;
     QLabel* noLife_ = nullptr;
+    QToolButton* explainMethod_ = nullptr;
+    QLabel* mixedUse_ = nullptr;
+    QLabel* usedRule_ = nullptr;
+    QLabel* disposalNote_ = nullptr;
     QLabel* conversionCount_ = nullptr;
     QWidget* links_ = nullptr;
     std::optional<FixedAsset> stored_;

@@ -29,6 +29,7 @@
 #include "app/shell/ui/wrapping_row.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/notices.h"
 #include "app/store/ledger.h"
@@ -166,6 +167,8 @@ void AssetsPage::rebuild() {
         delete item;
     }
     busyControls_.clear();
+    // Open cards stay open across a refresh of the same asset and year.
+    const AssetCardModel::OpenCards kept = cards_ ? cards_->cards()->openCards() : AssetCardModel::OpenCards{};
     cards_ = nullptr;
     QWidget* column = content_->parentWidget();
     auto* title = newPageTitle();
@@ -259,7 +262,7 @@ void AssetsPage::rebuild() {
         content_->addSpacing(24);
     }
     cards_ = new AssetCardList(column);
-    cards_->cards()->show(assets_, report_, blueReturn_);
+    cards_->cards()->show(assets_, report_, blueReturn_, kept);
     connect(cards_, &AssetCardList::actionTriggered, this, [this](int row, AssetCardAction action) {
         AssetCardModel* model = cards_->cards();
         const FixedAsset* asset = model->assetAt(row);
@@ -293,12 +296,12 @@ void AssetsPage::rebuild() {
         },
         column));
     const QString host = QStringLiteral("https://www.nta.go.jp");
-    auto* sources = text(t("Fontes oficiais\n{0}\n{1}\n{2}",
-                           {(host + "/taxes/shiraberu/taxanswer/shotoku/2100.htm").toStdString(),
-                            (host + "/taxes/shiraberu/taxanswer/shotoku/pdf/2100_02.pdf").toStdString(),
-                            (host + "/taxes/shiraberu/taxanswer/shotoku/pdf/2100_01.pdf").toStdString()}),
-                         column);
-    sources->setOpenExternalLinks(true);
+    auto* sources = new LinkText(t("Fontes oficiais\n{0}\n{1}\n{2}",
+                                   {(host + "/taxes/shiraberu/taxanswer/shotoku/2100.htm").toStdString(),
+                                    (host + "/taxes/shiraberu/taxanswer/shotoku/pdf/2100_02.pdf").toStdString(),
+                                    (host + "/taxes/shiraberu/taxanswer/shotoku/pdf/2100_01.pdf").toStdString()}),
+                                 column);
+    sources->setObjectName("assets-sources");
     content_->addWidget(sources);
     content_->addStretch(1);
     updateBusy();

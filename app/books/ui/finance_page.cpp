@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/fitted_list.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/labelled_field.h"
@@ -576,10 +577,7 @@ void FinancePage::showStatement(FinanceStatementView view) {
     periodBalance_->setVisible(balance.has_value());
     if (balance) {
         periodBalance_->setText(t("Saldo até o fim do período: {0}", {yen(balance->amount)}));
-        // The colour of negative balances in every report of the program.
-        periodBalance_->setStyleSheet(balance->negative ? "font-weight: bold; font-size: 15px; color: #9C2020;"
-                                                        : "font-weight: bold; font-size: 15px;");
-        periodBalance_->setProperty("negative", balance->negative);
+        showBalanceStyle(periodBalance_, ScreenTextStyle{.weight = QFont::Bold, .pixelSize = 15}, balance->negative);
     }
     statementEmpty_->setText(t("Nenhuma movimentação no filtro."));
     statementEmpty_->setVisible(view.rows.empty());

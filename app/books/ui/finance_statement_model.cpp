@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/row_keys.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/app_language.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int kPadding = 8;
 constexpr int kGap = 4;
 const QColor kTint(0xE3, 0xF2, 0xFD);
-// Negative amounts take the colour they have in every report (#9C2020).
-const QColor kNegative(0x9C, 0x20, 0x20);
 const QColor kButton(0x15, 0x65, 0xC0);
 
 QFont boldOf(QFont font) {
@@ -105,8 +104,9 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                       parts.value(0));
     const int amountLeft = inner.left() + metrics.horizontalAdvance(parts.value(0));
     if (index.data(FinanceStatementModel::NegativeRole).toBool()) {
-        painter->setFont(boldOf(option.font));
-        painter->setPen(kNegative);
+        const ScreenTextStyle negative = negativeBalanceStyle();
+        painter->setFont(styledFont(option.font, negative));
+        painter->setPen(styledColour(option.palette.color(QPalette::Text), negative));
     }
     painter->drawText(QRect(amountLeft, second, inner.right() - amountLeft, line), Qt::AlignLeft | Qt::AlignVCenter,
                       parts.value(1));

@@ -17,6 +17,8 @@
 #include "app/home/home_books.h"
 #include "app/home/ui/home_context.h"
 #include "app/home/ui/home_panel.h"
+#include "app/shell/balance_style.h"
+#include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/wrapping_row.h"
 
@@ -30,8 +32,8 @@ const QColor kCashFlow(0x15, 0x5C, 0x80);
 const QColor kBalance(0x27, 0x4D, 0x76);
 const QColor kToPay(0x79, 0x26, 0x26);
 const QColor kBoxBackground(0xED, 0xF5, 0xFC);
-const QColor kNegativeBackground(0xFF, 0xE5, 0xE5);
-const QColor kNegativeBorder(0x9C, 0x20, 0x20);
+const QColor kNegativeBackground = QColor::fromRgba(negativeBalanceBackground);
+const QColor kNegativeBorder = QColor::fromRgba(negativeBalanceColour);
 const QColor kChartIncome(0x26, 0x76, 0xAB);
 const QColor kChartExpense(0xB6, 0x44, 0x44);
 
@@ -90,6 +92,7 @@ protected:
         const double boxWidth = columns == 2 ? (width() - 10) / 2.0 : width();
         const QFont labelFont = font();
         const QFont amountFont = scaledFont(font(), 1.25, true);
+        const ScreenTextStyle negativeStyle = negativeBalanceStyle();
         for (std::size_t i = 0; i < metrics_.size(); ++i) {
             const Metric& metric = metrics_[i];
             const int row = static_cast<int>(i) / columns;
@@ -106,8 +109,8 @@ protected:
             painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelMetrics.height()),
                              Qt::AlignLeft | Qt::AlignVCenter,
                              labelMetrics.elidedText(metric.label, Qt::ElideRight, static_cast<int>(inner.width())));
-            painter.setFont(amountFont);
-            painter.setPen(negative ? kNegativeBorder : metric.colour);
+            painter.setFont(negative ? styledFont(amountFont, negativeStyle) : amountFont);
+            painter.setPen(negative ? styledColour(metric.colour, negativeStyle) : metric.colour);
             painter.drawText(QRectF(inner.left(), inner.top() + labelMetrics.height() + 5, inner.width(),
                                     QFontMetrics(amountFont).height()),
                              Qt::AlignLeft | Qt::AlignVCenter, qs(yen(metric.amount)));

@@ -32,6 +32,7 @@
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/tax_preparation.h"
+#include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/wrapping_row.h"
@@ -494,7 +495,7 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
     content->addWidget(totals);
     auto* resultLine = new QLabel(qs(app::tr("Resultado {0}", {yen(result)})));
     resultLine->setObjectName("report-result");
-    if (result < 0) resultLine->setStyleSheet(QStringLiteral("color: #9C2020; font-weight: 700;"));
+    showBalanceStyle(resultLine, {}, result < 0);
     content->addWidget(resultLine);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);

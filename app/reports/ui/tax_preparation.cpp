@@ -29,6 +29,7 @@
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/reports/ui/mirror_preview.h"
 #include "app/reports/ui/report_output.h"
+#include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/document_save_native.h"
@@ -77,7 +78,7 @@ QLabel* heading(const std::string& content) {
 }
 
 QLabel* negative(QLabel* label) {
-    label->setStyleSheet(QStringLiteral("color: #9C2020; font-weight: 700;"));
+    showBalanceStyle(label, {}, true);
     return label;
 }
 

@@ -23,6 +23,7 @@
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/shell/ui/table_viewport.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/scroll_to_top_list.h"
 #include "app/shell/ui/wrapping_row.h"
@@ -530,12 +531,17 @@ void VehiclesPage::card(const Vehicle& vehicle) {
             }
             showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
                 auto* area = new QScrollArea(&dialog);
+                area->setObjectName("vehicle-attachment-view");
                 area->setFixedSize(700, 400);
-                auto* picture = new QLabel(area);
+                area->setWidgetResizable(true);
+                area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 QImage image;
                 image.loadFromData(data);
+                auto* picture = new QLabel;
                 picture->setPixmap(QPixmap::fromImage(image));
-                area->setWidget(picture);
+                picture->setFixedSize(image.size());
+                // The shared viewer zooms the picture and scrolls it sideways.
+                area->setWidget(new TableViewport(image.size(), picture));
                 auto* close = new QPushButton(t("Fechar"), &dialog);
                 QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
                 return dialogContent(dialog, qs(attachment.name), area, {close});

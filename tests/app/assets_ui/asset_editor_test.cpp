@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/store/ui/page_context.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
@@ -410,6 +412,116 @@ TEST_F(AssetEditorTest, NumberFieldsTakeThePastedAndInputMethodForms) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].cost, 1'500'000);
     EXPECT_EQ(stored[0].life, 12);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+bool showsText(AssetEditor& editor, const QString& start) {
+    for (QLabel* label : editor.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith(start)) return true;
+    }
+    return false;
+}
+
+TEST_F(AssetEditorTest, EachCheckStandsUnderItsField) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.resize(700, 900);
+    editor.show();
+    type(editor, "asset-cost", "300000");
+    type(editor, "asset-life", "0");
+    editor.save();
+    ASSERT_FALSE(closed);
+    const auto under = [&](const char* field) { return child<QLabel>(editor, (std::string(field) + "-message").c_str()); };
+    EXPECT_TRUE(under("asset-name")->isVisible());
+    EXPECT_EQ(under("asset-name")->text(), "Informe o nome do bem.");
+    QLabel* life = under("asset-life");
+    EXPECT_TRUE(life->isVisible());
+    EXPECT_EQ(life->text(), "Informe um valor entre 1 e 100.");
+    const QWidget* field = child<QLineEdit>(editor, "asset-life");
+    EXPECT_GE(life->mapTo(&editor, QPoint(0, 0)).y(), field->mapTo(&editor, QPoint(0, field->height())).y());
+    EXPECT_FALSE(under("asset-cost")->isVisible());
+    // A refused field in a closed section opens the section.
+    type(editor, "asset-prior", "");
+    editor.save();
+    EXPECT_TRUE(child<QToolButton>(editor, "asset-section-history")->isChecked());
+    EXPECT_TRUE(under("asset-prior")->isVisible());
+    type(editor, "asset-prior", "0");
+    EXPECT_FALSE(child<QLabel>(editor, "asset-editor-error")->isVisible()) << "field checks stay at their fields";
+
+    // Mended fields lose their messages on the next save.
+    child<QLineEdit>(editor, "asset-name")->setText("Notebook");
+    type(editor, "asset-life", "4");
+    editor.save();
+    EXPECT_TRUE(closed) << editor.error().toStdString();
+}
+
+TEST_F(AssetEditorTest, GuidanceFollowsTheChoicesAndTheSourcesAreLinks) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    EXPECT_TRUE(showsText(editor, "Inclua frete e custos de aquisição cabíveis."));
+    EXPECT_TRUE(showsText(editor, "Cada unidade deve ser utilizável separadamente"));
+
+    // The sections start closed and keep what was typed while closed.
+    for (const char* section : {"asset-section-history", "asset-section-rental", "asset-section-disposal"}) {
+        EXPECT_FALSE(child<QToolButton>(editor, section)->isChecked()) << section;
+    }
+    EXPECT_FALSE(showsText(editor, "Informe o primeiro ano que o app calculará"));
+    EXPECT_FALSE(child<QLineEdit>(editor, "asset-prior")->isVisible());
+    child<QToolButton>(editor, "asset-section-history")->click();
+    EXPECT_TRUE(showsText(editor, "Informe o primeiro ano que o app calculará"));
+    type(editor, "asset-prior", "12000");
+    child<QToolButton>(editor, "asset-section-history")->click();
+    EXPECT_FALSE(child<QLineEdit>(editor, "asset-prior")->isVisible());
+    EXPECT_EQ(child<QLineEdit>(editor, "asset-prior")->text(), "12000");
+
+    struct Switch {
+        const char* name;
+        std::function<void()> turnOn;
+        QString text;
+    };
+    const Switch switches[] = {
+        {"monthly percentages", [&] { child<QCheckBox>(editor, "asset-monthly")->setChecked(true); },
+         "Uso misto: informe cada mês"},
+        {"simplified used life", [&] { child<QCheckBox>(editor, "used-asset")->setChecked(true); },
+         "Ao salvar, o app descarta frações de ano"},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        EXPECT_FALSE(showsText(editor, s.text));
+        s.turnOn();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsText(editor, s.text));
+    }
+    EXPECT_FALSE(showsText(editor, "O app ajusta a depreciação e a permanência no balanço."));
+
+    // The chosen method is explained in a dialog of its own.
+    auto* explain = child<QToolButton>(editor, "asset-method-explain");
+    const QString method = QString::fromStdString(methodLabel(editor.state().method));
+    EXPECT_EQ(explain->toolTip(), "Explicar " + method);
+    QString explained;
+    bool understood = false;
+    onNextDialog([&](QDialog& dialog) {
+        explained = child<QLabel>(dialog, "asset-method-explanation")->text();
+        for (auto* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == "Entendi") {
+                understood = true;
+                button->click();
+            }
+        }
+    });
+    explain->click();
+    EXPECT_EQ(explained.toStdString(), assetMethodHelp(editor.state().method));
+    EXPECT_TRUE(understood);
+
+    auto* sources = child<LinkText>(editor, "asset-editor-sources");
+    EXPECT_EQ(sources->plainText(),
+              "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/2100.htm\n"
+              "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/pdf/2100_01.pdf");
+    EXPECT_EQ(sources->text().count("<a href="), 2);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "app/assets/ui/asset_cards.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "core/crypto.h"
@@ -125,6 +128,50 @@ TEST_F(AssetsPageTest, ShowsTheYearReport) {
     page.setReviewYear(2025);
     page.waitForReport();
     EXPECT_FALSE(page.cards()->cards()->isOpen(0));
+}
+
+TEST_F(AssetsPageTest, OpenCardsOutliveARefreshOfTheSameAssetAndYear) {
+    AssetsPage page(context);
+    page.setReviewYear(2026);
+    const std::vector<FixedAsset> assets{assetOf(1, {}), assetOf(2, {})};
+    page.setData(assets, {});
+    page.waitForReport();
+    page.show();
+    page.cards()->cards()->toggle(0);
+    page.cards()->cards()->toggleFollowing(0);
+    page.cards()->cards()->toggle(1);
+
+    struct Step {
+        const char* name;
+        std::vector<FixedAsset> assets;
+        bool firstOpen, secondOpen;
+    };
+    const Step steps[] = {
+        {"the same books again", assets, true, true},
+        {"the second asset's cost changed", {assets[0], assetOf(2, {{"cost", 310'000}})}, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        page.setData(step.assets, {});
+        page.waitForReport();
+        AssetCardModel* cards = page.cards()->cards();
+        EXPECT_EQ(cards->isOpen(0), step.firstOpen);
+        EXPECT_EQ(cards->followingOpen(0), step.firstOpen);
+        EXPECT_FALSE(cards->followingLines(0).empty());
+        EXPECT_EQ(cards->isOpen(1), step.secondOpen);
+    }
+    // The painted card's text is copied whole.
+    AssetCardList* list = page.cards();
+    list->setFocus();
+    list->setCurrentIndex(list->cards()->index(1));
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(list, QKeySequence::Copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Bem 2\n")) << QGuiApplication::clipboard()->text().toStdString();
+
+    // The official sources are addresses the user can follow.
+    auto* sources = child<LinkText>(page, "assets-sources");
+    EXPECT_TRUE(sources->plainText().startsWith("Fontes oficiais\n"));
+    EXPECT_EQ(sources->text().count("<a href=\"https://"), 3);
 }
 
 TEST_F(AssetsPageTest, RemovalAsksAndReloads) {

@@ -1,3 +1,4 @@
+#include "app/shell/balance_style.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/books/ui/finance_page.h"
 
@@ -31,6 +32,7 @@
 #include "app/store/ledger.h"
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
+#include "support/painted_colour.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/money_records.h"
@@ -215,6 +217,7 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
     EXPECT_TRUE(balance->isVisible());
     EXPECT_EQ(balance->text(), QString::fromUtf8("Saldo até o fim do período: \u2212¥ 2.000"));
     EXPECT_TRUE(balance->property("negative").toBool());
+    EXPECT_TRUE(paintsColour(*balance, QColor::fromRgba(negativeBalanceColour)));
     EXPECT_EQ(statementTexts(), (QStringList{"Venda · Comercial · banco", "Máquina · Comercial · banco"}));
 
     // A refresh, even one whose book no longer holds the filtered account,

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/shell/balance_style.h"
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
@@ -37,6 +38,7 @@
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
 #include "core/log.h"
+#include "support/painted_colour.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/pdf_tools.h"
@@ -148,6 +150,7 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
     ASSERT_EQ(page.report()->size(), 2u);
     EXPECT_TRUE(page.report()->front().isIncome);
     EXPECT_EQ(child<QLabel>(page, "report-result")->text(), QString::fromUtf8("Resultado −¥ 1.500"));
+    EXPECT_TRUE(paintsColour(*child<QLabel>(page, "report-result"), QColor::fromRgba(negativeBalanceColour)));
     EXPECT_TRUE(child<QPushButton>(page, "report-print")->isEnabled());
 
     {

@@ -1,3 +1,4 @@
+#include "app/shell/balance_style.h"
 #include "app/reports/ui/reports_workspace.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "app/reports/report_entries.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
+#include "support/painted_colour.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -184,6 +186,7 @@ TEST(ReportsWorkspaceTest, AReportIsWorkedOutOffTheUiThreadAndAFailureIsANotice)
     ASSERT_TRUE(reports.report());
     EXPECT_EQ(reports.report()->size(), 2u);
     EXPECT_EQ(reports.findChild<QLabel*>("report-result")->text(), QString::fromUtf8("Resultado ¥ 70"));
+    EXPECT_FALSE(paintsColour(*reports.findChild<QLabel*>("report-result"), QColor::fromRgba(negativeBalanceColour)));
     EXPECT_TRUE(reports.canExport());
 
     const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/link_text_view.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/table_viewport.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/store/ui/page_context.h"
@@ -673,6 +675,37 @@ TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
     timers.advance(milliseconds(3000));
     page.waitForReload();
     EXPECT_FALSE(page.errorText().isEmpty()) << "the store changed: the records were read again";
+}
+
+TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
+    Vehicle car = stockCar();
+    QImage picture(600, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"},
+        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    book.saveVehicle(car);
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    bool fitsAtFirst = false, overflowsZoomed = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* viewer = dialog.findChild<app::TableViewport*>();
+        ASSERT_NE(viewer, nullptr);
+        QTest::qWaitFor([&] { return viewer->isVisible(); }, 2000);
+        fitsAtFirst = !viewer->overflows();
+        viewer->zoomAround(2.0, {0, 0});
+        overflowsZoomed = viewer->zoom() == 2.0 && viewer->overflows();
+        dialog.reject();
+    });
+    page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
+    EXPECT_TRUE(fitsAtFirst);
+    EXPECT_TRUE(overflowsZoomed);
 }
 
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
