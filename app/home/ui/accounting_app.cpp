@@ -205,7 +205,17 @@ AccountingHome::AccountingHome(QWidget* parent)
         showInfo(AppInfo::backup);
     });
     connect(sections_, &HomeSections::profileSaved, this, &AccountingHome::returnAfterProfileSave);
-    connect(sections_, &HomeSections::fiscalRequested, this, [this] { openDeclaration(kDeclarationYear, true); });
+    // Asked for right after the profile was saved: the page opens once the
+    // books read again after that save are shown.
+    connect(sections_, &HomeSections::fiscalRequested, this, [this] {
+        if (!busy()) return openDeclaration(kDeclarationYear, true);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&session_, &HomeSession::busyChanged, this, [this, connection](bool busy) {
+            if (busy) return;
+            disconnect(*connection);
+            QMetaObject::invokeMethod(this, [this] { openDeclaration(kDeclarationYear, true); }, Qt::QueuedConnection);
+        });
+    });
     connect(sections_, &HomeSections::declarationRequested, this, [this](int year) { openDeclaration(year); });
 
     connect(&session_, &HomeSession::noticed, frame_, &HomeFrame::notice);
