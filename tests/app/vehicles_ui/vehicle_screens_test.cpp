@@ -697,7 +697,7 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
     onNextDialog([&](QDialog& dialog) {
         auto* viewer = dialog.findChild<app::TableViewport*>();
         ASSERT_NE(viewer, nullptr);
-        QTest::qWaitFor([&] { return viewer->isVisible(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isVisible(); }, 2000));
         fitsAtFirst = !viewer->overflows();
         viewer->zoomAround(2.0, {0, 0});
         overflowsZoomed = viewer->zoom() == 2.0 && viewer->overflows();
