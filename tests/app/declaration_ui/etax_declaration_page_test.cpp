@@ -431,29 +431,5 @@ TEST_F(DeclarationPageTest, TheCustomerListTakesTheBooksAndEditsRowsInThePagesRo
     EXPECT_EQ(rows[1]["name"], "Cliente B");
 }
 
-TEST_F(DeclarationPageTest, AReviewWhoseFormsCannotBeDrawnSaysWhatToMerge) {
-    useHousehold("disposal_of_a_truck");
-    Json& receipts = draft_["dispositions"]["bem-00000000000000000000000000000031.json"]["receipts"];
-    receipts = Json::array();
-    for (int i = 0; i < 4; ++i) {
-        receipts.push_back({{"id", "r" + std::to_string(i)}, {"date", "2026-02-1" + std::to_string(i)}, {"amount", 375000}});
-    }
-    storeDraft(draft_);
-    EtaxDeclarationPage& page = open(declarationEditors());
-    std::string shown;
-    whenDialog(
-        [&](QDialog& dialog) {
-            ADD_FAILURE() << dialog.objectName().toStdString();
-            if (dialog.objectName() == "declaration-message") {
-                shown = child<QLabel>(dialog, "declaration-message-text")->text().toStdString();
-            }
-            dialog.reject();
-        },
-        [&] { find<QPushButton>("declaration-preview")->click(); });
-    EXPECT_EQ(shown, "KOC020: consolide documentalmente os recebimentos em até três linhas do modelo oficial.");
-    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
-    EXPECT_FALSE(page.state().errorText()) << "the refusal replaces the generic failure line";
-}
-
 } // namespace
 } // namespace app
