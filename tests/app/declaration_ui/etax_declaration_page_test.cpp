@@ -332,10 +332,15 @@ TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) 
     ASSERT_EQ(find<QPushButton>("disposal-1"), nullptr) << "one asset left the business this year";
     const Json before = page.state().draft();
 
-    whenDialog([](QDialog& dialog) { child<QPushButton>(dialog, "disposal-cancel")->click(); },
-               [&] { find<QPushButton>("disposal-0")->click(); });
-    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
-    EXPECT_EQ(page.state().draft(), before);
+    // Cancelled, from the tile or from a pending item: nothing changes.
+    PendingItem item;
+    item.target = PendingTarget::disposal;
+    for (const std::function<void()>& trigger : std::vector<std::function<void()>>{
+             [&] { find<QPushButton>("disposal-0")->click(); }, [&] { EXPECT_TRUE(page.openPending(item)); }}) {
+        whenDialog([](QDialog& dialog) { child<QPushButton>(dialog, "disposal-cancel")->click(); }, trigger);
+        ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+        EXPECT_EQ(page.state().draft(), before);
+    }
 
     bool reopened = false;
     whenDialog(
