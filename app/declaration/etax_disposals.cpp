@@ -35,6 +35,14 @@ const Json& factsOf(const Json& dispositions, const std::string& assetId) {
 
 } // namespace
 
+std::vector<const AssetYear*> yearDisposalRows(const AssetInventoryReport& report, int year) {
+    std::vector<const AssetYear*> rows;
+    for (const AssetYear& row : report.rows()) {
+        if (row.asset.disposalDate && static_cast<int>(row.asset.disposalDate->year()) == year) rows.push_back(&row);
+    }
+    return rows;
+}
+
 Json disposalInput(const AssetYear& row, const Json& facts) {
     if (!facts.is_null() && !facts.is_object()) throw core::TypeError("disposition is not a map");
     const FixedAsset& asset = row.asset;

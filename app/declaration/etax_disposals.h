@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "app/assets/asset_report.h"
 #include "app/assets/depreciation.h"
 #include "core/json.h"
 
 namespace app {
+
+// The report's rows whose asset was disposed of in year, in report order;
+// a row's position here is its disposal index on the declaration page.
+std::vector<const AssetYear*> yearDisposalRows(const AssetInventoryReport& report, int year);
 
 // The disposal row of one asset of the year: a copy of the user's disposal
 // facts with the keys the books know set over them (asset_id, name,

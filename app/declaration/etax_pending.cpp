@@ -690,4 +690,14 @@ std::vector<std::string> historyReviewIds(const ReviewFacts& facts) { return ids
 
 std::vector<std::string> urgentReviewIds(const ReviewFacts& facts) { return idsOf(reviewReasons(facts, true)); }
 
+std::vector<std::string> wageEntryIds(const DeclarationSummary& summary) {
+    std::vector<std::string> ids;
+    const auto wages = summary.lineEntries().find(DeclarationLine::wages);
+    if (wages == summary.lineEntries().end()) return ids;
+    for (const Entry& entry : wages->second) {
+        if (!entry.id.empty()) ids.push_back(entry.id);
+    }
+    return ids;
+}
+
 } // namespace app

@@ -115,4 +115,8 @@ std::vector<std::string> urgentReviewIds(const EtaxLedgerProjection& projection)
 // the taxpayer registration and of the whole return is the page's to give.
 PendingFacts pendingFactsOf(const EtaxLedgerProjection& projection, bool personalReady, bool ready);
 
+// The ids of the entries the summary places on the wages line, in its
+// order; entries without an id are skipped.
+std::vector<std::string> wageEntryIds(const DeclarationSummary& summary);
+
 } // namespace app

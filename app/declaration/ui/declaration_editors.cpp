@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "app/declaration/business_edits.h"
+#include "app/declaration/etax_disposals.h"
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_pending.h"
 #include "app/declaration/ui/declaration_sections_view.h"
@@ -86,6 +88,26 @@ DeclarationEditors declarationEditors() {
             return true;
         }
         case PendingTarget::aoiro: editAoiroRegime(host); return true;
+        case PendingTarget::revenue: editCounterpartyList(host, "revenue_rows", !item.fields.empty()); return true;
+        case PendingTarget::purchase: editCounterpartyList(host, "purchase_rows", !item.fields.empty()); return true;
+        case PendingTarget::wages:
+            if (core::valueAt(extensionsOf(page.state().draft()), "aoiro").is_object()) {
+                editAoiroRegime(host);
+            } else {
+                editWages(host, true);
+            }
+            return true;
+        case PendingTarget::disposal: {
+            // Without a disposal this year the assets screen is the place; it
+            // is not reachable from here, so the list stays.
+            const EtaxLedgerProjection* projection = page.state().projection();
+            if (!projection || !projection->loaded() ||
+                yearDisposalRows(projection->assetReport(), projection->year()).empty()) {
+                return false;
+            }
+            reviewDisposal(host, 0);
+            return true;
+        }
         case PendingTarget::carryforward: editExtendedSection(host, "carryforward"); return true;
         case PendingTarget::rental: editExtendedSection(host, "rental"); return true;
         case PendingTarget::salaryAdjustment: editExtendedSection(host, "salary_adjustment"); return true;

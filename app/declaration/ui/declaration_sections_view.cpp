@@ -1,5 +1,6 @@
 #include "app/declaration/ui/declaration_sections_view.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QHBoxLayout>
@@ -10,12 +11,18 @@
 
 #include "app/declaration/business_edits.h"
 #include "app/declaration/deduction_edits.h"
+#include "app/declaration/etax_disposals.h"
+#include "app/declaration/etax_issue_texts.h"
+#include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/picked_text.h"
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/section_editors.h"
 #include "app/i18n/formats.h"
+#include "app/sections/etax_counterparties_dialog.h"
+#include "app/sections/ui/etax_counterparties_dialog.h"
 #include "core/errors.h"
+#include "core/yen.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 
@@ -142,6 +149,69 @@ const DeductionKind kDeductionKinds[] = {
     {"salary", {"Rendimentos salariais — Gensen", "給与所得"}, {}},
 };
 
+// The year's disposals: the check of the whole year, then one tile per
+// disposed asset, which opens its review.
+void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const EtaxLedgerProjection& projection,
+                   const Json& draft) {
+    const std::vector<const AssetYear*> rows = yearDisposalRows(projection.assetReport(), projection.year());
+    if (rows.empty()) return;
+    const Json& stored = core::valueAt(draft, "dispositions");
+    const Json dispositions = stored.is_object() ? stored : Json::object();
+    const Json assessment = assessLedgerDisposals(rows, dispositions);
+    std::vector<std::string> issues;
+    const Json& input = core::valueAt(draft, "input");
+    for (const Json& issue : core::valueAt(assessment, "issues")) {
+        if (!issue.is_string()) continue;
+        std::string text = humanIssue(issue.get<std::string>(), &input);
+        if (std::find(issues.begin(), issues.end(), text) == issues.end()) issues.push_back(std::move(text));
+    }
+    QString issueLine;
+    for (const std::string& text : issues) issueLine += (issueLine.isEmpty() ? "" : " ") + qs(text);
+    tile(column, "disposal-check", pick("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
+         pick("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
+             qs(money(core::valueAt(assessment, "income_to_aggregate"))) + "\n" +
+             pick("Apuração fiscal integrada; o livro original permanece preservado.",
+                  "申告計算に反映します。元帳は変更しません。") + "\n" + issueLine,
+         true, [] {});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const AssetYear& row = *rows[i];
+        const Json& answer = core::valueAt(dispositions, row.asset.id);
+        const Json review = reviewAssetDisposal(row, answer.is_object() ? answer : Json::object());
+        const Json& classification = core::valueAt(review, "classification");
+        const QString kind = classification.is_string() && !classification.get<std::string>().empty()
+                                 ? qs(classification.get<std::string>())
+                                 : pick("Alienação não classificada", "処分区分未確認");
+        tile(column, qs("disposal-" + std::to_string(i)), qs(row.asset.name),
+             kind + " · " + pick("Base não depreciada", "未償却残高") + ": " + qs(yen(row.remaining)), true,
+             [host, i] { reviewDisposal(host, i); });
+    }
+}
+
+// Above the customers or suppliers: the book total against the rows, and
+// what the books leave to the general remainder.
+void counterpartyHead(QVBoxLayout* list, const std::string& key, const EtaxLedgerProjection* projection,
+                      const Json& rows) {
+    const std::int64_t bookTotal = projection ? CounterpartyHistory::of(*projection, key).lineTotal : 0;
+    const std::int64_t informed = informedAmount(rows);
+    list->addWidget(newCounterpartyTotals(bookTotal, informed, key == "revenue_rows"));
+    const bool revenue = key == "revenue_rows";
+    auto* general = new QWidget;
+    general->setObjectName(qs("general-" + key));
+    auto* lines = new QVBoxLayout(general);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* head = wrapped(qs(revenue ? "上記以外の売上先" : "上記以外の仕入先"));
+    head->setStyleSheet("font-weight: bold;");
+    lines->addWidget(head);
+    const std::int64_t rest = bookTotal > informed ? (core::Yen(bookTotal) - core::Yen(informed)).value() : 0;
+    lines->addWidget(wrapped(
+        (revenue ? pick("Clientes gerais: preenchido automaticamente com as vendas da contabilidade.",
+                        "一般の売上先：帳簿の売上から自動入力されます。")
+                 : pick("Fornecedores gerais: preenchido automaticamente com as compras da contabilidade.",
+                        "一般の仕入先：帳簿の仕入から自動入力されます。")) +
+        " " + qs(yen(rest))));
+    list->addWidget(general);
+}
+
 QString picked(const PickedText& text) { return text.portuguese.empty() ? QString() : qs(text.text()); }
 
 } // namespace
@@ -233,11 +303,14 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
     column->setContentsMargins(0, 0, 0, 0);
     if (!core::valueAt(extensionsOf(draft), "aoiro").is_object()) {
         const Json& wages = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "business_details"), "wage_rows");
-        // The wages dialog is not part of this build yet: the tile only counts.
         tile(column, "employee-wages",
              pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
-             QString::number(wages.is_array() ? wages.size() : 0) + " " + pick("funcionário(s)", "人"), false, [] {});
+             QString::number(wages.is_array() ? wages.size() : 0) + " " + pick("funcionário(s)", "人"), true,
+             [host] { editWages(host); });
     }
+    const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;
+    if (projection && !projection->loaded()) projection = nullptr;
+    if (projection) disposalTiles(column, host, *projection, draft);
     struct Detail {
         const char* key;
         PickedText title;
@@ -252,6 +325,7 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
         const std::string key = detail.key;
         const Json rows = businessDetailRows(draft, key);
         QVBoxLayout* list = section(column, qs("detail-" + key), qs(detail.title.text()), {}, !rows.empty());
+        if (key != "rent") counterpartyHead(list, key, projection, rows);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string name = detailRowName(rows[i]);
             rowLine(list, qs(key + "-row-" + std::to_string(i)), qs(name), qs(money(detailRowAmount(rows[i]))),
@@ -262,7 +336,13 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
             auto* add = new QPushButton(qs(detail.add.text()));
             add->setObjectName(qs("add-" + key));
             list->addWidget(add, 0, Qt::AlignLeft);
-            QObject::connect(add, &QPushButton::clicked, add, [host, key] { editBusinessDetail(host, key); });
+            QObject::connect(add, &QPushButton::clicked, add, [host, key] {
+                if (key == "rent") {
+                    editBusinessDetail(host, key);
+                } else {
+                    editCounterpartyList(host, key);
+                }
+            });
         }
     }
     return view;

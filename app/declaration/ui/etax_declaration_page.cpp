@@ -38,6 +38,7 @@
 #include "app/store/fiscal_envelope.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/program_icons.h"
@@ -50,6 +51,17 @@ namespace app {
 namespace {
 
 constexpr const char* kCategory = "tolvek.declaration";
+
+bool refusedBy(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const Refusal&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 constexpr int kNarrow = 650;
 
 QString pick(std::string_view portuguese, std::string_view japanese) {
@@ -711,7 +723,14 @@ void EtaxDeclarationPage::review() {
                                   *confirmed = showFiscalReview(this, *material, allowConfirm, parts_->output);
                                   if (self) done(nullptr);
                               },
-                              done);
+                              [this, self, done](std::exception_ptr failure) {
+                                  // A form that cannot be drawn says what the user must merge or change:
+                                  // that text, not the page's generic one.
+                                  if (!refusedBy(failure)) return done(failure);
+                                  const std::string text = reportFailure(kCategory, "drawing the review's forms", failure);
+                                  if (self) state_->message(DeclarationState::t("Conferir declaração", "申告内容の確認"), text);
+                                  done(nullptr);
+                              });
         },
         [self, shown, noForms, confirmed](bool ok) {
             if (!self || !ok) return;

@@ -1,5 +1,6 @@
 #include "app/declaration/ui/section_editors.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -10,21 +11,27 @@
 
 #include "app/declaration/business_edits.h"
 #include "app/declaration/deduction_edits.h"
+#include "app/declaration/etax_disposals.h"
 #include "app/declaration/etax_ledger_adapter.h"
+#include "app/declaration/etax_pending.h"
 #include "app/declaration/picked_text.h"
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/fiscal_row_dialog.h"
 #include "app/reports/report_data.h"
 #include "app/sections/etax_aoiro_record.h"
+#include "app/sections/etax_counterparties_dialog.h"
 #include "app/sections/etax_salary_adjustment.h"
 #include "app/sections/ui/etax_aoiro_dialog.h"
 #include "app/sections/ui/etax_casualty_dialog.h"
+#include "app/sections/ui/etax_counterparties_dialog.h"
+#include "app/sections/ui/etax_disposal_dialog.h"
 #include "app/sections/ui/etax_extended_dialog.h"
 #include "app/sections/ui/etax_inherited_annuity_dialog.h"
 #include "app/sections/ui/etax_inventory_dialog.h"
 #include "app/sections/ui/etax_investment_dialog.h"
 #include "app/sections/ui/etax_realty_dialog.h"
 #include "app/sections/ui/etax_salary_adjustment_dialog.h"
+#include "app/sections/ui/etax_wages_dialog.h"
 #include "app/sections/ui/etax_white_carry_dialog.h"
 #include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
@@ -256,11 +263,103 @@ void editBusinessDetail(const DeclarationEditorHost& host, const std::string& ke
         NameSuggestions::books(suggestions.groups);
         options.addresses = suggestions.addresses.at(key);
         options.nameGroup = counterpartyGroup(key);
+        // Measured against the list as it was before this edit.
+        const std::int64_t bookTotal = projection && projection->loaded()
+                                           ? CounterpartyHistory::of(*projection, key).lineTotal : 0;
+        const std::int64_t informed = informedAmount(rows);
+        options.header = [bookTotal, informed] { return newCounterpartyTotals(bookTotal, informed); };
     }
     const std::optional<Json> saved = fiscalRow(host.parent, key == "rent" ? "rent" : "counterparty", row,
                                                 std::move(marked), options);
     if (!saved || !host.stillShown()) return;
     storeBusinessDetail(copy, key, row ? index : std::nullopt, *saved);
+    host.save(std::move(copy), {});
+}
+
+void editCounterpartyList(const DeclarationEditorHost& host, const std::string& key, bool highlight) {
+    const Json draft = host.draft();
+    if (!core::valueAt(draft, "input").is_object()) {
+        sendToQuestionnaire(host);
+        return;
+    }
+    const EtaxLedgerProjection* projection = projectionOf(host);
+    const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+    const CounterpartySuggestions suggestions =
+        counterpartySuggestions(draft, host.contacts ? host.contacts() : std::vector<Contact>{}, entries);
+    NameSuggestions::books(suggestions.groups);
+    const Json stored = businessDetailRows(draft, key);
+    std::vector<Json> rows(stored.begin(), stored.end());
+    const CounterpartyHistory history = projection ? CounterpartyHistory::of(*projection, key) : CounterpartyHistory{};
+    const CounterpartyRowEditor editRow = [](QWidget* parent, const CounterpartyRowRequest& request) {
+        FiscalRowOptions options;
+        if (request.addresses) options.addresses = *request.addresses;
+        options.nameGroup = request.nameGroup;
+        options.header = [request] {
+            return newCounterpartyTotals(request.bookTotal, request.informed, request.revenue);
+        };
+        return fiscalRow(parent, "counterparty", request.row, request.marks, options);
+    };
+    const std::optional<std::vector<Json>> answer =
+        editCounterparties(host.parent, suggestions.addresses.at(key), std::move(rows), highlight, history, key,
+                           counterpartyGroup(key), editRow);
+    if (!answer || !host.stillShown()) return;
+    Json copy = deepCopy(host.draft());
+    if (!core::valueAt(copy, "input").is_object()) return;
+    Json list = Json::array();
+    for (const Json& row : *answer) list.push_back(row);
+    storeCounterpartyList(copy, key, list);
+    host.save(std::move(copy), {});
+}
+
+void editWages(const DeclarationEditorHost& host, bool highlight) {
+    const Json draft = host.draft();
+    if (!core::valueAt(draft, "input").is_object()) {
+        sendToQuestionnaire(host);
+        return;
+    }
+    const EtaxLedgerProjection* projection = projectionOf(host);
+    std::vector<Entry> wageEntries;
+    std::int64_t bookTotal = 0;
+    if (projection) {
+        const std::vector<std::string> ids = wageEntryIds(projection->summary());
+        for (const Entry& entry : projection->entries().all()) {
+            if (std::find(ids.begin(), ids.end(), entry.id) != ids.end()) wageEntries.push_back(entry);
+        }
+        bookTotal = projection->wagesRecorded();
+    }
+    const Json& stored = core::valueAt(core::valueAt(core::valueAt(core::valueAt(draft, "input"), "extra"),
+                                                     "business_details"), "wage_rows");
+    std::vector<Json> rows;
+    if (stored.is_array()) rows.assign(stored.begin(), stored.end());
+    const std::optional<WagesResult> answer = editEmployeeWages(host.parent, rows, wageEntries, highlight, bookTotal);
+    if (!answer || !host.stillShown()) return;
+    if (answer->reclassify) {
+        classify(host, *answer->reclassify);
+        return;
+    }
+    if (!answer->rows) return;
+    Json copy = deepCopy(host.draft());
+    if (!core::valueAt(copy, "input").is_object()) return;
+    Json list = Json::array();
+    for (const Json& row : *answer->rows) list.push_back(row);
+    storeWageRows(copy, list);
+    host.save(std::move(copy), {});
+}
+
+void reviewDisposal(const DeclarationEditorHost& host, std::size_t index) {
+    const EtaxLedgerProjection* projection = projectionOf(host);
+    if (!projection) return;
+    const std::vector<const AssetYear*> rows = yearDisposalRows(projection->assetReport(), projection->year());
+    if (index >= rows.size()) return;
+    const AssetYear& row = *rows[index];
+    const Json draft = host.draft();
+    const Json& stored = core::valueAt(core::valueAt(draft, "dispositions"), row.asset.id);
+    const Json answer = stored.is_object() ? stored : Json::object();
+    const std::optional<Json> reviewed = editFiscalDisposal(host.parent, row, answer, projection->entries().all());
+    if (!reviewed || !host.stillShown()) return;
+    Json copy = deepCopy(host.draft());
+    if (!copy.contains("dispositions") || !copy["dispositions"].is_object()) copy["dispositions"] = Json::object();
+    copy["dispositions"][row.asset.id] = *reviewed;
     host.save(std::move(copy), {});
 }
 

@@ -37,6 +37,15 @@ void editBusinessDetail(const DeclarationEditorHost& host, const std::string& ke
                         std::optional<std::size_t> index = std::nullopt, std::vector<std::string> marked = {});
 void deleteBusinessDetail(const DeclarationEditorHost& host, const std::string& key, std::size_t index,
                           const std::string& label);
+// The list dialog of the main customers or suppliers ("revenue_rows",
+// "purchase_rows"), each row in the page's row editor.
+void editCounterpartyList(const DeclarationEditorHost& host, const std::string& key, bool highlight = false);
+// The employees' wage rows; a wage entry sent back is classified instead.
+void editWages(const DeclarationEditorHost& host, bool highlight = false);
+// The disposal review of the asset at index among those disposed of in the
+// projection's year.
+void reviewDisposal(const DeclarationEditorHost& host, std::size_t index);
+
 // The statement line of one book entry for this declaration only.
 void classify(const DeclarationEditorHost& host, const Entry& entry);
 

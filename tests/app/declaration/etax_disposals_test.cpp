@@ -36,6 +36,17 @@ struct Rows {
 const Json scopeFacts = {{"kind", "sale"}, {"confirmed", true}, {"all_year_reviewed", true},
                          {"ordinary_tangible_scope", true}, {"proceeds", 50'000}};
 
+TEST(DisposalInputTest, OnlyAssetsDisposedOfInTheYearAreDisposalRows) {
+    // One asset still in use and two sold in 2026: the sold ones, in report order.
+    const Rows rows({soldAsset('1', {{"disposalDate", nullptr}}), soldAsset('2'),
+                     soldAsset('3', {{"disposalDate", "2026-01-05"}})});
+    const std::vector<const AssetYear*> sold = yearDisposalRows(rows.report, 2026);
+    ASSERT_EQ(sold.size(), 2u);
+    EXPECT_EQ(sold[0]->asset.id, assetIdOf('2'));
+    EXPECT_EQ(sold[1]->asset.id, assetIdOf('3'));
+    EXPECT_TRUE(yearDisposalRows(rows.report, 2025).empty());
+}
+
 TEST(DisposalInputTest, NoRowsAreReviewedAndEmpty) {
     EXPECT_EQ(disposalYearInput({}, Json::object()),
               (Json{{"year", 2026}, {"all_year_reviewed", true}, {"rows", Json::array()}}));

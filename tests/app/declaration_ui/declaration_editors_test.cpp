@@ -211,7 +211,7 @@ TEST_F(EditorsTest, ARentRowWithPaymentsIsAddedFromTheBusinessPart) {
     page.draft = {{"input", {{"declaration_kind", "business"}, {"profile", Json::object()}, {"extra", Json::object()}}}};
     std::unique_ptr<QWidget> view(businessSections(page.host()));
     ASSERT_TRUE(view);
-    EXPECT_FALSE(child<QPushButton>(*view, "employee-wages")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*view, "employee-wages")->isEnabled());
     onNextDialog([](QDialog& dialog) {
         type(dialog, "payee", "Tanaka");
         type(dialog, "property", "Loja");

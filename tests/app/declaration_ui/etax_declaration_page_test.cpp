@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/etax_readiness.h"
 #include "app/i18n/formats.h"
+#include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/etax_declaration_page.h"
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
@@ -49,8 +51,8 @@ bool waitUntil(Condition condition, int milliseconds = 60000) {
     return true;
 }
 
-Json household() {
-    std::ifstream in(fs::path(TOLVEK_SOURCE_DIR) / "tests/app/declaration/data/households/salaried_with_side_business.json");
+Json household(const std::string& name) {
+    std::ifstream in(fs::path(TOLVEK_SOURCE_DIR) / "tests/app/declaration/data/households" / (name + ".json"));
     std::stringstream text;
     text << in.rdbuf();
     return core::parseObject(text.str());
@@ -69,18 +71,24 @@ protected:
     DeclarationPageTest() : base_(fs::temp_directory_path() / ("page-test-" + core::newRandomId())), ledger_(base_ / "data") {
         qtApp();
         AppLanguage::select("pt");
-        fs::create_directories(base_ / "data");
         useStateFolder("state");
-        const Json testCase = household();
-        for (const auto& [name, record] : testCase.at("books").items())
-            std::ofstream(base_ / "data" / name) << core::compactJson(record);
+        useHousehold("salaried_with_side_business");
+        fiscal_ = std::make_shared<FiscalServices>(realBackend());
+    }
+
+    // Replaces the books and the draft with those of a household.
+    void useHousehold(const std::string& name) {
+        fs::remove_all(base_ / "data");
+        fs::create_directories(base_ / "data");
+        const Json testCase = household(name);
+        for (const auto& [file, record] : testCase.at("books").items())
+            std::ofstream(base_ / "data" / file) << core::compactJson(record);
         FiscalAnswers answers;
         for (const auto& [key, value] : testCase.at("answers").items()) answers[key] = value.get<std::string>();
         draft_ = testCase.at("draft");
-        Json input = newFiscalInput(answers, "Design Suzuki", true);
+        Json input = newFiscalInput(answers, testCase.at("books").at("empresa.json").at("name").get<std::string>(), true);
         input.merge_patch(testCase.at("input_patch"));
         draft_["input"] = std::move(input);
-        fiscal_ = std::make_shared<FiscalServices>(realBackend());
     }
     ~DeclarationPageTest() override {
         page_.reset();
@@ -309,6 +317,123 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
         dialog.reject();
     }, [&] { find<QPushButton>("declaration-history")->click(); });
     EXPECT_NE(history.find("outro aparelho"), std::string::npos) << history;
+}
+
+// The business part of the page opens the business dialogs and stores
+// their answers in the page's draft; a cancelled dialog stores nothing.
+TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) {
+    useHousehold("disposal_of_a_truck");
+    const std::string truck = "bem-00000000000000000000000000000031.json";
+    Json stored = draft_["dispositions"][truck];
+    draft_["dispositions"]["bem-other.json"] = {{"kind", "scrap"}};
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    ASSERT_NE(find<QPushButton>("disposal-check"), nullptr);
+    ASSERT_EQ(find<QPushButton>("disposal-1"), nullptr) << "one asset left the business this year";
+    const Json before = page.state().draft();
+
+    // Cancelled, from the tile or from a pending item: nothing changes.
+    PendingItem item;
+    item.target = PendingTarget::disposal;
+    for (const std::function<void()>& trigger : std::vector<std::function<void()>>{
+             [&] { find<QPushButton>("disposal-0")->click(); }, [&] { EXPECT_TRUE(page.openPending(item)); }}) {
+        whenDialog([](QDialog& dialog) { child<QPushButton>(dialog, "disposal-cancel")->click(); }, trigger);
+        ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+        EXPECT_EQ(page.state().draft(), before);
+    }
+
+    bool reopened = false;
+    whenDialog(
+        [&](QDialog& dialog) {
+            // The stored answer comes back, to be confirmed once more.
+            auto* buyer = child<QLineEdit>(dialog, "disposal-buyer_name");
+            reopened = buyer && buyer->text() == "中古車センター";
+            child<QCheckBox>(dialog, "disposal-confirmed")->setChecked(true);
+            child<QPushButton>(dialog, "disposal-save")->click();
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << child<QLabel>(dialog, "disposal-error")->text().toStdString();
+                dialog.reject();
+            }
+        },
+        [&] { find<QPushButton>("disposal-0")->click(); });
+    EXPECT_TRUE(reopened);
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_FALSE(page.state().errorText());
+    const Json& saved = page.state().draft()["dispositions"];
+    EXPECT_EQ(saved[truck]["buyer_name"], "中古車センター");
+    EXPECT_EQ(saved[truck]["confirmed"], true);
+    EXPECT_EQ(saved["bem-other.json"], (Json{{"kind", "scrap"}})) << "other assets' answers stay";
+    const Json reread = DeclarationDrafts(ledger_, 2026, fiscal_->access).open().draft;
+    EXPECT_EQ(reread["dispositions"], saved) << "stored, not only shown";
+}
+
+TEST_F(DeclarationPageTest, TheWagesTileStoresRowsAndSendsAnEntryBackToClassification) {
+    const std::string wage = "lancamento-00000000000000000000000000000009.json";
+    std::ofstream(base_ / "data" / wage) << core::compactJson(
+        Json{{"description", "Folha de maio"}, {"amount", 300000}, {"isIncome", false},
+             {"date", "2026-05-25T03:00:00.000Z"}, {"usage", "commercial"}, {"category", "給料賃金"},
+             {"wifiRevision", 1}});
+    draft_["input"]["extra"]["business_details"]["wage_rows"] =
+        Json::array({{{"id", "WAGE-1"}, {"year", 2026}, {"name", "Sato"}, {"age", 30}, {"months", 12},
+                      {"salary", 300000}, {"bonus", 0}, {"withholding", 0}}});
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    ASSERT_TRUE(find<QPushButton>("employee-wages")->isEnabled());
+
+    whenDialog(
+        [](QDialog& dialog) {
+            child<QCheckBox>(dialog, "wage-not-family")->setChecked(true);
+            child<QPushButton>(dialog, "wage-save")->click();
+        },
+        [&] { find<QPushButton>("employee-wages")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    const Json rows = page.state().draft()["input"]["extra"]["business_details"]["wage_rows"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["not_family_confirmed"], true);
+    EXPECT_EQ(rows[0]["salary"], 300000);
+
+    // Sent back: the page's classification opens instead and only it is stored.
+    whenDialog(
+        [&](QDialog& dialog) {
+            onNextDialog([](QDialog& lines) { child<QPushButton>(lines, "line-outsourcing")->click(); }, &dialog);
+            child<QPushButton>(dialog, ("wage-entry-" + wage).c_str())->click();
+        },
+        [&] { find<QPushButton>("employee-wages")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle() && page.state().draft().contains("classifications"); }));
+    EXPECT_EQ(page.state().draft()["classifications"][wage], "外注工賃");
+    EXPECT_EQ(page.state().draft()["input"]["extra"]["business_details"]["wage_rows"], rows);
+}
+
+TEST_F(DeclarationPageTest, TheCustomerListTakesTheBooksAndEditsRowsInThePagesRowEditor) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    ASSERT_NE(find<QWidget>("general-revenue_rows"), nullptr);
+    ASSERT_NE(find<QWidget>("counterparty-totals"), nullptr);
+
+    bool headed = false;
+    whenDialog(
+        [&](QDialog& list) {
+            child<QPushButton>(list, "counterparty-pull")->click();
+            QApplication::processEvents();
+            // A row opens in the page's row editor, headed by the totals box.
+            onNextDialog([&](QDialog& row) {
+                headed = row.findChild<QWidget*>("counterparty-totals") != nullptr &&
+                         row.findChild<QWidget*>("counterparty-field-name") != nullptr;
+                child<QPushButton>(row, "fiscal-row-cancel")->click();
+            }, &list);
+            child<QToolButton>(list, "counterparty-edit-0")->click();
+            EXPECT_TRUE(waitUntil([&] { return headed; }, 10000));
+            child<QCheckBox>(list, "counterparty-confirm")->setChecked(true);
+            child<QPushButton>(list, "counterparty-save")->click();
+        },
+        [&] { find<QPushButton>("add-revenue_rows")->click(); });
+    EXPECT_TRUE(headed);
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    const Json& rows = page.state().draft()["input"]["extra"]["business_details"]["revenue_rows"];
+    ASSERT_EQ(rows.size(), 2u) << rows.dump();
+    EXPECT_EQ(rows[0]["name"], "Cliente A");
+    EXPECT_EQ(rows[0]["amount"], 250000);
+    EXPECT_EQ(rows[1]["name"], "Cliente B");
 }
 
 } // namespace
