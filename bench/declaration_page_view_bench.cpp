@@ -28,6 +28,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+#include "bench/support/heartbeat.h"
 #include "bench/support/realistic_books.h"
 
 namespace {
@@ -95,32 +96,7 @@ double threadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The longest gap between two turns of the UI thread's event loop.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
-        clock_.start();
-        timer_.start();
-    }
-    void beat() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    double longestMs() {
-        beat();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
+using bench::Heartbeat;
 
 void Projection_Alone(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));

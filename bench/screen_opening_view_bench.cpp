@@ -34,6 +34,7 @@
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "app/vehicles/ui/vehicles_page.h"
+#include "bench/support/heartbeat.h"
 #include "bench/support/realistic_books.h"
 
 namespace {
@@ -78,32 +79,7 @@ long residentKb() {
     return 0;
 }
 
-// The longest gap between two turns of the UI thread's event loop.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
-        clock_.start();
-        timer_.start();
-    }
-    void beat() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    double longestMs() {
-        beat();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
+using bench::Heartbeat;
 
 template <class Done>
 void turnUntil(Done done) {

@@ -13,31 +13,16 @@
 #include <QWidget>
 
 #include "app/i18n/app_language.h"
+#include "section_dialog_fixture.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
-class CasualtyDialogTest : public ::testing::Test {
+class CasualtyDialogTest : public SectionDialogFixture {
 protected:
-    void SetUp() override {
-        qtApp();
-        AppLanguage::select("pt");
-        parent = std::make_unique<QWidget>();
-    }
-    void TearDown() override { AppLanguage::select("pt"); }
 
-    void fill(QDialog& record, const char* key, const char* text) {
-        if (auto* field = child<QLineEdit>(record, key)) {
-            field->clear();
-            field->insert(text);
-        }
-    }
-
-    std::int64_t now = 1'780'000'000'000'000;
-    RecordIdClock ids{[this] { return now; }};
-    std::unique_ptr<QWidget> parent;
 };
 
 TEST_F(CasualtyDialogTest, ARecordAddedIsSavedAndReopensUnchanged) {

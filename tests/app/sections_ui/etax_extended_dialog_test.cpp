@@ -14,28 +14,15 @@
 
 #include "app/i18n/app_language.h"
 #include "app/sections/section_frame.h"
+#include "section_dialog_fixture.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
-class ExtendedDialogTest : public ::testing::Test {
+class ExtendedDialogTest : public SectionDialogFixture {
 protected:
-    void SetUp() override {
-        qtApp();
-        AppLanguage::select("pt");
-        parent = std::make_unique<QWidget>();
-    }
-    void TearDown() override { AppLanguage::select("pt"); }
-
-    static void fill(QDialog& dialog, const char* key, const char* text) {
-        if (auto* field = child<QLineEdit>(dialog, key)) {
-            field->clear();
-            field->insert(text);
-        }
-    }
-
     // Fills the pension dialog with a pension of kindIndex withholding tax.
     static void fillPension(QDialog& record, int kindIndex, const char* tax) {
         child<QComboBox>(record, "pension-kind")->setCurrentIndex(kindIndex);
@@ -53,9 +40,6 @@ protected:
         return error->isVisible() ? error->text() : QString();
     }
 
-    std::int64_t now = 1'780'000'000'000'000;
-    RecordIdClock ids{[this] { return now; }};
-    std::unique_ptr<QWidget> parent;
 };
 
 TEST_F(ExtendedDialogTest, APensionAddedIsSavedAndReopensUnchanged) {

@@ -13,28 +13,15 @@
 #include <QWidget>
 
 #include "app/i18n/app_language.h"
+#include "section_dialog_fixture.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
-class InventoryDialogTest : public ::testing::Test {
+class InventoryDialogTest : public SectionDialogFixture {
 protected:
-    void SetUp() override {
-        qtApp();
-        AppLanguage::select("pt");
-        parent = std::make_unique<QWidget>();
-    }
-    void TearDown() override { AppLanguage::select("pt"); }
-
-    static void fill(QDialog& dialog, const char* key, const char* text) {
-        if (auto* field = child<QLineEdit>(dialog, key)) {
-            field->clear();
-            field->insert(text);
-        }
-    }
-
     // Adds one loss of quantity × 10,000 yen through the record dialog, then
     // runs after on the list.
     static void addLoss(QDialog& list, const char* quantity, std::function<void(QDialog&)> after) {
@@ -55,9 +42,6 @@ protected:
         child<QPushButton>(list, "inventory-add")->click();
     }
 
-    std::int64_t now = 1'780'000'000'000'000;
-    RecordIdClock ids{[this] { return now; }};
-    std::unique_ptr<QWidget> parent;
     const core::Json book = {{"opening_inventory", 50000}, {"closing_inventory", 100000}, {"other_revenue", 0}};
 };
 

@@ -13,28 +13,15 @@
 #include <QWidget>
 
 #include "app/i18n/app_language.h"
+#include "section_dialog_fixture.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
 
-class SalaryAdjustmentDialogTest : public ::testing::Test {
+class SalaryAdjustmentDialogTest : public SectionDialogFixture {
 protected:
-    void SetUp() override {
-        qtApp();
-        AppLanguage::select("pt");
-        parent = std::make_unique<QWidget>();
-    }
-    void TearDown() override { AppLanguage::select("pt"); }
-
-    static void fill(QDialog& dialog, const char* key, const char* text) {
-        if (auto* field = child<QLineEdit>(dialog, key)) {
-            field->clear();
-            field->insert(text);
-        }
-    }
-
     static void fillSpouse(QDialog& record, const char* name) {
         fill(record, "name", name);
         fill(record, "birth", "1985-01-02");
@@ -45,9 +32,6 @@ protected:
         child<QPushButton>(record, "adjustment-person-save")->click();
     }
 
-    std::int64_t now = 1'780'000'000'000'000;
-    RecordIdClock ids{[this] { return now; }};
-    std::unique_ptr<QWidget> parent;
 };
 
 TEST_F(SalaryAdjustmentDialogTest, APersonAbroadIsSavedAndReopensUnchanged) {

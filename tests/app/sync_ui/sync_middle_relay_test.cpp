@@ -80,6 +80,9 @@ public:
         });
     }
     ~MiddleRelay() override {
+        // The sockets of earlier meetings stay children of the relay; their
+        // ends go with the server, after the members they report to.
+        for (QWebSocket* socket : findChildren<QWebSocket*>()) disconnect(socket, nullptr, this, nullptr);
         for (Facing* side : {&a_, &b_}) {
             if (side->socket) {
                 disconnect(side->socket, nullptr, this, nullptr);
@@ -123,8 +126,10 @@ private:
         own.socket = socket;
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, sideA](const QString& text) { fromDevice(sideA, text.toStdString()); });
-        connect(socket, &QWebSocket::disconnected, this, [this, sideA] {
+        connect(socket, &QWebSocket::disconnected, this, [this, sideA, socket] {
             Facing& gone = sideA ? a_ : b_;
+            // A socket of an earlier meeting says nothing of the present one.
+            if (gone.socket != socket) return;
             gone.socket = nullptr;
             if (gone.channel) gone.channel->close();
         });
