@@ -108,12 +108,16 @@ void Projection_Alone(benchmark::State& state) {
     }
 }
 
+// With beat 1 the heartbeat gives stall_ms; its 1 ms turns cost the UI
+// thread time of their own, so ui_thread_ms is read from the run without it.
 void Page_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
+    const bool beating = state.range(1) != 0;
     double ui = 0;
     double stall = 0;
     for (auto _ : state) {
         Heartbeat heartbeat;
+        if (!beating) heartbeat.stop();
         const double start = threadCpuMs();
         QDialog dialog;
         dialog.resize(1000, 800);
@@ -133,8 +137,8 @@ void Page_Open(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["ui_thread_ms"] = ui;
-    state.counters["stall_ms"] = stall;
+    if (beating) state.counters["stall_ms"] = stall;
+    else state.counters["ui_thread_ms"] = ui;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -142,6 +146,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Projection_Alone)->Apply(sizes);
-BENCHMARK(Page_Open)->Apply(sizes);
+BENCHMARK(Page_Open)
+    ->ArgNames({"entries", "beat"})
+    ->ArgsProduct({{5000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -18,6 +18,7 @@ public:
         clock_.start();
         timer_.start();
     }
+    void stop() { timer_.stop(); }
     void beat() {
         const qint64 now = clock_.nsecsElapsed();
         longest_ = std::max(longest_, now - last_);
