@@ -58,7 +58,8 @@ Json disposalAnswerForKind(const Json& working) {
 }
 
 void prepareDisposalSave(Json& working, const std::vector<Entry>& entries) {
-    const Json& kind = core::valueAt(working, "kind");
+    // A copy: the keys written below move the map's values.
+    const std::string kind = core::stringAt(working, "kind").value_or("");
     if (kind == "sale" || kind == "exchange") {
         const Json& rows = core::valueAt(working, "expense_rows");
         bool whole = true;
@@ -79,7 +80,7 @@ void prepareDisposalSave(Json& working, const std::vector<Entry>& entries) {
         working["proceeds_excluded_from_business"] = reconciled;
     }
     if (kind == "scrap" && core::boolAt(working, "loss_recorded_in_ledger") == true) {
-        const Json& source = core::valueAt(working, "source_entry_id");
+        const Json source = core::valueAt(working, "source_entry_id");
         for (const Entry& entry : entries) {
             if (source == entry.id) {
                 working["recorded_loss_yen"] = entry.amount;
