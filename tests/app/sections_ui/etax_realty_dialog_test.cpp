@@ -13,20 +13,12 @@
 #include <QWidget>
 
 #include "app/i18n/app_language.h"
+#include "section_dialog_fixture.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
-
-void fill(QWidget& dialog, const std::vector<std::pair<const char*, const char*>>& texts) {
-    for (const auto& [key, text] : texts) {
-        if (auto* field = child<QLineEdit>(dialog, key)) {
-            field->clear();
-            field->insert(text);
-        }
-    }
-}
 
 QString shownError(QWidget& dialog, const char* name) {
     auto* error = child<QLabel>(dialog, name);

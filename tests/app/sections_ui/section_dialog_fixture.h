@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -15,6 +17,17 @@
 #include "support/qt_app.h"
 
 namespace app {
+
+// Types each text into the field of its key, for dialogs whose tests fill
+// several fields at once.
+inline void fill(QWidget& dialog, const std::vector<std::pair<const char*, const char*>>& texts) {
+    for (const auto& [key, text] : texts) {
+        if (auto* field = child<QLineEdit>(dialog, key)) {
+            field->clear();
+            field->insert(text);
+        }
+    }
+}
 
 // What the section dialogs' tests share: the program in Portuguese, a parent
 // for the dialogs, a record id clock that stands still, and typing into a
