@@ -14,6 +14,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QPainter>
+#include <QRawFont>
+#include <QSet>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -574,6 +582,72 @@ TEST_F(DesktopWindows, ScreensDrawTheProgramsIcons) {
         }
         EXPECT_GT(inked, 6) << "no icon before the label";
     }
+}
+
+// The faces that draw a one-line text in a font, as the X server's font
+// database gives them, glyph by glyph.
+QSet<QString> drawingFamilies(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    for (const QGlyphRun& run : layout.glyphRuns()) families.insert(run.rawFont().familyName());
+    return families;
+}
+
+QImage drawnText(const QFont& font, const QString& text) {
+    QImage image(QFontMetrics(font).size(0, text) + QSize(4, 4), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), text);
+    return image;
+}
+
+// In Chinese every label is drawn in the one Simplified-Chinese face, in
+// both weights: also those styled before the language was chosen (the
+// navigation's bold choice among them), which used to keep the Latin face
+// and take each character from whichever face has it (仪 heavy, 表板 light).
+TEST_F(DesktopWindows, ChineseLabelsDrawEveryCharacterInOneFace) {
+    app::AppLanguage::select("zh");
+    home().chooseSection(0);
+    drainEvents();
+    const QString chinese = QString::fromUtf8("Noto Sans CJK SC");
+    int looked = 0;
+    for (QWidget* widget : home().findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            if (Qt::mightBeRichText(text)) {
+                QTextDocument document;
+                document.setHtml(text);
+                text = document.toPlainText();
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text().remove('&');
+        }
+        if (text.trimmed().isEmpty() || !widget->isVisible()) continue;
+        ++looked;
+        for (const QFont::Weight weight : {widget->font().weight(), QFont::DemiBold, QFont::Bold}) {
+            QFont font = widget->font();
+            font.setWeight(weight);
+            EXPECT_EQ(drawingFamilies(font, text), QSet<QString>{chinese})
+                << widget->objectName().toStdString() << " \"" << text.toStdString() << "\" weight " << weight;
+        }
+    }
+    EXPECT_GT(looked, 20);
+    // The navigation's chosen section, bold, is drawn as the face itself draws it.
+    auto* chosen = home().findChild<QToolButton*>("home-section-0");
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(chosen->isChecked());
+    EXPECT_EQ(chosen->text(), QString::fromUtf8("仪表板"));
+    QFont drawn = chosen->font();
+    drawn.setWeight(QFont::DemiBold);
+    QFont alone = drawn;
+    alone.setFamilies({chinese});
+    EXPECT_EQ(drawnText(drawn, chosen->text()), drawnText(alone, chosen->text()));
 }
 
 // The main window with its frame inside the work area: the title bar is on

@@ -41,6 +41,7 @@
 #include "app/shell/ui/program_style.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/selectable_texts.h"
+#include "app/shell/ui/interface_font.h"
 #include "app/shell/ui/toolkit_translations.h"
 #include "app/store/ui/backup_page.h"
 #include "app/sync/ui/direct_transport.h"
@@ -551,7 +552,7 @@ void AccountingApp::applyLanguage() {
     // Japanese reads best in a Japanese face (the shipped one first), Chinese
     // in a Simplified-Chinese one; the others keep the default. Set for the
     // whole program, so dialogs and Qt's own windows follow.
-    QApplication::setFont(interfaceFont(QApplication::font()));
+    useInterfaceFont();
     useToolkitTranslations();
 }
 
