@@ -44,6 +44,7 @@
 #include "app/store/ui/let_go.h"
 #include "app/shell/failure.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace app {
 namespace {
@@ -671,9 +672,12 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
             bold.setBold(true);
             title->setFont(bold);
             column->addWidget(title);
+            // One label for them all: a selectable label is costly to make,
+            // and a book may hold hundreds of assets to review.
+            std::vector<std::string> problems;
             for (const FixedAsset& asset : registeredAssets_)
-                if (const std::string* problem = report.problemOf(asset.id))
-                    column->addWidget(text(asset.name + " · " + *problem, "preparation-asset-problem"));
+                if (const std::string* problem = report.problemOf(asset.id)) problems.push_back(asset.name + " · " + *problem);
+            column->addWidget(text(core::join(problems, "\n"), "preparation-asset-problem"));
         }
     }
     if (hasStore())
