@@ -7,7 +7,11 @@
 // and runs the event loop until it shows its figures: the time column is
 // until then, the counter stall_ms the longest the UI thread went without
 // turning its event loop (a 1 ms heartbeat, as a user feels it), and the
-// counter rss_mb the resident memory after the case.
+// counter rss_mb the resident memory after the case. Every_Screen visits
+// every screen in turn as the home's navigation does (one page at a time)
+// and gives the resident memory, after the freed heap is handed back, at
+// the home and after the walk (run it alone, for one size, so that no other
+// case's books are held).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,13 +29,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
+#include "app/assets/ui/assets_page.h"
 #include "app/books/ui/finance_page.h"
 #include "app/home/home_books.h"
+#include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/let_go.h"
 #include "app/store/ui/page_context.h"
 #include "app/vehicles/ui/vehicles_page.h"
 #include "bench/support/heartbeat.h"
@@ -87,7 +95,11 @@ void turnUntil(Done done) {
 }
 
 struct Context {
-    explicit Context(Books& b) : books(b), runner(b.ledger, {}, {}) {}
+    // The home reads its books again whenever the store changed (an opening
+    // of the home saves the language, for one): so does the bench.
+    explicit Context(Books& b) : books(b), runner(b.ledger, {}, {}) {
+        if (b.ledger->changeMark() != b.books.mark) b.books = app::readBooks(*b.ledger);
+    }
     // As the home hands it down: with the books it has read.
     app::PageContext page() {
         app::PageContext context{&books.ledger, &runner, {}, nullptr};
@@ -198,10 +210,12 @@ void Workspace_Open(benchmark::State& state) {
     report(state, stall);
 }
 
+// The Prepare screen in the white return (range 0 = 0) or the blue one.
 void Prepare_Open(benchmark::State& state) {
-    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Books& b = booksOf(static_cast<int>(state.range(1)));
     Context context(b);
     const app::EntryList entries = app::commercialEntryList(b.books);
+    const bool blue = state.range(0) != 0;
     double stall = 0;
     for (auto _ : state) {
         Heartbeat heartbeat;
@@ -209,9 +223,95 @@ void Prepare_Open(benchmark::State& state) {
         const auto page = std::make_unique<app::TaxPreparation>(dialog, entries, 2026, *b.books.business,
                                                                  context.page(), b.books.assets);
         turnUntil([&] { return !page->loading() && !page->busy(); });
+        if (blue) {
+            page->changePeriod(2026, app::TaxRegime::blue);
+            turnUntil([&] { return !page->loading() && !page->busy(); });
+        }
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);
+}
+
+void Assets_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        app::AssetsPage page(context.page());
+        page.setData(b.books.assets, b.books.entries);
+        turnUntil([&] { return page.report() != nullptr; });
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void FiscalData_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt, std::nullopt, 0);
+        turnUntil([&] { return page.loaded() && !page.busy(); });
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+double trimmedResidentMb() {
+    app::returnFreedMemory();
+    return static_cast<double>(residentKb()) / 1024.0;
+}
+
+// Every screen once, each closed before the next opens, as the home's
+// navigation does; the memory at the home is taken after the books are
+// read, the other after the walk, both with the freed heap handed back.
+void Every_Screen(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    const double home = trimmedResidentMb();
+    double after = home;
+    for (auto _ : state) {
+        Context context(b);
+        {
+            app::FinancePage page(context.page(), app::Usage::commercial);
+            page.setBook(b.books.finance);
+            turnUntil([&] { return !page.showing(); });
+        }
+        {
+            auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+            page->waitForReload();
+        }
+        {
+            app::AssetsPage page(context.page());
+            page.setData(b.books.assets, b.books.entries);
+            turnUntil([&] { return page.report() != nullptr; });
+        }
+        const app::EntryList cash(app::commercialCashEntries(b.books.finance));
+        for (int kind = 0; kind < 3; ++kind) {
+            app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind), app::commercialEntryList(b.books),
+                                            activityOf, categoryOf, {}, cash, b.books.assets);
+            turnUntil([&] { return !workspace.working(); });
+        }
+        {
+            QDialog dialog;
+            app::TaxPreparation page(dialog, app::commercialEntryList(b.books), 2026, *b.books.business,
+                                     context.page(), b.books.assets);
+            turnUntil([&] { return !page.loading() && !page.busy(); });
+        }
+        {
+            app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt,
+                                    std::nullopt, 0);
+            turnUntil([&] { return page.loaded() && !page.busy(); });
+        }
+        // What the pages let go of on workers is gone before the reading.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        after = trimmedResidentMb();
+    }
+    state.counters["home_mb"] = home;
+    state.counters["after_mb"] = after;
+    state.counters["ratio"] = after / home;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -230,6 +330,13 @@ BENCHMARK(Vehicles_Poll)->Apply(sizes);
 BENCHMARK(Vehicles_Close)->Apply(sizes);
 BENCHMARK(Finance_Open)->Apply(sizes);
 BENCHMARK(Workspace_Open)->Apply(pagesAndSizes);
-BENCHMARK(Prepare_Open)->Apply(sizes);
+BENCHMARK(Prepare_Open)
+    ->ArgNames({"blue", "entries"})
+    ->ArgsProduct({{0, 1}, {20000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(Assets_Open)->Apply(sizes);
+BENCHMARK(FiscalData_Open)->Apply(sizes);
+BENCHMARK(Every_Screen)->Apply(sizes)->Iterations(1);
 
 } // namespace

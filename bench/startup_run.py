@@ -11,7 +11,11 @@ program from its start to the first paint of the home screen with the books
 `ledger -f J bal`. Reported: medians of the wall times, their ratio, the
 program's UI-thread time after the books arrived, and both peak RSS. The
 size "empty" (a folder without records) shows the start's fixed cost.
-Runs offscreen unless DISPLAY is set and --xcb is given.
+Runs offscreen unless DISPLAY is set and --xcb is given. With --cold every
+file of the data folder and the journal is evicted from the page cache
+(written back, then posix_fadvise DONTNEED) before each run of either
+program, so both read their books from the disk; the program's own binaries
+and libraries stay cached.
 """
 
 import argparse
@@ -51,6 +55,27 @@ def books_of(size, work):
     return home, journal
 
 
+def evict(*paths):
+    """Drops the files under paths from the page cache."""
+    for path in paths:
+        files = [path] if os.path.isfile(path) else (
+            os.path.join(folder, name) for folder, _, names in os.walk(path) for name in names)
+        for name in files:
+            fd = os.open(name, os.O_RDONLY)
+            try:
+                os.fdatasync(fd)
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
+        if os.path.isdir(path):
+            for folder, _, _ in os.walk(path):
+                fd = os.open(folder, os.O_RDONLY)
+                try:
+                    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                finally:
+                    os.close(fd)
+
+
 def timed(command, env=None, until=None):
     """Wall seconds (to the line starting with until, else to the end), the
     line itself, and the peak RSS in MB."""
@@ -76,6 +101,7 @@ def main():
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "bin", "app_quorrelantiva"))
     parser.add_argument("--work", default="/tmp/tolvek-startup")
     parser.add_argument("--xcb", action="store_true", help="paint on $DISPLAY instead of offscreen")
+    parser.add_argument("--cold", action="store_true", help="evict the books from the page cache before each run")
     args = parser.parse_args()
     ensure_ledger()
     rows = []
@@ -91,11 +117,15 @@ def main():
         timed(program_cmd, env, "tolvek-startup painted")
         timed(ledger_cmd)
         program, ui, program_rss, ledger, ledger_rss = [], [], [], [], []
+        data = os.path.join(home, DATA_FOLDER_NAME)
+        cold = (lambda: evict(data, journal)) if args.cold else (lambda: None)
         for _ in range(args.runs):
+            cold()
             seconds, line, rss = timed(program_cmd, env, "tolvek-startup painted")
             program.append(seconds)
             ui.append(float(line.rsplit("ui_ms=", 1)[1]))
             program_rss.append(rss)
+            cold()
             seconds, _, rss = timed(ledger_cmd)
             ledger.append(seconds)
             ledger_rss.append(rss)

@@ -594,7 +594,7 @@ public:
         if (!marked_.insert(entry.id).second) return;
         reasons_.emplace_back(entry.id, gap);
     }
-    void mark(const std::vector<Entry>& entries, EntryGap gap) {
+    void mark(const EntryRefs& entries, EntryGap gap) {
         for (const auto& entry : entries) mark(entry, gap);
     }
     ReviewReasons take() { return std::move(reasons_); }
@@ -605,8 +605,8 @@ private:
     ReviewReasons reasons_;
 };
 
-const std::vector<Entry>& lineOf(const DeclarationSummary* summary, DeclarationLine line) {
-    static const std::vector<Entry> none;
+const EntryRefs& lineOf(const DeclarationSummary* summary, DeclarationLine line) {
+    static const EntryRefs none;
     if (!summary) return none;
     auto it = summary->lineEntries().find(line);
     return it == summary->lineEntries().end() ? none : it->second;

@@ -59,13 +59,18 @@ std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
         });
     };
     auto views = std::make_shared<HomeViews>(HomeViews{DashboardFigures(cash, books.entries, books.finance), {}, {}});
+    std::set<int, std::greater<>> commercialEntry;
     for (const Entry& entry : books.entries) {
         const int year = entry.date.toLocal().year();
         all.insert(year);
-        if (entry.usage == Usage::commercial) commercial.insert(year);
+        if (entry.usage == Usage::commercial) {
+            commercial.insert(year);
+            commercialEntry.insert(year);
+        }
     }
     views->commercialYears = newestFirst(std::move(commercial));
     views->allYears = newestFirst(std::move(all));
+    views->commercialEntryYears = newestFirst(std::move(commercialEntry));
     views->commercialEntries = commercialEntryList(books.entries);
     return views;
 }
@@ -154,6 +159,16 @@ void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entri
         !used([&](const Entry& e) { return e.category == selection.categoryFilter; })) {
         selection.categoryFilter.reset();
     }
+}
+
+std::vector<int> fiscalDetailsYears(const HomeBooks& books, const core::DateTime& now) {
+    const std::shared_ptr<const HomeViews> views = homeViews(books);
+    std::set<int, std::greater<>> years(views->commercialEntryYears.begin(), views->commercialEntryYears.end());
+    years.insert(now.toLocal().year());
+    std::vector<int> offered{2025};
+    for (int year : years)
+        if (year != 2025) offered.push_back(year);
+    return offered;
 }
 
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance) {

@@ -27,6 +27,8 @@ struct HomeViews {
     // entries. The current year is not added here.
     std::vector<int> commercialYears;
     std::vector<int> allYears;
+    // Local years of the commercial entries alone, newest first.
+    std::vector<int> commercialEntryYears;
     // The entries of the commercial books, in order, for the reports: the
     // books' own list when every entry is commercial.
     EntryList commercialEntries;
@@ -109,6 +111,10 @@ EntryList commercialEntryList(const EntryList& entries);
 // The books' commercial list, as read with them (no copy on the screen's
 // thread), or else worked out now.
 EntryList commercialEntryList(const HomeBooks& books);
+
+// The years the fiscal data screen offers: 2025 first, then the current
+// year and those of the commercial entries, newest first.
+std::vector<int> fiscalDetailsYears(const HomeBooks& books, const core::DateTime& now = core::DateTime::nowLocal());
 
 // The commercial entries of the finance book's cash view, in its order.
 std::vector<Entry> commercialCashEntries(const FinanceBook& finance);

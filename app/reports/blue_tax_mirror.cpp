@@ -6,6 +6,7 @@
 
 #include "app/reports/vehicle_stock.h"
 #include "app/store/finance.h"
+#include "core/yen.h"
 
 
 namespace app {
@@ -23,18 +24,10 @@ std::vector<Entry> commercial(const std::vector<Entry>& entries, bool withFamily
     return out;
 }
 
-std::vector<Entry> inYear(std::vector<Entry> entries, int year) {
-    const ReportFilter filter{year};
-    std::erase_if(entries, [&](const Entry& entry) { return !filter.matches(entry); });
-    return entries;
-}
-
-BlueInputs withInventory(BlueInputs inputs, const std::vector<Entry>& entries, int year) {
-    const auto& stock = entryVehicleStock;
+BlueInputs withInventory(BlueInputs inputs, const BlueMirrorEntries& entries) {
     const auto given = [&](const char* key) { return inputs.contains(key) ? inputs.at(key) : 0; };
-    inputs["asset.inventory.opening"] = addYen(given("asset.inventory.opening"), stock(entries, endOfYearBefore(year)));
-    inputs["asset.inventory.closing"] =
-        addYen(given("asset.inventory.closing"), stock(entries, endOfYearBefore(year + 1)));
+    inputs["asset.inventory.opening"] = addYen(given("asset.inventory.opening"), entries.openingStock);
+    inputs["asset.inventory.closing"] = addYen(given("asset.inventory.closing"), entries.closingStock);
     return inputs;
 }
 
@@ -112,11 +105,31 @@ const std::vector<std::pair<std::string_view, std::string_view>>& blueClosingFie
     return fields;
 }
 
+BlueMirrorEntries::BlueMirrorEntries(const std::vector<Entry>& entries, int year)
+    : openingStock(entryVehicleStock(entries, endOfYearBefore(year))),
+      closingStock(entryVehicleStock(entries, endOfYearBefore(year + 1))),
+      statement(std::make_shared<const StatementEntries>(commercial(entries, false), year)) {
+    const ReportFilter inYear{year};
+    for (const auto& entry : entries) {
+        if (entry.usage != Usage::commercial || entry.isIncome || entry.category != familySalaryKey ||
+            !inYear.matches(entry))
+            continue;
+        const std::optional<core::Yen> sum = core::Yen(familySalary.value_or(0)).plus(core::Yen(entry.amount));
+        familySalaryOverflows = familySalaryOverflows || !sum;
+        familySalary = sum ? sum->value() : 0;
+    }
+}
+
 BlueTaxMirror::BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,
                              const std::vector<Entry>& entries, int year)
-    : year_(year), manual_(std::move(manual)), name_(std::move(name)), assetRows_(std::move(assetRows)),
-      inputs_(withInventory(std::move(inputs), entries, year)), entries_(inYear(commercial(entries, true), year)),
-      base_(DeclarationSummary(commercial(entries, false), year, manual_), year) {}
+    : BlueTaxMirror(std::move(manual), std::move(assetRows), std::move(name), std::move(inputs),
+                    std::make_shared<const BlueMirrorEntries>(entries, year)) {}
+
+BlueTaxMirror::BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,
+                             std::shared_ptr<const BlueMirrorEntries> entries)
+    : year_(entries->statement->year()), manual_(std::move(manual)), name_(std::move(name)),
+      assetRows_(std::move(assetRows)), inputs_(withInventory(std::move(inputs), *entries)), entries_(std::move(entries)),
+      base_(DeclarationSummary(entries_->statement, manual_), year_) {}
 
 std::optional<std::int64_t> BlueTaxMirror::input(const std::string& key) const {
     const auto found = inputs_.find(key);
@@ -126,10 +139,8 @@ std::optional<std::int64_t> BlueTaxMirror::input(const std::string& key) const {
 
 std::optional<std::int64_t> BlueTaxMirror::familySalary() const {
     if (const auto typed = input("familySalary")) return typed;
-    std::optional<std::int64_t> total;
-    for (const auto& entry : entries_)
-        if (!entry.isIncome && entry.category == familySalaryKey) total = addYen(total.value_or(0), entry.amount);
-    return total;
+    if (entries_->familySalaryOverflows) return yenOrRefuse(std::nullopt);
+    return entries_->familySalary;
 }
 
 std::optional<std::int64_t> BlueTaxMirror::beforeDeduction() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,22 @@ const std::vector<std::pair<std::string_view, std::string_view>>& blueClosingFie
 
 using BlueInputs = std::map<std::string, std::int64_t>;
 
+// What the blue-return statement takes from one year's commercial entries,
+// worked out once per list of entries and shared by every mirror of the
+// typed values over it: the vehicle stock at both ends of the year, the
+// family-worker salaries booked in the year, and the statement's lines
+// without them.
+struct BlueMirrorEntries {
+    BlueMirrorEntries(const std::vector<Entry>& entries, int year);
+
+    std::int64_t openingStock = 0;
+    std::int64_t closingStock = 0;
+    // None without any; past 64 bits the sum refuses when it is asked for.
+    std::optional<std::int64_t> familySalary;
+    bool familySalaryOverflows = false;
+    std::shared_ptr<const StatementEntries> statement;
+};
+
 // The blue-return statement (青色申告決算書) over its four page images. Its
 // statement figures come from a white mirror of the commercial entries
 // without family-worker salary, so the white completeness rules apply.
@@ -34,6 +51,8 @@ public:
 
     BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,
                   const std::vector<Entry>& entries, int year);
+    BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,
+                  std::shared_ptr<const BlueMirrorEntries> entries);
 
     std::optional<std::int64_t> familySalary() const;
     std::optional<std::int64_t> beforeDeduction() const;
@@ -72,7 +91,7 @@ private:
     std::string name_;
     MirrorAssetRows assetRows_;
     BlueInputs inputs_;
-    std::vector<Entry> entries_;
+    std::shared_ptr<const BlueMirrorEntries> entries_;
     WhiteTaxMirror base_;
 };
 

@@ -96,17 +96,27 @@ bool ReportFilter::matches(const Entry& entry) const {
     return true;
 }
 
+std::int64_t totalOf(const EntryRefs& entries) {
+    std::int64_t total = 0;
+    for (const auto& entry : entries) total = addYen(total, entry.amount);
+    return total;
+}
+
 std::int64_t totalOf(const std::vector<Entry>& entries) {
     std::int64_t total = 0;
     for (const auto& entry : entries) total = addYen(total, entry.amount);
     return total;
 }
 
-Entry deductibleEntry(const Entry& entry) {
-    if (entry.isIncome || !entry.businessPercent) return entry;
-    const std::int64_t counted = refusingYenOverflow([&] {
+std::int64_t deductibleAmount(const Entry& entry) {
+    if (entry.isIncome || !entry.businessPercent) return entry.amount;
+    return refusingYenOverflow([&] {
         return core::Yen(entry.amount).share(*entry.businessPercent, core::YenRounding::towardZero).value();
     });
+}
+
+Entry deductibleEntry(const Entry& entry) {
+    const std::int64_t counted = deductibleAmount(entry);
     if (counted == entry.amount) return entry;
     Entry copy;
     copy.description = entry.description;
@@ -121,28 +131,37 @@ Entry deductibleEntry(const Entry& entry) {
     return copy;
 }
 
-DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int year, const ManualValues& manual)
-    : year_(year), manualValues_(manual) {
+StatementEntries::StatementEntries(const std::vector<Entry>& entries, int year) : year_(year) {
     const ReportFilter inYear{year};
-    std::int64_t ownUse = manual.contains(L::ownUse) ? manual.at(L::ownUse) : 0;
-    for (const auto& entry : entries)
-        if (entry.isIncome && entry.category == householdConsumption && inYear.matches(entry)) ownUse = addYen(ownUse, entry.amount);
-    manualValues_[L::ownUse] = ownUse;
-    const auto& stock = entryVehicleStock;
-    const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
-    manualValues_[L::openingInventory] = addYen(manualOr0(L::openingInventory), stock(entries, endOfYearBefore(year)));
-    manualValues_[L::closingInventory] =
-        addYen(manualOr0(L::closingInventory), stock(entries, endOfYearBefore(year + 1)));
+    openingStock_ = entryVehicleStock(entries, endOfYearBefore(year));
+    closingStock_ = entryVehicleStock(entries, endOfYearBefore(year + 1));
+    // Only the year's entries are copied, once, into a list of its final size.
+    std::vector<const Entry*> ofTheYear;
+    for (const Entry& entry : entries)
+        if (inYear.matches(entry)) ofTheYear.push_back(&entry);
+    held_.reserve(ofTheYear.size());
+    for (const Entry* entry : ofTheYear) held_.push_back(*entry);
+    place();
+}
 
-    // Sort the year's entries first and copy them once into lists of their
-    // final size: an entry is a large record, and regrowing lists of them
-    // would cost more than the whole pass.
-    std::vector<std::pair<std::optional<DeclarationLine>, const Entry*>> placed;
+StatementEntries::StatementEntries(std::vector<Entry>&& entries, int year) : year_(year), held_(std::move(entries)) {
+    openingStock_ = entryVehicleStock(held_, endOfYearBefore(year));
+    closingStock_ = entryVehicleStock(held_, endOfYearBefore(year + 1));
+    place();
+}
+
+void StatementEntries::place() {
+    const ReportFilter inYear{year_};
+    std::vector<std::pair<std::optional<DeclarationLine>, Entry*>> placed;
+    placed.reserve(held_.size());
     std::array<std::size_t, declarationLineCount> counts{};
     std::size_t unclassifiedCount = 0;
-    for (const auto& entry : entries) {
+    for (Entry& entry : held_) {
         if (!inYear.matches(entry)) continue;
-        if (entry.isIncome && entry.category == householdConsumption) continue;
+        if (entry.isIncome && entry.category == householdConsumption) {
+            ownUse_ = addYen(ownUse_, entry.amount);
+            continue;
+        }
         const auto line = entry.category ? entryLineFor(entry.isIncome, *entry.category) : std::nullopt;
         ++(line ? counts[static_cast<std::size_t>(*line)] : unclassifiedCount);
         placed.emplace_back(line, &entry);
@@ -151,11 +170,43 @@ DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int ye
     for (auto line : allLines)
         if (const auto count = counts[static_cast<std::size_t>(line)]) lineEntries_[line].reserve(count);
     for (const auto& [line, entry] : placed) {
-        if (!line)
+        if (!line) {
+            (entry->isIncome ? unclassifiedIncome_ : unclassifiedExpense_) = true;
             unclassified_.push_back(*entry);
-        else
-            lineEntries_[*line].push_back(deductibleEntry(*entry));
+            continue;
+        }
+        // An expense with a business share counts as its reduced copy.
+        if (deductibleAmount(*entry) != entry->amount) *entry = deductibleEntry(*entry);
+        lineEntries_[*line].push_back(*entry);
     }
+    for (const auto& [line, lineEntries] : lineEntries_) {
+        std::optional<core::Yen> total = core::Yen(0);
+        for (const Entry& entry : lineEntries) {
+            total = total->plus(core::Yen(entry.amount));
+            if (!total) break;
+        }
+        totals_.emplace(line, total ? std::optional(total->value()) : std::nullopt);
+    }
+}
+
+std::int64_t StatementEntries::lineTotal(DeclarationLine line) const {
+    const auto found = totals_.find(line);
+    if (found == totals_.end()) return 0;
+    return found->second ? *found->second : totalOf(lineEntries_.at(line));
+}
+
+DeclarationSummary::DeclarationSummary(const std::vector<Entry>& entries, int year, const ManualValues& manual)
+    : DeclarationSummary(std::make_shared<const StatementEntries>(entries, year), manual) {}
+
+DeclarationSummary::DeclarationSummary(std::vector<Entry>&& entries, int year, const ManualValues& manual)
+    : DeclarationSummary(std::make_shared<const StatementEntries>(std::move(entries), year), manual) {}
+
+DeclarationSummary::DeclarationSummary(std::shared_ptr<const StatementEntries> entries, const ManualValues& manual)
+    : entries_(std::move(entries)), manualValues_(manual) {
+    const auto manualOr0 = [&](L line) { return manual.contains(line) ? manual.at(line) : 0; };
+    manualValues_[L::ownUse] = addYen(manualOr0(L::ownUse), entries_->ownUse());
+    manualValues_[L::openingInventory] = addYen(manualOr0(L::openingInventory), entries_->openingStock());
+    manualValues_[L::closingInventory] = addYen(manualOr0(L::closingInventory), entries_->closingStock());
 }
 
 std::int64_t DeclarationSummary::positions(std::size_t first, std::size_t last) const {
@@ -165,10 +216,7 @@ std::int64_t DeclarationSummary::positions(std::size_t first, std::size_t last) 
 }
 
 std::optional<std::int64_t> DeclarationSummary::value(DeclarationLine line) const {
-    if (isEntryLine(line)) {
-        const auto found = lineEntries_.find(line);
-        return found == lineEntries_.end() ? 0 : totalOf(found->second);
-    }
+    if (isEntryLine(line)) return entries_->lineTotal(line);
     switch (line) {
     case L::revenueTotal: return addYen(addYen(operand(L::sales), operand(L::ownUse)), operand(L::otherIncome));
     case L::purchaseSubtotal: return addYen(operand(L::openingInventory), operand(L::purchases));

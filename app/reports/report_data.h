@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,32 +67,141 @@ std::int64_t totalOf(const std::vector<Entry>& entries);
 // The entry as it counts on the statement: an expense with a business share
 // reduced to that share, truncated toward zero; anything else unchanged.
 Entry deductibleEntry(const Entry& entry);
+// Its amount alone.
+std::int64_t deductibleAmount(const Entry& entry);
 
 using ManualValues = std::map<DeclarationLine, std::int64_t>;
 
+// Entries held by another list, read in an order of their own like a list
+// of entries: a big book's lines are never copied for it. Whoever hands
+// one out keeps the entries alive as long as it.
+class EntryRefs {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        const_iterator() = default;
+        explicit const_iterator(std::vector<const Entry*>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return *at_; }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) = default;
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) = default;
+
+    private:
+        std::vector<const Entry*>::const_iterator at_;
+    };
+
+    void reserve(std::size_t count) { refs_.reserve(count); }
+    void push_back(const Entry& entry) { refs_.push_back(&entry); }
+
+    const_iterator begin() const noexcept { return const_iterator(refs_.begin()); }
+    const_iterator end() const noexcept { return const_iterator(refs_.end()); }
+    std::size_t size() const noexcept { return refs_.size(); }
+    bool empty() const noexcept { return refs_.empty(); }
+    const Entry& operator[](std::size_t i) const { return *refs_[i]; }
+    const Entry& front() const { return *refs_.front(); }
+    const Entry& back() const { return *refs_.back(); }
+
+    // The same entries, by value, in the same order.
+    friend bool operator==(const EntryRefs& a, const EntryRefs& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::vector<const Entry*> refs_;
+};
+
+std::int64_t totalOf(const EntryRefs& entries);
+
+// One year of entries placed on the statement's lines: the part of the
+// summary that follows the entries alone. Linear in the entries, so it is
+// built once per list of entries (on a worker for big books) and shared by
+// every summary of the typed values over it.
+class StatementEntries {
+public:
+    // Copies the year's entries; a list given whole is moved from instead.
+    StatementEntries(const std::vector<Entry>& entries, int year);
+    StatementEntries(std::vector<Entry>&& entries, int year);
+    // Its lines point into the entries it holds.
+    StatementEntries(const StatementEntries&) = delete;
+    StatementEntries& operator=(const StatementEntries&) = delete;
+
+    int year() const noexcept { return year_; }
+    // The year's entries of each line as they count on the statement.
+    const std::map<DeclarationLine, EntryRefs>& lineEntries() const noexcept { return lineEntries_; }
+    const EntryRefs& unclassified() const noexcept { return unclassified_; }
+    bool unclassifiedOn(bool isIncome) const noexcept { return isIncome ? unclassifiedIncome_ : unclassifiedExpense_; }
+    // The sum of an entry line's entries (0 for a line without any).
+    std::int64_t lineTotal(DeclarationLine line) const;
+    // Household consumption of the year, and the vehicle stock held at the
+    // end of the previous year and of the year.
+    std::int64_t ownUse() const noexcept { return ownUse_; }
+    std::int64_t openingStock() const noexcept { return openingStock_; }
+    std::int64_t closingStock() const noexcept { return closingStock_; }
+
+private:
+    // Places the entries of held_ on their lines.
+    void place();
+
+    int year_;
+    // The year's entries as they count (copies, or the whole list given).
+    std::vector<Entry> held_;
+    std::map<DeclarationLine, EntryRefs> lineEntries_;
+    // Each line's sum; none where it passes 64 bits (the sum then refuses
+    // when it is asked for, as it always did).
+    std::map<DeclarationLine, std::optional<std::int64_t>> totals_;
+    EntryRefs unclassified_;
+    bool unclassifiedIncome_ = false;
+    bool unclassifiedExpense_ = false;
+    std::int64_t ownUse_ = 0;
+    std::int64_t openingStock_ = 0;
+    std::int64_t closingStock_ = 0;
+};
+
 // One year of entries summed per statement line. The vehicle stock held at
 // the end of the previous year and of the year is added to the opening and
-// closing inventory; household-consumption income raises own use.
+// closing inventory; household-consumption income raises own use. Copies
+// share the year's entries.
 class DeclarationSummary {
 public:
     DeclarationSummary(const std::vector<Entry>& entries, int year, const ManualValues& manual);
+    DeclarationSummary(std::vector<Entry>&& entries, int year, const ManualValues& manual);
+    // Over entries placed already: only the typed values are applied.
+    DeclarationSummary(std::shared_ptr<const StatementEntries> entries, const ManualValues& manual);
 
     // Manual lines: the confirmed value or none. Entry lines: their sum.
     // Totals: computed with absent operands counted as 0, never none.
     std::optional<std::int64_t> value(DeclarationLine line) const;
 
-    int year() const noexcept { return year_; }
-    const std::map<DeclarationLine, std::vector<Entry>>& lineEntries() const noexcept { return lineEntries_; }
-    const std::vector<Entry>& unclassified() const noexcept { return unclassified_; }
+    int year() const noexcept { return entries_->year(); }
+    const std::map<DeclarationLine, EntryRefs>& lineEntries() const noexcept { return entries_->lineEntries(); }
+    const EntryRefs& unclassified() const noexcept { return entries_->unclassified(); }
+    // Whether an income (or an expense) of the year is unclassified.
+    bool unclassifiedOn(bool isIncome) const noexcept { return entries_->unclassifiedOn(isIncome); }
     const ManualValues& manualValues() const noexcept { return manualValues_; }
+    const std::shared_ptr<const StatementEntries>& entries() const noexcept { return entries_; }
 
 private:
     std::int64_t operand(DeclarationLine line) const { return value(line).value_or(0); }
     std::int64_t positions(std::size_t first, std::size_t last) const;
 
-    int year_;
-    std::map<DeclarationLine, std::vector<Entry>> lineEntries_;
-    std::vector<Entry> unclassified_;
+    std::shared_ptr<const StatementEntries> entries_;
     ManualValues manualValues_;
 };
 

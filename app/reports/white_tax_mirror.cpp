@@ -35,8 +35,7 @@ WhiteTaxMirror::WhiteTaxMirror(DeclarationSummary summary, int year, MirrorAsset
     : summary_(std::move(summary)), year_(year), assetRows_(std::move(assetRows)) {}
 
 std::optional<std::int64_t> WhiteTaxMirror::value(DeclarationLine line) const {
-    bool unclassifiedIncome = false, unclassifiedExpense = false;
-    for (const auto& entry : summary_.unclassified()) (entry.isIncome ? unclassifiedIncome : unclassifiedExpense) = true;
+    const bool unclassifiedIncome = summary_.unclassifiedOn(true), unclassifiedExpense = summary_.unclassifiedOn(false);
     const auto& manual = summary_.manualValues();
     const auto confirmed = [&](L l) { return manual.contains(l); };
     const bool revenueKnown = !unclassifiedIncome && confirmed(L::ownUse);

@@ -337,11 +337,7 @@ QWidget* AccountingHome::makeInfoPage(AppInfo page) {
     }
     if (page == AppInfo::fiscalDetails) {
         if (!ledger()) return nullptr;
-        // 2025 first, then the years of the commercial entries.
-        std::vector<int> years{2025};
-        for (int y : reportYears(books().entries, Usage::commercial))
-            if (std::find(years.begin(), years.end(), y) == years.end()) years.push_back(y);
-        return new FiscalDetails(session_.pageContext(), session_.year(), std::move(years), std::nullopt,
+        return new FiscalDetails(session_.pageContext(), session_.year(), fiscalDetailsYears(books()), std::nullopt,
                                  std::nullopt, static_cast<int>(session_.refreshGeneration()), parent);
     }
     if (page == AppInfo::backup) {

@@ -1,5 +1,6 @@
 #include "app/reports/ui/tax_preparation.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QCheckBox>
@@ -43,6 +44,7 @@
 #include "app/store/ui/let_go.h"
 #include "app/shell/failure.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace app {
 namespace {
@@ -109,6 +111,9 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     : dialog_(dialog), business_(std::move(business)), context_(std::move(context)),
       viewEntries_(std::move(entries)), year_(year), registeredAssets_(std::move(assets)),
       sourceEntries_(viewEntries_) {
+    // The entries given are the books the home read, at the mark it read them.
+    if (context_.knownFinance)
+        if (const std::optional<MarkedFinance> known = context_.knownFinance()) booksMark_ = known->mark;
     setObjectName("tax-preparation");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -175,17 +180,26 @@ void TaxPreparation::setBusy(bool busy) {
 
 namespace {
 
-// The fiscal entries of a report, and for the blue return those its
-// summary counts (without the family salaries).
-std::pair<std::vector<Entry>, std::vector<Entry>> fiscalListsOf(const AssetInventoryReport& report,
-                                                                const std::vector<Entry>& entries, bool blue) {
-    std::pair<std::vector<Entry>, std::vector<Entry>> lists;
-    lists.first = report.fiscalEntries(entries);
+// Everything of the figures that is linear in the books, for one period:
+// built on a worker, once per books, period and language.
+std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset>& assets, const EntryList& entries,
+                                                    const EntryList& shown, int year, bool blue) {
+    auto figures = std::make_shared<PreparationFigures>(PreparationFigures{
+        AssetInventoryReport(assets, blue, entries, year), nullptr, nullptr, {}, reportYears(shown)});
+    std::vector<Entry> fiscal = figures->report.fiscalEntries(entries);
     if (blue) {
-        lists.second = lists.first;
-        std::erase_if(lists.second, [](const Entry& e) { return e.category == familySalaryKey; });
+        figures->blue = std::make_shared<const BlueMirrorEntries>(fiscal, year);
+        std::erase_if(fiscal, [](const Entry& e) { return e.category == familySalaryKey; });
     }
-    return lists;
+    figures->statement = std::make_shared<const StatementEntries>(std::move(fiscal), year);
+    const EntryRefs& unclassified = figures->statement->unclassified();
+    figures->unclassified.reserve(unclassified.size());
+    const std::string none = app::tr("Sem classificação fiscal");
+    for (const Entry& entry : unclassified)
+        figures->unclassified.push_back({qs(entry.description),
+                                         qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
+                                         qs(yen(entry.amount))});
+    return figures;
 }
 
 } // namespace
@@ -197,28 +211,40 @@ EntryList commercialOnly(std::vector<Entry> entries) {
     return EntryList(std::move(entries));
 }
 
+// The store's commercial entries and the change mark taken before they were
+// read. When the store still shows the mark of the entries held, they are
+// taken as they are: a big book is not read again.
+std::pair<EntryList, std::string> storeEntries(Ledger& ledger, const EntryList& held, const std::string& heldMark) {
+    std::string mark = ledger.changeMark();
+    if (!heldMark.empty() && mark == heldMark) {
+        const bool commercial =
+            std::all_of(held.begin(), held.end(), [](const Entry& e) { return e.usage == Usage::commercial; });
+        return {commercial ? held : commercialOnly(held.all()), std::move(mark)};
+    }
+    return {commercialOnly(ledger.readEntries()), std::move(mark)};
+}
+
 } // namespace
 
 // The books read again replace the ones shown; those are freed on a worker.
 void TaxPreparation::takeSources(std::vector<FixedAsset> assets, EntryList entries) {
     letGoOnWorker(std::exchange(registeredAssets_, std::move(assets)), std::exchange(sourceEntries_, std::move(entries)),
-                  std::exchange(cachedReport_, std::nullopt), std::exchange(cachedFiscal_, std::nullopt),
-                  std::exchange(cachedSummary_, nullptr));
+                  std::exchange(figures_, nullptr), std::exchange(cachedSummary_, nullptr));
     ++sourcesRevision_;
 }
 
 TaxPreparation::~TaxPreparation() {
     letGoOnWorker(std::move(viewEntries_), std::move(sourceEntries_), std::move(registeredAssets_),
-                  std::move(cachedReport_), std::move(cachedFiscal_), std::move(cachedSummary_));
+                  std::move(figures_), std::move(cachedSummary_));
 }
 
 bool TaxPreparation::derivedCurrent() const {
-    return cachedReport_ && cachedFiscal_ && cachedYear_ == year_ && cachedRegime_ == regime_ &&
+    return figures_ && cachedYear_ == year_ && cachedRegime_ == regime_ &&
            cachedSources_ == sourcesRevision_ && cachedLanguage_ == AppLanguage::selected();
 }
 
-// The report and the fiscal copy are linear in the books: a big book would
-// hold the screen for a noticeable time.
+// The report, the fiscal entries and their statement lines are linear in
+// the books: a big book would hold the screen for a noticeable time.
 void TaxPreparation::startDerived() {
     // While the saved preparation and its books are read, the books shown
     // are about to be replaced.
@@ -235,21 +261,11 @@ void TaxPreparation::startDerived() {
     deriving_ = true;
     derivingKey_ = std::make_tuple(year, regime, sources, language);
     derivedWork_.start(
-        [assets = registeredAssets_, entries = sourceEntries_, year, blue = regime == TaxRegime::blue] {
-            auto report = std::make_shared<AssetInventoryReport>(assets, blue, entries, year);
-            auto lists = fiscalListsOf(*report, entries, blue);
-            return std::make_pair(std::move(report), std::move(lists));
-        },
-        [this, year, regime, sources, language](
-            std::pair<std::shared_ptr<AssetInventoryReport>, std::pair<std::vector<Entry>, std::vector<Entry>>> done) {
+        [assets = registeredAssets_, entries = sourceEntries_, shown = viewEntries_, year,
+         blue = regime == TaxRegime::blue] { return figuresOf(assets, entries, shown, year, blue); },
+        [this, year, regime, sources, language](std::shared_ptr<const PreparationFigures> done) {
             deriving_ = false;
-            cachedReport_.emplace(std::move(*done.first));
-            cachedFiscal_ = FiscalLists{std::move(done.second.first), std::move(done.second.second)};
-            ++fiscalRevision_;
-            cachedYear_ = year;
-            cachedRegime_ = regime;
-            cachedSources_ = sources;
-            cachedLanguage_ = language;
+            takeFigures(std::move(done), year, regime, sources, language);
             // The period or the books may have changed meanwhile.
             rebuild();
             if (!loading()) emit settled();
@@ -261,26 +277,25 @@ void TaxPreparation::startDerived() {
         });
 }
 
-const AssetInventoryReport& TaxPreparation::assetReport() {
-    // Only an action taken while the figures are still being worked out
-    // gets here without them: it works them out itself.
-    if (!derivedCurrent()) {
-        cachedReport_.emplace(registeredAssets_, regime_ == TaxRegime::blue, sourceEntries_, year_);
-        auto lists = fiscalListsOf(*cachedReport_, sourceEntries_, regime_ == TaxRegime::blue);
-        cachedFiscal_ = FiscalLists{std::move(lists.first), std::move(lists.second)};
-        ++fiscalRevision_;
-        cachedYear_ = year_;
-        cachedRegime_ = regime_;
-        cachedSources_ = sourcesRevision_;
-        cachedLanguage_ = AppLanguage::selected();
-    }
-    return *cachedReport_;
+void TaxPreparation::takeFigures(std::shared_ptr<const PreparationFigures> figures, int year, TaxRegime regime,
+                                 std::uint64_t sources, std::string language) {
+    letGoOnWorker(std::exchange(figures_, std::move(figures)), std::exchange(cachedSummary_, nullptr));
+    cachedYear_ = year;
+    cachedRegime_ = regime;
+    cachedSources_ = sources;
+    cachedLanguage_ = std::move(language);
 }
 
-const std::vector<Entry>& TaxPreparation::fiscalEntries() {
-    assetReport();
-    return cachedFiscal_->all;
+const PreparationFigures& TaxPreparation::figures() {
+    // Only an action taken while the figures are still being worked out
+    // gets here without them: it works them out itself.
+    if (!derivedCurrent())
+        takeFigures(figuresOf(registeredAssets_, sourceEntries_, viewEntries_, year_, regime_ == TaxRegime::blue), year_,
+                    regime_, sourcesRevision_, AppLanguage::selected());
+    return *figures_;
 }
+
+const AssetInventoryReport& TaxPreparation::assetReport() { return figures().report; }
 
 ManualValues TaxPreparation::effective() {
     const bool fromAssets = assetAuto_ && !registeredAssets_.empty();
@@ -295,22 +310,26 @@ MirrorAssetRows TaxPreparation::assetRows() {
 
 const DeclarationSummary& TaxPreparation::summary() { return *sharedSummary(); }
 
-// One refresh asks for the summary several times, over every fiscal entry:
-// it is worked out again only when the entries or the typed values changed.
+// One refresh asks for the summary several times: it is put together again
+// only when the figures or the typed values changed, over the statement
+// lines worked out with the figures.
 std::shared_ptr<const DeclarationSummary> TaxPreparation::sharedSummary() {
-    const std::vector<Entry>& entries = fiscalEntries();
+    const std::shared_ptr<const StatementEntries>& statement = figures().statement;
     ManualValues manual = effective();
-    if (!cachedSummary_ || summaryFiscal_ != fiscalRevision_ || summaryManual_ != manual) {
-        cachedSummary_ = std::make_shared<const DeclarationSummary>(
-            regime_ == TaxRegime::blue ? cachedFiscal_->summarized : entries, year_, manual);
-        summaryFiscal_ = fiscalRevision_;
+    if (!cachedSummary_ || cachedSummary_->entries() != statement || summaryManual_ != manual) {
+        cachedSummary_ = std::make_shared<const DeclarationSummary>(statement, manual);
         summaryManual_ = std::move(manual);
     }
     return cachedSummary_;
 }
 
 BlueTaxMirror TaxPreparation::blueMirror() {
-    return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, fiscalEntries(), year_);
+    std::shared_ptr<const BlueMirrorEntries> entries = figures().blue;
+    // The white return's figures hold no blue lines: asked for anyway, they
+    // are worked out here.
+    if (!entries)
+        entries = std::make_shared<const BlueMirrorEntries>(assetReport().fiscalEntries(sourceEntries_), year_);
+    return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, std::move(entries));
 }
 
 WhiteTaxMirror TaxPreparation::whiteMirror() { return WhiteTaxMirror(summary(), year_, assetRows()); }
@@ -345,14 +364,16 @@ void TaxPreparation::loadPreparation() {
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
-        [self, year, regime](Ledger& ledger) -> std::function<void()> {
+        [self, year, regime, held = sourceEntries_, heldMark = booksMark_](Ledger& ledger) -> std::function<void()> {
+            std::pair<EntryList, std::string> read = storeEntries(ledger, held, heldMark);
             core::Json map = ledger.readFiscalYear(year);
             std::vector<FixedAsset> assets = ledger.readAssets();
-            const EntryList entries = commercialOnly(ledger.readEntries());
-            return [self, year, regime, map = std::move(map), assets = std::move(assets), entries] {
+            return [self, year, regime, map = std::move(map), assets = std::move(assets), entries = std::move(read.first),
+                    mark = std::move(read.second)] {
                 if (!self || self->year_ != year || self->regime_ != regime) return;
                 const PreparationValues values = readPreparation(map, regime);
                 self->takeSources(assets, entries);
+                self->booksMark_ = mark;
                 for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
                 for (const auto& [key, value] : values.blueValues) self->blueValues_[key] = value;
                 self->assetAuto_ = values.assetAuto;
@@ -430,12 +451,13 @@ void TaxPreparation::reloadAssets() {
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
-        [self](Ledger& ledger) -> std::function<void()> {
+        [self, held = sourceEntries_, heldMark = booksMark_](Ledger& ledger) -> std::function<void()> {
+            std::pair<EntryList, std::string> read = storeEntries(ledger, held, heldMark);
             std::vector<FixedAsset> assets = ledger.readAssets();
-            const EntryList entries = commercialOnly(ledger.readEntries());
-            return [self, assets = std::move(assets), entries] {
+            return [self, assets = std::move(assets), entries = std::move(read.first), mark = std::move(read.second)] {
                 if (!self) return;
                 self->takeSources(assets, entries);
+                self->booksMark_ = mark;
                 self->reviewed_ = false;
                 self->busy_ = false;
                 self->rebuild();
@@ -650,9 +672,12 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
             bold.setBold(true);
             title->setFont(bold);
             column->addWidget(title);
+            // One label for them all: a selectable label is costly to make,
+            // and a book may hold hundreds of assets to review.
+            std::vector<std::string> problems;
             for (const FixedAsset& asset : registeredAssets_)
-                if (const std::string* problem = report.problemOf(asset.id))
-                    column->addWidget(text(asset.name + " · " + *problem, "preparation-asset-problem"));
+                if (const std::string* problem = report.problemOf(asset.id)) problems.push_back(asset.name + " · " + *problem);
+            column->addWidget(text(core::join(problems, "\n"), "preparation-asset-problem"));
         }
     }
     if (hasStore())
@@ -666,7 +691,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
     years->setObjectName("preparation-year");
     std::vector<int> assetYears;
     for (const FixedAsset& asset : registeredAssets_) assetYears.push_back(static_cast<int>(asset.useDate.year()));
-    for (int y : preparationYears(year_, reportYears(viewEntries_), assetYears)) years->addItem(QString::number(y), y);
+    for (int y : preparationYears(year_, figures().years, assetYears)) years->addItem(QString::number(y), y);
     years->setCurrentIndex(years->findData(year_));
     years->setEnabled(!busy_);
     connect(years, &QComboBox::activated, this, [this, years](int index) {
@@ -746,7 +771,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         row->setMinimumHeight(AppLanguage::isJapanese() ? 32 : 48);
         connect(row, &QPushButton::clicked, this, [this, line, shown] {
             QMetaObject::invokeMethod(this, [this, line, shown] {
-                static const std::vector<Entry> none;
+                static const EntryRefs none;
                 const auto found = shown->lineEntries().find(line);
                 explainSource(line, found == shown->lineEntries().end() ? none : found->second);
             }, Qt::QueuedConnection);
@@ -757,14 +782,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         column->addWidget(heading(app::tr("Lançamentos para revisar ({0})", {std::to_string(current.unclassified().size())})));
         column->addWidget(text(app::tr("Revise a classificação no Histórico. Confira com o zeimusho se o lançamento "
                                        "pertence a outro modelo.")));
-        std::vector<EntryLine> lines;
-        lines.reserve(current.unclassified().size());
-        const std::string none = app::tr("Sem classificação fiscal");
-        for (const Entry& entry : current.unclassified())
-            lines.push_back({qs(entry.description),
-                             qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
-                             qs(yen(entry.amount))});
-        auto* list = new EntryLinesView(std::move(lines), false);
+        auto* list = new EntryLinesView(figures().unclassified, false);
         list->setObjectName("preparation-unclassified");
         column->addWidget(list);
     }
@@ -1010,7 +1028,7 @@ void TaxPreparation::fillTail(QVBoxLayout* column) {
     column->addWidget(bringLink);
 }
 
-void TaxPreparation::explainSource(DeclarationLine line, const std::vector<Entry>& entries) {
+void TaxPreparation::explainSource(DeclarationLine line, const EntryRefs& entries) {
     const DeclarationLineInfo& info = lineInfo(line);
     showAppDialog(this, [&](QDialog& dialog) {
         QWidget* body = nullptr;

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include "app/assets/asset_report.h"
+#include "app/reports/blue_tax_mirror.h"
+#include "app/reports/ui/entry_lines.h"
 #include "app/reports/preparation_rules.h"
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
@@ -22,6 +24,19 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace app {
+
+// What the Prepare screen shows of its books for one period and language,
+// worked out on a worker: the asset report, the statement lines of the
+// fiscal entries (for the blue return without the family salaries, and the
+// blue mirror's own share of the entries), the unclassified entries as
+// listed, and the years of the books.
+struct PreparationFigures {
+    AssetInventoryReport report;
+    std::shared_ptr<const StatementEntries> statement;
+    std::shared_ptr<const BlueMirrorEntries> blue; // the blue return only
+    std::vector<EntryLine> unclassified;
+    std::vector<int> years;
+};
 
 // "Preparar para levar à Receita": one year's statement lines and the values
 // typed by hand for the white or the blue return, the worksheet, the filled
@@ -79,20 +94,22 @@ private:
     void fillBlueInputs(QVBoxLayout* column);
     QWidget* amountField(const std::string& label, std::optional<std::int64_t> value,
                          std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative = false);
-    void explainSource(DeclarationLine line, const std::vector<Entry>& entries);
+    void explainSource(DeclarationLine line, const EntryRefs& entries);
     void openFiscalDetails();
     void confirmBlankBalances();
     void notice(const std::string& text);
 
-    // The report and its fiscal entries follow the period, the books and
-    // the language; they are worked out on a worker whenever one changed.
+    // The figures follow the period, the books and the language; they are
+    // worked out on a worker whenever one changed.
     void takeSources(std::vector<FixedAsset> assets, EntryList entries);
+    void takeFigures(std::shared_ptr<const PreparationFigures> figures, int year, TaxRegime regime,
+                     std::uint64_t sources, std::string language);
     std::shared_ptr<const DeclarationSummary> sharedSummary();
     bool derivedCurrent() const;
     void startDerived();
+    const PreparationFigures& figures();
     const AssetInventoryReport& assetReport();
     bool hasStore() const;
-    const std::vector<Entry>& fiscalEntries();
     ManualValues effective();
     MirrorAssetRows assetRows();
 
@@ -108,26 +125,19 @@ private:
     bool reviewed_ = false;
     std::vector<FixedAsset> registeredAssets_;
     EntryList sourceEntries_;
+    // The store's change mark the source entries were read at; empty when
+    // not known.
+    std::string booksMark_;
     bool assetAuto_ = true;
     ManualValues adjustments_;
     BlueInputs blueValues_;
-    std::optional<AssetInventoryReport> cachedReport_;
-    // The report's fiscal entries, and for the blue return those its summary
-    // counts (without the family salaries); built with the report.
-    struct FiscalLists {
-        std::vector<Entry> all;
-        std::vector<Entry> summarized;
-    };
-    std::optional<FiscalLists> cachedFiscal_;
+    std::shared_ptr<const PreparationFigures> figures_;
     int cachedYear_ = 0;
     TaxRegime cachedRegime_ = TaxRegime::white;
     // Counts every change of the registered assets or the source entries.
     std::uint64_t sourcesRevision_ = 0;
     std::uint64_t cachedSources_ = 0;
-    // Counts every new list of fiscal entries.
-    std::uint64_t fiscalRevision_ = 0;
     std::shared_ptr<const DeclarationSummary> cachedSummary_;
-    std::uint64_t summaryFiscal_ = 0;
     ManualValues summaryManual_;
     std::string cachedLanguage_;
     bool deriving_ = false;

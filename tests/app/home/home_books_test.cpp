@@ -200,6 +200,26 @@ TEST(HomeBooks, YearFallsBackToTheCurrentOneWhenNoEntryLiesInTheSelected) {
     EXPECT_EQ(app::homeYear(std::nullopt, books, now), 2026);
 }
 
+// The fiscal data screen's years come from the views read with the books:
+// 2025 first, then the current year and the commercial entries' years,
+// newest first; a personal entry's year is not offered.
+TEST(HomeBooks, FiscalDataYearsComeFromTheCommercialEntries) {
+    app::HomeBooks books;
+    const auto entryOn = [](int year, app::Usage usage) {
+        app::Entry entry;
+        entry.id = "lancamento-" + id32() + ".json";
+        entry.date = core::DateTime::local(year, 6, 1);
+        entry.usage = usage;
+        return entry;
+    };
+    books.entries = {entryOn(2023, app::Usage::commercial), entryOn(2021, app::Usage::personal),
+                     entryOn(2025, app::Usage::commercial), entryOn(2027, app::Usage::commercial)};
+    EXPECT_EQ(app::fiscalDetailsYears(books, core::DateTime::local(2026, 12, 15)),
+              (std::vector<int>{2025, 2027, 2026, 2023}));
+    EXPECT_EQ(app::fiscalDetailsYears(app::HomeBooks{}, core::DateTime::local(2026, 1, 2)),
+              (std::vector<int>{2025, 2026}));
+}
+
 TEST(HomeBooks, EntryLabels) {
     app::AppLanguage::select("pt");
     app::Entry entry;

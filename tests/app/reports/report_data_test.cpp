@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "app/reports/vehicle_stock.h"
 #include "report_entries.h"
@@ -105,6 +106,43 @@ TEST(DeclarationSummaryTest, VehicleStockAtEachYearEndJoinsTheInventories) {
     EXPECT_EQ(summary.value(L::openingInventory), 1'000'005);
     EXPECT_EQ(summary.value(L::closingInventory), 1'050'000);
     EXPECT_EQ(entryVehicleStock(entries, core::DateTime::local(2027, 1, 1)), 0);
+}
+
+// The entries are placed on their lines once and shared: a summary of other
+// typed values over them, or one over a list moved in, is the summary made
+// from the entries themselves.
+TEST(DeclarationSummaryTest, PlacedEntriesSharedByEverySummaryOfTheTypedValues) {
+    const std::string car = "veiculo-" + std::string(32, 'b');
+    const std::vector<Entry> entries{
+        bookEntry(false, 999, "水道光熱費", 2026, 3, 1, 30),   bookEntry(true, 5000, "売上（収入）金額", 2026),
+        bookEntry(true, 7000, "家事消費", 2026),               bookEntry(true, 600, std::nullopt, 2026),
+        bookEntry(false, 200, "仕入金額", 2025),               bookEntry(false, 300, "通信費", 2026, 5, 2, 100),
+        vehicleEntry(car, "purchase", 1'000'000, true, core::DateTime::local(2025, 12, 31, 23, 59)),
+    };
+    const auto placed = std::make_shared<const StatementEntries>(entries, 2026);
+    EXPECT_TRUE(placed->unclassifiedOn(true));
+    EXPECT_FALSE(placed->unclassifiedOn(false));
+    const std::vector<ManualValues> typed{
+        {}, {{L::ownUse, 10}, {L::openingInventory, 5}, {L::depreciation, 40}, {L::badDebt, 0}, {L::familyDeduction, 9}}};
+    for (const ManualValues& manual : typed) {
+        const DeclarationSummary direct(entries, 2026, manual);
+        const DeclarationSummary shared(placed, manual);
+        const DeclarationSummary moved(std::vector<Entry>(entries), 2026, manual);
+        for (auto line : declarationLines()) {
+            EXPECT_EQ(shared.value(line), direct.value(line)) << lineInfo(line).name;
+            EXPECT_EQ(moved.value(line), direct.value(line)) << lineInfo(line).name;
+        }
+        EXPECT_EQ(shared.lineEntries(), direct.lineEntries());
+        EXPECT_EQ(moved.lineEntries(), direct.lineEntries());
+        EXPECT_EQ(moved.unclassified(), direct.unclassified());
+        EXPECT_EQ(shared.manualValues(), direct.manualValues());
+    }
+    EXPECT_EQ(DeclarationSummary(placed, {}).value(L::openingInventory), 1'000'000);
+
+    // A line past 64 bits is placed all the same and refuses when asked for.
+    const auto huge = std::make_shared<const StatementEntries>(
+        std::vector<Entry>{bookEntry(false, kHalf, "雑費", 2026), bookEntry(false, kHalf, "雑費", 2026)}, 2026);
+    EXPECT_EQ(refusalOf([&] { (void)DeclarationSummary(huge, {}).value(L::miscellaneous); }), kOverflowText);
 }
 
 TEST(VehicleStockTest, SameInstantCostsCountBeforeTheSaleAndReturnsSetTheBasis) {

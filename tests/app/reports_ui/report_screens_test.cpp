@@ -461,6 +461,31 @@ TEST(TaxPreparationTest, LoadsSavesOnlyItsRegimeKeysAndWritesTheWorksheet) {
               store.notices.end());
 }
 
+// The home hands down the books it read with the store's mark of that read:
+// while the store still shows it, the screen takes those books instead of
+// reading every record again; once the store changed, it reads them.
+TEST(TaxPreparationTest, BooksTheHomeReadAreTakenWhileTheStoreKeepsTheirMark) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 500'000, "売上（収入）金額", 2026));
+    PageContext context = store.context();
+    const std::string mark = store.ledger->changeMark();
+    context.knownFinance = [mark] { return std::optional(MarkedFinance{mark, FinanceBook()}); };
+    QDialog dialog;
+    // Books as the home read them: they differ from the folder only to show
+    // which of the two the figures come from.
+    TaxPreparation screen(dialog, {bookEntry(true, 700'000, "売上（収入）金額", 2026)}, 2026, Business{"Oficina Sol"},
+                          context, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 20000));
+    EXPECT_EQ(screen.summary().value(DeclarationLine::sales), 700'000);
+
+    store.ledger->addEntry(bookEntry(true, 30'000, "売上（収入）金額", 2026));
+    screen.reloadAssets();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && !screen.loading(); }, 20000));
+    EXPECT_EQ(screen.summary().value(DeclarationLine::sales), 530'000);
+}
+
 TEST(TaxPreparationTest, BlueRegimeReadsItsOwnKeysAndSwitchingDiscardsAStaleLoad) {
     qtApp();
     AppLanguage::select("pt");
