@@ -10,6 +10,7 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include "app/store/ui/thread_handoff.h"
 #include "app/sync/session_description.h"
 #include "core/errors.h"
 
@@ -44,7 +45,7 @@ struct Bridge {
         std::lock_guard lock(mutex);
         if (target == nullptr) return;
         WebRtcChannel* channel = target;
-        QMetaObject::invokeMethod(channel, [channel, step = std::move(step)] { step(*channel); }, Qt::QueuedConnection);
+        postTo(channel, [channel, step = std::move(step)] { step(*channel); });
     }
     void detach() {
         std::lock_guard lock(mutex);
@@ -53,13 +54,26 @@ struct Bridge {
 };
 using BridgeRef = std::shared_ptr<Bridge>;
 
-Bridge& bridgeOf(gpointer data) { return **static_cast<BridgeRef*>(data); }
+// The element's threads get the bridge and the promise steps from this
+// program's thread through GLib's queues, whose locks ThreadSanitizer does
+// not see: each is handed over (thread_handoff) and taken over on arrival.
+Bridge& bridgeOf(gpointer data) {
+    takeOver();
+    return **static_cast<BridgeRef*>(data);
+}
 
-void releaseBridge(gpointer data, GClosure*) { delete static_cast<BridgeRef*>(data); }
+void deleteBridgeRef(gpointer data) {
+    takeOver();
+    delete static_cast<BridgeRef*>(data);
+}
+
+void releaseBridge(gpointer data, GClosure*) { deleteBridgeRef(data); }
 
 template <typename Callback>
 void connectBridged(gpointer instance, const char* name, Callback callback, const BridgeRef& bridge) {
-    g_signal_connect_data(instance, name, G_CALLBACK(callback), new BridgeRef(bridge), releaseBridge, GConnectFlags(0));
+    auto* ref = new BridgeRef(bridge);
+    handOver();
+    g_signal_connect_data(instance, name, G_CALLBACK(callback), ref, releaseBridge, GConnectFlags(0));
 }
 
 // A promise's continuation: the bridge and the element it works on.
@@ -71,7 +85,17 @@ struct PromiseStep {
 
 GstPromise* promiseTo(GstPromiseChangeFunc func, const BridgeRef& bridge, GstElement* webrtc) {
     auto* step = new PromiseStep{bridge, GST_ELEMENT(gst_object_ref(webrtc))};
-    return gst_promise_new_with_change_func(func, step, [](gpointer data) { delete static_cast<PromiseStep*>(data); });
+    // Handed over with the promise, which the caller gives the element next.
+    handOver();
+    return gst_promise_new_with_change_func(func, step, [](gpointer data) {
+        takeOver();
+        delete static_cast<PromiseStep*>(data);
+    });
+}
+
+const PromiseStep* stepOf(gpointer data) {
+    takeOver();
+    return static_cast<const PromiseStep*>(data);
 }
 
 // The reply of a settled promise, or none when it failed or carries an error.
@@ -238,7 +262,7 @@ struct WebRtcChannel::Native {
 
     // The local description is made, set and then handed over.
     static void describe(GstPromise* promise, gpointer data, const char* field) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const auto* step = stepOf(data);
         const WebRtcLibrary& lib = library();
         const GstStructure* reply = replyOf(promise);
         WebRtcLibrary::Description* description = nullptr;
@@ -270,7 +294,7 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteOfferSet(GstPromise* promise, gpointer data) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const auto* step = stepOf(data);
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -282,7 +306,7 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteAnswerSet(GstPromise* promise, gpointer data) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const auto* step = stepOf(data);
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -335,8 +359,9 @@ WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(s
     connectBridged(native_->webrtc, "notify::connection-state", Native::onConnectionState, native_->bridge);
     connectBridged(native_->webrtc, "on-data-channel", Native::onDataChannel, native_->bridge);
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(native_->pipeline));
-    gst_bus_set_sync_handler(bus, Native::onBusMessage, new BridgeRef(native_->bridge),
-                             [](gpointer data) { delete static_cast<BridgeRef*>(data); });
+    auto* busRef = new BridgeRef(native_->bridge);
+    handOver();
+    gst_bus_set_sync_handler(bus, Native::onBusMessage, busRef, deleteBridgeRef);
     gst_object_unref(bus);
     gst_element_set_state(native_->pipeline, GST_STATE_PLAYING);
 }
