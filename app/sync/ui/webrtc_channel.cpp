@@ -57,9 +57,12 @@ using BridgeRef = std::shared_ptr<Bridge>;
 // The element's threads get the bridge and the promise steps from this
 // program's thread through GLib's queues, whose locks ThreadSanitizer does
 // not see: each is handed over (thread_handoff) and taken over on arrival.
-Bridge& bridgeOf(gpointer data) {
-    takeOver();
-    return **static_cast<BridgeRef*>(data);
+// A handler holds its own reference while it runs: the closure's may go on
+// another thread as soon as it returns.
+BridgeRef bridgeOf(gpointer data) {
+    BridgeRef held;
+    handOver([&] { held = *static_cast<BridgeRef*>(data); });
+    return held;
 }
 
 void deleteBridgeRef(gpointer data) {
@@ -93,9 +96,20 @@ GstPromise* promiseTo(GstPromiseChangeFunc func, const BridgeRef& bridge, GstEle
     });
 }
 
-const PromiseStep* stepOf(gpointer data) {
-    takeOver();
-    return static_cast<const PromiseStep*>(data);
+// What a continuation works with, copied under the hand-off lock: the
+// promise's step may go on another thread once the continuation has run.
+struct StepRefs {
+    BridgeRef bridge;
+    GstElement* webrtc = nullptr;
+};
+
+StepRefs stepOf(gpointer data) {
+    StepRefs refs;
+    handOver([&] {
+        const auto* step = static_cast<const PromiseStep*>(data);
+        refs = {step->bridge, step->webrtc};
+    });
+    return refs;
 }
 
 // The reply of a settled promise, or none when it failed or carries an error.
@@ -190,7 +204,8 @@ struct WebRtcChannel::Native {
 
     static void onIceCandidate(GstElement*, guint mlineIndex, gchar* candidate, gpointer data) {
         if (candidate == nullptr || *candidate == '\0') return;
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString text = QString::fromUtf8(candidate);
         const int index = int(mlineIndex);
         bridge.post([text, index](WebRtcChannel& target) {
@@ -204,7 +219,8 @@ struct WebRtcChannel::Native {
     // state (ICE and DTLS together) is the one that tells.
     static void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
         const std::string state = enumNick(webrtc, "connection-state");
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString name = state.empty() ? QStringLiteral("unknown") : QString::fromStdString(state);
         const bool broken = state == "failed" || state == "disconnected";
         bridge.post([name, broken](WebRtcChannel& target) {
@@ -217,7 +233,8 @@ struct WebRtcChannel::Native {
     // The answering side: the channel the offerer made. Its handlers are in
     // place before anything of it is handed over.
     static void onDataChannel(GstElement*, GstObject* channel, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         watch(channel, *static_cast<BridgeRef*>(data));
         auto held = std::shared_ptr<GstObject>(GST_OBJECT(gst_object_ref(channel)), [](GstObject* c) { gst_object_unref(c); });
         const bool open = enumNick(channel, "ready-state") == "open";
@@ -236,24 +253,28 @@ struct WebRtcChannel::Native {
     }
 
     static void onChannelOpen(GstObject*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) {
             if (!target.closed_ && target.native_->channel != nullptr) target.channelOpened();
         });
     }
 
     static void onChannelClose(GstObject*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
     static void onChannelError(GstObject*, GError*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
     static void onChannelMessage(GstObject*, gchar* text, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString message = QString::fromUtf8(text != nullptr ? text : "");
         bridge.post([message](WebRtcChannel& target) {
             if (!target.closed_ && target.open_) emit target.message(message);
@@ -262,7 +283,8 @@ struct WebRtcChannel::Native {
 
     // The local description is made, set and then handed over.
     static void describe(GstPromise* promise, gpointer data, const char* field) {
-        const auto* step = stepOf(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const WebRtcLibrary& lib = library();
         const GstStructure* reply = replyOf(promise);
         WebRtcLibrary::Description* description = nullptr;
@@ -294,7 +316,8 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteOfferSet(GstPromise* promise, gpointer data) {
-        const auto* step = stepOf(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -306,7 +329,8 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteAnswerSet(GstPromise* promise, gpointer data) {
-        const auto* step = stepOf(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -315,7 +339,8 @@ struct WebRtcChannel::Native {
 
     static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            Bridge& bridge = bridgeOf(data);
+            const BridgeRef bridgeHeld = bridgeOf(data);
+            Bridge& bridge = *bridgeHeld;
             bridge.post([](WebRtcChannel& target) {
                 if (!target.closed_) emit target.broken();
             });
