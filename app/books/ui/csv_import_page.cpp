@@ -328,70 +328,66 @@ void CsvImportPage::showTitle() {
 }
 
 void CsvImportPage::render() {
-    back_->setEnabled(!busy_);
-    zoom_->setEnabled(!busy_);
-    progress_->setVisible(busy_);
-    error_->setText(state_.error ? qs(*state_.error) : QString());
-    error_->setVisible(state_.error.has_value());
+    const CsvImportScreen screen = csvImportScreen(state_, activity_.busy);
+    back_->setEnabled(screen.enabled);
+    zoom_->setEnabled(screen.enabled);
+    progress_->setVisible(!screen.enabled);
+    error_->setText(screen.error ? qs(*screen.error) : QString());
+    error_->setVisible(screen.error.has_value());
 
-    const bool stored = state_.storedImport.has_value();
+    const bool stored = screen.part == CsvImportScreen::Part::stored;
     storedCard_->setVisible(stored);
     if (stored) {
-        storedFile_->setText(qs(storedFileName(state_)));
-        const ResumeNumbers numbers = resumeNumbers(state_).value_or(ResumeNumbers{});
+        storedFile_->setText(qs(screen.storedFile));
         resume_->setText(t("Retomar importação — próximo item: {0} de {1}",
-                           {std::to_string(numbers.next), std::to_string(numbers.count)}));
-        resume_->setEnabled(!busy_);
-        discard_->setEnabled(!busy_);
+                           {std::to_string(screen.resume.next), std::to_string(screen.resume.count)}));
+        resume_->setEnabled(screen.enabled);
+        discard_->setEnabled(screen.enabled);
     }
-    mapping_->setVisible(!stored && !state_.rows);
-    if (!stored && !state_.rows) renderMapping();
-    review_->setVisible(!stored && state_.rows.has_value());
-    review_->setBusy(busy_);
-    if (!stored && state_.rows) review_->refresh();
+    mapping_->setVisible(screen.part == CsvImportScreen::Part::mapping);
+    if (screen.part == CsvImportScreen::Part::mapping) renderMapping(screen);
+    review_->setVisible(screen.part == CsvImportScreen::Part::review);
+    review_->setBusy(activity_.busy);
+    if (screen.part == CsvImportScreen::Part::review) review_->refresh();
 
-    const std::string key = state_.fileHash + (state_.rows ? "|rows|" : "|") + std::to_string(state_.index);
-    if (key != scrollKey_) {
-        scrollKey_ = key;
+    if (screen.scrollKey != scrollKey_) {
+        scrollKey_ = screen.scrollKey;
         list_->scrollToTop();
     }
 }
 
-void CsvImportPage::renderMapping() {
-    const std::vector<MoneyAccount> accounts = state_.availableAccounts();
+void CsvImportPage::renderMapping(const CsvImportScreen& screen) {
     {
         const QSignalBlocker blocker(account_);
         account_->clear();
-        for (const MoneyAccount& item : accounts) account_->addItem(elided(account_, item.name), qs(item.id));
-        account_->setCurrentIndex(state_.accountId ? account_->findData(qs(*state_.accountId)) : -1);
+        for (const MoneyAccount& item : screen.accounts) account_->addItem(elided(account_, item.name), qs(item.id));
+        account_->setCurrentIndex(screen.account);
     }
-    account_->setPlaceholderText(busy_ ? t("Carregando contas…") : t("Cadastre a conta deste extrato"));
-    account_->setEnabled(!busy_ && !accounts.empty());
-    noAccounts_->setVisible(!busy_ && accounts.empty());
-    createAccount_->setEnabled(!busy_);
-    choose_->setEnabled(!busy_);
+    account_->setPlaceholderText(screen.enabled ? t("Cadastre a conta deste extrato") : t("Carregando contas…"));
+    account_->setEnabled(screen.enabled && !screen.accounts.empty());
+    noAccounts_->setVisible(screen.noAccounts);
+    createAccount_->setEnabled(screen.enabled);
+    choose_->setEnabled(screen.enabled);
 
-    const bool withFile = state_.table.has_value();
     for (QWidget* widget : std::initializer_list<QWidget*>{fileInfo_, fileHint_, columnBlocks_, start_}) {
-        widget->setVisible(withFile);
+        widget->setVisible(screen.withFile);
     }
-    const bool wallet = withFile && isWalletStatement(*state_.table);
-    yearLabel_->setVisible(withFile && !wallet);
-    year_->setVisible(withFile && !wallet);
+    yearLabel_->setVisible(screen.yearShown);
+    year_->setVisible(screen.yearShown);
     if (year_->text().toStdString() != state_.year) {
         const QSignalBlocker blocker(year_);
         year_->setText(qs(state_.year));
     }
-    year_->setEnabled(!busy_);
-    start_->setEnabled(!busy_);
-    if (!withFile) return;
+    year_->setEnabled(screen.enabled);
+    start_->setEnabled(screen.enabled);
+    if (!screen.withFile) return;
 
-    fileInfo_->setText(qs(state_.fileName) + " · " + QString::number(state_.table->rows.size()) + " " + t("linhas"));
-    fileHint_->setText(wallet ? t("As colunas deste arquivo PayPay foram reconhecidas. Confira a data, a loja e os "
-                                  "valores de saída e entrada antes de continuar.")
-                              : t("Confira as colunas do arquivo. Saída é o valor pago; entrada é o valor recebido. Se "
-                                  "houver apenas uma coluna de valores, negativo indica saída e positivo indica "
-                                  "entrada."));
+    fileInfo_->setText(qs(screen.fileName) + " · " + QString::number(screen.fileLines) + " " + t("linhas"));
+    fileHint_->setText(screen.wallet ? t("As colunas deste arquivo PayPay foram reconhecidas. Confira a data, a loja e os "
+                                         "valores de saída e entrada antes de continuar.")
+                                     : t("Confira as colunas do arquivo. Saída é o valor pago; entrada é o valor recebido. Se "
+                                         "houver apenas uma coluna de valores, negativo indica saída e positivo indica "
+                                         "entrada."));
     rebuildColumnBlocks();
     for (const auto& [key, choice] : columnChoices_) {
         const QSignalBlocker blocker(choice);
@@ -399,7 +395,7 @@ void CsvImportPage::renderMapping() {
                                          [&](const auto& column) { return column.first == key; });
         const int index = mapped == state_.columns.end() ? 0 : choice->findData(qs(mapped->second));
         choice->setCurrentIndex(index < 0 ? 0 : index);
-        choice->setEnabled(!busy_);
+        choice->setEnabled(screen.enabled);
     }
 }
 
@@ -440,19 +436,18 @@ void CsvImportPage::rebuildColumnBlocks() {
 }
 
 bool CsvImportPage::begin(std::function<void()> retry) {
-    if (busy_) return false;
+    if (activity_.busy) return false;
     if (!startTask()) {
         // A click during the page's own save of the progress is not lost.
-        if (retry && quietSave_ && !retryPending_) {
-            retryPending_ = true;
+        if (activity_.holdRetry(static_cast<bool>(retry))) {
             context_.runner->whenFree(this, [this, retry = std::move(retry)] {
-                retryPending_ = false;
+                activity_.retryPending = false;
                 retry();
             });
         }
         return false;
     }
-    busy_ = true;
+    activity_.busy = true;
     state_.error.reset();
     render();
     emit busyChanged(true);
@@ -472,7 +467,7 @@ bool CsvImportPage::startTask() {
 
 void CsvImportPage::finish() {
     if (const std::shared_ptr<RunnerTask> task = std::exchange(task_, nullptr)) task->end();
-    busy_ = false;
+    activity_.busy = false;
     render();
     emit busyChanged(false);
 }
@@ -482,7 +477,7 @@ void CsvImportPage::fail(const std::exception_ptr& failure) { failWith(guardMess
 void CsvImportPage::failWith(const std::string& message) {
     state_.error = message;
     finish();
-    if (std::exchange(draftAfterFailure_, false)) scheduleDraft();
+    if (std::exchange(activity_.draftAfterFailure, false)) scheduleDraft();
 }
 
 void CsvImportPage::step(const std::function<void()>& action) {
@@ -514,18 +509,18 @@ bool CsvImportPage::saveProgressQuietly(bool reportFailure) {
     if (!progress) return true;
     if (!context_.runner) return false;
     const QPointer<CsvImportPage> self(this);
-    quietSave_ = context_.runner->run(
+    activity_.quietSave = context_.runner->run(
         this,
         [self, progress = *progress](Ledger& ledger) -> std::function<void()> {
             ledger.saveImportProgress(progress);
             return [self] {
-                if (self) self->quietSave_ = false;
+                if (self) self->activity_.quietSave = false;
             };
         },
         app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para tentar salvar antes de sair."),
         [self, reportFailure](const std::string&) {
             if (!self) return;
-            self->quietSave_ = false;
+            self->activity_.quietSave = false;
             // A refusal's own words would not say what to do next.
             if (!reportFailure) return;
             self->state_.error = app::tr("Não foi possível guardar o andamento. Use Continuar mais tarde para "
@@ -533,13 +528,13 @@ bool CsvImportPage::saveProgressQuietly(bool reportFailure) {
             self->render();
         },
         false);
-    return quietSave_;
+    return activity_.quietSave;
 }
 
 void CsvImportPage::load() {
     // A page opened while the runner is busy (a backup, the last page's
     // progress) must still read the stored import, or it would offer a new one.
-    if (!busy_ && context_.runner && context_.runner->busy()) {
+    if (!activity_.busy && context_.runner && context_.runner->busy()) {
         context_.runner->whenFree(this, [this] { load(); });
         return;
     }
@@ -600,7 +595,7 @@ void CsvImportPage::resume() {
 }
 
 void CsvImportPage::discard() {
-    if (busy_ || !state_.storedImport) return;
+    if (activity_.busy || !state_.storedImport) return;
     const QVariant answer = showAppDialog(this, [](QDialog& dialog) {
         auto* text = wrapped(new QLabel(t("A importação guardada será removida deste aparelho. Os itens já salvos "
                                           "continuam nos lançamentos; para importar o restante, escolha o arquivo "
@@ -625,8 +620,8 @@ void CsvImportPage::discard() {
 void CsvImportPage::createAccount() {
     // The account editor saves on the runner: it must be free while the
     // editor is open. The page is busy meanwhile all the same.
-    if (busy_ || !context_.runner || context_.runner->busy()) return;
-    busy_ = true;
+    if (activity_.busy || !context_.runner || context_.runner->busy()) return;
+    activity_.busy = true;
     state_.error.reset();
     render();
     emit busyChanged(true);
@@ -649,13 +644,13 @@ void CsvImportPage::confirm() {
     if (!begin([this] { confirm(); })) return;
     // A pending save of the last choice is given up only once the line is
     // written; a refused line keeps it.
-    draftAfterFailure_ = draftTimer_->isActive();
+    activity_.draftAfterFailure = draftTimer_->isActive();
     draftTimer_->stop();
     // The line is written and the accounts, movements, entries and marks read
     // again on the worker, on a copy of the import; the copy replaces the
     // shown one only when all of it succeeded.
     onStore([](CsvImportState& state, Ledger& ledger) { confirmLine(state, ledger, {}); }, [this] {
-        draftAfterFailure_ = false;
+        activity_.draftAfterFailure = false;
         const QPointer<CsvImportPage> alive(this);
         announceConfirmed(state_, onChanged_);
         if (alive) finish();
@@ -663,7 +658,7 @@ void CsvImportPage::confirm() {
 }
 
 void CsvImportPage::pause() {
-    if (busy_ || state_.leaving) return;
+    if (activity_.busy || state_.leaving) return;
     draftTimer_->stop();
     if (!begin([this] { pause(); })) return;
     onStore(storeForPause, [this] { leave(); });
@@ -686,14 +681,14 @@ void CsvImportPage::leave() {
 }
 
 void CsvImportPage::edit(const std::function<void()>& change) {
-    if (busy_) return;
+    if (activity_.busy) return;
     change();
     render();
     scheduleDraft();
 }
 
 void CsvImportPage::scheduleDraft() {
-    if (busy_ || !draftAllowed(state_)) return;
+    if (!activity_.draftAllowed(state_)) return;
     draftTimer_->start();
 }
 
@@ -703,7 +698,7 @@ void CsvImportPage::saveDraft() {
 }
 
 void CsvImportPage::leftForeground(Qt::ApplicationState applicationState) {
-    if (applicationState == Qt::ApplicationActive || !state_.sourceStored || busy_) return;
+    if (applicationState == Qt::ApplicationActive || !state_.sourceStored || activity_.busy) return;
     draftTimer_->stop();
     // Leaving the foreground must not stop on a failed save (it is logged);
     // the next change or the pause saves again.
@@ -735,7 +730,7 @@ bool CsvImportPage::eventFilter(QObject* watched, QEvent* event) {
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (event->type() == QEvent::Close || escape) {
         event->ignore();
-        if (!busy_) pause();
+        if (!activity_.busy) pause();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/books/csv_import_screen.h"
 #include "app/books/csv_import_state.h"
 #include "app/shell/ui/timer_source.h"
 #include "app/store/ui/page_context.h"
@@ -55,7 +56,7 @@ public:
     // "import/cp932.json" in its assets folder.
 
     const CsvImportState& state() const { return state_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return activity_.busy; }
 
     // Leaves keeping the progress: the back button, "Continuar mais tarde"
     // and any attempt to close the page's window.
@@ -76,7 +77,7 @@ private:
     void build();
     void retranslate();
     void render();
-    void renderMapping();
+    void renderMapping(const CsvImportScreen& screen);
     void rebuildColumnBlocks();
     void applyTextScale();
 
@@ -112,14 +113,10 @@ private:
 
     PageContext context_;
     std::shared_ptr<RunnerTask> task_;
-    // A refused confirmation arms the delayed save it had stopped.
-    bool draftAfterFailure_ = false;
-    bool quietSave_ = false;
-    bool retryPending_ = false;
+    CsvImportActivity activity_;
     std::function<void()> onChanged_;
     std::function<void()> onCreateAccount_;
     CsvImportState state_;
-    bool busy_ = false;
     std::unique_ptr<Timer> draftTimer_;
     std::string scrollKey_;
     std::string columnsKey_;

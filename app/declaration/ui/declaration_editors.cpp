@@ -10,6 +10,7 @@
 #include "app/declaration/ui/fiscal_row_dialog.h"
 #include "app/declaration/ui/questionnaire_dialog.h"
 #include "app/declaration/ui/section_editors.h"
+#include "app/shell/failure.h"
 #include "app/store/ledger.h"
 
 namespace app {
@@ -34,7 +35,8 @@ DeclarationEditorHost editorHostOf(EtaxDeclarationPage& page) {
         try {
             Ledger ledger = self->state().ledger();
             return ledger.readContacts();
-        } catch (const std::exception&) {
+        } catch (...) {
+            reportFailure("tolvek.declaration", "reading the contacts for the suggestions");
             return {}; // the suggestions go without the contacts
         }
     };

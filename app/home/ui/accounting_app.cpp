@@ -260,7 +260,7 @@ void AccountingHome::retranslate() {
 }
 
 void AccountingHome::updateFrame() {
-    frame_->update(pageOpen(), shownDestination());
+    frame_->update(router_.any(), shownDestination());
     if (pagesBuilt_) {
         const bool companyOpen = router_.companyOpen();
         sections_->update(frame_->wide(), companyOpen);
@@ -498,7 +498,7 @@ void AccountingHome::openWorkspace(int page, EntryList cash) {
 
 void AccountingHome::mousePressEvent(QMouseEvent* event) {
     // The mouse's back button closes the open page, as a back gesture would.
-    if (event->button() == Qt::BackButton && pageOpen()) {
+    if (event->button() == Qt::BackButton && router_.any()) {
         closePage();
         event->accept();
         return;

@@ -59,16 +59,12 @@ public:
     // A short message at the bottom edge for two seconds.
     Q_INVOKABLE void notice(const QString& text) { frame_->notice(text); }
 
-    // The body shown once the data is open; the home screen's frame puts
-    // its content here.
-    QWidget* body() const { return frame_->homePage(); }
     // The host's channels (the phone-sized window preview).
     void setMessenger(engine::BinaryMessenger* messenger) { frame_->setMessenger(messenger); }
     // Where the edition's branding picture is found (the asset folder).
     void setAssetsPath(const std::filesystem::path& assets);
     // What the pages reach outside the program (the assets folder among it).
     PageServices& pageServices() { return session_.pageServices(); }
-    bool wideLayout() const { return frame_->wide(); }
 
     // A navigation choice: ignored while busy; closes every page.
     void chooseSection(int section);
@@ -89,7 +85,6 @@ public:
     void showWorkspace(int page);
     // Closes the company page when open, otherwise the other page.
     void closePage();
-    bool pageOpen() const { return router_.any(); }
     bool companyPageOpen() const { return router_.companyOpen(); }
     bool catalogOpen() const { return router_.isOpen(PageKind::catalog); }
     std::optional<AppInfo> infoPage() const { return router_.infoPage(); }

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include "app/books/activities.h"
 #include "app/declaration/declaration_publish.h"
@@ -59,18 +57,18 @@ void HomeSession::forwardToViews() {
 }
 
 void HomeSession::load(std::function<void()> opened) {
-    auto* watcher = new QFutureWatcher<OpeningResult>(this);
-    connect(watcher, &QFutureWatcher<OpeningResult>::finished, this, [this, watcher, opened = std::move(opened)] {
-        openingArrived_ = std::chrono::steady_clock::now();
-        // Taken, not copied: the books are the program's largest data.
-        apply(watcher->future().takeResult());
-        watcher->deleteLater();
-        if (opened) opened();
-    });
-    watcher->setFuture(QtConcurrent::run([] {
-        return openData(&Ledger::open,
-                        [] { return AppLanguage::languageSubtag(QLocale::system().name().toStdString()); });
-    }));
+    // Only the newest opening applies: a retry supersedes one still running.
+    openingWork_.start(
+        [] {
+            return openData(&Ledger::open,
+                            [] { return AppLanguage::languageSubtag(QLocale::system().name().toStdString()); });
+        },
+        [this, opened = std::move(opened)](OpeningResult result) {
+            openingArrived_ = std::chrono::steady_clock::now();
+            // Moved, not copied: the books are the program's largest data.
+            apply(std::move(result));
+            if (opened) opened();
+        });
 }
 
 void HomeSession::apply(OpeningResult result) {

@@ -161,6 +161,7 @@ private:
     // Waiting for the books of their refresh (or a later one) to be applied.
     std::vector<std::function<void()>> refreshWaiters_;
     LatestWork refreshWork_;
+    LatestWork openingWork_;
     std::chrono::steady_clock::time_point openingArrived_;
     std::function<std::vector<std::string>()> unreadableFiles_;
 };

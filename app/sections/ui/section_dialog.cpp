@@ -111,6 +111,8 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
         step();
         return true;
     } catch (const core::FormatException& failure) {
+        // The calculators refuse in words meant for the user; logged all the same.
+        reportFailure("sections", "checking a section of the return");
         errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
         errorLine.show();
     } catch (const std::exception&) {

@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QThreadPool>
+
+#include "app/store/ui/thread_handoff.h"
 
 namespace app {
 
@@ -43,13 +44,13 @@ void LatestWork::drop() {
     running_ = false;
 }
 
-void LatestWork::runOnWorker(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
+void LatestWork::runOnWorker(std::function<void()> job) { startOnPool(std::move(job)); }
 
 void LatestWork::post(const std::shared_ptr<Gate>& gate, Finish finish) {
     const std::lock_guard lock(gate->mutex);
     LatestWork* owner = gate->owner;
     if (!owner) return;
-    QMetaObject::invokeMethod(owner, [owner, finish = std::move(finish)] { finish(*owner); }, Qt::QueuedConnection);
+    postTo(owner, [owner, finish = std::move(finish)] { finish(*owner); });
 }
 
 void LatestWork::finish(std::uint64_t generation, void* result, std::exception_ptr failure) {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <QThreadPool>
+#include "app/store/ui/thread_handoff.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -16,6 +16,6 @@ void returnFreedMemory() {
 #endif
 }
 
-void runOnPool(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
+void runOnPool(std::function<void()> job) { startOnPool(std::move(job)); }
 
 } // namespace app

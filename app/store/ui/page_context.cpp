@@ -2,15 +2,16 @@
 
 #include <utility>
 
+#include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/failure.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/thread_handoff.h"
 #include "core/errors.h"
 
 namespace app {
@@ -37,6 +38,32 @@ std::optional<std::string> failureOf(const Step& step, const std::string& failur
         std::string shown = reportFailure("tolvek.runner", "action", failureText);
         return failureText.empty() ? std::string() : shown;
     }
+}
+
+// Runs job on a worker; the future ends once it has. What job leaves for
+// the UI thread is handed over (thread_handoff): read it there only after
+// takeOver.
+QFuture<void> runOffUiThread(std::function<void()> job) {
+    QFutureInterface<void> done;
+    done.reportStarted();
+    QFuture<void> future = done.future();
+    startOnPool([done, job = std::move(job)]() mutable {
+        job();
+        done.reportFinished();
+    });
+    return future;
+}
+
+// The outcome of a step, made on the worker and read on the UI thread
+// after takeOver.
+using SharedOutcome = std::shared_ptr<Outcome>;
+
+// Runs work on the worker and hands its outcome over.
+void runStep(const SharedOutcome& outcome, BackgroundRunner::Work& work, Ledger& ledger,
+             const std::string& failureText) {
+    Outcome made;
+    made.failure = failureOf([&] { made.apply = work(ledger); }, failureText);
+    handOver([&] { *outcome = std::move(made); });
 }
 
 } // namespace
@@ -92,19 +119,19 @@ bool BackgroundRunner::readQuietly(QObject* owner, Work work, Failed failed) {
     if (!ledger_) return false;
     const QPointer<QObject> alive(owner);
     const bool owned = owner != nullptr;
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [watcher, alive, owned, failed = std::move(failed)] {
-        Outcome outcome = watcher->result();
+    auto* watcher = new QFutureWatcher<void>(this);
+    auto shared = std::make_shared<Outcome>();
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, shared, alive, owned, failed = std::move(failed)] {
+        takeOver();
+        Outcome outcome = std::move(*shared);
         watcher->deleteLater();
         if (owned && !alive) return;
         if (!outcome.failure && outcome.apply) outcome.failure = failureOf(outcome.apply, std::string());
         if (outcome.failure && failed) failed(*outcome.failure);
     });
     Ledger ledger = *ledger_;
-    watcher->setFuture(QtConcurrent::run([ledger, work = std::move(work)]() mutable {
-        Outcome outcome;
-        outcome.failure = failureOf([&] { outcome.apply = work(ledger); }, std::string());
-        return outcome;
+    watcher->setFuture(runOffUiThread([shared, ledger, work = std::move(work)]() mutable {
+        runStep(shared, work, ledger, std::string());
     }));
     return true;
 }
@@ -128,7 +155,7 @@ void BackgroundRunner::writeHanded() {
         watcher->deleteLater();
         setBusy(false);
     });
-    writingHanded_ = QtConcurrent::run([batch] {
+    writingHanded_ = runOffUiThread([batch] {
         for (Handed& handed : *batch) writeLogged(handed.what, [&handed] { handed.write(handed.ledger); });
     });
     watcher->setFuture(writingHanded_);
@@ -201,10 +228,12 @@ void RunnerTask::next(BackgroundRunner::Work work, std::optional<bool> endWithRe
         fail(failureText_);
         return;
     }
-    auto* watcher = new QFutureWatcher<Outcome>(runner_.data());
-    QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, runner_.data(),
-                     [task = shared_from_this(), watcher, endWithRefresh]() mutable {
-                         Outcome outcome = watcher->result();
+    auto* watcher = new QFutureWatcher<void>(runner_.data());
+    auto shared = std::make_shared<Outcome>();
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, runner_.data(),
+                     [task = shared_from_this(), watcher, shared, endWithRefresh]() mutable {
+                         takeOver();
+                         Outcome outcome = std::move(*shared);
                          watcher->deleteLater();
                          const bool current = !task->owned_ || task->owner_;
                          if (!current) {
@@ -227,12 +256,11 @@ void RunnerTask::next(BackgroundRunner::Work work, std::optional<bool> endWithRe
                          task.reset();
                      });
     Ledger ledger = *runner_->ledger_;
-    const QFuture<Outcome> running = QtConcurrent::run([ledger, work = std::move(work), failureText = failureText_]() mutable {
-        Outcome outcome;
-        outcome.failure = failureOf([&] { outcome.apply = work(ledger); }, failureText);
-        return outcome;
-    });
-    runner_->track(QFuture<void>(running));
+    const QFuture<void> running =
+        runOffUiThread([shared, ledger, work = std::move(work), failureText = failureText_]() mutable {
+            runStep(shared, work, ledger, failureText);
+        });
+    runner_->track(running);
     watcher->setFuture(running);
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include "app/store/ledger.h"
+#include "app/store/ui/thread_handoff.h"
 
 namespace app::sync {
 
@@ -53,12 +54,9 @@ public:
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
-            QMetaObject::invokeMethod(
-                this,
-                [alive, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                    if (alive) done(std::move(outcome));
-                },
-                Qt::QueuedConnection);
+            postTo(this, [alive, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                if (alive) done(std::move(outcome));
+            });
         });
     }
 

@@ -10,6 +10,7 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include "app/store/ui/thread_handoff.h"
 #include "app/sync/session_description.h"
 #include "core/errors.h"
 
@@ -44,7 +45,7 @@ struct Bridge {
         std::lock_guard lock(mutex);
         if (target == nullptr) return;
         WebRtcChannel* channel = target;
-        QMetaObject::invokeMethod(channel, [channel, step = std::move(step)] { step(*channel); }, Qt::QueuedConnection);
+        postTo(channel, [channel, step = std::move(step)] { step(*channel); });
     }
     void detach() {
         std::lock_guard lock(mutex);
@@ -53,13 +54,29 @@ struct Bridge {
 };
 using BridgeRef = std::shared_ptr<Bridge>;
 
-Bridge& bridgeOf(gpointer data) { return **static_cast<BridgeRef*>(data); }
+// The element's threads get the bridge and the promise steps from this
+// program's thread through GLib's queues, whose locks ThreadSanitizer does
+// not see: each is handed over (thread_handoff) and taken over on arrival.
+// A handler holds its own reference while it runs: the closure's may go on
+// another thread as soon as it returns.
+BridgeRef bridgeOf(gpointer data) {
+    BridgeRef held;
+    handOver([&] { held = *static_cast<BridgeRef*>(data); });
+    return held;
+}
 
-void releaseBridge(gpointer data, GClosure*) { delete static_cast<BridgeRef*>(data); }
+void deleteBridgeRef(gpointer data) {
+    takeOver();
+    delete static_cast<BridgeRef*>(data);
+}
+
+void releaseBridge(gpointer data, GClosure*) { deleteBridgeRef(data); }
 
 template <typename Callback>
 void connectBridged(gpointer instance, const char* name, Callback callback, const BridgeRef& bridge) {
-    g_signal_connect_data(instance, name, G_CALLBACK(callback), new BridgeRef(bridge), releaseBridge, GConnectFlags(0));
+    auto* ref = new BridgeRef(bridge);
+    handOver();
+    g_signal_connect_data(instance, name, G_CALLBACK(callback), ref, releaseBridge, GConnectFlags(0));
 }
 
 // A promise's continuation: the bridge and the element it works on.
@@ -71,7 +88,28 @@ struct PromiseStep {
 
 GstPromise* promiseTo(GstPromiseChangeFunc func, const BridgeRef& bridge, GstElement* webrtc) {
     auto* step = new PromiseStep{bridge, GST_ELEMENT(gst_object_ref(webrtc))};
-    return gst_promise_new_with_change_func(func, step, [](gpointer data) { delete static_cast<PromiseStep*>(data); });
+    // Handed over with the promise, which the caller gives the element next.
+    handOver();
+    return gst_promise_new_with_change_func(func, step, [](gpointer data) {
+        takeOver();
+        delete static_cast<PromiseStep*>(data);
+    });
+}
+
+// What a continuation works with, copied under the hand-off lock: the
+// promise's step may go on another thread once the continuation has run.
+struct StepRefs {
+    BridgeRef bridge;
+    GstElement* webrtc = nullptr;
+};
+
+StepRefs stepOf(gpointer data) {
+    StepRefs refs;
+    handOver([&] {
+        const auto* step = static_cast<const PromiseStep*>(data);
+        refs = {step->bridge, step->webrtc};
+    });
+    return refs;
 }
 
 // The reply of a settled promise, or none when it failed or carries an error.
@@ -166,7 +204,8 @@ struct WebRtcChannel::Native {
 
     static void onIceCandidate(GstElement*, guint mlineIndex, gchar* candidate, gpointer data) {
         if (candidate == nullptr || *candidate == '\0') return;
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString text = QString::fromUtf8(candidate);
         const int index = int(mlineIndex);
         bridge.post([text, index](WebRtcChannel& target) {
@@ -180,7 +219,8 @@ struct WebRtcChannel::Native {
     // state (ICE and DTLS together) is the one that tells.
     static void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
         const std::string state = enumNick(webrtc, "connection-state");
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString name = state.empty() ? QStringLiteral("unknown") : QString::fromStdString(state);
         const bool broken = state == "failed" || state == "disconnected";
         bridge.post([name, broken](WebRtcChannel& target) {
@@ -193,7 +233,8 @@ struct WebRtcChannel::Native {
     // The answering side: the channel the offerer made. Its handlers are in
     // place before anything of it is handed over.
     static void onDataChannel(GstElement*, GstObject* channel, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         watch(channel, *static_cast<BridgeRef*>(data));
         auto held = std::shared_ptr<GstObject>(GST_OBJECT(gst_object_ref(channel)), [](GstObject* c) { gst_object_unref(c); });
         const bool open = enumNick(channel, "ready-state") == "open";
@@ -212,24 +253,28 @@ struct WebRtcChannel::Native {
     }
 
     static void onChannelOpen(GstObject*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) {
             if (!target.closed_ && target.native_->channel != nullptr) target.channelOpened();
         });
     }
 
     static void onChannelClose(GstObject*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
     static void onChannelError(GstObject*, GError*, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
     static void onChannelMessage(GstObject*, gchar* text, gpointer data) {
-        Bridge& bridge = bridgeOf(data);
+        const BridgeRef bridgeHeld = bridgeOf(data);
+        Bridge& bridge = *bridgeHeld;
         const QString message = QString::fromUtf8(text != nullptr ? text : "");
         bridge.post([message](WebRtcChannel& target) {
             if (!target.closed_ && target.open_) emit target.message(message);
@@ -238,7 +283,8 @@ struct WebRtcChannel::Native {
 
     // The local description is made, set and then handed over.
     static void describe(GstPromise* promise, gpointer data, const char* field) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const WebRtcLibrary& lib = library();
         const GstStructure* reply = replyOf(promise);
         WebRtcLibrary::Description* description = nullptr;
@@ -270,7 +316,8 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteOfferSet(GstPromise* promise, gpointer data) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -282,7 +329,8 @@ struct WebRtcChannel::Native {
     }
 
     static void onRemoteAnswerSet(GstPromise* promise, gpointer data) {
-        const auto* step = static_cast<PromiseStep*>(data);
+        const StepRefs refs = stepOf(data);
+        const StepRefs* step = &refs;
         const bool ok = settledWithoutError(promise);
         gst_promise_unref(promise);
         Bridge& bridge = *step->bridge;
@@ -291,7 +339,8 @@ struct WebRtcChannel::Native {
 
     static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            Bridge& bridge = bridgeOf(data);
+            const BridgeRef bridgeHeld = bridgeOf(data);
+            Bridge& bridge = *bridgeHeld;
             bridge.post([](WebRtcChannel& target) {
                 if (!target.closed_) emit target.broken();
             });
@@ -335,8 +384,9 @@ WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(s
     connectBridged(native_->webrtc, "notify::connection-state", Native::onConnectionState, native_->bridge);
     connectBridged(native_->webrtc, "on-data-channel", Native::onDataChannel, native_->bridge);
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(native_->pipeline));
-    gst_bus_set_sync_handler(bus, Native::onBusMessage, new BridgeRef(native_->bridge),
-                             [](gpointer data) { delete static_cast<BridgeRef*>(data); });
+    auto* busRef = new BridgeRef(native_->bridge);
+    handOver();
+    gst_bus_set_sync_handler(bus, Native::onBusMessage, busRef, deleteBridgeRef);
     gst_object_unref(bus);
     gst_element_set_state(native_->pipeline, GST_STATE_PLAYING);
 }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/sync/qr_codes.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/qr_scanner.h"
@@ -100,9 +101,9 @@ void WifiPairingPage::run(const std::function<void(RazEvudo::Done)>& action) {
 void WifiPairingPage::failed(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const core::FormatException& refusal) {
+    } catch (const Refusal& refusal) {
         engine_.event(std::string("Pairing action failure: ") + refusal.typeName());
-        error_ = qs(refusal.message());
+        error_ = qs(reportFailure("tolvek.sync", "a pairing action"));
     } catch (const std::exception& other) {
         const auto* known = dynamic_cast<const core::Error*>(&other);
         engine_.event(std::string("Pairing action failure: ") + (known ? known->typeName() : "Error"));

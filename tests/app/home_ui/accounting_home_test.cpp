@@ -237,7 +237,7 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     saveProfile("Oficina Sol"); // the first start shows the profile
     EXPECT_EQ(home.lastNotice(), "Perfil salvo neste aparelho.");
     EXPECT_EQ(home.selection().section, 0);
-    EXPECT_FALSE(home.pageOpen());
+    EXPECT_FALSE(home.pages().any());
     EXPECT_TRUE(description->text().isEmpty()) << "the first save starts the entry form afresh";
 
     QTest::keyClicks(description, "Aluguel");

@@ -49,7 +49,7 @@ void open(app::AccountingHome& home, bool withBusiness) {
 }
 
 QWidget* shownPage(app::AccountingHome& home) {
-    auto* stack = qobject_cast<QStackedLayout*>(home.body()->layout());
+    auto* stack = qobject_cast<QStackedLayout*>(home.frame().homePage()->layout());
     return stack ? stack->currentWidget() : nullptr;
 }
 
@@ -99,7 +99,7 @@ TEST(HomeFrame, LayoutFollowsTheWidthOnlyWithABusiness) {
     QCoreApplication::processEvents();
     auto* top = home.findChildren<app::HomeNavigation*>().at(0);
     auto* bottom = home.findChildren<app::HomeNavigation*>().at(1);
-    EXPECT_FALSE(home.wideLayout());
+    EXPECT_FALSE(home.frame().wide());
     EXPECT_FALSE(top->isVisible());
     EXPECT_FALSE(bottom->isVisible());
     EXPECT_FALSE(home.findChild<QWidget*>("home-profile-settings")->isVisible());
@@ -113,7 +113,7 @@ TEST(HomeFrame, LayoutFollowsTheWidthOnlyWithABusiness) {
         SCOPED_TRACE(c.width);
         home.resize(c.width, 900);
         QCoreApplication::processEvents();
-        EXPECT_EQ(home.wideLayout(), c.wide);
+        EXPECT_EQ(home.frame().wide(), c.wide);
         EXPECT_EQ(top->isVisible(), c.wide);
         EXPECT_EQ(bottom->isVisible(), !c.wide);
         EXPECT_EQ(dashboard->wide(), c.wide);
@@ -180,7 +180,7 @@ TEST(HomeFrame, NavigationLeavesEveryPageAndNamesThePageShown) {
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     home.resize(1280, 900);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(home.wideLayout());
+    ASSERT_TRUE(home.frame().wide());
     auto* top = home.findChildren<app::HomeNavigation*>().at(0);
     ASSERT_NE(top->destination(6), nullptr) << "the wide navigation has the workspace links";
     EXPECT_EQ(top->destination(4)->text(), "Tabelas");
@@ -278,7 +278,7 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
     EXPECT_EQ(home.findChild<app::ActivityCatalog*>(), nullptr);
     EXPECT_NE(home.findChild<app::FinancePage*>(), nullptr);
     home.closePage();
-    EXPECT_FALSE(home.pageOpen());
+    EXPECT_FALSE(home.pages().any());
 }
 
 TEST(HomeFrame, MenuWithoutBusinessHasNoCatalogue) {

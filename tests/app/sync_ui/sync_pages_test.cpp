@@ -130,16 +130,21 @@ TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
     auto* unlink = page.findChild<QPushButton*>("pairing-unlink");
     ASSERT_NE(unlink, nullptr);
     unlink->setFocus();
+    // A question opened by the key runs its own loop, which turns this
+    // check; one left for later is met by it on the next turn.
     bool opened = false;
-    QTimer::singleShot(200, [&opened] {
+    bool looked = false;
+    QTimer::singleShot(0, [&opened, &looked] {
+        looked = true;
         if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             opened = true;
             question->reject();
         }
     });
     QTest::keyClick(unlink, Qt::Key_Return);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 10000));
     EXPECT_FALSE(opened);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Opened by a click, the question keeps the link on Return.
     bool asked = false;
