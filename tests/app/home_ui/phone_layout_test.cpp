@@ -196,10 +196,8 @@ TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
                 check(at + ", workspace " + std::to_string(page));
                 home.closePage();
             }
-            if (std::string(language) == "pt") {
-                // The asset editor with its sections open and its checks shown
-                // (in Japanese its form still gives wrapped texts a little
-                // less height than they need).
+            {
+                // The asset editor with its sections open and its checks shown.
                 app::Ledger ledger(root.folder() / "editor");
                 app::AssetEditorInputs inputs;
                 inputs.ledger = &ledger;
