@@ -249,7 +249,7 @@ MirrorPreview::MirrorPreview(QDialog& dialog, std::function<MirrorPreviewState()
         segment->setCheckable(true);
         segment->setStyleSheet(QStringLiteral(
             "QPushButton { border:1px solid #73808C; padding:6px 12px; background:white; }"
-            "QPushButton:checked { background:#C9DEF0; font-weight:600; }"
+            "QPushButton:checked { background:#C9DEF0; border-color:#163E63; }"
             "QPushButton:disabled { color:#8A949C; }"));
         pages_->addButton(segment, page);
         segmentRow->addWidget(segment);

@@ -918,7 +918,8 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
                 ASSERT_TRUE(preview);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->loading(); }, 20000));
                 for (const int width : {1600, 430}) {
-                    dialog->resize(width, 1000);
+                    // A full-window dialog keeps at least its window's size.
+                    shown.setMinimumSize(0, 0);
                     shown.resize(width, 1000);
                     drainEvents();
                     shown.grab().save(folder + QStringLiteral("/preview-%1-%2-%3.png").arg(code, lang).arg(width));
