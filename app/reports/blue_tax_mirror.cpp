@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/i18n/app_language.h"
 #include "app/reports/vehicle_stock.h"
 #include "app/store/finance.h"
 #include "core/yen.h"
@@ -348,6 +349,12 @@ std::vector<MirrorField> BlueTaxMirror::fields(int page) const {
 }
 
 std::string BlueTaxMirror::asset(int page) { return "assets/tax/ao-espelho-" + std::to_string(page) + ".png"; }
+
+MirrorBox BlueTaxMirror::stampBox(int page) {
+    return page == 4 ? MirrorBox{982, 17, 121, 98} : MirrorBox{1004, 17, 99, 91};
+}
+
+std::string blueMirrorSource() { return tr("Fonte: 国税庁 · Modelo geral R5+"); }
 
 std::string BlueTaxMirror::pdfName(int year) { return "ao-espelho-" + std::to_string(year) + ".pdf"; }
 

@@ -74,6 +74,9 @@ public:
     // Every place the page may print (asset rows aside), with its label.
     static std::vector<MirrorSlot> layout(int page);
     static std::string asset(int page);
+    // The white box over the page that marks it as a conference copy; the
+    // balance sheet's is wider.
+    static MirrorBox stampBox(int page);
     static std::string pdfName(int year);
 
     int year() const noexcept { return year_; }
@@ -94,5 +97,8 @@ private:
     std::shared_ptr<const BlueMirrorEntries> entries_;
     WhiteTaxMirror base_;
 };
+
+// "Fonte: …" under the blue mirror's preview, translated.
+std::string blueMirrorSource();
 
 } // namespace app

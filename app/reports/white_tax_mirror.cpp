@@ -97,6 +97,8 @@ std::vector<MirrorSlot> WhiteTaxMirror::layout(int page) {
 
 std::string WhiteTaxMirror::asset(int page) { return "assets/tax/shiro-espelho-" + std::to_string(page) + ".png"; }
 
+MirrorBox WhiteTaxMirror::stampBox(int) { return {1008, 17, 86, 90}; }
+
 std::string WhiteTaxMirror::pdfTitle(int year) { return tr("Espelho 白色申告 · {0} · Conferência", {std::to_string(year)}); }
 
 std::string WhiteTaxMirror::pdfName(int year) { return "shiro-espelho-" + std::to_string(year) + ".pdf"; }

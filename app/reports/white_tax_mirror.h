@@ -37,6 +37,8 @@ public:
     // Every place the page may print (asset rows aside), with its line label.
     static std::vector<MirrorSlot> layout(int page);
     static std::string asset(int page);
+    // The white box over every page that marks it as a conference copy.
+    static MirrorBox stampBox(int page);
     static std::string pdfTitle(int year);
     static std::string pdfName(int year);
 

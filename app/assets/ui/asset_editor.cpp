@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
@@ -40,8 +41,28 @@ namespace app {
 
 namespace {
 
+// A label whose wrapped lines always get their height at the width it has:
+// the form would otherwise give it the height of its first font's lines,
+// which Japanese text (drawn in a taller fallback face) overflows.
+class WrappedText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override {
+        QSize least = QLabel::minimumSizeHint();
+        if (wordWrap() && width() > 0) least.setHeight(std::max(least.height(), heightForWidth(width())));
+        return least;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (wordWrap() && event->oldSize().width() != event->size().width()) updateGeometry();
+    }
+};
+
 QLabel* wrappedText(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrappedText(text, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -127,13 +148,13 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     if (inputs_.problem) {
-        auto* problem = new QLabel(qs(*inputs_.problem), body);
+        auto* problem = new WrappedText(qs(*inputs_.problem), body);
         problem->setObjectName("asset-problem");
         problem->setWordWrap(true);
         problem->setStyleSheet("color:#B3261E;border:1px solid #B3261E;padding:8px;");
         column->addWidget(problem);
     }
-    auto* intro = new QLabel(t("Preencha os dados da compra. O app calcula a parcela profissional e leva os valores "
+    auto* intro = new WrappedText(t("Preencha os dados da compra. O app calcula a parcela profissional e leva os valores "
                                "para os demonstrativos quando o cadastro estiver conferido."),
                              body);
     intro->setWordWrap(true);
@@ -218,7 +239,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         }
     });
     form_->addRow(conversions);
-    conversionCount_ = new QLabel(body);
+    conversionCount_ = new WrappedText(body);
     conversionCount_->setWordWrap(true);
     form_->addRow(conversionCount_);
 
@@ -251,7 +272,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         monthColumn->setSpacing(2);
         const QString label = AppLanguage::selected() == "ja" ? QStringLiteral("%1月 (%)").arg(m + 1)
                                                               : QStringLiteral("%1/%").arg(m + 1);
-        auto* caption = new QLabel(label, month);
+        auto* caption = new WrappedText(label, month);
         auto* field = new QLineEdit(QString::number(state_.monthlyPercents[std::size_t(m)]), month);
         field->setObjectName(QStringLiteral("asset-month-%1").arg(m));
         field->setAccessibleName(label);
@@ -265,7 +286,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     }
     form_->addRow(monthsBox);
     if (inputs_.asset) {
-        auto* note = new QLabel(t("A alteração do percentual passa a valer a partir de {0}. Os percentuais dos anos "
+        auto* note = new WrappedText(t("A alteração do percentual passa a valer a partir de {0}. Os percentuais dos anos "
                                   "anteriores são preservados.")
                                     .replace("{0}", QString::number(inputs_.year)),
                                 body);
@@ -296,12 +317,12 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     connect(explainMethod_, &QToolButton::clicked, this, [this] { explainMethod(state_.method); });
     methodLine->addWidget(explainMethod_);
     form_->addRow(t("Como será tratado o custo?"), methodRow);
-    methodHelp_ = new QLabel(body);
+    methodHelp_ = new WrappedText(body);
     methodHelp_->setWordWrap(true);
     methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
     form_->addRow(methodHelp_);
     form_->addRow(t("Vida útil japonesa confirmada, em anos"), numberField("asset-life", &AssetEditorState::life));
-    noLife_ = new QLabel(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "
+    noLife_ = new WrappedText(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "
                            "informe a vida útil confirmada."),
                          body);
     noLife_->setWordWrap(true);
@@ -400,7 +421,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(mainRental_);
     rentalSection.conditional.push_back(mainRental_);
 
-    form_->addRow(new QLabel("<b>" + t("Pagamento da compra") + "</b>", body));
+    form_->addRow(new WrappedText("<b>" + t("Pagamento da compra") + "</b>", body));
     recordPayment_ = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
     recordPayment_->setToolTip(t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
                                  "pagamento já registrado, desative e vincule abaixo."));
@@ -452,7 +473,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     notes_->setMaxLength(500);
     form_->addRow(t("Observações e referência do comprovante"), notes_);
 
-    error_ = new QLabel(body);
+    error_ = new WrappedText(body);
     error_->setObjectName("asset-editor-error");
     error_->setWordWrap(true);
     error_->setStyleSheet("color:#9C2020;");
@@ -587,7 +608,7 @@ QString AssetEditor::error() const {
 
 void AssetEditor::explainMethod(DepreciationMethod method) {
     showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
-        auto* help = new QLabel(qs(assetMethodHelp(method)), &dialog);
+        auto* help = new WrappedText(qs(assetMethodHelp(method)), &dialog);
         help->setObjectName("asset-method-explanation");
         help->setWordWrap(true);
         help->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -631,7 +652,7 @@ void AssetEditor::placeFieldMessages() {
         QFormLayout::ItemRole role{};
         form_->getWidgetPosition(field, &row, &role);
         if (row < 0) continue;
-        auto* message = new QLabel(field->parentWidget());
+        auto* message = new WrappedText(field->parentWidget());
         message->setObjectName(field->objectName() + "-message");
         message->setWordWrap(true);
         message->setStyleSheet("color:#9C2020;");
@@ -825,7 +846,7 @@ void AssetEditor::showLinks() {
     connect(link, &QPushButton::clicked, this, [this] { linkPayments(); });
     layout->addWidget(link);
     if (state_.links.empty()) {
-        auto* none = new QLabel(t("Sem vínculo, confira se a compra já aparece nas despesas para evitar contar a "
+        auto* none = new WrappedText(t("Sem vínculo, confira se a compra já aparece nas despesas para evitar contar a "
                                   "aquisição e a depreciação juntas."),
                                 links_);
         none->setWordWrap(true);
@@ -844,7 +865,7 @@ void AssetEditor::showLinks() {
         chip->setObjectName("asset-link-chip");
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLabel(chip);
+        auto* name = new WrappedText(chip);
         name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, 420));
         name->setToolTip(label);
         row->addWidget(name);
@@ -872,25 +893,25 @@ void AssetEditor::linkPayments() {
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
         auto* body = new QWidget(&dialog);
         auto* column = new QVBoxLayout(body);
-        auto* intro = new QLabel(t("Selecione pagamentos já registrados e informe a parte atribuída a este bem. Um "
+        auto* intro = new WrappedText(t("Selecione pagamentos já registrados e informe a parte atribuída a este bem. Um "
                                    "comprovante pode ser dividido entre bens diferentes. O restante conserva a "
                                    "classificação original no Histórico."),
                                  body);
         intro->setWordWrap(true);
         column->addWidget(intro);
-        if (offered.empty()) column->addWidget(new QLabel(t("Nenhum pagamento comercial disponível."), body));
+        if (offered.empty()) column->addWidget(new WrappedText(t("Nenhum pagamento comercial disponível."), body));
         for (const Entry* entry : offered) {
             const std::int64_t available = paymentAvailable(*entry, inputs_.assets, state_.id);
             auto* tick = new QCheckBox(qs(entry->description), body);
             tick->setObjectName(qs("payment-link-" + entry->id));
             tick->setChecked(draft->isSelected(entry->id));
             column->addWidget(tick);
-            auto* subtitle = new QLabel(qs(app::tr("{0} · {1} · Disponível: {2}",
+            auto* subtitle = new WrappedText(qs(app::tr("{0} · {1} · Disponível: {2}",
                                                    {reportDate(entry->date), yen(entry->amount), yen(available)})),
                                         body);
             subtitle->setContentsMargins(24, 0, 0, 0);
             column->addWidget(subtitle);
-            auto* shareLabel = new QLabel(t("Valor deste pagamento atribuído ao bem · ¥"), body);
+            auto* shareLabel = new WrappedText(t("Valor deste pagamento atribuído ao bem · ¥"), body);
             auto* share = new QLineEdit(body);
             share->setObjectName(qs("payment-share-" + entry->id));
             ImeLineEdit::attach(share, numberFormatters({std::make_shared<DigitsOnlyFormatter>(12)}));
@@ -918,7 +939,7 @@ void AssetEditor::linkPayments() {
             column->addWidget(shareLabel);
             column->addWidget(share);
         }
-        auto* notice = new QLabel(body);
+        auto* notice = new WrappedText(body);
         notice->setObjectName("payment-links-notice");
         notice->setStyleSheet("color:#9C2020;");
         notice->hide();

@@ -21,6 +21,7 @@
 #include "app/home/home_frame_rules.h"
 #include "app/home/ui/home_session.h"
 #include "app/i18n/app_language.h"
+#include "app/reports/ui/reports_workspace.h"
 #include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/language_button.h"
 #include "app/shell/ui/program_icons.h"
@@ -91,9 +92,14 @@ HomeNavigation::HomeNavigation(bool workspaceLinks, QWidget* parent) : QWidget(p
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    std::vector<ProgramIcon> icons = {ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::storefront,
-                                      ProgramIcon::client};
-    if (workspaceLinks) icons.insert(icons.end(), {ProgramIcon::tables, ProgramIcon::reports, ProgramIcon::declaration});
+    const QColor tint(0x16, 0x3E, 0x63);
+    std::vector<QIcon> icons;
+    for (const ProgramIcon icon : {ProgramIcon::dashboard, ProgramIcon::receipt, ProgramIcon::storefront, ProgramIcon::client})
+        icons.push_back(programIcon(icon, tint));
+    if (workspaceLinks) {
+        for (const WorkspacePage page : {WorkspacePage::tables, WorkspacePage::reports, WorkspacePage::declaration})
+            icons.push_back(WorkspaceIcon(page).icon(tint));
+    }
     for (int index = 0; index < static_cast<int>(icons.size()); ++index) {
         auto* button = new QToolButton(this);
         button->setObjectName(QString("home-section-%1").arg(index));
@@ -101,7 +107,7 @@ HomeNavigation::HomeNavigation(bool workspaceLinks, QWidget* parent) : QWidget(p
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(24, 24));
-        button->setIcon(programIcon(icons[static_cast<std::size_t>(index)], QColor(0x16, 0x3E, 0x63)));
+        button->setIcon(icons[static_cast<std::size_t>(index)]);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setStyleSheet("QToolButton { border:none; border-radius:14px; color:#1D2B36; padding:2px 6px; }"
                               "QToolButton:checked { background:#C9DEF0; font-weight:600; }"

@@ -26,16 +26,6 @@ std::filesystem::path& chosenFolder() {
 
 constexpr int deviceDpi = 720;
 
-// Right-aligned on one line, shrunk (never enlarged) until it fits the box.
-void drawFitted(QPainter& painter, const QRectF& box, const QString& text, QFont font, double size) {
-    font.setPointSizeF(size);
-    const double natural = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
-    const double fitted = pdf::fittedFontSize(size, natural, box.width(), 1);
-    font.setPointSizeF(fitted);
-    painter.setFont(font);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
-}
-
 // The asset book's detail of every row, for the rows the form page has no
 // room for.
 pdf::Document assetSupplement(const MirrorAssetRows& rows, int year) {
@@ -48,6 +38,15 @@ pdf::Document assetSupplement(const MirrorAssetRows& rows, int year) {
 }
 
 } // namespace
+
+void drawFittedText(QPainter& painter, const QRectF& box, const QString& text, QFont font, double size) {
+    font.setPointSizeF(size);
+    const double natural = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+    const double fitted = pdf::fittedFontSize(size, natural, box.width(), 1);
+    font.setPointSizeF(fitted);
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
 
 void setReportAssetsFolder(std::filesystem::path folder) { chosenFolder() = std::move(folder); }
 
@@ -101,7 +100,7 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
             if (field.text.empty()) continue;
             const QRectF box(field.x * sx, field.y * sy, field.width * sx, mirrorFieldHeight(field) * sy);
             // Point sizes are in page units scaled down to points.
-            drawFitted(painter, box, qs(field.text), figures(field.text) ? figuresFont : documentFont,
+            drawFittedText(painter, box, qs(field.text), figures(field.text) ? figuresFont : documentFont,
                        field.size * sy / k);
         }
         const QRectF stamp(page.stampX * sx, page.stampY * sy, page.stampWidth * sx, page.stampHeight * sy);
@@ -126,9 +125,12 @@ QByteArray renderMirrorPdf(const std::string& title, const std::vector<MirrorPdf
 
 QByteArray whiteMirrorPdf(const WhiteTaxMirror& mirror) {
     std::vector<MirrorPdfPage> pages;
-    for (int page = 1; page <= 2; ++page)
-        pages.push_back({WhiteTaxMirror::asset(page), mirror.fields(page), 1008, 17, 86, 90, mirrorStamp(mirror.year()),
-                         8, 0xFF0D47A1, whiteMirrorSource() + " · " + whiteMirrorSourceUrl()});
+    for (int page = 1; page <= 2; ++page) {
+        const MirrorBox stamp = WhiteTaxMirror::stampBox(page);
+        pages.push_back({WhiteTaxMirror::asset(page), mirror.fields(page), stamp.x, stamp.y, stamp.width, stamp.height,
+                         mirrorStamp(mirror.year()), 8, 0xFF0D47A1,
+                         whiteMirrorSource() + " · " + whiteMirrorSourceUrl()});
+    }
     const std::optional<pdf::Document> supplement =
         mirror.needsAssetSupplement() ? std::optional(assetSupplement(mirror.assetRows(), mirror.year())) : std::nullopt;
     return renderMirrorPdf(WhiteTaxMirror::pdfTitle(mirror.year()), pages, isFigureText, true,
@@ -138,15 +140,9 @@ QByteArray whiteMirrorPdf(const WhiteTaxMirror& mirror) {
 QByteArray blueMirrorPdf(const BlueTaxMirror& mirror) {
     std::vector<MirrorPdfPage> pages;
     for (int page = 1; page <= 4; ++page) {
-        MirrorPdfPage p{BlueTaxMirror::asset(page), mirror.fields(page)};
-        if (page < 4)
-            std::tie(p.stampX, p.stampY, p.stampWidth, p.stampHeight) = std::tuple(1004.0, 17.0, 99.0, 91.0);
-        else
-            std::tie(p.stampX, p.stampY, p.stampWidth, p.stampHeight) = std::tuple(982.0, 17.0, 121.0, 98.0);
-        p.stamp = mirrorStamp(mirror.year());
-        p.stampSize = 9;
-        p.stampColor = 0xFF000000;
-        pages.push_back(std::move(p));
+        const MirrorBox stamp = BlueTaxMirror::stampBox(page);
+        pages.push_back({BlueTaxMirror::asset(page), mirror.fields(page), stamp.x, stamp.y, stamp.width, stamp.height,
+                         mirrorStamp(mirror.year()), 9, 0xFF000000, {}});
     }
     const std::optional<pdf::Document> supplement =
         mirror.needsAssetSupplement() ? std::optional(assetSupplement(mirror.assetRows(), mirror.year())) : std::nullopt;

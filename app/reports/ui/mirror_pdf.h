@@ -8,7 +8,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
+
+class QPainter;
+class QRectF;
 
 #include "app/reports/blue_tax_mirror.h"
 #include "app/shell/pdf_model.h"
@@ -22,6 +26,10 @@ void setReportAssetsFolder(std::filesystem::path folder);
 std::filesystem::path reportAssetPath(std::string_view asset);
 // The bytes of an asset; FileSystemException when it cannot be read.
 QByteArray readReportAsset(std::string_view asset);
+
+// A mirror field's text: right-aligned on one line in its box, shrunk
+// (never enlarged) from the point size until it fits the box's width.
+void drawFittedText(QPainter& painter, const QRectF& box, const QString& text, QFont font, double pointSize);
 
 // One page of a mirror: the form image stretched over the page, the fields
 // over it, a stamp box and an optional source line, all in page units.

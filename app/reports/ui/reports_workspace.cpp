@@ -3,18 +3,18 @@
 #include <set>
 
 #include <QComboBox>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QKeySequence>
 #include <QPointer>
 #include <QShortcut>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/assets/asset_report.h"
@@ -31,6 +31,7 @@
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
+#include "app/reports/ui/reports_workspace_grid.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/shell/ui/balance_style.h"
 #include "app/shell/ui/app_dialog.h"
@@ -58,59 +59,32 @@ QFrame* card(const std::string& title, QVBoxLayout*& content) {
     return frame;
 }
 
-// Twelve months and the year, one row a label; negative amounts on light red.
-QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows,
+// Twelve months and the year, one row a label, or the text of a year without any.
+QWidget* monthlyGrid(const std::string& key, const LabelledAmounts& rows, int currentMonth,
                      const std::vector<std::optional<std::int64_t>>& annual = {}) {
     if (rows.empty()) return new QLabel(qs(app::tr("Nenhum lançamento no ano.")));
-    auto* table = new QTableWidget(static_cast<int>(rows.size()), 13);
-    table->setObjectName(qs(key));
-    QStringList headings;
-    for (int m = 1; m <= 12; ++m) headings << QString::number(m) + QStringLiteral("月");
-    headings << qs(app::tr("Ano"));
-    table->setHorizontalHeaderLabels(headings);
-    QStringList labels;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        labels << qs(app::tr(rows[r].first));
-        std::int64_t sum = 0;
-        for (int m = 0; m < 13; ++m) {
-            std::int64_t value;
-            if (m < 12) {
-                value = rows[r].second[static_cast<std::size_t>(m)];
-                sum = addYen(sum, value);
-            } else {
-                value = r < annual.size() && annual[r] ? *annual[r] : sum;
-            }
-            auto* item = new QTableWidgetItem(qs(yen(value)));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            if (value < 0) {
-                item->setBackground(QColor(0xFF, 0xE5, 0xE5));
-                item->setForeground(QColor(0x9C, 0x20, 0x20));
-            } else if (m == 12) {
-                item->setBackground(QColor(0xCF, 0xE3, 0xF5));
-            } else if (m % 2 == 1) {
-                item->setBackground(QColor(0xE6, 0xF2, 0xFC));
-            }
-            if (m == 12) {
-                QFont bold = item->font();
-                bold.setBold(true);
-                item->setFont(bold);
-            }
-            table->setItem(static_cast<int>(r), m, item);
-        }
-    }
-    table->setVerticalHeaderLabels(labels);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Rows at least 46 high, the grid as tall as its rows: the page scrolls, not the grid.
-    table->verticalHeader()->setMinimumSectionSize(46);
-    table->verticalHeader()->setDefaultSectionSize(46);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 46 * static_cast<int>(rows.size()) +
-                          table->horizontalScrollBar()->sizeHint().height() + 4);
-    return table;
+    return new MonthlyGrid(qs(key), monthlyGridRows(rows, annual), currentMonth);
 }
 
 } // namespace
+
+QImage WorkspaceIcon::image(const QColor& tint, int size) const {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer svg(QByteArray::fromStdString(workspaceIconSvg(page_)));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter, QRectF(0, 0, size, size));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), tint);
+    return image;
+}
+
+QIcon WorkspaceIcon::icon(const QColor& tint) const {
+    QIcon icon;
+    for (const int size : {24, 48, 72}) icon.addPixmap(QPixmap::fromImage(image(tint, size)));
+    return icon;
+}
 
 std::vector<int> workspaceYears(const std::vector<Entry>& entries, const std::vector<Entry>& cashEntries,
                                 const std::vector<FixedAsset>& assets) {
@@ -334,12 +308,12 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
     const AnnualTable& table = *figures_->table;
     QVBoxLayout* content = nullptr;
     column->addWidget(card(app::tr("Receitas por atividade"), content));
-    content->addWidget(monthlyGrid("grid-income", table.incomeByLabel));
+    content->addWidget(monthlyGrid("grid-income", table.incomeByLabel, currentMonth_));
     column->addWidget(card(app::tr("Despesas por categoria"), content));
-    content->addWidget(monthlyGrid("grid-expense", table.expenseByLabel));
+    content->addWidget(monthlyGrid("grid-expense", table.expenseByLabel, currentMonth_));
     if (figures_->assetsMonthly) {
         column->addWidget(card(app::tr("Bens · Distribuição fiscal para conferência"), content));
-        content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", *figures_->assetsMonthly}}));
+        content->addWidget(monthlyGrid("grid-assets", {{"Despesa profissional dos bens", *figures_->assetsMonthly}}, currentMonth_));
     }
     MonthlyAmounts result{};
     for (std::size_t m = 0; m < 12; ++m) result[m] = subYen(table.income[m], table.expense[m]);
@@ -349,7 +323,7 @@ void ReportsWorkspace::buildTables(QVBoxLayout* column) {
                                {"Resultado", result},
                                {"Saldo acumulado", table.accumulatedBalance}};
     column->addWidget(card(app::tr("Fluxo de caixa"), content));
-    content->addWidget(monthlyGrid("grid-cash-flow", flow,
+    content->addWidget(monthlyGrid("grid-cash-flow", flow, currentMonth_,
                                    {table.previousBalance[0], std::nullopt, std::nullopt, std::nullopt,
                                     table.accumulatedBalance[11]}));
 }
@@ -529,7 +503,7 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
     if (openDeclaration_) {
         auto* declaration = new QPushButton(qs(AppLanguage::pick("Declaração de Imposto", "確定申告")));
         declaration->setObjectName("workspace-declaration");
-        declaration->setIcon(programIcon(ProgramIcon::declaration));
+        declaration->setIcon(WorkspaceIcon(WorkspacePage::declaration).icon(palette().color(QPalette::ButtonText)));
         connect(declaration, &QPushButton::clicked, this, [this] {
             if (openDeclaration_) openDeclaration_();
         });

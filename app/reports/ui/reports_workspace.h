@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
+#include <QImage>
 #include <QWidget>
 
 #include "app/reports/report_data.h"
@@ -110,6 +112,19 @@ private:
     int currentMonth_ = 1;
     QComboBox* yearChoice_ = nullptr;
     QWidget* body_ = nullptr;
+};
+
+// The drawn icon of a workspace page, for the home's links to it: its line
+// drawing tinted in the given colour, crisp at every size asked for.
+class WorkspaceIcon {
+public:
+    explicit WorkspaceIcon(WorkspacePage page) : page_(page) {}
+    WorkspacePage page() const { return page_; }
+    QIcon icon(const QColor& tint) const;
+    QImage image(const QColor& tint, int size) const;
+
+private:
+    WorkspacePage page_;
 };
 
 // The years the workspace's year choice offers, newest first.

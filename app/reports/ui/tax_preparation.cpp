@@ -724,9 +724,17 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         const bool blue = regime_ == TaxRegime::blue;
         auto* open = button(app::tr("Abrir espelho preenchido"), "preparation-open-mirror", blue ? idle : !busy_, [this] {
             if (busy_) return;
-            auto onOutput = [self = QPointer<TaxPreparation>(this)](bool print) {
-                if (!self) return;
+            auto onOutput = [self = QPointer<TaxPreparation>(this)](bool print, std::function<void()> done) {
+                if (!self) return done();
                 self->output(self->regime_ == TaxRegime::blue ? Output::blueMirror : Output::whiteMirror, print);
+                if (!self->busy_) return done(); // refused, or already over
+                // Over when the screen is free again.
+                auto ended = std::make_shared<QMetaObject::Connection>();
+                *ended = connect(self, &TaxPreparation::settled, self, [self, ended, done] {
+                    if (self->busy_) return;
+                    disconnect(*ended);
+                    done();
+                });
             };
             if (regime_ == TaxRegime::blue)
                 showBlueTaxMirrorPreview(this, blueMirror(), onOutput);

@@ -19,6 +19,7 @@
 #include "app/store/ledger.h"
 #include "core/crypto.h"
 #include "support/dialogs.h"
+#include "support/layout_misfits.h"
 #include "support/qt_app.h"
 #include "support/typing.h"
 
@@ -457,6 +458,28 @@ TEST_F(AssetEditorTest, EachCheckStandsUnderItsField) {
     type(editor, "asset-life", "4");
     editor.save();
     EXPECT_TRUE(closed) << editor.error().toStdString();
+}
+
+// The editor with every section open and its checks shown, at a phone's
+// width and the desktop's, in Portuguese and Japanese: no text cut.
+TEST_F(AssetEditorTest, FitsThePhoneAndTheDesktopInPortugueseAndJapanese) {
+    AppLanguage::loadTables(fs::path(TOLVEK_SOURCE_DIR) / "assets");
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (const int width : {430, 1600}) {
+            AssetEditor editor(inputs(), [this] { closed = true; });
+            editor.resize(width, 720);
+            editor.show();
+            for (QToolButton* section : editor.findChildren<QToolButton*>()) {
+                if (section->objectName().startsWith("asset-section-")) section->setChecked(true);
+            }
+            editor.save();
+            drainEvents();
+            for (const std::string& misfit : misfits(editor))
+                ADD_FAILURE() << language << " at " << width << ": " << misfit;
+        }
+    }
+    AppLanguage::select("pt");
 }
 
 TEST_F(AssetEditorTest, GuidanceFollowsTheChoicesAndTheSourcesAreLinks) {

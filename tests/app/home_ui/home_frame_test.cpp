@@ -21,6 +21,7 @@
 #include "app/home/ui/dashboard_view.h"
 #include "app/home/ui/entry_form.h"
 #include "app/home/ui/home_frame.h"
+#include "app/reports/ui/reports_workspace.h"
 #include "app/shell/ui/program_icons.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -222,11 +223,13 @@ TEST(HomeFrame, NavigationIconsAreTheProgramsIcons) {
     qtApp();
     app::HomeNavigation navigation;
     app::HomeNavigation wide(true);
-    const app::ProgramIcon links[] = {app::ProgramIcon::tables, app::ProgramIcon::reports,
-                                      app::ProgramIcon::declaration};
+    // The workspace links show each page's own drawn icon.
+    const app::WorkspacePage links[] = {app::WorkspacePage::tables, app::WorkspacePage::reports,
+                                        app::WorkspacePage::declaration};
     for (int page = 0; page < 3; ++page) {
         const QImage shown = wide.destination(4 + page)->icon().pixmap(QSize(24, 24)).toImage();
-        EXPECT_EQ(shown, app::programIcon(links[page], QColor(0x16, 0x3E, 0x63)).pixmap(QSize(24, 24)).toImage());
+        EXPECT_EQ(shown,
+                  app::WorkspaceIcon(links[page]).icon(QColor(0x16, 0x3E, 0x63)).pixmap(QSize(24, 24)).toImage());
     }
     const app::ProgramIcon icons[] = {app::ProgramIcon::dashboard, app::ProgramIcon::receipt,
                                       app::ProgramIcon::storefront, app::ProgramIcon::client};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/reports/blue_tax_mirror.h"
+#include "app/reports/mirror_preview_state.h"
 #include "app/reports/white_tax_mirror.h"
 #include "report_entries.h"
 
@@ -304,6 +305,91 @@ TEST(MirrorLayoutTest, StandInNoticeLabelsAndValuesNeverOverlap) {
             }
         }
     }
+}
+
+// The white preview pages through its two pages, stays on its page choice
+// while an output runs, and refuses a second output and the close meanwhile.
+TEST(MirrorPreviewStateTest, WhitePagesAndBusyOutput) {
+    const WhiteTaxMirror mirror(DeclarationSummary(blueYear(), 2025, blueManual), 2025);
+    MirrorPreviewState state = MirrorPreviewState::white(mirror);
+    EXPECT_FALSE(state.isBlue());
+    EXPECT_EQ(state.title(), "Espelho · 白色申告");
+    EXPECT_EQ(state.heading(), "収支内訳書 · 2025");
+    EXPECT_FALSE(state.warning());
+    EXPECT_EQ(state.pageLabels(), (std::vector<std::string>{"Página 1", "Página 2"}));
+    EXPECT_EQ(state.source(), whiteMirrorSource() + "\n" + whiteMirrorSourceUrl());
+    EXPECT_EQ(state.stampColour(), 0xFF073963u);
+    ASSERT_EQ(state.page(), 1);
+    EXPECT_EQ(state.shownPage().fields, mirror.fields(1));
+    EXPECT_EQ(state.shownPage().image, WhiteTaxMirror::asset(1));
+    for (const int refused : {0, 3}) EXPECT_FALSE(state.choosePage(refused)) << refused;
+    EXPECT_EQ(state.page(), 1);
+
+    ASSERT_TRUE(state.beginOutput());
+    EXPECT_FALSE(state.beginOutput()) << "one output at a time";
+    EXPECT_FALSE(state.outputEnabled());
+    EXPECT_FALSE(state.mayClose());
+    EXPECT_TRUE(state.closeEnabled()) << "the white close stays active and does nothing";
+    EXPECT_TRUE(state.pageChoiceEnabled());
+    EXPECT_TRUE(state.choosePage(2));
+    EXPECT_EQ(state.shownPage().fields, mirror.fields(2));
+    state.retranslateFrom(MirrorPreviewState::white(mirror));
+    EXPECT_EQ(state.page(), 2) << "a language change keeps the page";
+    EXPECT_TRUE(state.busy()) << "and the running output";
+    state.endOutput();
+    EXPECT_TRUE(state.outputEnabled());
+    EXPECT_TRUE(state.mayClose());
+}
+
+// The blue preview warns of a balance sheet that a deduction above 100,000
+// needs and that is not balanced; its page choice and close wait for an output.
+TEST(MirrorPreviewStateTest, BluePagesBalanceWarningAndBusyControls) {
+    BlueInputs balancedInputs = plus(closing, {{"deduction", 650'000}});
+    for (const auto& key : BlueTaxMirror(blueManual, {}, "", balancedInputs, blueYear(), 2025).balanceKeys())
+        balancedInputs[key] = 0;
+    balancedInputs["asset.cash.closing"] = 400'000; // the year's result, kept in cash
+    struct Case {
+        const char* name;
+        BlueInputs inputs;
+        bool warned;
+    };
+    const std::vector<Case> cases{
+        {"required, nothing filled", plus(closing, {{"deduction", 650'000}}), true},
+        {"required and balanced", balancedInputs, false},
+        {"not required", plus(closing, {{"deduction", 100'000}, {"deductionLimit", 100'000}}), false},
+    };
+    for (const auto& c : cases) {
+        const BlueTaxMirror mirror(blueManual, {}, "Loja", c.inputs, blueYear(), 2025);
+        const MirrorPreviewState state = MirrorPreviewState::blue(mirror);
+        ASSERT_EQ(state.warning().has_value(), c.warned) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(*state.warning(),
+                      "Balanço pendente de preenchimento ou conferência. Confira os totais de abertura e fechamento.");
+        }
+    }
+
+    const BlueTaxMirror mirror(blueManual, {}, "Loja", plus(closing, {{"deduction", 650'000}}), blueYear(), 2025);
+    MirrorPreviewState state = MirrorPreviewState::blue(mirror);
+    EXPECT_EQ(state.title(), "Espelho · 青色申告");
+    EXPECT_EQ(state.heading(), "青色申告決算書 · 2025");
+    EXPECT_EQ(state.pageCount(), 4);
+    EXPECT_EQ(state.pageLabels().back(), "Página 4");
+    EXPECT_EQ(state.source(), "Fonte: 国税庁 · Modelo geral R5+\n" + whiteMirrorSourceUrl());
+    EXPECT_FALSE(state.stampColour()) << "the text colour";
+    EXPECT_EQ(state.pageAt(1).stamp.width, 99);
+    EXPECT_EQ(state.pageAt(4).stamp.x, 982);
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(state.choosePage(page));
+        EXPECT_EQ(state.shownPage().fields, mirror.fields(page)) << page;
+        EXPECT_EQ(state.shownPage().image, BlueTaxMirror::asset(page));
+    }
+    ASSERT_TRUE(state.beginOutput());
+    EXPECT_FALSE(state.pageChoiceEnabled());
+    EXPECT_FALSE(state.choosePage(1));
+    EXPECT_EQ(state.page(), 4);
+    EXPECT_FALSE(state.closeEnabled());
+    state.endOutput();
+    EXPECT_TRUE(state.choosePage(1));
 }
 
 } // namespace

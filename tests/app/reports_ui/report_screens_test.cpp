@@ -16,9 +16,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iostream>
 #include <fstream>
 #include <mutex>
 
@@ -30,6 +32,8 @@
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/mirror_pdf.h"
+#include "app/reports/ui/mirror_preview.h"
+#include "app/shell/ui/link_text_view.h"
 #include "app/reports/ui/report_filter_dialog.h"
 #include "app/reports/ui/report_output.h"
 #include "app/reports/ui/reports_workspace.h"
@@ -743,7 +747,10 @@ TEST(TaxPreparationTest, AmountsTakePastesAndInputMethodDigitsAndBlueLabelsReadO
     AppLanguage::select("pt");
 }
 
-TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {
+// The white preview from the preparation: its texts, the page it draws with
+// its fields, the page choice, and the save run by the preparation (which
+// saves its own state first) while the preview waits, busy, and stays open.
+TEST(TaxPreparationTest, MirrorPreviewShowsItsPagesAndSavesThroughThePreparation) {
     qtApp();
     AppLanguage::select("pt");
     Store store;
@@ -753,17 +760,110 @@ TEST(TaxPreparationTest, MirrorPreviewSavesThroughThePreparation) {
     std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
     ASSERT_TRUE(settles(*screen));
     confirmEveryManualLine(*screen);
-    SaveTo save(std::filesystem::path(dir.path().toStdString()) / "espelho");
-    onNextDialog([](QDialog& preview) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.findChildren<QLabel*>("preview-page").isEmpty(); }, 20000));
-        EXPECT_EQ(preview.findChildren<QLabel*>("preview-page").size(), 2);
-        child<QPushButton>(preview, "preview-save")->click();
+    std::string suggested;
+    bool busyWhileSaving = false;
+    MirrorPreview* preview = nullptr;
+    setSaveLocationChooser([&](const std::string& name, const std::vector<FileTypeGroup>&) {
+        suggested = name;
+        // The preview is still open, its outputs off and its close refused.
+        busyWhileSaving = preview && preview->state().busy() && !child<QPushButton>(*preview, "mirror-save")->isEnabled() &&
+                          !child<QPushButton>(*preview, "mirror-print")->isEnabled();
+        if (preview) child<QToolButton>(*preview, "mirror-close")->click();
+        return std::optional(std::filesystem::path(dir.path().toStdString()) / "espelho");
+    });
+    bool sawPreview = false, closed = false;
+    onNextDialog([&](QDialog& shown) {
+        preview = shown.findChild<MirrorPreview*>();
+        ASSERT_TRUE(preview);
+        sawPreview = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->loading(); }, 20000));
+        EXPECT_TRUE(preview->pageView()->hasImage());
+        EXPECT_EQ(child<QLabel>(shown, "mirror-title")->text(), QString::fromUtf8("Espelho · 白色申告"));
+        EXPECT_EQ(child<QLabel>(shown, "mirror-heading")->text(), QString::fromUtf8("収支内訳書 · 2026"));
+        EXPECT_TRUE(child<QLabel>(shown, "mirror-body")->text().startsWith("Use o espelho ao lado"));
+        EXPECT_FALSE(child<QLabel>(shown, "mirror-balance-warning")->isVisible());
+        EXPECT_TRUE(child<LinkText>(shown, "mirror-source")->plainText().contains("nta.go.jp"));
+        const auto texts = [&] {
+            std::vector<std::string> out;
+            for (const MirrorField& field : preview->pageView()->page()->fields) out.push_back(field.text);
+            return out;
+        };
+        ASSERT_TRUE(preview->pageView()->page());
+        EXPECT_EQ(texts().front(), "8") << "the era year of 2026";
+        EXPECT_NE(std::find(texts().begin(), texts().end(), "300,000"), texts().end());
+        child<QPushButton>(shown, "mirror-page-2")->click();
+        EXPECT_EQ(preview->state().page(), 2);
+        EXPECT_EQ(preview->pageView()->page()->image, WhiteTaxMirror::asset(2));
+        EXPECT_EQ(texts().front(), "300,000") << "page 2 starts with the sales";
+        // The page is drawn in the form's proportions at the window's width.
+        EXPECT_NEAR(preview->pageView()->height(), preview->pageView()->width() * 794.0 / 1123.0, 2);
+
+        QSignalSpy ended(preview, &MirrorPreview::outputEnded);
+        child<QPushButton>(shown, "mirror-save")->click();
+        ASSERT_TRUE(ended.wait(20000));
+        EXPECT_TRUE(shown.isVisible()) << "the close waited for the save";
+        EXPECT_TRUE(child<QPushButton>(shown, "mirror-save")->isEnabled());
+        child<QToolButton>(shown, "mirror-close")->click();
+        closed = true;
     }, dialog.get());
     child<QPushButton>(*screen, "preparation-open-mirror")->click();
-    ASSERT_TRUE(settles(*screen));
-    EXPECT_EQ(save.suggested, "shiro-espelho-2026.pdf");
+    // The button opens the preview on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 30000));
+    setSaveLocationChooser({});
+    ASSERT_TRUE(sawPreview);
+    EXPECT_TRUE(busyWhileSaving);
+    EXPECT_EQ(suggested, "shiro-espelho-2026.pdf");
     EXPECT_EQ(pdfPages(dir.filePath("espelho.pdf")), 2);
     EXPECT_EQ(store.ledger->readFiscalYear(2026).value("preparation.white.adjustment.ownUse", -1), 0);
+}
+
+// The blue preview: four pages, the balance warning while the deduction
+// needs a balance sheet that is not balanced, and while a print runs its
+// page choice, outputs and close are off; the print gets the four pages.
+TEST(MirrorPreviewTest, BluePreviewWarnsOfTheBalanceAndLocksWhilePrinting) {
+    qtApp();
+    AppLanguage::select("pt");
+    const std::vector<Entry> year{bookEntry(true, 600'000, "売上（収入）金額", 2026)};
+    const BlueTaxMirror mirror({{DeclarationLine::depreciation, 0}, {DeclarationLine::badDebt, 0}}, {}, "Oficina Sol",
+                               {{"reversals", 0}, {"allocations", 0}, {"deduction", 650'000}}, year, 2026);
+    ASSERT_TRUE(mirror.requiresBalance());
+    QWidget parent;
+    parent.resize(430, 800);
+    parent.show();
+    std::vector<bool> asked;
+    std::function<void()> finish;
+    bool checked = false;
+    onNextDialog([&](QDialog& shown) {
+        auto* preview = shown.findChild<MirrorPreview*>();
+        ASSERT_TRUE(preview);
+        auto* warning = child<QLabel>(shown, "mirror-balance-warning");
+        EXPECT_TRUE(warning->isVisible());
+        EXPECT_EQ(warning->text().toStdString(),
+                  "Balanço pendente de preenchimento ou conferência. Confira os totais de abertura e fechamento.");
+        EXPECT_EQ(child<QLabel>(shown, "mirror-title")->text(), QString::fromUtf8("Espelho · 青色申告"));
+        EXPECT_EQ(child<QPushButton>(shown, "mirror-page-4")->text(), QString::fromUtf8("Página 4"));
+        child<QPushButton>(shown, "mirror-page-4")->click();
+        EXPECT_EQ(preview->pageView()->page()->stamp.x, 982);
+        child<QPushButton>(shown, "mirror-print")->click();
+        ASSERT_EQ(asked, std::vector<bool>{true});
+        for (const char* name : {"mirror-page-1", "mirror-save", "mirror-print"})
+            EXPECT_FALSE(child<QPushButton>(shown, name)->isEnabled()) << name;
+        EXPECT_FALSE(child<QToolButton>(shown, "mirror-close")->isEnabled());
+        child<QPushButton>(shown, "mirror-print")->click();
+        EXPECT_EQ(asked.size(), 1u) << "one output at a time";
+        QTest::keyClick(&shown, Qt::Key_Escape);
+        EXPECT_TRUE(shown.isVisible()) << "Escape waits for the print too";
+        finish();
+        EXPECT_TRUE(child<QPushButton>(shown, "mirror-page-1")->isEnabled());
+        EXPECT_TRUE(child<QToolButton>(shown, "mirror-close")->isEnabled());
+        checked = true;
+        child<QToolButton>(shown, "mirror-close")->click();
+    });
+    showBlueTaxMirrorPreview(&parent, mirror, [&](bool print, std::function<void()> done) {
+        asked.push_back(print);
+        finish = std::move(done);
+    });
+    EXPECT_TRUE(checked);
 }
 
 } // namespace
@@ -831,6 +931,32 @@ TEST(ReportScreensTest, PicturesOfTheScreensWhenAsked) {
             dialog->resize(1000, 3600);
             QApplication::processEvents();
             dialog->grab().save(folder + "/prepare-" + code + "-" + lang + ".png");
+            // The preview through its button, at the desktop's width and the
+            // phone's, and the PDF saved from it.
+            dialog->resize(1600, 1000);
+            QApplication::processEvents();
+            bool shownOnce = false;
+            SaveTo save(std::filesystem::path(folder.toStdString()) /
+                        ("preview-" + code.toStdString() + "-" + lang.toStdString() + ".pdf"));
+            onNextDialog([&](QDialog& shown) {
+                auto* preview = shown.findChild<MirrorPreview*>();
+                ASSERT_TRUE(preview);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->loading(); }, 20000));
+                for (const int width : {1600, 430}) {
+                    // A full-window dialog keeps at least its window's size.
+                    shown.setMinimumSize(0, 0);
+                    shown.resize(width, 1000);
+                    drainEvents();
+                    shown.grab().save(folder + QStringLiteral("/preview-%1-%2-%3.png").arg(code, lang).arg(width));
+                }
+                QSignalSpy ended(preview, &MirrorPreview::outputEnded);
+                child<QPushButton>(shown, "mirror-save")->click();
+                EXPECT_TRUE(ended.wait(20000));
+                child<QToolButton>(shown, "mirror-close")->click();
+                shownOnce = true;
+            }, dialog.get());
+            child<QPushButton>(*screen, "preparation-open-mirror")->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownOnce; }, 30000));
             keep(regime == TaxRegime::blue ? blueMirrorPdf(screen->blueMirror()) : whiteMirrorPdf(screen->whiteMirror()),
                  "mirror-" + code + "-" + lang + ".pdf");
             const pdf::Document sheet = taxWorksheetDocument(

@@ -1,5 +1,7 @@
 #include "app/shell/balance_style.h"
 #include "app/reports/ui/reports_workspace.h"
+#include "app/reports/ui/reports_workspace_grid.h"
+#include "app/shell/ui/table_viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +19,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QtMath>
 
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
@@ -83,17 +85,17 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
                             [](const Entry& e) { return e.category.value_or("?"); }, {}, cash);
     tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear);
-    auto* flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    auto* flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
     ASSERT_TRUE(flow);
-    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 70"));   // balance before January
-    EXPECT_EQ(flow->item(4, 12)->text(), QString::fromUtf8("¥ 120")); // balance after December
-    EXPECT_FALSE(tables.findChild<QTableWidget*>("grid-expense")); // no expense this year
+    EXPECT_EQ(flow->valueText(0, 0), QString::fromUtf8("¥ 70"));   // balance before January
+    EXPECT_EQ(flow->valueText(4, 12), QString::fromUtf8("¥ 120")); // balance after December
+    EXPECT_FALSE(tables.findChild<MonthlyGrid*>("grid-expense")); // no expense this year
 
     tables.chooseYear(thisYear - 1);
     tables.waitForFigures();
-    auto* expense = tables.findChild<QTableWidget*>("grid-expense");
+    auto* expense = tables.findChild<MonthlyGrid*>("grid-expense");
     ASSERT_TRUE(expense);
-    EXPECT_EQ(expense->verticalHeaderItem(0)->text(), QString::fromUtf8("雑費"));
+    EXPECT_EQ(expense->label(0), QString::fromUtf8("雑費"));
 
     // The books read again: the chosen year stays and the tables show them.
     std::vector<Entry> reread = cash;
@@ -101,9 +103,9 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {});
     tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear - 1);
-    flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
     ASSERT_TRUE(flow);
-    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 400")); // the earlier year now carried in
+    EXPECT_EQ(flow->valueText(0, 0), QString::fromUtf8("¥ 400")); // the earlier year now carried in
     EXPECT_GE(tables.yearChoice()->findData(thisYear - 2), 0);
 
     std::vector<Entry> books = cash;
@@ -118,6 +120,81 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ASSERT_TRUE(open);
     open->click();
     EXPECT_EQ(historyYear, thisYear);
+}
+
+// The tables' grids: a pinned "Categoria" column beside thirteen columns of
+// one width of at least 112, started at the current month; a long label
+// wraps into a taller row; a negative month sits on pale red.
+TEST(ReportsWorkspaceTest, GridsPinTheirLabelsAndStartAtTheCurrentMonth) {
+    qtApp();
+    AppLanguage::select("pt");
+    const core::DateTime now = core::DateTime::nowLocal();
+    const int thisYear = now.year();
+    const std::string longLabel = "Uma atividade de nome muito comprido que não cabe numa linha só da coluna";
+    const std::vector<Entry> cash{bookEntry(true, 50, "売上（収入）金額", thisYear, 1),
+                                  bookEntry(false, 80, "雑費", thisYear, 2)};
+    for (const int width : {430, 1600}) {
+        ReportsWorkspace tables(WorkspacePage::tables, cash, [&](const Entry&) { return longLabel; },
+                                [](const Entry& e) { return e.category.value_or("?"); }, {}, cash);
+        tables.resize(width, 900);
+        tables.show();
+        tables.waitForFigures();
+        auto* flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
+        auto* income = tables.findChild<MonthlyGrid*>("grid-income");
+        ASSERT_TRUE(flow && income);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow->viewport()->isVisible() && flow->width() > 0; }, 5000));
+        drainEvents();
+        const MonthlyGridLayout& layout = flow->gridLayout();
+        EXPECT_GE(layout.columnWidth, 112) << width;
+        EXPECT_NEAR(layout.labelWidth, std::min(222.0, 0.43 * flow->width()), 1) << width;
+        EXPECT_GT(income->gridLayout().rowHeights[0], 46) << "the long label wraps at " << width;
+        EXPECT_EQ(flow->label(3), "Resultado");
+        EXPECT_EQ(flow->valueText(3, 1), QString::fromUtf8("−¥ 80"));
+        // The current month is the first value column seen, as far as the grid scrolls.
+        TableViewport* view = flow->viewport();
+        const int wanted = qRound(layout.startOffset(now.month()));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view->horizontalOffset() == std::min(wanted, view->topScrollBar()->maximum());
+        }, 5000)) << width << ": at " << view->horizontalOffset() << " of " << view->topScrollBar()->maximum();
+        if (width == 430) {
+            EXPECT_TRUE(view->overflows());
+        }
+        // The label column heads "Categoria" on its own blue; February's loss on pale red.
+        ASSERT_TRUE(flow->labelColumn());
+        EXPECT_EQ(flow->labelColumn()->width(), qCeil(layout.labelWidth));
+        EXPECT_TRUE(paintsColour(*flow->labelColumn(), QColor(0xE4, 0xED, 0xF5), 2));
+        EXPECT_TRUE(paintsColour(*flow->valueColumns(), QColor::fromRgba(negativeBalanceBackground), 2));
+        EXPECT_FALSE(paintsColour(*income->valueColumns(), QColor::fromRgba(negativeBalanceBackground), 2));
+    }
+    AppLanguage::select("ja");
+    ReportsWorkspace tables(WorkspacePage::tables, cash, [&](const Entry&) { return longLabel; },
+                            [](const Entry& e) { return e.category.value_or("?"); }, {}, cash);
+    tables.waitForFigures();
+    EXPECT_EQ(tables.findChild<MonthlyGrid*>("grid-cash-flow")->label(0), QString::fromStdString(app::tr("Saldo anterior")));
+    AppLanguage::select("pt");
+}
+
+// The home's links to the three pages show each page's drawn icon.
+TEST(WorkspaceIconTest, DrawsThePageInTheTint) {
+    qtApp();
+    for (const auto page : {WorkspacePage::tables, WorkspacePage::reports, WorkspacePage::declaration}) {
+        const QImage image = WorkspaceIcon(page).image(QColor(0x16, 0x3E, 0x63), 24);
+        ASSERT_EQ(image.size(), QSize(24, 24));
+        int inked = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 128) {
+                    ++inked;
+                    // Within the rounding of a half-covered pixel.
+                    EXPECT_LE(std::abs(pixel.red() - 0x16) + std::abs(pixel.green() - 0x3E) + std::abs(pixel.blue() - 0x63), 6);
+                }
+            }
+        EXPECT_GT(inked, 40) << int(page);
+        EXPECT_LT(inked, 300) << "lines, not a filled shape";
+        // The sheet's folded corner: the top-right is empty on the sheets, inked on the grid.
+        EXPECT_EQ(image.pixelColor(20, 3).alpha() > 128, page == WorkspacePage::tables) << int(page);
+    }
 }
 
 // The sums are worked out on a worker: the page shows its progress bar
@@ -138,7 +215,7 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     ReportsWorkspace tables(WorkspacePage::tables, cash, label, label, {}, cash);
     EXPECT_TRUE(tables.working());
     EXPECT_TRUE(tables.findChild<QProgressBar*>("workspace-progress"));
-    EXPECT_FALSE(tables.findChild<QTableWidget*>("grid-cash-flow"));
+    EXPECT_FALSE(tables.findChild<MonthlyGrid*>("grid-cash-flow"));
 
     // The books change and a year is chosen while the first sums are held.
     std::vector<Entry> reread = cash;
@@ -152,9 +229,9 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     EXPECT_FALSE(tables.working());
     EXPECT_FALSE(tables.findChild<QProgressBar*>("workspace-progress"));
     EXPECT_EQ(tables.year(), thisYear - 1);
-    auto* flow = tables.findChild<QTableWidget*>("grid-cash-flow");
+    auto* flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
     ASSERT_TRUE(flow);
-    EXPECT_EQ(flow->item(0, 0)->text(), QString::fromUtf8("¥ 400")) << "the books read again";
+    EXPECT_EQ(flow->valueText(0, 0), QString::fromUtf8("¥ 400")) << "the books read again";
     EXPECT_GE(tables.yearChoice()->findData(thisYear - 2), 0);
 }
 
