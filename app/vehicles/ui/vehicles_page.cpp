@@ -34,6 +34,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
+#include "app/store/transaction_ahead.h"
 #include "app/store/ui/let_go.h"
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/ui/vehicle_forms.h"
@@ -122,6 +123,9 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     language_ = new LanguageScope(this, [this] { rebuild(); });
     rebuild();
     reload();
+    // The operations made here start from a work folder of the books; on a
+    // large book it is made in the background now, not by the first one.
+    transaction_ahead::prepareAhead(ledger_.root());
 }
 
 VehiclesPage::~VehiclesPage() { release(std::move(entries_), std::move(book_)); }
