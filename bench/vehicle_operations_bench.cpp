@@ -73,7 +73,7 @@ void Home_Opening(benchmark::State& state) {
 }
 
 void Vehicle_Purchase(benchmark::State& state) {
-    const app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::VehicleLedger book(ledger);
     for (auto _ : state) {
         const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::resale);
@@ -94,7 +94,7 @@ void Vehicle_Purchase(benchmark::State& state) {
 
 // Two operations per iteration: the change, then its undo.
 void Vehicle_PurposeChangeAndUndo(benchmark::State& state) {
-    const app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::VehicleLifecycle life(ledger);
     const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
     app::VehicleLedger(ledger).saveVehicle(mine);

@@ -213,6 +213,12 @@ inline void writeRealisticBooks(const std::filesystem::path& folder, int entries
         asset.businessPercent = a % 5 == 0 ? 60 : 100;
         write(folder, asset.id, asset.toJson());
     }
+    // A folder the program has opened before: its lock file exists and its
+    // contacts were filed once. A fresh folder gets both at its first
+    // reading, which moves the change mark under the books just read, and a
+    // screen handed those books would read them all again.
+    std::ofstream(folder / ".contatos-cadastrados", std::ios::binary) << "1";
+    std::ofstream(folder / "lancamentos.lock", std::ios::binary);
 }
 
 } // namespace bench

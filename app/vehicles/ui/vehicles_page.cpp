@@ -123,9 +123,6 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     language_ = new LanguageScope(this, [this] { rebuild(); });
     rebuild();
     reload();
-    // The operations made here start from a work folder of the books; on a
-    // large book it is made in the background now, not by the first one.
-    transaction_ahead::prepareAhead(ledger_.root());
 }
 
 VehiclesPage::~VehiclesPage() { release(std::move(entries_), std::move(book_)); }
@@ -195,6 +192,10 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
         vehicleEntries_ = std::move(loaded.vehicleEntries);
         years_ = std::move(loaded.years);
         mark_ = loaded.mark;
+        // The operations made here start from a work folder of the books;
+        // on a large book it is made in the background once the list is
+        // shown, not by the first operation.
+        if (loading_) transaction_ahead::prepareAhead(ledger_.root());
         loading_ = false;
         error_.clear();
         rebuild();
