@@ -222,13 +222,11 @@ RecordSet moneyRecordsNaming(const RecordSet& records, const std::set<std::strin
 }
 
 // Writes what the operation changed into the transaction and commits it.
-// The working copy keeps the starting records in place and appends new ones.
 void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
-    const RecordSet& starting = transaction.starting();
-    const RecordSet& records = work.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i < starting.size() && records[i].second == starting[i].second) continue;
-        transaction.put(records[i].first, records[i].second);
+    for (const auto& [name, text] : work.changes()) {
+        const std::string* before = work.startingText(name);
+        if (before && *before == text) continue;
+        transaction.put(name, text);
     }
     transaction.commit();
 }
