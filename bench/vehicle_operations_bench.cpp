@@ -4,7 +4,9 @@
 // (every flush is paid). Home_Opening is the baseline of the same run: the
 // home's opening of the same books. An operation is timed until it answers,
 // from the work folder that the vehicle page prepares when it opens; the
-// counter per_op_ms is one operation's time, to be the same at both sizes.
+// counter per_op_ms is one operation's time in milliseconds (the library
+// prints an inverted rate with an "s" after it: read it as ms), to be the
+// same at both sizes.
 #include <cstdint>
 #include <filesystem>
 #include <map>
