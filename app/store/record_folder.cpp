@@ -15,6 +15,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder_batch.h"
+#include "app/store/record_intent.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
@@ -101,6 +102,18 @@ RecordFolder::Section::Section(const fs::path& root) : key_(sectionKey(root)) {
     }
     keysHeldByThread.push_back(key_);
     renamesAtStart_ = DurableBatch::renamesBegunOnThisThread();
+    // A change of several records lives only inside a section: an intent
+    // found here was cut short (a crash, another process killed), and is
+    // finished before anyone reads or writes the records.
+    try {
+        record_intent::recover(root, [&root] { return RecordFolder(root).directory(); });
+    } catch (...) {
+        core::logCaught("tolvek.store", "finishing a change of several records cut short");
+        lock_.release();
+        keysHeldByThread.pop_back();
+        leaveQueue(key_);
+        throw;
+    }
 }
 
 RecordFolder::Section::~Section() {

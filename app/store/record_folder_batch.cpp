@@ -157,6 +157,7 @@ void DurableBatch::keepFirst(std::size_t count) {
 }
 
 std::uint64_t DurableBatch::renamesBegunOnThisThread() noexcept { return renamesBegun; }
+void DurableBatch::noteRenamesBegun() noexcept { ++renamesBegun; }
 
 void DurableBatch::commit() {
     if (files_.empty()) return;

@@ -61,6 +61,9 @@ public:
     // folder's section compares it at its start and end to learn whether it
     // changed anything.
     static std::uint64_t renamesBegunOnThisThread() noexcept;
+    // For renames made outside a batch (a change carried out from its
+    // intent): counted as a batch begun, so the section sees the change.
+    static void noteRenamesBegun() noexcept;
 
 private:
     // Puts in order; an earlier put of the same path is shadowed by a later one.

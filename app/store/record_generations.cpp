@@ -15,16 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a piece of file work, reporting the library's failures as the store's.
-template <class F>
-decltype(auto) fileWork(F&& work) {
-    try {
-        return std::forward<F>(work)();
-    } catch (const fs::filesystem_error& e) {
-        throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());
-    }
-}
-
 // Prunes an older generation left by a vehicle transaction, only when it is a
 // plain folder of plain files directly inside the root and was made by one.
 void removeVehicleGeneration(const fs::path& root, const std::string& name) {
@@ -101,48 +91,6 @@ void prunePreviousGeneration(const fs::path& root, const std::string& previous, 
     if (const std::optional<std::string> older = generationToPrune(previous, generation, replaced)) {
         pruneVehicleGeneration(root, *older);
     }
-}
-
-std::optional<std::string> installPreparedGeneration(const RecordFolder& data, const fs::path& prepared,
-                                                     std::vector<std::string> written) {
-    return fileWork([&]() -> std::optional<std::string> {
-        const fs::path active = data.directory();
-        clearUnfinishedStamp(active);
-        const std::optional<std::string> previousGeneration = replacedByVehicleOperation(active);
-
-        const std::string generation = ".restore-" + RecordFolder::newId();
-        const fs::path folder = data.root() / generation;
-        // Stamped before it takes a generation's name, so that a crash
-        // before the switch leaves a folder that the next opening removes.
-        writeFileUnsynced(prepared / kUnfinishedGenerationStamp, "");
-        written.emplace_back(kUnfinishedGenerationStamp);
-        for (const auto& entry : fs::directory_iterator(active)) {
-            // By name first: a look at the file itself for each of thousands of records costs.
-            std::string name = entry.path().filename().string();
-            if (isSyncStateName(name) && isPlainFile(entry)) {
-                fs::copy_file(entry.path(), prepared / name, fs::copy_options::overwrite_existing);
-                written.push_back(std::move(name));
-            }
-        }
-        markVehicleGeneration(prepared, active);
-        written.emplace_back(kVehicleOperation);
-        // Only what was written here: flushing the whole file system (or
-        // every linked record, where the system has no such flush) would
-        // cost more than the operation.
-        syncFolderFiles(prepared, written);
-        fs::rename(prepared, folder);
-        try {
-            syncFolder(data.root());
-            data.activateGeneration(generation);
-        } catch (...) {
-            core::logCaught("tolvek.store", "installing a prepared generation; it is removed");
-            removeUnfinishedGeneration(folder);
-            throw;
-        }
-        clearUnfinishedStamp(folder);
-        if (!previousGeneration) return std::nullopt;
-        return generationToPrune(*previousGeneration, generation, generationName(active));
-    });
 }
 
 void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexcept {

@@ -55,19 +55,6 @@ void markVehicleGeneration(const std::filesystem::path& generation, const std::f
 void prunePreviousGeneration(const std::filesystem::path& root, const std::string& previous,
                              const std::string& generation, const std::string& replaced) noexcept;
 
-// Inside a section held by the caller: makes a folder of the root that
-// already holds the next records (checked, and nothing else) the new
-// generation, carrying the sync state over and naming the replaced
-// generation, as a restore for a vehicle operation does. On failure the
-// folder is removed and nothing changes. `written`: the records written into
-// the folder; the others are links to the active folder's files, already on
-// the disk. Returns the generation that the replaced one followed, which is
-// no longer needed: the caller prunes it (pruneVehicleGeneration), at once or
-// later.
-std::optional<std::string> installPreparedGeneration(const RecordFolder& folder,
-                                                     const std::filesystem::path& prepared,
-                                                     std::vector<std::string> written);
-
 // Removes a generation folder of the root left by a vehicle operation, one
 // that nothing names any more; anything not provably such a folder stays.
 // A failure is logged and leaves the rest for later: the data stand as they

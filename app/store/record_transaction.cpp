@@ -1,5 +1,6 @@
 #include "app/store/record_transaction.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -9,7 +10,7 @@
 #include "app/store/backup_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
-#include "app/store/record_generations.h"
+#include "app/store/record_intent.h"
 #include "app/store/record_validation.h"
 #include "app/store/transaction_ahead.h"
 #include "core/errors.h"
@@ -133,12 +134,13 @@ void RecordTransaction::link(const fs::path& active) {
 }
 
 RecordTransaction::~RecordTransaction() {
-    if (committed_ || work_.empty()) return;
+    if (work_.empty()) return;
     // Without file ids (nothing linked to tell) a kept folder could not be
     // told apart from the data.
     if (large() && running_.held() && !linked_.empty()) {
-        // A refused operation leaves the links for the next one; what it
-        // changed there is mended when that one starts.
+        // The links stay for the next operation: after a commit they are
+        // the data's; what a refused one changed there is mended when the
+        // next one starts.
         try {
             transaction_ahead::keepAsSpare(root_, {work_, std::move(running_), std::move(starting_), std::move(linked_)});
             return;
@@ -161,9 +163,8 @@ void RecordTransaction::put(const std::string& name, std::string_view text) cons
     writeFileUnsynced(work_ / name, text);
 }
 
-void RecordTransaction::commit() {
+void RecordTransaction::commit(const std::function<void(record_intent::Step)>& observe) {
     const RecordFolder main(root_);
-    std::optional<std::string> older;
     main.exclusive([&] {
         const Listing work = listFolder(work_, true);
         std::unordered_map<std::string_view, std::string_view> startingText;
@@ -174,7 +175,10 @@ void RecordTransaction::commit() {
         // the start is read and checked; the rest is the data's own.
         RecordSet changed;
         std::unordered_set<std::string_view> kept;
+        std::unordered_set<std::string_view> inWork;
+        std::vector<std::string> rewrittenAlike;
         for (const std::string& name : work.records) {
+            inWork.insert(name);
             const auto link = linked_.find(name);
             if (link != linked_.end() && idOf(work.ids, name) == link->second) {
                 kept.insert(link->first);
@@ -182,9 +186,17 @@ void RecordTransaction::commit() {
             }
             std::string text = readChecked(work_ / name, name);
             const auto before = startingText.find(name);
-            if (before == startingText.end() || before->second != text) changed.emplace_back(name, std::move(text));
+            if (before == startingText.end() || before->second != text) {
+                changed.emplace_back(name, std::move(text));
+            } else {
+                rewrittenAlike.push_back(name);
+            }
         }
         verifyRecords(changed);
+        std::vector<std::string> removed;
+        for (const auto& record : starting_) {
+            if (!inWork.count(record.first)) removed.push_back(record.first);
+        }
 
         // The active folder must still hold the starting records. A record
         // linked into the work folder and still linked there is compared by
@@ -204,21 +216,45 @@ void RecordTransaction::commit() {
         for (const fs::path& other : work.others) {
             if (other.filename() != kRunningLock) fs::remove(other);
         }
-        // Inside the section no sweep can run, and the lock file must go
-        // before the folder becomes a generation.
-        running_.release();
-        fs::remove(work_ / kRunningLock);
-        std::vector<std::string> written;
-        for (const std::string& name : work.records) {
-            if (!kept.count(name)) written.push_back(name);
-        }
-        older = installPreparedGeneration(main, work_, std::move(written));
-        committed_ = true;
-        // A small set's old generation goes at once; a large one's is one
-        // removal per record, left for after the answer.
-        if (older && !large()) pruneVehicleGeneration(root_, *older);
+        // In name order: the same change is carried out the same way.
+        std::sort(changed.begin(), changed.end());
+        std::vector<record_intent::Put> puts;
+        puts.reserve(changed.size());
+        for (const auto& record : changed) puts.push_back({record.first, work_ / record.first});
+        record_intent::apply(root_, active, puts, removed, observe);
+        takeCommitted(active, work.ids, std::move(changed), removed, rewrittenAlike);
     });
-    if (large()) transaction_ahead::afterCommit(root_, std::move(older));
+}
+
+void RecordTransaction::takeCommitted(const fs::path& active, const std::optional<FileIds>& workIds, RecordSet changed,
+                                      const std::vector<std::string>& removed,
+                                      const std::vector<std::string>& rewrittenAlike) {
+    // From here the work folder is a starting point for the next
+    // transaction: its records and links are made those of the data now.
+    for (const std::string& name : rewrittenAlike) linked_.erase(name);
+    std::unordered_map<std::string, std::size_t> at;
+    at.reserve(starting_.size());
+    for (std::size_t i = 0; i < starting_.size(); ++i) at.emplace(starting_[i].first, i);
+    for (auto& [name, text] : changed) {
+        std::error_code error;
+        const bool shared = fs::equivalent(work_ / name, active / name, error) && !error;
+        linked_.erase(name);
+        // The commit linked the work file itself into the data.
+        if (const std::optional<std::uint64_t> id = idOf(workIds, name); shared && id) linked_.emplace(name, *id);
+        const auto found = at.find(name);
+        if (found != at.end()) {
+            starting_[found->second].second = std::move(text);
+        } else {
+            at.emplace(name, starting_.size());
+            starting_.emplace_back(name, std::move(text));
+        }
+    }
+    if (removed.empty()) return;
+    const std::unordered_set<std::string> gone(removed.begin(), removed.end());
+    for (const std::string& name : removed) linked_.erase(name);
+    starting_.erase(std::remove_if(starting_.begin(), starting_.end(),
+                                   [&](const auto& record) { return gone.count(record.first) > 0; }),
+                    starting_.end());
 }
 
 void removeTransactionLeftovers(const fs::path& root) noexcept {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/store/file_lock.h"
+#include "app/store/record_intent.h"
 #include "app/store/record_set.h"
 #include "app/store/transaction_folder.h"
 
@@ -17,17 +20,17 @@ namespace app {
 // starts as the active records themselves, hard-linked (every store write
 // replaces a file by a rename, so no write in the work folder reaches a file
 // of the data); whatever the work rewrites is its own copy. The commit reads
-// and checks only the records that changed, and makes the work folder the
-// next generation when the active folder still holds the records the
-// transaction started from; otherwise nothing changes. A large set starts
-// from the work folder prepared after the transaction before
-// (transaction_ahead.h).
+// and checks only the records that changed and, when the active folder
+// still holds the records the transaction started from, carries them into
+// it through the intent journal (record_intent.h); otherwise nothing
+// changes. A large set's work folder, then holding the data's own files
+// again, is kept as the start of the next transaction (transaction_ahead.h).
 class RecordTransaction {
 public:
     // Inside the root's section: the starting records and the work folder.
     explicit RecordTransaction(const std::filesystem::path& root);
-    // Removes the work folder unless it was committed (a large one is kept
-    // for the next transaction).
+    // Removes the work folder (a large one is kept for the next
+    // transaction).
     ~RecordTransaction();
     RecordTransaction(const RecordTransaction&) = delete;
     RecordTransaction& operator=(const RecordTransaction&) = delete;
@@ -42,14 +45,19 @@ public:
 
     // Inside the root's section. Refuses, changing nothing, when a changed
     // record is not acceptable or the active records are no longer the
-    // starting ones; the new generation keeps the sync state of the active
-    // one and remembers it as the generation before a vehicle operation.
-    void commit();
+    // starting ones. Records the work removed are removed from the data;
+    // the sync state and everything else in the active folder stay. The
+    // observer is told each step of the journal as it reaches the disk.
+    void commit(const std::function<void(record_intent::Step)>& observe = {});
 
 private:
     void start(const std::filesystem::path& active);
     void link(const std::filesystem::path& active);
     bool large() const noexcept;
+    // After the commit: the starting records and links become the data's.
+    void takeCommitted(const std::filesystem::path& active,
+                       const std::optional<std::unordered_map<std::string, std::uint64_t>>& workIds, RecordSet changed,
+                       const std::vector<std::string>& removed, const std::vector<std::string>& rewrittenAlike);
 
     std::filesystem::path root_;
     std::filesystem::path work_;
@@ -58,7 +66,6 @@ private:
     // (the file system refused the link) has none.
     std::unordered_map<std::string, std::uint64_t> linked_;
     FileLock running_;
-    bool committed_ = false;
 };
 
 // Inside the root's section: removes the work folders of transactions that

@@ -89,6 +89,11 @@ public:
         return spare;
     }
 
+    bool has(const fs::path& root) {
+        std::lock_guard lock(mutex_);
+        return spares_.count(root) > 0;
+    }
+
     void keep(const fs::path& root, Spare spare) {
         std::optional<Spare> replaced;
         {
@@ -258,10 +263,18 @@ void keepAsSpare(const fs::path& root, StartingWork work) {
     ahead().keep(keyOf(root), std::move(spare));
 }
 
-void afterCommit(const fs::path& root, std::optional<std::string> olderGeneration) {
-    ahead().post([root, older = std::move(olderGeneration)] {
-        if (older) pruneVehicleGeneration(root, *older);
-        if (!ahead().stopping()) prepareSpare(root);
+void prepareAhead(const fs::path& root) {
+    const fs::path key = keyOf(root);
+    if (ahead().has(key)) return;
+    ahead().post([root, key] {
+        if (ahead().stopping() || ahead().has(key)) return;
+        std::size_t records = 0;
+        std::error_code error;
+        const fs::path active = RecordFolder(root).directory();
+        for (fs::directory_iterator it(active, error), end; !error && it != end && records < threshold(); it.increment(error)) {
+            if (isRecordFileName(it->path().filename().string())) ++records;
+        }
+        if (records >= threshold()) prepareSpare(root);
     });
 }
 

@@ -12,17 +12,16 @@
 
 namespace app {
 
-// What a transaction over a large record set leaves for after its answer.
-// Linking every record into a work folder, reading every record and pruning
-// the generation before each cost one file operation per record; from a few
-// thousand records on that is most of an operation. So the pruning and the
-// next work folder (a "spare": every record linked, and read through its
-// link) are done on one background thread once the operation has answered,
-// and the next transaction starts from the spare, made to match the data
-// again record by record: a link still sharing its file with the data holds
-// that very file (no other file can have its id while the link exists, and
-// no store write changes a file in place), so its text read ahead is the
-// record's text.
+// The work folder a transaction over a large record set starts from.
+// Linking every record into a work folder and reading every record cost one
+// file operation per record; from a few thousand records on that is most of
+// an operation. So a work folder (a "spare": every record linked, and read
+// through its link) is prepared once on a background thread, each
+// transaction leaves its own as the next one's spare, and the next
+// transaction starts from the spare, made to match the data again record by
+// record: a link still sharing its file with the data holds that very file
+// (no other file can have its id while the link exists, and no store write
+// changes a file in place), so its text read ahead is the record's text.
 namespace transaction_ahead {
 
 // A work folder as a transaction starts from it.
@@ -52,9 +51,10 @@ std::optional<StartingWork> adoptSpare(const std::filesystem::path& root, const 
 // A work folder that was not committed becomes the root's spare.
 void keepAsSpare(const std::filesystem::path& root, StartingWork work);
 
-// After a commit over a large set: prunes the generation no longer needed
-// (when there is one) and prepares the next spare, in the background.
-void afterCommit(const std::filesystem::path& root, std::optional<std::string> olderGeneration);
+// In the background: prepares the root's spare when it has none and its
+// set is large, so that even the first operation of a session starts from
+// one. Called where operations are about to be made (the vehicle page).
+void prepareAhead(const std::filesystem::path& root);
 
 } // namespace transaction_ahead
 

@@ -205,14 +205,28 @@ std::set<std::string> vehicleIdsOf(const std::vector<Entry>& operations) {
     return ids;
 }
 
+// The money records of a set that the checks need: every account, and only
+// the movements whose text names one of the ids (none without ids). The
+// others are neither copied nor decoded: a large book holds thousands.
+RecordSet moneyRecordsNaming(const RecordSet& records, const std::set<std::string>& ids) {
+    RecordSet found;
+    for (const auto& [name, text] : records) {
+        if (core::startsWith(name, "conta-")) {
+            found.emplace_back(name, text);
+        } else if (core::startsWith(name, "movimento-") &&
+                   std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return text.find(id) != std::string::npos; })) {
+            found.emplace_back(name, text);
+        }
+    }
+    return found;
+}
+
 // Writes what the operation changed into the transaction and commits it.
-// The working copy keeps the starting records in place and appends new ones.
 void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
-    const RecordSet& starting = transaction.starting();
-    const RecordSet& records = work.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i < starting.size() && records[i].second == starting[i].second) continue;
-        transaction.put(records[i].first, records[i].second);
+    for (const auto& [name, text] : work.changes()) {
+        const std::string* before = work.startingText(name);
+        if (before && *before == text) continue;
+        transaction.put(name, text);
     }
     transaction.commit();
 }
@@ -306,7 +320,8 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         std::vector<Entry> own = liveEntries(starting, id);
         existing.insert(existing.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
-    const FinanceBook book = MoneyRepository::financeOf(starting, existing);
+    // The checks look at the accounts only.
+    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsNaming(starting, {}), existing);
     for (const Entry& entry : operations) {
         const auto deposit = deposits.find(entry.id);
         const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
@@ -356,7 +371,7 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
     // Only the movements are looked at, and the entries of the doomed
     // records' own vehicles.
-    const FinanceBook book = MoneyRepository::financeOf(starting, {});
+    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsNaming(starting, doomedSet), {});
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
             refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");

@@ -8,13 +8,27 @@
 
 namespace app {
 
-WorkingRecords::WorkingRecords(RecordSet records) : records_(std::move(records)) {}
+WorkingRecords::WorkingRecords(const RecordSet& starting) : starting_(starting) {
+    index_.reserve(starting.size());
+    for (std::size_t i = 0; i < starting.size(); ++i) index_.emplace(starting[i].first, i);
+}
+
+const std::string* WorkingRecords::text(const std::string& name) const {
+    for (const auto& [key, stored] : changes_) {
+        if (key == name) return &stored;
+    }
+    return startingText(name);
+}
+
+const std::string* WorkingRecords::startingText(const std::string& name) const {
+    const auto found = index_.find(name);
+    return found == index_.end() ? nullptr : &starting_[found->second].second;
+}
 
 std::optional<core::Json> WorkingRecords::find(const std::string& name) const {
-    for (const auto& [key, text] : records_) {
-        if (key == name) return core::parseObject(text);
-    }
-    return std::nullopt;
+    const std::string* found = text(name);
+    if (!found) return std::nullopt;
+    return core::parseObject(*found);
 }
 
 bool WorkingRecords::liveRecord(const std::string& name) const {
@@ -24,19 +38,25 @@ bool WorkingRecords::liveRecord(const std::string& name) const {
 
 void WorkingRecords::put(const std::string& name, const core::Json& record) {
     std::string text = core::compactJson(record);
-    for (auto& [key, stored] : records_) {
+    for (auto& [key, stored] : changes_) {
         if (key == name) {
             stored = std::move(text);
             return;
         }
     }
-    records_.emplace_back(name, std::move(text));
+    changes_.emplace_back(name, std::move(text));
 }
 
 std::vector<std::pair<std::string, core::Json>> WorkingRecords::withPrefix(const std::string& prefix) const {
+    const auto matches = [&](const std::string& key) { return core::startsWith(key, prefix) && core::endsWith(key, ".json"); };
     std::vector<std::pair<std::string, core::Json>> found;
-    for (const auto& [key, text] : records_) {
-        if (core::startsWith(key, prefix) && core::endsWith(key, ".json")) found.emplace_back(key, core::parseObject(text));
+    for (const auto& record : starting_) {
+        if (matches(record.first)) found.emplace_back(record.first, core::parseObject(*text(record.first)));
+    }
+    // Records put that the starting set did not hold, after it, as a copy
+    // that appends them would list them.
+    for (const auto& [key, stored] : changes_) {
+        if (matches(key) && !index_.count(key)) found.emplace_back(key, core::parseObject(stored));
     }
     return found;
 }

@@ -213,6 +213,14 @@ inline void writeRealisticBooks(const std::filesystem::path& folder, int entries
         asset.businessPercent = a % 5 == 0 ? 60 : 100;
         write(folder, asset.id, asset.toJson());
     }
+    // A folder the program has opened before: its lock file exists, its
+    // contacts were filed once and its language is saved. A fresh folder
+    // gets these at its first opening, which moves the change mark under
+    // the books just read, and a screen handed those books would read them
+    // all again.
+    std::ofstream(folder / ".contatos-cadastrados", std::ios::binary) << "1";
+    std::ofstream(folder / "lancamentos.lock", std::ios::binary);
+    std::ofstream(folder / ".language.json", std::ios::binary) << R"({"language":"pt"})";
 }
 
 } // namespace bench

@@ -34,6 +34,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
+#include "app/store/transaction_ahead.h"
 #include "app/store/ui/let_go.h"
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/ui/vehicle_forms.h"
@@ -191,6 +192,10 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
         vehicleEntries_ = std::move(loaded.vehicleEntries);
         years_ = std::move(loaded.years);
         mark_ = loaded.mark;
+        // The operations made here start from a work folder of the books;
+        // on a large book it is made in the background once the list is
+        // shown, not by the first operation.
+        if (loading_) transaction_ahead::prepareAhead(ledger_.root());
         loading_ = false;
         error_.clear();
         rebuild();

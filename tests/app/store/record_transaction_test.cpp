@@ -6,12 +6,14 @@
 #include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/store/ledger.h"
+#include "app/store/record_intent.h"
 #include "app/store/record_transaction.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
@@ -49,8 +51,10 @@ private:
     TempFolder temp_;
 };
 
-TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndSharesTheUntouchedFiles) {
+TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndLeavesTheUntouchedFiles) {
     const fs::path before = active();
+    struct stat untouched {};
+    ASSERT_EQ(::stat((before / entryName('1')).c_str(), &untouched), 0);
     {
         RecordTransaction transaction(root());
         EXPECT_EQ(transaction.starting().size(), 3u);
@@ -60,18 +64,21 @@ TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndSharesTheUntouchedFiles
         Ledger(transaction.workFolder()).saveBusiness({"Oficina", std::nullopt, app::Usage::commercial});
         transaction.commit();
     }
+    // The change lands in the active folder itself: no new generation.
     const fs::path after = active();
-    ASSERT_NE(after, before);
+    EXPECT_EQ(after, before);
     EXPECT_EQ(fileNames(after), (std::set<std::string>{entryName('1'), entryName('2'), entryName('3'), entryName('4'),
-                                                        "empresa.json", ".sync-state.json", ".vehicle-operation"}));
+                                                        "empresa.json", ".sync-state.json", "lancamentos.lock"}));
     EXPECT_EQ(readJson(after / entryName('2'))["amount"], 200);
     EXPECT_EQ(readJson(after / entryName('4'))["amount"], 400);
     EXPECT_EQ(readText(after / ".sync-state.json"), R"({"peers":[]})");
-    EXPECT_TRUE(fs::equivalent(after / entryName('1'), before / entryName('1')));
-    EXPECT_FALSE(fs::equivalent(after / entryName('2'), before / entryName('2')));
-    // The data the transaction started from is untouched.
-    EXPECT_EQ(readJson(before / entryName('2'))["amount"], 100);
+    // An untouched record is the very file it was, not a rewritten copy.
+    struct stat now {};
+    ASSERT_EQ(::stat((after / entryName('1')).c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, untouched.st_ino);
+    EXPECT_EQ(readText(after / entryName('1')), entryText("1", 100));
     EXPECT_TRUE(transactionFolders().empty());
+    EXPECT_FALSE(fs::exists(root() / app::record_intent::kIntentName));
     EXPECT_EQ(ledger().readEntries().size(), 4u);
 }
 
@@ -121,21 +128,24 @@ bool setImmutable(const fs::path& file, bool on) {
 }
 
 TEST_F(RecordTransactionTest, ACommitStandsWhenTheCleanUpAfterItFails) {
-    const auto commitAmount = [this](std::int64_t amount) {
+    const auto commitAmount = [this](std::int64_t amount, bool stuck) {
         RecordTransaction transaction(root());
         transaction.put(entryName('1'), entryText("one", amount));
+        transaction.put(entryName('7'), entryText("seven", amount));
         transaction.commit();
+        // The work folder's removal after the commit fails.
+        return stuck && setImmutable(transaction.workFolder() / entryName('7'), true);
     };
-    commitAmount(1);
-    const fs::path first = active();
-    commitAmount(2);
-    // The next commit prunes the first generation: make that fail.
-    if (!setImmutable(first / entryName('2'), true)) GTEST_SKIP() << "no immutable files here";
-    EXPECT_NO_THROW(commitAmount(3));
-    EXPECT_NO_THROW(commitAmount(4)); // and a retry is no conflict
-    setImmutable(first / entryName('2'), false);
-    EXPECT_TRUE(fs::exists(first / entryName('2')));
-    EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 4);
+    EXPECT_NO_THROW(commitAmount(1, false));
+    bool stuck = false;
+    EXPECT_NO_THROW(stuck = commitAmount(2, true));
+    if (!stuck) GTEST_SKIP() << "no immutable files here";
+    EXPECT_EQ(transactionFolders().size(), 1u);
+    // The record shares the stuck file: set free before it is replaced again.
+    for (const fs::path& folder : transactionFolders()) setImmutable(folder / entryName('7'), false);
+    EXPECT_NO_THROW(commitAmount(3, false)); // and a retry is no conflict
+    EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 3);
+    EXPECT_EQ(readJson(active() / entryName('7'))["amount"], 3);
     EXPECT_TRUE(transactionFolders().empty());
 }
 

@@ -254,19 +254,36 @@ TEST_F(StoreSideFiles, TheOpeningRemovesOnlyTheStoresOwnTemporaries) {
     for (const std::string& name : theirs) EXPECT_EQ(readText(root() / name), "the user's") << name;
 }
 
-// Vehicle operations killed right after their switch leave the generation
-// they replaced behind; the opening keeps the active one and the one it
-// replaced, and prunes the rest with everything inside.
+// Vehicle operations of earlier versions switched generations, and those
+// killed right after their switch left the generation they replaced behind;
+// the opening keeps the active one and the one it replaced, and prunes the
+// rest with everything inside. Vehicle operations killed after their commit
+// now leave no generation at all.
 TEST_F(StoreSideFiles, TheOpeningPrunesTheGenerationsOfKilledVehicleOperations) {
     namespace ahead = app::transaction_ahead;
     ahead::waitIdle();
     const std::size_t threshold = ahead::threshold();
-    ahead::setThreshold(1); // the pruning waits for the background, where a kill finds it
-    for (int round = 0; round < 6; ++round) {
+    ahead::setThreshold(1);
+    // A chain left by killed operations of an earlier version.
+    std::string previous;
+    for (char digit : {'1', '2', '3', '4'}) {
+        const std::string name = ".restore-" + hexId(digit);
+        writeText(root() / name / entryName('c'), entryText(std::string("round ") + digit));
+        for (const auto& item : fs::directory_iterator(root())) {
+            if (item.is_regular_file() && core::startsWith(item.path().filename().string(), "lancamento-") &&
+                item.path().filename() != entryName('c')) {
+                fs::copy_file(item.path(), root() / name / item.path().filename());
+            }
+        }
+        writeText(root() / name / ".vehicle-operation", previous);
+        previous = name;
+    }
+    writeText(root() / ".active-generation", previous);
+    for (int round = 0; round < 3; ++round) {
         const pid_t child = ::fork();
         if (child == 0) {
             app::RecordTransaction transaction(root());
-            transaction.put(entryName('c'), entryText("round " + std::to_string(round)));
+            transaction.put(entryName('c'), entryText("round " + std::to_string(round + 5)));
             transaction.commit();
             ::raise(SIGKILL);
             ::_exit(0);
@@ -287,15 +304,15 @@ TEST_F(StoreSideFiles, TheOpeningPrunesTheGenerationsOfKilledVehicleOperations) 
     };
     const std::string restored = ".restore-" + hexId('e'); // a restore's, not a vehicle operation's
     writeText(root() / restored / entryName('d'), entryText("restored earlier"));
-    const std::size_t left = generations().size();
-    if (left <= 3) GTEST_SKIP() << "every pruning ran before its kill";
+    ASSERT_EQ(generations().size(), 5u) << "the commits made no generation of their own";
     const fs::path active = ledger().directory();
+    ASSERT_EQ(active.filename().string(), previous);
     const std::string kept = readText(active / ".vehicle-operation");
 
     ledger().removeCrashLeftovers();
     EXPECT_EQ(generations(), (std::set<std::string>{active.filename().string(), kept, restored}));
     EXPECT_EQ(ledger().readEntries().size(), 2u);
-    EXPECT_EQ(readJson(active / entryName('c')).at("description"), "round 5");
+    EXPECT_EQ(readJson(active / entryName('c')).at("description"), "round 7");
 }
 
 // What the reader would refuse is never written: a record larger than the

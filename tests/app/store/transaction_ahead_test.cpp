@@ -1,6 +1,6 @@
-// Transactions over large sets: the pruning and the next work folder done
-// after the answer, and a next transaction that starts from that folder
-// exactly as from the data, whatever changed in between.
+// Transactions over large sets: the work folder kept for the next one, and
+// a next transaction that starts from that folder exactly as from the data,
+// whatever changed in between.
 
 #include <csignal>
 #include <functional>
@@ -103,12 +103,20 @@ TEST_F(TransactionAheadTest, TheNextTransactionStartsFromThePreparedFolderAsFrom
     EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 200);
     EXPECT_FALSE(fs::exists(active() / entryName('3')));
 
-    // Two generations stay, the older ones are pruned after the answers.
+    // The commits land in the data itself, and each leaves its work folder,
+    // the data's own files again, to the next one.
     commitAmount('1', 300);
     commitAmount('1', 400);
     ahead::waitIdle();
-    EXPECT_EQ(countNamed(".restore-"), 2u);
+    EXPECT_EQ(countNamed(".restore-"), 0u);
     EXPECT_EQ(countNamed(".vehicle-transaction-"), 1u);
+    {
+        RecordTransaction transaction(root());
+        EXPECT_EQ(startingOf(transaction), records());
+        for (const auto& [name, text] : records()) {
+            EXPECT_TRUE(fs::equivalent(transaction.workFolder() / name, active() / name)) << name;
+        }
+    }
     EXPECT_EQ(ledger().readEntries().size(), 3u);
 }
 
