@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include "core/json.h"
@@ -38,6 +39,9 @@ bool writeAll(std::string_view bytes) {
 } // namespace
 
 int main() {
+    // The system's OpenSSL configuration (read from disk at the first
+    // cipher call otherwise) changes nothing for the one AES-GCM we use.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     try {
         std::string request;
         etax_backend::Reply reply;

@@ -7,6 +7,7 @@
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
+#include "core/crypto.h"
 #include "core/errors.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,26 @@ fs::path fiscalDraftFile(const Ledger& ledger, int year) {
 fs::path pendingFile(const fs::path& draft) { return draft.string() + ".pending"; }
 fs::path previousFile(const fs::path& draft) { return draft.string() + ".previous"; }
 
+namespace {
+
+// Puts at `copy` the file `from` as it is on the disk, by a second name for
+// the same file: nothing is copied or flushed again (it was flushed when it
+// was written, and draft files are only ever replaced, never changed in
+// place). The new name reaches the disk with the folder's next flush. False
+// where the file system has no links; `copy` is then as it was.
+bool linkCopy(const fs::path& from, const fs::path& copy) {
+    const fs::path temporary = copy.string() + "." + core::newRandomId() + ".tmp";
+    std::error_code error;
+    fs::create_hard_link(from, temporary, error);
+    if (!error) fs::rename(temporary, copy, error);
+    // A rename between two names of one file leaves both: the temporary goes.
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return !error;
+}
+
+} // namespace
+
 void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::string& protectedText,
                        const ProtectedVerification& verify, const std::optional<std::string>& previousText,
                        const CommitHooks& hooks) {
@@ -170,18 +191,27 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
     };
     const RecordFolder folder(ledger.root());
     const fs::path pending = pendingFile(target);
+    const fs::path previous = previousFile(target);
     folder.exclusive([&] {
         RecordFolder::replaceBytes(pending, protectedText);
         reached(CommitStep::pendingWritten);
         if (isPlainFile(target)) {
+            // The replaced draft is the file itself, or (a change of
+            // protection) the new text, which the pending file holds.
+            const bool newText = previousText && *previousText == protectedText;
+            if (!(previousText && !newText) && linkCopy(newText ? pending : target, previous)) {
+                reached(CommitStep::previousWritten);
+                return;
+            }
             const std::string replaced = previousText ? *previousText : readPlainFile(target, draftFileLimit);
-            RecordFolder::replaceBytes(previousFile(target), replaced);
+            RecordFolder::replaceBytes(previous, replaced);
             reached(CommitStep::previousWritten);
         }
     });
     if (hooks.beforeReplace) hooks.beforeReplace();
     folder.exclusive([&] {
         fs::rename(pending, target);
+        // Also makes the previous copy's new name durable.
         syncFolder(target.parent_path());
         reached(CommitStep::replaced);
     });

@@ -107,11 +107,12 @@ enum class CommitStep { pendingWritten, previousWritten, replaced };
 // when given and different) must pass the verification first, else
 // core::StateError "Protected write validation failed" and nothing is
 // written. Then, under the store's folder lock, the text is written durably
-// to ".pending" and the replaced text (the previous text, or the file's own)
-// to ".previous" when the file exists; beforeReplace runs (outside the lock:
-// it may use the store); and ".pending" is renamed onto the file under the
-// lock, the folder flushed. A failure before the rename leaves the file as
-// it was.
+// to ".pending" and, when the file exists, ".previous" gets the replaced text
+// (the previous text, or the file's own): as a second name of the file that
+// already holds it where the file system has links, else written durably;
+// beforeReplace runs (outside the lock: it may use the store); and
+// ".pending" is renamed onto the file under the lock, the folder flushed. A
+// failure before the rename leaves the file as it was.
 using ProtectedVerification = std::function<bool(const std::string& protectedText)>;
 struct CommitHooks {
     std::function<void()> beforeReplace;

@@ -1,5 +1,6 @@
 #include "app/declaration/etax_platform_native.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -154,6 +155,15 @@ Finished run(const LocalBackendProgram& backend, const std::string& request) {
     output.write.close();
     errors.write.close();
     ::fcntl(input.write.get(), F_SETFL, ::fcntl(input.write.get(), F_GETFL) | O_NONBLOCK);
+    // A request (a whole draft) larger than the pipe would pass in 64 KB
+    // turns of the two processes, and so would its answer (the draft again,
+    // protected); pipes that hold them take each at once. Where the system
+    // refuses the size, the default pipes serve as well.
+    if (request.size() > 65536) {
+        const int size = static_cast<int>(std::min<std::size_t>(request.size() * 2, 1 << 20));
+        ::fcntl(input.write.get(), F_SETPIPE_SZ, size);
+        ::fcntl(output.read.get(), F_SETPIPE_SZ, size);
+    }
     Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     const auto deadline = std::chrono::steady_clock::now() + backend.limit;

@@ -84,7 +84,9 @@ bool among(const std::array<std::string_view, N>& names, std::string_view name) 
 
 std::string_view localName(std::string_view qualified) {
     const std::size_t colon = qualified.find(':');
-    return colon == std::string_view::npos || colon == 0 ? qualified : qualified.substr(colon + 1);
+    // A colon first or last leaves no prefix or no local part: the name is kept whole.
+    const bool prefixed = colon != std::string_view::npos && colon != 0 && colon + 1 < qualified.size();
+    return prefixed ? qualified.substr(colon + 1) : qualified;
 }
 
 std::string innerText(pugi::xml_node element) {

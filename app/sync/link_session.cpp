@@ -314,7 +314,9 @@ SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::excep
         }
         for (const auto& [id, fingerprint] : confirmed) {
             log(app::tr("Gravação confirmada pelo outro aparelho."), out);
-            const auto match = std::find_if(pending_.begin(), pending_.end(), [&](const InFlight& item) {
+            // Named captures: clang before 16 cannot capture structured bindings.
+            const auto match = std::find_if(pending_.begin(), pending_.end(),
+                                            [&id = id, &fingerprint = fingerprint](const InFlight& item) {
                 return item.offer.name == id && item.fingerprint == fingerprint;
             });
             if (match != pending_.end()) pending_.erase(match);

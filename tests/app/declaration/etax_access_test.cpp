@@ -131,6 +131,15 @@ TEST_F(CommitTest, TheReplacedTextBecomesThePreviousCopy) {
     EXPECT_EQ(verified, std::vector<std::string>{"three"});
     EXPECT_EQ(readText(app::previousFile(target())), "three");
     EXPECT_FALSE(fs::exists(app::pendingFile(target())));
+    // The file and its previous copy may be one file by two names: the next
+    // commit still keeps the replaced text, and no temporary is left behind.
+    app::commitFiscalDraft(ledger_, target(), "four", verify, std::nullopt);
+    EXPECT_EQ(readText(target()), "four");
+    EXPECT_EQ(readText(app::previousFile(target())), "three");
+    app::commitFiscalDraft(ledger_, target(), "five", verify, std::nullopt);
+    EXPECT_EQ(readText(app::previousFile(target())), "four");
+    for (const auto& item : fs::directory_iterator(ledger_.root()))
+        EXPECT_EQ(item.path().string().find(".tmp"), std::string::npos) << item.path();
     // The files lie at the data folder's root, named for the year.
     EXPECT_EQ(target(), ledger_.root() / "declaracao-2026.dpapi");
     EXPECT_EQ(app::declarationContextId(ledger_, 2026), "declaration:2026:" + ledger_.root().string());

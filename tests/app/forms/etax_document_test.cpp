@@ -135,6 +135,16 @@ TEST(FiscalDocument, FieldsListEveryFormWithLabelsAndYen) {
     EXPECT_EQ(forms[1].name, "KOB560");
     ASSERT_EQ(forms[1].fields.size(), 1u);
 
+    // A name whose colon ends it has no local part: it is listed whole, never as an empty field.
+    const FiscalDocument odd(document("<KOA020><ABA0014: IDREF=\"NM\"/></KOA020><IT><X ID=\"NM\">Sato</X></IT>"));
+    const auto oddForms = odd.fields(table);
+    ASSERT_EQ(oddForms.size(), 1u);
+    ASSERT_EQ(oddForms[0].fields.size(), 1u);
+    EXPECT_EQ(oddForms[0].fields[0].field, "ABA0014:");
+    EXPECT_EQ(localName("gen:"), "gen:");
+    EXPECT_EQ(localName(":era"), ":era");
+    EXPECT_EQ(localName("gen:era"), "era");
+
     EXPECT_THROW(FiscalFieldTable::fromText(R"({"labels": [], "money": []})"), core::FormatException);
     EXPECT_THROW(FiscalFieldTable::fromText(R"({"labels": {"a": 1}, "money": []})"), core::FormatException);
 }
