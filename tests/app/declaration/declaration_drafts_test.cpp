@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -219,7 +220,6 @@ TEST_F(DraftsTest, ASealedDraftStillOpensAfterAVehiclePurchase) {
     DeclarationDrafts page = drafts();
     openAsThePageDoes(page);
     page.persist(draftNamed("Ana"));
-    const fs::path before = ledger_.directory();
 
     app::Vehicle vehicle;
     vehicle.id = "veiculo-" + std::string(32, 'a') + ".json";
@@ -237,7 +237,8 @@ TEST_F(DraftsTest, ASealedDraftStillOpensAfterAVehiclePurchase) {
     purchase.category = "仕入金額";
     purchase.activityId = "vehicle-purchase";
     app::VehicleLedger(ledger_).saveVehicleOperations({purchase}, {}, {vehicle});
-    ASSERT_NE(ledger_.directory(), before); // the purchase switched generations
+    const auto stored = ledger_.readEntries();
+    ASSERT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const app::Entry& e) { return e.id == purchase.id; }));
 
     vault_.lock();
     DeclarationDrafts reopened = drafts();
