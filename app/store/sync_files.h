@@ -34,5 +34,10 @@ void writeSecretFile(const std::filesystem::path& folder, const std::string& nam
 // new.
 core::Json recordVersion(const std::string& name, const std::string& canonical, MemberEdit& state);
 std::string envelopeText(const std::string& canonical, const core::Json& version);
+// After the record file was written with this version entry: its envelope
+// fingerprint, kept for the next offer pass so that it reads the file again
+// only when it changes.
+void rememberEnvelope(const std::filesystem::path& folder, const std::string& name, const core::Json& version,
+                      const std::string& fingerprint);
 
 } // namespace app::sync_files

@@ -83,20 +83,22 @@ std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folde
     return folders[folder.string()];
 }
 
-// A link found fully acknowledged, with the folder's change count at that
-// moment: while the count stays the same, nothing new is there to offer, and
-// an idle link costs the same with any number of records. A full pass still
-// runs now and then.
-struct IdleLink {
-    std::uint64_t changes = 0;
-    std::vector<std::string> skipped;
-    std::chrono::steady_clock::time_point since;
+// What the last passes over a link found: the record files whose present
+// envelope the link's peer may not hold yet, in name order, and the files
+// left out. Between full passes only the files the folder's change notices
+// name are looked at again, so a pass costs the records that changed or
+// wait, not the size of the books. A full pass still runs now and then.
+struct LinkScan {
+    std::uint64_t cursor = 0;
+    std::chrono::steady_clock::time_point fullPass;
+    std::set<std::string> waiting;
+    std::set<std::string> left;
 };
-constexpr std::chrono::seconds kIdleRecheck{60};
+constexpr std::chrono::seconds kFullRecheck{60};
 
-std::unordered_map<std::string, IdleLink>& idleLinks() {
-    static std::unordered_map<std::string, IdleLink> links;
-    return links;
+std::unordered_map<std::string, LinkScan>& linkScans() {
+    static std::unordered_map<std::string, LinkScan> scans;
+    return scans;
 }
 
 } // namespace
@@ -161,6 +163,14 @@ std::string envelopeText(const std::string& canonical, const core::Json& version
     envelope["parents"] = core::valueAt(version, "parents");
     envelope["revision"] = core::valueAt(version, "revision");
     return core::compactJson(envelope);
+}
+
+void rememberEnvelope(const fs::path& folder, const std::string& name, const core::Json& version,
+                      const std::string& fingerprint) {
+    const std::optional<FileStamp> stamp = stampOf(folder / name);
+    std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+    if (stamp) known[name] = {*stamp, version, fingerprint};
+    else known.erase(name);
 }
 
 } // namespace sync_files
@@ -252,22 +262,24 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
 }
 
 std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
-                                                       std::size_t count, std::vector<std::string>* skipped) const {
+                                                       std::size_t count, std::vector<std::string>* skipped,
+                                                       std::size_t maxBytes) const {
     requireLinkKey(link);
     return folder_.exclusive([&] {
         const fs::path folder = folder_.directory();
-        const std::string idleKey = folder.string() + "|" + link;
         const auto now = std::chrono::steady_clock::now();
-        // Read before the pass: a change made during it shows in the next count.
-        const std::uint64_t changes = folderChangeCount(folder);
+        LinkScan* scan = nullptr;
         {
             std::lock_guard lock(cacheMutex);
-            const auto idle = idleLinks().find(idleKey);
-            if (idle != idleLinks().end() && now - idle->second.since < kIdleRecheck &&
-                idle->second.changes == changes) {
-                if (skipped != nullptr) *skipped = idle->second.skipped;
-                return std::vector<SyncOffer>{};
-            }
+            scan = &linkScans()[folder.string() + "|" + link];
+        }
+        // Read before the pass: a change made during it is named next time.
+        const FolderChanges changes = folderChangesSince(folder, scan->cursor);
+        const bool full = changes.everything || now - scan->fullPass >= kFullRecheck;
+        scan->cursor = changes.cursor;
+        if (!full && changes.names.empty() && scan->waiting.empty()) {
+            if (skipped != nullptr) skipped->assign(scan->left.begin(), scan->left.end());
+            return std::vector<SyncOffer>{};
         }
         try {
             ContactRepository(folder_).migrateContacts();
@@ -275,16 +287,35 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             // A file the migration cannot read (named below when it is a
             // record) holds up no offer; the migration runs again next time.
         }
+        if (full) {
+            std::vector<std::string> links;
+            const std::vector<std::string> names = recordNames(folder, &links);
+            scan->waiting = std::set<std::string>(names.begin(), names.end());
+            scan->left = std::set<std::string>(links.begin(), links.end());
+            scan->fullPass = now;
+        } else {
+            for (const std::string& name : changes.names) {
+                if (!isRecordFileName(name)) continue;
+                scan->left.erase(name);
+                scan->waiting.erase(name);
+                std::error_code error;
+                const fs::directory_entry item(folder / name, error);
+                if (error) continue;
+                if (isPlainFile(item)) scan->waiting.insert(name);
+                else if (isLink(item)) scan->left.insert(name);
+            }
+        }
+
         const JournaledObject& acks = readJournaled(folder, ackFile(link));
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
         const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
-        std::vector<std::string> left;
-        bool held = false;
+        std::size_t bytes = 0;
         try {
-            for (const std::string& name : recordNames(folder, &left)) {
-                if (offers.size() >= count) break;
+            for (auto it = scan->waiting.begin(); it != scan->waiting.end();) {
+                if (offers.size() >= count || (!offers.empty() && bytes >= maxBytes)) break;
+                const std::string& name = *it;
                 const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;
                 std::string envelope;
@@ -302,8 +333,9 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                         canonical = canonicalRecord(folder / name);
                     } catch (const std::exception&) {
                         // One unreadable record file holds up none of the
-                        // others: it is left out and named, until it is mended.
-                        left.push_back(name);
+                        // others: it is left out and named, until it changes.
+                        scan->left.insert(name);
+                        it = scan->waiting.erase(it);
                         continue;
                     }
                     core::Json version = recordVersion(name, canonical, state);
@@ -313,31 +345,31 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                 }
                 const core::Json* acked = acks.find(name);
                 if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
+                    // The peer holds it: it waits again only once it changes.
+                    it = scan->waiting.erase(it);
                     continue;
                 }
                 if (skip && skip(name, fingerprint)) {
-                    held = true;
+                    ++it;
                     continue;
                 }
                 if (envelope.empty()) {
                     const std::string canonical = canonicalRecord(folder / name);
                     envelope = envelopeText(canonical, recordVersion(name, canonical, state));
                 }
+                bytes += envelope.size();
                 offers.push_back(SyncOffer{name, std::move(envelope)});
+                ++it;
             }
         } catch (...) {
-            // Versions recorded before the failure stay recorded.
+            // Versions recorded before the failure stay recorded; the next
+            // pass looks at every file again.
+            scan->cursor = 0;
             state.write();
             throw;
         }
         state.write();
-        std::sort(left.begin(), left.end());
-        {
-            std::lock_guard lock(cacheMutex);
-            if (offers.empty() && !held) idleLinks()[idleKey] = IdleLink{changes, left, now};
-            else idleLinks().erase(idleKey);
-        }
-        if (skipped != nullptr) *skipped = std::move(left);
+        if (skipped != nullptr) skipped->assign(scan->left.begin(), scan->left.end());
         return offers;
     });
 }
