@@ -237,6 +237,36 @@ std::vector<SyncLink> readLinkList(const fs::path& path) {
     return links;
 }
 
+// The other saved links whose remote device is the one this link reaches.
+std::vector<std::string> linksToTheSameDevice(const fs::path& root, const std::string& link) {
+    std::error_code error;
+    if (!fs::exists(root / kLinksFile, error)) return {};
+    std::vector<SyncLink> links;
+    try {
+        links = readLinkList(root / kLinksFile);
+    } catch (const std::exception&) {
+        // Unreadable links hold up no offer: this link's own answers count.
+        return {};
+    }
+    std::optional<std::string> remote;
+    for (const SyncLink& saved : links) {
+        if (linkValue(saved, "link") == link) remote = linkValue(saved, "remote");
+    }
+    std::vector<std::string> others;
+    for (const SyncLink& saved : links) {
+        if (linkValue(saved, "link") != link) continue;
+        for (const std::string& key : core::split(linkValue(saved, "follows").value_or(""), ",")) {
+            if (isLinkKey(key) && key != link) others.push_back(key);
+        }
+    }
+    if (!remote || remote->empty()) return others;
+    for (const SyncLink& saved : links) {
+        const std::string key = linkValue(saved, "link").value_or("");
+        if (key != link && linkValue(saved, "remote") == remote && isLinkKey(key)) others.push_back(key);
+    }
+    return others;
+}
+
 } // namespace
 
 std::string SyncRepository::canonicalText(std::string_view recordText) {
@@ -306,7 +336,19 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             }
         }
 
-        const JournaledObject& acks = readJournaled(folder, ackFile(link));
+        // What the device at the other end holds, acknowledged on this link
+        // or on another one to the same device (the mesh link that takes
+        // over from the link a pairing saved).
+        std::vector<const JournaledObject*> held = {&readJournaled(folder, ackFile(link))};
+        for (const std::string& other : linksToTheSameDevice(folder_.root(), link)) {
+            held.push_back(&readJournaled(folder, ackFile(other)));
+        }
+        auto holds = [&](const std::string& name, const std::string& fingerprint) {
+            return std::any_of(held.begin(), held.end(), [&](const JournaledObject* acks) {
+                const core::Json* acked = acks->find(name);
+                return acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint;
+            });
+        };
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
         const FolderStamps stamps(folder);
@@ -343,8 +385,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                     fingerprint = core::wifiFingerprint(envelope);
                     if (stamp) known[name] = {*stamp, std::move(version), fingerprint};
                 }
-                const core::Json* acked = acks.find(name);
-                if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
+                if (holds(name, fingerprint)) {
                     // The peer holds it: it waits again only once it changes.
                     it = scan->waiting.erase(it);
                     continue;
@@ -430,10 +471,27 @@ void SyncRepository::addSyncLink(const SyncLink& link) const {
         std::vector<SyncLink> links = fs::exists(path, error) ? readLinkList(path) : std::vector<SyncLink>{};
         const std::string key = *linkValue(checked, "link");
         const std::optional<std::string> remote = linkValue(checked, "remote");
+        // A link that takes over another to the same device follows it: what
+        // that device acknowledged there still counts (a few, newest first).
+        std::vector<std::string> follows;
+        for (const SyncLink& old : links) {
+            const std::string oldKey = linkValue(old, "link").value_or("");
+            if (!remote || linkValue(old, "remote") != remote) continue;
+            std::vector<std::string> chain = {oldKey};
+            for (std::string& item : core::split(linkValue(old, "follows").value_or(""), ",")) chain.push_back(item);
+            for (const std::string& item : chain) {
+                if (isLinkKey(item) && item != key && std::find(follows.begin(), follows.end(), item) == follows.end() &&
+                    follows.size() < 8) {
+                    follows.push_back(item);
+                }
+            }
+        }
         std::erase_if(links, [&](const SyncLink& old) {
             return linkValue(old, "link") == key || (remote && linkValue(old, "remote") == remote);
         });
-        links.push_back(checked);
+        SyncLink saved = checked;
+        if (!follows.empty()) setLinkValue(saved, "follows", core::join(follows, ","));
+        links.push_back(std::move(saved));
         writeSecretFile(folder_.root(), kLinksFile, linksText(links));
     });
 }

@@ -102,4 +102,26 @@ TEST(SyncOfferPass, ARecordReceivedAsItCameIsNotOfferedBackToItsSender) {
     EXPECT_EQ(b.offered(kOther), (std::vector<std::string>{entryName('1'), entryName('2')}));
 }
 
+// The mesh link that takes over from the link a pairing saved reaches the
+// same device: what that device acknowledged on the older link, before or
+// after the takeover, is not sent again.
+TEST(SyncOfferPass, WhatTheDeviceAcknowledgedOnALinkTakenOverStillCounts) {
+    Device a;
+    const std::string remote(32, 'e');
+    a.ledger.sync().addSyncLink({{"link", kLink}, {"side", "a"}, {"usage", "commercial"}, {"remote", remote}});
+    for (char digit : {'1', '2'}) writeText(a.path(entryName(digit)), entry(std::string(1, digit), 1));
+    const std::vector<app::SyncOffer> offers = a.ledger.sync().nextSyncRecords(kLink, {}, 100);
+    ASSERT_EQ(offers.size(), 2u);
+    a.ledger.sync().confirmSyncRecord(kLink, offers[0].name, core::wifiFingerprint(offers[0].envelope));
+
+    a.ledger.sync().addSyncLink({{"link", kOther}, {"side", "b"}, {"usage", "commercial"}, {"remote", remote},
+                                 {"mesh", "true"}});
+    EXPECT_EQ(a.offered(kOther), std::vector<std::string>{offers[1].name});
+    // Still in flight on the older link when the new one took over.
+    a.ledger.sync().confirmSyncRecord(kLink, offers[1].name, core::wifiFingerprint(offers[1].envelope));
+    EXPECT_TRUE(a.offered(kOther).empty());
+    writeText(a.path(entryName('3')), entry("3", 1));
+    EXPECT_EQ(a.offered(kOther), std::vector<std::string>{entryName('3')});
+}
+
 } // namespace
