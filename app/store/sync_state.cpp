@@ -94,7 +94,7 @@ struct LinkScan {
     std::set<std::string> waiting;
     std::set<std::string> left;
 };
-constexpr std::chrono::seconds kFullRecheck{60};
+constexpr std::chrono::seconds kFullRecheck{300};
 
 std::unordered_map<std::string, LinkScan>& linkScans() {
     static std::unordered_map<std::string, LinkScan> scans;
