@@ -339,9 +339,14 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         Receiving receiving(folder_, link);
         std::vector<SyncReceipt> receipts;
         receipts.reserve(records.size());
-        // Per record taken: the fingerprint of its envelope here, and whether
-        // the peer sent just that.
-        std::map<std::string, std::pair<std::string, bool>> taken;
+        // Per record taken: the fingerprint of its envelope here, whether the
+        // peer sent just that, and the file's bytes.
+        struct Taken {
+            std::string fingerprint;
+            bool same = false;
+            std::string bytes;
+        };
+        std::map<std::string, Taken> taken;
         for (const SyncIncoming& record : records) {
             // What a refused record put is taken back, so it changes nothing;
             // a record sets no version or acknowledgement but its own.
@@ -354,7 +359,7 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
                 receipt.changed = receiveOne(receiving, record.name, record.envelope, platform, own);
                 std::string fingerprint = core::wifiFingerprint(own);
                 const bool same = fingerprint == core::wifiFingerprint(record.envelope);
-                taken[record.name] = {std::move(fingerprint), same};
+                taken[record.name] = {std::move(fingerprint), same, receiving.text(receiving.directory / record.name)};
             } catch (...) {
                 receiving.files.keepFirst(filesBefore);
                 receiving.state.restore(record.name, std::move(versionBefore));
@@ -373,9 +378,9 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         // travel back once.
         MemberEdit held(receiving.directory, ackFile(link));
         for (const auto& [name, own] : taken) {
-            if (own.second) held.set(name, own.first);
+            if (own.same) held.set(name, own.fingerprint);
             if (const core::Json* version = receiving.state.find(name)) {
-                rememberEnvelope(receiving.directory, name, *version, own.first);
+                rememberEnvelope(receiving.directory, name, *version, own.fingerprint, own.bytes);
             }
         }
         held.write(Flush::later);

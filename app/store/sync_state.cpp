@@ -166,11 +166,21 @@ std::string envelopeText(const std::string& canonical, const core::Json& version
 }
 
 void rememberEnvelope(const fs::path& folder, const std::string& name, const core::Json& version,
-                      const std::string& fingerprint) {
-    const std::optional<FileStamp> stamp = stampOf(folder / name);
+                      const std::string& fingerprint, const std::string& bytes) {
     std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
-    if (stamp) known[name] = {*stamp, version, fingerprint};
-    else known.erase(name);
+    known.erase(name);
+    // The stamp stands for those bytes only if the file showed them between
+    // two equal stamps.
+    const std::optional<FileStamp> before = stampOf(folder / name);
+    if (!before) return;
+    std::string present;
+    try {
+        present = RecordFolder::readText(folder / name);
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::optional<FileStamp> after = stampOf(folder / name);
+    if (present == bytes && after && *after == *before) known[name] = {*before, version, fingerprint};
 }
 
 } // namespace sync_files
@@ -305,8 +315,21 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         }
         // Read before the pass: a change made during it is named next time.
         const FolderChanges changes = folderChangesSince(folder, scan->cursor);
-        const bool full = changes.everything || now - scan->fullPass >= kFullRecheck;
+        bool full = changes.everything || now - scan->fullPass >= kFullRecheck;
         scan->cursor = changes.cursor;
+        if (!full) {
+            // A record file changed into a version this store did not just
+            // write itself (an edit of the books, another program) is looked
+            // over with all the others: a file may also have changed behind
+            // the folder's back, through a second name elsewhere.
+            std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+            full = std::any_of(changes.names.begin(), changes.names.end(), [&](const std::string& name) {
+                if (!isRecordFileName(name)) return false;
+                const auto last = known.find(name);
+                const std::optional<FileStamp> stamp = stampOf(folder / name);
+                return last == known.end() || !stamp || !(last->second.stamp == *stamp);
+            });
+        }
         if (!full && changes.names.empty() && scan->waiting.empty()) {
             if (skipped != nullptr) skipped->assign(scan->left.begin(), scan->left.end());
             return std::vector<SyncOffer>{};

@@ -1,7 +1,7 @@
-// The store's offer passes between full ones: only what changed is looked
-// at again, yet every kind of change is offered; and a record received from
-// a link's peer is not offered back to that peer unless this device holds
-// another version of it.
+// The store's offer passes: every kind of change of the folder is offered,
+// while what the store wrote itself is not looked over again; and a record
+// received from a link's peer is not offered back to that peer unless this
+// device holds another version of it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ struct Device {
     }
 };
 
-TEST(SyncOfferPass, EveryChangeBetweenFullPassesIsOffered) {
+TEST(SyncOfferPass, EveryChangeOfTheFolderIsOffered) {
     Device a;
     for (char digit : {'1', '2', '3'}) writeText(a.path(entryName(digit)), entry(std::string(1, digit), 1));
     a.acknowledgeAll();
