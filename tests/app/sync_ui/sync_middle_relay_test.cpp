@@ -101,6 +101,10 @@ public:
     // connection, from 0. None given: every message goes on unchanged.
     using Tamper = std::function<std::vector<QString>(bool fromA, int index, const QString& text)>;
     void setTamper(Tamper tamper) { tamper_ = std::move(tamper); }
+    // From now on only the first saved link meets here; the mesh link the
+    // devices derive once they meet is held waiting for a peer that never
+    // comes.
+    void holdOtherLinks() { holdOtherLinks_ = true; }
     // From now on device a meets the relay alone, and is told only the
     // messages given, as if from device b.
     void replayToA(std::vector<QString> messages) {
@@ -124,11 +128,10 @@ public:
 private:
     void join(QWebSocket* socket) {
         socket->setParent(this);
-        // One saved link at a time: the mesh link the devices derive once
-        // they meet is held waiting for a peer that never comes, so every
-        // session of the pair runs over the first link.
+        // One saved link at a time, when asked: the replay below must meet
+        // device a over the link whose greeting it recorded.
         const QString path = socket->requestUrl().path();
-        if (path.startsWith("/v1/link/")) {
+        if (holdOtherLinks_ && path.startsWith("/v1/link/")) {
             const QString room = path.section('/', 3, 3);
             if (linkRoom_.isEmpty()) linkRoom_ = room;
             if (room != linkRoom_) return;
@@ -247,6 +250,7 @@ private:
     bool firstSessionOfB_ = true;
     std::vector<QString> firstFromB_;
     int replays_ = 0;
+    bool holdOtherLinks_ = false;
     QString linkRoom_;
 };
 
@@ -418,7 +422,9 @@ TEST_F(MiddleRelayTest, AFrameBrokenOnTheWayEndsTheSessionAndTheLinkMeetsAgain) 
         return {text, text};
     });
     LinkedPair pair(relay.endpoint(), 20);
-    const bool converged = waitFor([&] { return pair.converged(); }, 150000);
+    // Records may all have crossed before the last harm; the keepalives of
+    // the idle link are then the messages harmed.
+    const bool converged = waitFor([&] { return pair.converged() && harmed == harms.size(); }, 240000);
     relay.setTamper({});
     ASSERT_TRUE(converged)
         << "a: " << records(pair.a.root).size() << " b: " << records(pair.b.root).size() << " harmed " << harmed
@@ -434,6 +440,7 @@ TEST_F(MiddleRelayTest, AFrameBrokenOnTheWayEndsTheSessionAndTheLinkMeetsAgain) 
 TEST_F(MiddleRelayTest, AHelloReplayedFromAnEarlierSessionIsRefused) {
     MiddleRelay relay(MiddleRelay::Mode::EndsEachConnection);
     ASSERT_TRUE(relay.listen());
+    relay.holdOtherLinks();
     LinkedPair pair(relay.endpoint(), 5);
     ASSERT_TRUE(waitFor([&] { return pair.converged() && relay.firstFromB().size() == 2; }, 60000));
     ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("1 ", 0) == 0; }, 10000))
