@@ -2,16 +2,21 @@
 // (tolvek_sync_node), each over its own data folder, linked through a relay
 // on 127.0.0.1; nothing else is ever a target. Every case is bounded in time
 // and spawns two processes.
-// - BM_StoreWrites: the receiving side's floor, the same records written once
-//   through the store's durable replace in this process; read the one-way
-//   figures against it.
+// - BM_StoreWrites: the same records written one by one through the store's
+//   durable replace in this process.
+// - BM_StoreBursts: the receiving side's floor, the same records written in
+//   durable batches of 64 (a received burst); read the one-way figures
+//   against it.
 // - BM_OneWay: records on one device only, until the other holds them all;
 //   "records_per_s" counts records received.
 // - BM_IdleLinkedPair: a linked pair, settled, with nothing to send for 10 s;
 //   "cpu_percent" is the busier process's time over the wall time, and
 //   "pair_cpu_percent" both processes'. Read 10,000 records against 100.
+//   BM_IdleLinkedPairLocal: the same over the direct WebSocket channel, the
+//   engine's own idle cost without the WebRTC element's threads.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/store/record_folder.h"
+#include "app/store/record_folder_batch.h"
 #include "app/sync/ui/signal_relay.h"
 #include "bench/support/sync_bench_folders.h"
 #include "core/crypto.h"
@@ -53,8 +59,13 @@ app::sync::SignalRelay& relay() {
 // One engine process; its last status line.
 class Node {
 public:
-    explicit Node(const fs::path& root) {
+    Node(const fs::path& root, bool local) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (local) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TOLVEK_SYNC_TRANSPORT"), QStringLiteral("local"));
+            process_.setProcessEnvironment(environment);
+        }
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
             while (process_.canReadLine()) {
                 const QByteArray line = process_.readLine().trimmed();
@@ -108,9 +119,9 @@ struct Pair {
         return nodeA && nodeB && nodeA->upToDate() && nodeB->upToDate() && entryCount(a.root) == total &&
                entryCount(b.root) == total;
     }
-    void start() {
-        nodeA = std::make_unique<Node>(a.root);
-        nodeB = std::make_unique<Node>(b.root);
+    void start(bool local = false) {
+        nodeA = std::make_unique<Node>(a.root, local);
+        nodeB = std::make_unique<Node>(b.root, local);
     }
     Folder a;
     Folder b;
@@ -132,6 +143,23 @@ void BM_StoreWrites(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_StoreBursts(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Folder folder;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count;) {
+            app::DurableBatch batch;
+            for (int end = std::min(count, i + 64); i < end; ++i) {
+                batch.put(folder.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(i));
+            }
+            batch.commit();
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+    state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_OneWay(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -145,14 +173,14 @@ void BM_OneWay(benchmark::State& state) {
     state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_IdleLinkedPair(benchmark::State& state) {
+void idleLinkedPair(benchmark::State& state, bool local) {
     const int count = static_cast<int>(state.range(0));
     double busier = 0;
     double both = 0;
     double wall = 0;
     for (auto _ : state) {
         Pair pair(count / 2, count - count / 2);
-        pair.start();
+        pair.start(local);
         if (!runUntil([&] { return pair.settled(); }, 300000)) {
             state.SkipWithError("the devices did not settle");
             break;
@@ -177,9 +205,14 @@ void BM_IdleLinkedPair(benchmark::State& state) {
     }
 }
 
+void BM_IdleLinkedPair(benchmark::State& state) { idleLinkedPair(state, false); }
+void BM_IdleLinkedPairLocal(benchmark::State& state) { idleLinkedPair(state, true); }
+
 BENCHMARK(BM_StoreWrites)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_StoreBursts)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_OneWay)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_IdleLinkedPair)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_IdleLinkedPairLocal)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "app/store/sync_change_mark.h"
 
+#include <deque>
 #include <map>
 #include <mutex>
-#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #ifdef __linux__
 #include <cerrno>
@@ -16,6 +18,13 @@ namespace app::sync_files {
 namespace {
 
 constexpr std::string_view kLockFile = "lancamentos.lock";
+// Names kept for readers that lag behind; one who lags further is told
+// "everything".
+constexpr std::size_t kKeptNames = 20000;
+
+bool endsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
 
 // One watch per folder for the life of the program; the folders of one run
 // are few (the data folder and the generations a restore opens).
@@ -34,6 +43,8 @@ public:
 #else
         (void)folder;
 #endif
+        // Whatever happened before the watch is unknown.
+        unknownUpTo_ = sequence_ = 1;
     }
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
@@ -43,55 +54,92 @@ public:
 #endif
     }
 
-    std::uint64_t count() {
-        if (changedSinceLastRead()) ++count_;
-        return count_;
+    FolderChanges since(std::uint64_t cursor) {
+        take();
+        FolderChanges changes;
+        if (descriptor_ < 0) {
+            // Unwatched: every reading counts as a change of everything.
+            unknownUpTo_ = ++sequence_;
+        }
+        changes.cursor = sequence_;
+        if (cursor == 0 || cursor < unknownUpTo_ || cursor > sequence_) return changes;
+        changes.everything = false;
+        std::unordered_set<std::string> seen;
+        // The log is in rising order: read back from its end to the cursor.
+        for (auto it = log_.rbegin(); it != log_.rend() && it->first > cursor; ++it) {
+            if (seen.insert(it->second).second) changes.names.push_back(it->second);
+        }
+        return changes;
     }
 
 private:
-    bool changedSinceLastRead() {
+    void note(std::string_view name) {
+        ++sequence_;
+        if (name.empty()) {
+            // The folder itself, or notices lost.
+            unknownUpTo_ = sequence_;
+            return;
+        }
+        // The store's temporaries become their targets by a rename, which
+        // is noticed under the target's name.
+        if (endsWith(name, ".tmp")) return;
+        if (!log_.empty() && log_.back().second == name) {
+            log_.back().first = sequence_;
+            return;
+        }
+        log_.emplace_back(sequence_, std::string(name));
+        if (log_.size() > kKeptNames) {
+            unknownUpTo_ = std::max(unknownUpTo_, log_.front().first);
+            log_.pop_front();
+        }
+    }
+
+    // Reads the notices queued since the last reading.
+    void take() {
 #ifdef __linux__
-        if (descriptor_ < 0) return true;
-        bool changed = false;
-        alignas(struct inotify_event) char buffer[8192];
+        if (descriptor_ < 0) return;
+        alignas(struct inotify_event) char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(descriptor_, buffer, sizeof buffer);
             if (n > 0) {
                 for (ssize_t at = 0; at < n;) {
                     const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                    const std::string_view name = event->len == 0 ? std::string_view() : std::string_view(event->name);
                     // The folder's lock file is opened by every store call,
                     // reading ones too: no change of the books.
-                    if (event->len == 0 || std::string_view(event->name) != kLockFile) changed = true;
-                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                    if (name == kLockFile) continue;
+                    note((event->mask & IN_Q_OVERFLOW) != 0 ? std::string_view() : name);
                 }
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             // EAGAIN: nothing more queued. Anything else: the watch is gone,
-            // and every read counts as a change from now on.
+            // and every reading counts as a change of everything from now on.
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                 ::close(descriptor_);
                 descriptor_ = -1;
-                return true;
+                unknownUpTo_ = ++sequence_;
             }
-            return changed;
+            return;
         }
-#else
-        return true;
 #endif
     }
 
     int descriptor_ = -1;
-    std::uint64_t count_ = 0;
+    std::uint64_t sequence_ = 0;
+    // Readers whose cursor is below this are told "everything".
+    std::uint64_t unknownUpTo_ = 0;
+    std::deque<std::pair<std::uint64_t, std::string>> log_;
 };
 
 } // namespace
 
-std::uint64_t folderChangeCount(const std::filesystem::path& folder) {
+FolderChanges folderChangesSince(const std::filesystem::path& folder, std::uint64_t cursor) {
     static std::mutex mutex;
     static std::map<std::string, FolderWatch> watches;
     std::lock_guard lock(mutex);
-    return watches.try_emplace(folder.string(), folder).first->second.count();
+    return watches.try_emplace(folder.string(), folder).first->second.since(cursor);
 }
 
 } // namespace app::sync_files

@@ -34,5 +34,11 @@ void writeSecretFile(const std::filesystem::path& folder, const std::string& nam
 // new.
 core::Json recordVersion(const std::string& name, const std::string& canonical, MemberEdit& state);
 std::string envelopeText(const std::string& canonical, const core::Json& version);
+// After the record file was written with these bytes and this version
+// entry: its envelope fingerprint, kept for the next offer pass so that it
+// reads the file again only when it changes. Kept only while the file still
+// holds those bytes: an edit made meanwhile is looked at as any other.
+void rememberEnvelope(const std::filesystem::path& folder, const std::string& name, const core::Json& version,
+                      const std::string& fingerprint, const std::string& bytes);
 
 } // namespace app::sync_files

@@ -1,6 +1,8 @@
 // Receiving a record from a linked device: ancestry, the field merge of the
 // bookkeeping kinds, preserved versions and putting one of them back.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -77,8 +79,11 @@ struct Receiving {
         return pending != nullptr ? core::parseObject(*pending) : RecordFolder::readRecord(path);
     }
     // The contacts as the folder will hold them once the batch is written.
+    // The folder's own are read once per burst: nothing but this batch
+    // writes them while the section is held.
     std::vector<RecordFolder::Record> contacts() const {
-        std::vector<RecordFolder::Record> list = folder.readRecords("contato-");
+        if (!storedContacts) storedContacts = folder.readRecords("contato-");
+        std::vector<RecordFolder::Record> list = *storedContacts;
         std::set<std::string> listed;
         for (RecordFolder::Record& contact : list) {
             listed.insert(contact.first);
@@ -98,6 +103,7 @@ struct Receiving {
     DurableBatch files;
     MemberEdit state;
     MemberEdit wifiAcks;
+    mutable std::optional<std::vector<RecordFolder::Record>> storedContacts;
 };
 
 bool wasTransferredBeforeBidirectionalSync(const Receiving& receiving, const std::string& name) {
@@ -234,9 +240,11 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 namespace {
 
-// One received record taken into the burst; true when the stored record changes.
+// One received record taken into the burst; true when the stored record
+// changes. `ownEnvelope` is the envelope this device offers for the record
+// afterwards.
 bool receiveOne(Receiving& receiving, const std::string& name, const std::string& envelope,
-                const std::optional<std::string>& platform) {
+                const std::optional<std::string>& platform, std::string& ownEnvelope) {
     if (!isRecordFileName(name) || core::utf16Length(envelope) > kMaxEnvelope) throw Refusal("Registro inválido.");
     const core::Json decoded = core::parseObject(envelope);
     const std::string text = core::requireString(decoded, "contents");
@@ -309,6 +317,7 @@ bool receiveOne(Receiving& receiving, const std::string& name, const std::string
     entry["hash"] = storedHash;
     entry["parents"] = kept;
     entry["revision"] = std::max(*incomingRevision, localRevision);
+    ownEnvelope = envelopeText(stored, entry);
     state.set(name, std::move(entry));
     return !local || stored != *local;
 }
@@ -330,6 +339,14 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         Receiving receiving(folder_, link);
         std::vector<SyncReceipt> receipts;
         receipts.reserve(records.size());
+        // Per record taken: the fingerprint of its envelope here, whether the
+        // peer sent just that, and the file's bytes.
+        struct Taken {
+            std::string fingerprint;
+            bool same = false;
+            std::string bytes;
+        };
+        std::map<std::string, Taken> taken;
         for (const SyncIncoming& record : records) {
             // What a refused record put is taken back, so it changes nothing;
             // a record sets no version or acknowledgement but its own.
@@ -338,7 +355,11 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
             std::optional<core::Json> ackBefore = receiving.wifiAcks.change(record.name);
             SyncReceipt receipt;
             try {
-                receipt.changed = receiveOne(receiving, record.name, record.envelope, platform);
+                std::string own;
+                receipt.changed = receiveOne(receiving, record.name, record.envelope, platform, own);
+                std::string fingerprint = core::wifiFingerprint(own);
+                const bool same = fingerprint == core::wifiFingerprint(record.envelope);
+                taken[record.name] = {std::move(fingerprint), same, receiving.text(receiving.directory / record.name)};
             } catch (...) {
                 receiving.files.keepFirst(filesBefore);
                 receiving.state.restore(record.name, std::move(versionBefore));
@@ -352,6 +373,17 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         receiving.files.commit();
         receiving.state.write();
         receiving.wifiAcks.write(Flush::later);
+        // What the peer sent and this device now holds unchanged is not
+        // offered back to it. Losing this to a crash only makes the record
+        // travel back once.
+        MemberEdit held(receiving.directory, ackFile(link));
+        for (const auto& [name, own] : taken) {
+            if (own.same) held.set(name, own.fingerprint);
+            if (const core::Json* version = receiving.state.find(name)) {
+                rememberEnvelope(receiving.directory, name, *version, own.fingerprint, own.bytes);
+            }
+        }
+        held.write(Flush::later);
         return receipts;
     });
 }

@@ -83,20 +83,22 @@ std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folde
     return folders[folder.string()];
 }
 
-// A link found fully acknowledged, with the folder's change count at that
-// moment: while the count stays the same, nothing new is there to offer, and
-// an idle link costs the same with any number of records. A full pass still
-// runs now and then.
-struct IdleLink {
-    std::uint64_t changes = 0;
-    std::vector<std::string> skipped;
-    std::chrono::steady_clock::time_point since;
+// What the last passes over a link found: the record files whose present
+// envelope the link's peer may not hold yet, in name order, and the files
+// left out. Between full passes only the files the folder's change notices
+// name are looked at again, so a pass costs the records that changed or
+// wait, not the size of the books. A full pass still runs now and then.
+struct LinkScan {
+    std::uint64_t cursor = 0;
+    std::chrono::steady_clock::time_point fullPass;
+    std::set<std::string> waiting;
+    std::set<std::string> left;
 };
-constexpr std::chrono::seconds kIdleRecheck{60};
+constexpr std::chrono::seconds kFullRecheck{300};
 
-std::unordered_map<std::string, IdleLink>& idleLinks() {
-    static std::unordered_map<std::string, IdleLink> links;
-    return links;
+std::unordered_map<std::string, LinkScan>& linkScans() {
+    static std::unordered_map<std::string, LinkScan> scans;
+    return scans;
 }
 
 } // namespace
@@ -163,6 +165,24 @@ std::string envelopeText(const std::string& canonical, const core::Json& version
     return core::compactJson(envelope);
 }
 
+void rememberEnvelope(const fs::path& folder, const std::string& name, const core::Json& version,
+                      const std::string& fingerprint, const std::string& bytes) {
+    std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+    known.erase(name);
+    // The stamp stands for those bytes only if the file showed them between
+    // two equal stamps.
+    const std::optional<FileStamp> before = stampOf(folder / name);
+    if (!before) return;
+    std::string present;
+    try {
+        present = RecordFolder::readText(folder / name);
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::optional<FileStamp> after = stampOf(folder / name);
+    if (present == bytes && after && *after == *before) known[name] = {*before, version, fingerprint};
+}
+
 } // namespace sync_files
 
 using namespace sync_files;
@@ -227,6 +247,36 @@ std::vector<SyncLink> readLinkList(const fs::path& path) {
     return links;
 }
 
+// The other saved links whose remote device is the one this link reaches.
+std::vector<std::string> linksToTheSameDevice(const fs::path& root, const std::string& link) {
+    std::error_code error;
+    if (!fs::exists(root / kLinksFile, error)) return {};
+    std::vector<SyncLink> links;
+    try {
+        links = readLinkList(root / kLinksFile);
+    } catch (const std::exception&) {
+        // Unreadable links hold up no offer: this link's own answers count.
+        return {};
+    }
+    std::optional<std::string> remote;
+    for (const SyncLink& saved : links) {
+        if (linkValue(saved, "link") == link) remote = linkValue(saved, "remote");
+    }
+    std::vector<std::string> others;
+    for (const SyncLink& saved : links) {
+        if (linkValue(saved, "link") != link) continue;
+        for (const std::string& key : core::split(linkValue(saved, "follows").value_or(""), ",")) {
+            if (isLinkKey(key) && key != link) others.push_back(key);
+        }
+    }
+    if (!remote || remote->empty()) return others;
+    for (const SyncLink& saved : links) {
+        const std::string key = linkValue(saved, "link").value_or("");
+        if (key != link && linkValue(saved, "remote") == remote && isLinkKey(key)) others.push_back(key);
+    }
+    return others;
+}
+
 } // namespace
 
 std::string SyncRepository::canonicalText(std::string_view recordText) {
@@ -252,22 +302,37 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
 }
 
 std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, const SkipTest& skip,
-                                                       std::size_t count, std::vector<std::string>* skipped) const {
+                                                       std::size_t count, std::vector<std::string>* skipped,
+                                                       std::size_t maxBytes) const {
     requireLinkKey(link);
     return folder_.exclusive([&] {
         const fs::path folder = folder_.directory();
-        const std::string idleKey = folder.string() + "|" + link;
         const auto now = std::chrono::steady_clock::now();
-        // Read before the pass: a change made during it shows in the next count.
-        const std::uint64_t changes = folderChangeCount(folder);
+        LinkScan* scan = nullptr;
         {
             std::lock_guard lock(cacheMutex);
-            const auto idle = idleLinks().find(idleKey);
-            if (idle != idleLinks().end() && now - idle->second.since < kIdleRecheck &&
-                idle->second.changes == changes) {
-                if (skipped != nullptr) *skipped = idle->second.skipped;
-                return std::vector<SyncOffer>{};
-            }
+            scan = &linkScans()[folder.string() + "|" + link];
+        }
+        // Read before the pass: a change made during it is named next time.
+        const FolderChanges changes = folderChangesSince(folder, scan->cursor);
+        bool full = changes.everything || now - scan->fullPass >= kFullRecheck;
+        scan->cursor = changes.cursor;
+        if (!full) {
+            // A record file changed into a version this store did not just
+            // write itself (an edit of the books, another program) is looked
+            // over with all the others: a file may also have changed behind
+            // the folder's back, through a second name elsewhere.
+            std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
+            full = std::any_of(changes.names.begin(), changes.names.end(), [&](const std::string& name) {
+                if (!isRecordFileName(name)) return false;
+                const auto last = known.find(name);
+                const std::optional<FileStamp> stamp = stampOf(folder / name);
+                return last == known.end() || !stamp || !(last->second.stamp == *stamp);
+            });
+        }
+        if (!full && changes.names.empty() && scan->waiting.empty()) {
+            if (skipped != nullptr) skipped->assign(scan->left.begin(), scan->left.end());
+            return std::vector<SyncOffer>{};
         }
         try {
             ContactRepository(folder_).migrateContacts();
@@ -275,16 +340,47 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             // A file the migration cannot read (named below when it is a
             // record) holds up no offer; the migration runs again next time.
         }
-        const JournaledObject& acks = readJournaled(folder, ackFile(link));
+        if (full) {
+            std::vector<std::string> links;
+            const std::vector<std::string> names = recordNames(folder, &links);
+            scan->waiting = std::set<std::string>(names.begin(), names.end());
+            scan->left = std::set<std::string>(links.begin(), links.end());
+            scan->fullPass = now;
+        } else {
+            for (const std::string& name : changes.names) {
+                if (!isRecordFileName(name)) continue;
+                scan->left.erase(name);
+                scan->waiting.erase(name);
+                std::error_code error;
+                const fs::directory_entry item(folder / name, error);
+                if (error) continue;
+                if (isPlainFile(item)) scan->waiting.insert(name);
+                else if (isLink(item)) scan->left.insert(name);
+            }
+        }
+
+        // What the device at the other end holds, acknowledged on this link
+        // or on another one to the same device (the mesh link that takes
+        // over from the link a pairing saved).
+        std::vector<const JournaledObject*> held = {&readJournaled(folder, ackFile(link))};
+        for (const std::string& other : linksToTheSameDevice(folder_.root(), link)) {
+            held.push_back(&readJournaled(folder, ackFile(other)));
+        }
+        auto holds = [&](const std::string& name, const std::string& fingerprint) {
+            return std::any_of(held.begin(), held.end(), [&](const JournaledObject* acks) {
+                const core::Json* acked = acks->find(name);
+                return acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint;
+            });
+        };
         MemberEdit state(folder, kStateFile);
         std::unordered_map<std::string, KnownRecord>& known = knownRecords(folder);
         const FolderStamps stamps(folder);
         std::vector<SyncOffer> offers;
-        std::vector<std::string> left;
-        bool held = false;
+        std::size_t bytes = 0;
         try {
-            for (const std::string& name : recordNames(folder, &left)) {
-                if (offers.size() >= count) break;
+            for (auto it = scan->waiting.begin(); it != scan->waiting.end();) {
+                if (offers.size() >= count || (!offers.empty() && bytes >= maxBytes)) break;
+                const std::string& name = *it;
                 const std::optional<FileStamp> stamp = stamps.of(name);
                 std::string fingerprint;
                 std::string envelope;
@@ -302,8 +398,9 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                         canonical = canonicalRecord(folder / name);
                     } catch (const std::exception&) {
                         // One unreadable record file holds up none of the
-                        // others: it is left out and named, until it is mended.
-                        left.push_back(name);
+                        // others: it is left out and named, until it changes.
+                        scan->left.insert(name);
+                        it = scan->waiting.erase(it);
                         continue;
                     }
                     core::Json version = recordVersion(name, canonical, state);
@@ -311,33 +408,32 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
                     fingerprint = core::wifiFingerprint(envelope);
                     if (stamp) known[name] = {*stamp, std::move(version), fingerprint};
                 }
-                const core::Json* acked = acks.find(name);
-                if (acked != nullptr && acked->is_string() && acked->get_ref<const std::string&>() == fingerprint) {
+                if (holds(name, fingerprint)) {
+                    // The peer holds it: it waits again only once it changes.
+                    it = scan->waiting.erase(it);
                     continue;
                 }
                 if (skip && skip(name, fingerprint)) {
-                    held = true;
+                    ++it;
                     continue;
                 }
                 if (envelope.empty()) {
                     const std::string canonical = canonicalRecord(folder / name);
                     envelope = envelopeText(canonical, recordVersion(name, canonical, state));
                 }
+                bytes += envelope.size();
                 offers.push_back(SyncOffer{name, std::move(envelope)});
+                ++it;
             }
         } catch (...) {
-            // Versions recorded before the failure stay recorded.
+            // Versions recorded before the failure stay recorded; the next
+            // pass looks at every file again.
+            scan->cursor = 0;
             state.write();
             throw;
         }
         state.write();
-        std::sort(left.begin(), left.end());
-        {
-            std::lock_guard lock(cacheMutex);
-            if (offers.empty() && !held) idleLinks()[idleKey] = IdleLink{changes, left, now};
-            else idleLinks().erase(idleKey);
-        }
-        if (skipped != nullptr) *skipped = std::move(left);
+        if (skipped != nullptr) skipped->assign(scan->left.begin(), scan->left.end());
         return offers;
     });
 }
@@ -398,10 +494,27 @@ void SyncRepository::addSyncLink(const SyncLink& link) const {
         std::vector<SyncLink> links = fs::exists(path, error) ? readLinkList(path) : std::vector<SyncLink>{};
         const std::string key = *linkValue(checked, "link");
         const std::optional<std::string> remote = linkValue(checked, "remote");
+        // A link that takes over another to the same device follows it: what
+        // that device acknowledged there still counts (a few, newest first).
+        std::vector<std::string> follows;
+        for (const SyncLink& old : links) {
+            const std::string oldKey = linkValue(old, "link").value_or("");
+            if (!remote || linkValue(old, "remote") != remote) continue;
+            std::vector<std::string> chain = {oldKey};
+            for (std::string& item : core::split(linkValue(old, "follows").value_or(""), ",")) chain.push_back(item);
+            for (const std::string& item : chain) {
+                if (isLinkKey(item) && item != key && std::find(follows.begin(), follows.end(), item) == follows.end() &&
+                    follows.size() < 8) {
+                    follows.push_back(item);
+                }
+            }
+        }
         std::erase_if(links, [&](const SyncLink& old) {
             return linkValue(old, "link") == key || (remote && linkValue(old, "remote") == remote);
         });
-        links.push_back(checked);
+        SyncLink saved = checked;
+        if (!follows.empty()) setLinkValue(saved, "follows", core::join(follows, ","));
+        links.push_back(std::move(saved));
         writeSecretFile(folder_.root(), kLinksFile, linksText(links));
     });
 }

@@ -78,12 +78,15 @@ public:
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count) const;
     // The same, naming in `skipped` the record files left out: links (never
     // sent, as the books and the backup never read them) and files that are
-    // no readable record, which hold up none of the others. A link found
-    // fully acknowledged is not looked over again while the folder's change
-    // mark stays the same, so an idle link costs the same with any number of
-    // records.
+    // no readable record, which hold up none of the others; and stopping
+    // once the envelopes given reach `maxBytes` (one at least). Between full
+    // passes, now and then, only the files the folder's change notices name
+    // and those still waiting for the peer are looked at, so a pass costs
+    // what changed, not the size of the books, and an idle link costs the
+    // same with any number of records.
     std::vector<SyncOffer> nextSyncRecords(const std::string& link, const SkipTest& skip, std::size_t count,
-                                           std::vector<std::string>* skipped) const;
+                                           std::vector<std::string>* skipped,
+                                           std::size_t maxBytes = static_cast<std::size_t>(-1)) const;
     void confirmSyncRecord(const std::string& link, const std::string& name, const std::string& fingerprint) const;
     // Several (name, envelope fingerprint) acknowledgements in one section;
     // one that is not valid refuses them all.
@@ -108,6 +111,8 @@ public:
     // refused one changing nothing and not holding up the others; then every
     // record file written in one durable batch, and only then the version
     // history, so an acknowledgement sent after this returns is never lost.
+    // A record stored just as it came is known to be held by the peer, and
+    // is not offered back to it.
     // A receipt per record; a failure to write the batch throws.
     std::vector<SyncReceipt> receiveSyncRecords(const std::string& link, const std::vector<SyncIncoming>& records,
                                                 const std::optional<std::string>& platform) const;

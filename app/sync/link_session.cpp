@@ -103,6 +103,7 @@ void LinkSession::seal(const core::Json& frame, SessionActions& out) {
     // Checked before sealing: a sealed frame that never left would leave the
     // peer one frame behind in the sequence.
     if (!fitsSealed(plain.size())) throw Refusal("Mensagem grande demais.");
+    lastSent_ = clock_();
     for (std::string& message : splitFrame(frameText(cipher_.seal(frame)), newSecret())) {
         SessionAction send = action(SessionAction::Kind::Send, std::move(message));
         send.frameKind = core::stringAt(frame, "kind").value_or("");
@@ -167,6 +168,8 @@ void LinkSession::apply(const std::string& text, SessionActions& out) {
         message_.reset();
         peerIdle_ = idleSent_ = false;
         pending_.clear();
+        pendingBytes_ = 0;
+        queued_.clear();
         log(app::tr("Vínculo autenticado. Iniciando comparação dos registros."), out);
         out.push_back(action(SessionAction::Kind::Authenticated, *peer_.remote));
         pulse(out);
@@ -202,13 +205,16 @@ void LinkSession::hello(const core::Json& frame, SessionActions& out) {
 
 void LinkSession::inner(const core::Json& frame, SessionActions& out) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
+    // Its opening was all it had to say.
+    if (kind == "alive") return;
     if (kind == "record") {
         peerIdle_ = idleSent_ = false;
         std::string id = core::requireString(frame, "id");
         std::string contents = core::requireString(frame, "contents");
         arriving_.push_back({id, core::wifiFingerprint(contents)});
+        arrivalBytes_ += contents.size();
         arrivals_.push_back({std::move(id), std::move(contents)});
-        if (arrivals_.size() >= timings_.window) storeArrivals(out);
+        if (arrivals_.size() >= timings_.burst || arrivalBytes_ >= timings_.burstBytes) storeArrivals(out);
         return;
     }
     if (kind == "ack" || kind == "refused") {
@@ -239,7 +245,9 @@ void LinkSession::acknowledged(const std::string& kind, const core::Json& frame,
         return item.offer.name == id && item.fingerprint == fingerprint;
     });
     if (match == pending_.end()) return;
+    lastProgress_ = clock_();
     if (kind == "refused") {
+        pendingBytes_ -= match->offer.envelope.size();
         pending_.erase(match);
         refused_[*id] = *fingerprint;
         // The peer's own wording stays in the log; the status names the record.
@@ -252,7 +260,7 @@ void LinkSession::acknowledged(const std::string& kind, const core::Json& frame,
         return;
     }
     confirmations_.emplace_back(*id, *fingerprint);
-    if (confirmations_.size() >= timings_.window) storeArrivals(out);
+    if (confirmations_.size() >= timings_.burst) storeArrivals(out);
 }
 
 void LinkSession::storeArrivals(SessionActions& out) {
@@ -264,6 +272,7 @@ void LinkSession::storeArrivals(SessionActions& out) {
     SessionAction store = action(SessionAction::Kind::Store);
     store.records = std::move(arrivals_);
     arrivals_.clear();
+    arrivalBytes_ = 0;
     store.confirmations = confirming_;
     out.push_back(std::move(store));
 }
@@ -319,7 +328,10 @@ SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::excep
                                             [&id = id, &fingerprint = fingerprint](const InFlight& item) {
                 return item.offer.name == id && item.fingerprint == fingerprint;
             });
-            if (match != pending_.end()) pending_.erase(match);
+            if (match != pending_.end()) {
+                pendingBytes_ -= match->offer.envelope.size();
+                pending_.erase(match);
+            }
             // It crossed: what held it back is over.
             refused_.erase(id);
             notes_.erase(id);
@@ -342,11 +354,18 @@ SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::excep
 }
 
 void LinkSession::pulse(SessionActions& out) {
-    if (state_ != State::Authenticated || storeCall_ != StoreCall::None) return;
+    if (state_ != State::Authenticated) return;
     const std::int64_t now = clock_();
-    if (!pending_.empty() && now - lastHeard_ >= timings_.silenceMs) {
-        // Records wait and nothing from the peer opened through several
-        // resends: the channel is dead even if the transport has not noticed.
+    // Said even while a store call runs, so a long one here does not look
+    // like silence there.
+    if (now - lastSent_ >= timings_.keepaliveMs) seal({{"kind", "alive"}}, out);
+    if (storeCall_ != StoreCall::None) return;
+    // Messages still waiting to be opened are not silence.
+    if (inbox_.empty() && (now - lastHeard_ >= timings_.silenceMs ||
+                           (!pending_.empty() && now - lastProgress_ >= timings_.silenceMs))) {
+        // Nothing from the peer opened through several keepalives, or no
+        // record was answered through several resends: the channel is dead
+        // (in one direction at least) even if the transport has not noticed.
         fail(app::tr(kInterrupted), out);
         return;
     }
@@ -355,18 +374,52 @@ void LinkSession::pulse(SessionActions& out) {
             seal({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}}, out);
         }
         sentAt_ = now;
-    } else if (pending_.size() < timings_.window / 2) {
-        SessionAction ask = action(SessionAction::Kind::AskOffers);
-        ask.count = timings_.window - pending_.size();
-        for (const auto& [name, fingerprint] : refused_) ask.skip[name] = fingerprint;
-        // In flight: skipped whatever its present envelope.
-        for (const InFlight& item : pending_) ask.skip[item.offer.name] = std::string();
-        storeCall_ = StoreCall::Offers;
-        out.push_back(std::move(ask));
-        return;
+    } else {
+        sendQueued(out);
+        // Asked again before the queue runs dry while the store may hold
+        // more, so a pass over the books overlaps the records still going.
+        const bool ask = queued_.empty() ? pending_.size() < timings_.window / 2
+                                         : storeHasMore_ && queued_.size() < timings_.window;
+        if (ask) {
+            SessionAction ask = action(SessionAction::Kind::AskOffers);
+            ask.count = timings_.prefetch;
+            ask.bytes = timings_.prefetchBytes;
+            for (const auto& [name, fingerprint] : refused_) ask.skip[name] = fingerprint;
+            // In flight or waiting to go: skipped whatever its present envelope.
+            for (const InFlight& item : pending_) ask.skip[item.offer.name] = std::string();
+            for (const SyncOffer& offer : queued_) ask.skip[offer.name] = std::string();
+            storeCall_ = StoreCall::Offers;
+            out.push_back(std::move(ask));
+            return;
+        }
     }
     message_.reset();
     out.push_back(action(SessionAction::Kind::Status));
+}
+
+// Sends what the store offered as far as the window lets it.
+void LinkSession::sendQueued(SessionActions& out) {
+    while (!queued_.empty() && pending_.size() < timings_.window &&
+           (pending_.empty() || pendingBytes_ + queued_.front().envelope.size() <= timings_.windowBytes)) {
+        SyncOffer offer = std::move(queued_.front());
+        queued_.pop_front();
+        peerIdle_ = idleSent_ = false;
+        const std::string fingerprint = core::wifiFingerprint(offer.envelope);
+        try {
+            seal({{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}}, out);
+        } catch (const Refusal& tooLarge) {
+            // Too large for the channel: said and skipped until it changes.
+            refused_[offer.name] = fingerprint;
+            notes_[offer.name] = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
+            log(notes_[offer.name], out);
+            continue;
+        }
+        // Counted from the last word of the peer before it went.
+        if (pending_.empty()) lastProgress_ = lastHeard_;
+        pendingBytes_ += offer.envelope.size();
+        pending_.push_back({std::move(offer), fingerprint});
+        sentAt_ = clock_();
+    }
 }
 
 SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<std::string> skippedFiles,
@@ -380,23 +433,12 @@ SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<s
             skippedFiles_ = std::move(skippedFiles);
             if (!skippedFiles_.empty()) log(*refusal(), out);
         }
-        const std::int64_t now = clock_();
-        for (SyncOffer& offer : offers) {
-            peerIdle_ = idleSent_ = false;
-            const std::string fingerprint = core::wifiFingerprint(offer.envelope);
-            try {
-                seal({{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}}, out);
-            } catch (const Refusal& tooLarge) {
-                // Too large for the channel: said and skipped until it changes.
-                refused_[offer.name] = fingerprint;
-                notes_[offer.name] = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
-                log(notes_[offer.name], out);
-                continue;
-            }
-            pending_.push_back({std::move(offer), fingerprint});
-            sentAt_ = now;
-        }
-        if (pending_.empty() && !idleSent_) {
+        std::size_t bytes = 0;
+        for (const SyncOffer& offer : offers) bytes += offer.envelope.size();
+        storeHasMore_ = offers.size() >= timings_.prefetch || bytes >= timings_.prefetchBytes;
+        for (SyncOffer& offer : offers) queued_.push_back(std::move(offer));
+        sendQueued(out);
+        if (pending_.empty() && queued_.empty() && !idleSent_) {
             idleSent_ = true;
             seal({{"kind", "idle"}}, out);
         }

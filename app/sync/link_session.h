@@ -25,20 +25,34 @@ using SessionClock = std::function<std::int64_t()>;
 // The timings of a link session.
 struct SessionTimings {
     std::int64_t resendMs = 5000;
-    // Records in flight and nothing that opened from the peer for this long
-    // end the session.
+    // Nothing that opened from the peer for this long ends the session;
+    // a side that sent nothing for `keepaliveMs` says it is still there, so
+    // a peer that is gone is noticed even when the channel stays up (a
+    // relay in the middle holding it open, a transport that never tells).
     std::int64_t silenceMs = 20000;
+    std::int64_t keepaliveMs = 5000;
     // From the channel's opening until both hellos are answered.
     std::int64_t greetingMs = 25000;
-    // Records in flight at most; more are asked for below half of it.
-    std::size_t window = 64;
+    // Records in flight at most, and their envelopes' bytes (one record
+    // always goes, whatever its size).
+    std::size_t window = 256;
+    std::size_t windowBytes = 4 << 20;
+    // Received records are stored in bursts of at most this many (and
+    // bytes): a fraction of the window, so the sender keeps records coming
+    // while a burst is written.
+    std::size_t burst = 64;
+    std::size_t burstBytes = 1 << 20;
+    // Records asked of the store at once (and their bytes), sent as the
+    // window lets them go: a pass over the books serves many windows.
+    std::size_t prefetch = 2048;
+    std::size_t prefetchBytes = 16 << 20;
 };
 
 // What the session asks its owner to do, in order.
 struct SessionAction {
     enum class Kind {
         Send,          // text: one message for the channel; frameKind: the inner frame's kind
-        AskOffers,     // count, skip: the next records to offer; answer with offered()
+        AskOffers,     // count, bytes, skip: the next records to offer; answer with offered()
         Store,         // records, confirmations: receive and confirm; answer with stored()
         Authenticated, // text: the peer's device id
         Mesh,          // frame: a mesh frame for the engine
@@ -52,6 +66,7 @@ struct SessionAction {
     std::string frameKind;
     core::Json frame;
     std::size_t count = 0;
+    std::size_t bytes = 0;
     std::map<std::string, std::string> skip;
     std::vector<SyncIncoming> records;
     std::vector<std::pair<std::string, std::string>> confirmations;
@@ -86,10 +101,15 @@ private:
 // the sequence expects it (flipped, truncated, dropped before, reordered,
 // replayed) ends the session, and the owner meets again with a fresh one.
 //
+// An authenticated side that sent nothing for a while sends "alive", and a
+// session that heard nothing from its peer for `silenceMs`, or got no answer
+// to the records in flight for as long, ends.
+//
 // Records travel in a window: up to `window` in flight, each acknowledged
 // with its envelope's fingerprint, all of them sent again when nothing was
-// sent for `resendMs` while some wait. "idle" tells the peer that this side
-// has nothing more to send.
+// sent for `resendMs` while some wait. The store is asked for many records
+// at once; they wait here until the window lets them go. "idle" tells the
+// peer that this side has nothing more to send.
 class LinkSession {
 public:
     struct Peer {
@@ -123,6 +143,8 @@ public:
     bool isBusy() const noexcept { return !(idleSent_ && peerIdle_); }
     bool waitingForStore() const noexcept { return storeCall_ != StoreCall::None; }
     std::size_t inFlight() const noexcept { return pending_.size(); }
+    // Offered by the store and not yet sent.
+    std::size_t queued() const noexcept { return queued_.size(); }
     // The last failure of a pulse, for the status line.
     const std::optional<std::string>& message() const noexcept { return message_; }
     // A record that is held back (refused by the peer, or unreadable here),
@@ -149,6 +171,7 @@ private:
     void drain(SessionActions& out);
     void storeArrivals(SessionActions& out);
     void pulse(SessionActions& out);
+    void sendQueued(SessionActions& out);
     void seal(const core::Json& frame, SessionActions& out);
     void fail(const std::string& text, SessionActions& out);
     void log(const std::string& text, SessionActions& out);
@@ -164,6 +187,10 @@ private:
     std::int64_t openedAt_ = 0;
     std::int64_t lastHeard_ = 0;
     std::int64_t sentAt_ = 0;
+    std::int64_t lastSent_ = 0;
+    // When the records in flight last moved: one was answered, or (for the
+    // first to go) the peer was last heard.
+    std::int64_t lastProgress_ = 0;
     bool idleSent_ = false;
     bool peerIdle_ = false;
 
@@ -171,11 +198,16 @@ private:
     // An inner frame that follows records: applied once they are stored.
     std::optional<core::Json> deferred_;
     std::vector<SyncIncoming> arrivals_;
+    std::size_t arrivalBytes_ = 0;
     std::vector<Arrival> arriving_;
     std::vector<std::pair<std::string, std::string>> confirmations_;
     std::vector<Arrival> storing_;
     std::vector<std::pair<std::string, std::string>> confirming_;
     std::deque<InFlight> pending_;
+    std::size_t pendingBytes_ = 0;
+    std::deque<SyncOffer> queued_;
+    // The last offers filled what was asked: the store may hold more.
+    bool storeHasMore_ = false;
     // Records the peer refused (or too large to send), by name, with the
     // envelope fingerprint: not offered again until they change.
     std::map<std::string, std::string> refused_;

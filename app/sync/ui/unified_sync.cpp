@@ -23,13 +23,9 @@ namespace {
 
 constexpr int kPulseMs = 2000;
 constexpr int kChangeMs = 350;
-constexpr int kResendMs = 5000;
-// Unacknowledged records and no word from the peer for this long end the channel.
-constexpr int kSilenceMs = 20000;
 constexpr int kReadyMs = 15000;
 constexpr int kDirectMs = 25000;
 constexpr int kInviteMs = 300000;
-constexpr std::size_t kWindow = 64;
 constexpr std::size_t kMaxEvents = 240;
 
 std::string typeName(const std::exception& error) {
@@ -328,13 +324,14 @@ void PeerSession::run(SessionActions actions) {
             using Offers = std::pair<std::vector<SyncOffer>, std::vector<std::string>>;
             pilot_.store().run<Offers>(
                 this,
-                [key = *linkValue(*link_, "link"), skip = std::move(action.skip), count = action.count](Ledger& ledger) {
+                [key = *linkValue(*link_, "link"), skip = std::move(action.skip), count = action.count,
+                 bytes = action.bytes](Ledger& ledger) {
                     auto skipped = [&skip](const std::string& name, const std::string& fingerprint) {
                         const auto found = skip.find(name);
                         return found != skip.end() && (found->second.empty() || found->second == fingerprint);
                     };
                     Offers offers;
-                    offers.first = ledger.sync().nextSyncRecords(key, skipped, count, &offers.second);
+                    offers.first = ledger.sync().nextSyncRecords(key, skipped, count, &offers.second, bytes);
                     return offers;
                 },
                 [this, serial](StoreOutcome<Offers> outcome) {

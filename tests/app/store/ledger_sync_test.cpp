@@ -274,7 +274,10 @@ TEST(LedgerSyncReceive, FirstArrivalRepeatAndRefusals) {
     a.put(kEntry, entry("Venda", 1));
     EXPECT_EQ(deliver(a, b), 1);
     EXPECT_EQ(b.get(kEntry), entry("Venda", 1));
-    const auto offer = b.ledger.sync().nextSyncRecord(kLink);
+    // Not offered back to the device it came from; offered to another one,
+    // from the receiver's own version history, which a takes as no change.
+    EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink));
+    const auto offer = b.ledger.sync().nextSyncRecord(std::string(32, 'd'));
     ASSERT_TRUE(offer) << "the receiver's version history is its own";
     EXPECT_FALSE(a.ledger.sync().receiveSyncRecord(kLink, offer->name, offer->envelope, std::nullopt));
 

@@ -51,6 +51,7 @@ struct Side {
     int authenticated = 0;
     int offersAsked = 0;
     std::size_t lastAskCount = 0;
+    std::size_t lastAskBytes = 0;
 
     void run(SessionActions actions) {
         for (SessionAction& a : actions) {
@@ -62,15 +63,21 @@ struct Side {
             case Kind::AskOffers: {
                 ++offersAsked;
                 lastAskCount = a.count;
+                lastAskBytes = a.bytes;
                 std::vector<SyncOffer> offers;
+                std::size_t bytes = 0;
                 for (const auto& [name, envelope] : records) {
+                    if (!offers.empty() && bytes >= a.bytes) break;
                     const std::string fingerprint = core::wifiFingerprint(envelope);
                     if (acknowledged[name] == fingerprint) continue;
                     if (auto skip = a.skip.find(name);
                         skip != a.skip.end() && (skip->second.empty() || skip->second == fingerprint)) {
                         continue;
                     }
-                    if (offers.size() < a.count) offers.push_back({name, envelope});
+                    if (offers.size() < a.count) {
+                        bytes += envelope.size();
+                        offers.push_back({name, envelope});
+                    }
                 }
                 run(session.offered(std::move(offers), {}));
                 break;
@@ -157,13 +164,39 @@ TEST(LinkSession, BothHellosAnsweredAuthenticateAndTheRecordsCross) {
     EXPECT_FALSE(pair.a.session.isBusy());
     EXPECT_FALSE(pair.b.session.isBusy());
 
-    // Both idle: each said "idle" once, and the pulses send nothing more.
+    // Both idle: each said "idle" once; the pulses send only a keepalive
+    // each time nothing went for five seconds, and the session lasts.
     EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "idle"), 1);
     pair.a.sentKinds.clear();
-    for (int t = 2000; t <= 20000; t += 2000) pair.tick(t);
-    pair.exchange();
-    EXPECT_TRUE(pair.a.sentKinds.empty());
+    for (int t = 2000; t <= 60000; t += 2000) {
+        pair.tick(t);
+        pair.exchange();
+    }
+    EXPECT_EQ(pair.a.sentKinds, std::vector<std::string>(10, "alive"));
     EXPECT_TRUE(pair.a.failures.empty());
+    EXPECT_TRUE(pair.b.failures.empty());
+    EXPECT_TRUE(pair.a.session.isAuthenticated());
+}
+
+// A peer that is gone while the channel stays up (a relay in the middle
+// holding it open): an idle session ends after twenty seconds of hearing
+// nothing, whether or not records wait.
+TEST(LinkSession, AnIdleSessionThatHearsNothingForTwentySecondsEnds) {
+    Pair pair;
+    pair.open();
+    ASSERT_TRUE(pair.a.session.isAuthenticated());
+    auto lost = [](std::vector<std::string>) { return std::vector<std::string>{}; };
+    struct Step {
+        std::int64_t at;
+        bool failed;
+    };
+    for (const Step& step : std::vector<Step>{{6000, false}, {12000, false}, {18000, false}, {20000, true}}) {
+        pair.tick(step.at);
+        pair.exchange(lost, {});
+        EXPECT_EQ(!pair.a.failures.empty(), step.failed) << step.at;
+    }
+    EXPECT_EQ(pair.a.failures, std::vector<std::string>{kInterrupted});
+    EXPECT_FALSE(pair.a.session.isAuthenticated());
 }
 
 // What b said in an earlier session of the same link: its hello, then its
@@ -279,30 +312,56 @@ TEST(LinkSession, ResendsAfterFiveSecondsAndEndsAfterTwentyOfSilence) {
     EXPECT_EQ(pair.a.failures, std::vector<std::string>{kInterrupted});
 }
 
+// The store is asked for many records at once; the window bounds what is in
+// flight by count and by bytes, and refills from what the store gave before
+// the store is asked again.
 TEST(LinkSession, KeepsAWindowOfRecordsInFlight) {
-    Pair pair;
-    pair.open();
-    for (int i = 0; i < 100; ++i) pair.a.records[recordName(i)] = envelope("{\"n\":" + std::to_string(i) + "}");
-    // b takes what comes but answers nothing yet.
-    std::vector<std::string> held;
-    pair.tick(2000);
-    pair.exchange({[&](std::vector<std::string> m) {
-                      held.insert(held.end(), m.begin(), m.end());
-                      return std::vector<std::string>{};
-                  }},
-                  {});
-    EXPECT_EQ(pair.a.session.inFlight(), 64u);
-    EXPECT_EQ(pair.a.lastAskCount, 64u);
-    const int asked = pair.a.offersAsked;
-    pair.tick(3000);
-    EXPECT_EQ(pair.a.offersAsked, asked) << "more than half the window in flight: nothing more is asked";
+    const SessionTimings timings;
+    struct Case {
+        const char* label;
+        int records;
+        std::size_t contentBytes;
+        std::size_t inFlight; // at first
+    };
+    const std::size_t big = 100000;
+    const std::size_t bigEnvelope = envelope(std::string(big, 'x')).size();
+    const std::vector<Case> cases = {
+        {"small records: the count bounds", 600, 10, timings.window},
+        {"large records: the bytes bound", 60, big, timings.windowBytes / bigEnvelope},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.open();
+        for (int i = 0; i < c.records; ++i) {
+            pair.a.records[recordName(i)] = envelope(std::to_string(i) + std::string(c.contentBytes, 'x'));
+        }
+        // b takes what comes but answers nothing yet.
+        std::vector<std::string> held;
+        auto hold = [&](std::vector<std::string> m) {
+            held.insert(held.end(), m.begin(), m.end());
+            return std::vector<std::string>{};
+        };
+        pair.tick(2000);
+        pair.exchange(hold, {});
+        EXPECT_EQ(pair.a.session.inFlight(), c.inFlight) << c.label;
+        EXPECT_EQ(pair.a.session.inFlight() + pair.a.session.queued(), std::size_t(c.records)) << c.label;
+        EXPECT_EQ(pair.a.lastAskCount, timings.prefetch) << c.label;
+        EXPECT_EQ(pair.a.lastAskBytes, timings.prefetchBytes) << c.label;
+        const int asked = pair.a.offersAsked;
+        pair.tick(3000);
+        EXPECT_EQ(pair.a.offersAsked, asked) << c.label << ": records wait to go, nothing more is asked";
 
-    // The acknowledgements come: the window refills until all 100 crossed.
-    for (const std::string& text : held) pair.a.run(pair.a.session.received(text));
-    pair.exchange();
-    EXPECT_EQ(pair.b.received.size(), 100u);
-    EXPECT_EQ(pair.a.acknowledged.size(), 100u);
-    EXPECT_EQ(pair.a.session.inFlight(), 0u);
+        // The acknowledgements come: the window refills until all crossed.
+        for (int round = 0; round < 100 && !held.empty(); ++round) {
+            std::vector<std::string> back = std::exchange(held, {});
+            for (const std::string& text : back) pair.a.run(pair.a.session.received(text));
+            pair.exchange(hold, {});
+            EXPECT_LE(pair.a.session.inFlight(), timings.window) << c.label;
+        }
+        EXPECT_EQ(pair.b.received.size(), std::size_t(c.records)) << c.label;
+        EXPECT_EQ(pair.a.acknowledged.size(), std::size_t(c.records)) << c.label;
+        EXPECT_EQ(pair.a.session.inFlight(), 0u) << c.label;
+    }
 }
 
 TEST(LinkSession, ARefusedRecordIsNamedUntilItCrosses) {

@@ -54,7 +54,8 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     ASSERT_TRUE(waitFor([&] { return recordNames(a.root) == recordNames(b.root) && recordNames(a.root).size() == count + 1; },
                         60000))
         << a.engine.diagnosticLog();
-    EXPECT_GE(changes, 1);
+    // The books are told once the burst of changes has settled.
+    EXPECT_TRUE(waitFor([&] { return changes >= 1; }, 5000));
 
     // Mesh links take the place of the direct link on both sides.
     ASSERT_TRUE(waitFor([&] {

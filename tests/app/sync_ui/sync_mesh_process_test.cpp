@@ -61,7 +61,8 @@ TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
     ASSERT_TRUE(waitFor([&] { return fs::exists(a.root / fromC); }, 60000));
     EXPECT_EQ(readText(a.root / fromC), entry("written on c", 1));
     writeText(a.root / fromC, entry("edited on a", 2));
-    ASSERT_TRUE(waitFor([&] { return readText(c.root / fromC) == entry("edited on a", 2); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return readText(c.root / fromC) == entry("edited on a", 2); }, 60000))
+        << nodeA.reported("status") << " / " << nodeC.reported("status") << " / " << readText(c.root / fromC);
 
     // a unlinks c; b, back up, learns it from a and refuses c as well.
     nodeB = std::make_unique<Node>(b.root, endpoint);

@@ -101,6 +101,10 @@ public:
     // connection, from 0. None given: every message goes on unchanged.
     using Tamper = std::function<std::vector<QString>(bool fromA, int index, const QString& text)>;
     void setTamper(Tamper tamper) { tamper_ = std::move(tamper); }
+    // From now on only the first saved link meets here; the mesh link the
+    // devices derive once they meet is held waiting for a peer that never
+    // comes.
+    void holdOtherLinks() { holdOtherLinks_ = true; }
     // From now on device a meets the relay alone, and is told only the
     // messages given, as if from device b.
     void replayToA(std::vector<QString> messages) {
@@ -109,6 +113,9 @@ public:
     }
     // The first messages that device b sent on its first connection.
     const std::vector<QString>& firstFromB() const { return firstFromB_; }
+    // Connections on which device a was played the messages given.
+    int replays() const { return replays_; }
+    bool holdsA() const { return a_.socket != nullptr; }
     // The data channel messages carried from one device to the other.
     const std::vector<std::string>& carried() const { return carried_; }
     bool carriedKind(const std::string& kind) const {
@@ -121,7 +128,15 @@ public:
 private:
     void join(QWebSocket* socket) {
         socket->setParent(this);
-        const bool sideA = socket->requestUrl().path().endsWith("/a");
+        // One saved link at a time, when asked: the replay below must meet
+        // device a over the link whose greeting it recorded.
+        const QString path = socket->requestUrl().path();
+        if (holdOtherLinks_ && path.startsWith("/v1/link/")) {
+            const QString room = path.section('/', 3, 3);
+            if (linkRoom_.isEmpty()) linkRoom_ = room;
+            if (room != linkRoom_) return;
+        }
+        const bool sideA = path.endsWith("/a");
         Facing& own = sideA ? a_ : b_;
         own.socket = socket;
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -176,7 +191,8 @@ private:
                 else other.waiting.push_back(message);
             }
         });
-        connect(channel, &WebRtcChannel::opened, this, [&side] {
+        connect(channel, &WebRtcChannel::opened, this, [this, &side] {
+            if (replaying_ && &side == &a_ && !side.waiting.empty()) ++replays_;
             for (const QString& text : side.waiting) side.channel->send(text);
             side.waiting.clear();
         });
@@ -233,6 +249,9 @@ private:
     std::vector<QString> replay_;
     bool firstSessionOfB_ = true;
     std::vector<QString> firstFromB_;
+    int replays_ = 0;
+    bool holdOtherLinks_ = false;
+    QString linkRoom_;
 };
 
 // No link in the folder's list, which may be absent.
@@ -403,7 +422,9 @@ TEST_F(MiddleRelayTest, AFrameBrokenOnTheWayEndsTheSessionAndTheLinkMeetsAgain) 
         return {text, text};
     });
     LinkedPair pair(relay.endpoint(), 20);
-    const bool converged = waitFor([&] { return pair.converged(); }, 150000);
+    // Records may all have crossed before the last harm; the keepalives of
+    // the idle link are then the messages harmed.
+    const bool converged = waitFor([&] { return pair.converged() && harmed == harms.size(); }, 240000);
     relay.setTamper({});
     ASSERT_TRUE(converged)
         << "a: " << records(pair.a.root).size() << " b: " << records(pair.b.root).size() << " harmed " << harmed
@@ -412,38 +433,34 @@ TEST_F(MiddleRelayTest, AFrameBrokenOnTheWayEndsTheSessionAndTheLinkMeetsAgain) 
 }
 
 // A hello and its answer recorded from an earlier session and played to the
-// device again never authenticate: the device keeps no session with the
-// relay. Off until the relay's replay is settled: a still reports an
-// authenticated session once after b is gone, which the session tables do
-// not show.
-TEST_F(MiddleRelayTest, DISABLED_AHelloReplayedFromAnEarlierSessionIsRefused) {
+// device again never authenticate. Device b is killed while the relay holds
+// a's channel open, as a relay in the middle can: a notices the silence and
+// ends its session, and then, meeting only the relay, is played b's old
+// greeting on every connection and never counts a session.
+TEST_F(MiddleRelayTest, AHelloReplayedFromAnEarlierSessionIsRefused) {
     MiddleRelay relay(MiddleRelay::Mode::EndsEachConnection);
     ASSERT_TRUE(relay.listen());
+    relay.holdOtherLinks();
     LinkedPair pair(relay.endpoint(), 5);
     ASSERT_TRUE(waitFor([&] { return pair.converged() && relay.firstFromB().size() == 2; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("1 ", 0) == 0; }, 10000))
+        << pair.nodeA->reported("status");
 
-    // Device b goes; the relay meets a alone and plays b's old greeting.
     relay.replayToA(relay.firstFromB());
     pair.nodeB->kill();
-    // From when a has seen b go (its status comes once a second).
-    ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("0 ", 0) == 0; }, 60000));
-    waitFor([] { return false; }, 2500);
-    ASSERT_EQ(pair.nodeA->reported("status").rfind("0 ", 0), 0u) << pair.nodeA->reported("status");
+    ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("0 ", 0) == 0; }, 60000))
+        << pair.nodeA->reported("status");
     bool everAuthenticated = false;
     const std::string refused = "0 Não foi possível validar a sincronização. Os dados locais foram preservados.";
+    // Through two connections with the replayed greeting.
     ASSERT_TRUE(waitFor([&] {
         everAuthenticated = everAuthenticated || pair.nodeA->reported("status").rfind("1 ", 0) == 0;
-        return pair.nodeA->reported("status") == refused;
-    }, 60000)) << pair.nodeA->reported("status");
-    // Through another meeting or two with the same replay.
-    waitFor([&] {
-        everAuthenticated = everAuthenticated || pair.nodeA->reported("status").rfind("1 ", 0) == 0;
-        return false;
-    }, 12000);
+        return relay.replays() >= 2 && pair.nodeA->reported("status") == refused;
+    }, 90000)) << relay.replays() << " / " << pair.nodeA->reported("status");
     EXPECT_FALSE(everAuthenticated);
     relay.replayToA({});
     pair.nodeA->kill();
-    waitFor([] { return false; }, 500);
+    EXPECT_TRUE(waitFor([&] { return !relay.holdsA(); }, 10000));
 }
 
 } // namespace
