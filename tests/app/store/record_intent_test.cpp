@@ -167,23 +167,24 @@ TEST_F(RecordIntentTest, AnIntentThatIsNotForTheActiveFolderOrUnreadableIsDroppe
 }
 
 // Polls compare the store's change mark, and sync the folder's change
-// count: a commit through the journal moves both, in this process and, for
-// the count, as another process sees it.
-TEST_F(RecordIntentTest, ACommitMovesTheChangeMarkAndTheFolderChangeCount) {
+// notices: a commit through the journal moves both.
+TEST_F(RecordIntentTest, ACommitMovesTheChangeMarkAndTheFolderChangeNotices) {
     for (std::size_t threshold : {std::size_t(1), std::size_t(1'000'000)}) {
         SCOPED_TRACE(threshold == 1 ? "large book" : "small book");
         ahead::waitIdle();
         const std::size_t before = ahead::threshold();
         ahead::setThreshold(threshold);
         const std::string mark = ledger().changeMark();
-        const std::uint64_t count = app::sync_files::folderChangeCount(root());
+        const std::uint64_t cursor = app::sync_files::folderChangesSince(root(), 0).cursor;
         {
             RecordTransaction transaction(root());
             transaction.put(entryName('1'), entryText("one, again", 100 + static_cast<std::int64_t>(threshold)));
             transaction.commit();
         }
         EXPECT_NE(ledger().changeMark(), mark);
-        EXPECT_GT(app::sync_files::folderChangeCount(root()), count);
+        const auto changes = app::sync_files::folderChangesSince(root(), cursor);
+        EXPECT_GT(changes.cursor, cursor);
+        EXPECT_TRUE(changes.everything || !changes.names.empty());
         ahead::waitIdle();
         ahead::setThreshold(before);
     }
