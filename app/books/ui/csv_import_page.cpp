@@ -160,6 +160,8 @@ void CsvImportPage::build() {
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
+    // The outer layout packs its rows tight; the bar's own parts keep apart.
+    bar->setSpacing(8);
     back_ = new QToolButton;
     back_->setObjectName("import-back");
     back_->setIcon(programIcon(ProgramIcon::back));

@@ -38,6 +38,7 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/date_input.h"
 #include "app/store/ledger.h"
@@ -118,11 +119,14 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    bar->setSpacing(8);
     auto* title = newPageTitle();
     title->setText(qs(app::tr("Preparar para levar à Receita")));
     auto* close = new QToolButton;
     close->setObjectName("preparation-close");
-    close->setText(QStringLiteral("✕"));
+    close->setIcon(programIcon(ProgramIcon::close));
+    close->setToolTip(qs(app::tr("Fechar")));
     connect(close, &QToolButton::clicked, this, [this] {
         if (!busy_) dialog_.reject();
     });

@@ -33,6 +33,7 @@
 #include "app/shell/ui/log_categories.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/transaction_ahead.h"
 #include "app/store/ui/let_go.h"
@@ -363,8 +364,9 @@ void VehiclesPage::listView() {
     content_->addWidget(text(pick("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
                                   "同じ台帳に仕入・費用・販売を登録します。各取引は履歴と口座に一度だけ反映されます。"),
                              this));
-    auto* add = new QPushButton("+ " + pick("Cadastrar veículo", "車両を登録"), this);
+    auto* add = new QPushButton(pick("Cadastrar veículo", "車両を登録"), this);
     add->setObjectName("vehicles-add");
+    add->setIcon(programIcon(ProgramIcon::add));
     connect(add, &QPushButton::clicked, this, [this] {
         if (!page_.runner) return;
         const std::optional<std::string> id = showVehicleForm(this, ledger_, *page_.runner, book_, std::nullopt);

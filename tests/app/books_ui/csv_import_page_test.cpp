@@ -125,6 +125,10 @@ protected:
 TEST_F(ImportPage, ShiftJisBankFileIsMappedReviewedPausedAndResumed) {
     {
         auto page = openPage();
+        // The back arrow stands apart from the title beside it.
+        EXPECT_GE(find<QWidget>(*page, "import-title")->geometry().left() -
+                      find<QWidget>(*page, "import-back")->geometry().right(),
+                  8);
         chosenFile = QString(TOLVEK_TEST_DATA) + "/bank_statement_sjis.csv";
         click(*page, "import-choose");
         EXPECT_TRUE(page->busy()) << "the file is decoded off the UI thread";

@@ -28,6 +28,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/ui/fiscal_details.h"
@@ -411,6 +412,27 @@ QDialog* preparationDialog(Store& store, std::vector<Entry> entries, int year, T
 void confirmEveryManualLine(TaxPreparation& screen) {
     for (auto* field : screen.findChildren<QLineEdit*>())
         if (field->objectName().startsWith("amount:") && field->text().isEmpty()) field->setText("0");
+}
+
+TEST(TaxPreparationTest, TheCloseButtonIsTheProgramsCrossClearOfTheEdgeAndTheTitle) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    auto* close = screen->findChild<QToolButton*>("preparation-close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->text().isEmpty());
+    EXPECT_EQ(close->icon().pixmap(QSize(24, 24)).toImage(),
+              app::programIcon(app::ProgramIcon::close).pixmap(QSize(24, 24)).toImage());
+    const QRect shown(close->mapTo(screen, QPoint(0, 0)), close->size());
+    EXPECT_GE(shown.left(), 8);
+    EXPECT_GE(shown.top(), 6);
+    for (auto* label : screen->findChildren<QLabel*>()) {
+        if (label->text() != "Preparar para levar à Receita") continue;
+        EXPECT_GE(label->mapTo(screen, QPoint(0, 0)).x() - shown.right(), 8);
+    }
 }
 
 TEST(TaxPreparationTest, LoadsSavesOnlyItsRegimeKeysAndWritesTheWorksheet) {

@@ -29,6 +29,7 @@
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/store/ui/page_context.h"
+#include "app/shell/ui/program_icons.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
 #include "app/vehicles/ui/vehicles_page.h"
@@ -247,6 +248,12 @@ TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
     page.select(car.id);
     EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
     EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-print"), nullptr);
+    // The add button carries the program's plus, not a typed one.
+    const auto* add = page.findChild<QPushButton*>("vehicles-add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->text().contains('+'));
+    EXPECT_EQ(add->icon().pixmap(QSize(24, 24)).toImage(),
+              app::programIcon(app::ProgramIcon::add).pixmap(QSize(24, 24)).toImage());
     QStringList links;
     onNextDialog([&](QDialog& dialog) {
         for (auto* link : dialog.findChildren<app::LinkText*>()) links << link->plainText();
