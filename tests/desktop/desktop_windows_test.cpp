@@ -332,6 +332,58 @@ bool showsItsPaintedRows(QWidget* window) {
     return differing * 200 < shown.width() * shown.height();
 }
 
+// The one shown child of that name (pages keep hidden copies of their forms).
+template <class T>
+T* shownChild(QWidget& root, const char* name) {
+    for (T* candidate : root.findChildren<T*>(name))
+        if (candidate->isVisible()) return candidate;
+    return nullptr;
+}
+
+// The first start as a user meets it: a name typed, then "Preencher Dados
+// Fiscais"; the questionnaire that opens over the dark declaration page is
+// drawn on the screen, not left a black window.
+TEST(DesktopFirstStart, TheQuestionnaireOverTheDeclarationPageIsDrawnOnScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through tools/x_session.sh";
+    app::AppLanguage::loadTables(TOLVEK_SOURCE_DIR "/assets");
+    app::AppLanguage::select("pt");
+    TempDataRoot root;
+    app::AccountingApp window;
+    window.resize(1120, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
+    app::AccountingHome& home = *window.home();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = shownChild<QLineEdit>(home, "business-name")) != nullptr; }, 10000))
+        << "the first start shows the profile";
+    QTest::keyClicks(name, "Oficina Sol");
+    auto* fill = shownChild<QPushButton>(home, "save-and-fill-fiscal");
+    ASSERT_NE(fill, nullptr);
+
+    bool drawn = false;
+    bool seen = false;
+    auto* watcher = new QTimer;
+    watcher->setInterval(20);
+    QObject::connect(watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "questionnaire" || !modal->isVisible()) return;
+        watcher->stop();
+        seen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 5000));
+        drawn = QTest::qWaitFor([&] { return showsItsPaintedRows(modal); }, 5000);
+        if (auto* cancel = modal->findChild<QPushButton*>("questionnaire-cancel")) cancel->click();
+    });
+    watcher->start();
+    QTest::mouseClick(fill, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 20000)) << "the questionnaire opens on first use";
+    delete watcher;
+    EXPECT_TRUE(drawn) << "the questionnaire stays black on the screen";
+    // Cancelled on first use, the page closes back to the home.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+}
+
 void wheelDown(QWidget* target, int notches) {
     const QPointF at = QRectF(target->rect()).center();
     QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,

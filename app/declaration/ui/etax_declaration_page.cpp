@@ -568,6 +568,13 @@ bool EtaxDeclarationPage::openPending(const PendingItem& item) {
     case PendingTarget::information:
     case PendingTarget::inventory: questionnaire(item.fields); return true;
     case PendingTarget::company: close(std::nullopt); return false;
+    case PendingTarget::assets:
+        if (item.row.is_string()) {
+            openAssets(item.row.get<std::string>(), item.detail);
+        } else {
+            openAssets();
+        }
+        return true;
     case PendingTarget::social:
     case PendingTarget::family:
     case PendingTarget::life:
@@ -625,6 +632,14 @@ void EtaxDeclarationPage::openHistory(const std::vector<std::string>& ids) {
     for (auto& [id, key] : added.items()) merged[id] = key;
     copy["classification_basis"] = std::move(merged);
     state_->save(std::move(copy), [leave](bool) mutable { leave(); });
+}
+
+void EtaxDeclarationPage::openAssets(const std::optional<std::string>& assetId,
+                                     const std::optional<std::string>& problem) {
+    if (!editors_.openAssets || state_->busy()) return;
+    QPointer<EtaxDeclarationPage> self(this);
+    editors_.openAssets(*this, assetId, problem);
+    if (self) state_->refreshFromBooks();
 }
 
 void EtaxDeclarationPage::questionnaire(const std::vector<std::string>& highlight) {
