@@ -91,6 +91,9 @@ QPushButton* button(const QString& label, const QString& name, bool filled = fal
     return b;
 }
 
+// The ink of the page's light top bar: its title and icons.
+constexpr QRgb kBarInk = 0xFF424242;
+
 // The page's own dark look, whatever the application's theme.
 void applyDarkTheme(QWidget* page) {
     QPalette palette = page->palette();
@@ -190,12 +193,15 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
     bar->setContentsMargins(12, 8, 12, 8);
     auto* back = new QToolButton;
     back->setObjectName("declaration-back");
-    back->setIcon(programIcon(ProgramIcon::back));
+    const QColor barInk = QColor::fromRgba(kBarInk);
+    back->setIcon(programIcon(ProgramIcon::back, barInk));
     connect(back, &QToolButton::clicked, this, [this] { close(std::nullopt); });
     bar->addWidget(back);
     auto* title = new QLabel;
     title->setObjectName("declaration-title");
-    title->setStyleSheet("font-size: 20px; font-weight: bold;");
+    // The bar keeps the program's light look: the title takes the ink of
+    // the bar's icons, not the dark page's pale text.
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(barInk.name()));
     bar->addWidget(title, 1);
     auto tool = [&](const char* name, const QIcon& icon) {
         auto* b = new QToolButton;
@@ -204,9 +210,9 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
         bar->addWidget(b);
         return b;
     };
-    parts_->protection = tool("declaration-protection", QIcon::fromTheme("security-high", programIcon(ProgramIcon::settings)));
-    parts_->lock = tool("declaration-lock", QIcon::fromTheme("system-lock-screen", programIcon(ProgramIcon::close)));
-    parts_->refresh = tool("declaration-refresh", programIcon(ProgramIcon::restore));
+    parts_->protection = tool("declaration-protection", QIcon::fromTheme("security-high", programIcon(ProgramIcon::settings, barInk)));
+    parts_->lock = tool("declaration-lock", QIcon::fromTheme("system-lock-screen", programIcon(ProgramIcon::close, barInk)));
+    parts_->refresh = tool("declaration-refresh", programIcon(ProgramIcon::restore, barInk));
     connect(parts_->protection, &QToolButton::clicked, this, [this] {
         if (state_->busy()) return;
         const FiscalVault::State before = state_->fiscal().vault.state();

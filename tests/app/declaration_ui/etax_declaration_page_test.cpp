@@ -75,6 +75,26 @@ TEST_F(DeclarationPageTest, FollowsTheLanguageAndTheWidth) {
     AppLanguage::select("pt");
 }
 
+// The title on the page's bar is drawn in an ink that stands out from the
+// bar behind it (it was pale grey on pale grey).
+TEST_F(DeclarationPageTest, TheTitleStandsOutFromItsBar) {
+    open();
+    auto* title = find<QLabel>("declaration-title");
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible() && !title->size().isEmpty(); }));
+    const QRect area(title->mapTo(dialog_.get(), QPoint(0, 0)), title->size());
+    const QImage shot = dialog_->grab(area).toImage();
+    int palest = 0;
+    int darkest = 255;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            palest = std::max(palest, grey);
+            darkest = std::min(darkest, grey);
+        }
+    }
+    EXPECT_GT(palest - darkest, 120) << "ink " << darkest << " on " << palest;
+}
+
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
     fiscal_->vault.hold("sol de inverno");
     fiscal_->vault.setExtraPasswordOn(true);
