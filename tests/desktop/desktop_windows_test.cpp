@@ -317,11 +317,22 @@ TEST_F(DesktopWindows, ListsOpenAsWindowsNoTallerThanTheirLimit) {
     activity->hidePopup();
 }
 
+// What the screen shows where the window stands, read from the root window
+// as the X server holds it (whatever lies on top shows, not the window's own
+// picture).
+QImage shownOnScreen(QWidget* window) {
+    const QPoint at = window->mapToGlobal(QPoint(0, 0)) - window->screen()->geometry().topLeft();
+    return window->screen()
+        ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // What the X server shows of a window matches what the window paints now:
 // no region is left with an earlier picture. A few pixels may differ where
 // a caret or a hover blinks.
 bool showsItsPaintedRows(QWidget* window) {
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = shownOnScreen(window);
     const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != painted.size() || shown.isNull()) return false;
     qsizetype differing = 0;
@@ -345,7 +356,7 @@ T* shownWidget(const char* name) {
 
 // Most of what the screen shows of the window is light.
 bool mostlyLight(QWidget* window) {
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = shownOnScreen(window);
     qsizetype light = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) light += qGray(shown.pixel(x, y)) > 160;
