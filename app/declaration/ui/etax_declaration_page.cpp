@@ -33,6 +33,7 @@
 #include "app/declaration/ui/fiscal_protection.h"
 #include "app/declaration/ui/pending_dialog.h"
 #include "app/declaration/ui/portable_backup_view.h"
+#include "app/declaration/ui/wrapping_button.h"
 #include "app/declaration/portable_fiscal_backup.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/store/fiscal_envelope.h"
@@ -380,12 +381,11 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     }
     if (showRegime(draft, projection)) {
         const auto [first, second] = regimeTexts(draft);
-        auto* regime = new QPushButton;
+        auto* regime = new WrappingButton;
         regime->setObjectName("declaration-regime");
         regime->setAutoDefault(false);
-        regime->setIcon(programIcon(ProgramIcon::details));
-        regime->setText(qs(first) + "\n" + qs(second));
-        regime->setStyleSheet("text-align: left; padding: 8px 14px;");
+        regime->setLeadingIcon(programIcon(ProgramIcon::details));
+        regime->setWrappedText(qs(first) + "\n" + qs(second));
         connect(regime, &QPushButton::clicked, this, [this] {
             if (editors_.editAoiroRegime) editors_.editAoiroRegime(*this);
         });

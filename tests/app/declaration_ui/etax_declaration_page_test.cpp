@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -93,6 +94,25 @@ TEST_F(DeclarationPageTest, TheTitleStandsOutFromItsBar) {
         }
     }
     EXPECT_GT(palest - darkest, 120) << "ink " << darkest << " on " << palest;
+}
+
+// At a phone's width the whole page fits the window in one column, with
+// nothing cut at the right (the regime button's caption wraps).
+TEST_F(DeclarationPageTest, FitsAPhonesWidth) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    dialog_->resize(430, 800);
+    page.resize(430, 800);
+    // The page builds itself anew for the narrow width: its parts are found again.
+    int shown = 0;
+    int room = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        auto* list = find<QScrollArea>("declaration-list");
+        if (!list || !list->widget() || !find<QWidget>("declaration-regime") || !page.idle()) return false;
+        shown = list->widget()->width();
+        room = list->viewport()->width();
+        return room < 430 && shown <= room;
+    }, 10000)) << shown << " wide in " << room;
 }
 
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
