@@ -39,6 +39,7 @@
 #include "app/store/entry.h"
 #include "core/civil_time.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/tax_office_field.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/program_icons.h"
@@ -324,11 +325,22 @@ TEST_F(DesktopWindows, ListsOpenAsWindowsNoTallerThanTheirLimit) {
     activity->hidePopup();
 }
 
+// What the screen shows where the window stands, read from the root window
+// as the X server holds it (whatever lies on top shows, not the window's own
+// picture).
+QImage shownOnScreen(QWidget* window) {
+    const QPoint at = window->mapToGlobal(QPoint(0, 0)) - window->screen()->geometry().topLeft();
+    return window->screen()
+        ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // What the X server shows of a window matches what the window paints now:
 // no region is left with an earlier picture. A few pixels may differ where
 // a caret or a hover blinks.
 bool showsItsPaintedRows(QWidget* window) {
-    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = shownOnScreen(window);
     const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != painted.size() || shown.isNull()) return false;
     qsizetype differing = 0;
@@ -338,6 +350,88 @@ bool showsItsPaintedRows(QWidget* window) {
         for (int x = 0; x < shown.width(); ++x) differing += a[x] != b[x];
     }
     return differing * 200 < shown.width() * shown.height();
+}
+
+// The one shown widget of that name (pages keep hidden copies of their
+// forms; the zoomed home is no child of the window that draws it).
+template <class T>
+T* shownWidget(const char* name) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* candidate = qobject_cast<T*>(widget); candidate && candidate->objectName() == name && candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// Most of what the screen shows of the window is light.
+bool mostlyLight(QWidget* window) {
+    const QImage shown = shownOnScreen(window);
+    qsizetype light = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) light += qGray(shown.pixel(x, y)) > 160;
+    return light * 2 > qsizetype(shown.width()) * shown.height();
+}
+
+// The first start as a user meets it: a name
+// typed, then "Preencher Dados Fiscais"; the questionnaire that opens over
+// the dark declaration page is drawn on the screen, not left a black window.
+void expectTheFirstQuestionnaireDrawn() {
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = shownWidget<QLineEdit>("business-name")) != nullptr; }, 20000))
+        << "the first start shows the profile";
+    QTest::keyClicks(name, "Oficina Sol");
+    auto* fill = shownWidget<QPushButton>("save-and-fill-fiscal");
+    ASSERT_NE(fill, nullptr);
+
+    bool drawn = false;
+    bool seen = false;
+    auto* watcher = new QTimer;
+    watcher->setInterval(20);
+    QObject::connect(watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "questionnaire" || !modal->isVisible()) return;
+        watcher->stop();
+        seen = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal, 5000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal, 5000));
+        // On the screen as painted, and painted in the program's light look
+        // (a black picture painted black would match itself).
+        drawn = QTest::qWaitFor([&] { return showsItsPaintedRows(modal) && mostlyLight(modal); }, 5000);
+        if (auto* cancel = modal->findChild<QPushButton*>("questionnaire-cancel")) cancel->click();
+    });
+    watcher->start();
+    QTest::mouseClick(fill, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 20000)) << "the questionnaire opens on first use";
+    delete watcher;
+    EXPECT_TRUE(drawn) << "the questionnaire stays black on the screen";
+    // Cancelled on first use, the page closes back to the home.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+}
+
+TEST(DesktopFirstStart, TheQuestionnaireOverTheDeclarationPageIsDrawnOnScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through tools/x_session.sh";
+    app::AppLanguage::loadTables(TOLVEK_SOURCE_DIR "/assets");
+    app::AppLanguage::select("pt");
+    // As the program starts: with the list of tax offices that the
+    // questionnaire's office fields offer.
+    app::loadTaxOffices(TOLVEK_SOURCE_DIR "/assets");
+    TempDataRoot root;
+    app::AccountingApp window;
+    window.resize(1120, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
+    expectTheFirstQuestionnaireDrawn();
+}
+
+// The same in the program's own window: the host's window with the
+// application library it loads.
+TEST(DesktopFirstStart, TheQuestionnaireIsDrawnInTheProgramsWindow) {
+    TempDataRoot root;
+    auto project = engine::EngineProject::fromDataFolder(TOLVEK_PROGRAM_DATA);
+    host::EngineWindow window(project);
+    ASSERT_TRUE(window.open("Tolvek", host::desktopSize));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    expectTheFirstQuestionnaireDrawn();
 }
 
 void wheelDown(QWidget* target, int notches) {

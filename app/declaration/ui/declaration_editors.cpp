@@ -100,14 +100,14 @@ DeclarationEditors declarationEditors() {
             }
             return true;
         case PendingTarget::disposal: {
-            // Without a disposal this year the assets screen is the place; it
-            // is not reachable from here, so the list stays.
+            // Without a disposal this year, the Assets screen is where one is recorded.
             const EtaxLedgerProjection* projection = page.state().projection();
             if (!projection || !projection->loaded() ||
                 yearDisposalRows(projection->assetReport(), projection->year()).empty()) {
-                return false;
+                page.openAssets();
+            } else {
+                reviewDisposal(host, 0);
             }
-            reviewDisposal(host, 0);
             return true;
         }
         case PendingTarget::carryforward: editExtendedSection(host, "carryforward"); return true;

@@ -33,6 +33,7 @@
 #include "app/declaration/ui/fiscal_protection.h"
 #include "app/declaration/ui/pending_dialog.h"
 #include "app/declaration/ui/portable_backup_view.h"
+#include "app/declaration/ui/wrapping_button.h"
 #include "app/declaration/portable_fiscal_backup.h"
 #include "app/shell/ui/document_save_native.h"
 #include "app/store/fiscal_envelope.h"
@@ -90,6 +91,9 @@ QPushButton* button(const QString& label, const QString& name, bool filled = fal
     if (filled) setFilledButton(b);
     return b;
 }
+
+// The ink of the page's light top bar: its title and icons.
+constexpr QRgb kBarInk = 0xFF424242;
 
 // The page's own dark look, whatever the application's theme.
 void applyDarkTheme(QWidget* page) {
@@ -190,12 +194,15 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
     bar->setContentsMargins(12, 8, 12, 8);
     auto* back = new QToolButton;
     back->setObjectName("declaration-back");
-    back->setIcon(programIcon(ProgramIcon::back));
+    const QColor barInk = QColor::fromRgba(kBarInk);
+    back->setIcon(programIcon(ProgramIcon::back, barInk));
     connect(back, &QToolButton::clicked, this, [this] { close(std::nullopt); });
     bar->addWidget(back);
     auto* title = new QLabel;
     title->setObjectName("declaration-title");
-    title->setStyleSheet("font-size: 20px; font-weight: bold;");
+    // The bar keeps the program's light look: the title takes the ink of
+    // the bar's icons, not the dark page's pale text.
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(barInk.name()));
     bar->addWidget(title, 1);
     auto tool = [&](const char* name, const QIcon& icon) {
         auto* b = new QToolButton;
@@ -204,9 +211,9 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
         bar->addWidget(b);
         return b;
     };
-    parts_->protection = tool("declaration-protection", QIcon::fromTheme("security-high", programIcon(ProgramIcon::settings)));
-    parts_->lock = tool("declaration-lock", QIcon::fromTheme("system-lock-screen", programIcon(ProgramIcon::close)));
-    parts_->refresh = tool("declaration-refresh", programIcon(ProgramIcon::restore));
+    parts_->protection = tool("declaration-protection", QIcon::fromTheme("security-high", programIcon(ProgramIcon::settings, barInk)));
+    parts_->lock = tool("declaration-lock", QIcon::fromTheme("system-lock-screen", programIcon(ProgramIcon::close, barInk)));
+    parts_->refresh = tool("declaration-refresh", programIcon(ProgramIcon::restore, barInk));
     connect(parts_->protection, &QToolButton::clicked, this, [this] {
         if (state_->busy()) return;
         const FiscalVault::State before = state_->fiscal().vault.state();
@@ -374,12 +381,11 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     }
     if (showRegime(draft, projection)) {
         const auto [first, second] = regimeTexts(draft);
-        auto* regime = new QPushButton;
+        auto* regime = new WrappingButton;
         regime->setObjectName("declaration-regime");
         regime->setAutoDefault(false);
-        regime->setIcon(programIcon(ProgramIcon::details));
-        regime->setText(qs(first) + "\n" + qs(second));
-        regime->setStyleSheet("text-align: left; padding: 8px 14px;");
+        regime->setLeadingIcon(programIcon(ProgramIcon::details));
+        regime->setWrappedText(qs(first) + "\n" + qs(second));
         connect(regime, &QPushButton::clicked, this, [this] {
             if (editors_.editAoiroRegime) editors_.editAoiroRegime(*this);
         });
@@ -568,6 +574,13 @@ bool EtaxDeclarationPage::openPending(const PendingItem& item) {
     case PendingTarget::information:
     case PendingTarget::inventory: questionnaire(item.fields); return true;
     case PendingTarget::company: close(std::nullopt); return false;
+    case PendingTarget::assets:
+        if (item.row.is_string()) {
+            openAssets(item.row.get<std::string>(), item.detail);
+        } else {
+            openAssets();
+        }
+        return true;
     case PendingTarget::social:
     case PendingTarget::family:
     case PendingTarget::life:
@@ -625,6 +638,14 @@ void EtaxDeclarationPage::openHistory(const std::vector<std::string>& ids) {
     for (auto& [id, key] : added.items()) merged[id] = key;
     copy["classification_basis"] = std::move(merged);
     state_->save(std::move(copy), [leave](bool) mutable { leave(); });
+}
+
+void EtaxDeclarationPage::openAssets(const std::optional<std::string>& assetId,
+                                     const std::optional<std::string>& problem) {
+    if (!editors_.openAssets || state_->busy()) return;
+    QPointer<EtaxDeclarationPage> self(this);
+    editors_.openAssets(*this, assetId, problem);
+    if (self) state_->refreshFromBooks();
 }
 
 void EtaxDeclarationPage::questionnaire(const std::vector<std::string>& highlight) {

@@ -50,6 +50,12 @@ struct DeclarationEditors {
     // investments, realEstate, salaryAdjustment): true when the pending list
     // may come back. Empty: such items open nothing and the list stops.
     std::function<bool(EtaxDeclarationPage& page, const PendingItem& item)> openPendingTarget;
+    // The asset editor of the asset with that id (with the problem to show),
+    // or the Assets screen when none is given or no asset has it; the page
+    // reads the books again after.
+    std::function<void(EtaxDeclarationPage& page, const std::optional<std::string>& assetId,
+                       const std::optional<std::string>& problem)>
+        openAssets;
     // "Backup fiscal criptografado" (restore false) and "Restaurar backup fiscal".
     std::function<void(EtaxDeclarationPage& page, bool restore)> portableBackup;
 };
@@ -83,6 +89,9 @@ public:
     // Leaves the page towards the home's history, marking those entries.
     void openHistory(const std::vector<std::string>& ids);
     void portableBackup(bool restore);
+    // The asset targets: the asset editor of that asset, or the Assets screen.
+    void openAssets(const std::optional<std::string>& assetId = std::nullopt,
+                    const std::optional<std::string>& problem = std::nullopt);
     std::vector<PendingItem> pendingList() const;
 
     // No background step is pending and the page is not busy.

@@ -404,7 +404,8 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
     dropFocusWithin(this);
     QPointer<AccountingHome> self(this);
     const std::optional<HistoryRequest> request =
-        openDeclarationPage(frame_->homePage(), *ledger(), year, std::move(fiscal), homeDeclarationEditors(), salaried);
+        openDeclarationPage(frame_->homePage(), *ledger(), year, std::move(fiscal), homeDeclarationEditors(session_),
+                            salaried);
     if (!self) return;
     session_.refreshAccounting();
     if (!request) return;

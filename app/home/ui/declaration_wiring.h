@@ -4,8 +4,12 @@
 
 namespace app {
 
+class HomeSession;
+
 // The editors the home gives the declaration page: the questionnaire, the
-// row editor, the sections and the portable fiscal backup.
-DeclarationEditors homeDeclarationEditors();
+// row editor, the sections and the portable fiscal backup, and the asset
+// targets, which open the asset editor or the Assets screen of the session's
+// books over the page.
+DeclarationEditors homeDeclarationEditors(HomeSession& session);
 
 } // namespace app

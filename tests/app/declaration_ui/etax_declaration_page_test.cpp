@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -27,6 +28,7 @@
 #include "app/i18n/formats.h"
 #include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+#include "declaration_page_fixture.h"
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -36,123 +38,6 @@
 
 namespace app {
 namespace {
-
-namespace fs = std::filesystem;
-using core::Json;
-
-template <class Condition>
-bool waitUntil(Condition condition, int milliseconds = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-Json household(const std::string& name) {
-    std::ifstream in(fs::path(TOLVEK_SOURCE_DIR) / "tests/app/declaration/data/households" / (name + ".json"));
-    std::stringstream text;
-    text << in.rdbuf();
-    return core::parseObject(text.str());
-}
-
-LocalBackendProgram realBackend() {
-    LocalBackendProgram backend;
-    backend.program = ETAX_BACKEND_PROGRAM;
-    backend.arguments = {"--one-request"};
-    backend.workingFolder = fs::path(ETAX_BACKEND_PROGRAM).parent_path();
-    return backend;
-}
-
-class DeclarationPageTest : public ::testing::Test {
-protected:
-    DeclarationPageTest() : base_(fs::temp_directory_path() / ("page-test-" + core::newRandomId())), ledger_(base_ / "data") {
-        qtApp();
-        AppLanguage::select("pt");
-        useStateFolder("state");
-        useHousehold("salaried_with_side_business");
-        fiscal_ = std::make_shared<FiscalServices>(realBackend());
-    }
-
-    // Replaces the books and the draft with those of a household.
-    void useHousehold(const std::string& name) {
-        fs::remove_all(base_ / "data");
-        fs::create_directories(base_ / "data");
-        const Json testCase = household(name);
-        for (const auto& [file, record] : testCase.at("books").items())
-            std::ofstream(base_ / "data" / file) << core::compactJson(record);
-        FiscalAnswers answers;
-        for (const auto& [key, value] : testCase.at("answers").items()) answers[key] = value.get<std::string>();
-        draft_ = testCase.at("draft");
-        Json input = newFiscalInput(answers, testCase.at("books").at("empresa.json").at("name").get<std::string>(), true);
-        input.merge_patch(testCase.at("input_patch"));
-        draft_["input"] = std::move(input);
-    }
-    ~DeclarationPageTest() override {
-        page_.reset();
-        dialog_.reset();
-        finishWorkers();
-        unsetenv("XDG_STATE_HOME");
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
-    }
-
-    void useStateFolder(const char* name) {
-        fs::create_directories(base_ / name);
-        setenv("XDG_STATE_HOME", (base_ / name).c_str(), 1);
-    }
-
-    void storeDraft(const Json& draft) {
-        DeclarationDrafts drafts(ledger_, 2026, fiscal_->access);
-        drafts.open();
-        drafts.persist(draft);
-    }
-
-    EtaxDeclarationPage& open(DeclarationEditors editors = {}) {
-        dialog_ = std::make_unique<QDialog>();
-        ReviewOutput output;
-        output.save = [this](const QByteArray& pdf, const std::string& name) {
-            savedName_ = name;
-            savedPdf_ = pdf;
-            return true;
-        };
-        output.print = [](const QByteArray&, const std::string&, QWidget*) { return false; };
-        page_ = std::make_unique<EtaxDeclarationPage>(*dialog_, ledger_, 2026, fiscal_, std::move(editors), false,
-                                                      dialog_.get(), output);
-        dialog_->resize(1000, 800);
-        page_->resize(1000, 800);
-        dialog_->show();
-        EXPECT_TRUE(waitUntil([this] { return page_->idle() && page_->state().body() != PageBody::loading; }));
-        return *page_;
-    }
-
-    template <class T>
-    T* find(const char* name) {
-        return page_->findChild<T*>(name);
-    }
-
-    // Runs act on the next modal dialog, then waits until it has closed.
-    void whenDialog(const std::function<void(QDialog&)>& act, const std::function<void()>& trigger) {
-        bool seen = false;
-        onNextDialog([&](QDialog& dialog) {
-            seen = true;
-            act(dialog);
-        });
-        trigger();
-        EXPECT_TRUE(waitUntil([&] { return seen; }));
-    }
-
-    fs::path base_;
-    Ledger ledger_;
-    Json draft_;
-    std::shared_ptr<FiscalServices> fiscal_;
-    std::unique_ptr<QDialog> dialog_;
-    std::unique_ptr<EtaxDeclarationPage> page_;
-    std::string savedName_;
-    QByteArray savedPdf_;
-};
 
 TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
     EtaxDeclarationPage& page = open();
@@ -189,6 +74,45 @@ TEST_F(DeclarationPageTest, FollowsTheLanguageAndTheWidth) {
         }
     }
     AppLanguage::select("pt");
+}
+
+// The title on the page's bar is drawn in an ink that stands out from the
+// bar behind it (it was pale grey on pale grey).
+TEST_F(DeclarationPageTest, TheTitleStandsOutFromItsBar) {
+    open();
+    auto* title = find<QLabel>("declaration-title");
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible() && !title->size().isEmpty(); }));
+    const QRect area(title->mapTo(dialog_.get(), QPoint(0, 0)), title->size());
+    const QImage shot = dialog_->grab(area).toImage();
+    int palest = 0;
+    int darkest = 255;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            palest = std::max(palest, grey);
+            darkest = std::min(darkest, grey);
+        }
+    }
+    EXPECT_GT(palest - darkest, 120) << "ink " << darkest << " on " << palest;
+}
+
+// At a phone's width the whole page fits the window in one column, with
+// nothing cut at the right (the regime button's caption wraps).
+TEST_F(DeclarationPageTest, FitsAPhonesWidth) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    dialog_->resize(430, 800);
+    page.resize(430, 800);
+    // The page builds itself anew for the narrow width: its parts are found again.
+    int shown = 0;
+    int room = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        auto* list = find<QScrollArea>("declaration-list");
+        if (!list || !list->widget() || !find<QWidget>("declaration-regime") || !page.idle()) return false;
+        shown = list->widget()->width();
+        room = list->viewport()->width();
+        return room < 430 && shown <= room;
+    }, 10000)) << shown << " wide in " << room;
 }
 
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
@@ -434,6 +358,42 @@ TEST_F(DeclarationPageTest, TheCustomerListTakesTheBooksAndEditsRowsInThePagesRo
     EXPECT_EQ(rows[0]["name"], "Cliente A");
     EXPECT_EQ(rows[0]["amount"], 250000);
     EXPECT_EQ(rows[1]["name"], "Cliente B");
+}
+
+// Without a disposal in the year, the disposal item opens the Assets screen;
+// an asset's item opens that asset with its problem. The page reads the
+// books again after either, so an asset recorded there shows.
+TEST_F(DeclarationPageTest, TheAssetTargetsOpenTheAssetsScreenAndReadTheBooksAgain) {
+    storeDraft(draft_);
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> opened;
+    DeclarationEditors editors = declarationEditors();
+    editors.openAssets = [&](EtaxDeclarationPage&, const std::optional<std::string>& id,
+                             const std::optional<std::string>& problem) {
+        opened.emplace_back(id, problem);
+        std::ofstream(base_ / "data" / "bem-00000000000000000000000000000077.json") << core::compactJson(
+            Json{{"id", "bem-00000000000000000000000000000077.json"}, {"name", "Elevador automotivo"},
+                 {"kind", "autoWorkshop"}, {"cost", 1500000}, {"purchaseDate", "2026-04-01"},
+                 {"useDate", "2026-04-01"}, {"life", 15}, {"method", "linear"}, {"confirmed", true},
+                 {"wifiRevision", 1}});
+    };
+    EtaxDeclarationPage& page = open(std::move(editors));
+    ASSERT_TRUE(page.state().projection()->assetReport().assets().empty());
+
+    PendingItem disposal;
+    disposal.target = PendingTarget::disposal;
+    EXPECT_TRUE(page.openPending(disposal));
+    PendingItem asset;
+    asset.target = PendingTarget::assets;
+    asset.row = "bem-00000000000000000000000000000077.json";
+    asset.detail = "Informe a data de início de uso.";
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_TRUE(page.openPending(asset));
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].first, std::nullopt) << "the Assets screen";
+    EXPECT_EQ(opened[1].first, asset.row.get<std::string>());
+    EXPECT_EQ(opened[1].second, asset.detail);
+    EXPECT_EQ(page.state().projection()->assetReport().assets().size(), 1u) << "the books were read again";
 }
 
 } // namespace

@@ -1,0 +1,276 @@
+// The page's editors through the real page on a real data folder: what a
+// dialog concludes is placed by the page's saving and stored through the
+// local backend.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/declaration/etax_gaps.h"
+#include "app/declaration/ui/declaration_editors.h"
+#include "declaration_page_fixture.h"
+#include "support/typing.h"
+
+namespace app {
+namespace {
+
+// Types as a user does: through the input method, so the field's
+// formatters run.
+void type(QDialog& dialog, const std::string& name, const char* text) {
+    if (auto* field = child<QLineEdit>(dialog, name.c_str())) commitThroughInputMethod(field, QString::fromUtf8(text));
+}
+
+void choose(QDialog& dialog, const char* name, const char* value) {
+    if (auto* box = child<QComboBox>(dialog, name)) box->setCurrentIndex(box->findData(QString::fromUtf8(value)));
+}
+
+void concludeRow(QDialog& dialog) {
+    child<QCheckBox>(dialog, "fiscal-row-confirm")->setChecked(true);
+    auto* conclude = child<QPushButton>(dialog, "fiscal-row-conclude");
+    ASSERT_TRUE(conclude->isEnabled()) << child<QLabel>(dialog, "fiscal-row-missing")->text().toStdString();
+    conclude->click();
+}
+
+class PageEditorsTest : public DeclarationPageTest {
+protected:
+    Json rows(const std::string& kind) {
+        const Json& input = page_->state().draft()["input"];
+        return deductionRowsOf(kind, core::valueAt(input, "details"), core::valueAt(input, "extra"));
+    }
+    // The stored draft, read back through the backend.
+    Json stored() { return DeclarationDrafts(ledger_, 2026, fiscal_->access).open().draft; }
+
+    std::size_t indexOf(const std::string& kind, const std::string& name) {
+        const Json all = rows(kind);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (core::valueAt(all[i], "name") == name) return i;
+        ADD_FAILURE() << "no " << kind << " row named " << name;
+        return 0;
+    }
+
+    // Edits a family row's income in the row editor and waits for the save.
+    void editIncome(const std::string& name, const char* income) {
+        whenDialog(
+            [&](QDialog& dialog) {
+                type(dialog, "income", income);
+                concludeRow(dialog);
+            },
+            [&] { page_->editDeduction("family", indexOf("family", name)); });
+        ASSERT_TRUE(waitUntil([&] { return page_->idle(); }));
+        ASSERT_FALSE(page_->state().errorText());
+    }
+};
+
+// A new row of each kind opened with its fields marked: each marked field is
+// red until typed, and the concluded row lands in the stored draft.
+TEST_F(PageEditorsTest, ARowOfEachKindIsConcludedOnceItsRedMarksAreCleared) {
+    struct Case {
+        const char* kind;
+        std::vector<std::pair<std::string, const char*>> typed;
+        std::vector<std::pair<const char*, Json>> choices;
+        Json expected; // fields of the stored row
+    };
+    const std::vector<Case> cases = {
+        {"social", {{"issuer", "日本年金機構"}, {"paid", "16980"}}, {{"kind", "国民年金"}},
+         {{"issuer", "日本年金機構"}, {"paid", 16980}, {"kind", "国民年金"}}},
+        {"life", {{"issuer", "Seguradora Sol"}, {"paid", "60000"}}, {{"kind", "general"}, {"contract_regime", "new"}},
+         {{"issuer", "Seguradora Sol"}, {"paid", 60000}}},
+        {"earthquake", {{"issuer", "Seguradora Terra"}, {"paid", "12000"}}, {}, {{"paid", 12000}}},
+        {"family", {{"name", "Ana"}, {"birth", "20100228"}}, {{"relation", "子"}}, {{"name", "Ana"}, {"birth", "2010-02-28"}}},
+        {"medical", {{"patient", "山本 太郎"}, {"provider", "Clínica Azul"}, {"paid", "45000"}, {"compensated", "0"}}, {},
+         {{"provider", "Clínica Azul"}, {"paid", 45000}}},
+        {"salary", {{"payer", "Loja Lua"}, {"gross", "900000"}, {"tax", "0"}}, {}, {{"payer", "Loja Lua"}, {"gross", 900000}}},
+    };
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::string> marks;
+        for (const auto& [key, text] : c.typed) marks.push_back(key);
+        const std::size_t before = rows(c.kind).size();
+        whenDialog(
+            [&](QDialog& dialog) {
+                for (const auto& [key, text] : c.typed) {
+                    auto* red = child<QLabel>(dialog, (key + "-red").c_str());
+                    if (!red) continue;
+                    EXPECT_TRUE(red->isVisibleTo(&dialog)) << key << " is marked";
+                    type(dialog, key, text);
+                    EXPECT_FALSE(red->isVisibleTo(&dialog)) << key << " typed";
+                }
+                for (const auto& [key, value] : c.choices) choose(dialog, key, value.get<std::string>().c_str());
+                concludeRow(dialog);
+            },
+            [&] { page.editDeduction(c.kind, std::nullopt, marks); });
+        ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+        ASSERT_FALSE(page.state().errorText()) << *page.state().errorText();
+        const Json now = rows(c.kind);
+        ASSERT_EQ(now.size(), before + 1) << now.dump();
+        bool found = false;
+        for (const Json& row : now) {
+            bool all = true;
+            for (const auto& [key, value] : c.expected.items()) all = all && core::valueAt(row, key) == value;
+            found = found || all;
+        }
+        EXPECT_TRUE(found) << now.dump();
+    }
+    const Json reread = stored();
+    EXPECT_EQ(reread["input"], page.state().draft()["input"]) << "stored, not only shown";
+}
+
+TEST_F(PageEditorsTest, ASecondSpouseIsRefusedAndNothingIsSaved) {
+    draft_["input"]["details"]["spouse"] = {{"id", "F-KEIKO"}, {"name", "Keiko"}, {"relation", "配偶者"},
+                                            {"birth", "1982-03-01"}, {"income", 0}, {"resident", true}};
+    draft_["input"]["details"]["spouse_applicable"] = true;
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    const Json before = page.state().draft();
+    std::string message;
+    whenDialog(
+        [&](QDialog& dialog) {
+            onNextDialog(
+                [&](QDialog& shown) {
+                    if (auto* text = shown.findChild<QLabel*>("declaration-message-text"))
+                        message = text->text().toStdString();
+                    shown.reject();
+                },
+                &dialog);
+            type(dialog, "name", "Outra");
+            type(dialog, "birth", "19850101");
+            choose(dialog, "relation", "配偶者");
+            concludeRow(dialog);
+        },
+        [&] { page.editDeduction("family"); });
+    ASSERT_TRUE(waitUntil([&] { return !message.empty() && page.idle(); }));
+    EXPECT_EQ(message, "Já existe um cônjuge. Edite o cadastro existente.");
+    EXPECT_EQ(page.state().draft(), before);
+    EXPECT_EQ(stored()["input"], before["input"]);
+}
+
+// The family rows are placed by income around 620,000 yen and by age at the
+// end of the year: spouse or special spouse, special relatives (19 to 22),
+// dependents (16 and over; one born on 1 January of 2011 is 16 already) and
+// children under 16.
+TEST_F(PageEditorsTest, FamilyRowsArePlacedAcrossTheIncomeLimitAndTheAgeBands) {
+    auto member = [](const char* id, const char* name, const char* relation, const char* birth, std::int64_t income) {
+        return Json{{"id", id},         {"name", name},     {"relation", relation},
+                    {"birth", birth},   {"income", income}, {"resident", true}};
+    };
+    Json& details = draft_["input"]["details"];
+    details["spouse"] = member("F1", "Keiko", "配偶者", "1982-03-01", 600000);
+    details["spouse_applicable"] = true;
+    details["dependents"] = Json::array({member("F2", "Ren", "子", "2006-06-01", 600000),
+                                         member("F3", "Mio", "子", "2011-01-01", 0)});
+    draft_["input"]["extra"]["under16"] = Json::array({member("F4", "Sora", "子", "2011-01-02", 0)});
+    storeDraft(draft_);
+    open(declarationEditors());
+    auto names = [&](const Json& list) {
+        std::vector<std::string> found;
+        if (list.is_array())
+            for (const Json& row : list) found.push_back(row["name"].get<std::string>());
+        if (list.is_object()) found.push_back(list["name"].get<std::string>());
+        return found;
+    };
+    struct Step {
+        const char* name;
+        const char* income;
+        std::vector<std::string> spouse, specialSpouse, specialRelatives, dependents, under16;
+    };
+    for (const Step& step : std::vector<Step>{
+             {"Keiko", "620000", {"Keiko"}, {}, {}, {"Ren", "Mio"}, {"Sora"}},
+             {"Keiko", "620001", {}, {"Keiko"}, {}, {"Ren", "Mio"}, {"Sora"}},
+             {"Ren", "620000", {}, {"Keiko"}, {}, {"Ren", "Mio"}, {"Sora"}},
+             {"Ren", "620001", {}, {"Keiko"}, {"Ren"}, {"Mio"}, {"Sora"}},
+             {"Mio", "900000", {}, {"Keiko"}, {"Ren"}, {"Mio"}, {"Sora"}},
+         }) {
+        SCOPED_TRACE(std::string(step.name) + " " + step.income);
+        editIncome(step.name, step.income);
+        const Json& input = page_->state().draft()["input"];
+        EXPECT_EQ(names(input["details"]["spouse"]), step.spouse);
+        EXPECT_EQ(names(input["extra"]["special_spouse"]), step.specialSpouse);
+        EXPECT_EQ(names(input["extra"]["special_relatives"]), step.specialRelatives);
+        EXPECT_EQ(names(input["details"]["dependents"]), step.dependents);
+        EXPECT_EQ(names(input["extra"]["under16"]), step.under16);
+    }
+    EXPECT_EQ(stored()["input"], page_->state().draft()["input"]);
+}
+
+// Sixteen groups of receipts stay inside the return; the seventeenth asks
+// for the separate statement's paper procedure, and only a confirmation
+// saves it.
+TEST_F(PageEditorsTest, ASeventeenthMedicalGroupAsksForTheSeparateStatement) {
+    Json receipts = Json::array();
+    for (int i = 1; i <= 16; ++i)
+        receipts.push_back({{"id", "M" + std::to_string(i)}, {"patient", "山本 太郎"},
+                            {"provider", "Clínica " + std::to_string(i)}, {"paid", 20000}, {"compensated", 0}});
+    draft_["input"]["extra"]["medical_applicable"] = true;
+    draft_["input"]["extra"]["medical"] = {{"receipts", receipts}, {"detail_mode", "embedded"}};
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    const Json before = page.state().draft();
+    for (const char* answer : {"medical-presentation-back", "medical-presentation-confirm"}) {
+        SCOPED_TRACE(answer);
+        bool asked = false;
+        whenDialog(
+            [&](QDialog& dialog) {
+                onNextDialog(
+                    [&](QDialog& question) {
+                        asked = question.objectName() == "medical-presentation";
+                        if (std::string(answer) == "medical-presentation-confirm") {
+                            child<QPushButton>(question, answer)->click();
+                        } else {
+                            question.reject();
+                        }
+                    },
+                    &dialog);
+                type(dialog, "patient", "山本 太郎");
+                type(dialog, "provider", "Clínica 17");
+                type(dialog, "paid", "20000");
+                type(dialog, "compensated", "0");
+                concludeRow(dialog);
+            },
+            [&] { page.editDeduction("medical"); });
+        ASSERT_TRUE(waitUntil([&] { return asked && page.idle(); }));
+        if (std::string(answer) == "medical-presentation-back") {
+            EXPECT_EQ(page.state().draft(), before);
+        }
+    }
+    const Json& medical = page.state().draft()["input"]["extra"]["medical"];
+    EXPECT_EQ(medical["receipts"].size(), 17u);
+    EXPECT_EQ(medical["detail_mode"], "separate_statement");
+    EXPECT_EQ(medical["presentation"]["mode"], "paper_separate");
+    EXPECT_EQ(stored()["input"]["extra"]["medical"], medical);
+}
+
+TEST_F(PageEditorsTest, ARentRowWithPaymentsIsAddedFromThePagesBusinessPart) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    auto* add = find<QPushButton>("add-rent");
+    ASSERT_NE(add, nullptr);
+    whenDialog(
+        [](QDialog& dialog) {
+            type(dialog, "payee", "Tanaka");
+            type(dialog, "property", "Loja");
+            type(dialog, "business_percent", "50");
+            type(dialog, "date", "20260131");
+            type(dialog, "payment_amount", "60001");
+            concludeRow(dialog);
+        },
+        [&] { add->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    ASSERT_FALSE(page.state().errorText());
+    const Json& rents = page.state().draft()["input"]["profile"]["rents"];
+    ASSERT_EQ(rents.size(), 1u) << rents.dump();
+    EXPECT_EQ(rents[0]["rent"], 60001);
+    EXPECT_EQ(rents[0]["deductible"], 30000);
+    EXPECT_EQ(rents[0]["payments"][0]["date"], "2026-01-31");
+    EXPECT_EQ(stored()["input"]["profile"]["rents"], rents);
+}
+
+} // namespace
+} // namespace app
