@@ -222,10 +222,20 @@ bool paperBoxShown(const FiscalRowState& state) {
     return state.kind == "family" && !state.resident && !state.alreadyEmployerPresented;
 }
 
+// The engine reads both amounts of every medical receipt (no reimbursement
+// is a typed 0), so a row without them is never concluded, marked or not.
+bool neededAlways(std::string_view kind, std::string_view key) {
+    return kind == "medical" && (key == "paid" || key == "compensated");
+}
+
 std::vector<std::string> stillBlank(const FiscalRowState& state) {
     std::vector<std::string> blank;
     for (const std::string& key : state.marked) {
         if (isFieldOf(state.kind, key) && core::trim(state.text(key)).empty()) blank.push_back(key);
+    }
+    for (const std::string key : {"paid", "compensated"}) {
+        if (!neededAlways(state.kind, key) || std::find(blank.begin(), blank.end(), key) != blank.end()) continue;
+        if (!rowAmount(state.text(key))) blank.push_back(key);
     }
     if (state.isMarked("paper") && !state.paperPresentationConfirmed && !state.alreadyEmployerPresented) {
         // A resident member has no paper to present: the mark no longer applies.
@@ -235,6 +245,7 @@ std::vector<std::string> stillBlank(const FiscalRowState& state) {
 }
 
 bool fieldShownRed(const FiscalRowState& state, std::string_view key) {
+    if (neededAlways(state.kind, key)) return !rowAmount(state.text(key));
     return state.isMarked(key) && core::trim(state.text(key)).empty();
 }
 

@@ -66,6 +66,10 @@ TEST_F(FiscalRowTest, TheMissingLineAndTheConclusionFollowWhatIsStillLacking) {
         {"family, unmarked blank birth", "family", {}, {}, true,
          "Informe a data de nascimento do familiar no formato AAAA-MM-DD.", false},
         {"family, valid birth", "family", {}, {{"birth", "1990-01-01"}}, true, std::nullopt, true},
+        {"medical, unmarked reimbursement blank", "medical", {}, {{"paid", "12000"}}, true,
+         "Falta preencher: reembolso recebido (0 se não houve)", false},
+        {"medical, nothing reimbursed", "medical", {}, {{"paid", "12000"}, {"compensated", "0"}}, true, std::nullopt,
+         true},
     };
     for (const Case& c : cases) {
         FiscalRowState state = openFiscalRow(c.kind, nullptr, c.marked);
