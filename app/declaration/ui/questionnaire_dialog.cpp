@@ -1,9 +1,11 @@
 #include "app/declaration/ui/questionnaire_dialog.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +49,36 @@ QLabel* wrapped(const QString& text, const QString& name = {}) {
     return label;
 }
 
+// A check box whose long caption wraps: the caption is a label beside the
+// box, and a click on it ticks the box as a click on a caption does.
+class CaptionToggles : public QObject {
+public:
+    CaptionToggles(QCheckBox* box, QLabel* caption) : QObject(caption), box_(box) { caption->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) box_->toggle();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+QWidget* wrappedCheck(QCheckBox* box, const QString& caption) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* label = new QLabel(caption);
+    label->setWordWrap(true);
+    box->setAccessibleName(caption);
+    new CaptionToggles(box, label);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    return row;
+}
+
 // The national tax agency's site, named in the tax office help.
 constexpr std::string_view kTaxAgencySite = "https://www.nta.go.jp";
 
@@ -77,13 +109,12 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
 
         column->addWidget(wrapped(pick("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
                                        "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
-        auto* loss = new QCheckBox(pick(
-            "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
-            "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。"));
+        auto* loss = new QCheckBox;
         loss->setObjectName("loss-choice");
         loss->setChecked(state->lossChoice);
-        loss->setStyleSheet("QCheckBox { spacing: 8px; }");
-        column->addWidget(loss);
+        column->addWidget(wrappedCheck(loss, pick(
+            "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
+            "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
         auto* lossNote = wrapped(pick(
             "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
             "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
@@ -306,7 +337,9 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             closeDialog(dialog, true);
         });
         auto* scroll = new VisibleScroll(body);
-        scroll->setFixedWidth(640);
+        // 640 wide, or the window's width on a phone.
+        scroll->setMinimumWidth(std::min(640, std::max(280, parent ? parent->window()->width() - 48 : 640)));
+        scroll->setMaximumWidth(640);
         scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
         dialog.setObjectName("questionnaire");
         if (state->reveal && anchors.contains(*state->reveal)) {
