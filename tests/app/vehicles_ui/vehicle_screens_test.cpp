@@ -245,15 +245,15 @@ TEST_F(VehicleScreens, GuideLinksAndSheetButtons) {
     const Vehicle car = stockCar();
     app::VehiclesPage page(context(), {});
     page.waitForReload();
-    page.select(car.id);
-    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
-    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-print"), nullptr);
     // The add button carries the program's plus, not a typed one.
     const auto* add = page.findChild<QPushButton*>("vehicles-add");
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->text().contains('+'));
     EXPECT_EQ(add->icon().pixmap(QSize(24, 24)).toImage(),
               app::programIcon(app::ProgramIcon::add).pixmap(QSize(24, 24)).toImage());
+    page.select(car.id);
+    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-save"), nullptr);
+    EXPECT_NE(page.findChild<QPushButton*>("vehicle-pdf-print"), nullptr);
     QStringList links;
     onNextDialog([&](QDialog& dialog) {
         for (auto* link : dialog.findChildren<app::LinkText*>()) links << link->plainText();
