@@ -14,6 +14,7 @@
 #include "app/i18n/app_language.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
+#include "section_dialog_fixture.h"
 
 namespace app {
 namespace {
@@ -35,14 +36,8 @@ Entry wageEntry(std::string id, std::int64_t amount) {
     return entry;
 }
 
-class WagesDialogTest : public ::testing::Test {
+class WagesDialogTest : public SectionDialogFixture {
 protected:
-    void SetUp() override {
-        qtApp();
-        AppLanguage::select("pt");
-        parent = std::make_unique<QWidget>();
-    }
-    void TearDown() override { AppLanguage::select("pt"); }
 
     std::optional<WagesResult> open(const std::vector<Json>& rows, bool highlight = false) {
         return editEmployeeWages(parent.get(), rows, entries, highlight, 500000, [] { return std::int64_t{900}; });
@@ -52,7 +47,6 @@ protected:
     }
 
     std::vector<Entry> entries{wageEntry("lancamento-1", 300000), wageEntry("lancamento-2", 200000)};
-    std::unique_ptr<QWidget> parent;
 };
 
 TEST_F(WagesDialogTest, ARowAddedIsSavedOnceNotFamilyIsConfirmed) {
