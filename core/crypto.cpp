@@ -154,27 +154,27 @@ bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept {
 
 std::string base64Encode(const Bytes& bytes) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Sized once and written in place: a protected draft is hundreds of KB.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* at = out.data();
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
+        at[0] = alphabet[(v >> 18) & 63];
+        at[1] = alphabet[(v >> 12) & 63];
+        at[2] = alphabet[(v >> 6) & 63];
+        at[3] = alphabet[v & 63];
+        at += 4;
     }
     if (i + 1 == bytes.size()) {
         const std::uint32_t v = bytes[i] << 16;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += "==";
+        at[0] = alphabet[(v >> 18) & 63];
+        at[1] = alphabet[(v >> 12) & 63];
     } else if (i + 2 == bytes.size()) {
         const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += '=';
+        at[0] = alphabet[(v >> 18) & 63];
+        at[1] = alphabet[(v >> 12) & 63];
+        at[2] = alphabet[(v >> 6) & 63];
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <unicode/ucasemap.h>
@@ -51,6 +53,14 @@ std::size_t decodeOne(std::string_view s, std::size_t i, char32_t& out) noexcept
 bool isValidUtf8(std::string_view text) noexcept {
     char32_t cp;
     for (std::size_t i = 0; i < text.size();) {
+        // Most of any text is ASCII: eight bytes at a time while no high bit is set.
+        std::uint64_t word;
+        while (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += sizeof word;
+        }
+        if (i == text.size()) break;
         const std::size_t n = decodeOne(text, i, cp);
         if (n == 0) {
             return false;

@@ -36,3 +36,17 @@ TEST(Text, Utf8Validation) {
         EXPECT_FALSE(core::isValidUtf8(bad));
     }
 }
+
+TEST(Text, Utf8ValidationSeesEveryByteOfALongText) {
+    // ASCII is skipped a word at a time: a bad or a good sequence at each
+    // place around the word's edges, and one cut off at the very end.
+    const std::string ascii(20, 'a');
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        SCOPED_TRACE(at);
+        for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xFF", "\x80"}) {
+            EXPECT_FALSE(core::isValidUtf8(ascii.substr(0, at) + bad + ascii.substr(at)));
+        }
+        EXPECT_TRUE(core::isValidUtf8(ascii.substr(0, at) + "\xE6\x97\xA5" + ascii.substr(at)));
+        EXPECT_FALSE(core::isValidUtf8(ascii.substr(0, at) + "\xE6\x97"));
+    }
+}
