@@ -1,5 +1,6 @@
 // The local tax backend's process: one request on standard input, one
 // answer on standard output, and the exit code of handleRequest.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -14,16 +15,25 @@
 
 namespace {
 
+// Read straight into the request, in large steps: a draft arrives in one
+// or two reads and is copied once.
 bool readRequest(std::string& text) {
-    char buffer[65536];
+    std::size_t used = 0;
+    text.resize(std::size_t{256} << 10);
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (used == text.size()) {
+            if (text.size() > etax_backend::maxRequestBytes) return false;
+            text.resize(std::min(text.size() * 2, etax_backend::maxRequestBytes + 1));
+        }
+        const ssize_t got = ::read(STDIN_FILENO, text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) return true;
-        if (text.size() + static_cast<std::size_t>(got) > etax_backend::maxRequestBytes) return false;
-        text.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
     }
+    if (used > etax_backend::maxRequestBytes) return false;
+    text.resize(used);
+    return true;
 }
 
 bool writeAll(std::string_view bytes) {
@@ -44,16 +54,17 @@ int main() {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     try {
         std::string request;
-        etax_backend::Reply reply;
+        etax_backend::ReplyText reply;
         if (!readRequest(request)) {
-            reply.answer = core::Json::object();
-            reply.answer["ok"] = false;
-            reply.answer["error"] = "Pedido local inválido.";
-            reply.exitCode = 2;
+            core::Json answer = core::Json::object();
+            answer["ok"] = false;
+            answer["error"] = "Pedido local inválido.";
+            reply = {core::compactJson(answer), 2};
         } else {
-            reply = etax_backend::handleRequest(request, etax_backend::stateFolder());
+            reply = etax_backend::answerRequest(request, etax_backend::stateFolder());
         }
-        return writeAll(core::compactJson(reply.answer) + "\n") ? reply.exitCode : 1;
+        reply.answer.push_back('\n');
+        return writeAll(reply.answer) ? reply.exitCode : 1;
     } catch (const std::exception&) {
         return 1;
     }

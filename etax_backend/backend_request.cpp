@@ -1,8 +1,11 @@
 #include "etax_backend/backend_request.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/json_scan.h"
 #include "etax_backend/backend_state.h"
 #include "etax_backend/draft_protection.h"
 #include "etax_backend/local_confirmations.h"
@@ -109,9 +112,43 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     throw Refused{"Ação local desconhecida."};
 }
 
-} // namespace
+// A request that is plainly protect_state or unprotect_state, served with
+// the draft as text; none for anything else, which the ordinary way serves
+// or refuses.
+std::optional<ReplyText> serveDraftText(std::string_view requestText, const std::filesystem::path& folder) {
+    const std::optional<std::vector<core::JsonMember>> members = core::scanJsonObject(requestText);
+    if (!members) return std::nullopt;
+    const auto text = [&](std::string_view key) -> std::optional<std::string> {
+        const core::JsonMember* member = core::findMember(*members, key);
+        return member ? core::jsonStringValue(member->value) : std::nullopt;
+    };
+    const std::optional<std::string> action = text("action");
+    const std::optional<std::string> context = text("context");
+    if (!action || !context || context->empty()) return std::nullopt;
+    if (*action == "protect_state") {
+        const core::JsonMember* state = core::findMember(*members, "state");
+        if (!state || state->value.front() != '{') return std::nullopt;
+        // Base64 after the prefix: nothing in it needs a JSON escape.
+        return ReplyText{R"({"ok":true,"result":{"protected":")" +
+                             protectDraftText(deviceKey(folder), *context, state->value) + R"("}})",
+                         0};
+    }
+    if (*action == "unprotect_state") {
+        const std::optional<std::string> sealed = text("protected");
+        if (!sealed) return std::nullopt;
+        std::string plain;
+        try {
+            plain = unprotectDraftText(deviceKey(folder), *context, *sealed);
+        } catch (const core::FormatException&) {
+            return std::nullopt;
+        }
+        if (!core::scanJsonObject(plain)) return std::nullopt;
+        return ReplyText{R"({"ok":true,"result":{"state":)" + plain + "}}", 0};
+    }
+    return std::nullopt;
+}
 
-Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+Reply serveDocument(std::string_view requestText, const std::filesystem::path& stateFolder) {
     core::Json request;
     try {
         request = core::parseJson(requestText);
@@ -126,6 +163,23 @@ Reply handleRequest(std::string_view requestText, const std::filesystem::path& s
     } catch (const std::exception&) {
         return refused("Falha interna do componente local.", 1);
     }
+}
+
+} // namespace
+
+ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+    try {
+        if (std::optional<ReplyText> reply = serveDraftText(requestText, stateFolder)) return std::move(*reply);
+    } catch (const std::exception&) {
+        // The ordinary way meets the same failure and answers it.
+    }
+    const Reply reply = serveDocument(requestText, stateFolder);
+    return {core::compactJson(reply.answer), reply.exitCode};
+}
+
+Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+    ReplyText reply = answerRequest(requestText, stateFolder);
+    return {core::parseJson(reply.answer), reply.exitCode};
 }
 
 } // namespace etax_backend

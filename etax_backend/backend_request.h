@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/json.h"
@@ -22,5 +23,15 @@ struct Reply {
 // One request: "protect_state", "unprotect_state", "prepare", "confirm" or
 // "history", with the device key and the confirmations of the state folder.
 Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder);
+
+// The same answer as compact JSON text, as the process writes it. A draft
+// passes through protect_state and unprotect_state as text, checked but
+// never built into a document: a plainly valid request of those two is
+// served so, anything else (also every refusal) the way handleRequest does.
+struct ReplyText {
+    std::string answer;
+    int exitCode = 0;
+};
+ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder);
 
 } // namespace etax_backend

@@ -15,9 +15,14 @@ namespace etax_backend {
 inline constexpr std::string_view protectedPrefix = "TDK1:";
 
 std::string protectDraft(const core::Bytes& key, std::string_view context, const core::Json& state);
+// The same for a draft given as its JSON text, sealed as it is: the caller
+// has checked that it is a JSON object.
+std::string protectDraftText(const core::Bytes& key, std::string_view context, std::string_view stateJson);
 // The draft object. Throws core::FormatException when the text is no
 // protected draft, was made with another key or for another context, or
 // was altered.
 core::Json unprotectDraft(const core::Bytes& key, std::string_view context, std::string_view text);
+// The sealed JSON text itself, unchecked, with the same refusals.
+std::string unprotectDraftText(const core::Bytes& key, std::string_view context, std::string_view text);
 
 } // namespace etax_backend

@@ -91,6 +91,32 @@ TEST_F(BackendTest, RefusedRequestsAnswerWithExitCodeTwo) {
     }
 }
 
+TEST_F(BackendTest, ADraftOpensAsItWasSentHoweverTheRequestIsWritten) {
+    // Compact, spaced and escaped, with a key given twice (the last one
+    // counts), and with numbers at a double's edges: each draft comes back
+    // as the request's own reading of it.
+    const std::vector<std::string> texts = {
+        R"({"action":"protect_state","context":"declaration:2026:/d","state":{"a":[1,-2.5e-3,"日本"],"b":{}}})",
+        " { \"action\" : \"protect_state\" ,\n \"context\" : \"declaration:2026:/d\\u00e9\" , \"state\" : "
+        "{ \"t\\u00e9xt\" : \"a\\\"b\\/c\\ud83d\\ude00\" , \"n\" : null } } ",
+        R"({"action":"history","action":"protect_state","context":"c","state":{"a":1},"state":{"a":2}})",
+        R"({"action":"protect_state","context":"c","state":{"tiny":1e-400,"big":1.5e300,"long":123456789012345678901234567890}})",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const core::Json sent = core::parseJson(text);
+        const etax_backend::Reply sealed = handleRequest(text, folder_);
+        ASSERT_EQ(sealed.exitCode, 0) << sealed.answer.dump();
+        core::Json open = request("unprotect_state", sent["context"].get<std::string>());
+        open["protected"] = sealed.answer["result"]["protected"];
+        const etax_backend::Reply opened = ask(open);
+        ASSERT_EQ(opened.exitCode, 0) << opened.answer.dump();
+        EXPECT_EQ(core::compactJson(opened.answer["result"]["state"]), core::compactJson(sent["state"]));
+        open["context"] = "other";
+        EXPECT_EQ(ask(open).exitCode, 2);
+    }
+}
+
 TEST_F(BackendTest, AnsweredActionsExitWithZero) {
     core::Json protect = request("protect_state");
     protect["state"] = core::Json::object();
