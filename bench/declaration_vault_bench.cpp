@@ -1,11 +1,14 @@
 // One local tax backend round trip (process start, protect_state of a
 // 200 KB draft, answer) and one save of that draft (protect, verify, the
 // durable commit and the mirror), against a bare start of /bin/true through
-// the same runner: the ratios are what to read.
+// the same runner, and the save also against the durable write floor of its
+// text: the ratios are what to read.
 #include <cstdlib>
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/declaration/declaration_drafts.h"
 #include "app/declaration/etax_access.h"
@@ -77,6 +80,39 @@ void BackendRoundTrip(benchmark::State& state) {
     }
 }
 
+// The least a durable replacement of the saved text can cost on this disk:
+// a new file written and flushed, renamed onto the old one, the folder
+// flushed. A save's time against it shows what the save adds to the disk's
+// own waits.
+void DurableWriteFloor(benchmark::State& state) {
+    const Folders folders;
+    core::Json request = core::Json::object();
+    request["action"] = "protect_state";
+    request["context"] = "declaration:2026:" + (folders.base / "data").string();
+    request["state"] = bigDraft();
+    const core::Json answer = app::callLocalBackend(backend(), request);
+    const std::string bytes = answer["result"]["protected"].get<std::string>();
+    const fs::path folder = folders.base / "data";
+    const fs::path target = folder / "declaracao-2026.dpapi";
+    const fs::path temporary = folder / "declaracao-2026.dpapi.tmp";
+    for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::size_t done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (written <= 0) break;
+            done += static_cast<std::size_t>(written);
+        }
+        const bool flushed = fd >= 0 && done == bytes.size() && ::fdatasync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool renamed = flushed && ::rename(temporary.c_str(), target.c_str()) == 0 && folderFd >= 0 &&
+                             ::fsync(folderFd) == 0;
+        if (folderFd >= 0) ::close(folderFd);
+        if (!renamed) state.SkipWithError("the durable write failed");
+    }
+}
+
 void PersistDraft(benchmark::State& state) {
     const Folders folders;
     app::Ledger ledger(folders.base / "data");
@@ -96,5 +132,6 @@ void PersistDraft(benchmark::State& state) {
 
 BENCHMARK(BareProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BackendRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PersistDraft)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();

@@ -173,22 +173,13 @@ void DeclarationDrafts::persist(const core::Json& draft, bool protectionChange, 
     }
     if (isEmptyDraft(draft) && storedNonEmpty()) throw core::StateError("an empty draft never replaces a stored one");
 
-    core::Json protect = request("protect_state", context_);
-    protect["state"] = draft;
-    const core::Json answer = access_.callLocalBackend(protect);
-    const std::optional<std::string> text =
-        core::boolAt(answer, "ok") == true ? core::stringAt(core::valueAt(answer, "result"), "protected") : std::nullopt;
+    // Written once: the request carries it, and the verification compares
+    // the opened draft with it.
+    const std::string expected = core::compactJson(draft);
+    const std::optional<std::string> text = access_.protectDraft(context_, expected);
     if (!text) throw core::StateError("protection unavailable");
 
-    const std::string expected = core::compactJson(draft);
-    const auto verify = [&](const std::string& candidate) {
-        core::Json ask = request("unprotect_state", context_);
-        ask["protected"] = candidate;
-        const core::Json opened = access_.callLocalBackend(ask);
-        const core::Json* state =
-            core::boolAt(opened, "ok") == true ? core::find(core::valueAt(opened, "result"), "state") : nullptr;
-        return state && core::compactJson(*state) == expected;
-    };
+    const auto verify = [&](const std::string& candidate) { return access_.opensToDraft(context_, candidate, expected); };
     CommitHooks steps = hooks;
     steps.beforeReplace = [&] {
         writeMirror(draft);

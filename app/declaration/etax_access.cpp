@@ -9,6 +9,7 @@
 #include "app/store/record_folder.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/json_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -89,22 +90,25 @@ bool FiscalVault::knownSealed(const std::string& context) const {
 
 // --- EtaxAccess --------------------------------------------------------------
 
+core::Json EtaxAccess::sealedAnswer(core::Json answer, const std::string& context) const {
+    if (core::boolAt(answer, "ok") != true) return answer;
+    core::Json* result = answer.contains("result") ? &answer["result"] : nullptr;
+    if (!result || !result->is_object() || !core::stringAt(*result, "protected")) {
+        throw core::TypeError("The protected draft is not a text");
+    }
+    if (vault_.extraPasswordOn()) {
+        const std::string password = heldPassword(vault_);
+        (*result)["protected"] =
+            FiscalPasswordEnvelope::seal(result->at("protected").get<std::string>(), password, context);
+    }
+    return answer;
+}
+
 core::Json EtaxAccess::callLocalBackend(const core::Json& request) const {
     try {
         const std::string action = request.is_object() ? core::stringAt(request, "action").value_or("") : "";
         if (action == "protect_state") {
-            core::Json answer = app::callLocalBackend(backend_, request);
-            if (core::boolAt(answer, "ok") != true) return answer;
-            core::Json* result = answer.contains("result") ? &answer["result"] : nullptr;
-            if (!result || !result->is_object() || !core::stringAt(*result, "protected")) {
-                throw core::TypeError("The protected draft is not a text");
-            }
-            if (vault_.extraPasswordOn()) {
-                const std::string password = heldPassword(vault_);
-                (*result)["protected"] = FiscalPasswordEnvelope::seal(
-                    result->at("protected").get<std::string>(), password, core::requireString(request, "context"));
-            }
-            return answer;
+            return sealedAnswer(app::callLocalBackend(backend_, request), core::requireString(request, "context"));
         }
         if (action == "unprotect_state") {
             const std::optional<std::string> text = core::stringAt(request, "protected");
@@ -119,6 +123,62 @@ core::Json EtaxAccess::callLocalBackend(const core::Json& request) const {
     } catch (...) {
         vault_.lock();
         return vaultFailure();
+    }
+}
+
+namespace {
+
+std::string jsonText(const std::string& text) { return core::compactJson(core::Json(text)); }
+
+// The "state" of an ok answer exactly as the backend wrote it, when the
+// answer is plainly one.
+std::optional<std::string_view> writtenState(std::string_view output) {
+    const auto members = core::scanJsonObject(output);
+    const core::JsonMember* ok = members ? core::findMember(*members, "ok") : nullptr;
+    const core::JsonMember* result = members ? core::findMember(*members, "result") : nullptr;
+    if (!ok || ok->value != "true" || !result) return std::nullopt;
+    const auto fields = core::scanJsonObject(result->value);
+    const core::JsonMember* state = fields ? core::findMember(*fields, "state") : nullptr;
+    if (!state) return std::nullopt;
+    return state->value;
+}
+
+} // namespace
+
+std::optional<std::string> EtaxAccess::protectDraft(const std::string& context, std::string_view draftJson) const {
+    try {
+        std::string request = R"({"action":"protect_state","context":)" + jsonText(context) + R"(,"state":)";
+        request += draftJson;
+        request += '}';
+        const core::Json answer =
+            sealedAnswer(readLocalBackendAnswer(app::callLocalBackendText(backend_, request)), context);
+        if (core::boolAt(answer, "ok") != true) return std::nullopt;
+        return answer["result"]["protected"].get<std::string>();
+    } catch (...) {
+        vault_.lock();
+        return std::nullopt;
+    }
+}
+
+bool EtaxAccess::opensToDraft(const std::string& context, const std::string& protectedText,
+                              std::string_view draftJson) const {
+    try {
+        const std::string text = FiscalPasswordEnvelope::recognizes(protectedText)
+                                     ? FiscalPasswordEnvelope::open(protectedText, heldPassword(vault_), context)
+                                     : protectedText;
+        const std::string request = R"({"action":"unprotect_state","context":)" + jsonText(context) +
+                                    R"(,"protected":)" + jsonText(text) + "}";
+        const std::string output = app::callLocalBackendText(backend_, request);
+        // The backend gives back the text it sealed: equal as written is
+        // equal; any other answer is read whole and compared as before.
+        if (writtenState(output) == draftJson) return true;
+        const core::Json answer = readLocalBackendAnswer(output);
+        const core::Json* state =
+            core::boolAt(answer, "ok") == true ? core::find(core::valueAt(answer, "result"), "state") : nullptr;
+        return state && core::compactJson(*state) == draftJson;
+    } catch (...) {
+        vault_.lock();
+        return false;
     }
 }
 
@@ -178,6 +238,25 @@ bool linkCopy(const fs::path& from, const fs::path& copy) {
     return !error;
 }
 
+// The new text under the pending name, whole or not at all: written and
+// flushed under a temporary name, then renamed. The folder is not flushed
+// here: until the final rename the draft file still holds the old text, and
+// the folder's flush after that rename makes the pending name's way durable
+// with it.
+void writePending(const fs::path& pending, const std::string& text) {
+    const fs::path temporary = pending.string() + "." + core::newRandomId() + ".tmp";
+    try {
+        writeFileDurably(temporary, text);
+        std::error_code error;
+        fs::rename(temporary, pending, error);
+        if (error) throw core::FileSystemException("Cannot rename file", pending.string(), error.message());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
 } // namespace
 
 void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::string& protectedText,
@@ -193,7 +272,7 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
     const fs::path pending = pendingFile(target);
     const fs::path previous = previousFile(target);
     folder.exclusive([&] {
-        RecordFolder::replaceBytes(pending, protectedText);
+        writePending(pending, protectedText);
         reached(CommitStep::pendingWritten);
         if (isPlainFile(target)) {
             // The replaced draft is the file itself, or (a change of

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/declaration/etax_platform_native.h"
 #include "core/json.h"
@@ -63,6 +64,17 @@ public:
     core::Json callLocalBackend(const core::Json& request) const;
     void lockFiscalVault() const { vault_.lock(); }
 
+    // The two calls of a save, on the same road, with the draft as its
+    // compact JSON text so that a large draft is never built again from the
+    // answer. "protect_state" of the draft: the protected text (sealed with
+    // the held password while the extra password is on), or none where
+    // callLocalBackend would answer "ok" false.
+    std::optional<std::string> protectDraft(const std::string& context, std::string_view draftJson) const;
+    // "unprotect_state" of a protected text: whether it opens to that draft
+    // (the returned state's JSON text is the draft's); false on any failure,
+    // which locks the vault as callLocalBackend does.
+    bool opensToDraft(const std::string& context, const std::string& protectedText, std::string_view draftJson) const;
+
     // Before a page opens the stored draft of a context: the flag follows the
     // stored text (an envelope or not), and for an envelope without a held
     // password the question is asked (none: false, nothing changes). An
@@ -77,6 +89,9 @@ public:
     bool firstNotice(const std::string& key) const;
 
 private:
+    // A protect_state answer with its protected text sealed while the extra password is on.
+    core::Json sealedAnswer(core::Json answer, const std::string& context) const;
+
     FiscalVault& vault_;
     LocalBackendProgram backend_;
     mutable std::mutex noticesMutex_;
@@ -107,7 +122,8 @@ enum class CommitStep { pendingWritten, previousWritten, replaced };
 // when given and different) must pass the verification first, else
 // core::StateError "Protected write validation failed" and nothing is
 // written. Then, under the store's folder lock, the text is written durably
-// to ".pending" and, when the file exists, ".previous" gets the replaced text
+// to ".pending" (its name reaching the disk with the folder's flush at the
+// end) and, when the file exists, ".previous" gets the replaced text
 // (the previous text, or the file's own): as a second name of the file that
 // already holds it where the file system has links, else written durably;
 // beforeReplace runs (outside the lock: it may use the store); and

@@ -15,6 +15,7 @@
 
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
+#include "core/json_scan.h"
 #include "core/text.h"
 
 extern char** environ;
@@ -240,25 +241,57 @@ LocalBackendProgram installedLocalBackend() {
     return localBackendIn(executable.parent_path() / "etax");
 }
 
-core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request) {
+std::string callLocalBackendText(const LocalBackendProgram& backend, const std::string& requestText) {
     if (!backend.program.is_absolute()) throw core::ArgumentError("The local backend needs an absolute path");
     std::error_code error;
     if (!fs::exists(backend.program, error)) {
-        return failedAnswer(tr("Componente local não encontrado. Abra a pasta completa do aplicativo."));
+        return core::compactJson(failedAnswer(tr("Componente local não encontrado. Abra a pasta completa do aplicativo.")));
     }
-    const Finished finished = run(backend, core::compactJson(request));
+    Finished finished = run(backend, requestText);
     if (!core::isValidUtf8(finished.output)) throw core::FormatException("The local backend's output is not UTF-8");
     if (finished.exitCode != 0 && finished.exitCode != 2) {
-        return failedAnswer(tr("Componente local interrompido; confira o estado antes de repetir."));
+        return core::compactJson(failedAnswer(tr("Componente local interrompido; confira o estado antes de repetir.")));
+    }
+    return std::move(finished.output);
+}
+
+core::Json readLocalBackendAnswer(std::string_view output) {
+    // Most answers are "ok" and a result of texts (a protected draft, an
+    // operation's id and state): read so without a parser's pass over a
+    // long text. Any other answer is read whole.
+    if (const auto members = core::scanJsonObject(output)) {
+        const core::JsonMember* ok = core::findMember(*members, "ok");
+        const core::JsonMember* result = core::findMember(*members, "result");
+        const auto fields = result ? core::scanJsonObject(result->value) : std::nullopt;
+        if (members->size() == 2 && ok && ok->value == "true" && fields) {
+            core::Json texts = core::Json::object();
+            for (const core::JsonMember& field : *fields) {
+                std::optional<std::string> text = core::jsonStringValue(field.value);
+                if (!text) break;
+                texts[field.key] = std::move(*text);
+            }
+            if (texts.size() == fields->size()) {
+                core::Json answer = core::Json::object();
+                for (const core::JsonMember& member : *members) {
+                    if (&member == ok) answer["ok"] = true;
+                    else answer["result"] = std::move(texts);
+                }
+                return answer;
+            }
+        }
     }
     core::Json answer;
     try {
-        answer = core::parseJson(finished.output);
+        answer = core::parseJson(output);
     } catch (const std::exception&) {
         answer = nullptr;
     }
     if (!answer.is_object()) return failedAnswer(tr("Resposta local inválida; nenhuma transmissão foi realizada."));
     return answer;
+}
+
+core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request) {
+    return readLocalBackendAnswer(callLocalBackendText(backend, core::compactJson(request)));
 }
 
 } // namespace app

@@ -36,4 +36,13 @@ LocalBackendProgram installedLocalBackend();
 // cannot be started, or output that is not UTF-8, throws.
 core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request);
 
+// The same call for a request already written as JSON text, answering the
+// backend's output as it came (UTF-8, not yet read as JSON) when it ended
+// with 0 or 2, else the JSON text of the failure answer: for a large answer
+// of which one member is looked at. Throws as callLocalBackend does.
+std::string callLocalBackendText(const LocalBackendProgram& backend, const std::string& requestText);
+// An answer's text read as callLocalBackend reads it: the JSON object, or
+// the failure answer of an output that is none.
+core::Json readLocalBackendAnswer(std::string_view output);
+
 } // namespace app

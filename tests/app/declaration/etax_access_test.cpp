@@ -61,6 +61,50 @@ TEST_F(EtaxAccessTest, ALockedVaultRefusesSealingAndStaysLocked) {
     EXPECT_EQ(unprotect(plain)["ok"], true);
 }
 
+TEST_F(EtaxAccessTest, ASavesCallsTakeTheDraftAsTextOnTheSameRoad) {
+    const core::Json draft = draftNamed("Ana \"Souza\" 日本");
+    const std::string draftText = core::compactJson(draft);
+    const std::string otherText = core::compactJson(draftNamed("Bia"));
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed);
+        vault_.setExtraPasswordOn(sealed);
+        vault_.hold("pw");
+        const std::optional<std::string> text = access_.protectDraft(context(), draftText);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(app::FiscalPasswordEnvelope::recognizes(*text), sealed);
+        EXPECT_EQ(core::compactJson(unprotect(*text)["result"]["state"]), draftText);
+        EXPECT_TRUE(access_.opensToDraft(context(), *text, draftText));
+        EXPECT_FALSE(access_.opensToDraft(context(), *text, otherText));
+        EXPECT_TRUE(vault_.password());
+        // Another context: the backend refuses it, or the envelope does not
+        // open, which forgets the password as every failure on the way does.
+        EXPECT_FALSE(access_.opensToDraft(context() + "x", *text, draftText));
+        EXPECT_EQ(vault_.password().has_value(), !sealed);
+    }
+    // A locked vault seals nothing and stays locked.
+    vault_.lock();
+    EXPECT_FALSE(access_.protectDraft(context(), draftText));
+    EXPECT_FALSE(vault_.password());
+}
+
+TEST_F(EtaxAccessTest, TheVerificationReadsAnAnswerWrittenAnotherWayAsAWhole) {
+    vault_.setExtraPasswordOn(false);
+    struct Case {
+        const char* answer;
+        bool opens;
+    };
+    for (const Case& item : {Case{R"({"ok":true,"result":{"state":{"a":[1,"x"]}}})", true},
+                             Case{R"({ "result" : { "state" : { "a" : [ 1 , "\u0078" ] } } , "ok" : true })", true},
+                             Case{R"({"ok":true,"result":{"state":{"a":[1,"y"]}}})", false},
+                             Case{R"({"ok":false,"result":{"state":{"a":[1,"x"]}}})", false},
+                             Case{R"({"ok":true,"result":{"state":{"a":[1,"x"]}}} trailing)", false}}) {
+        SCOPED_TRACE(item.answer);
+        const std::string script = std::string("cat >/dev/null; printf '%s' '") + item.answer + "'";
+        const app::EtaxAccess access(vault_, scriptBackend("answer", script));
+        EXPECT_EQ(access.opensToDraft(context(), "TDK1:x", R"({"a":[1,"x"]})"), item.opens);
+    }
+}
+
 TEST_F(EtaxAccessTest, TheVaultStepFollowsTheStoredTextAndAsksOnlyWhenNeeded) {
     const std::string envelope = app::FiscalPasswordEnvelope::seal("x", "pw", context());
     int asked = 0;

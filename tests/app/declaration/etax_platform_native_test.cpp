@@ -157,6 +157,27 @@ TEST_F(LocalBackendCall, AHangingBackendIsKilledAtTheLimit) {
     EXPECT_EQ(answer["error"], interrupted);
 }
 
+TEST(LocalBackendAnswer, AnAnswerReadsAsItsJsonWhateverItsForm) {
+    // Answers of texts are read without the parser: they must come out as
+    // the parser reads them, in their order and with escapes decoded.
+    for (const std::string& text : std::vector<std::string>{
+             R"({"ok":true,"result":{"protected":"TDK1:AbC+/="}})",
+             R"({"result":{"id":"op-1","state":"prepared"},"ok":true})",
+             R"({"ok":true,"result":{"x":"a\u00e9\n\"\\ 日本"}})",
+             R"({"ok":true,"result":{}})",
+             R"({"ok":true,"result":{"n":1,"s":"a"}})",
+             R"({"ok":true,"result":{"state":{"a":"b"}}})",
+             R"({"ok":true,"result":{"a":"1"},"extra":1})",
+             R"({"ok":false,"error":"own"})",
+             R"({"ok":"true","result":{"a":"1"}})",
+         }) {
+        EXPECT_EQ(core::compactJson(app::readLocalBackendAnswer(text)), core::compactJson(core::parseJson(text))) << text;
+    }
+    for (const char* notAnObject : {"[1]", "not json", "", R"({"ok":true,"result":{"a":"1"}} x)"}) {
+        EXPECT_EQ(app::readLocalBackendAnswer(notAnObject)["error"], invalid) << notAnObject;
+    }
+}
+
 TEST_F(LocalBackendCall, TheInstalledBackendStandsInTheEtaxFolderBesideTheProgram) {
     const app::LocalBackendProgram installed = app::installedLocalBackend();
     EXPECT_EQ(installed.program.filename(), "integrated_backend");
