@@ -1,6 +1,8 @@
 #include "app/store/plain_files.h"
 
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #ifndef _WIN32
 #include <cerrno>
@@ -71,7 +73,10 @@ void requireReadableRecordSize(const std::string& fileName, std::uintmax_t size)
 }
 
 #ifndef _WIN32
-int openPlainFile(const fs::path& path, int flags, unsigned mode) {
+namespace {
+
+// openPlainFile, keeping what fstat said of the file opened.
+int openPlainFile(const fs::path& path, int flags, unsigned mode, struct stat& info) {
     // O_NOFOLLOW refuses a link even when it appeared after a listing;
     // O_NONBLOCK keeps a named pipe from holding the open forever (it is then
     // refused as not a regular file). It changes nothing for a regular file.
@@ -86,7 +91,7 @@ int openPlainFile(const fs::path& path, int flags, unsigned mode) {
         if (error == ENXIO) reason = "not a regular file"; // a pipe nobody reads
         throw core::FileSystemException("Cannot open file", path.string(), reason);
     }
-    struct stat info {};
+    info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const std::string reason = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
         ::close(fd);
@@ -95,46 +100,79 @@ int openPlainFile(const fs::path& path, int flags, unsigned mode) {
     return fd;
 }
 
-std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
-    const int fd = openPlainFile(path, O_RDONLY);
+} // namespace
+
+int openPlainFile(const fs::path& path, int flags, unsigned mode) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        throw core::FileSystemException("Cannot read file", path.string(), reason);
+    return openPlainFile(path, flags, mode, info);
+}
+
+namespace {
+
+// A file opened for reading, closed with its holder.
+struct OpenedFile {
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    OpenedFile(OpenedFile&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+    ~OpenedFile() {
+        if (fd >= 0) ::close(fd);
     }
-    const std::uintmax_t size = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
-    if (limit && size > *limit) {
-        ::close(fd);
-        refuseTooLarge(path);
-    }
+    int fd = -1;
+    std::uintmax_t size = 0;
+};
+
+OpenedFile openForReading(const fs::path& path, std::optional<std::uintmax_t> limit) {
+    struct stat info {};
+    OpenedFile file;
+    file.fd = openPlainFile(path, O_RDONLY, 0, info);
+    file.size = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    if (limit && file.size > *limit) refuseTooLarge(path);
+    return file;
+}
+
+std::string readOpened(const OpenedFile& file, const fs::path& path, std::optional<std::uintmax_t> limit) {
     // One byte past the size seen, so that the end of the file is met
     // without growing the text (a text is held for the whole opening).
     std::string text;
-    text.resize(static_cast<std::size_t>(size) + 1);
+    text.resize(static_cast<std::size_t>(file.size) + 1);
     std::size_t got = 0;
     while (true) {
         if (got == text.size()) {
-            if (limit && got > *limit) { // the file grew past the bound meanwhile
-                ::close(fd);
-                refuseTooLarge(path);
-            }
+            if (limit && got > *limit) refuseTooLarge(path); // the file grew past the bound meanwhile
             text.resize(text.size() + 4096);
         }
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        const ssize_t n = ::read(file.fd, text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            throw core::FileSystemException("Cannot read file", path.string(), reason);
+            throw core::FileSystemException("Cannot read file", path.string(), std::strerror(errno));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     text.resize(got);
     if (limit && got > *limit) refuseTooLarge(path);
     return text;
+}
+
+} // namespace
+
+std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
+    return readOpened(openForReading(path, limit), path, limit);
+}
+
+std::vector<std::string> readPlainFiles(const std::vector<fs::path>& paths, std::optional<std::uintmax_t> limit) {
+    std::vector<OpenedFile> opened;
+    opened.reserve(paths.size());
+    for (const fs::path& path : paths) {
+        opened.push_back(openForReading(path, limit));
+        // Only a hint: the kernel starts the reads now, together.
+        (void)::posix_fadvise(opened.back().fd, 0, 0, POSIX_FADV_WILLNEED);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) texts.push_back(readOpened(opened[i], paths[i], limit));
+    return texts;
 }
 #else
 std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> limit) {
@@ -158,29 +196,46 @@ std::string readPlainFile(const fs::path& path, std::optional<std::uintmax_t> li
     if (in.bad()) throw core::FileSystemException("Cannot read file", path.string());
     return text;
 }
+
+std::vector<std::string> readPlainFiles(const std::vector<fs::path>& paths, std::optional<std::uintmax_t> limit) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const fs::path& path : paths) texts.push_back(readPlainFile(path, limit));
+    return texts;
+}
 #endif
 
 #ifndef _WIN32
-std::optional<std::unordered_map<std::string, std::uint64_t>> plainFileIds(const fs::path& folder, bool* onlyFiles) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(errno));
-    std::unordered_map<std::string, std::uint64_t> ids;
-    if (onlyFiles != nullptr) *onlyFiles = true;
-    errno = 0;
-    while (const dirent* item = ::readdir(listing)) {
+void forEachListed(const fs::path& folder,
+                   const std::function<void(std::string_view name, ListedType type, std::uint64_t inode)>& visit) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+    if (!listing) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(errno));
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing.get());
+        if (item == nullptr) break;
         const std::string_view name(item->d_name);
         if (name == "." || name == "..") continue;
-        bool plain = item->d_type == DT_REG;
-        if (item->d_type == DT_UNKNOWN) plain = isPlainFile(folder / item->d_name);
+        const ListedType type = item->d_type == DT_REG       ? ListedType::regular
+                                : item->d_type == DT_UNKNOWN ? ListedType::unknown
+                                                             : ListedType::other;
+        visit(name, type, static_cast<std::uint64_t>(item->d_ino));
+    }
+    if (errno != 0) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(errno));
+}
+
+std::optional<std::unordered_map<std::string, std::uint64_t>> plainFileIds(const fs::path& folder, bool* onlyFiles) {
+    std::unordered_map<std::string, std::uint64_t> ids;
+    if (onlyFiles != nullptr) *onlyFiles = true;
+    forEachListed(folder, [&](std::string_view name, ListedType type, std::uint64_t inode) {
+        const bool plain =
+            type == ListedType::regular || (type == ListedType::unknown && isPlainFile(folder / std::string(name)));
         if (plain) {
-            ids.emplace(name, static_cast<std::uint64_t>(item->d_ino));
+            ids.emplace(name, inode);
         } else if (onlyFiles != nullptr) {
             *onlyFiles = false;
         }
-    }
-    const int error = errno;
-    ::closedir(listing);
-    if (error != 0) throw core::FileSystemException("Cannot list directory", folder.string(), std::strerror(error));
+    });
     return ids;
 }
 #else

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace app {
 
@@ -42,6 +45,15 @@ std::uintmax_t recordFileLimit() noexcept;
 int openPlainFile(const std::filesystem::path& path, int flags, unsigned mode = 0644);
 #endif
 
+#ifndef _WIN32
+// Every entry of a folder but "." and "..", in the listing's order, with the
+// type the listing gives (no call to the system per entry) and its inode
+// number. Throws core::FileSystemException when the folder cannot be listed.
+enum class ListedType { regular, other, unknown };
+void forEachListed(const std::filesystem::path& folder,
+                   const std::function<void(std::string_view name, ListedType type, std::uint64_t inode)>& visit);
+#endif
+
 // Refuses (with the reader's own translated text) a record of that file name
 // whose text is larger than recordFileLimit: what could not be read back is
 // never written.
@@ -51,6 +63,13 @@ void requireReadableRecordSize(const std::string& fileName, std::uintmax_t size)
 // (core::FileSystemException), and, with a limit, a file larger than it
 // before reading a byte (a translated core::FormatException naming the file).
 std::string readPlainFile(const std::filesystem::path& path, std::optional<std::uintmax_t> limit = std::nullopt);
+
+// Several files read as readPlainFile reads each, with the same refusals:
+// all opened and their reading asked of the system before the first is
+// read, so that from a cold cache the disk serves them together instead of
+// one small file after another.
+std::vector<std::string> readPlainFiles(const std::vector<std::filesystem::path>& paths,
+                                        std::optional<std::uintmax_t> limit = std::nullopt);
 
 // A record file: readPlainFile bounded by recordFileLimit.
 inline std::string readRecordFile(const std::filesystem::path& path) { return readPlainFile(path, recordFileLimit()); }

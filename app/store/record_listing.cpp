@@ -1,5 +1,8 @@
 #include "app/store/record_listing.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <system_error>
 
 #include "app/store/plain_files.h"
@@ -16,6 +19,9 @@ namespace {
 
 // Below this many files per thread, starting threads costs more than it saves.
 constexpr std::size_t minimumFilesPerThread = 256;
+// Files of one reading group: the disk gets that many reads at once from
+// each thread; far below the descriptor limit.
+constexpr std::size_t filesPerGroup = 64;
 
 } // namespace
 
@@ -28,20 +34,45 @@ std::shared_ptr<const RecordListing> RecordListing::take(const fs::path& folder)
     auto listing = std::make_shared<RecordListing>();
     std::error_code error;
     if (!fs::is_directory(folder, error)) return listing;
+    // Each file's number on the disk, from the listing: reading in that
+    // order follows the file system's own layout, which is what a cold cache
+    // needs (thousands of small files read in name order are random reads).
+    std::vector<std::uint64_t> inodes;
+    const auto keep = [&](std::string name, std::uint64_t inode) {
+        listing->byKind_[std::string(recordKindOf(name))].push_back(listing->files_.size());
+        listing->files_.push_back(File{std::move(name), {}, true});
+        inodes.push_back(inode);
+    };
     try {
-        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-            std::string name = item.path().filename().string();
+#ifndef _WIN32
+        forEachListed(folder, [&](std::string_view name, ListedType type, std::uint64_t inode) {
             // The same files the record readers take: plain files under a
             // record's name, bounded in size; a link is never a record.
+            if (!isRecordFileName(name)) return;
+            if (type != ListedType::regular && !isRecordEntry(fs::directory_entry(folder / std::string(name)))) return;
+            keep(std::string(name), inode);
+        });
+#else
+        for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
+            std::string name = item.path().filename().string();
             if (!isRecordFileName(name) || !isRecordEntry(item)) continue;
-            listing->byKind_[std::string(recordKindOf(name))].push_back(listing->files_.size());
-            listing->files_.push_back(File{std::move(name), {}, true});
+            keep(std::move(name), 0);
         }
-        // Read after the listing, on a few threads: a big book is tens of
-        // thousands of small files.
-        core::forEachIndex(listing->files_.size(), minimumFilesPerThread, [&](std::size_t i) {
-            File& file = listing->files_[i];
-            file.text = readRecordFile(folder / file.name);
+#endif
+        std::vector<std::size_t> order(listing->files_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return inodes[a] < inodes[b]; });
+        // Read after the listing, on a few threads and in groups: a big
+        // book is tens of thousands of small files.
+        const std::size_t groups = (order.size() + filesPerGroup - 1) / filesPerGroup;
+        core::forEachIndex(groups, minimumFilesPerThread / filesPerGroup, [&](std::size_t group) {
+            const std::size_t begin = group * filesPerGroup;
+            const std::size_t end = std::min(order.size(), begin + filesPerGroup);
+            std::vector<fs::path> paths;
+            paths.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) paths.push_back(folder / listing->files_[order[i]].name);
+            std::vector<std::string> texts = readPlainFiles(paths, recordFileLimit());
+            for (std::size_t i = begin; i < end; ++i) listing->files_[order[i]].text = std::move(texts[i - begin]);
         });
     } catch (const fs::filesystem_error& e) {
         throw core::FileSystemException(e.what(), e.path1().string(), e.code().message());

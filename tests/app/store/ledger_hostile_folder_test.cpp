@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <optional>
+#include <typeinfo>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +191,40 @@ TEST(LedgerHostileFolder, RecordFilesAreBoundedByTheLargestValidRecord) {
     const std::string refusal = "O arquivo " + huge + " é grande demais para ser um registro.";
     EXPECT_EQ(refusalOf([&] { ledger.readEntries(); }), refusal);
     EXPECT_EQ(refusalOf([&] { ledger.backupRecords(); }), refusal);
+}
+
+// Files read in a group, as the opening reads a big book, are refused for
+// what reading each alone refuses, and otherwise give the same texts.
+TEST(LedgerHostileFolder, AGroupOfFilesIsReadAndRefusedAsEachAlone) {
+    TempFolder temp;
+    const fs::path plain = temp.path() / "plain.json";
+    writeText(plain, "{\"a\":1}");
+    writeText(temp.path() / "empty.json", "");
+    writeText(temp.path() / "large.json", std::string(65, 'x'));
+    fs::create_symlink(plain, temp.path() / "link.json");
+    fs::create_directory(temp.path() / "folder.json");
+    ASSERT_EQ(::mkfifo((temp.path() / "pipe.json").c_str(), 0600), 0);
+    const auto outcome = [](auto&& read) -> std::string {
+        try {
+            return "read: " + read();
+        } catch (const std::exception& e) {
+            return std::string("refused: ") + typeid(e).name() + ": " + e.what();
+        }
+    };
+    for (const char* name : {"plain.json", "empty.json", "large.json", "link.json", "folder.json", "pipe.json",
+                             "missing.json"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = temp.path() / name;
+        const std::string alone = outcome([&] { return app::readPlainFile(path, 64); });
+        const std::string grouped = outcome([&] {
+            const std::vector<std::string> texts = app::readPlainFiles({plain, path, plain}, 64);
+            EXPECT_EQ(texts.size(), 3u);
+            EXPECT_EQ(texts.front(), texts.back());
+            return texts.at(1);
+        });
+        EXPECT_EQ(grouped, alone);
+        EXPECT_EQ(alone.rfind("read: ", 0) == 0, std::string(name) == "plain.json" || std::string(name) == "empty.json");
+    }
 }
 
 // Under a memory limit, a file of gigabytes ends in the refusal, not in an
