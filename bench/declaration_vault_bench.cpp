@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/declaration/declaration_drafts.h"
@@ -32,6 +33,35 @@ struct Folders {
         fs::remove_all(base, ignored);
     }
     fs::path base;
+};
+
+// Processor time of this process and of the children it waited for: on a
+// loaded machine the wall time is mostly waiting for a core, and the
+// backend's own work shows only here.
+double processorMs() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage {};
+        ::getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+                 usage.ru_stime.tv_usec / 1e3;
+    }
+    return total;
+}
+
+// Reported as "cpu_ms": processor time per iteration, the backend's included.
+class ProcessorTime {
+public:
+    explicit ProcessorTime(benchmark::State& state) : state_(state), start_(processorMs()) {}
+    ~ProcessorTime() {
+        if (state_.iterations() > 0) {
+            state_.counters["cpu_ms"] = (processorMs() - start_) / static_cast<double>(state_.iterations());
+        }
+    }
+
+private:
+    benchmark::State& state_;
+    double start_;
 };
 
 app::LocalBackendProgram backend() {
@@ -65,6 +95,7 @@ void BareProcessStart(benchmark::State& state) {
     bare.program = "/bin/true";
     bare.workingFolder = "/";
     const core::Json request = core::Json::object();
+    const ProcessorTime processor(state);
     for (auto _ : state) benchmark::DoNotOptimize(app::callLocalBackend(bare, request));
 }
 
@@ -74,6 +105,7 @@ void BackendRoundTrip(benchmark::State& state) {
     request["action"] = "protect_state";
     request["context"] = "declaration:2026:" + (folders.base / "data").string();
     request["state"] = bigDraft();
+    const ProcessorTime processor(state);
     for (auto _ : state) {
         const core::Json answer = app::callLocalBackend(backend(), request);
         if (answer["ok"] != true) state.SkipWithError("the backend refused");
@@ -95,6 +127,7 @@ void DurableWriteFloor(benchmark::State& state) {
     const fs::path folder = folders.base / "data";
     const fs::path target = folder / "declaracao-2026.dpapi";
     const fs::path temporary = folder / "declaracao-2026.dpapi.tmp";
+    const ProcessorTime processor(state);
     for (auto _ : state) {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::size_t done = 0;
@@ -122,6 +155,7 @@ void PersistDraft(benchmark::State& state) {
     drafts.open();
     core::Json draft = bigDraft();
     std::int64_t round = 0;
+    const ProcessorTime processor(state);
     for (auto _ : state) {
         draft["round"] = ++round; // every save a new draft
         drafts.persist(draft);
