@@ -75,7 +75,7 @@ using MenuItem = std::function<QAction*(const std::string&, std::function<void()
 // The sync engine's entries of the main menu.
 void addSyncMenu(AccountingHome& home, const MenuItem& item) {
     HomeSession& session = home.session();
-    sync::RazEvudo* engine = session.syncEngine();
+    sync::RazEvudo* engine = session.sync().engine();
     if (!engine || !session.ledger()) return;
     item(app::tr("Sincronizar Agora"), [&home, engine] {
         engine->syncNow();
@@ -88,17 +88,17 @@ void addSyncMenu(AccountingHome& home, const MenuItem& item) {
         sync::WifiPairingPage page(*engine, business ? business->name : "Tolvek", "commercial", &home);
         if (page.exec() == QDialog::Accepted) home.notice(qs(app::tr("Aparelho vinculado.")));
     });
-    if (session.keptVersions() > 0) {
+    if (session.sync().keptVersions() > 0) {
         item(app::tr("Versões preservadas durante a sincronização"), [&home, engine] {
             const QPointer<AccountingHome> self(&home);
             sync::SyncHistoryPage page(home.session().pageContext(), &home);
             page.exec();
             if (!self) return;
             home.refreshAccounting();
-            home.session().readKeptVersions();
+            home.session().sync().readKeptVersions();
             engine->syncNow();
         })->setToolTip(qs(app::tr("{0} versões guardadas. Você pode consultar e recuperar uma alteração.",
-                                  {std::to_string(session.keptVersions())})));
+                                  {std::to_string(session.sync().keptVersions())})));
     }
     item(app::tr("Salvar diagnóstico (.log)"), [engine] {
         const std::string log = engine->diagnosticLog();
@@ -148,8 +148,8 @@ void rebuildMenu(AccountingHome& home) {
     about->setIcon(programIcon(ProgramIcon::info, QColor(0x16, 0x3E, 0x63)));
     item(app::tr("Política de privacidade"), [self] { self->showInfo(AppInfo::privacy); });
     item(app::tr("Termos de uso"), [self] { self->showInfo(AppInfo::terms); });
-    item(home.frame().phonePreview() ? app::tr("Voltar ao tamanho de PC") : app::tr("Prévia de celular"),
-         [self] { self->frame().togglePhonePreview(); });
+    item(home.frame().preview().shown() ? app::tr("Voltar ao tamanho de PC") : app::tr("Prévia de celular"),
+         [self] { self->frame().preview().toggle(); });
 }
 
 std::function<std::string(const Entry&)> workspaceActivityLabel(const std::vector<Activity>& activities) {
@@ -161,7 +161,7 @@ std::function<std::string(const Entry&)> workspaceActivityLabel(const std::vecto
 AccountingHome::AccountingHome(QWidget* parent)
     : QWidget(parent),
       session_({[this] { openCatalog(); }, [this](AppInfo page) { showInfo(page); },
-                [this](const QString& text) { frame_->showNotice(text, NoticeKind::floating); },
+                [this](const QString& text) { frame_->notices().show(text, NoticeKind::floating); },
                 [this] { return workspaceWidget() || router_.waitingWorkspace; }},
                nullptr),
       router_(nullptr) {
@@ -194,7 +194,7 @@ AccountingHome::AccountingHome(QWidget* parent)
     });
     connect(frame_, &HomeFrame::menuWanted, this, [this] { rebuildMenu(*this); });
     connect(frame_, &HomeFrame::retryClicked, this, [this] {
-        session_.beginReopening();
+        session_.opening().beginReopening();
         frame_->showBody();
         updateFrame();
         session_.load();
@@ -219,8 +219,8 @@ AccountingHome::AccountingHome(QWidget* parent)
     });
     connect(sections_, &HomeSections::declarationRequested, this, [this](int year) { openDeclaration(year); });
 
-    connect(&session_, &HomeSession::noticed, frame_, &HomeFrame::notice);
-    connect(&session_, &HomeSession::syncChanged, this, [this] { rebuildMenu(*this); });
+    connect(&session_, &HomeSession::noticed, &frame_->notices(), &HomeNotices::notice);
+    connect(&session_.sync(), &HomeSync::changed, this, [this] { rebuildMenu(*this); });
     // The pages of the open data, made once: every one follows the books itself.
     connect(&session_, &HomeSession::dataOpened, this, [this] {
         if (pagesBuilt_) return;
@@ -231,7 +231,7 @@ AccountingHome::AccountingHome(QWidget* parent)
         retranslate();
         frame_->showBody();
         updateFrame();
-        if (ledger()) probeFirstHomePaint(frame_->homePage(), session_.openingArrived());
+        if (ledger()) probeFirstHomePaint(frame_->homePage(), session_.opening().arrivedAt());
     });
     connect(&session_, &HomeSession::refreshApplied, this, &AccountingHome::followRefresh);
     connect(&session_, &HomeSession::booksChanged, this, &AccountingHome::updateFrame);
@@ -398,7 +398,7 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
     if (!ledger() || busy() || !pagesBuilt_) return;
     std::shared_ptr<FiscalServices> fiscal = session_.ensureFiscalServices();
     if (!fiscal) {
-        frame_->notice(qs(app::tr("Componente local não encontrado. Abra a pasta completa do aplicativo.")));
+        frame_->notices().notice(qs(app::tr("Componente local não encontrado. Abra a pasta completa do aplicativo.")));
         return;
     }
     dropFocusWithin(this);
@@ -509,7 +509,7 @@ void AccountingHome::mousePressEvent(QMouseEvent* event) {
 
 void AccountingHome::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    frame_->followResize();
+    frame_->notices().followResize();
     if (wideHomeLayout(books().business.has_value(), width(), 1.0) != frame_->wide()) updateFrame();
     frame_->placeZoomButton();
 }

@@ -31,7 +31,7 @@ class AccountingHome : public QWidget {
     Q_OBJECT
 
 public:
-    using NoticeKind = HomeFrame::NoticeKind;
+    using NoticeKind = HomeNotices::Kind;
 
     explicit AccountingHome(QWidget* parent = nullptr);
     ~AccountingHome() override;
@@ -55,12 +55,12 @@ public:
     // What the home's own views are given.
     HomeContext& context() const { return session_.context(); }
     // The text of the last short notice (kept for tests and accessibility).
-    QString lastNotice() const { return frame_->lastNotice(); }
+    QString lastNotice() const { return frame_->notices().last(); }
     // A short message at the bottom edge for two seconds.
-    Q_INVOKABLE void notice(const QString& text) { frame_->notice(text); }
+    Q_INVOKABLE void notice(const QString& text) { frame_->notices().notice(text); }
 
     // The host's channels (the phone-sized window preview).
-    void setMessenger(engine::BinaryMessenger* messenger) { frame_->setMessenger(messenger); }
+    void setMessenger(engine::BinaryMessenger* messenger) { frame_->preview().setMessenger(messenger); }
     // Where the edition's branding picture is found (the asset folder).
     void setAssetsPath(const std::filesystem::path& assets);
     // What the pages reach outside the program (the assets folder among it).

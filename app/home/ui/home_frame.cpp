@@ -1,6 +1,5 @@
 #include "app/home/ui/home_frame.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <QApplication>
@@ -10,11 +9,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,7 +24,6 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
-#include "platform/engine/messenger.h"
 
 namespace app {
 
@@ -59,13 +55,7 @@ private:
     QString full_;
 };
 
-const QString kBottomNoticeStyle = QStringLiteral("background:#323232; color:white;");
-const QString kFloatingNoticeStyle = QStringLiteral("background:#323232; color:white; border-radius:6px;");
-// A floating notice keeps this far above the bottom edge.
-constexpr int kFloatingNoticeLift = 16;
-
 const QColor kBackground(0xDB, 0xEA, 0xF6);
-constexpr const char* kWindowChannel = "app_quorrelantiva/window";
 
 // The shared line icons in the top bar's colour.
 QIcon tinted(const QIcon& icon, const QColor& colour) {
@@ -279,16 +269,10 @@ HomeFrame::HomeFrame(QWidget* host, HomeSession& session) : QObject(host), host_
         });
     }
 
-    // A message bar over the bottom edge, not part of the layout.
-    noticeLabel_ = new QLabel(host);
-    noticeLabel_->setObjectName("home-notice");
-    noticeLabel_->setWordWrap(true);
-    noticeLabel_->setMargin(14);
-    noticeLabel_->setStyleSheet(kBottomNoticeStyle);
-    noticeLabel_->hide();
-    noticeTimer_ = new QTimer(this);
-    noticeTimer_->setSingleShot(true);
-    connect(noticeTimer_, &QTimer::timeout, noticeLabel_, &QLabel::hide);
+    // Made last, over everything else the host holds.
+    notices_ = new HomeNotices(host, bottomNavigation_);
+    connect(languageButton_, &LanguageButton::notice, notices_, &HomeNotices::notice);
+    preview_ = new PhonePreview(session_, *notices_, this);
 }
 
 HomeFrame::~HomeFrame() = default;
@@ -312,7 +296,6 @@ void HomeFrame::buildTopBar() {
     row->addWidget(title_, 1);
     languageButton_ = new LanguageButton(true, topBar_);
     row->addWidget(languageButton_);
-    connect(languageButton_, &LanguageButton::notice, this, &HomeFrame::notice);
     connect(&session_, &HomeSession::opened, languageButton_, &LanguageButton::refresh);
     menuButton_ = new QToolButton(topBar_);
     menuButton_->setObjectName("home-menu");
@@ -403,22 +386,9 @@ void HomeFrame::update(bool pageOpen, std::optional<int> destination) {
     bottomNavigation_->setSelected(destination && *destination > 3 ? std::nullopt : destination);
 }
 
-void HomeFrame::notice(const QString& text) { showNotice(text, NoticeKind::bottom); }
-
-void HomeFrame::showNotice(const QString& text, NoticeKind kind) {
-    noticeKind_ = kind;
-    noticeLabel_->setStyleSheet(kind == NoticeKind::floating ? kFloatingNoticeStyle : kBottomNoticeStyle);
-    noticeLabel_->setText(text);
-    placeNotice();
-    noticeLabel_->show();
-    noticeLabel_->raise();
-    noticeTimer_->start(2000);
-}
-
-QString HomeFrame::lastNotice() const { return noticeLabel_->text(); }
-
 void HomeFrame::setZoomButton(QWidget* button) {
     zoomButton_ = button;
+    notices_->keepClearOf(button);
     if (!button) return;
     button->setParent(host_);
     button->show();
@@ -433,51 +403,6 @@ void HomeFrame::placeZoomButton() {
     const int bottom = bottomNavigation_->isVisibleTo(host_) ? bottomNavigation_->height() : 0;
     zoomButton_->move(12, host_->height() - bottom - zoomButton_->height() - 4);
     zoomButton_->raise();
-}
-
-void HomeFrame::placeNotice() {
-    if (noticeKind_ == NoticeKind::floating) {
-        noticeLabel_->setFixedWidth(floatingNoticeWidth(host_->width()));
-        noticeLabel_->adjustSize();
-        const int bottom = bottomNavigation_->isVisibleTo(host_) ? bottomNavigation_->height() : 0;
-        noticeLabel_->move((host_->width() - noticeLabel_->width()) / 2,
-                           host_->height() - bottom - noticeLabel_->height() - kFloatingNoticeLift);
-        return;
-    }
-    // Beside the zoom button, never over it.
-    const int left = zoomButton_ ? zoomButton_->x() + zoomButton_->width() + 12 : 0;
-    noticeLabel_->setFixedWidth(std::max(1, host_->width() - left));
-    noticeLabel_->adjustSize();
-    noticeLabel_->move(left, host_->height() - noticeLabel_->height());
-}
-
-void HomeFrame::followResize() {
-    if (noticeLabel_->isVisible()) placeNotice();
-}
-
-void HomeFrame::setMessenger(engine::BinaryMessenger* messenger) {
-    windowChannel_ = messenger ? std::make_unique<engine::MethodChannel>(*messenger, kWindowChannel) : nullptr;
-}
-
-void HomeFrame::togglePhonePreview() {
-    if (session_.busy()) return;
-    const bool wanted = !phonePreview_;
-    const QString failure = qs(app::tr("Não foi possível ajustar a janela."));
-    if (!windowChannel_) {
-        notice(failure);
-        return;
-    }
-    session_.setOwnBusy(true);
-    QPointer<HomeFrame> self(this);
-    windowChannel_->invokeMethod("preview", wanted, [self, wanted, failure](const engine::MethodReply& reply) {
-        if (!self) return;
-        self->session_.setOwnBusy(false);
-        if (reply.kind == engine::MethodReply::Kind::success) {
-            self->phonePreview_ = wanted; // the menu reads it when it opens
-        } else {
-            self->notice(failure);
-        }
-    });
 }
 
 } // namespace app

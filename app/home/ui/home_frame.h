@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -8,6 +7,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "app/home/ui/home_notices.h"
+#include "app/home/ui/phone_preview.h"
 #include "app/store/business.h"
 
 class QAbstractButton;
@@ -17,13 +18,7 @@ class QMenu;
 class QPainter;
 class QPushButton;
 class QStackedLayout;
-class QTimer;
 class QToolButton;
-
-namespace engine {
-class BinaryMessenger;
-class MethodChannel;
-} // namespace engine
 
 namespace app {
 
@@ -84,8 +79,6 @@ class HomeFrame : public QObject {
     Q_OBJECT
 
 public:
-    enum class NoticeKind { bottom, floating };
-
     HomeFrame(QWidget* host, HomeSession& session);
     ~HomeFrame() override;
 
@@ -105,26 +98,13 @@ public:
     bool wide() const { return wide_; }
     void setBranding(const QPixmap& branding) { branding_ = branding; }
 
-    // A short message at the bottom edge for two seconds.
-    void notice(const QString& text);
-    // A floating notice replaces the one shown and floats above the bottom
-    // edge, at most 360 wide and 16 clear of each side.
-    void showNotice(const QString& text, NoticeKind kind);
-    // The text of the last short notice (kept for tests and accessibility).
-    QString lastNotice() const;
+    // The short notices over the bottom edge.
+    HomeNotices& notices() const { return *notices_; }
     // The page zoom's button, floating at the lower left.
     void setZoomButton(QWidget* button);
     void placeZoomButton();
-    // The host was resized.
-    void followResize();
-
-    // The host's channels (the phone-sized window preview); none in tests
-    // that do not give one.
-    void setMessenger(engine::BinaryMessenger* messenger);
-    // Asks the host for the phone-sized window, or back; the state follows
-    // only the host's confirmation.
-    void togglePhonePreview();
-    bool phonePreview() const { return phonePreview_; }
+    // The phone-sized window preview.
+    PhonePreview& preview() const { return *preview_; }
 
 signals:
     void backClicked();
@@ -138,7 +118,6 @@ signals:
 
 private:
     void buildTopBar();
-    void placeNotice();
 
     QWidget* host_;
     HomeSession& session_;
@@ -159,13 +138,10 @@ private:
     QStackedLayout* content_ = nullptr;
     QWidget* zoomStrip_ = nullptr;
     QWidget* zoomButton_ = nullptr;
-    QLabel* noticeLabel_ = nullptr;
-    QTimer* noticeTimer_ = nullptr;
-    NoticeKind noticeKind_ = NoticeKind::bottom;
     QPixmap branding_;
     bool wide_ = false;
-    std::unique_ptr<engine::MethodChannel> windowChannel_;
-    bool phonePreview_ = false;
+    HomeNotices* notices_ = nullptr;
+    PhonePreview* preview_ = nullptr;
 };
 
 } // namespace app

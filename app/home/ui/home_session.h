@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,26 +11,25 @@
 #include <QString>
 
 #include "app/home/home_books.h"
+#include "app/home/ui/books_refresh.h"
 #include "app/home/ui/commercial_cash.h"
+#include "app/home/ui/home_busy.h"
 #include "app/home/ui/home_context.h"
+#include "app/home/ui/home_opening.h"
+#include "app/home/ui/home_sync.h"
 #include "app/shell/app_info.h"
-#include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 namespace app {
 
 struct FiscalServices;
 
-namespace sync {
-class RazEvudo;
-}
-
 // The state of the open data behind the home screen, apart from its
 // widgets: the one Ledger of the running application and the books as last
 // shown, the activity map and the shared selection, the refreshes of the
 // books (only the latest applies), the runner of the user's actions, the
-// sync engine and the loading state. What it has to say goes out as
-// noticed; the screen follows its signals.
+// sync and the opening. What it has to say goes out as noticed; the screen
+// follows its signals.
 class HomeSession : public QObject {
     Q_OBJECT
 
@@ -52,11 +50,8 @@ public:
     // Opens (again) from the first stage on a worker; the result applies
     // when it arrives, then opened runs.
     void load(std::function<void()> opened = {});
-    // An opening asked for again from the start: loading until it ends.
-    void beginReopening() { loading_ = true; }
-    bool loading() const { return loading_; }
-    // When the last opening's result arrived (to time its first paint).
-    std::chrono::steady_clock::time_point openingArrived() const { return openingArrived_; }
+    bool loading() const { return opening_.loading(); }
+    HomeOpening& opening() { return opening_; }
 
     const std::optional<Ledger>& ledger() const { return ledger_; }
     const HomeBooks& books() const { return books_; }
@@ -77,17 +72,16 @@ public:
     // list when it was built too), unless a later refresh has begun
     // meanwhile. Returns whether they were applied.
     bool applyRefresh(std::uint64_t generation, HomeBooks books, std::optional<EntryList> cash = std::nullopt);
-    std::uint64_t refreshGeneration() const { return refreshGeneration_; }
+    std::uint64_t refreshGeneration() const { return refresh_.generation(); }
 
     // One user action at a time on the runner's worker (see HomeContext::run).
     bool run(std::function<void(Ledger&)> action, const std::string& failureText,
              std::function<void()> onSuccess = {}, bool rereadBooks = true);
     // The runner's work, the cash list's build or the screen's own wait.
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_->busy(); }
     // Busy held by the screen itself (a page's or the window's wait).
-    void setOwnBusy(bool busy);
-    // The runner of every page's disk work, and what the pages are given.
-    BackgroundRunner& runner() const { return *runner_; }
+    void setOwnBusy(bool busy) { busy_->setOwn(busy); }
+    // What the pages are given (the runner of every page's disk work among it).
     PageContext pageContext();
     // What the pages reach outside the program; the home fills in the
     // assets folder once it knows it.
@@ -99,22 +93,12 @@ public:
     // the screen connected first).
     void forwardToViews();
 
-    // The sync engine, once the data has opened; and the versions it kept
-    // (known some time after it changed).
-    sync::RazEvudo* syncEngine() const { return sync_.get(); }
-    // The fiscal vault and the local tax backend of the running program
-    // (none when the program's folder cannot be found).
-    const std::shared_ptr<FiscalServices>& fiscalServices() const { return fiscal_; }
-    // The fiscal services, made on first use; none when the local tax
-    // backend cannot be found (logged).
+    // The sync engine (once the data has opened) and the versions it kept.
+    HomeSync& sync() { return sync_; }
+    // The fiscal vault and the local tax backend of the running program,
+    // made on first use; none when the local tax backend cannot be found
+    // (logged).
     std::shared_ptr<FiscalServices> ensureFiscalServices();
-    std::size_t keptVersions() const { return keptVersions_; }
-    // Reads the count of kept versions again (it is known some time later).
-    void readKeptVersions();
-
-    // Program files that could not be read at start; the opening says so.
-    // Asked for when the data has opened: some may still be being read.
-    void setUnreadableFiles(std::function<std::vector<std::string>()> files);
 
 signals:
     // The ledger and books of an opening are in; the screen builds its pages.
@@ -131,39 +115,26 @@ signals:
     void booksChanged();
     // A short message for the user.
     void noticed(const QString& text);
-    // The sync engine's state (its menu entries) changed.
-    void syncChanged();
 
 private:
     void apply(OpeningResult result);
-    void startSync();
-    void updateBusy();
 
     Screen screen_;
     std::optional<Ledger> ledger_;
     // Declared after the ledger it works on, so it ends first.
     std::shared_ptr<FiscalServices> fiscal_;
-    std::unique_ptr<sync::RazEvudo> sync_;
-    std::size_t keptVersions_ = 0; // versions kept by the sync, for its menu
-    bool keptReading_ = false;
-    bool keptReadAgain_ = false;
     HomeBooks books_;
     std::vector<Activity> activities_;
     HomeSelection selection_;
-    bool loading_ = true;
-    bool busy_ = false;
-    bool ownBusy_ = false;
     BackgroundRunner* runner_ = nullptr;
     PageServices services_;
     CommercialCash* cash_ = nullptr;
+    HomeBusy* busy_ = nullptr;
     HomeContext* context_ = nullptr;
-    std::uint64_t refreshGeneration_ = 0;
-    // Waiting for the books of their refresh (or a later one) to be applied.
-    std::vector<std::function<void()>> refreshWaiters_;
-    LatestWork refreshWork_;
-    LatestWork openingWork_;
-    std::chrono::steady_clock::time_point openingArrived_;
-    std::function<std::vector<std::string>()> unreadableFiles_;
+    BooksRefresh refresh_;
+    HomeOpening opening_;
+    // Last, so the engine ends first: what it calls back into is still there.
+    HomeSync sync_;
 };
 
 } // namespace app

@@ -68,7 +68,7 @@ extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engin
         root->setMessenger(&engine->messenger());
         root->home()->setAssetsPath(engine->project().assetsPath);
     }
-    root->home()->session().setUnreadableFiles([unreadableTables, unreadable = std::move(unreadable)] {
+    root->home()->session().opening().setUnreadableFiles([unreadableTables, unreadable = std::move(unreadable)] {
         std::vector<std::string> files;
         if (unreadableTables.valid()) {
             for (const std::string& file : unreadableTables.get()) files.push_back("i18n/" + file);

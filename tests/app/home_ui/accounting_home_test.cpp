@@ -79,7 +79,7 @@ TEST(AccountingHome, TheOpeningNamesTheProgramFilesLeftOutOnceTheyAreKnown) {
     DataRoot root;
     app::AccountingHome home;
     int asked = 0;
-    home.session().setUnreadableFiles([&asked] {
+    home.session().opening().setUnreadableFiles([&asked] {
         ++asked;
         return std::vector<std::string>{"i18n/ja/bad.json", "tax_offices/offices.json"};
     });

@@ -75,7 +75,7 @@ TEST_F(EntryFormTest, TheSaveNoticeFloats) {
     for (const int width : {430, 300}) {
         SCOPED_TRACE(width);
         home.resize(width, 800);
-        home.frame().showNotice(home.lastNotice(), app::AccountingHome::NoticeKind::floating);
+        home.frame().notices().show(home.lastNotice(), app::AccountingHome::NoticeKind::floating);
         EXPECT_TRUE(notice->isVisibleTo(&home));
         EXPECT_EQ(notice->width(), std::min(width - 32, 360));
         EXPECT_EQ(notice->x(), (width - notice->width()) / 2);

@@ -302,8 +302,8 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
 
-    home.frame().togglePhonePreview(); // no host channel at all
-    EXPECT_FALSE(home.frame().phonePreview());
+    home.frame().preview().toggle(); // no host channel at all
+    EXPECT_FALSE(home.frame().preview().shown());
     EXPECT_EQ(home.lastNotice(), "Não foi possível ajustar a janela.");
 
     engine::BinaryMessenger messenger;
@@ -316,22 +316,22 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     });
     home.setMessenger(&messenger);
 
-    home.frame().togglePhonePreview();
+    home.frame().preview().toggle();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, "preview");
     EXPECT_EQ(calls[0].arguments, true);
     EXPECT_TRUE(home.busy()); // until the host answers
-    EXPECT_FALSE(home.frame().phonePreview());
+    EXPECT_FALSE(home.frame().preview().shown());
     pending(engine::MethodReply::success());
     EXPECT_FALSE(home.busy());
-    EXPECT_TRUE(home.frame().phonePreview());
+    EXPECT_TRUE(home.frame().preview().shown());
     EXPECT_NE(menuAction(home, "Voltar ao tamanho de PC"), nullptr);
 
     menuAction(home, "Voltar ao tamanho de PC")->trigger();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].arguments, false);
     pending(engine::MethodReply::error("window"));
-    EXPECT_TRUE(home.frame().phonePreview());
+    EXPECT_TRUE(home.frame().preview().shown());
     EXPECT_EQ(home.lastNotice(), "Não foi possível ajustar a janela.");
     EXPECT_NE(menuAction(home, "Voltar ao tamanho de PC"), nullptr);
 }

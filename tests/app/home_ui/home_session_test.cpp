@@ -113,7 +113,7 @@ TEST(HomeSession, OpensTheDataAndSaysWhenTheOpeningFailed) {
             EXPECT_EQ(failed.count(), 0);
             ASSERT_EQ(session.books().contacts.size(), 1u);
             EXPECT_EQ(session.books().contacts.front().name, "Oficina Norte");
-            EXPECT_NE(session.syncEngine(), nullptr);
+            EXPECT_NE(session.sync().engine(), nullptr);
         }
         widgets.check();
     }

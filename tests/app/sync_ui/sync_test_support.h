@@ -30,11 +30,20 @@ namespace sync_test {
 
 namespace fs = std::filesystem;
 
+// Under ThreadSanitizer this process and the engines it starts run several
+// times slower, so each limit stretches with them; a wait whose condition
+// holds still ends as soon as it does.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowdown = 4;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+
 inline bool waitFor(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
+        if (clock.elapsed() > qint64(milliseconds) * kSlowdown) return false;
         qtApp().processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
