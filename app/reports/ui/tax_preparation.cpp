@@ -206,6 +206,9 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
         figures->unclassified.push_back({qs(entry.description),
                                          qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
                                          qs(yen(entry.amount))});
+    for (const FixedAsset& asset : assets)
+        if (const std::string* problem = figures->report.problemOf(asset.id))
+            figures->assetProblems.push_back({qs(asset.name), qs(*problem), {}});
     return figures;
 }
 
@@ -707,12 +710,11 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
             bold.setBold(true);
             title->setFont(bold);
             column->addWidget(title);
-            // One label for them all: a selectable label is costly to make,
-            // and a book may hold hundreds of assets to review.
-            std::vector<std::string> problems;
-            for (const FixedAsset& asset : registeredAssets_)
-                if (const std::string* problem = report.problemOf(asset.id)) problems.push_back(asset.name + " · " + *problem);
-            column->addWidget(text(core::join(problems, "\n"), "preparation-asset-problem"));
+            // Painted rows: a book may hold hundreds of assets to review, and
+            // a label of them all is laid out again at every width tried.
+            auto* problems = new EntryLinesView(figures().assetProblems, false);
+            problems->setObjectName("preparation-asset-problem");
+            column->addWidget(problems);
         }
     }
     if (hasStore())

@@ -30,14 +30,15 @@ namespace app {
 // What the Prepare screen shows of its books for one period and language,
 // worked out on a worker: the asset report, the statement lines of the
 // fiscal entries (for the blue return without the family salaries, and the
-// blue mirror's own share of the entries), the unclassified entries as
-// listed, and the years of the books.
+// blue mirror's own share of the entries), the unclassified entries and the
+// assets to review as listed, and the years of the books.
 struct PreparationFigures {
     AssetInventoryReport report;
     std::shared_ptr<const StatementEntries> statement;
     std::shared_ptr<const BlueMirrorEntries> blue; // the blue return only
     std::vector<EntryLine> unclassified;
     std::vector<int> years;
+    std::vector<EntryLine> assetProblems;
 };
 
 // "Preparar para levar à Receita": one year's statement lines and the values

@@ -571,6 +571,41 @@ TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {
     EXPECT_GT(review->height(), review->sizeHintForRow(0));
 }
 
+// Each registered asset the report cannot count is a row of its own, named
+// and with its problem, whatever their number; the others are not listed.
+TEST(TaxPreparationTest, AssetsToReviewAreRowsWithTheirProblem) {
+    qtApp();
+    AppLanguage::select("pt");
+    const auto asset = [](int n, bool linked) {
+        core::Json map{{"id", "bem-" + std::string(31, '0') + std::to_string(n) + ".json"},
+                       {"name", "Bem " + std::to_string(n)}, {"kind", "computer"}, {"cost", 300'000},
+                       {"purchaseDate", "2025-10-01"}, {"useDate", "2025-10-15"}, {"life", 4},
+                       {"method", "linear"}, {"confirmed", true}};
+        // A payment the books no longer hold.
+        if (linked) map["purchaseEntryIds"] = core::Json::array({"lancamento-" + std::string(32, 'f') + ".json"});
+        return FixedAsset::fromJson(map);
+    };
+    QDialog dialog;
+    TaxPreparation screen(dialog, {bookEntry(true, 800'000, "売上（収入）金額", 2026)}, 2026, Business{"Oficina Sol"},
+                          PageContext{}, {asset(1, true), asset(2, false), asset(3, true)});
+    (new QVBoxLayout(&dialog))->addWidget(&screen);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 20000));
+    auto* review = screen.findChild<QListView*>("preparation-asset-problem");
+    ASSERT_NE(review, nullptr);
+    const QAbstractItemModel& rows = *review->model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QString missing = QString::fromStdString(
+        app::tr("Um pagamento vinculado foi excluído ou ainda não chegou pela sincronização. Confira o vínculo."));
+    for (const auto& [row, name] : {std::pair{0, "Bem 1"}, std::pair{1, "Bem 3"}}) {
+        EXPECT_EQ(rows.index(row, 0).data().toString(), name);
+        EXPECT_EQ(rows.index(row, 0).data(EntryLinesModel::SubtitleRole).toString(), missing);
+    }
+    drainEvents();
+    EXPECT_GT(review->height(), review->sizeHintForRow(0));
+    EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "every row shows on the page, which scrolls";
+}
+
 // A year of purchases, one per day of the month, each named for its place.
 std::vector<Entry> purchases(int count) {
     std::vector<Entry> entries{bookEntry(true, 900'000, "売上（収入）金額", 2026)};
