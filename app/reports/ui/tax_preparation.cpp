@@ -847,7 +847,11 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::function<std
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(text(label));
+    // A caption, not a selectable text: a selectable label lays out a text
+    // document at every width tried, and the blue return has ninety.
+    auto* caption = new QLabel(qs(label));
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     const std::optional<std::int64_t> shown = value();
     auto* field = new QLineEdit(shown ? QString::number(*shown) : QString());
