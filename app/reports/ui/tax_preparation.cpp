@@ -807,7 +807,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         auto* row = new QPushButton;
         row->setObjectName("preparation-line");
         row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left;"));
+        // Its labels, not a text of its own: no style sheet to align one.
         auto* layout = new QHBoxLayout(row);
         std::string title = AppLanguage::pick(app::tr(info.portuguese), info.japanese);
         if (!AppLanguage::isJapanese()) title.append("\n").append(info.japanese);
@@ -1044,20 +1044,32 @@ std::vector<std::function<void(QVBoxLayout*)>> TaxPreparation::blueInputStages()
     });
     const std::pair<const char*, const std::vector<BlueAccount>*> groups[] = {
         {"Ativos · 資産", &blueAssets()}, {"Dívidas e provisões · 負債", &blueLiabilities()}};
+    // A group's accounts come a few at a time, into the section made with
+    // the first of them.
+    constexpr std::size_t kAccountsPerTurn = 6;
     for (const auto& [title, accounts] : groups) {
         const std::string prefix = accounts == &blueAssets() ? "asset" : "liability";
-        stages.emplace_back([input, title = std::string(title), accounts = accounts, prefix](QVBoxLayout* column) {
-            auto* group = new QWidget;
-            auto* inner = new QVBoxLayout(group);
-            inner->setContentsMargins(12, 0, 0, 0);
-            for (const BlueAccount& account : *accounts) {
-                const std::string label = app::tr(account.label);
-                const std::string key = prefix + "." + std::string(account.key);
-                inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
-                inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
-            }
-            column->addWidget(collapsibleSection(qs(app::tr(title)), group, true));
-        });
+        auto group = std::make_shared<QPointer<QWidget>>();
+        for (std::size_t first = 0; first < accounts->size(); first += kAccountsPerTurn) {
+            stages.emplace_back([input, title = std::string(title), accounts = accounts, prefix, group,
+                                 first](QVBoxLayout* column) {
+                if (first == 0) {
+                    *group = new QWidget;
+                    (new QVBoxLayout(*group))->setContentsMargins(12, 0, 0, 0);
+                    column->addWidget(collapsibleSection(qs(app::tr(title)), *group, true));
+                }
+                if (!*group) return;
+                auto* inner = static_cast<QVBoxLayout*>((*group)->layout());
+                const std::size_t end = std::min(accounts->size(), first + kAccountsPerTurn);
+                for (std::size_t at = first; at < end; ++at) {
+                    const BlueAccount& account = (*accounts)[at];
+                    const std::string label = app::tr(account.label);
+                    const std::string key = prefix + "." + std::string(account.key);
+                    inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
+                    inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
+                }
+            });
+        }
     }
     stages.emplace_back([this, input](QVBoxLayout* column) {
         column->addWidget(input("capital", termLabel("元入金", "Capital de abertura, mantido no fim do ano"), true));
