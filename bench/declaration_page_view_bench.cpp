@@ -28,6 +28,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+#include "bench/support/declaration_draft.h"
 #include "bench/support/heartbeat.h"
 #include "bench/support/realistic_books.h"
 
@@ -35,23 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-app::LocalBackendProgram backend() {
-    app::LocalBackendProgram program;
-    program.program = ETAX_BACKEND_PROGRAM;
-    program.arguments = {"--one-request"};
-    program.workingFolder = fs::path(ETAX_BACKEND_PROGRAM).parent_path();
-    return program;
-}
-
-core::Json draft() {
-    app::FiscalAnswers answers{{"name", "山本 太郎"}, {"address", "愛知県名古屋市中区栄1-1-1"}, {"birth", "1980-05-05"},
-                               {"filing_date", "2027-02-20"}, {"opening_inventory", "0"}, {"closing_inventory", "0"},
-                               {"household_consumption", "0"}};
-    core::Json state = core::Json::object();
-    state["input"] = app::newFiscalInput(answers, "Tolvek Veículos", true);
-    state["scope_confirmed"] = true;
-    return state;
-}
+using bench::declarationDraft;
 
 struct Books {
     fs::path folder;
@@ -73,19 +58,15 @@ Books& booksOf(int size) {
     const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     if (folders.state.empty()) {
         folders.state = base / ("tolvek-page-state-" + std::to_string(::getpid()));
-        fs::create_directories(folders.state);
-        setenv("XDG_STATE_HOME", folders.state.c_str(), 1);
+        bench::useStateFolder(folders.state);
     }
     std::unique_ptr<Books>& slot = folders.held[size];
     if (!slot) {
         slot = std::make_unique<Books>();
         slot->folder = base / ("tolvek-page-" + std::to_string(::getpid()) + "-" + std::to_string(size));
         bench::writeRealisticBooks(slot->folder, size);
-        slot->fiscal = std::make_shared<app::FiscalServices>(backend());
-        app::Ledger ledger(slot->folder);
-        app::DeclarationDrafts drafts(ledger, 2026, slot->fiscal->access);
-        drafts.open();
-        drafts.persist(draft());
+        slot->fiscal = std::make_shared<app::FiscalServices>(bench::localBackend());
+        bench::storeDeclarationDraft(slot->folder, slot->fiscal);
     }
     return *slot;
 }
@@ -100,7 +81,7 @@ using bench::Heartbeat;
 
 void Projection_Alone(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
-    const core::Json stored = draft();
+    const core::Json stored = declarationDraft();
     for (auto _ : state) {
         app::EtaxLedgerProjection projection(app::Ledger(b.folder), 2026, stored);
         projection.load();

@@ -3,15 +3,16 @@
 // years; bench/support/realistic_books.h) of 20,000 and 100,000 entries.
 // Home_Opening is the baseline of the same run: the home's own opening of
 // the books (the worker's part, from the folder to the books and their
-// derived lists). Each screen case opens its screen the way the home does
-// and runs the event loop until it shows its figures: the time column is
-// until then, the counter stall_ms the longest the UI thread went without
-// turning its event loop (a 1 ms heartbeat, as a user feels it), and the
-// counter rss_mb the resident memory after the case. Every_Screen visits
-// every screen in turn as the home's navigation does (one page at a time)
-// and gives the resident memory, after the freed heap is handed back, at
-// the home and after the walk (run it alone, for one size, so that no other
-// case's books are held).
+// derived lists). Each screen case opens its screen the way the home does,
+// shown in a window of the program's width, and runs the event loop until
+// it shows its figures and has painted them: the time column is until then,
+// the counter stall_ms the longest the UI thread went without turning its
+// event loop (a 1 ms heartbeat, as a user feels it), and the counter rss_mb
+// the resident memory after the case. Every_Screen visits every screen in
+// turn as the home's navigation does (one page at a time) and gives the
+// resident memory, after the freed heap is handed back, at the home and
+// after the walk (run it alone, for one size, so that no other case's books
+// are held).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,19 +30,31 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/assets/ui/assets_page.h"
+#include "app/books/activities.h"
 #include "app/books/ui/finance_page.h"
+#include "app/declaration/ui/etax_declaration_page.h"
 #include "app/home/home_books.h"
+#include "app/home/ui/history_model.h"
+#include "app/home/ui/history_view.h"
+#include "app/home/ui/home_context.h"
 #include "app/reports/ui/fiscal_details.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "app/store/ledger.h"
+#include "app/store/ui/backup_page.h"
 #include "app/store/ui/let_go.h"
 #include "app/store/ui/page_context.h"
+#include "app/sync/ui/sync_history_page.h"
+#include "app/sync/ui/unified_sync.h"
+#include "app/sync/ui/wifi_pairing_page.h"
 #include "app/vehicles/ui/vehicles_page.h"
+#include "bench/support/declaration_draft.h"
 #include "bench/support/heartbeat.h"
 #include "bench/support/realistic_books.h"
 
@@ -49,29 +62,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder per size under a memory-backed folder, written once per run.
+// One folder per size under a memory-backed folder, written once per run,
+// with a stored draft of the return for the declaration page.
 struct Books {
     fs::path folder;
     std::optional<app::Ledger> ledger;
     app::HomeBooks books;
+    std::shared_ptr<app::FiscalServices> fiscal;
 };
 
 struct Folders {
     std::map<int, std::unique_ptr<Books>> held;
+    fs::path state;
     ~Folders() {
         std::error_code ignored;
         for (auto& [size, books] : held) fs::remove_all(books->folder, ignored);
+        if (!state.empty()) fs::remove_all(state, ignored);
     }
 };
 
 Books& booksOf(int size) {
     static Folders folders;
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (folders.state.empty()) {
+        folders.state = base / ("tolvek-screens-state-" + std::to_string(::getpid()));
+        bench::useStateFolder(folders.state);
+    }
     std::unique_ptr<Books>& slot = folders.held[size];
     if (!slot) {
         slot = std::make_unique<Books>();
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         slot->folder = base / ("tolvek-screens-" + std::to_string(::getpid()) + "-" + std::to_string(size));
         bench::writeRealisticBooks(slot->folder, size);
+        slot->fiscal = std::make_shared<app::FiscalServices>(bench::localBackend());
+        bench::storeDeclarationDraft(slot->folder, slot->fiscal);
         slot->ledger.emplace(slot->folder);
         slot->books = app::readBooks(*slot->ledger);
     }
@@ -94,6 +117,40 @@ void turnUntil(Done done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The home's page area: a window of the program's width, shown, in which a
+// screen is laid out, polished and painted as the user sees it.
+class Window {
+public:
+    Window() {
+        frame_.resize(1120, 900);
+        layout_ = new QVBoxLayout(&frame_);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        frame_.show();
+    }
+    template <class Page>
+    Page& hold(Page& page) {
+        layout_->addWidget(&page);
+        return page;
+    }
+    // The turns that lay the screen out, then its first paint.
+    void paint() {
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(frame_.grab().cacheKey());
+    }
+
+private:
+    QWidget frame_;
+    QVBoxLayout* layout_ = nullptr;
+};
+
+// A dialog screen shown at the program's width, then painted.
+void paintDialog(QDialog& dialog) {
+    dialog.resize(1120, 900);
+    dialog.show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(dialog.grab().cacheKey());
+}
+
 struct Context {
     // The home reads its books again whenever the store changed (an opening
     // of the home saves the language, for one): so does the bench.
@@ -106,8 +163,31 @@ struct Context {
         context.knownFinance = [this] { return std::optional(app::MarkedFinance{books.books.mark, books.books.finance}); };
         return context;
     }
+    // The runner's steps of the screen asked so far have run.
+    void waitForRunner() {
+        QCoreApplication::processEvents();
+        turnUntil([this] { return !runner.busy(); });
+    }
     Books& books;
     app::BackgroundRunner runner;
+};
+
+// The home's state as its own sections see it, over the books read.
+struct HomeState {
+    explicit HomeState(Context& context)
+        : home(context.page(), context.books.books, activities, selection,
+               app::HomeContext::Hooks{[this](const app::HomeSelection& chosen) {
+                                           selection = chosen;
+                                           emit home.selectionChanged();
+                                       },
+                                       [this] { return selection.selectedYear.value_or(2026); },
+                                       [] { return false; }, {}, {}, {}}) {
+        selection.selectedYear = 2026;
+        selection.section = 1;
+    }
+    std::vector<app::Activity> activities = app::defaultActivities();
+    app::HomeSelection selection;
+    app::HomeContext home;
 };
 
 std::string activityOf(const app::Entry& e) { return e.activityId.value_or("Sem atividade ou item"); }
@@ -133,13 +213,17 @@ void Vehicles_Open(benchmark::State& state) {
     Context context(b);
     double stall = 0;
     for (auto _ : state) {
+        Window window;
         Heartbeat heartbeat;
         auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+        window.hold(*page);
         page->waitForReload();
+        window.paint();
         benchmark::DoNotOptimize(page->vehicles().size());
         stall = std::max(stall, heartbeat.longestMs());
         state.PauseTiming();
         page.reset();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     report(state, stall);
@@ -149,8 +233,11 @@ void Vehicles_Open(benchmark::State& state) {
 void Vehicles_Poll(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
+    Window window;
     app::VehiclesPage page(context.page(), {});
+    window.hold(page);
     page.waitForReload();
+    window.paint();
     double stall = 0;
     for (auto _ : state) {
         Heartbeat heartbeat;
@@ -165,10 +252,13 @@ void Vehicles_Close(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
     double stall = 0;
+    Window window;
     for (auto _ : state) {
         state.PauseTiming();
         auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+        window.hold(*page);
         page->waitForReload();
+        window.paint();
         state.ResumeTiming();
         Heartbeat heartbeat;
         page.reset();
@@ -183,10 +273,13 @@ void Finance_Open(benchmark::State& state) {
     Context context(b);
     double stall = 0;
     for (auto _ : state) {
+        Window window;
         Heartbeat heartbeat;
         app::FinancePage page(context.page(), app::Usage::commercial);
+        window.hold(page);
         page.setBook(b.books.finance);
         turnUntil([&] { return !page.showing(); });
+        window.paint();
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);
@@ -200,10 +293,13 @@ void Workspace_Open(benchmark::State& state) {
     const auto kind = static_cast<app::WorkspacePage>(state.range(0));
     double stall = 0;
     for (auto _ : state) {
+        Window window;
         Heartbeat heartbeat;
         app::ReportsWorkspace workspace(kind, app::commercialEntryList(b.books), activityOf, categoryOf, {},
                                         cash, b.books.assets);
+        window.hold(workspace);
         turnUntil([&] { return !workspace.working(); });
+        window.paint();
         benchmark::DoNotOptimize(workspace.year());
         stall = std::max(stall, heartbeat.longestMs());
     }
@@ -222,11 +318,14 @@ void Prepare_Open(benchmark::State& state) {
         QDialog dialog;
         const auto page = std::make_unique<app::TaxPreparation>(dialog, entries, 2026, *b.books.business,
                                                                  context.page(), b.books.assets);
+        (new QVBoxLayout(&dialog))->addWidget(page.get());
+        paintDialog(dialog);
         turnUntil([&] { return !page->loading() && !page->busy(); });
         if (blue) {
             page->changePeriod(2026, app::TaxRegime::blue);
             turnUntil([&] { return !page->loading() && !page->busy(); });
         }
+        paintDialog(dialog);
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);
@@ -237,10 +336,13 @@ void Assets_Open(benchmark::State& state) {
     Context context(b);
     double stall = 0;
     for (auto _ : state) {
+        Window window;
         Heartbeat heartbeat;
         app::AssetsPage page(context.page());
+        window.hold(page);
         page.setData(b.books.assets, b.books.entries);
         turnUntil([&] { return page.report() != nullptr; });
+        window.paint();
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);
@@ -251,9 +353,116 @@ void FiscalData_Open(benchmark::State& state) {
     Context context(b);
     double stall = 0;
     for (auto _ : state) {
+        Window window;
         Heartbeat heartbeat;
         app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt, std::nullopt, 0);
+        window.hold(page);
         turnUntil([&] { return page.loaded() && !page.busy(); });
+        window.paint();
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+// The declaration page with the year's stored draft, until it shows its
+// figures (the draft opened by the local backend, the books projected).
+void openDeclaration(Books& b) {
+    QDialog dialog;
+    auto page = std::make_unique<app::EtaxDeclarationPage>(dialog, app::Ledger(b.folder), 2026, b.fiscal,
+                                                           app::DeclarationEditors{}, false, &dialog);
+    (new QVBoxLayout(&dialog))->addWidget(page.get());
+    paintDialog(dialog);
+    turnUntil([&] { return page->idle() && page->state().body() == app::PageBody::ready; });
+    paintDialog(dialog);
+    page.reset();
+}
+
+void Declaration_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        openDeclaration(b);
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+void openBackup(Context& context) {
+    Window window;
+    app::BackupPage page(context.page(), false);
+    window.hold(page);
+    context.waitForRunner();
+    window.paint();
+}
+
+void Backup_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        openBackup(context);
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+// The engine is the home's, started before the menu offers the screen.
+void openPairing(app::sync::RazEvudo& engine) {
+    app::sync::WifiPairingPage page(engine, "Oficina Benchmark", "commercial");
+    paintDialog(page);
+}
+
+void Pairing_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    app::sync::RazEvudo engine(*b.ledger, true, "http://127.0.0.1:9");
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        openPairing(engine);
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+// The versions kept by the sync, read on the runner.
+void openKeptVersions(Context& context) {
+    app::sync::SyncHistoryPage page(context.page());
+    paintDialog(page);
+    context.waitForRunner();
+    paintDialog(page);
+}
+
+void KeptVersions_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        openKeptVersions(context);
+        stall = std::max(stall, heartbeat.longestMs());
+    }
+    report(state, stall);
+}
+
+// The history section of the home, built and shown with the year's rows.
+void openHistory(Context& context) {
+    HomeState home(context);
+    Window window;
+    app::HistoryView history(home.home);
+    window.hold(history);
+    turnUntil([&] { return history.model()->rowCount() > 0; });
+    window.paint();
+}
+
+void History_Open(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    Context context(b);
+    double stall = 0;
+    for (auto _ : state) {
+        Heartbeat heartbeat;
+        openHistory(context);
         stall = std::max(stall, heartbeat.longestMs());
     }
     report(state, stall);
@@ -269,41 +478,70 @@ double trimmedResidentMb() {
 // read, the other after the walk, both with the freed heap handed back.
 void Every_Screen(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
+    // The engine runs beside the home from its opening.
+    app::sync::RazEvudo engine(*b.ledger, true, "http://127.0.0.1:9");
     const double home = trimmedResidentMb();
     double after = home;
     for (auto _ : state) {
         Context context(b);
+        openHistory(context);
         {
+            Window window;
             app::FinancePage page(context.page(), app::Usage::commercial);
+            window.hold(page);
             page.setBook(b.books.finance);
             turnUntil([&] { return !page.showing(); });
+            window.paint();
         }
         {
+            Window window;
             auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
+            window.hold(*page);
             page->waitForReload();
+            window.paint();
         }
         {
+            Window window;
             app::AssetsPage page(context.page());
+            window.hold(page);
             page.setData(b.books.assets, b.books.entries);
             turnUntil([&] { return page.report() != nullptr; });
+            window.paint();
         }
         const app::EntryList cash(app::commercialCashEntries(b.books.finance));
         for (int kind = 0; kind < 3; ++kind) {
+            Window window;
             app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind), app::commercialEntryList(b.books),
                                             activityOf, categoryOf, {}, cash, b.books.assets);
+            window.hold(workspace);
             turnUntil([&] { return !workspace.working(); });
+            window.paint();
         }
-        {
+        for (const app::TaxRegime regime : {app::TaxRegime::white, app::TaxRegime::blue}) {
             QDialog dialog;
             app::TaxPreparation page(dialog, app::commercialEntryList(b.books), 2026, *b.books.business,
                                      context.page(), b.books.assets);
+            (new QVBoxLayout(&dialog))->addWidget(&page);
+            paintDialog(dialog);
             turnUntil([&] { return !page.loading() && !page.busy(); });
+            if (regime == app::TaxRegime::blue) {
+                page.changePeriod(2026, regime);
+                turnUntil([&] { return !page.loading() && !page.busy(); });
+            }
+            paintDialog(dialog);
         }
         {
+            Window window;
             app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt,
                                     std::nullopt, 0);
+            window.hold(page);
             turnUntil([&] { return page.loaded() && !page.busy(); });
+            window.paint();
         }
+        openDeclaration(b);
+        openBackup(context);
+        openPairing(engine);
+        openKeptVersions(context);
         // What the pages let go of on workers is gone before the reading.
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
@@ -337,6 +575,11 @@ BENCHMARK(Prepare_Open)
     ->UseRealTime();
 BENCHMARK(Assets_Open)->Apply(sizes);
 BENCHMARK(FiscalData_Open)->Apply(sizes);
+BENCHMARK(Declaration_Open)->Apply(sizes);
+BENCHMARK(Backup_Open)->Apply(sizes);
+BENCHMARK(Pairing_Open)->Apply(sizes);
+BENCHMARK(KeptVersions_Open)->Apply(sizes);
+BENCHMARK(History_Open)->Apply(sizes);
 BENCHMARK(Every_Screen)->Apply(sizes)->Iterations(1);
 
 } // namespace

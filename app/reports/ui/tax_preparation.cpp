@@ -4,16 +4,19 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -203,6 +206,9 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
         figures->unclassified.push_back({qs(entry.description),
                                          qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
                                          qs(yen(entry.amount))});
+    for (const FixedAsset& asset : assets)
+        if (const std::string* problem = figures->report.problemOf(asset.id))
+            figures->assetProblems.push_back({qs(asset.name), qs(*problem), {}});
     return figures;
 }
 
@@ -417,6 +423,8 @@ void TaxPreparation::changePeriod(int year, TaxRegime regime) {
     adjustments_.clear();
     blueValues_.clear();
     reviewed_ = false;
+    // Another period starts from blank fields, whatever was left typed.
+    inputsShape_.reset();
     rebuild();
     loadPreparation();
 }
@@ -573,7 +581,16 @@ void TaxPreparation::deliver(const QByteArray& bytes, const std::string& name, b
 
 void TaxPreparation::rebuild() {
     startDerived();
-    rebuildInputs();
+    // The fields are made again only for another set of them: a load, new
+    // figures or a filled-in balance only change what they show.
+    const auto shape = std::make_tuple(regime_, assetAuto_, !registeredAssets_.empty(), AppLanguage::selected());
+    if (inputsShape_ != shape) {
+        inputsShape_ = shape;
+        rebuildInputs();
+    } else {
+        showInputValues();
+        enableInputs();
+    }
     refreshDerived();
 }
 
@@ -586,11 +603,28 @@ void TaxPreparation::refreshDerived() {
         bar->setObjectName("preparation-loading");
         bar->setRange(0, 0);
         head_->layout()->addWidget(bar);
+        orderTabs();
         return;
     }
     fillHead(static_cast<QVBoxLayout*>(head_->layout()));
-    if (balanceChecks_ && blueResult_) fillBlueChecks();
+    refreshInputFigures();
     fillTail(static_cast<QVBoxLayout*>(tail_->layout()));
+    orderTabs();
+}
+
+void TaxPreparation::refreshInputFigures() {
+    fillAssetOffer();
+    if (balanceChecks_ && blueResult_) fillBlueChecks();
+}
+
+void TaxPreparation::orderTabs() {
+    // The head and the tail are made again on every change, after the
+    // fields: left alone, Tab would jump from the fields to the top.
+    std::vector<QWidget*> chain;
+    for (QWidget* part : {head_, inputs_, tail_})
+        for (QWidget* widget : part->findChildren<QWidget*>())
+            if (widget->focusPolicy() & Qt::TabFocus) chain.push_back(widget);
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 // The checks against the blue mirror follow every typed value, while the
@@ -676,12 +710,11 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
             bold.setBold(true);
             title->setFont(bold);
             column->addWidget(title);
-            // One label for them all: a selectable label is costly to make,
-            // and a book may hold hundreds of assets to review.
-            std::vector<std::string> problems;
-            for (const FixedAsset& asset : registeredAssets_)
-                if (const std::string* problem = report.problemOf(asset.id)) problems.push_back(asset.name + " · " + *problem);
-            column->addWidget(text(core::join(problems, "\n"), "preparation-asset-problem"));
+            // Painted rows: a book may hold hundreds of assets to review, and
+            // a label of them all is laid out again at every width tried.
+            auto* problems = new EntryLinesView(figures().assetProblems, false);
+            problems->setObjectName("preparation-asset-problem");
+            column->addWidget(problems);
         }
     }
     if (hasStore())
@@ -774,7 +807,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         auto* row = new QPushButton;
         row->setObjectName("preparation-line");
         row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("text-align: left;"));
+        // Its labels, not a text of its own: no style sheet to align one.
         auto* layout = new QHBoxLayout(row);
         std::string title = AppLanguage::pick(app::tr(info.portuguese), info.japanese);
         if (!AppLanguage::isJapanese()) title.append("\n").append(info.japanese);
@@ -809,14 +842,19 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         "車両台帳の在庫と家事消費は自動加算されます。手入力欄には台帳以外の在庫・家事消費のみ入力し、重複させないでください。")));
 }
 
-QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std::int64_t> value,
+QWidget* TaxPreparation::amountField(const std::string& label, std::function<std::optional<std::int64_t>()> value,
                                      std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(text(label));
+    // A caption, not a selectable text: a selectable label lays out a text
+    // document at every width tried, and the blue return has ninety.
+    auto* caption = new QLabel(qs(label));
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
     auto* row = new QHBoxLayout;
-    auto* field = new QLineEdit(value ? QString::number(*value) : QString());
+    const std::optional<std::int64_t> shown = value();
+    auto* field = new QLineEdit(shown ? QString::number(*shown) : QString());
     field->setObjectName(qs("amount:" + label));
     field->setAlignment(Qt::AlignRight);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -825,7 +863,10 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
     auto* problem = new QLabel;
     problem->setObjectName(qs("amount-problem:" + label));
     problem->setWordWrap(true);
-    problem->setStyleSheet("color:#9C2020;");
+    // A palette, not a style sheet: a screen holds about ninety of these.
+    QPalette ink = problem->palette();
+    ink.setColor(QPalette::WindowText, QColor(0x9C, 0x20, 0x20));
+    problem->setPalette(ink);
     const auto showProblem = [problem](const QString& typed) {
         const std::optional<std::string> message = amountFieldProblem(typed.toStdString());
         problem->setText(message ? qs(*message) : QString());
@@ -840,6 +881,7 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
         changed();
     });
     inputControls_.push_back(field);
+    amountInputs_.push_back({field, std::move(value), showProblem});
     row->addWidget(field, 1);
     row->addWidget(new QLabel(QStringLiteral("円")));
     layout->addLayout(row);
@@ -849,122 +891,206 @@ QWidget* TaxPreparation::amountField(const std::string& label, std::optional<std
 
 void TaxPreparation::rebuildInputs() {
     inputControls_.clear();
+    amountInputs_.clear();
     balanceChecks_ = nullptr;
     blueResult_ = nullptr;
+    assetOffer_ = nullptr;
+    deductionTier_ = nullptr;
     clear(inputs_);
     auto* column = static_cast<QVBoxLayout*>(inputs_->layout());
     for (DeclarationLine line : manualLines(regime_, assetAuto_ && !registeredAssets_.empty())) {
         const DeclarationLineInfo& info = lineInfo(line);
         const std::string label = AppLanguage::isJapanese() ? std::string(info.japanese)
                                                             : app::tr(info.portuguese) + " · " + std::string(info.japanese);
-        const auto found = adjustments_.find(line);
-        column->addWidget(amountField(label, found == adjustments_.end() ? std::nullopt : std::optional(found->second),
-                                      [this, line](std::optional<std::int64_t> v) {
-                                          if (v) adjustments_[line] = *v; else adjustments_.erase(line);
-                                      }));
+        column->addWidget(amountField(
+            label,
+            [this, line]() -> std::optional<std::int64_t> {
+                const auto found = adjustments_.find(line);
+                return found == adjustments_.end() ? std::nullopt : std::optional(found->second);
+            },
+            [this, line](std::optional<std::int64_t> v) {
+                if (v) adjustments_[line] = *v; else adjustments_.erase(line);
+            }));
     }
-    if (regime_ == TaxRegime::blue) fillBlueInputs(column);
+    // The blue return's ninety-odd fields would hold the screen for a
+    // noticeable time if made at once: its sections follow, one a turn.
+    inputStages_ = regime_ == TaxRegime::blue ? blueInputStages() : std::vector<std::function<void(QVBoxLayout*)>>{};
+    const std::uint64_t generation = ++inputsGeneration_;
+    buildingInputs_ = !inputStages_.empty();
+    if (buildingInputs_)
+        QMetaObject::invokeMethod(this, [this, generation] { buildInputStage(generation, 0); }, Qt::QueuedConnection);
 }
 
-void TaxPreparation::fillBlueInputs(QVBoxLayout* column) {
-    const bool idle = !busy_ && !loading_;
-    auto valueOf = [this](const std::string& key) -> std::optional<std::int64_t> {
-        const auto found = blueValues_.find(key);
-        return found == blueValues_.end() ? std::nullopt : std::optional(found->second);
-    };
-    auto input = [&](const std::string& key, const std::string& label, bool allowNegative = false) {
-        return amountField(label, valueOf(key), [this, key](std::optional<std::int64_t> v) {
-            if (v) blueValues_[key] = *v; else blueValues_.erase(key);
-        }, allowNegative);
-    };
-    column->addWidget(heading(app::tr("補足 · Informações do balanço")));
-    column->addWidget(text(app::tr("Use os livros contábeis para confirmar estes totais. O formulário geral pode exigir as "
-                                   "contas discriminadas, os dados por mês e outros detalhes.")));
-    column->addWidget(text(app::tr(
-        "Confirme o regime autorizado e os requisitos da dedução. A dedução fica limitada ao resultado positivo. As "
-        "modalidades de ¥550.000 e ¥650.000 exigem escrituração e demonstrações adequadas; ¥650.000 exige também "
-        "e-Tax ou os requisitos de livros eletrônicos qualificados. O espelho é uma base de conferência.")));
-    column->addWidget(text(app::tr("Modalidade de dedução confirmada")));
-    auto* tier = new QComboBox;
-    tier->setObjectName("preparation-deduction-tier");
-    const std::pair<std::int64_t, const char*> tiers[] = {
-        {0, "Sem dedução nesta atividade · ¥0"},
-        {100000, "Escrituração simplificada · Até ¥100.000"},
-        {550000, "Escrituração regular · Até ¥550.000"},
-        {650000, "Escrituração regular e requisitos adicionais · Até ¥650.000"},
-    };
-    for (const auto& [amount, label] : tiers) tier->addItem(qs(app::tr(label)), QVariant::fromValue<qint64>(amount));
-    const auto limit = valueOf("deductionLimit");
-    tier->setCurrentIndex(limit ? tier->findData(QVariant::fromValue<qint64>(*limit)) : -1);
-    tier->setEnabled(idle);
-    connect(tier, &QComboBox::activated, this, [this, tier](int index) {
-        blueValues_["deductionLimit"] = tier->itemData(index).toLongLong();
-        changed();
-    });
-    inputControls_.push_back(tier);
-    column->addWidget(tier);
-    for (const auto& [key, label] : blueClosingFields()) column->addWidget(input(std::string(key), app::tr(label)));
-
-    column->addWidget(text(termLabel("貸借対照表", "Balanço de abertura e fechamento")));
-    // Offered once the report of these books is worked out.
-    const auto opening = derivedCurrent() ? assetReport().balanceAmounts("opening") : std::nullopt;
-    const auto closing = derivedCurrent() ? assetReport().balanceAmounts("closing") : std::nullopt;
-    if (!registeredAssets_.empty() && opening && closing) {
-        auto* fill = new QPushButton(qs(app::tr("Preencher contas de bens com este cadastro")));
-        fill->setObjectName("preparation-fill-assets");
-        fill->setEnabled(!busy_);
-        connect(fill, &QPushButton::clicked, this, [this, opening = *opening, closing = *closing] {
-            QMetaObject::invokeMethod(this, [this, opening, closing] {
-                blueValues_ = filledFromAssetRegister(blueValues_, opening, closing);
-                reviewed_ = false;
-                rebuild();
-            }, Qt::QueuedConnection);
-        });
-        column->addWidget(fill, 0, Qt::AlignLeft);
+void TaxPreparation::buildInputStage(std::uint64_t generation, std::size_t stage) {
+    if (generation != inputsGeneration_ || stage >= inputStages_.size()) return;
+    inputStages_[stage](static_cast<QVBoxLayout*>(inputs_->layout()));
+    if (stage + 1 < inputStages_.size()) {
+        QMetaObject::invokeMethod(this, [this, generation, stage] { buildInputStage(generation, stage + 1); },
+                                  Qt::QueuedConnection);
+        return;
     }
-    if (!registeredAssets_.empty())
+    inputsBuilt();
+}
+
+void TaxPreparation::inputsBuilt() {
+    inputStages_.clear();
+    buildingInputs_ = false;
+    if (derivedCurrent()) refreshInputFigures();
+    orderTabs();
+    if (!loading()) emit settled();
+}
+
+void TaxPreparation::showInputValues() {
+    for (const AmountInput& input : amountInputs_) {
+        const std::optional<std::int64_t> value = input.value();
+        // A field that already reads as the value keeps its text as typed.
+        if (typedAmount(input.field->text().toStdString()) == value) continue;
+        const QSignalBlocker quiet(input.field);
+        input.field->setText(value ? QString::number(*value) : QString());
+        input.showProblem(input.field->text());
+    }
+    if (deductionTier_) {
+        const auto limit = blueValues_.find("deductionLimit");
+        const int index = limit == blueValues_.end() ? -1 : deductionTier_->findData(QVariant::fromValue<qint64>(limit->second));
+        if (deductionTier_->currentIndex() != index) deductionTier_->setCurrentIndex(index);
+    }
+}
+
+void TaxPreparation::enableInputs() {
+    for (QWidget* control : inputControls_) control->setEnabled(!busy_ && !loading_);
+}
+
+void TaxPreparation::fillAssetOffer() {
+    if (!assetOffer_) return;
+    clear(assetOffer_);
+    // Offered once the report of these books is worked out.
+    if (registeredAssets_.empty() || !derivedCurrent()) return;
+    const auto opening = assetReport().balanceAmounts("opening");
+    const auto closing = assetReport().balanceAmounts("closing");
+    if (!opening || !closing) return;
+    auto* fill = new QPushButton(qs(app::tr("Preencher contas de bens com este cadastro")));
+    fill->setObjectName("preparation-fill-assets");
+    fill->setEnabled(!busy_);
+    connect(fill, &QPushButton::clicked, this, [this, opening = *opening, closing = *closing] {
+        QMetaObject::invokeMethod(this, [this, opening, closing] {
+            blueValues_ = filledFromAssetRegister(blueValues_, opening, closing);
+            reviewed_ = false;
+            rebuild();
+        }, Qt::QueuedConnection);
+    });
+    static_cast<QVBoxLayout*>(assetOffer_->layout())->addWidget(fill, 0, Qt::AlignLeft);
+}
+
+std::vector<std::function<void(QVBoxLayout*)>> TaxPreparation::blueInputStages() {
+    auto input = [this](const std::string& key, const std::string& label, bool allowNegative = false) {
+        return amountField(
+            label,
+            [this, key]() -> std::optional<std::int64_t> {
+                const auto found = blueValues_.find(key);
+                return found == blueValues_.end() ? std::nullopt : std::optional(found->second);
+            },
+            [this, key](std::optional<std::int64_t> v) {
+                if (v) blueValues_[key] = *v; else blueValues_.erase(key);
+            },
+            allowNegative);
+    };
+    std::vector<std::function<void(QVBoxLayout*)>> stages;
+    stages.emplace_back([this, input](QVBoxLayout* column) {
+        column->addWidget(heading(app::tr("補足 · Informações do balanço")));
+        column->addWidget(text(app::tr("Use os livros contábeis para confirmar estes totais. O formulário geral pode exigir as "
+                                       "contas discriminadas, os dados por mês e outros detalhes.")));
         column->addWidget(text(app::tr(
-            "O preenchimento pelo cadastro substitui as contas correspondentes aos bens registrados. Confira e acrescente "
-            "bens que estejam fora deste cadastro. Uso misto ou agrupamento em três anos exige conferência do saldo e "
-            "permanece manual.")));
-    column->addWidget(text(app::tr(
-        "Informe os saldos dos livros contábeis. Os lançamentos de caixa, isoladamente, não determinam todas as contas do "
-        "balanço. Informe os bens pelo valor contábil após depreciação e confira estoques, direitos e obrigações. 元入金 "
-        "é o mesmo na abertura e no fechamento.")));
-    column->addWidget(text(app::tr("O balanço é exigido nas modalidades de ¥550.000 e ¥650.000. Na modalidade de até "
-                                   "¥100.000, pode ser preenchido para organização e conferência.")));
+            "Confirme o regime autorizado e os requisitos da dedução. A dedução fica limitada ao resultado positivo. As "
+            "modalidades de ¥550.000 e ¥650.000 exigem escrituração e demonstrações adequadas; ¥650.000 exige também "
+            "e-Tax ou os requisitos de livros eletrônicos qualificados. O espelho é uma base de conferência.")));
+        column->addWidget(text(app::tr("Modalidade de dedução confirmada")));
+        auto* tier = new QComboBox;
+        tier->setObjectName("preparation-deduction-tier");
+        const std::pair<std::int64_t, const char*> tiers[] = {
+            {0, "Sem dedução nesta atividade · ¥0"},
+            {100000, "Escrituração simplificada · Até ¥100.000"},
+            {550000, "Escrituração regular · Até ¥550.000"},
+            {650000, "Escrituração regular e requisitos adicionais · Até ¥650.000"},
+        };
+        for (const auto& [amount, label] : tiers) tier->addItem(qs(app::tr(label)), QVariant::fromValue<qint64>(amount));
+        const auto limit = blueValues_.find("deductionLimit");
+        tier->setCurrentIndex(limit == blueValues_.end() ? -1 : tier->findData(QVariant::fromValue<qint64>(limit->second)));
+        tier->setEnabled(!busy_ && !loading_);
+        connect(tier, &QComboBox::activated, this, [this, tier](int index) {
+            blueValues_["deductionLimit"] = tier->itemData(index).toLongLong();
+            changed();
+        });
+        inputControls_.push_back(tier);
+        deductionTier_ = tier;
+        column->addWidget(tier);
+        for (const auto& [key, label] : blueClosingFields()) column->addWidget(input(std::string(key), app::tr(label)));
+    });
+    stages.emplace_back([this](QVBoxLayout* column) {
+        column->addWidget(text(termLabel("貸借対照表", "Balanço de abertura e fechamento")));
+        assetOffer_ = new QWidget;
+        (new QVBoxLayout(assetOffer_))->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(assetOffer_);
+        if (!registeredAssets_.empty())
+            column->addWidget(text(app::tr(
+                "O preenchimento pelo cadastro substitui as contas correspondentes aos bens registrados. Confira e acrescente "
+                "bens que estejam fora deste cadastro. Uso misto ou agrupamento em três anos exige conferência do saldo e "
+                "permanece manual.")));
+        column->addWidget(text(app::tr(
+            "Informe os saldos dos livros contábeis. Os lançamentos de caixa, isoladamente, não determinam todas as contas do "
+            "balanço. Informe os bens pelo valor contábil após depreciação e confira estoques, direitos e obrigações. 元入金 "
+            "é o mesmo na abertura e no fechamento.")));
+        column->addWidget(text(app::tr("O balanço é exigido nas modalidades de ¥550.000 e ¥650.000. Na modalidade de até "
+                                       "¥100.000, pode ser preenchido para organização e conferência.")));
+    });
     const std::pair<const char*, const std::vector<BlueAccount>*> groups[] = {
         {"Ativos · 資産", &blueAssets()}, {"Dívidas e provisões · 負債", &blueLiabilities()}};
+    // A group's accounts come a few at a time, into the section made with
+    // the first of them.
+    constexpr std::size_t kAccountsPerTurn = 6;
     for (const auto& [title, accounts] : groups) {
-        auto* group = new QWidget;
-        auto* inner = new QVBoxLayout(group);
-        inner->setContentsMargins(12, 0, 0, 0);
         const std::string prefix = accounts == &blueAssets() ? "asset" : "liability";
-        for (const BlueAccount& account : *accounts) {
-            const std::string label = app::tr(account.label);
-            const std::string key = prefix + "." + std::string(account.key);
-            inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
-            inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
+        auto group = std::make_shared<QPointer<QWidget>>();
+        for (std::size_t first = 0; first < accounts->size(); first += kAccountsPerTurn) {
+            stages.emplace_back([input, title = std::string(title), accounts = accounts, prefix, group,
+                                 first](QVBoxLayout* column) {
+                if (first == 0) {
+                    *group = new QWidget;
+                    (new QVBoxLayout(*group))->setContentsMargins(12, 0, 0, 0);
+                    column->addWidget(collapsibleSection(qs(app::tr(title)), *group, true));
+                }
+                if (!*group) return;
+                auto* inner = static_cast<QVBoxLayout*>((*group)->layout());
+                const std::size_t end = std::min(accounts->size(), first + kAccountsPerTurn);
+                for (std::size_t at = first; at < end; ++at) {
+                    const BlueAccount& account = (*accounts)[at];
+                    const std::string label = app::tr(account.label);
+                    const std::string key = prefix + "." + std::string(account.key);
+                    inner->addWidget(input(key + ".opening", app::tr("{0} · Início do ano", {label})));
+                    inner->addWidget(input(key + ".closing", app::tr("{0} · Fim do ano", {label})));
+                }
+            });
         }
-        column->addWidget(collapsibleSection(qs(app::tr(title)), group, true));
     }
-    column->addWidget(input("capital", termLabel("元入金", "Capital de abertura, mantido no fim do ano"), true));
-    column->addWidget(input("ownerWithdrawals", termLabel("事業主貸", "Retiradas pessoais do titular no ano")));
-    column->addWidget(input("ownerDeposits", termLabel("事業主借", "Recursos do titular recebidos no ano")));
-    auto* zeros = new QPushButton(qs(app::tr("Confirmar contas restantes sem saldo")));
-    zeros->setObjectName("preparation-confirm-zeros");
-    zeros->setEnabled(idle);
-    inputControls_.push_back(zeros);
-    connect(zeros, &QPushButton::clicked, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { confirmBlankBalances(); }, Qt::QueuedConnection); });
-    column->addWidget(zeros, 0, Qt::AlignLeft);
-    // The balance checks close the balance block; the deduction hint and the
-    // result after the deduction close the blue inputs.
-    for (QWidget** holder : {&balanceChecks_, &blueResult_}) {
-        *holder = new QWidget;
-        (new QVBoxLayout(*holder))->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(*holder);
-    }
+    stages.emplace_back([this, input](QVBoxLayout* column) {
+        column->addWidget(input("capital", termLabel("元入金", "Capital de abertura, mantido no fim do ano"), true));
+        column->addWidget(input("ownerWithdrawals", termLabel("事業主貸", "Retiradas pessoais do titular no ano")));
+        column->addWidget(input("ownerDeposits", termLabel("事業主借", "Recursos do titular recebidos no ano")));
+        auto* zeros = new QPushButton(qs(app::tr("Confirmar contas restantes sem saldo")));
+        zeros->setObjectName("preparation-confirm-zeros");
+        zeros->setEnabled(!busy_ && !loading_);
+        inputControls_.push_back(zeros);
+        connect(zeros, &QPushButton::clicked, this,
+                [this] { QMetaObject::invokeMethod(this, [this] { confirmBlankBalances(); }, Qt::QueuedConnection); });
+        column->addWidget(zeros, 0, Qt::AlignLeft);
+        // The balance checks close the balance block; the deduction hint and
+        // the result after the deduction close the blue inputs.
+        for (QWidget** holder : {&balanceChecks_, &blueResult_}) {
+            *holder = new QWidget;
+            (new QVBoxLayout(*holder))->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(*holder);
+        }
+    });
+    return stages;
 }
 
 void TaxPreparation::confirmBlankBalances() {

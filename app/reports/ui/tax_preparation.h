@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
+class QComboBox;
 class QDialog;
 class QLineEdit;
 class QVBoxLayout;
@@ -28,14 +30,15 @@ namespace app {
 // What the Prepare screen shows of its books for one period and language,
 // worked out on a worker: the asset report, the statement lines of the
 // fiscal entries (for the blue return without the family salaries, and the
-// blue mirror's own share of the entries), the unclassified entries as
-// listed, and the years of the books.
+// blue mirror's own share of the entries), the unclassified entries and the
+// assets to review as listed, and the years of the books.
 struct PreparationFigures {
     AssetInventoryReport report;
     std::shared_ptr<const StatementEntries> statement;
     std::shared_ptr<const BlueMirrorEntries> blue; // the blue return only
     std::vector<EntryLine> unclassified;
     std::vector<int> years;
+    std::vector<EntryLine> assetProblems;
 };
 
 // "Preparar para levar à Receita": one year's statement lines and the values
@@ -55,9 +58,10 @@ public:
     TaxRegime regime() const { return regime_; }
     int year() const { return year_; }
     bool busy() const { return busy_; }
-    // Reading the saved preparation, or working out the figures of new books
-    // or another period off the UI thread.
-    bool loading() const { return loading_ || deriving_; }
+    // Reading the saved preparation, working out the figures of new books
+    // or another period off the UI thread, or still adding the period's
+    // fields (the blue return's arrive section by section).
+    bool loading() const { return loading_ || deriving_ || buildingInputs_; }
     bool reviewed() const { return reviewed_; }
     bool assetAuto() const { return assetAuto_; }
     const ManualValues& adjustments() const { return adjustments_; }
@@ -87,12 +91,27 @@ private:
     void changed();
     void rebuild();
     void rebuildInputs();
+    // The fields show the values held, in place: what is being typed keeps
+    // its focus and caret.
+    void showInputValues();
+    void enableInputs();
+    // Runs the input sections from `stage` on, one per turn of the event
+    // loop, unless the inputs were rebuilt meanwhile.
+    void buildInputStage(std::uint64_t generation, std::size_t stage);
+    void inputsBuilt();
     void refreshDerived();
+    // The parts of the inputs that follow the figures.
+    void refreshInputFigures();
+    void fillAssetOffer();
+    // The keyboard walks the screen from top to bottom, whichever of its
+    // parts was built last.
+    void orderTabs();
     void fillBlueChecks();
     void fillHead(QVBoxLayout* column);
     void fillTail(QVBoxLayout* column);
-    void fillBlueInputs(QVBoxLayout* column);
-    QWidget* amountField(const std::string& label, std::optional<std::int64_t> value,
+    // The sections of the blue inputs, in the screen's order.
+    std::vector<std::function<void(QVBoxLayout*)>> blueInputStages();
+    QWidget* amountField(const std::string& label, std::function<std::optional<std::int64_t>()> value,
                          std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative = false);
     void explainSource(DeclarationLine line, const EntryRefs& entries);
     void openFiscalDetails();
@@ -149,7 +168,22 @@ private:
     QWidget* tail_ = nullptr;
     QWidget* balanceChecks_ = nullptr; // inside the blue inputs, refilled on every change
     QWidget* blueResult_ = nullptr;
+    QWidget* assetOffer_ = nullptr; // inside the blue inputs, follows the figures
+    QComboBox* deductionTier_ = nullptr;
     std::vector<QWidget*> inputControls_;
+    // Each amount field with the value it shows.
+    struct AmountInput {
+        QLineEdit* field;
+        std::function<std::optional<std::int64_t>()> value;
+        std::function<void(const QString&)> showProblem;
+    };
+    std::vector<AmountInput> amountInputs_;
+    // What the inputs were built for (regime, depreciation from the assets,
+    // assets registered, language): other changes refill them in place.
+    std::optional<std::tuple<TaxRegime, bool, bool, std::string>> inputsShape_;
+    std::uint64_t inputsGeneration_ = 0;
+    std::vector<std::function<void(QVBoxLayout*)>> inputStages_;
+    bool buildingInputs_ = false;
 };
 
 } // namespace app

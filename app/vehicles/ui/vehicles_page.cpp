@@ -103,7 +103,8 @@ struct VehiclesPage::Loaded {
     std::string mark;
     bool changed = false;
     bool failed = false;
-    std::vector<Vehicle> vehicles;
+    std::vector<Vehicle> vehicles; // by name
+    std::vector<ListFacts> facts;
     EntryList entries;
     FinanceBook book;
     std::vector<Entry> vehicleEntries;
@@ -151,6 +152,26 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
             if (entry.vehicleId) loaded->vehicleEntries.push_back(entry);
         }
         loaded->years = yearsOf(loaded->entries);
+        // The list's order and what its search and filter read, here once
+        // rather than on the UI thread at every key.
+        std::vector<std::pair<std::u16string, std::size_t>> byName;
+        byName.reserve(loaded->vehicles.size());
+        for (std::size_t i = 0; i < loaded->vehicles.size(); ++i) byName.emplace_back(core::toUtf16(loaded->vehicles[i].name), i);
+        std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Vehicle> sorted;
+        sorted.reserve(byName.size());
+        for (const auto& [name, at] : byName) sorted.push_back(std::move(loaded->vehicles[at]));
+        loaded->vehicles = std::move(sorted);
+        loaded->facts.reserve(loaded->vehicles.size());
+        for (const Vehicle& vehicle : loaded->vehicles) {
+            const VehicleAccount account(vehicle, loaded->vehicleEntries);
+            ListFacts facts;
+            facts.haystack = core::toLowerUnicode(vehicle.name + " " + vehicle.chassis + " " + vehicle.plate);
+            facts.sold = isSold(account);
+            facts.disposed = std::any_of(account.entries().begin(), account.entries().end(),
+                                         [](const Entry& e) { return e.vehicleKind == "disposal"; });
+            loaded->facts.push_back(std::move(facts));
+        }
         loaded->changed = true;
     } catch (...) {
         logCaught(logStore(), "reading the vehicle records");
@@ -187,6 +208,7 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
         rebuild();
     } else if (loaded.changed) {
         vehicles_ = std::move(loaded.vehicles);
+        facts_ = std::move(loaded.facts);
         release(std::move(entries_), std::move(book_));
         entries_ = std::move(loaded.entries);
         book_ = std::move(loaded.book);
@@ -228,12 +250,14 @@ void VehiclesPage::changed() {
 void VehiclesPage::waitForReload() {
     // A change asked for is queued: it starts its reload first.
     QCoreApplication::processEvents();
-    if (!reloading_) return;
-    QEventLoop loop;
-    connect(this, &VehiclesPage::reloaded, &loop, [this, &loop] {
-        if (!reloading_) loop.quit();
-    });
-    loop.exec();
+    if (reloading_) {
+        QEventLoop loop;
+        connect(this, &VehiclesPage::reloaded, &loop, [this, &loop] {
+            if (!reloading_) loop.quit();
+        });
+        loop.exec();
+    }
+    while (listing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void VehiclesPage::setSearch(const QString& value) {
@@ -251,26 +275,32 @@ void VehiclesPage::select(const std::optional<std::string>& vehicleId) {
     rebuild();
 }
 
-std::vector<Vehicle> VehiclesPage::listed() const {
+std::vector<std::size_t> VehiclesPage::shownRows() const {
     const std::string needle = core::toLowerUnicode(search_.toStdString());
-    std::vector<Vehicle> shown;
-    for (const Vehicle& vehicle : vehicles_) {
-        const std::string hay = core::toLowerUnicode(vehicle.name + " " + vehicle.chassis + " " + vehicle.plate);
-        if (!needle.empty() && hay.find(needle) == std::string::npos) continue;
-        const bool sold = isSold(VehicleAccount(vehicle, vehicleEntries_));
-        if (filter_ == "stock" && (vehicle.purpose != VehiclePurpose::resale || sold)) continue;
-        if (filter_ == "sold" && !sold) continue;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < vehicles_.size(); ++i) {
+        const Vehicle& vehicle = vehicles_[i];
+        const ListFacts& facts = facts_[i];
+        if (!needle.empty() && facts.haystack.find(needle) == std::string::npos) continue;
+        if (filter_ == "stock" && (vehicle.purpose != VehiclePurpose::resale || facts.sold)) continue;
+        if (filter_ == "sold" && !facts.sold) continue;
         if (filter_ == "customer" && vehicle.purpose != VehiclePurpose::customer) continue;
-        shown.push_back(vehicle);
+        shown.push_back(i);
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const Vehicle& a, const Vehicle& b) {
-        return core::toUtf16(a.name) < core::toUtf16(b.name);
-    });
+    return shown;
+}
+
+std::vector<Vehicle> VehiclesPage::listed() const {
+    std::vector<Vehicle> shown;
+    for (std::size_t i : shownRows()) shown.push_back(vehicles_[i]);
     return shown;
 }
 
 void VehiclesPage::rebuild() {
     list_ = nullptr;
+    // Rows on their way belong to the list being replaced.
+    pendingRows_.clear();
+    ++listGeneration_;
     while (QLayoutItem* item = content_->takeAt(0)) {
         // Out of the page at once (lookups see only the new view), deleted
         // later: the button whose click rebuilt the page may still be running.
@@ -426,6 +456,9 @@ void VehiclesPage::listView() {
     content_->addLayout(filterRow);
     list_ = new QWidget(this);
     list_->setObjectName("vehicles-list");
+    // One sheet for every row: a sheet of each row's own is parsed and
+    // applied row by row.
+    list_->setStyleSheet("QPushButton#vehicles-row { text-align: left; padding: 8px; }");
     auto* rows = new QVBoxLayout(list_);
     rows->setContentsMargins(0, 0, 0, 0);
     content_->addWidget(list_);
@@ -444,19 +477,25 @@ void VehiclesPage::fillList() {
         }
         delete item;
     }
-    const std::vector<Vehicle> shown = listed();
-    if (shown.empty()) rows->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
-    for (const Vehicle& vehicle : shown) {
-        const VehicleAccount account(vehicle, vehicleEntries_);
+    pendingRows_ = shownRows();
+    if (pendingRows_.empty()) rows->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
+    addRows(++listGeneration_);
+}
+
+void VehiclesPage::addRows(std::uint64_t generation) {
+    // About a screenful a turn: hundreds of rows made at once would hold
+    // the screen for a noticeable time.
+    constexpr std::size_t kRowsPerTurn = 16;
+    if (generation != listGeneration_ || !list_) return;
+    auto* rows = static_cast<QVBoxLayout*>(list_->layout());
+    const std::size_t count = std::min(kRowsPerTurn, pendingRows_.size());
+    for (std::size_t n = 0; n < count; ++n) {
+        const Vehicle& vehicle = vehicles_[pendingRows_[n]];
+        const ListFacts& facts = facts_[pendingRows_[n]];
         QString status = qs(conditionLabel(vehicle.condition));
-        if (isSold(account)) {
-            const bool disposed = std::any_of(account.entries().begin(), account.entries().end(),
-                                              [](const Entry& e) { return e.vehicleKind == "disposal"; });
-            status = disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
-        }
+        if (facts.sold) status = facts.disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
         auto* row = new QPushButton(list_);
         row->setObjectName("vehicles-row");
-        row->setStyleSheet("text-align:left;padding:8px;");
         row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
                      qs(purposeLabel(vehicle.purpose)) + " • " + status + "   →");
         connect(row, &QPushButton::clicked, this, [this, id = vehicle.id] {
@@ -465,6 +504,9 @@ void VehiclesPage::fillList() {
         });
         rows->addWidget(row);
     }
+    pendingRows_.erase(pendingRows_.begin(), pendingRows_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!pendingRows_.empty())
+        QMetaObject::invokeMethod(this, [this, generation] { addRows(generation); }, Qt::QueuedConnection);
 }
 
 void VehiclesPage::card(const Vehicle& vehicle) {

@@ -45,12 +45,17 @@ public:
     void reload();
     // Forgets the change mark and reloads now (after a change made here).
     void changed();
-    // Waits for the reloads asked for so far (tests).
+    // Waits for the reloads asked for so far and for the rows of the list
+    // they show (tests).
     void waitForReload();
+    // The list's rows are still being added (a screenful at once, the rest
+    // over the next turns of the event loop).
+    bool listing() const { return !pendingRows_.empty(); }
 
     void setSearch(const QString& text);
     void setFilter(const std::string& code);
     void select(const std::optional<std::string>& vehicleId);
+    // By name, as the list shows them.
     const std::vector<Vehicle>& vehicles() const { return vehicles_; }
     // The vehicles the list shows, in order.
     std::vector<Vehicle> listed() const;
@@ -61,6 +66,12 @@ signals:
 
 private:
     struct Loaded;
+    // What the list reads of each vehicle, worked out with the reading.
+    struct ListFacts {
+        std::string haystack; // name, chassis and plate, in lower case
+        bool sold = false;
+        bool disposed = false;
+    };
     // known: the home's finance book, taken when the store still shows the
     // mark it was read at.
     static std::shared_ptr<Loaded> load(Ledger& ledger, const std::optional<std::string>& last,
@@ -77,6 +88,11 @@ private:
     void listView();
     // The rows of the list view as the search and filter choose them.
     void fillList();
+    // The vehicles the search and filter choose, as indexes of vehicles_.
+    std::vector<std::size_t> shownRows() const;
+    // Adds the next rows of the list, then asks for another turn while
+    // rows remain (unless the list was filled again meanwhile).
+    void addRows(std::uint64_t generation);
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
     // Builds the vehicle sheet on the runner, then prints it, or writes it
@@ -93,6 +109,7 @@ private:
     Ledger& ledger_;
     std::function<void()> onChanged_;
     std::vector<Vehicle> vehicles_;
+    std::vector<ListFacts> facts_; // one per vehicle
     // Shared with book_: one list of the entries read.
     EntryList entries_;
     FinanceBook book_;
@@ -112,6 +129,8 @@ private:
     std::unique_ptr<Timer> poll_;
     QVBoxLayout* content_ = nullptr;
     QWidget* list_ = nullptr; // the rows of the list view, when it is shown
+    std::vector<std::size_t> pendingRows_; // still to add to the list, in order
+    std::uint64_t listGeneration_ = 0;
     LanguageScope* language_ = nullptr;
 };
 

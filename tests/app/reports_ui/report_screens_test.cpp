@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSet>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -20,12 +23,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <iostream>
 #include <fstream>
 #include <mutex>
 
 #include "app/shell/balance_style.h"
 #include "app/i18n/app_language.h"
+#include "app/reports/blue_tax_mirror.h"
+#include "app/reports/preparation_rules.h"
 #include "app/reports/report_entries.h"
 #include "app/reports/tax_worksheet.h"
 #include "app/shell/ui/program_icons.h"
@@ -565,6 +571,41 @@ TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {
     EXPECT_GT(review->height(), review->sizeHintForRow(0));
 }
 
+// Each registered asset the report cannot count is a row of its own, named
+// and with its problem, whatever their number; the others are not listed.
+TEST(TaxPreparationTest, AssetsToReviewAreRowsWithTheirProblem) {
+    qtApp();
+    AppLanguage::select("pt");
+    const auto asset = [](int n, bool linked) {
+        core::Json map{{"id", "bem-" + std::string(31, '0') + std::to_string(n) + ".json"},
+                       {"name", "Bem " + std::to_string(n)}, {"kind", "computer"}, {"cost", 300'000},
+                       {"purchaseDate", "2025-10-01"}, {"useDate", "2025-10-15"}, {"life", 4},
+                       {"method", "linear"}, {"confirmed", true}};
+        // A payment the books no longer hold.
+        if (linked) map["purchaseEntryIds"] = core::Json::array({"lancamento-" + std::string(32, 'f') + ".json"});
+        return FixedAsset::fromJson(map);
+    };
+    QDialog dialog;
+    TaxPreparation screen(dialog, {bookEntry(true, 800'000, "売上（収入）金額", 2026)}, 2026, Business{"Oficina Sol"},
+                          PageContext{}, {asset(1, true), asset(2, false), asset(3, true)});
+    (new QVBoxLayout(&dialog))->addWidget(&screen);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 20000));
+    auto* review = screen.findChild<QListView*>("preparation-asset-problem");
+    ASSERT_NE(review, nullptr);
+    const QAbstractItemModel& rows = *review->model();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QString missing = QString::fromStdString(
+        app::tr("Um pagamento vinculado foi excluído ou ainda não chegou pela sincronização. Confira o vínculo."));
+    for (const auto& [row, name] : {std::pair{0, "Bem 1"}, std::pair{1, "Bem 3"}}) {
+        EXPECT_EQ(rows.index(row, 0).data().toString(), name);
+        EXPECT_EQ(rows.index(row, 0).data(EntryLinesModel::SubtitleRole).toString(), missing);
+    }
+    drainEvents();
+    EXPECT_GT(review->height(), review->sizeHintForRow(0));
+    EXPECT_EQ(review->verticalScrollBar()->maximum(), 0) << "every row shows on the page, which scrolls";
+}
+
 // A year of purchases, one per day of the month, each named for its place.
 std::vector<Entry> purchases(int count) {
     std::vector<Entry> entries{bookEntry(true, 900'000, "売上（収入）金額", 2026)};
@@ -725,6 +766,94 @@ TEST(TaxPreparationTest, BlueChecksFollowTypingInsideTheBalanceBlock) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(afterConfirmZeros(*screen, hint));
     EXPECT_EQ(screen->blueValues().at("deductionLimit"), 100'000);
+}
+
+// The amount fields of the screen, in the keyboard's order from the top.
+std::vector<QWidget*> tabbedFromTheTop(QDialog& dialog, TaxPreparation& screen) {
+    const QWidget* content = child<QScrollArea>(screen, "preparation-scroll")->widget();
+    std::vector<QWidget*> chain;
+    for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dialog)) chain.push_back(w);
+    return chain;
+}
+
+// The blue return's fields arrive section by section after the regime is
+// chosen: once the screen settles every one is there once, Tab walks the
+// screen from top to bottom, and a field typed into keeps its focus and
+// text while the books are read again and their figures worked out.
+TEST(TaxPreparationTest, BlueFieldsArriveInTurnsAllThereInOrderAndKeepWhatIsTyped) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    store.ledger->saveFiscalYear(2026, core::Json{{"preparation.blue.blue.ownerDeposits", 4'321}});
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    const int whiteFields = screen->findChildren<QLineEdit*>(QRegularExpression("^amount:")).size();
+    {
+        QSignalSpy settled(screen, &TaxPreparation::settled);
+        screen->changePeriod(2026, TaxRegime::blue);
+        EXPECT_LT(screen->findChildren<QLineEdit*>(QRegularExpression("^amount:")).size(), whiteFields + 10)
+            << "the sections come in turns";
+        ASSERT_TRUE(settled.wait(20000));
+    }
+    drainEvents();
+    const QList<QLineEdit*> fields = screen->findChildren<QLineEdit*>(QRegularExpression("^amount:"));
+    const std::size_t expected = manualLines(TaxRegime::blue, false).size() + blueClosingFields().size() +
+                                 2 * (blueAssets().size() + blueLiabilities().size()) + 3;
+    EXPECT_EQ(static_cast<std::size_t>(fields.size()), expected);
+    QSet<QString> names;
+    for (QLineEdit* field : fields) names.insert(field->objectName());
+    EXPECT_EQ(names.size(), fields.size()) << "each field once";
+    QLineEdit* deposits = nullptr;
+    for (QLineEdit* field : fields)
+        if (field->objectName().contains(QString::fromUtf8("事業主借"))) deposits = field;
+    ASSERT_NE(deposits, nullptr);
+    EXPECT_EQ(deposits->text(), "4321") << "the saved value reaches the field built after it was read";
+
+    const auto inOrder = [&] {
+        const std::vector<QWidget*> chain = tabbedFromTheTop(*dialog, *screen);
+        int y = std::numeric_limits<int>::min();
+        for (QWidget* w : chain) {
+            const int top = w->mapTo(dialog.get(), QPoint(0, 0)).y();
+            if (top < y) return testing::AssertionFailure() << w->objectName().toStdString() << " comes back up";
+            y = top;
+        }
+        return static_cast<qsizetype>(chain.size()) > fields.size() ? testing::AssertionSuccess()
+                                            : testing::AssertionFailure() << "only " << chain.size() << " stops";
+    };
+    EXPECT_TRUE(inOrder());
+
+    // Typed, then the blank balances confirmed: the values reach the
+    // fields in place, the one typed into keeps its focus and text.
+    QLineEdit* capital = nullptr;
+    QLineEdit* cash = nullptr;
+    for (QLineEdit* field : fields) {
+        if (field->objectName().contains(QString::fromUtf8("元入金"))) capital = field;
+        if (!cash && field->objectName().contains("Início do ano")) cash = field;
+    }
+    ASSERT_NE(capital, nullptr);
+    ASSERT_NE(cash, nullptr);
+    const QString capitalName = capital->objectName(), cashName = cash->objectName();
+    capital->setFocus();
+    QTest::keyClicks(capital, "1500");
+    onNextDialog([](QDialog& question) { child<QPushButton>(question, "dialog-confirm")->click(); });
+    child<QPushButton>(*screen, "preparation-confirm-zeros")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blueValues().size() > 3; }, 5000));
+    drainEvents();
+    // Looked up again by name: a field made anew is another object.
+    QLineEdit* cashNow = screen->findChild<QLineEdit*>(cashName);
+    QLineEdit* capitalNow = screen->findChild<QLineEdit*>(capitalName);
+    ASSERT_NE(cashNow, nullptr);
+    ASSERT_NE(capitalNow, nullptr);
+    EXPECT_EQ(cashNow, cash);
+    EXPECT_EQ(cashNow->text(), "0");
+    EXPECT_EQ(capitalNow, capital);
+    EXPECT_EQ(dialog->focusWidget(), capitalNow);
+    EXPECT_EQ(capitalNow->text(), "1500");
+    EXPECT_EQ(screen->blueValues().at("capital"), 1'500);
+    EXPECT_TRUE(inOrder()) << "after the head and the tail were made again";
 }
 
 TEST(TaxPreparationTest, AmountsTakePastesAndInputMethodDigitsAndBlueLabelsReadOnceInJapanese) {

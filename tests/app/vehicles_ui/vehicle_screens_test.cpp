@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -387,6 +388,45 @@ TEST_F(VehicleScreens, AmountFieldsTakeThePastedAndInputMethodForms) {
         total += c.stored;
         EXPECT_EQ(app::VehicleAccount(car, ledger.readEntries()).costs(), total);
     }
+}
+
+// The rows of a long list arrive a screenful a turn: once it is shown every
+// vehicle is there once, by name, and a search typed while rows are still
+// arriving shows only its own matches.
+TEST_F(VehicleScreens, ALongListArrivesInTurnsByNameAndASearchReplacesIt) {
+    constexpr int count = 60;
+    for (int i = count - 1; i >= 0; --i) {
+        Vehicle car;
+        char id[33];
+        std::snprintf(id, sizeof id, "%032x", i + 1);
+        car.id = std::string("veiculo-") + id + ".json";
+        car.name = "Carro " + std::to_string(100 + i);
+        car.purpose = VehiclePurpose::resale;
+        book.saveVehicle(car);
+    }
+    app::VehiclesPage page(context(), [] {});
+    page.show();
+    page.waitForReload();
+    const auto names = [&] {
+        QStringList shown;
+        for (auto* row : page.findChildren<QPushButton*>("vehicles-row")) shown << row->text().section('\n', 0, 0);
+        return shown;
+    };
+    QStringList expected;
+    for (int i = 0; i < count; ++i) expected << QString::fromUtf8("🚗  Carro ") + QString::number(100 + i);
+    EXPECT_EQ(names(), expected);
+
+    page.setFilter("all"); // the list made again
+    EXPECT_TRUE(page.listing());
+    EXPECT_LT(names().size(), count) << "the rest follows in later turns";
+    auto* search = page.findChild<QLineEdit*>("vehicles-search");
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, "carro 12");
+    page.waitForReload();
+    QStringList matches;
+    for (int i = 120; i < 130; ++i) matches << QString::fromUtf8("🚗  Carro ") + QString::number(i);
+    EXPECT_EQ(names(), matches);
+    EXPECT_EQ(page.listed().size(), 10u);
 }
 
 TEST_F(VehicleScreens, TheSearchKeepsItsFieldAndCaret) {
