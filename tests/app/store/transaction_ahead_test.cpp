@@ -13,6 +13,7 @@
 #include "app/store/ledger.h"
 #include "app/store/record_transaction.h"
 #include "app/store/transaction_ahead.h"
+#include "app/store/transaction_folder.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
@@ -186,9 +187,13 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
     const std::string v2 = "veiculo-" + hexId('b') + ".json";
     const std::string movement = "movimento-" + hexId('c') + ".json";
     const std::string contact = "contato-" + hexId('d') + ".json";
+    const std::string group = hexId('e');
     const auto withFields = [](const std::string& description, const std::string& vehicle, const std::string& group) {
         core::Json record = entryRecord(description, 100, true, "2026-03-01T03:00:00.000Z");
         record["vehicleId"] = vehicle;
+        record["vehicleKind"] = "cost";
+        record["vehicleStockCost"] = false;
+        record["usage"] = "commercial";
         if (!group.empty()) record["tradeGroup"] = group;
         return core::compactJson(record);
     };
@@ -196,7 +201,7 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
     const auto lookups = [&](const app::RecordIndex& index) {
         return Lookups{{"v1", index.entriesOfVehicle(v1)},
                        {"v2", index.entriesOfVehicle(v2)},
-                       {"group", index.entriesOfTradeGroup("g")},
+                       {"group", index.entriesOfTradeGroup(group)},
                        {"movements", index.movementsOfEntry(entryName('1'))},
                        {"contacts", index.contactsNamed(" ANINHA ")},
                        {"entries", index.names("lancamento-")}};
@@ -210,7 +215,7 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
                 found["entries"].push_back(name);
                 if (has("vehicleId", v1)) found["v1"].push_back(name);
                 if (has("vehicleId", v2)) found["v2"].push_back(name);
-                if (has("tradeGroup", "g")) found["group"].push_back(name);
+                if (has("tradeGroup", group)) found["group"].push_back(name);
             }
             if (core::startsWith(name, "movimento-") && has("entryId", entryName('1'))) found["movements"].push_back(name);
             if (core::startsWith(name, "contato-")) {
@@ -234,18 +239,18 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
         {
             RecordTransaction transaction(root());
             EXPECT_EQ(lookups(transaction.index()), reading());
-            transaction.put(entryName('1'), withFields("one", v1, "g"));
+            transaction.put(entryName('1'), withFields("one", v1, group));
             transaction.put(entryName('2'), withFields("two", v1, ""));
             transaction.commit();
         }
-        beside(entryName('2'), withFields("two", v2, "g"));
+        beside(entryName('2'), withFields("two", v2, group));
         beside(entryName('4'), withFields("four", v1, ""));
         inData([&](const fs::path& data) { fs::remove(data / contact); });
         {
             RecordTransaction transaction(root());
             EXPECT_EQ(lookups(transaction.index()), reading());
             transaction.put(entryName('1'), withFields("one", v2, ""));
-            beside(entryName('3'), withFields("three", v2, ""));
+            beside(entryName('3'), withFields(threshold == 1 ? "three, kept" : "three", v2, ""));
             EXPECT_ANY_THROW(transaction.commit());
         }
         {
