@@ -6,14 +6,21 @@
 // from the work folder that the vehicle page prepares when it opens; the
 // counter per_op_ms is one operation's time in milliseconds (the library
 // prints an inverted rate with an "s" after it: read it as ms), to be the
-// same at both sizes.
+// same at both sizes. held_over_book is what the process holds after the
+// operations beyond what it held before the first one was prepared, over
+// the size of the book's record files: near 0 when no copy of the book is
+// kept (the work folder's links and the record index only), 1 or more when
+// the records' texts are.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +56,24 @@ const fs::path& folderOf(int size) {
     return slot;
 }
 
+// Resident memory in bytes, after free memory went back to the system.
+double residentBytes() {
+    ::malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    double size = 0;
+    double resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+double bookBytes(const fs::path& folder) {
+    double bytes = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        if (item.is_regular_file()) bytes += static_cast<double>(item.file_size());
+    }
+    return bytes;
+}
+
 // As the vehicle page does when it opens: the work folder of the first
 // operation is prepared in the background, outside the timing.
 app::Ledger preparedLedger(int size) {
@@ -75,6 +100,7 @@ void Home_Opening(benchmark::State& state) {
 }
 
 void Vehicle_Purchase(benchmark::State& state) {
+    const double before = residentBytes();
     app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::VehicleLedger book(ledger);
     for (auto _ : state) {
@@ -90,12 +116,14 @@ void Vehicle_Purchase(benchmark::State& state) {
         purchase.category = "仕入金額";
         book.saveVehicleOperations({purchase}, {}, {vehicle});
     }
+    state.counters["held_over_book"] = (residentBytes() - before) / bookBytes(ledger.directory());
     state.counters["per_op_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Two operations per iteration: the change, then its undo.
 void Vehicle_PurposeChangeAndUndo(benchmark::State& state) {
+    const double before = residentBytes();
     app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::VehicleLifecycle life(ledger);
     const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
@@ -107,6 +135,7 @@ void Vehicle_PurposeChangeAndUndo(benchmark::State& state) {
         state.ResumeTiming();
         life.undoVehiclePurpose(changed);
     }
+    state.counters["held_over_book"] = (residentBytes() - before) / bookBytes(ledger.directory());
     state.counters["per_op_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2 / 1000.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

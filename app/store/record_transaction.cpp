@@ -1,18 +1,19 @@
 #include "app/store/record_transaction.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/i18n/refusal.h"
-#include "app/store/backup_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_validation.h"
-#include "app/store/transaction_ahead.h"
+#include "app/store/transaction_folder.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -25,57 +26,42 @@ namespace {
 
 constexpr const char* kRunningLock = kTransactionRunningLock;
 
-using FileIds = std::unordered_map<std::string, std::uint64_t>;
+namespace ahead = transaction_ahead;
 
 std::string readChecked(const fs::path& path, const std::string& name) { return readTransactionRecord(path, name); }
 
-std::optional<std::uint64_t> idOf(const std::optional<FileIds>& ids, const std::string& name) {
-    if (!ids) return std::nullopt;
-    const auto found = ids->find(name);
-    if (found == ids->end()) return std::nullopt;
-    return found->second;
-}
-
-// The record files of a folder by name, each with its file id when the
-// system gives one.
-struct Listing {
-    std::vector<std::string> records;
-    std::vector<fs::path> others; // plain files of no record name
-    std::optional<FileIds> ids;
-};
-
-void sortName(Listing& listing, const fs::path& folder, const std::string& name) {
-    if (isRecordFileName(name)) {
-        listing.records.push_back(name);
-    } else {
-        listing.others.push_back(folder / name);
-    }
-}
-
-// `work`: the transaction's own folder, which holds nothing but files.
-Listing listFolder(const fs::path& folder, bool work) {
-    Listing listing;
-    bool onlyFiles = true;
-    listing.ids = plainFileIds(folder, &onlyFiles);
-    if (listing.ids) {
-        if (work && !onlyFiles) throw core::StateError("Unexpected entry in the transaction folder");
-        for (const auto& item : *listing.ids) sortName(listing, folder, item.first);
-        return listing;
-    }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (!isPlainFile(entry)) {
-            // Nothing of the store's making is a folder or a link there.
-            if (work) throw core::StateError("Unexpected entry in the transaction folder: " + name);
-            continue;
-        }
-        sortName(listing, folder, name);
-    }
-    return listing;
-}
-
 [[noreturn]] void refuseChangedMeanwhile() {
     throw Refusal("Os dados mudaram durante a preparação. Tente restaurar novamente.");
+}
+
+// The roots whose leftover work folders are still to be looked for in this
+// process: each at its first transaction, and again after a work folder
+// could not be removed. A leftover of another process is one that was
+// killed, and the opening sweeps those; looking at every transaction would
+// list the whole data folder each time.
+std::mutex sweepMutex;
+std::set<std::string> sweptRoots;
+
+std::string sweepKey(const fs::path& root) { return fs::absolute(root).lexically_normal().string(); }
+
+bool sweepDue(const fs::path& root) {
+    std::lock_guard lock(sweepMutex);
+    return sweptRoots.insert(sweepKey(root)).second;
+}
+
+void sweepAgain(const fs::path& root) {
+    std::lock_guard lock(sweepMutex);
+    sweptRoots.erase(sweepKey(root));
+}
+
+// A name of the work folder that is no record: removed when it is a plain
+// file (the work's own scrap), refused otherwise.
+void removeOther(const fs::path& folder, const std::string& name) {
+    std::error_code missing;
+    const fs::file_type type = fs::symlink_status(folder / name, missing).type();
+    if (type == fs::file_type::not_found) return;
+    if (type != fs::file_type::regular) throw core::StateError("Unexpected entry in the transaction folder: " + name);
+    fs::remove(folder / name);
 }
 
 } // namespace
@@ -83,178 +69,195 @@ Listing listFolder(const fs::path& folder, bool work) {
 RecordTransaction::RecordTransaction(const fs::path& root) : root_(root) {
     // The work left by the transaction before (its pruning, this one's
     // work folder) is done first.
-    transaction_ahead::waitIdle();
+    ahead::waitIdle();
     const RecordFolder main(root_);
     main.exclusive([&] {
-        removeTransactionLeftovers(root_);
+        if (sweepDue(root_)) removeTransactionLeftovers(root_);
         const fs::path active = main.directory();
-        if (std::optional<transaction_ahead::StartingWork> prepared = transaction_ahead::adoptSpare(root_, active)) {
-            work_ = std::move(prepared->folder);
-            running_ = std::move(prepared->running);
-            starting_ = std::move(prepared->starting);
-            linked_ = std::move(prepared->linked);
+        if (std::optional<ahead::StartingWork> prepared = ahead::adoptSpare(root_, active)) {
+            work_ = std::move(*prepared);
             return;
         }
-        start(active);
+        work_ = ahead::mirror(root_, active);
     });
 }
 
-void RecordTransaction::start(const fs::path& active) {
-    const RecordFolder main(root_);
-    starting_ = BackupRepository(main).readBackupRecordsInSection();
-    work_ = root_ / newTransactionFolderName();
-    fs::create_directory(work_);
-    try {
-        link(active);
-    } catch (...) {
-        std::error_code ignored;
-        running_.release();
-        fs::remove_all(work_, ignored);
-        throw;
-    }
-}
-
-bool RecordTransaction::large() const noexcept { return starting_.size() >= transaction_ahead::threshold(); }
-
-void RecordTransaction::link(const fs::path& active) {
-    running_ = FileLock::acquire(work_ / kRunningLock);
-    for (const auto& [name, text] : starting_) {
-        std::error_code error;
-        fs::create_hard_link(active / name, work_ / name, error);
-        if (error) writeFileUnsynced(work_ / name, text);
-    }
-    // The links were made in this section, from the very files just read.
-    const std::optional<FileIds> ids = plainFileIds(work_);
-    const std::optional<FileIds> activeIds = plainFileIds(active);
-    if (!ids || !activeIds) return;
-    for (const auto& record : starting_) {
-        const std::optional<std::uint64_t> id = idOf(ids, record.first);
-        if (id && id == idOf(activeIds, record.first)) linked_.emplace(record.first, *id);
-    }
-}
-
 RecordTransaction::~RecordTransaction() {
-    if (work_.empty()) return;
-    // Without file ids (nothing linked to tell) a kept folder could not be
-    // told apart from the data.
-    if (large() && running_.held() && !linked_.empty()) {
+    if (work_.folder.empty()) return;
+    if (work_.kept() && work_.running.held()) {
         // The links stay for the next operation: after a commit they are
         // the data's; what a refused one changed there is mended when the
         // next one starts.
         try {
-            transaction_ahead::keepAsSpare(root_, {work_, std::move(running_), std::move(starting_), std::move(linked_)});
+            ahead::keepAsSpare(root_, std::move(work_));
             return;
         } catch (...) {
             core::logCaught("tolvek.store", "keeping a transaction folder for the next one");
         }
     }
-    running_.release();
+    work_.running.release();
     std::error_code error;
-    fs::remove_all(work_, error);
-    // A folder left behind goes at the next transaction or opening.
-    if (error) core::logWarning("tolvek.store", "a transaction folder stays until the next opening");
+    fs::remove_all(work_.folder, error);
+    if (error) {
+        // A folder left behind goes at the next transaction or opening.
+        sweepAgain(root_);
+        core::logWarning("tolvek.store", "a transaction folder stays until the next opening");
+    }
+}
+
+std::optional<std::string> RecordTransaction::startingText(const std::string& name) const {
+    const RecordIndex::Item* item = work_.index.find(name);
+    if (!item) return std::nullopt;
+    const fs::path linked = work_.folder / name;
+    // Still the very file indexed: no need to check its text.
+    if (item->file != 0 && plainFileId(linked) == item->file) return readChecked(linked, name);
+    for (const fs::path& path : {linked, work_.active / name}) {
+        if (!isPlainFile(path)) continue;
+        std::string text = readChecked(path, name);
+        if (RecordIndex::digestOf(text) == item->digest) return text;
+    }
+    // The work replaced it and so did another writer: the commit would fail.
+    refuseChangedMeanwhile();
+}
+
+RecordSet RecordTransaction::startingRecords() const {
+    RecordSet records;
+    records.reserve(work_.index.size());
+    for (const auto& [name, item] : work_.index.items()) records.emplace_back(name, *startingText(name));
+    return records;
 }
 
 void RecordTransaction::put(const std::string& name, std::string_view text) const {
     // A name is a file inside the work folder, never a path.
     if (!isRecordFileName(name)) throw core::ArgumentError("Not a record name", name);
     // Removed first: the file may be a link to a record of the data.
-    fs::remove(work_ / name);
-    writeFileUnsynced(work_ / name, text);
+    fs::remove(work_.folder / name);
+    writeFileUnsynced(work_.folder / name, text);
 }
 
 void RecordTransaction::commit(const std::function<void(record_intent::Step)>& observe) {
     const RecordFolder main(root_);
     main.exclusive([&] {
-        const Listing work = listFolder(work_, true);
-        std::unordered_map<std::string_view, std::string_view> startingText;
-        startingText.reserve(starting_.size());
-        for (const auto& [name, text] : starting_) startingText.emplace(name, text);
+        const fs::path active = main.directory();
+        if (active != work_.active) refuseChangedMeanwhile();
+        const RecordIndex& index = work_.index;
+        const fs::path& folder = work_.folder;
 
-        // What the work changed: a file that is no longer the one linked at
-        // the start is read and checked; the rest is the data's own.
+        // The names the work may have changed: told by the work folder's
+        // journal, else found by listing it.
+        std::set<std::string> touched;
+        const ahead::FolderChanges inWork = ahead::changesSince(folder, work_.workCursor);
+        if (inWork.everything) {
+            bool onlyFiles = true;
+            const auto files = ahead::folderFiles(folder, &onlyFiles);
+            if (!onlyFiles) throw core::StateError("Unexpected entry in the transaction folder");
+            for (const auto& [name, id] : files) {
+                if (name == kRunningLock) continue;
+                if (!isRecordFileName(name)) {
+                    removeOther(folder, name);
+                    continue;
+                }
+                const RecordIndex::Item* item = index.find(name);
+                if (!item || item->file == 0 || item->file != id) touched.insert(name);
+            }
+            for (const auto& [name, item] : index.items()) {
+                if (!files.count(name)) touched.insert(name);
+            }
+        } else {
+            for (const std::string& name : inWork.names) {
+                if (name == kRunningLock) continue;
+                if (isRecordFileName(name)) {
+                    touched.insert(name);
+                } else {
+                    removeOther(folder, name);
+                }
+            }
+        }
+
+        // What the work changed: a file that is no longer the one indexed
+        // is read and checked; the rest is the data's own.
         RecordSet changed;
-        std::unordered_set<std::string_view> kept;
-        std::unordered_set<std::string_view> inWork;
-        std::vector<std::string> rewrittenAlike;
-        for (const std::string& name : work.records) {
-            inWork.insert(name);
-            const auto link = linked_.find(name);
-            if (link != linked_.end() && idOf(work.ids, name) == link->second) {
-                kept.insert(link->first);
+        std::vector<std::string> removed;
+        std::vector<std::string> alike; // rewritten with the same text
+        for (const std::string& name : touched) {
+            const RecordIndex::Item* item = index.find(name);
+            const fs::path path = folder / name;
+            if (!isPlainFile(path)) {
+                if (item) removed.push_back(name);
                 continue;
             }
-            std::string text = readChecked(work_ / name, name);
-            const auto before = startingText.find(name);
-            if (before == startingText.end() || before->second != text) {
-                changed.emplace_back(name, std::move(text));
+            if (item && item->file != 0 && plainFileId(path) == item->file) continue;
+            std::string text = readChecked(path, name);
+            if (item && RecordIndex::digestOf(text) == item->digest) {
+                alike.push_back(name);
             } else {
-                rewrittenAlike.push_back(name);
+                changed.emplace_back(name, std::move(text));
             }
         }
         verifyRecords(changed);
-        std::vector<std::string> removed;
-        for (const auto& record : starting_) {
-            if (!inWork.count(record.first)) removed.push_back(record.first);
-        }
 
         // The active folder must still hold the starting records. A record
-        // linked into the work folder and still linked there is compared by
-        // its file alone: the link keeps that file, so no other can take
-        // its place under the same id.
-        const fs::path active = main.directory();
-        const Listing now = listFolder(active, false);
-        if (now.records.size() != starting_.size()) refuseChangedMeanwhile();
-        for (const std::string& name : now.records) {
-            const auto before = startingText.find(name);
-            if (before == startingText.end()) refuseChangedMeanwhile();
-            const auto link = linked_.find(name);
-            if (kept.count(name) && idOf(now.ids, name) == link->second) continue;
-            if (readChecked(active / name, name) != before->second) refuseChangedMeanwhile();
+        // whose data file is still the one indexed, while the work folder
+        // holds that file too, is the same by its file alone: the link
+        // keeps that file, so no other can take its place under the same id.
+        std::vector<std::string> stale; // rewritten alike beside the work
+        const auto sameAsStarted = [&](const std::string& name, std::optional<std::uint64_t> id) {
+            const RecordIndex::Item* item = index.find(name);
+            if (!item || !isPlainFile(active / name)) return false;
+            const bool work = touched.count(name) > 0;
+            const auto sameText = [&] { return RecordIndex::digestOf(readChecked(active / name, name)) == item->digest; };
+            if (id && *id != 0 && *id == item->file) {
+                // Once the work dropped its link, the id alone could be a
+                // new file's: the text tells.
+                return !work || sameText();
+            }
+            // Another file: a rewrite alike stands, unless the work changed it too.
+            if (work || !sameText()) return false;
+            stale.push_back(name);
+            return true;
+        };
+        const ahead::FolderChanges inData = ahead::changesSince(active, work_.activeCursor);
+        if (inData.everything) {
+            const auto files = ahead::folderFiles(active);
+            std::size_t records = 0;
+            for (const auto& [name, id] : files) {
+                if (!isRecordFileName(name)) continue;
+                ++records;
+                if (!sameAsStarted(name, id)) refuseChangedMeanwhile();
+            }
+            if (records != index.size()) refuseChangedMeanwhile();
+        } else {
+            for (const std::string& name : inData.names) {
+                if (!isRecordFileName(name)) continue;
+                const bool there = isPlainFile(active / name);
+                if (!there && !index.find(name)) continue; // came and went
+                if (!there || !sameAsStarted(name, plainFileId(active / name))) refuseChangedMeanwhile();
+            }
         }
 
-        for (const fs::path& other : work.others) {
-            if (other.filename() != kRunningLock) fs::remove(other);
-        }
         // In name order: the same change is carried out the same way.
         std::sort(changed.begin(), changed.end());
         std::vector<record_intent::Put> puts;
         puts.reserve(changed.size());
-        for (const auto& record : changed) puts.push_back({record.first, work_ / record.first});
+        for (const auto& record : changed) puts.push_back({record.first, folder / record.first});
         record_intent::apply(root_, active, puts, removed, observe);
-        takeCommitted(active, work.ids, std::move(changed), removed, rewrittenAlike);
-    });
-}
 
-void RecordTransaction::takeCommitted(const fs::path& active, const std::optional<FileIds>& workIds, RecordSet changed,
-                                      const std::vector<std::string>& removed,
-                                      const std::vector<std::string>& rewrittenAlike) {
-    // From here the work folder is a starting point for the next
-    // transaction: its records and links are made those of the data now.
-    for (const std::string& name : rewrittenAlike) linked_.erase(name);
-    std::unordered_map<std::string, std::size_t> at;
-    at.reserve(starting_.size());
-    for (std::size_t i = 0; i < starting_.size(); ++i) at.emplace(starting_[i].first, i);
-    for (auto& [name, text] : changed) {
-        std::error_code error;
-        const bool shared = fs::equivalent(work_ / name, active / name, error) && !error;
-        linked_.erase(name);
-        // The commit linked the work file itself into the data.
-        if (const std::optional<std::uint64_t> id = idOf(workIds, name); shared && id) linked_.emplace(name, *id);
-        const auto found = at.find(name);
-        if (found != at.end()) {
-            starting_[found->second].second = std::move(text);
-        } else {
-            at.emplace(name, starting_.size());
-            starting_.emplace_back(name, std::move(text));
+        // From here the work folder and its index are the data's again.
+        // The change stands whatever fails now: the folder then goes.
+        try {
+            for (auto& [name, text] : changed) work_.index.put(name, ahead::sharedFile(folder / name, active / name), text);
+            for (const std::string& name : removed) work_.index.erase(name);
+            for (const std::string& name : alike) ahead::relink(work_, name);
+            for (const std::string& name : stale) ahead::relink(work_, name);
+            if (work_.kept()) {
+                work_.activeCursor = std::max<std::uint64_t>(1, ahead::changesSince(active, inData.cursor).cursor);
+                work_.workCursor = std::max<std::uint64_t>(1, ahead::changesSince(folder, inWork.cursor).cursor);
+            }
+        } catch (...) {
+            core::logCaught("tolvek.store", "following a committed change in the transaction folder");
+            work_.workCursor = 0;
         }
-    }
-    if (removed.empty()) return;
-    const std::unordered_set<std::string> gone(removed.begin(), removed.end());
-    for (const std::string& name : removed) linked_.erase(name);
-    starting_.erase(std::remove_if(starting_.begin(), starting_.end(),
-                                   [&](const auto& record) { return gone.count(record.first) > 0; }),
-                    starting_.end());
+    });
 }
 
 void removeTransactionLeftovers(const fs::path& root) noexcept {

@@ -1,30 +1,29 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "app/store/file_lock.h"
+#include "app/store/record_index.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_set.h"
-#include "app/store/transaction_folder.h"
+#include "app/store/transaction_ahead.h"
 
 namespace app {
 
 // A change of several records, written whole or not at all. The work folder
-// starts as the active records themselves, hard-linked (every store write
+// holds the active records themselves, hard-linked (every store write
 // replaces a file by a rename, so no write in the work folder reaches a file
 // of the data); whatever the work rewrites is its own copy. The commit reads
 // and checks only the records that changed and, when the active folder
 // still holds the records the transaction started from, carries them into
 // it through the intent journal (record_intent.h); otherwise nothing
-// changes. A large set's work folder, then holding the data's own files
-// again, is kept as the start of the next transaction (transaction_ahead.h).
+// changes. Over a large set the work folder and the index of its records
+// are kept for the next transaction (transaction_ahead.h), so that what a
+// transaction costs follows the records it reads and changes.
 class RecordTransaction {
 public:
     // Inside the root's section: the starting records and the work folder.
@@ -35,11 +34,17 @@ public:
     RecordTransaction(const RecordTransaction&) = delete;
     RecordTransaction& operator=(const RecordTransaction&) = delete;
 
-    // Every record of the active folder when the transaction began.
-    const RecordSet& starting() const noexcept { return starting_; }
+    // The records of the active folder when the transaction began, by name
+    // and by the fields operations look them up by.
+    const RecordIndex& index() const noexcept { return work_.index; }
+    // The starting text of one record; none when the set had no such file.
+    std::optional<std::string> startingText(const std::string& name) const;
+    // Every starting record, in name order: reads every file of the set.
+    RecordSet startingRecords() const;
+
     // The root of the work folder: a Ledger over it runs every store
     // operation unchanged.
-    const std::filesystem::path& workFolder() const noexcept { return work_; }
+    const std::filesystem::path& workFolder() const noexcept { return work_.folder; }
     // Replaces (or adds) a record of the work folder with a new file.
     void put(const std::string& name, std::string_view text) const;
 
@@ -51,21 +56,8 @@ public:
     void commit(const std::function<void(record_intent::Step)>& observe = {});
 
 private:
-    void start(const std::filesystem::path& active);
-    void link(const std::filesystem::path& active);
-    bool large() const noexcept;
-    // After the commit: the starting records and links become the data's.
-    void takeCommitted(const std::filesystem::path& active,
-                       const std::optional<std::unordered_map<std::string, std::uint64_t>>& workIds, RecordSet changed,
-                       const std::vector<std::string>& removed, const std::vector<std::string>& rewrittenAlike);
-
     std::filesystem::path root_;
-    std::filesystem::path work_;
-    RecordSet starting_;
-    // The file each starting record was linked to; a record copied instead
-    // (the file system refused the link) has none.
-    std::unordered_map<std::string, std::uint64_t> linked_;
-    FileLock running_;
+    transaction_ahead::StartingWork work_;
 };
 
 // Inside the root's section: removes the work folders of transactions that

@@ -1,23 +1,27 @@
 #include "app/store/transaction_ahead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
-#include "app/store/record_generations.h"
-#include "app/store/transaction_folder.h"
 #include "app/store/record_validation.h"
+#include "app/store/sync_change_mark.h"
+#include "app/store/transaction_folder.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/parallel_indexes.h"
 
 namespace app::transaction_ahead {
 
@@ -27,21 +31,15 @@ namespace {
 
 std::atomic<std::size_t> largeFrom{2'000};
 
-struct HeldText {
-    std::uint64_t id = 0;
-    std::string text;
-};
+// Records read and indexed at a time while a folder is mirrored: the texts
+// of a chunk are read on a few threads and dropped once indexed.
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kMinimumFilesPerThread = 256;
 
-struct Spare {
-    fs::path folder;
-    FileLock running;
-    std::unordered_map<std::string, HeldText> records;
-};
-
-void removeSpare(Spare& spare) noexcept {
-    spare.running.release();
+void removeWork(StartingWork& work) noexcept {
+    work.running.release();
     std::error_code ignored;
-    fs::remove_all(spare.folder, ignored);
+    if (!work.folder.empty()) fs::remove_all(work.folder, ignored);
 }
 
 // The background thread, its chores in order, and the spares by root.
@@ -56,7 +54,7 @@ public:
         if (thread_.joinable()) thread_.join();
         // Nothing else will start from them; a spare left behind would be
         // swept at the next opening, one removal per record.
-        for (auto& [root, spare] : spares_) removeSpare(spare);
+        for (auto& [root, spare] : spares_) removeWork(spare);
     }
 
     void post(std::function<void()> chore) {
@@ -79,12 +77,12 @@ public:
         return stopping_;
     }
 
-    std::optional<Spare> take(const fs::path& root) {
+    std::optional<StartingWork> take(const fs::path& root) {
         if (!used_) return std::nullopt;
         std::lock_guard lock(mutex_);
         const auto found = spares_.find(root);
         if (found == spares_.end()) return std::nullopt;
-        Spare spare = std::move(found->second);
+        StartingWork spare = std::move(found->second);
         spares_.erase(found);
         return spare;
     }
@@ -94,8 +92,8 @@ public:
         return spares_.count(root) > 0;
     }
 
-    void keep(const fs::path& root, Spare spare) {
-        std::optional<Spare> replaced;
+    void keep(const fs::path& root, StartingWork spare) {
+        std::optional<StartingWork> replaced;
         {
             std::lock_guard lock(mutex_);
             used_ = true;
@@ -107,7 +105,7 @@ public:
                 spares_.insert_or_assign(root, std::move(spare));
             }
         }
-        if (replaced) removeSpare(*replaced);
+        if (replaced) removeWork(*replaced);
     }
 
 private:
@@ -137,7 +135,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> chores_;
-    std::map<fs::path, Spare> spares_;
+    std::map<fs::path, StartingWork> spares_;
     std::thread thread_;
     bool busy_ = false;
     bool stopping_ = false;
@@ -153,43 +151,118 @@ Ahead& ahead() {
 
 fs::path keyOf(const fs::path& root) { return fs::absolute(root).lexically_normal(); }
 
-// Links every record of the active folder into a new work folder and reads
-// each through its link. No section is held: whatever changes meanwhile is
-// found out and mended when a transaction adopts the spare.
-void prepareSpare(const fs::path& root) {
-    const fs::path active = RecordFolder(root).directory();
-    const std::optional<std::unordered_map<std::string, std::uint64_t>> activeIds = plainFileIds(active);
-    if (!activeIds) return;
-    Spare spare;
-    spare.folder = root / newTransactionFolderName();
-    fs::create_directory(spare.folder);
-    try {
-        spare.running = FileLock::acquire(spare.folder / kTransactionRunningLock);
-        for (const auto& item : *activeIds) {
-            if (!isRecordFileName(item.first)) continue;
-            // Given up at the exit; the next opening sweeps the folder.
-            if (ahead().stopping()) {
-                spare.running.release();
-                return;
-            }
-            std::error_code error;
-            fs::create_hard_link(active / item.first, spare.folder / item.first, error);
+std::uint64_t startJournal(const fs::path& folder) {
+    return std::max<std::uint64_t>(1, sync_files::folderChangesSince(folder, 0).cursor);
+}
+
+// What differs between the two folders and the index, found by listing both:
+// for a cursor that cannot tell, or a set too small to keep a journal.
+std::set<std::string> differences(StartingWork& work) {
+    bool onlyFiles = true;
+    const auto inWork = folderFiles(work.folder, &onlyFiles);
+    if (!onlyFiles) throw core::StateError("Unexpected entry in the transaction folder");
+    const auto inData = folderFiles(work.active);
+    std::set<std::string> suspects;
+    for (const auto& [name, id] : inWork) {
+        if (name == kTransactionRunningLock) continue;
+        if (!isRecordFileName(name)) {
+            fs::remove(work.folder / name);
+        } else if (!inData.count(name)) {
+            suspects.insert(name);
         }
-        const std::optional<std::unordered_map<std::string, std::uint64_t>> ids = plainFileIds(spare.folder);
-        if (!ids) throw core::StateError("No file ids in the work folder");
-        for (const auto& [name, id] : *ids) {
-            if (!isRecordFileName(name)) continue;
-            try {
-                spare.records.emplace(name, HeldText{id, readTransactionRecord(spare.folder / name, name)});
-            } catch (...) {
-                // Read again, and refused there, when a transaction starts.
+    }
+    for (const auto& [name, id] : inData) {
+        if (!isRecordFileName(name)) continue;
+        const RecordIndex::Item* item = work.index.find(name);
+        const auto linked = inWork.find(name);
+        if (!item || item->file == 0 || item->file != id || linked == inWork.end() || linked->second != id) {
+            suspects.insert(name);
+        }
+    }
+    for (const auto& [name, item] : work.index.items()) {
+        if (!inData.count(name)) suspects.insert(name);
+    }
+    return suspects;
+}
+
+StartingWork mirrorFolder(const fs::path& root, const fs::path& active, bool background) {
+    StartingWork work;
+    work.active = active;
+    std::vector<std::string> names;
+    for (const auto& [name, id] : folderFiles(active)) {
+        if (isRecordFileName(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const bool keep = background || names.size() >= threshold();
+    work.folder = root / newTransactionFolderName();
+    fs::create_directory(work.folder);
+    try {
+        work.running = FileLock::acquire(work.folder / kTransactionRunningLock);
+        std::vector<bool> copied(names.size(), false);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // Given up at the exit; the next opening sweeps the folder.
+            if (background && ahead().stopping()) throw core::StateError("Stopping");
+            std::error_code error;
+            fs::create_hard_link(active / names[i], work.folder / names[i], error);
+            if (error) {
+                writeFileUnsynced(work.folder / names[i], readTransactionRecord(active / names[i], names[i]));
+                copied[i] = true;
+            }
+        }
+        // The journals start once every link is made: linking touches each
+        // data file, and those notices are no changes of the records.
+        if (keep) {
+            work.activeCursor = startJournal(active);
+            work.workCursor = startJournal(work.folder);
+        }
+        const auto linked = folderFiles(work.folder);
+        const auto inData = folderFiles(active);
+        std::vector<std::string> texts;
+        std::vector<bool> unreadable;
+        for (std::size_t from = 0; from < names.size(); from += kChunk) {
+            const std::size_t count = std::min(kChunk, names.size() - from);
+            texts.assign(count, std::string());
+            unreadable.assign(count, false);
+            core::forEachIndex(count, kMinimumFilesPerThread, [&](std::size_t i) {
+                const std::string& name = names[from + i];
+                try {
+                    texts[i] = readTransactionRecord(work.folder / name, name);
+                } catch (...) {
+                    // Indexed by name alone; read again, and refused there,
+                    // when a transaction reads it.
+                    unreadable[i] = true;
+                }
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string& name = names[from + i];
+                std::uint64_t file = 0;
+                const auto here = linked.find(name);
+                const auto there = inData.find(name);
+                if (!copied[from + i] && !unreadable[i] && here != linked.end() && there != inData.end() &&
+                    here->second == there->second) {
+                    file = here->second;
+                }
+                work.index.put(name, file, texts[i]);
+            }
+        }
+        // Outside the section the data may have changed before its journal
+        // started: the two folders are compared once more. A change after
+        // that is in the journal, for the mend.
+        if (background) {
+            for (const std::string& name : differences(work)) {
+                try {
+                    relink(work, name);
+                } catch (const core::Error&) {
+                    // Read again, and refused there, when a transaction reads it.
+                    work.index.put(name, 0, {});
+                }
             }
         }
     } catch (...) {
-        removeSpare(spare);
+        removeWork(work);
         throw;
     }
-    ahead().keep(keyOf(root), std::move(spare));
+    return work;
 }
 
 } // namespace
@@ -199,69 +272,103 @@ void setThreshold(std::size_t records) noexcept { largeFrom.store(records); }
 
 void waitIdle() { ahead().waitIdle(); }
 
-std::optional<StartingWork> adoptSpare(const fs::path& root, const fs::path& active) {
-    std::optional<Spare> spare = ahead().take(keyOf(root));
-    if (!spare) return std::nullopt;
-    try {
-        bool onlyFiles = true;
-        const auto activeIds = plainFileIds(active);
-        const auto spareIds = plainFileIds(spare->folder, &onlyFiles);
-        if (!activeIds || !spareIds || !onlyFiles) {
-            removeSpare(*spare);
-            return std::nullopt;
+FolderChanges changesSince(const fs::path& folder, std::uint64_t cursor) {
+    if (cursor == 0) return {};
+    sync_files::FolderChanges seen = sync_files::folderChangesSince(folder, cursor);
+    return {seen.everything, std::move(seen.names), seen.cursor};
+}
+
+std::unordered_map<std::string, std::uint64_t> folderFiles(const fs::path& folder, bool* onlyFiles) {
+    if (std::optional<std::unordered_map<std::string, std::uint64_t>> ids = plainFileIds(folder, onlyFiles)) {
+        return std::move(*ids);
+    }
+    std::unordered_map<std::string, std::uint64_t> files;
+    if (onlyFiles != nullptr) *onlyFiles = true;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (isPlainFile(entry)) {
+            files.emplace(entry.path().filename().string(), 0);
+        } else if (onlyFiles != nullptr) {
+            *onlyFiles = false;
         }
-        StartingWork work;
-        work.folder = spare->folder;
-        work.running = std::move(spare->running);
-        for (const auto& item : *spareIds) {
-            if (item.first == kTransactionRunningLock) continue;
-            if (!isRecordFileName(item.first) || !activeIds->count(item.first)) fs::remove(work.folder / item.first);
-        }
-        std::vector<std::string> mended;
-        for (const auto& [name, id] : *activeIds) {
-            if (!isRecordFileName(name)) continue;
-            const auto held = spare->records.find(name);
-            const auto there = spareIds->find(name);
-            if (held != spare->records.end() && there != spareIds->end() && there->second == id && held->second.id == id) {
-                work.linked.emplace(name, id);
-                work.starting.emplace_back(name, std::move(held->second.text));
-            } else {
-                mended.push_back(name);
+    }
+    return files;
+}
+
+std::uint64_t sharedFile(const fs::path& link, const fs::path& data) {
+    const std::optional<std::uint64_t> a = plainFileId(link);
+    return a && a == plainFileId(data) ? *a : 0;
+}
+
+void relink(StartingWork& work, const std::string& name) {
+    const fs::path there = work.folder / name;
+    const fs::path data = work.active / name;
+    fs::remove(there);
+    if (!isPlainFile(data)) {
+        work.index.erase(name);
+        return;
+    }
+    std::error_code refused;
+    fs::create_hard_link(data, there, refused);
+    const std::string text = readTransactionRecord(refused ? data : there, name);
+    if (refused) writeFileUnsynced(there, text);
+    work.index.put(name, refused ? 0 : sharedFile(there, data), text);
+}
+
+StartingWork mirror(const fs::path& root, const fs::path& active) { return mirrorFolder(root, active, false); }
+
+void mend(StartingWork& work) {
+    const FolderChanges inWork = changesSince(work.folder, work.workCursor);
+    const FolderChanges inData = changesSince(work.active, work.activeCursor);
+    std::set<std::string> suspects;
+    if (inWork.everything || inData.everything) {
+        suspects = differences(work);
+    } else {
+        for (const std::string& name : inWork.names) {
+            if (name == kTransactionRunningLock) continue;
+            if (isRecordFileName(name)) {
+                suspects.insert(name);
+                continue;
             }
-        }
-        // Records changed, added or not readable since the spare was made.
-        for (const std::string& name : mended) {
+            std::error_code missing;
+            const fs::file_type type = fs::symlink_status(work.folder / name, missing).type();
+            if (type == fs::file_type::not_found) continue;
+            if (type != fs::file_type::regular) throw core::StateError("Unexpected entry in the transaction folder: " + name);
             fs::remove(work.folder / name);
-            std::error_code error;
-            fs::create_hard_link(active / name, work.folder / name, error);
-            std::string text = readTransactionRecord((error ? active : work.folder) / name, name);
-            if (error) writeFileUnsynced(work.folder / name, text);
-            work.starting.emplace_back(name, std::move(text));
         }
-        if (!mended.empty()) {
-            const auto ids = plainFileIds(work.folder);
-            for (const std::string& name : mended) {
-                const auto linked = ids->find(name);
-                if (linked != ids->end() && linked->second == activeIds->at(name)) work.linked.emplace(name, linked->second);
-            }
+        for (const std::string& name : inData.names) {
+            if (isRecordFileName(name)) suspects.insert(name);
         }
-        return work;
+    }
+    for (const std::string& name : suspects) relink(work, name);
+    if (work.kept()) {
+        // The relinks just made are the work folder's own.
+        work.workCursor = std::max<std::uint64_t>(1, changesSince(work.folder, inWork.cursor).cursor);
+        // Linking touches the data file: those notices are the mend's own.
+        work.activeCursor = std::max<std::uint64_t>(1, changesSince(work.active, inData.cursor).cursor);
+    }
+}
+
+std::optional<StartingWork> adoptSpare(const fs::path& root, const fs::path& active) {
+    std::optional<StartingWork> spare = ahead().take(keyOf(root));
+    if (!spare) return std::nullopt;
+    if (spare->active != active) {
+        removeWork(*spare);
+        return std::nullopt;
+    }
+    try {
+        mend(*spare);
+        return spare;
+    } catch (const core::StateError&) {
+        // Something not of the store's making: a fresh folder instead.
+        removeWork(*spare);
+        return std::nullopt;
     } catch (...) {
-        removeSpare(*spare);
+        removeWork(*spare);
         throw;
     }
 }
 
-void keepAsSpare(const fs::path& root, StartingWork work) {
-    Spare spare;
-    spare.folder = std::move(work.folder);
-    spare.running = std::move(work.running);
-    for (auto& [name, text] : work.starting) {
-        const auto linked = work.linked.find(name);
-        if (linked != work.linked.end()) spare.records.emplace(name, HeldText{linked->second, std::move(text)});
-    }
-    ahead().keep(keyOf(root), std::move(spare));
-}
+void keepAsSpare(const fs::path& root, StartingWork work) { ahead().keep(keyOf(root), std::move(work)); }
 
 void prepareAhead(const fs::path& root) {
     const fs::path key = keyOf(root);
@@ -274,7 +381,9 @@ void prepareAhead(const fs::path& root) {
         for (fs::directory_iterator it(active, error), end; !error && it != end && records < threshold(); it.increment(error)) {
             if (isRecordFileName(it->path().filename().string())) ++records;
         }
-        if (records >= threshold()) prepareSpare(root);
+        if (records < threshold()) return;
+        StartingWork work = mirrorFolder(root, active, true);
+        ahead().keep(key, std::move(work));
     });
 }
 

@@ -6,35 +6,44 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/store/file_lock.h"
-#include "app/store/record_set.h"
+#include "app/store/record_index.h"
 
 namespace app {
 
-// The work folder a transaction over a large record set starts from.
-// Linking every record into a work folder and reading every record cost one
-// file operation per record; from a few thousand records on that is most of
-// an operation. So a work folder (a "spare": every record linked, and read
-// through its link) is prepared once on a background thread, each
-// transaction leaves its own as the next one's spare, and the next
-// transaction starts from the spare, made to match the data again record by
-// record: a link still sharing its file with the data holds that very file
-// (no other file can have its id while the link exists, and no store write
-// changes a file in place), so its text read ahead is the record's text.
+// The work folder a transaction starts from: every record of the active
+// folder hard-linked into it, and the index of those records. Linking and
+// reading every record cost one file operation per record, so over a large
+// set the folder and its index outlive the transaction: each transaction
+// leaves its own as the next one's "spare", and the next one brings it up
+// to date record by record, told by the change journal of both folders
+// (sync_change_mark.h) which names changed; where a journal cannot tell,
+// both folders are listed and compared by file id. A link still sharing its
+// file with the data holds that very file (no other file can have its id
+// while the link exists, and no store write changes a file in place), so a
+// record whose link and data file are the same needs no reading. No text
+// of a record is kept.
 namespace transaction_ahead {
 
 // A work folder as a transaction starts from it.
 struct StartingWork {
     std::filesystem::path folder;
     FileLock running; // held for as long as the folder is a work folder
-    RecordSet starting;
-    // The data file each record shares with the work folder; a record
-    // copied instead (the file system refused the link) has none.
-    std::unordered_map<std::string, std::uint64_t> linked;
+    std::filesystem::path active; // the data folder it mirrors
+    // Every record of `active`; an item's file is the one it shares with
+    // the work folder (0: copied, the file system refused the link).
+    RecordIndex index;
+    // Journal cursors of `active` and of the work folder, as of the index;
+    // 0 for a set too small to keep (its folders are compared by listing).
+    std::uint64_t activeCursor = 0;
+    std::uint64_t workCursor = 0;
+
+    bool kept() const noexcept { return workCursor != 0; }
 };
 
-// From this many records on, a set is large enough for the work ahead.
+// From this many records on, a set is large enough to keep its work folder.
 std::size_t threshold() noexcept;
 void setThreshold(std::size_t records) noexcept;
 
@@ -43,18 +52,46 @@ void setThreshold(std::size_t records) noexcept;
 // older generation runs beside it.
 void waitIdle();
 
-// Inside the root's section: the root's spare, made to hold exactly the
-// records of `active` (the active folder); none when there is no spare or
-// the system gives no file ids (the spare is dropped then).
+// Inside the root's section: a new work folder mirroring `active` (the
+// active folder), kept for the next transaction when the set is large.
+StartingWork mirror(const std::filesystem::path& root, const std::filesystem::path& active);
+
+// Inside the root's section: the root's spare, brought up to date with
+// `active`; none when there is no spare or it mirrors another folder (it
+// is dropped then).
 std::optional<StartingWork> adoptSpare(const std::filesystem::path& root, const std::filesystem::path& active);
 
-// A work folder that was not committed becomes the root's spare.
+// Brings a work folder and its index up to date with its data folder,
+// inside the root's section: whatever the work or another writer changed
+// since the cursors is linked again, read and indexed.
+void mend(StartingWork& work);
+
+// The data's record of that name linked into the work folder again (or
+// removed there when the data has none), and indexed anew.
+void relink(StartingWork& work, const std::string& name);
+// The plain files of a folder with their file ids (0 where the system gives
+// none); `onlyFiles` as plainFileIds.
+std::unordered_map<std::string, std::uint64_t> folderFiles(const std::filesystem::path& folder,
+                                                           bool* onlyFiles = nullptr);
+// The id of the file a work link shares with the data, or 0.
+std::uint64_t sharedFile(const std::filesystem::path& link, const std::filesystem::path& data);
+
+// A work folder, committed or not, becomes the root's spare.
 void keepAsSpare(const std::filesystem::path& root, StartingWork work);
 
 // In the background: prepares the root's spare when it has none and its
 // set is large, so that even the first operation of a session starts from
 // one. Called where operations are about to be made (the vehicle page).
 void prepareAhead(const std::filesystem::path& root);
+
+// The names a journal cursor of a folder missed: `everything` when it
+// cannot tell (cursor 0 included). `cursor` is the one to pass next.
+struct FolderChanges {
+    bool everything = true;
+    std::vector<std::string> names;
+    std::uint64_t cursor = 0;
+};
+FolderChanges changesSince(const std::filesystem::path& folder, std::uint64_t cursor);
 
 } // namespace transaction_ahead
 

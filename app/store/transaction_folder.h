@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ std::string newTransactionFolderName();
 // Held in a work folder for as long as its transaction (or the process that
 // keeps it for the next one) may still use it.
 inline constexpr const char* kTransactionRunningLock = ".transaction.lock";
+
+// The file id (as plainFileIds gives it) of a plain file; none when the
+// system gives none or the path is not a plain file.
+std::optional<std::uint64_t> plainFileId(const std::filesystem::path& path) noexcept;
 
 // A record file's text, refused when it is not UTF-8.
 std::string readTransactionRecord(const std::filesystem::path& path, const std::string& name);

@@ -84,7 +84,7 @@ std::optional<std::string> resolveContact(WorkingRecords& work, const Entry& ent
     if (!entry.contact) return std::nullopt;
     const std::string name = core::trim(*entry.contact);
     if (name.empty()) return name;
-    for (const auto& [id, record] : work.withPrefix("contato-")) {
+    for (const auto& [id, record] : work.named(work.transaction().index().contactsNamed(name), "contato-")) {
         if (RecordFolder::isDeleted(record) || core::boolAt(record, "isCustomer") != entry.isIncome) continue;
         const std::optional<std::string> stored = core::stringAt(record, "name");
         bool same = stored && sameContactName(*stored, name);
@@ -205,18 +205,18 @@ std::set<std::string> vehicleIdsOf(const std::vector<Entry>& operations) {
     return ids;
 }
 
-// The money records of a set that the checks need: every account, and only
-// the movements whose text names one of the ids (none without ids). The
-// others are neither copied nor decoded: a large book holds thousands.
-RecordSet moneyRecordsNaming(const RecordSet& records, const std::set<std::string>& ids) {
+// The money records the checks need: every account, and the movements of
+// the given entries. The others are neither read nor decoded: a large book
+// holds thousands.
+RecordSet moneyRecordsOf(const RecordTransaction& starting, const std::set<std::string>& entryIds) {
+    std::vector<std::string> names = starting.index().names("conta-");
+    for (const std::string& id : entryIds) {
+        const std::vector<std::string> movements = starting.index().movementsOfEntry(id);
+        names.insert(names.end(), movements.begin(), movements.end());
+    }
     RecordSet found;
-    for (const auto& [name, text] : records) {
-        if (core::startsWith(name, "conta-")) {
-            found.emplace_back(name, text);
-        } else if (core::startsWith(name, "movimento-") &&
-                   std::any_of(ids.begin(), ids.end(), [&](const std::string& id) { return text.find(id) != std::string::npos; })) {
-            found.emplace_back(name, text);
-        }
+    for (const std::string& name : names) {
+        if (std::optional<std::string> text = starting.startingText(name)) found.emplace_back(name, std::move(*text));
     }
     return found;
 }
@@ -224,7 +224,7 @@ RecordSet moneyRecordsNaming(const RecordSet& records, const std::set<std::strin
 // Writes what the operation changed into the transaction and commits it.
 void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
     for (const auto& [name, text] : work.changes()) {
-        const std::string* before = work.startingText(name);
+        const std::optional<std::string> before = work.startingText(name);
         if (before && *before == text) continue;
         transaction.put(name, text);
     }
@@ -294,13 +294,15 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
                                           const std::vector<Vehicle>& vehicles) const {
     if (operations.empty()) throw core::StateError("No vehicle operation to save.");
     RecordTransaction transaction(ledger_.root());
-    const RecordSet& starting = transaction.starting();
-    const WorkingRecords start(starting);
-    WorkingRecords work(starting);
+    const WorkingRecords start(transaction);
+    WorkingRecords work(transaction);
 
+    // The checks look up the operations' own vehicles only.
     std::map<std::string, Vehicle> loaded;
-    for (const auto& [name, record] : start.withPrefix("veiculo-")) {
-        if (!RecordFolder::isDeleted(record)) loaded.insert_or_assign(name, Vehicle::fromJson(record));
+    for (const std::string& id : vehicleIdsOf(operations)) {
+        if (!app::vehicleId(id)) continue;
+        const std::optional<core::Json> record = start.find(id);
+        if (record && !RecordFolder::isDeleted(*record)) loaded.insert_or_assign(id, Vehicle::fromJson(*record));
     }
     for (const Vehicle& given : vehicles) {
         const Vehicle vehicle = checked(given);
@@ -317,11 +319,11 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
     // the accounts: the other entries are not decoded.
     std::vector<Entry> existing;
     for (const std::string& id : vehicleIdsOf(operations)) {
-        std::vector<Entry> own = liveEntries(starting, id);
+        std::vector<Entry> own = liveEntriesOf(transaction, id);
         existing.insert(existing.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     // The checks look at the accounts only.
-    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsNaming(starting, {}), existing);
+    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsOf(transaction, {}), existing);
     for (const Entry& entry : operations) {
         const auto deposit = deposits.find(entry.id);
         const std::int64_t paid = deposit == deposits.end() ? 0 : deposit->second;
@@ -351,9 +353,8 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
 
 void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     RecordTransaction transaction(ledger_.root());
-    const RecordSet& starting = transaction.starting();
-    const WorkingRecords start(starting);
-    WorkingRecords work(starting);
+    const WorkingRecords start(transaction);
+    WorkingRecords work(transaction);
     const std::optional<core::Json> record = start.find(entryId);
     if (!record) return;
     const std::string code = core::stringAt(*record, "vehicleKind").value_or("");
@@ -364,14 +365,14 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     std::vector<std::string> doomed{entryId};
     if (const std::optional<std::string> group = core::stringAt(*record, "tradeGroup")) {
         doomed.clear();
-        for (const auto& [name, other] : start.withPrefix("lancamento-")) {
+        for (const auto& [name, other] : start.named(transaction.index().entriesOfTradeGroup(*group), "lancamento-")) {
             if (core::stringAt(other, "tradeGroup") == group) doomed.push_back(name);
         }
     }
     const std::set<std::string> doomedSet(doomed.begin(), doomed.end());
     // Only the movements are looked at, and the entries of the doomed
     // records' own vehicles.
-    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsNaming(starting, doomedSet), {});
+    const FinanceBook book = MoneyRepository::financeOf(moneyRecordsOf(transaction, doomedSet), {});
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
             refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
@@ -382,7 +383,7 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         const std::string doomedCode = core::stringAt(doomedRecord, "vehicleKind").value_or("");
         const std::optional<std::string> vehicle = core::stringAt(doomedRecord, "vehicleId");
         if ((doomedCode == "purchase" || doomedCode == "stock-initial") && vehicle && !vehicle->empty()) {
-            const std::vector<Entry> live = liveEntries(starting, *vehicle);
+            const std::vector<Entry> live = liveEntriesOf(transaction, *vehicle);
             const bool others =
                 std::any_of(live.begin(), live.end(), [&](const Entry& e) { return !doomedSet.count(e.id); });
             if (others) {

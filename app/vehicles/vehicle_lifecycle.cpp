@@ -88,16 +88,6 @@ std::string stockMarker(const Ledger& work, const Vehicle& vehicle, std::string_
     return id;
 }
 
-// The vehicle's live entries as the work folder holds them now, newest
-// first; only the texts that name the vehicle are decoded.
-std::vector<Entry> entriesOf(const Ledger& work, const std::string& vehicleId) {
-    RecordSet mentioning;
-    RecordFolder(work.root()).forEachText("lancamento-", [&](const std::string& name, std::string_view text) {
-        if (text.find(vehicleId) != std::string_view::npos) mentioning.emplace_back(name, std::string(text));
-    });
-    return liveEntries(mentioning, vehicleId);
-}
-
 core::Json idList(const std::vector<Entry>& entries, const std::vector<std::string>& markers) {
     core::Json ids = core::Json::array();
     for (const Entry& entry : entries) {
@@ -145,13 +135,13 @@ std::string vehicleAssetHash(const core::Json& assetRecord) {
 }
 
 void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
-    transact([&](Ledger& work, const RecordSet&) { action(work); });
+    transact([&](Ledger& work, const RecordTransaction&) { action(work); });
 }
 
-void VehicleLifecycle::transact(const std::function<void(Ledger& work, const RecordSet& starting)>& action) const {
+void VehicleLifecycle::transact(const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const {
     RecordTransaction transaction(ledger_.root());
     Ledger work(transaction.workFolder());
-    action(work, transaction.starting());
+    action(work, transaction);
     // Once committed the operation stands: nothing after the switch can fail it.
     transaction.commit();
 }
@@ -191,9 +181,9 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
         (from == VehiclePurpose::business && purpose == VehiclePurpose::resale)) {
         e1();
     }
-    transact([&](Ledger& work, const RecordSet& starting) {
+    transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
-        const std::vector<Entry> own = liveEntries(starting, vehicle.id);
+        const std::vector<Entry> own = liveEntriesOf(starting, vehicle.id);
         const bool late = std::any_of(own.begin(), own.end(), [&](const Entry& entry) {
             return entry.date > instant || isSaleLike(entry.vehicleKind.value_or(""));
         });
@@ -241,7 +231,7 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
 
 void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset& asset, bool recordPayment) const {
     asset.validate();
-    transact([&](Ledger& work, const RecordSet& starting) {
+    transact([&](Ledger& work, const RecordTransaction& starting) {
         const std::optional<core::Json> storedVehicle = storedRecord(work, vehicle.id);
         if (storedVehicle && vehicleText(Vehicle::fromJson(*storedVehicle)) != vehicleText(vehicle)) {
             refuse("A ficha mudou. Abra novamente para preservar as alterações.",
@@ -253,7 +243,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
         if (vehicle.assetId == asset.id) {
             if (const std::optional<core::Json> linked = storedRecord(work, asset.id)) beforeAsset = *linked;
         }
-        const std::vector<Entry> own = liveEntries(starting, vehicle.id);
+        const std::vector<Entry> own = liveEntriesOf(starting, vehicle.id);
         Vehicle linked = vehicle;
         std::vector<std::string> markers;
         if (vehicle.purpose == VehiclePurpose::resale) {
@@ -282,7 +272,8 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
             core::Json& event = linked.events.back();
             event["kind"] = "purposeChange";
             event["markers"] = textList(markers);
-            event["knownEntries"] = idList(entriesOf(work, vehicle.id), markers);
+            // The markers are this transaction's only new entries of the vehicle.
+            event["knownEntries"] = idList(own, markers);
             event["previousAssetId"] = optionalText(vehicle.assetId);
             event["beforeAsset"] = beforeAsset;
             event["afterAssetId"] = asset.id;
@@ -298,7 +289,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
     if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
         refuse("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
     }
-    transact([&](Ledger& work, const RecordSet& starting) {
+    transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
         const core::Json& event = vehicle.events.back();
         std::set<std::string> known;
@@ -307,7 +298,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
                 if (id.is_string()) known.insert(id.get<std::string>());
             }
         }
-        for (const Entry& entry : liveEntries(starting, vehicle.id)) {
+        for (const Entry& entry : liveEntriesOf(starting, vehicle.id)) {
             if (!known.count(entry.id)) {
                 refuse("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
                        "用途変更後の取引があります。先にその取引を削除してください。");

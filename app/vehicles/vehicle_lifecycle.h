@@ -11,6 +11,8 @@
 
 namespace app {
 
+class RecordTransaction;
+
 // Changes of a vehicle's role that touch the vehicle, marker entries and
 // sometimes its fixed asset. Each runs on a private copy of the records (a
 // work folder beside the data generations) and commits the copy as a whole
@@ -35,7 +37,7 @@ public:
 
 private:
     // The same, with the records the work folder started as.
-    void transact(const std::function<void(Ledger& work, const RecordSet& starting)>& action) const;
+    void transact(const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const;
 
     Ledger& ledger_;
 };

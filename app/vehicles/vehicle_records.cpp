@@ -8,27 +8,18 @@
 
 namespace app {
 
-WorkingRecords::WorkingRecords(const RecordSet& starting) : starting_(starting) {
-    index_.reserve(starting.size());
-    for (std::size_t i = 0; i < starting.size(); ++i) index_.emplace(starting[i].first, i);
-}
-
-const std::string* WorkingRecords::text(const std::string& name) const {
+const std::string* WorkingRecords::changed(const std::string& name) const {
     for (const auto& [key, stored] : changes_) {
         if (key == name) return &stored;
     }
-    return startingText(name);
-}
-
-const std::string* WorkingRecords::startingText(const std::string& name) const {
-    const auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &starting_[found->second].second;
+    return nullptr;
 }
 
 std::optional<core::Json> WorkingRecords::find(const std::string& name) const {
-    const std::string* found = text(name);
-    if (!found) return std::nullopt;
-    return core::parseObject(*found);
+    if (const std::string* text = changed(name)) return core::parseObject(*text);
+    const std::optional<std::string> text = starting_.startingText(name);
+    if (!text) return std::nullopt;
+    return core::parseObject(*text);
 }
 
 bool WorkingRecords::liveRecord(const std::string& name) const {
@@ -47,16 +38,18 @@ void WorkingRecords::put(const std::string& name, const core::Json& record) {
     changes_.emplace_back(name, std::move(text));
 }
 
-std::vector<std::pair<std::string, core::Json>> WorkingRecords::withPrefix(const std::string& prefix) const {
-    const auto matches = [&](const std::string& key) { return core::startsWith(key, prefix) && core::endsWith(key, ".json"); };
+std::vector<std::pair<std::string, core::Json>> WorkingRecords::named(const std::vector<std::string>& names,
+                                                                      std::string_view prefix) const {
     std::vector<std::pair<std::string, core::Json>> found;
-    for (const auto& record : starting_) {
-        if (matches(record.first)) found.emplace_back(record.first, core::parseObject(*text(record.first)));
+    for (const std::string& name : names) {
+        if (std::optional<core::Json> record = find(name)) found.emplace_back(name, std::move(*record));
     }
     // Records put that the starting set did not hold, after it, as a copy
     // that appends them would list them.
     for (const auto& [key, stored] : changes_) {
-        if (matches(key) && !index_.count(key)) found.emplace_back(key, core::parseObject(stored));
+        if (core::startsWith(key, prefix) && core::endsWith(key, ".json") && !starting_.index().find(key)) {
+            found.emplace_back(key, core::parseObject(stored));
+        }
     }
     return found;
 }
@@ -71,6 +64,14 @@ std::vector<Entry> liveEntries(const RecordSet& records, std::string_view vehicl
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
     return entries;
+}
+
+std::vector<Entry> liveEntriesOf(const RecordTransaction& starting, const std::string& vehicleId) {
+    RecordSet texts;
+    for (const std::string& name : starting.index().entriesOfVehicle(vehicleId)) {
+        if (std::optional<std::string> text = starting.startingText(name)) texts.emplace_back(name, std::move(*text));
+    }
+    return liveEntries(texts, vehicleId);
 }
 
 } // namespace app

@@ -57,7 +57,7 @@ TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndLeavesTheUntouchedFiles
     ASSERT_EQ(::stat((before / entryName('1')).c_str(), &untouched), 0);
     {
         RecordTransaction transaction(root());
-        EXPECT_EQ(transaction.starting().size(), 3u);
+        EXPECT_EQ(transaction.startingRecords().size(), 3u);
         transaction.put(entryName('2'), entryText("two, changed", 200));
         transaction.put(entryName('4'), entryText("four", 400));
         // A store operation on the work folder writes as on the data.

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/contact.h"
 #include "app/store/ledger.h"
 #include "app/store/record_transaction.h"
 #include "app/store/transaction_ahead.h"
+#include "app/store/transaction_folder.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
@@ -57,7 +59,8 @@ protected:
     }
 
     static std::map<std::string, std::string> startingOf(const RecordTransaction& transaction) {
-        return {transaction.starting().begin(), transaction.starting().end()};
+        const app::RecordSet starting = transaction.startingRecords();
+        return {starting.begin(), starting.end()};
     }
 
     void commitAmount(char digit, std::int64_t amount) const {
@@ -174,6 +177,92 @@ TEST_F(TransactionAheadTest, AFolderKeptByAKilledProcessGoesAtTheOpening) {
     EXPECT_EQ(records(), data);
     commitAmount('1', 200); // and the next transaction starts afresh
     EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 200);
+}
+
+// The lookups a transaction starts with name what a full reading of the data
+// would find, whether the folder was kept (and followed by its journals) or
+// made afresh, after commits, writers beside them and a refused commit.
+TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
+    const std::string v1 = "veiculo-" + hexId('a') + ".json";
+    const std::string v2 = "veiculo-" + hexId('b') + ".json";
+    const std::string movement = "movimento-" + hexId('c') + ".json";
+    const std::string contact = "contato-" + hexId('d') + ".json";
+    const std::string group = hexId('e');
+    const auto withFields = [](const std::string& description, const std::string& vehicle, const std::string& group) {
+        core::Json record = entryRecord(description, 100, true, "2026-03-01T03:00:00.000Z");
+        record["vehicleId"] = vehicle;
+        record["vehicleKind"] = "cost";
+        record["vehicleStockCost"] = false;
+        record["usage"] = "commercial";
+        if (!group.empty()) record["tradeGroup"] = group;
+        return core::compactJson(record);
+    };
+    using Lookups = std::map<std::string, std::vector<std::string>>;
+    const auto lookups = [&](const app::RecordIndex& index) {
+        return Lookups{{"v1", index.entriesOfVehicle(v1)},
+                       {"v2", index.entriesOfVehicle(v2)},
+                       {"group", index.entriesOfTradeGroup(group)},
+                       {"movements", index.movementsOfEntry(entryName('1'))},
+                       {"contacts", index.contactsNamed(" ANINHA ")},
+                       {"entries", index.names("lancamento-")}};
+    };
+    const auto reading = [&] {
+        Lookups found{{"v1", {}}, {"v2", {}}, {"group", {}}, {"movements", {}}, {"contacts", {}}, {"entries", {}}};
+        for (const auto& [name, text] : records()) {
+            const core::Json record = core::parseObject(text);
+            const auto has = [&](const char* key, const std::string& value) { return core::stringAt(record, key) == value; };
+            if (core::startsWith(name, "lancamento-")) {
+                found["entries"].push_back(name);
+                if (has("vehicleId", v1)) found["v1"].push_back(name);
+                if (has("vehicleId", v2)) found["v2"].push_back(name);
+                if (has("tradeGroup", group)) found["group"].push_back(name);
+            }
+            if (core::startsWith(name, "movimento-") && has("entryId", entryName('1'))) found["movements"].push_back(name);
+            if (core::startsWith(name, "contato-")) {
+                bool named = app::sameContactName(core::stringAt(record, "name").value_or(""), " ANINHA ");
+                for (const core::Json& alias : record.value("aliases", core::Json::array())) {
+                    named = named || app::sameContactName(alias.get<std::string>(), " ANINHA ");
+                }
+                if (named) found["contacts"].push_back(name);
+            }
+        }
+        return found;
+    };
+    const auto beside = [&](const std::string& name, const std::string& text) {
+        inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, name, text); });
+    };
+    for (const std::size_t threshold : {SIZE_MAX, std::size_t{1}}) {
+        SCOPED_TRACE(threshold == 1 ? "kept" : "made afresh");
+        ahead::setThreshold(threshold);
+        beside(movement, core::compactJson(core::Json{{"entryId", entryName('1')}, {"amount", 5}}));
+        beside(contact, core::compactJson(core::Json{{"name", "Ana"}, {"aliases", {"x", "aninha"}}, {"isCustomer", true}}));
+        {
+            RecordTransaction transaction(root());
+            EXPECT_EQ(lookups(transaction.index()), reading());
+            transaction.put(entryName('1'), withFields("one", v1, group));
+            transaction.put(entryName('2'), withFields("two", v1, ""));
+            transaction.commit();
+        }
+        beside(entryName('2'), withFields("two", v2, group));
+        beside(entryName('4'), withFields("four", v1, ""));
+        inData([&](const fs::path& data) { fs::remove(data / contact); });
+        {
+            RecordTransaction transaction(root());
+            EXPECT_EQ(lookups(transaction.index()), reading());
+            transaction.put(entryName('1'), withFields("one", v2, ""));
+            beside(entryName('3'), withFields(threshold == 1 ? "three, kept" : "three", v2, ""));
+            EXPECT_ANY_THROW(transaction.commit());
+        }
+        {
+            RecordTransaction transaction(root());
+            EXPECT_EQ(lookups(transaction.index()), reading());
+            transaction.put(entryName('1'), withFields("one", v2, ""));
+            transaction.commit();
+        }
+        RecordTransaction last(root());
+        EXPECT_EQ(lookups(last.index()), reading());
+        EXPECT_EQ(startingOf(last), records());
+    }
 }
 
 } // namespace

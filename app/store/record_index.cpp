@@ -1,0 +1,126 @@
+#include "app/store/record_index.h"
+
+#include <functional>
+#include <utility>
+
+#include "app/store/contact.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace app {
+
+namespace {
+
+void link(std::map<std::string, std::set<std::string>>& by, const std::string& key, const std::string& name) {
+    if (!key.empty()) by[key].insert(name);
+}
+
+void unlink(std::map<std::string, std::set<std::string>>& by, const std::string& key, const std::string& name) {
+    if (key.empty()) return;
+    const auto found = by.find(key);
+    if (found == by.end()) return;
+    found->second.erase(name);
+    if (found->second.empty()) by.erase(found);
+}
+
+std::vector<std::string> listOf(const std::map<std::string, std::set<std::string>>& by, const std::string& key) {
+    const auto found = by.find(key);
+    if (found == by.end()) return {};
+    return {found->second.begin(), found->second.end()};
+}
+
+std::string textAt(const core::Json& record, std::string_view key) { return core::stringAt(record, key).value_or(""); }
+
+} // namespace
+
+void RecordIndex::forget(const std::string& name, const Item& item) {
+    if (core::startsWith(name, "movimento-")) {
+        unlink(byEntry_, item.vehicle, name);
+    } else {
+        unlink(byVehicle_, item.vehicle, name);
+    }
+    unlink(byGroup_, item.group, name);
+    contactNames_.erase(name);
+}
+
+void RecordIndex::put(const std::string& name, std::uint64_t file, std::string_view text) {
+    erase(name);
+    Item item;
+    item.file = file;
+    item.digest = digestOf(text);
+    const bool entry = core::startsWith(name, "lancamento-");
+    const bool movement = core::startsWith(name, "movimento-");
+    const bool contact = core::startsWith(name, "contato-");
+    if (entry || movement || contact) {
+        try {
+            const core::Json record = core::parseObject(text);
+            if (entry) {
+                item.vehicle = textAt(record, "vehicleId");
+                item.group = textAt(record, "tradeGroup");
+                link(byVehicle_, item.vehicle, name);
+                link(byGroup_, item.group, name);
+            } else if (movement) {
+                item.vehicle = textAt(record, "entryId");
+                link(byEntry_, item.vehicle, name);
+            } else {
+                std::vector<std::string> known;
+                if (std::optional<std::string> own = core::stringAt(record, "name")) known.push_back(std::move(*own));
+                if (const core::Json* aliases = core::find(record, "aliases"); aliases && aliases->is_array()) {
+                    for (const core::Json& alias : *aliases) {
+                        if (alias.is_string()) known.push_back(alias.get<std::string>());
+                    }
+                }
+                contactNames_.emplace(name, std::move(known));
+            }
+        } catch (const std::exception&) {
+            // Found by name only; whoever reads it meets its fault.
+        }
+    }
+    items_.emplace(name, std::move(item));
+}
+
+void RecordIndex::moveTo(const std::string& name, std::uint64_t file) {
+    const auto found = items_.find(name);
+    if (found != items_.end()) found->second.file = file;
+}
+
+void RecordIndex::erase(const std::string& name) {
+    const auto found = items_.find(name);
+    if (found == items_.end()) return;
+    forget(name, found->second);
+    items_.erase(found);
+}
+
+std::uint64_t RecordIndex::digestOf(std::string_view text) noexcept { return std::hash<std::string_view>{}(text); }
+
+const RecordIndex::Item* RecordIndex::find(const std::string& name) const {
+    const auto found = items_.find(name);
+    return found == items_.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> RecordIndex::names(std::string_view prefix) const {
+    std::vector<std::string> found;
+    for (auto it = items_.lower_bound(std::string(prefix)); it != items_.end() && core::startsWith(it->first, prefix); ++it) {
+        found.push_back(it->first);
+    }
+    return found;
+}
+
+std::vector<std::string> RecordIndex::entriesOfVehicle(const std::string& vehicleId) const { return listOf(byVehicle_, vehicleId); }
+std::vector<std::string> RecordIndex::entriesOfTradeGroup(const std::string& group) const { return listOf(byGroup_, group); }
+std::vector<std::string> RecordIndex::movementsOfEntry(const std::string& entryId) const { return listOf(byEntry_, entryId); }
+
+std::vector<std::string> RecordIndex::contactsNamed(std::string_view name) const {
+    std::vector<std::string> found;
+    for (const auto& [record, known] : contactNames_) {
+        for (const std::string& other : known) {
+            if (sameContactName(other, name)) {
+                found.push_back(record);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace app
