@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 
@@ -154,7 +155,6 @@ std::string RecordFolder::changeMark() const {
         if (found != changeCounts.end()) count = found->second;
     }
     std::string mark = std::to_string(count);
-    std::error_code error;
     fs::path folder;
     try {
         folder = directory();
@@ -162,10 +162,19 @@ std::string RecordFolder::changeMark() const {
         // A bad marker is the reader's failure to report, not the mark's.
         return mark.append("|?");
     }
-    const auto modified = fs::last_write_time(folder, error);
     mark.append(1, '|').append(folder.string()).append(1, '|');
+    if (const std::optional<std::uint64_t> position = folder_changes::position(folder)) {
+        return mark.append(1, 'n').append(std::to_string(*position));
+    }
+    // Unwatched: another process's write shows in the folder's time.
+    std::error_code error;
+    const auto modified = fs::last_write_time(folder, error);
     mark.append(error ? std::string("?") : std::to_string(modified.time_since_epoch().count()));
     return mark;
+}
+
+FolderChanges RecordFolder::changesSince(std::uint64_t cursor) const {
+    return folder_changes::since(directory(), cursor);
 }
 
 fs::path RecordFolder::file(std::string_view name) const {
