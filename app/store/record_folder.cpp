@@ -16,6 +16,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder_batch.h"
+#include "app/store/record_folder_changes.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
@@ -171,10 +172,6 @@ std::string RecordFolder::changeMark() const {
     const auto modified = fs::last_write_time(folder, error);
     mark.append(error ? std::string("?") : std::to_string(modified.time_since_epoch().count()));
     return mark;
-}
-
-FolderChanges RecordFolder::changesSince(std::uint64_t cursor) const {
-    return folder_changes::since(directory(), cursor);
 }
 
 fs::path RecordFolder::file(std::string_view name) const {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/store/file_lock.h"
-#include "app/store/record_folder_changes.h"
 #include "app/store/record_listing.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -54,21 +53,13 @@ public:
         return std::forward<F>(action)();
     }
 
-    // The folder's change journal, which every reader of changes shares.
-    //
     // A cheap mark of the records' state, for polls that want to know whether
-    // anything changed without reading it: it differs after any change of a
-    // file of the active folder, by this process or another, after any
-    // section of this process that replaced a file of this root, and after a
-    // change of the active folder. Taken without the section; equal marks
-    // taken before and after a read mean the read is still current.
+    // anything changed without reading it: it differs after any section of
+    // this process that replaced a file of this root, and after a change of
+    // the active folder or of its modification time (which catches writes of
+    // another process). Taken without the section; equal marks taken before
+    // and after a read mean the read is still current.
     std::string changeMark() const;
-    // The files of the active folder changed since `cursor`, a value this
-    // returned before (0 at the first reading, which answers "everything");
-    // "everything" also where the folder cannot be watched or notices were
-    // lost. Taken without the section: a change made after the reading is
-    // named by the next one.
-    FolderChanges changesSince(std::uint64_t cursor) const;
 
     // Every record file of the active folder whose name begins with the
     // prefix, in listing order, deleted ones included. Only names of the

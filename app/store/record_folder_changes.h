@@ -8,8 +8,8 @@
 
 // The change journal of record folders: what the operating system says was
 // created, written, renamed or removed in a folder, by this program or any
-// other. RecordFolder reads it for its change mark and for the changes since
-// a reader's cursor; nothing else should need it.
+// other. The one journal of a folder: RecordFolder's change mark (the polls
+// of the pages) and the offers of sync both read it.
 namespace app {
 
 struct FolderChanges {

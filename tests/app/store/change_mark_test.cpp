@@ -17,6 +17,7 @@
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_folder_changes.h"
 #include "ledger_test_support.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(FolderChanges, NameTheFilesWrittenSinceTheCursor) {
     const TempFolder temp(fastTemporaryBase());
     fs::create_directories(temp.path());
     const RecordFolder folder(temp.path());
-    const app::FolderChanges first = folder.changesSince(0);
+    const app::FolderChanges first = app::folder_changes::since(temp.path(), 0);
     EXPECT_TRUE(first.everything);
 
     folder.write(entryName('1'), core::Json{{"description", "um"}});
@@ -129,16 +130,16 @@ TEST(FolderChanges, NameTheFilesWrittenSinceTheCursor) {
     // Readers open the lock file too, here and elsewhere.
     folder.readRecords("lancamento-");
     inAnotherProcess([&] { RecordFolder(temp.path()).readRecords("lancamento-"); });
-    const app::FolderChanges second = folder.changesSince(first.cursor);
+    const app::FolderChanges second = app::folder_changes::since(temp.path(), first.cursor);
     EXPECT_FALSE(second.everything);
     EXPECT_GT(second.cursor, first.cursor);
     EXPECT_EQ(sorted(second.names), (std::vector<std::string>{entryName('1'), entryName('2')}));
 
-    const app::FolderChanges none = folder.changesSince(second.cursor);
+    const app::FolderChanges none = app::folder_changes::since(temp.path(), second.cursor);
     EXPECT_FALSE(none.everything);
     EXPECT_TRUE(none.names.empty());
     EXPECT_EQ(none.cursor, second.cursor);
-    EXPECT_TRUE(folder.changesSince(second.cursor + 1000).everything) << "a cursor from elsewhere";
+    EXPECT_TRUE(app::folder_changes::since(temp.path(), second.cursor + 1000).everything) << "a cursor from elsewhere";
 }
 
 // Every folder a process reads is watched through one queue of the system:
@@ -152,18 +153,18 @@ TEST(FolderChanges, ManyFoldersOfOneProcessAreEachWatched) {
     for (int i = 0; i < kFolders; ++i) {
         const fs::path path = temp.path() / std::to_string(i);
         fs::create_directories(path);
-        cursors.push_back(RecordFolder(path).changesSince(0).cursor);
+        cursors.push_back(app::folder_changes::since(path, 0).cursor);
         marks.push_back(RecordFolder(path).changeMark());
     }
     const fs::path last = temp.path() / std::to_string(kFolders - 1);
     writeText(last / entryName('3'), R"({"description":"tres"})");
-    const app::FolderChanges changes = RecordFolder(last).changesSince(cursors.back());
+    const app::FolderChanges changes = app::folder_changes::since(last, cursors.back());
     EXPECT_FALSE(changes.everything);
     EXPECT_EQ(changes.names, std::vector<std::string>{entryName('3')});
     EXPECT_NE(RecordFolder(last).changeMark(), marks.back());
     const fs::path before = temp.path() / std::to_string(kFolders - 2);
     EXPECT_EQ(RecordFolder(before).changeMark(), marks[kFolders - 2]) << "a folder nobody wrote";
-    EXPECT_TRUE(RecordFolder(before).changesSince(cursors[kFolders - 2]).names.empty());
+    EXPECT_TRUE(app::folder_changes::since(before, cursors[kFolders - 2]).names.empty());
 }
 
 // A folder removed and made again under its name is another folder: a mark
@@ -174,13 +175,13 @@ TEST(FolderChanges, AFolderMadeAgainUnderItsNameIsNotTakenForTheOld) {
     const fs::path path = temp.path() / "dados";
     writeText(path / entryName('4'), R"({"description":"antes"})");
     const RecordFolder folder(path);
-    const std::uint64_t cursor = folder.changesSince(0).cursor;
+    const std::uint64_t cursor = app::folder_changes::since(path, 0).cursor;
     const std::string mark = folder.changeMark();
 
     fs::remove_all(path);
     writeText(path / entryName('4'), R"({"description":"depois"})");
     EXPECT_NE(folder.changeMark(), mark);
-    EXPECT_TRUE(folder.changesSince(cursor).everything);
+    EXPECT_TRUE(app::folder_changes::since(path, cursor).everything);
 }
 
 } // namespace
