@@ -169,7 +169,7 @@ TEST(FolderChanges, ManyFoldersOfOneProcessAreEachWatched) {
 
 // A folder removed and made again under its name is another folder: a mark
 // or cursor taken of the first never vouches for the second, even when no
-// section of this process wrote either.
+// section of this process wrote either, and the second's changes are named.
 TEST(FolderChanges, AFolderMadeAgainUnderItsNameIsNotTakenForTheOld) {
     const TempFolder temp(fastTemporaryBase());
     const fs::path path = temp.path() / "dados";
@@ -181,7 +181,11 @@ TEST(FolderChanges, AFolderMadeAgainUnderItsNameIsNotTakenForTheOld) {
     fs::remove_all(path);
     writeText(path / entryName('4'), R"({"description":"depois"})");
     EXPECT_NE(folder.changeMark(), mark);
-    EXPECT_TRUE(app::folder_changes::since(path, cursor).everything);
+    const app::FolderChanges anew = app::folder_changes::since(path, cursor);
+    EXPECT_TRUE(anew.everything);
+    // The new folder is watched in its turn.
+    writeText(path / entryName('5'), R"({"description":"mais"})");
+    EXPECT_EQ(app::folder_changes::since(path, anew.cursor).names, std::vector<std::string>{entryName('5')});
 }
 
 } // namespace
