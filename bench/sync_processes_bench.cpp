@@ -13,14 +13,19 @@
 //   "cpu_percent" is the busier process's time over the wall time, and
 //   "pair_cpu_percent" both processes'. Read 10,000 records against 100.
 //   BM_IdleLinkedPairLocal: the same over the direct WebSocket channel, the
-//   engine's own idle cost without the WebRTC element's threads.
+//   engine's own idle cost without the WebRTC element's threads. Both also
+//   split the pair's time by thread name ("threads_<name>_percent", both
+//   processes together): the engine's main thread is the node's own name,
+//   the rest are the store worker, Qt's and the WebRTC element's threads.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,6 +102,25 @@ public:
             if (i == 15) stime = std::stol(field);
         }
         return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    }
+
+    // The time each thread of the process ran so far, in seconds, summed by
+    // thread name (the scheduler's count, finer than the process's ticks).
+    std::map<std::string, double> threadSeconds() const {
+        std::map<std::string, double> seconds;
+        const fs::path tasks = "/proc/" + std::to_string(process_.processId()) + "/task";
+        std::error_code error;
+        for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream commFile(task.path() / "comm");
+            std::ifstream schedFile(task.path() / "schedstat");
+            std::string name;
+            double nanoseconds = 0;
+            if (!std::getline(commFile, name) || !(schedFile >> nanoseconds)) continue;
+            std::string key;
+            for (const char c : name) key += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            seconds[key] += nanoseconds / 1e9;
+        }
+        return seconds;
     }
 
 private:
@@ -178,6 +202,7 @@ void idleLinkedPair(benchmark::State& state, bool local) {
     double busier = 0;
     double both = 0;
     double wall = 0;
+    std::map<std::string, double> threads;
     for (auto _ : state) {
         Pair pair(count / 2, count - count / 2);
         pair.start(local);
@@ -189,12 +214,17 @@ void idleLinkedPair(benchmark::State& state, bool local) {
         runUntil([] { return false; }, 3000);
         const double beforeA = pair.nodeA->cpuSeconds();
         const double beforeB = pair.nodeB->cpuSeconds();
+        std::map<std::string, double> threadsBefore = pair.nodeA->threadSeconds();
+        for (const auto& [name, seconds] : pair.nodeB->threadSeconds()) threadsBefore[name] += seconds;
         const auto start = std::chrono::steady_clock::now();
         runUntil([] { return false; }, 10000);
         const double seconds = secondsSince(start);
         state.SetIterationTime(seconds);
         const double a = pair.nodeA->cpuSeconds() - beforeA;
         const double b = pair.nodeB->cpuSeconds() - beforeB;
+        std::map<std::string, double> threadsAfter = pair.nodeA->threadSeconds();
+        for (const auto& [name, seconds] : pair.nodeB->threadSeconds()) threadsAfter[name] += seconds;
+        for (const auto& [name, seconds] : threadsAfter) threads[name] += seconds - threadsBefore[name];
         wall += seconds;
         busier += std::max(a, b);
         both += a + b;
@@ -202,6 +232,9 @@ void idleLinkedPair(benchmark::State& state, bool local) {
     if (wall > 0) {
         state.counters["cpu_percent"] = 100.0 * busier / wall;
         state.counters["pair_cpu_percent"] = 100.0 * both / wall;
+        for (const auto& [name, seconds] : threads) {
+            if (seconds > 0) state.counters["threads_" + name + "_percent"] = 100.0 * seconds / wall;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 
@@ -15,6 +16,7 @@
 #include "app/i18n/refusal.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder_batch.h"
+#include "app/store/record_folder_changes.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
@@ -154,7 +156,6 @@ std::string RecordFolder::changeMark() const {
         if (found != changeCounts.end()) count = found->second;
     }
     std::string mark = std::to_string(count);
-    std::error_code error;
     fs::path folder;
     try {
         folder = directory();
@@ -162,8 +163,13 @@ std::string RecordFolder::changeMark() const {
         // A bad marker is the reader's failure to report, not the mark's.
         return mark.append("|?");
     }
-    const auto modified = fs::last_write_time(folder, error);
     mark.append(1, '|').append(folder.string()).append(1, '|');
+    if (const std::optional<std::uint64_t> position = folder_changes::position(folder)) {
+        return mark.append(1, 'n').append(std::to_string(*position));
+    }
+    // Unwatched: another process's write shows in the folder's time.
+    std::error_code error;
+    const auto modified = fs::last_write_time(folder, error);
     mark.append(error ? std::string("?") : std::to_string(modified.time_since_epoch().count()));
     return mark;
 }

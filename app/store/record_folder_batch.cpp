@@ -1,7 +1,11 @@
 #include "app/store/record_folder_batch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #ifndef _WIN32
@@ -28,6 +32,11 @@ namespace {
 // Temporaries open at once while their data goes to the disk: enough for
 // any batch the store writes, far below the descriptor limit.
 constexpr std::size_t kOpenAtOnce = 128;
+// Flushes waited for at once. Each flush of a new file ends in a flush of
+// the disk's cache; the block layer merges the ones that wait together, so
+// a group pays about one instead of one per file. More waiters than this
+// only add threads.
+constexpr std::size_t kFlushesAtOnce = 8;
 
 thread_local std::uint64_t renamesBegun = 0;
 
@@ -82,13 +91,42 @@ void flushTemporary(Temporary& file) {
     if (::close(fd) != 0) fail("Cannot close file", file.path, errno);
 }
 
+// Flushes the temporaries from `begin` to `end` on a few threads. Every one
+// is flushed and closed whatever the others do; the first failure in order
+// is rethrown.
+void flushTemporaries(std::vector<Temporary>& files, std::size_t begin, std::size_t end) {
+    const std::size_t count = end - begin;
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                flushTemporary(files[begin + i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < std::min(count, kFlushesAtOnce); ++t) helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No thread to be had: the ones started and this one flush them all.
+    }
+    run();
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
 void renameTemporary(const Temporary& file) {
     if (::rename(file.path.c_str(), file.target->c_str()) != 0) fail("Cannot rename file", *file.target, errno);
 }
 #else
 void closeQuietly(Temporary&) noexcept {}
 void writeTemporary(Temporary& file) { writeFileDurably(file.path, *file.bytes); }
-void flushTemporary(Temporary&) {}
+void flushTemporaries(std::vector<Temporary>&, std::size_t, std::size_t) {}
 void renameTemporary(const Temporary& file) {
     std::error_code error;
     fs::rename(file.path, *file.target, error);
@@ -180,7 +218,7 @@ void DurableBatch::commit() {
                 files[i].path = temporaryFor(*files[i].target);
                 writeTemporary(files[i]);
             }
-            for (std::size_t i = start; i < end; ++i) flushTemporary(files[i]);
+            flushTemporaries(files, start, end);
         }
         // Counted before the first rename: a batch that fails halfway may
         // still have changed a file.

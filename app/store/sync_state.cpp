@@ -21,9 +21,9 @@
 #include "app/store/contact_repository.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder_batch.h"
+#include "app/store/record_folder_changes.h"
 #include "app/store/record_names.h"
 #include "app/store/record_validation.h"
-#include "app/store/sync_change_mark.h"
 #include "app/store/sync_files.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -314,7 +314,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
             scan = &linkScans()[folder.string() + "|" + link];
         }
         // Read before the pass: a change made during it is named next time.
-        const FolderChanges changes = folderChangesSince(folder, scan->cursor);
+        const FolderChanges changes = folder_changes::since(folder, scan->cursor);
         bool full = changes.everything || now - scan->fullPass >= kFullRecheck;
         scan->cursor = changes.cursor;
         if (!full) {

@@ -2,10 +2,21 @@
 
 #include <utility>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace app::sync {
 
 StoreWorker::StoreWorker(Ledger ledger, QObject* parent) : QObject(parent), ledger_(std::move(ledger)) {
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+#ifdef __linux__
+        // Named apart from the thread that starts it, so a profile or the
+        // system's thread list tells the store's time from the engine's.
+        ::pthread_setname_np(::pthread_self(), "sync-store");
+#endif
+        loop();
+    });
 }
 
 StoreWorker::~StoreWorker() { stop(); }

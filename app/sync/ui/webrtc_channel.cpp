@@ -200,7 +200,9 @@ struct WebRtcChannel::Native {
     BridgeRef bridge = std::make_shared<Bridge>();
     GstElement* pipeline = nullptr;
     GstElement* webrtc = nullptr;
-    GstObject* channel = nullptr;
+    // The element's data channel is a plain GObject, not a GstObject: it is
+    // held and released as one.
+    GObject* channel = nullptr;
 
     static void onIceCandidate(GstElement*, guint mlineIndex, gchar* candidate, gpointer data) {
         if (candidate == nullptr || *candidate == '\0') return;
@@ -232,27 +234,27 @@ struct WebRtcChannel::Native {
 
     // The answering side: the channel the offerer made. Its handlers are in
     // place before anything of it is handed over.
-    static void onDataChannel(GstElement*, GstObject* channel, gpointer data) {
+    static void onDataChannel(GstElement*, GObject* channel, gpointer data) {
         const BridgeRef bridgeHeld = bridgeOf(data);
         Bridge& bridge = *bridgeHeld;
         watch(channel, *static_cast<BridgeRef*>(data));
-        auto held = std::shared_ptr<GstObject>(GST_OBJECT(gst_object_ref(channel)), [](GstObject* c) { gst_object_unref(c); });
+        auto held = std::shared_ptr<GObject>(G_OBJECT(g_object_ref(channel)), [](GObject* c) { g_object_unref(c); });
         const bool open = enumNick(channel, "ready-state") == "open";
         bridge.post([held, open](WebRtcChannel& target) {
             if (target.closed_ || target.native_->channel != nullptr) return;
-            target.native_->channel = GST_OBJECT(gst_object_ref(held.get()));
+            target.native_->channel = G_OBJECT(g_object_ref(held.get()));
             if (open) target.channelOpened();
         });
     }
 
-    static void watch(GstObject* channel, const BridgeRef& bridge) {
+    static void watch(GObject* channel, const BridgeRef& bridge) {
         connectBridged(channel, "on-open", onChannelOpen, bridge);
         connectBridged(channel, "on-close", onChannelClose, bridge);
         connectBridged(channel, "on-error", onChannelError, bridge);
         connectBridged(channel, "on-message-string", onChannelMessage, bridge);
     }
 
-    static void onChannelOpen(GstObject*, gpointer data) {
+    static void onChannelOpen(GObject*, gpointer data) {
         const BridgeRef bridgeHeld = bridgeOf(data);
         Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) {
@@ -260,19 +262,19 @@ struct WebRtcChannel::Native {
         });
     }
 
-    static void onChannelClose(GstObject*, gpointer data) {
+    static void onChannelClose(GObject*, gpointer data) {
         const BridgeRef bridgeHeld = bridgeOf(data);
         Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
-    static void onChannelError(GstObject*, GError*, gpointer data) {
+    static void onChannelError(GObject*, GError*, gpointer data) {
         const BridgeRef bridgeHeld = bridgeOf(data);
         Bridge& bridge = *bridgeHeld;
         bridge.post([](WebRtcChannel& target) { target.channelClosed(); });
     }
 
-    static void onChannelMessage(GstObject*, gchar* text, gpointer data) {
+    static void onChannelMessage(GObject*, gchar* text, gpointer data) {
         const BridgeRef bridgeHeld = bridgeOf(data);
         Bridge& bridge = *bridgeHeld;
         const QString message = QString::fromUtf8(text != nullptr ? text : "");
@@ -397,7 +399,7 @@ void WebRtcChannel::offer() {
     if (closed_ || native_->channel != nullptr) return;
     offerer_ = true;
     GstStructure* options = gst_structure_new("application/data-channel", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
-    GstObject* channel = nullptr;
+    GObject* channel = nullptr;
     g_signal_emit_by_name(native_->webrtc, "create-data-channel", "tolvek", options, &channel);
     gst_structure_free(options);
     if (channel == nullptr) {
@@ -483,7 +485,7 @@ void WebRtcChannel::close() {
     // The channel's close goes out first; the pipeline stops a moment later,
     // on this thread and outside the element's own callbacks, so the peer
     // hears of the close at once instead of after the transport's timeout.
-    GstObject* channel = std::exchange(native_->channel, nullptr);
+    GObject* channel = std::exchange(native_->channel, nullptr);
     GstElement* pipeline = std::exchange(native_->pipeline, nullptr);
     native_->webrtc = nullptr;
     if (channel != nullptr) library().closeChannel(channel);
@@ -492,7 +494,7 @@ void WebRtcChannel::close() {
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
         }
-        if (channel != nullptr) gst_object_unref(channel);
+        if (channel != nullptr) g_object_unref(channel);
     };
     if (QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
         QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(), stop);

@@ -1,9 +1,13 @@
-// The store's change mark: what the polls of changes made elsewhere compare
+// The store's change mark and the folder's changes since a cursor: what the
+// polls of changes made elsewhere compare, and what sync offers from,
 // instead of reading every record.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +16,38 @@
 
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
+#include "app/store/record_folder.h"
+#include "app/store/record_folder_changes.h"
 #include "ledger_test_support.h"
 
 namespace {
 
 using app::Entry;
 using app::Ledger;
+using app::RecordFolder;
 using namespace ledger_test;
+
+// Runs the work in a child process and waits for it to end well.
+void inAnotherProcess(const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 0;
+        try {
+            work();
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 Entry sampleEntry(const std::string& description) {
     Entry entry;
@@ -83,6 +112,80 @@ TEST(ChangeMark, AWriteOfAnotherProcessMovesIt) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(ledger.changeMark(), mark);
+}
+
+// What a reader of the changes is told: the records written since its
+// cursor, by this process or another, never the lock file that readers open
+// nor the temporaries a replacement goes through; "everything" at the first
+// reading and for a cursor the journal cannot vouch for.
+TEST(FolderChanges, NameTheFilesWrittenSinceTheCursor) {
+    const TempFolder temp(fastTemporaryBase());
+    fs::create_directories(temp.path());
+    const RecordFolder folder(temp.path());
+    const app::FolderChanges first = app::folder_changes::since(temp.path(), 0);
+    EXPECT_TRUE(first.everything);
+
+    folder.write(entryName('1'), core::Json{{"description", "um"}});
+    inAnotherProcess([&] { RecordFolder(temp.path()).write(entryName('2'), core::Json{{"description", "dois"}}); });
+    // Readers open the lock file too, here and elsewhere.
+    folder.readRecords("lancamento-");
+    inAnotherProcess([&] { RecordFolder(temp.path()).readRecords("lancamento-"); });
+    const app::FolderChanges second = app::folder_changes::since(temp.path(), first.cursor);
+    EXPECT_FALSE(second.everything);
+    EXPECT_GT(second.cursor, first.cursor);
+    EXPECT_EQ(sorted(second.names), (std::vector<std::string>{entryName('1'), entryName('2')}));
+
+    const app::FolderChanges none = app::folder_changes::since(temp.path(), second.cursor);
+    EXPECT_FALSE(none.everything);
+    EXPECT_TRUE(none.names.empty());
+    EXPECT_EQ(none.cursor, second.cursor);
+    EXPECT_TRUE(app::folder_changes::since(temp.path(), second.cursor + 1000).everything) << "a cursor from elsewhere";
+}
+
+// Every folder a process reads is watched through one queue of the system:
+// a process with more folders than the system gives queues to a user still
+// learns what changed in each one instead of being told "everything".
+TEST(FolderChanges, ManyFoldersOfOneProcessAreEachWatched) {
+    const TempFolder temp(fastTemporaryBase());
+    constexpr int kFolders = 1100; // above the usual limit of 1024 queues
+    std::vector<std::uint64_t> cursors;
+    std::vector<std::string> marks;
+    for (int i = 0; i < kFolders; ++i) {
+        const fs::path path = temp.path() / std::to_string(i);
+        fs::create_directories(path);
+        cursors.push_back(app::folder_changes::since(path, 0).cursor);
+        marks.push_back(RecordFolder(path).changeMark());
+    }
+    const fs::path last = temp.path() / std::to_string(kFolders - 1);
+    writeText(last / entryName('3'), R"({"description":"tres"})");
+    const app::FolderChanges changes = app::folder_changes::since(last, cursors.back());
+    EXPECT_FALSE(changes.everything);
+    EXPECT_EQ(changes.names, std::vector<std::string>{entryName('3')});
+    EXPECT_NE(RecordFolder(last).changeMark(), marks.back());
+    const fs::path before = temp.path() / std::to_string(kFolders - 2);
+    EXPECT_EQ(RecordFolder(before).changeMark(), marks[kFolders - 2]) << "a folder nobody wrote";
+    EXPECT_TRUE(app::folder_changes::since(before, cursors[kFolders - 2]).names.empty());
+}
+
+// A folder removed and made again under its name is another folder: a mark
+// or cursor taken of the first never vouches for the second, even when no
+// section of this process wrote either, and the second's changes are named.
+TEST(FolderChanges, AFolderMadeAgainUnderItsNameIsNotTakenForTheOld) {
+    const TempFolder temp(fastTemporaryBase());
+    const fs::path path = temp.path() / "dados";
+    writeText(path / entryName('4'), R"({"description":"antes"})");
+    const RecordFolder folder(path);
+    const std::uint64_t cursor = app::folder_changes::since(path, 0).cursor;
+    const std::string mark = folder.changeMark();
+
+    fs::remove_all(path);
+    writeText(path / entryName('4'), R"({"description":"depois"})");
+    EXPECT_NE(folder.changeMark(), mark);
+    const app::FolderChanges anew = app::folder_changes::since(path, cursor);
+    EXPECT_TRUE(anew.everything);
+    // The new folder is watched in its turn.
+    writeText(path / entryName('5'), R"({"description":"mais"})");
+    EXPECT_EQ(app::folder_changes::since(path, anew.cursor).names, std::vector<std::string>{entryName('5')});
 }
 
 } // namespace

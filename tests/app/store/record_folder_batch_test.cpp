@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <sys/inotify.h>
+#include <iterator>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,30 @@ TEST(DurableBatch, KeepFirstTakesBackTheLaterPuts) {
     EXPECT_EQ(batch.pending(root / "a.json"), nullptr);
     batch.commit();
     EXPECT_EQ(snapshot(root), (std::map<std::string, std::string>{{"a.json", "old a"}, {"b.json", "b"}}));
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// More files than are open or flushed at once: every one lands with its own
+// bytes, and none of the descriptors used on the way stays open.
+TEST(DurableBatch, ALargeBatchLandsWholeAndClosesEveryFile) {
+    TempFolder temp;
+    const fs::path root = temp.path();
+    fs::create_directories(root);
+    const std::size_t descriptors = openDescriptors();
+    std::map<std::string, std::string> expected;
+    DurableBatch batch;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "record-" + std::to_string(i) + ".json";
+        expected[name] = std::string(static_cast<std::size_t>(i % 7) + 1, static_cast<char>('a' + i % 26)) +
+                         std::to_string(i);
+        batch.put(root / name, expected[name]);
+    }
+    batch.commit();
+    EXPECT_EQ(snapshot(root), expected);
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST(DurableBatch, AFailureBeforeTheRenamesChangesNoFileAndLeavesNoTemporary) {

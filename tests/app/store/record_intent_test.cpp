@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/store/ledger.h"
+#include "app/store/record_folder_changes.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_transaction.h"
-#include "app/store/sync_change_mark.h"
 #include "app/store/transaction_ahead.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
@@ -175,14 +175,14 @@ TEST_F(RecordIntentTest, ACommitMovesTheChangeMarkAndTheFolderChangeNotices) {
         const std::size_t before = ahead::threshold();
         ahead::setThreshold(threshold);
         const std::string mark = ledger().changeMark();
-        const std::uint64_t cursor = app::sync_files::folderChangesSince(root(), 0).cursor;
+        const std::uint64_t cursor = app::folder_changes::since(root(), 0).cursor;
         {
             RecordTransaction transaction(root());
             transaction.put(entryName('1'), entryText("one, again", 100 + static_cast<std::int64_t>(threshold)));
             transaction.commit();
         }
         EXPECT_NE(ledger().changeMark(), mark);
-        const auto changes = app::sync_files::folderChangesSince(root(), cursor);
+        const auto changes = app::folder_changes::since(root(), cursor);
         EXPECT_GT(changes.cursor, cursor);
         EXPECT_TRUE(changes.everything || !changes.names.empty());
         ahead::waitIdle();
