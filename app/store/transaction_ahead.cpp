@@ -17,7 +17,7 @@
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_validation.h"
-#include "app/store/sync_change_mark.h"
+#include "app/store/record_folder_changes.h"
 #include "app/store/transaction_folder.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -152,7 +152,7 @@ Ahead& ahead() {
 fs::path keyOf(const fs::path& root) { return fs::absolute(root).lexically_normal(); }
 
 std::uint64_t startJournal(const fs::path& folder) {
-    return std::max<std::uint64_t>(1, sync_files::folderChangesSince(folder, 0).cursor);
+    return std::max<std::uint64_t>(1, folder_changes::since(folder, 0).cursor);
 }
 
 // What differs between the two folders and the index, found by listing both:
@@ -274,7 +274,7 @@ void waitIdle() { ahead().waitIdle(); }
 
 FolderChanges changesSince(const fs::path& folder, std::uint64_t cursor) {
     if (cursor == 0) return {};
-    sync_files::FolderChanges seen = sync_files::folderChangesSince(folder, cursor);
+    app::FolderChanges seen = folder_changes::since(folder, cursor);
     return {seen.everything, std::move(seen.names), seen.cursor};
 }
 

@@ -19,7 +19,7 @@ namespace app {
 // set the folder and its index outlive the transaction: each transaction
 // leaves its own as the next one's "spare", and the next one brings it up
 // to date record by record, told by the change journal of both folders
-// (sync_change_mark.h) which names changed; where a journal cannot tell,
+// (record_folder_changes.h) which names changed; where a journal cannot tell,
 // both folders are listed and compared by file id. A link still sharing its
 // file with the data holds that very file (no other file can have its id
 // while the link exists, and no store write changes a file in place), so a
