@@ -332,17 +332,34 @@ std::int64_t DateTime::zoneOffsetSeconds() const {
 std::string DateTime::toIso8601String() const {
     const std::tm tm = brokenDown(micros_, utc_);
     const std::int64_t year = tm.tm_year + 1900;
-    std::string out;
+    // Written digit by digit into one buffer: the stamps of big books format
+    // one date per entry.
+    char text[40];
+    char* at = text;
+    const auto digits = [&at](std::int64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+        at += width;
+    };
     if (year >= 0 && year <= 9999) {
-        out = pad(year, 4);
+        digits(year, 4);
     } else {
-        out = (year < 0 ? "-" : "+") + pad(year < 0 ? -year : year, 6);
+        *at++ = year < 0 ? '-' : '+';
+        const std::int64_t magnitude = year < 0 ? -year : year;
+        digits(magnitude, magnitude > 999999 ? static_cast<int>(std::to_string(magnitude).size()) : 6);
     }
-    out += "-" + pad(tm.tm_mon + 1, 2) + "-" + pad(tm.tm_mday, 2) + "T" + pad(tm.tm_hour, 2) + ":" +
-           pad(tm.tm_min, 2) + ":" + pad(tm.tm_sec, 2) + "." + pad(millisecond(), 3);
-    if (microsecond() != 0) out += pad(microsecond(), 3);
-    if (utc_) out += "Z";
-    return out;
+    const auto part = [&](char separator, std::int64_t value, int width) {
+        *at++ = separator;
+        digits(value, width);
+    };
+    part('-', tm.tm_mon + 1, 2);
+    part('-', tm.tm_mday, 2);
+    part('T', tm.tm_hour, 2);
+    part(':', tm.tm_min, 2);
+    part(':', tm.tm_sec, 2);
+    part('.', millisecond(), 3);
+    if (microsecond() != 0) digits(microsecond(), 3);
+    if (utc_) *at++ = 'Z';
+    return std::string(text, at);
 }
 
 DateTime startOfLocalDay(const DateTime& moment) {

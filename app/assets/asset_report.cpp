@@ -33,15 +33,66 @@ std::unordered_map<std::string, std::int64_t> allocatedTotals(
     return totals;
 }
 
+// The entries that the assets name as their payments, by id (a later entry
+// of the same id wins); an id no entry has is left out. Only those are
+// looked up: big books have few of them.
+template <class Entries>
+std::unordered_map<std::string, const Entry*> linkedEntries(const std::vector<FixedAsset>& assets,
+                                                            const Entries& entries) {
+    std::unordered_map<std::string, const Entry*> byId;
+    for (const FixedAsset& asset : assets)
+        for (const std::string& id : asset.purchaseEntryIds) byId.emplace(id, nullptr);
+    if (byId.empty()) return byId;
+    for (const Entry& entry : entries) {
+        if (entry.id.empty()) continue;
+        if (const auto found = byId.find(entry.id); found != byId.end()) found->second = &entry;
+    }
+    std::erase_if(byId, [](const auto& item) { return item.second == nullptr; });
+    return byId;
+}
+
+// Walks the entries as the tax statements see them: kept(entry, amount) for
+// each one that still counts, with what the linked assets leave of it.
+template <class Entries, class Kept>
+void forEachFiscal(const std::vector<FixedAsset>& assets, const Entries& entries, Kept kept) {
+    std::unordered_map<std::string, std::vector<const FixedAsset*>> linkedAssets;
+    for (const FixedAsset& asset : assets) {
+        for (const std::string& id : asset.purchaseEntryIds) linkedAssets[id].push_back(&asset);
+    }
+    for (const Entry& entry : entries) {
+        std::int64_t taken = 0;
+        if (!linkedAssets.empty() && !entry.id.empty()) {
+            if (const auto it = linkedAssets.find(entry.id); it != linkedAssets.end()) {
+                for (const FixedAsset* asset : it->second) taken = addYen(taken, asset->allocation(entry.id, entry.amount));
+            }
+        }
+        // A stock marker moves stock, not money: no asset takes it, the value
+        // it sets travels in its basis, and the transfer of a stock vehicle to
+        // a fixed asset is negative by design, leaving purchases and stock.
+        const bool stockMarker = entry.vehicleKind && entry.vehicleKind->starts_with("stock-");
+        if (!stockMarker && entry.amount - taken <= 0) continue;
+        kept(entry, entry.amount - taken, stockMarker);
+    }
+}
+
 } // namespace
 
 AssetInventoryReport::AssetInventoryReport(std::vector<FixedAsset> assets, bool blueReturn,
                                            const std::vector<Entry>& entries, std::int64_t year)
     : assets_(std::move(assets)), year_(year) {
-    std::unordered_map<std::string, const Entry*> byId;
-    for (const Entry& entry : entries) {
-        if (!entry.id.empty()) byId[entry.id] = &entry;
-    }
+    build(blueReturn, linkedIn(entries));
+}
+
+std::unordered_map<std::string, const Entry*> AssetInventoryReport::linkedIn(const std::vector<Entry>& entries) const {
+    return linkedEntries(assets_, entries);
+}
+
+std::unordered_map<std::string, const Entry*> AssetInventoryReport::linkedIn(const EntryView& entries) const {
+    return linkedEntries(assets_, entries);
+}
+
+void AssetInventoryReport::build(bool blueReturn, const std::unordered_map<std::string, const Entry*>& byId) {
+    const std::int64_t year = year_;
     const auto totals = allocatedTotals(assets_, byId);
     std::int64_t specialTotal = 0;
     for (const FixedAsset& asset : assets_) {
@@ -152,26 +203,11 @@ std::optional<std::vector<std::pair<std::string, std::int64_t>>> AssetInventoryR
 }
 
 std::vector<Entry> AssetInventoryReport::fiscalEntries(const std::vector<Entry>& entries) const {
-    std::unordered_map<std::string, std::vector<const FixedAsset*>> linkedAssets;
-    for (const FixedAsset& asset : assets_) {
-        for (const std::string& id : asset.purchaseEntryIds) linkedAssets[id].push_back(&asset);
-    }
     std::vector<Entry> out;
     out.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        std::int64_t taken = 0;
-        if (!entry.id.empty()) {
-            if (const auto it = linkedAssets.find(entry.id); it != linkedAssets.end()) {
-                for (const FixedAsset* asset : it->second) taken = addYen(taken, asset->allocation(entry.id, entry.amount));
-            }
-        }
-        // A stock marker moves stock, not money: no asset takes it, the value
-        // it sets travels in its basis, and the transfer of a stock vehicle to
-        // a fixed asset is negative by design, leaving purchases and stock.
-        const bool stockMarker = entry.vehicleKind && entry.vehicleKind->starts_with("stock-");
-        if (!stockMarker && entry.amount - taken <= 0) continue;
+    forEachFiscal(assets_, entries, [&out](const Entry& entry, std::int64_t amount, bool stockMarker) {
         Entry copy;
-        copy.amount = entry.amount - taken;
+        copy.amount = amount;
         copy.description = entry.description;
         copy.isIncome = entry.isIncome;
         copy.date = entry.date;
@@ -189,7 +225,27 @@ std::vector<Entry> AssetInventoryReport::fiscalEntries(const std::vector<Entry>&
         copy.cashMovement = true;
         copy.reconciled = false;
         out.push_back(std::move(copy));
-    }
+    });
+    for (Entry& expense : smallAssetExpenses()) out.push_back(std::move(expense));
+    return out;
+}
+
+std::shared_ptr<const EntryView> AssetInventoryReport::fiscalView(std::shared_ptr<const EntryView> entries) const {
+    auto out = std::make_shared<EntryView>();
+    out->reserve(entries->size());
+    forEachFiscal(assets_, *entries, [&out](const Entry& entry, std::int64_t amount, bool) {
+        if (amount == entry.amount) return out->push_back(entry);
+        Entry left = entry;
+        left.amount = amount;
+        out->push_back(std::move(left));
+    });
+    for (Entry& expense : smallAssetExpenses()) out->push_back(std::move(expense));
+    out->keep(std::move(entries));
+    return out;
+}
+
+std::vector<Entry> AssetInventoryReport::smallAssetExpenses() const {
+    std::vector<Entry> out;
     for (const AssetYear* row : validRows()) {
         if (row->asset.method != DepreciationMethod::immediate || row->businessCharge <= 0) continue;
         Entry expense;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/assets/depreciation.h"
 #include "app/store/entry.h"
+#include "app/store/entry_view.h"
 #include "app/store/fixed_asset.h"
 
 namespace app {
@@ -22,6 +26,13 @@ class AssetInventoryReport {
 public:
     AssetInventoryReport(std::vector<FixedAsset> assets, bool blueReturn, const std::vector<Entry>& entries,
                          std::int64_t year);
+    // The same over a view of the books (a template only so that "{}" still
+    // means no entries).
+    template <std::same_as<EntryView> View>
+    AssetInventoryReport(std::vector<FixedAsset> assets, bool blueReturn, const View& entries, std::int64_t year)
+        : assets_(std::move(assets)), year_(year) {
+        build(blueReturn, linkedIn(entries));
+    }
 
     const std::vector<FixedAsset>& assets() const noexcept { return assets_; }
     std::int64_t year() const noexcept { return year_; }
@@ -46,8 +57,19 @@ public:
     // assets took of them, then one supplies expense per small asset
     // expensed at once.
     std::vector<Entry> fiscalEntries(const std::vector<Entry>& entries) const;
+    // The same entries as a view over the given one, which it keeps alive:
+    // an entry no asset takes a share of is the view's own entry, the others
+    // are copies with the amount left.
+    std::shared_ptr<const EntryView> fiscalView(std::shared_ptr<const EntryView> entries) const;
 
 private:
+    // The entries the assets name as their payments, by id.
+    std::unordered_map<std::string, const Entry*> linkedIn(const std::vector<Entry>& entries) const;
+    std::unordered_map<std::string, const Entry*> linkedIn(const EntryView& entries) const;
+    void build(bool blueReturn, const std::unordered_map<std::string, const Entry*>& byId);
+    // The supplies expense of each small asset expensed at once.
+    std::vector<Entry> smallAssetExpenses() const;
+
     std::vector<FixedAsset> assets_;
     std::int64_t year_;
     std::vector<AssetYear> rows_;

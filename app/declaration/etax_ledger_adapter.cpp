@@ -154,8 +154,26 @@ Json lineValue(const DeclarationSummary& summary, L line) {
 
 // --- The confirmation stamp ------------------------------------------------
 
+// A text as compact JSON writes it. Plain ASCII, as ids and dates are, is
+// written at once; anything else goes through the JSON writer.
+void appendJsonText(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += core::compactJson(Json(std::string(text)));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
 // The compact JSON of the stamp's map, hashed piece by piece: the entries of
-// big books are never assembled into one text.
+// big books are never assembled into one text. Each entry is written as the
+// compact JSON of {"id","value","date","category","usage"[,"business_percent"]}
+// without building that map: the stamp reads every entry of the books.
 std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) {
     core::Sha256Stream hash;
     hash.add("{\"year\":");
@@ -163,17 +181,36 @@ std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) 
     hash.add(",\"company\":");
     hash.add(books.business ? core::compactJson(books.business->name) : "null");
     hash.add(",\"entries\":[");
+    // The few categories of the books, each written once.
+    std::unordered_map<std::string_view, std::string> categories;
+    std::string item;
     bool first = true;
     for (const Entry& entry : books.entries) {
-        Json item = {{"id", entry.id},
-                     {"value", entry.amount},
-                     {"date", entry.date.toLocal().toIso8601String()},
-                     {"category", entry.category ? Json(*entry.category) : Json()},
-                     {"usage", usageName(entry.usage)}};
-        if (entry.businessPercent) item["business_percent"] = *entry.businessPercent;
-        if (!first) hash.add(",");
+        item.clear();
+        if (!first) item += ',';
         first = false;
-        hash.add(core::compactJson(item));
+        item += "{\"id\":";
+        appendJsonText(item, entry.id);
+        item += ",\"value\":";
+        item += std::to_string(entry.amount);
+        item += ",\"date\":";
+        appendJsonText(item, entry.date.toLocal().toIso8601String());
+        item += ",\"category\":";
+        if (entry.category) {
+            auto [known, fresh] = categories.try_emplace(*entry.category);
+            if (fresh) appendJsonText(known->second, *entry.category);
+            item += known->second;
+        } else {
+            item += "null";
+        }
+        item += ",\"usage\":";
+        appendJsonText(item, usageName(entry.usage));
+        if (entry.businessPercent) {
+            item += ",\"business_percent\":";
+            item += std::to_string(*entry.businessPercent);
+        }
+        item += '}';
+        hash.add(item);
     }
     hash.add("],\"assets\":[");
     first = true;
@@ -211,15 +248,37 @@ void collectNames(const Json& value, std::unordered_set<std::string>& names) {
     }
 }
 
+// The books' entries by id (the first of an id wins), built at the first
+// look-up: most drafts name no entry, and the map of a big book's ids costs
+// more than the rest of the projection.
+class EntryIndex {
+public:
+    explicit EntryIndex(const std::vector<Entry>& entries) : entries_(entries) {}
+    const Entry* find(std::string_view id) {
+        if (!built_) {
+            byId_.reserve(entries_.size());
+            for (const Entry& entry : entries_) byId_.emplace(entry.id, &entry);
+            built_ = true;
+        }
+        const auto found = byId_.find(id);
+        return found != byId_.end() ? found->second : nullptr;
+    }
+
+private:
+    const std::vector<Entry>& entries_;
+    std::unordered_map<std::string_view, const Entry*> byId_;
+    bool built_ = false;
+};
+
 // The reconciliation's ledger rows of the entries that the disposal facts
 // name anywhere. An entry no fact names keeps its whole amount whatever the
 // reconciliation finds, so the rows of big books are not handed over whole.
-Json ledgerRowsNamedBy(const Json& facts, const std::unordered_map<std::string, const Entry*>& entryById) {
+Json ledgerRowsNamedBy(const Json& facts, EntryIndex& entryById) {
     std::unordered_set<std::string> names;
     collectNames(facts, names);
     std::vector<const Entry*> named;
     for (const std::string& name : names)
-        if (const auto found = entryById.find(name); found != entryById.end()) named.push_back(found->second);
+        if (const Entry* found = entryById.find(name)) named.push_back(found);
     // In book order (the entries lie in one list).
     std::sort(named.begin(), named.end(), std::less<const Entry*>());
     Json rows = Json::array();
@@ -256,7 +315,7 @@ struct EtaxLedgerProjection::Loaded {
     std::optional<Business> company;
     EntryList entries;
     Json recordedFiscal;
-    std::vector<Entry> fiscalEntries;
+    std::shared_ptr<const EntryView> fiscalEntries;
     AssetInventoryReport assetReport;
     DeclarationSummary summary;
 };
@@ -285,7 +344,7 @@ const std::optional<Business>& EtaxLedgerProjection::company() const { return lo
 const AssetInventoryReport& EtaxLedgerProjection::assetReport() const { return loadedState().assetReport; }
 const DeclarationSummary& EtaxLedgerProjection::summary() const { return loadedState().summary; }
 const Json& EtaxLedgerProjection::recordedFiscal() const { return loadedState().recordedFiscal; }
-const std::vector<Entry>& EtaxLedgerProjection::fiscalEntries() const { return loadedState().fiscalEntries; }
+const EntryView& EtaxLedgerProjection::fiscalEntries() const { return *loadedState().fiscalEntries; }
 
 bool EtaxLedgerProjection::salaryOnly() const {
     return core::valueAt(core::valueAt(draft_, "input"), "declaration_kind") == "salary";
@@ -340,16 +399,14 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     const std::vector<Entry>& entries = books.entries;
     std::unordered_map<std::string, std::optional<std::string>> activityCategory;
     for (const Activity& activity : books.activities) activityCategory[activity.id] = activity.fiscalCategory;
-    std::unordered_map<std::string, const Entry*> entryById;
-    entryById.reserve(entries.size());
-    for (const Entry& entry : entries) entryById.emplace(entry.id, &entry);
+    EntryIndex entryById(entries);
 
     auto choices = textMap(requiredMapOrNone(draft_, "classifications"), "classification");
     if (const Json* basis = requiredMapOrNone(draft_, "classification_basis")) {
         for (const auto& [id, basisText] : basis->items()) {
-            const auto entry = entryById.find(id);
-            if (entry == entryById.end()) continue;
-            const std::optional<std::string>& category = entry->second->category;
+            const Entry* entry = entryById.find(id);
+            if (entry == nullptr) continue;
+            const std::optional<std::string>& category = entry->category;
             const Json now = category ? Json(*category) : Json();
             // A choice made for an older category does not survive a change.
             if (basisText != now) choices.erase(id);
@@ -409,8 +466,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         if (core::valueAt(facts, "kind") != "scrap" || core::boolAt(facts, "loss_recorded_in_ledger") != true)
             continue;
         const auto source = core::stringAt(facts, "source_entry_id");
-        const auto found = source ? entryById.find(*source) : entryById.end();
-        const Entry* entry = found != entryById.end() ? found->second : nullptr;
+        const Entry* entry = source ? entryById.find(*source) : nullptr;
         const bool booked = entry != nullptr && !entry->isIncome && entry->usage == Usage::commercial &&
                             localYear(*entry) == year_ && core::intAt(facts, "recorded_loss_yen") == entry->amount &&
                             remainingOf(*entry) == entry->amount;
@@ -419,35 +475,33 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     for (const std::string& issue : disposalIssues) add(issue);
 
     // --- Fiscal entries (9) ----------------------------------------------------
-    std::vector<Entry> fiscal;
-    fiscal.reserve(entries.size());
+    // A view over the opened books: only an entry that counts with another
+    // amount or category here is copied.
+    auto fiscal = std::make_shared<EntryView>();
+    fiscal->keep(books.entries.shared());
     for (const Entry& entry : entries) {
         if (entry.usage != Usage::commercial) continue;
         const std::int64_t amount = remainingOf(entry);
         if (amount <= 0) continue;
-        Entry copy;
-        copy.description = entry.description;
-        copy.amount = amount;
-        copy.isIncome = entry.isIncome;
-        copy.date = entry.date;
-        copy.contact = entry.contact;
-        copy.id = entry.id;
-        copy.usage = entry.usage;
-        copy.businessPercent = entry.businessPercent;
-        copy.vehicleId = entry.vehicleId;
-        copy.vehicleKind = entry.vehicleKind;
-        copy.tradeGroup = entry.tradeGroup;
-        copy.vehicleStockCost = entry.vehicleStockCost;
-        copy.vehicleBasis = entry.vehicleBasis;
+        // The category as the declaration counts it: the user's choice, else
+        // the entry's own, else its activity's; none when none of these.
+        const std::string* category = entry.category ? &*entry.category : nullptr;
         if (const auto chosen = choices.find(entry.id); chosen != choices.end()) {
-            copy.category = chosen->second;
-        } else if (entry.category) {
-            copy.category = entry.category;
-        } else if (entry.activityId) {
-            if (const auto fixed = activityCategory.find(*entry.activityId); fixed != activityCategory.end())
-                copy.category = fixed->second;
+            category = &chosen->second;
+        } else if (!entry.category && entry.activityId) {
+            if (const auto fixed = activityCategory.find(*entry.activityId);
+                fixed != activityCategory.end() && fixed->second)
+                category = &*fixed->second;
         }
-        fiscal.push_back(std::move(copy));
+        const bool sameCategory = category == nullptr ? !entry.category : entry.category == *category;
+        if (amount == entry.amount && sameCategory) {
+            fiscal->push_back(entry);
+            continue;
+        }
+        Entry counted = entry;
+        counted.amount = amount;
+        counted.category = category ? std::optional<std::string>(*category) : std::nullopt;
+        fiscal->push_back(std::move(counted));
     }
 
     // --- Rental section (10-12) --------------------------------------------------
@@ -458,12 +512,18 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         for (std::string& id : textsOf(core::find(*rental, "asset_ids"))) rentalAssetIds_.insert(std::move(id));
         const std::unordered_set<std::string> linked(expenseIds.begin(), expenseIds.end());
         std::unordered_set<std::string> found;
-        std::vector<Entry> business;
-        for (Entry& entry : fiscal) {
+        auto business = std::make_shared<EntryView>();
+        business->keep(fiscal);
+        business->reserve(fiscal->size());
+        for (const Entry& entry : *fiscal) {
             const bool rentalIncome = entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category);
             const bool rentalExpense = !entry.isIncome && linked.contains(entry.id);
             if (rentalExpense) found.insert(entry.id);
-            (rentalIncome || rentalExpense ? rentalEntries_ : business).push_back(std::move(entry));
+            if (rentalIncome || rentalExpense) {
+                rentalEntries_.push_back(entry);
+            } else {
+                business->push_back(entry);
+            }
         }
         fiscal = std::move(business);
         for (const std::string& id : expenseIds) {
@@ -473,7 +533,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
             }
         }
     } else {
-        for (const Entry& entry : fiscal) {
+        for (const Entry& entry : *fiscal) {
             if (entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category)) {
                 add(text::rentalUnregistered);
                 break;
@@ -483,7 +543,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
 
     // --- Asset report and statement lines (13-15) -----------------------------------
     const bool blueDraft = mapWhenMap(draftExtensions, "aoiro") != nullptr;
-    AssetInventoryReport report(books.assets, blueDraft, fiscal, year_);
+    AssetInventoryReport report(books.assets, blueDraft, *fiscal, year_);
 
     ManualValues manual;
     for (L line : declarationLines()) {
@@ -516,7 +576,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                        core::Yen(rentalCharges(report, rentalAssetIds_))).value();
     if (report.complete()) manual[L::depreciation] = depreciation;
 
-    DeclarationSummary summary(report.fiscalEntries(fiscal), year_, manual);
+    DeclarationSummary summary(std::make_shared<const StatementEntries>(report.fiscalView(fiscal), year_), manual);
     inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
                       manual.contains(L::ownUse);
     state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
@@ -646,12 +706,12 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                 core::Yen linked;
                 if (const Json* ids = listOrNone(worker, "ledger_entry_ids")) {
                     for (const Json& id : *ids) {
-                        const auto found = id.is_string() ? entryById.find(id.get<std::string>()) : entryById.end();
-                        if (found == entryById.end()) {
+                        const Entry* found = id.is_string() ? entryById.find(id.get_ref<const std::string&>()) : nullptr;
+                        if (found == nullptr) {
                             sound = false;
                             continue;
                         }
-                        const Entry& entry = *found->second;
+                        const Entry& entry = *found;
                         const bool fresh = seen.insert(entry.id).second;
                         if (fresh && !entry.isIncome && localYear(entry) == year_ &&
                             entry.usage == Usage::commercial && entry.category == wagesKey) {
@@ -692,7 +752,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         if (!sound) add(text::aoiroWages);
 
         std::array<core::Yen, 12> sales{}, purchases{};
-        for (const Entry& entry : state.fiscalEntries) {
+        for (const Entry& entry : *state.fiscalEntries) {
             if (localYear(entry) != year_ || !entry.category) continue;
             const auto month = static_cast<std::size_t>(localMonth(entry) - 1);
             if (entry.isIncome && *entry.category == salesKey) sales[month] += core::Yen(entry.amount);

@@ -12,6 +12,7 @@
 #include "app/store/activity.h"
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
+#include "app/store/entry_view.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/vehicles.h"
@@ -78,7 +79,7 @@ public:
     const core::Json& recordedFiscal() const;
     // The commercial entries as the declaration counts them (amounts less
     // disposal allocations, categories as chosen), rental entries excluded.
-    const std::vector<Entry>& fiscalEntries() const;
+    const EntryView& fiscalEntries() const;
 
     // The engine input built and its result; none for a year other than 2026
     // and when there is nothing to project.

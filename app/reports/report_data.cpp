@@ -1,5 +1,6 @@
 #include "app/reports/report_data.h"
 
+#include <type_traits>
 #include <unordered_map>
 
 #include "app/i18n/app_language.h"
@@ -141,22 +142,37 @@ StatementEntries::StatementEntries(const std::vector<Entry>& entries, int year) 
         if (inYear.matches(entry)) ofTheYear.push_back(&entry);
     held_.reserve(ofTheYear.size());
     for (const Entry* entry : ofTheYear) held_.push_back(*entry);
-    place();
+    place(held_);
 }
 
 StatementEntries::StatementEntries(std::vector<Entry>&& entries, int year) : year_(year), held_(std::move(entries)) {
     openingStock_ = entryVehicleStock(held_, endOfYearBefore(year));
     closingStock_ = entryVehicleStock(held_, endOfYearBefore(year + 1));
-    place();
+    place(held_);
 }
 
-void StatementEntries::place() {
+StatementEntries::StatementEntries(std::shared_ptr<const EntryView> entries, int year)
+    : year_(year), view_(entries ? std::move(entries) : std::make_shared<const EntryView>()) {
+    // The stock follows the vehicles' entries alone: only those are copied.
+    std::vector<Entry> vehicles;
+    for (const Entry& entry : *view_)
+        if (entry.vehicleId) vehicles.push_back(entry);
+    openingStock_ = entryVehicleStock(vehicles, endOfYearBefore(year));
+    closingStock_ = entryVehicleStock(vehicles, endOfYearBefore(year + 1));
+    place(*view_);
+}
+
+template <class Entries>
+void StatementEntries::place(Entries& entries) {
+    // Entries it holds itself are reduced where they lie; a view's are copied.
+    using Ref = decltype(&*std::begin(entries));
+    constexpr bool viewed = std::is_const_v<std::remove_pointer_t<Ref>>;
     const ReportFilter inYear{year_};
-    std::vector<std::pair<std::optional<DeclarationLine>, Entry*>> placed;
-    placed.reserve(held_.size());
+    std::vector<std::pair<std::optional<DeclarationLine>, Ref>> placed;
+    placed.reserve(entries.size());
     std::array<std::size_t, declarationLineCount> counts{};
     std::size_t unclassifiedCount = 0;
-    for (Entry& entry : held_) {
+    for (auto& entry : entries) {
         if (!inYear.matches(entry)) continue;
         if (entry.isIncome && entry.category == householdConsumption) {
             ownUse_ = addYen(ownUse_, entry.amount);
@@ -176,7 +192,15 @@ void StatementEntries::place() {
             continue;
         }
         // An expense with a business share counts as its reduced copy.
-        if (deductibleAmount(*entry) != entry->amount) *entry = deductibleEntry(*entry);
+        if (deductibleAmount(*entry) != entry->amount) {
+            if constexpr (viewed) {
+                reduced_.push_back(deductibleEntry(*entry));
+                lineEntries_[*line].push_back(reduced_.back());
+                continue;
+            } else {
+                *entry = deductibleEntry(*entry);
+            }
+        }
         lineEntries_[*line].push_back(*entry);
     }
     for (const auto& [line, lineEntries] : lineEntries_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/store/entry.h"
+#include "app/store/entry_view.h"
 
 namespace app {
 
@@ -138,6 +140,8 @@ public:
     // Copies the year's entries; a list given whole is moved from instead.
     StatementEntries(const std::vector<Entry>& entries, int year);
     StatementEntries(std::vector<Entry>&& entries, int year);
+    // Over a view it keeps: only the entries that count reduced are copied.
+    StatementEntries(std::shared_ptr<const EntryView> entries, int year);
     // Its lines point into the entries it holds.
     StatementEntries(const StatementEntries&) = delete;
     StatementEntries& operator=(const StatementEntries&) = delete;
@@ -156,12 +160,17 @@ public:
     std::int64_t closingStock() const noexcept { return closingStock_; }
 
 private:
-    // Places the entries of held_ on their lines.
-    void place();
+    // Places the year's entries among the given ones on their lines.
+    template <class Entries>
+    void place(Entries& entries);
 
     int year_;
-    // The year's entries as they count (copies, or the whole list given).
+    // The year's entries as they count (copies, or the whole list given), or
+    // the view they lie in.
     std::vector<Entry> held_;
+    std::shared_ptr<const EntryView> view_;
+    // The view's expenses with a business share, reduced to it.
+    std::deque<Entry> reduced_;
     std::map<DeclarationLine, EntryRefs> lineEntries_;
     // Each line's sum; none where it passes 64 bits (the sum then refuses
     // when it is asked for, as it always did).

@@ -63,6 +63,9 @@ TEST(CivilTime, LocalAndUtcAreTheSameInstantsSeenApart) {
     EXPECT_EQ(local.zoneOffsetSeconds(), 9 * 3600);
     EXPECT_EQ(DateTime::utc(2026, 13, 1).toIso8601String(), "2027-01-01T00:00:00.000Z");
     EXPECT_EQ(DateTime::utc(2026, 3, 0).toIso8601String(), "2026-02-28T00:00:00.000Z");
+    // Years past four digits take a sign and six digits at least.
+    EXPECT_EQ(DateTime::utc(10000, 2, 3, 4, 5, 6, 7).toIso8601String(), "+010000-02-03T04:05:06.007Z");
+    EXPECT_EQ(DateTime::utc(-1, 12, 31, 0, 0, 0, 0, 5).toIso8601String(), "-000001-12-31T00:00:00.000005Z");
     EXPECT_EQ(DateTime::utc(1969, 12, 31, 23, 59, 59, 999, 1).microsecond(), 1);
     EXPECT_EQ(DateTime::utc(2026, 12, 14).weekday(), 1);
     EXPECT_LT(DateTime::utc(2026, 1, 1), DateTime::utc(2026, 1, 1, 0, 0, 0, 0, 1));

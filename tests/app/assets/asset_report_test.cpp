@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,48 @@ TEST(AssetReportTest, BalanceAmountsByCategory) {
         EXPECT_FALSE(partial.balanceAmounts("opening"));
         EXPECT_FALSE(partial.balanceAmounts("closing"));
     }
+}
+
+// The view over the books keeps the same entries with the same amounts as
+// the copies, in the same order; an entry no asset takes a share of is the
+// books' own, and the view keeps the books alive after the list is gone.
+TEST(AssetReportTest, FiscalViewCountsAsTheCopiesWithoutCopyingTheBooks) {
+    Entry marker = payment(5, -300'000);
+    marker.vehicleId = "veiculo-" + std::string(32, 'a');
+    marker.vehicleKind = "stock-transfer";
+    marker.vehicleBasis = 300'000;
+    const std::vector<Entry> entries = {payment(1, 100'000), payment(2, 5'000), payment(3, 50'000), marker};
+    const AssetInventoryReport report(
+        {assetWith(1, {{"cost", 60'000}, {"purchaseEntryIds", {entryId(1)}},
+                       {"purchaseAllocations", {{entryId(1), 60'000}}}}),
+         assetWith(2, {{"cost", 50'000}, {"purchaseEntryIds", {entryId(3)}}}),
+         assetWith(3, {{"method", "immediate"}, {"cost", 80'000}, {"useDate", "2026-07-20"},
+                       {"purchaseDate", "2026-07-01"}})},
+        false, entries, 2026);
+    ASSERT_TRUE(report.complete());
+    const std::vector<Entry> copies = report.fiscalEntries(entries);
+
+    std::shared_ptr<const EntryView> view;
+    const Entry* own = nullptr;
+    {
+        const EntryList books(entries);
+        own = &books[1];
+        view = report.fiscalView(EntryView::whole(books));
+        EXPECT_EQ(&(*view)[1], own) << "an entry no asset takes is not copied";
+        EXPECT_EQ(&(*view)[2], &books[3]) << "nor is a stock marker";
+        EXPECT_NE(&(*view)[0], &books[0]) << "the one assets take a share of is";
+    }
+    ASSERT_EQ(view->size(), copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ((*view)[i].id, copies[i].id) << i;
+        EXPECT_EQ((*view)[i].amount, copies[i].amount) << i;
+        EXPECT_EQ((*view)[i].category, copies[i].category) << i;
+        EXPECT_EQ((*view)[i].description, copies[i].description) << i;
+    }
+    EXPECT_EQ((*view)[0].amount, 40'000);
+    EXPECT_EQ((*view)[1].description, "Compra 2") << "the books' entry outlives their list";
+    EXPECT_EQ(view->back().description, "Bem de pequeno valor · Bem 3");
+    EXPECT_EQ(view->adjustedCount(), 2u);
 }
 
 } // namespace

@@ -216,6 +216,35 @@ TEST_F(ProjectionTest, AChoiceMadeForAnOlderCategoryIsDropped) {
     EXPECT_EQ((*projection.input())["details"]["expenses"]["misc"], 10'000);
 }
 
+// The declaration's entries are the books' own, seen through: only those
+// counted with another category (a choice, an activity's fixed key) are
+// copies, and the books keep theirs.
+TEST_F(ProjectionTest, FiscalEntriesAreTheBooksOwnUnlessTheyCountDifferently) {
+    Entry personal = entryOf(3, 7'000, false, "雑費");
+    personal.usage = Usage::personal;
+    Entry byActivity = entryOf(4, 2'000, false, nullptr);
+    byActivity.activityId = "frete";
+    DeclarationBooks books = booksOf({entryOf(1, 40'000, false, "雑費"), entryOf(2, 10'000, false, "雑費"), personal,
+                                      byActivity, entryOf(5, 0, false, "雑費")});
+    Activity freight;
+    freight.id = "frete";
+    freight.fiscalCategory = "荷造運賃";
+    books.activities.push_back(freight);
+    Json draft = draftWith();
+    draft["classifications"] = {{entryIdOf(1), "旅費交通費"}};
+    const auto projection = loaded(books, draft);
+    const EntryView& fiscal = projection.fiscalEntries();
+    ASSERT_EQ(fiscal.size(), 3u);
+    EXPECT_EQ(fiscal[0].category, "旅費交通費");
+    EXPECT_NE(&fiscal[0], &books.entries[0]);
+    EXPECT_EQ(&fiscal[1], &books.entries[1]);
+    EXPECT_EQ(fiscal[2].category, "荷造運賃");
+    EXPECT_EQ(fiscal.adjustedCount(), 2u);
+    EXPECT_EQ(books.entries[0].category, "雑費");
+    EXPECT_FALSE(books.entries[3].category);
+    EXPECT_EQ((*projection.input())["extra"]["extra_expenses"]["shipping"], 2'000);
+}
+
 TEST_F(ProjectionTest, ScrapLossBookedInAnotherYearIsAProblem) {
     DeclarationBooks books = booksOf({entryOf(1, 70'000, false, "雑損失", 2025)});
     books.assets.push_back(FixedAsset::fromJson({{"id", "bem-" + std::string(32, 'c') + ".json"},
@@ -291,6 +320,21 @@ TEST_F(ProjectionTest, StampIsTheHashOfTheNamedCompactJson) {
     Json changed = draft;
     changed["has_stock"] = true;
     EXPECT_NE(loaded(books, changed).confirmedStamp(), projection.confirmedStamp());
+
+    // Texts that compact JSON escapes, or writes as they are, in any entry.
+    std::vector<Entry> entries;
+    for (const char* category : {"売上（収入）金額", "a\"b\\c\n\u0001", "雑費", "売上（収入）金額"}) {
+        entries.push_back(entryOf(static_cast<int>(entries.size()) + 2, -5, true, category));
+        entries.back().usage = entries.size() % 2 ? Usage::personal : Usage::commercial;
+    }
+    entries.back().id = "odd \"id\"\t";
+    Json named = Json::array();
+    for (const Entry& each : entries)
+        named.push_back({{"id", each.id}, {"value", each.amount}, {"date", each.date.toLocal().toIso8601String()},
+                         {"category", *each.category}, {"usage", usageName(each.usage)}});
+    const std::string many = R"({"year":2026,"company":"Oficina Sato","entries":)" + core::compactJson(named) +
+                             R"(,"assets":[],"vehicles":[],"fiscal":{},"draft":{"scope_confirmed":true}})";
+    EXPECT_EQ(loaded(booksOf(entries), draft).confirmedStamp(), core::wifiFingerprint(many));
 }
 
 TEST_F(ProjectionTest, NeverChangesTheDraftAndRefusesMalformedShapes) {

@@ -109,8 +109,8 @@ TEST(DeclarationSummaryTest, VehicleStockAtEachYearEndJoinsTheInventories) {
 }
 
 // The entries are placed on their lines once and shared: a summary of other
-// typed values over them, or one over a list moved in, is the summary made
-// from the entries themselves.
+// typed values over them, one over a list moved in, or one over a view of
+// the books, is the summary made from the entries themselves.
 TEST(DeclarationSummaryTest, PlacedEntriesSharedByEverySummaryOfTheTypedValues) {
     const std::string car = "veiculo-" + std::string(32, 'b');
     const std::vector<Entry> entries{
@@ -120,6 +120,8 @@ TEST(DeclarationSummaryTest, PlacedEntriesSharedByEverySummaryOfTheTypedValues) 
         vehicleEntry(car, "purchase", 1'000'000, true, core::DateTime::local(2025, 12, 31, 23, 59)),
     };
     const auto placed = std::make_shared<const StatementEntries>(entries, 2026);
+    const EntryList books(entries);
+    const auto viewed = std::make_shared<const StatementEntries>(EntryView::whole(books), 2026);
     EXPECT_TRUE(placed->unclassifiedOn(true));
     EXPECT_FALSE(placed->unclassifiedOn(false));
     const std::vector<ManualValues> typed{
@@ -128,16 +130,27 @@ TEST(DeclarationSummaryTest, PlacedEntriesSharedByEverySummaryOfTheTypedValues) 
         const DeclarationSummary direct(entries, 2026, manual);
         const DeclarationSummary shared(placed, manual);
         const DeclarationSummary moved(std::vector<Entry>(entries), 2026, manual);
+        const DeclarationSummary overView(viewed, manual);
         for (auto line : declarationLines()) {
             EXPECT_EQ(shared.value(line), direct.value(line)) << lineInfo(line).name;
             EXPECT_EQ(moved.value(line), direct.value(line)) << lineInfo(line).name;
+            EXPECT_EQ(overView.value(line), direct.value(line)) << lineInfo(line).name;
         }
         EXPECT_EQ(shared.lineEntries(), direct.lineEntries());
         EXPECT_EQ(moved.lineEntries(), direct.lineEntries());
+        EXPECT_EQ(overView.lineEntries(), direct.lineEntries());
         EXPECT_EQ(moved.unclassified(), direct.unclassified());
+        EXPECT_EQ(overView.unclassified(), direct.unclassified());
         EXPECT_EQ(shared.manualValues(), direct.manualValues());
     }
     EXPECT_EQ(DeclarationSummary(placed, {}).value(L::openingInventory), 1'000'000);
+    // Over a view only the expense with a business share is a copy: the rest
+    // are the books' own entries.
+    EXPECT_EQ(&viewed->lineEntries().at(L::sales).front(), &books[1]);
+    EXPECT_EQ(&viewed->lineEntries().at(L::communications).front(), &books[5]);
+    EXPECT_EQ(&viewed->unclassified().front(), &books[3]);
+    EXPECT_NE(&viewed->lineEntries().at(L::utilities).front(), &books[0]);
+    EXPECT_EQ(viewed->lineEntries().at(L::utilities).front().amount, 299);
 
     // A line past 64 bits is placed all the same and refuses when asked for.
     const auto huge = std::make_shared<const StatementEntries>(

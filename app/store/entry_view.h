@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/store/entry.h"
+#include "app/store/entry_list.h"
+
+namespace app {
+
+// Entries of lists held elsewhere (the opened books, another view), seen in
+// a selection and order of their own, read-only. The few entries that count
+// differently here (another amount or category) are held as adjusted copies;
+// every other one is the books' own entry, never copied. The lists it points
+// into are kept alive with it. Not copyable: share it as
+// std::shared_ptr<const EntryView>.
+class EntryView {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        const_iterator() = default;
+        explicit const_iterator(std::vector<const Entry*>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return *at_; }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) = default;
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) = default;
+
+    private:
+        std::vector<const Entry*>::const_iterator at_;
+    };
+
+    EntryView() = default;
+    EntryView(const EntryView&) = delete;
+    EntryView& operator=(const EntryView&) = delete;
+
+    // Every entry of a shared list, in its order.
+    static std::shared_ptr<const EntryView> whole(const EntryList& list) {
+        auto view = std::make_shared<EntryView>();
+        view->keep(list.shared());
+        view->reserve(list.size());
+        for (const Entry& entry : list) view->push_back(entry);
+        return view;
+    }
+
+    // Keeps a list alive as long as this view: entries pushed by reference
+    // must lie in a kept list.
+    void keep(std::shared_ptr<const void> owner) { owners_.push_back(std::move(owner)); }
+    void reserve(std::size_t count) { refs_.reserve(count); }
+    // An entry of a kept list, as it is.
+    void push_back(const Entry& entry) { refs_.push_back(&entry); }
+    // An entry that counts differently here, held by the view (a deque keeps
+    // every earlier copy where it is).
+    void push_back(Entry&& adjusted) {
+        adjusted_.push_back(std::move(adjusted));
+        refs_.push_back(&adjusted_.back());
+    }
+
+    const_iterator begin() const noexcept { return const_iterator(refs_.begin()); }
+    const_iterator end() const noexcept { return const_iterator(refs_.end()); }
+    std::size_t size() const noexcept { return refs_.size(); }
+    bool empty() const noexcept { return refs_.empty(); }
+    const Entry& operator[](std::size_t i) const { return *refs_[i]; }
+    const Entry& front() const { return *refs_.front(); }
+    const Entry& back() const { return *refs_.back(); }
+    // How many of its entries are copies of its own.
+    std::size_t adjustedCount() const noexcept { return adjusted_.size(); }
+
+private:
+    std::vector<std::shared_ptr<const void>> owners_;
+    std::deque<Entry> adjusted_;
+    std::vector<const Entry*> refs_;
+};
+
+} // namespace app
