@@ -63,6 +63,12 @@ protected:
     RecordIdClock ids{[this] { return now; }};
 };
 
+template <class Condition>
+bool waitFor(Condition condition) {
+    for (int turn = 0; turn < 500 && !condition(); ++turn) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // Types as a user does: through the input method, so the field's
 // formatters run.
 void type(QDialog& dialog, const char* name, const char* text) {
@@ -236,6 +242,30 @@ TEST_F(EditorsTest, TheSectionTilesHoldTheirWrappedTexts) {
             EXPECT_EQ(misfits(*column), std::vector<std::string>{});
         }
     }
+}
+
+// Choosing a level redraws the regime editor; the focus stays on the list
+// instead of falling on to Cancel, where the next key would close it.
+TEST_F(EditorsTest, ChoosingARegimeLevelKeepsTheFocusOnTheList) {
+    FakePage page;
+    page.draft = {{"input",
+                   {{"declaration_kind", "business"},
+                    {"profile", {{"birth", "1980-05-05"}}},
+                    {"extra", {{"extensions2026", {{"aoiro", {{"deduction", 100000}}}}}}}}}};
+    std::string focused;
+    onNextDialog([&](QDialog& dialog) {
+        auto* box = child<QComboBox>(dialog, "blue-regime");
+        box->setFocus();
+        const int index = box->findData("650000");
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        // Drawn anew on the next turn of the event loop.
+        ASSERT_TRUE(waitFor([&] { return dialog.findChild<QCheckBox*>("blue-aoiro-double_entry") != nullptr; }));
+        if (QWidget* focus = dialog.focusWidget()) focused = focus->objectName().toStdString();
+        dialog.reject();
+    });
+    editAoiroRegime(page.host());
+    EXPECT_EQ(focused, "blue-regime");
 }
 
 TEST_F(EditorsTest, ARentRowWithPaymentsIsAddedFromTheBusinessPart) {
