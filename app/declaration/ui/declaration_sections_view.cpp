@@ -18,6 +18,7 @@
 #include "app/declaration/picked_text.h"
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/section_editors.h"
+#include "app/declaration/ui/wrapping_button.h"
 #include "app/i18n/formats.h"
 #include "app/sections/etax_counterparties_dialog.h"
 #include "app/sections/ui/etax_counterparties_dialog.h"
@@ -47,7 +48,7 @@ QLabel* wrapped(const QString& text) {
 // of the build is shown disabled.
 QPushButton* tile(QVBoxLayout* column, const QString& name, const QString& title, const QString& subtitle,
                   bool enabled, std::function<void()> open) {
-    auto* button = new QPushButton;
+    auto* button = new LayoutButton;
     button->setObjectName(name);
     button->setEnabled(enabled);
     button->setFlat(true);
@@ -63,7 +64,6 @@ QPushButton* tile(QVBoxLayout* column, const QString& name, const QString& title
     auto* mark = new QLabel;
     mark->setPixmap(programIcon(ProgramIcon::pencil).pixmap(18, 18));
     layout->addWidget(mark, 0, Qt::AlignVCenter);
-    button->setMinimumHeight(head->sizeHint().height() + 24);
     button->setAccessibleName(title);
     QObject::connect(button, &QPushButton::clicked, button, [open] { open(); });
     column->addWidget(button);

@@ -5,7 +5,21 @@
 
 namespace app {
 
-WrappingButton::WrappingButton(QWidget* parent) : QPushButton(parent), icon_(new QLabel), text_(new QLabel) {
+LayoutButton::LayoutButton(QWidget* parent) : QPushButton(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize LayoutButton::sizeHint() const { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+
+QSize LayoutButton::minimumSizeHint() const { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
+
+int LayoutButton::heightForWidth(int width) const {
+    return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+}
+
+WrappingButton::WrappingButton(QWidget* parent) : LayoutButton(parent), icon_(new QLabel), text_(new QLabel) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
@@ -15,9 +29,6 @@ WrappingButton::WrappingButton(QWidget* parent) : QPushButton(parent), icon_(new
     // The button takes the clicks; its labels only show.
     for (QLabel* label : {icon_, text_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon_->hide();
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 void WrappingButton::setWrappedText(const QString& text) {
@@ -32,11 +43,5 @@ void WrappingButton::setLeadingIcon(const QIcon& icon) {
     icon_->setVisible(!icon.isNull());
     updateGeometry();
 }
-
-QSize WrappingButton::sizeHint() const { return layout()->sizeHint(); }
-
-QSize WrappingButton::minimumSizeHint() const { return layout()->minimumSize(); }
-
-int WrappingButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 } // namespace app

@@ -29,6 +29,11 @@ void RebuildingContent::rebuildNow() {
     column->setContentsMargins(0, 0, 0, 0);
     build_(*column);
     setUpdatesEnabled(false);
+    // The control the user was on is drawn anew: the focus goes back to it
+    // rather than on to the dialog's buttons, where a key would close it.
+    QString focused;
+    if (QWidget* focus = window()->focusWidget(); focus && current_ && current_->isAncestorOf(focus))
+        focused = focus->objectName();
     if (current_) {
         // Out of the tree at once, so lookups by name find only the new drawing.
         layout()->removeWidget(current_);
@@ -39,6 +44,8 @@ void RebuildingContent::rebuildNow() {
     layout()->addWidget(next);
     current_ = next;
     setUpdatesEnabled(true);
+    if (!focused.isEmpty())
+        if (auto* again = next->findChild<QWidget*>(focused)) again->setFocus();
 }
 
 QComboBox* newChoiceBox(const std::string& name, const std::vector<ChoiceItem>& items, const QString& current,

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include "app/declaration/ui/declaration_editor_host.h"
@@ -17,6 +19,7 @@
 #include "app/declaration/ui/section_editors.h"
 #include "app/i18n/app_language.h"
 #include "support/dialogs.h"
+#include "support/layout_misfits.h"
 #include "support/qt_app.h"
 #include "support/typing.h"
 
@@ -59,6 +62,12 @@ protected:
     std::int64_t now = 1'780'000'000'000'000;
     RecordIdClock ids{[this] { return now; }};
 };
+
+template <class Condition>
+bool waitFor(Condition condition) {
+    for (int turn = 0; turn < 500 && !condition(); ++turn) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 // Types as a user does: through the input method, so the field's
 // formatters run.
@@ -204,6 +213,59 @@ TEST_F(EditorsTest, DeductionSectionsListRowsAndSwitchBackToTheOrdinaryMedicalDe
     std::unique_ptr<QWidget> again(deductionSections(page.host()));
     EXPECT_EQ(again->findChild<QWidget*>("restore-ordinary-medical"), nullptr);
     EXPECT_NE(again->findChild<QWidget*>("deduction-medical"), nullptr);
+}
+
+// The tiles and rows of both parts, on a page column as wide as a desktop's
+// and as a phone's, in both languages: no title or subtitle cut.
+TEST_F(EditorsTest, TheSectionTilesHoldTheirWrappedTexts) {
+    FakePage page;
+    page.draft = {{"input",
+                   {{"declaration_kind", "business"},
+                    {"details", {{"social", {{{"id", "S"}, {"kind", "国民年金"}, {"paid", 16980}}}}}},
+                    {"extra", {{"extensions2026", Json::object()}}},
+                    {"profile", {{"rents", {{{"payee", "Tanaka"}, {"rent", 60000}}}}}}}}};
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (int width : {900, 360}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+            QScrollArea area;
+            area.setWidgetResizable(true);
+            auto* column = new QWidget;
+            auto* layout = new QVBoxLayout(column);
+            layout->addWidget(deductionSections(page.host()));
+            layout->addWidget(businessSections(page.host()));
+            layout->addStretch();
+            area.setWidget(column);
+            area.resize(width, 700);
+            area.show();
+            QApplication::processEvents();
+            EXPECT_EQ(misfits(*column), std::vector<std::string>{});
+        }
+    }
+}
+
+// Choosing a level redraws the regime editor; the focus stays on the list
+// instead of falling on to Cancel, where the next key would close it.
+TEST_F(EditorsTest, ChoosingARegimeLevelKeepsTheFocusOnTheList) {
+    FakePage page;
+    page.draft = {{"input",
+                   {{"declaration_kind", "business"},
+                    {"profile", {{"birth", "1980-05-05"}}},
+                    {"extra", {{"extensions2026", {{"aoiro", {{"deduction", 100000}}}}}}}}}};
+    std::string focused;
+    onNextDialog([&](QDialog& dialog) {
+        auto* box = child<QComboBox>(dialog, "blue-regime");
+        box->setFocus();
+        const int index = box->findData("650000");
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        // Drawn anew on the next turn of the event loop.
+        ASSERT_TRUE(waitFor([&] { return dialog.findChild<QCheckBox*>("blue-aoiro-double_entry") != nullptr; }));
+        if (QWidget* focus = dialog.focusWidget()) focused = focus->objectName().toStdString();
+        dialog.reject();
+    });
+    editAoiroRegime(page.host());
+    EXPECT_EQ(focused, "blue-regime");
 }
 
 TEST_F(EditorsTest, ARentRowWithPaymentsIsAddedFromTheBusinessPart) {

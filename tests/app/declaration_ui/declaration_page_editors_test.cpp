@@ -6,14 +6,23 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
 
+#include "app/declaration/business_edits.h"
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/ui/declaration_editors.h"
+#include "app/declaration/ui/wrapping_button.h"
+#include "app/shell/tax_office_field.h"
+#include "app/shell/ui/tax_office_field_view.h"
 #include "declaration_page_fixture.h"
 #include "support/typing.h"
 
@@ -28,6 +37,22 @@ void type(QDialog& dialog, const std::string& name, const char* text) {
 
 void choose(QDialog& dialog, const char* name, const char* value) {
     if (auto* box = child<QComboBox>(dialog, name)) box->setCurrentIndex(box->findData(QString::fromUtf8(value)));
+}
+
+// Picks an entry of a choice box as a user does, so its activation runs.
+void activate(QDialog& dialog, const char* name, const char* value) {
+    auto* box = child<QComboBox>(dialog, name);
+    if (!box) return;
+    const int index = box->findData(QString::fromUtf8(value));
+    ASSERT_GE(index, 0) << name << " offers " << value;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    QApplication::processEvents();
+}
+
+void tick(QDialog& dialog, const std::string& name) {
+    if (auto* box = child<QCheckBox>(dialog, name.c_str())) box->setChecked(true);
+    QApplication::processEvents();
 }
 
 void concludeRow(QDialog& dialog) {
@@ -66,6 +91,130 @@ protected:
         ASSERT_FALSE(page_->state().errorText());
     }
 };
+
+// From a first use without any draft: the declarant card's button opens the
+// questionnaire, whose save makes a business return and opens the
+// blue-return settings; 650,000 saved there shows on the page's regime card
+// and year line, and both saves are in the stored draft.
+TEST_F(PageEditorsTest, TheQuestionnaireTakesAFirstUseToABlueBusinessReturn) {
+    loadTaxOffices(TOLVEK_SOURCE_ASSETS);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    ASSERT_FALSE(core::valueAt(page.state().draft(), "input").is_object()) << "no draft yet";
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "Nome ainda não informado");
+
+    QString blueError;
+    std::int64_t beforeDeduction = 0;
+    whenDialog(
+        [&](QDialog& questionnaire) {
+            EXPECT_EQ(questionnaire.objectName(), "questionnaire");
+            // The settings the save opens once the draft is stored: 650,000
+            // with its conditions and a business sheet that closes on the
+            // result before the deduction.
+            onNextDialog(
+                [&](QDialog& blue) {
+                    activate(blue, "blue-regime", "650000");
+                    for (const char* key : {"approval_confirmed", "business_activity", "double_entry", "on_time",
+                                            "balance_attached", "electronic_requirement_confirmed", "balance_reviewed"})
+                        tick(blue, std::string("blue-aoiro-") + key);
+                    activate(blue, "blue-electronic_route", "etax");
+                    activate(blue, "blue-provision-mode", "none");
+                    type(blue, "blue-provision-prior_reversal", "0");
+                    for (QLineEdit* field : blue.findChildren<QLineEdit*>(QRegularExpression("^blue-balance\\.")))
+                        if (field->text().isEmpty()) commitThroughInputMethod(field, "0");
+                    auto* result = child<QLabel>(blue, "blue-balance-result");
+                    const QString digits = result->text().remove(QRegularExpression("[^0-9-]"));
+                    beforeDeduction = digits.toLongLong();
+                    type(blue, "blue-balance.opening.assets-cash", "1000000");
+                    type(blue, "blue-balance.opening-capital", "1000000");
+                    type(blue, "blue-balance.closing-capital", "1000000");
+                    type(blue, "blue-balance.closing.assets-cash",
+                         std::to_string(1000000 + beforeDeduction).c_str());
+                    child<QPushButton>(blue, "blue-save")->click();
+                    QApplication::processEvents();
+                    if (blue.isVisible()) {
+                        blueError = child<QLabel>(blue, "blue-error")->text();
+                        blue.reject();
+                    }
+                },
+                &questionnaire);
+            type(questionnaire, "profile-name", "Sato Ana");
+            type(questionnaire, "profile-name_kana", "サトウ アナ");
+            type(questionnaire, "profile-birth", "19850704");
+            type(questionnaire, "profile-occupation", "整備士");
+            // The postal code's prefecture fills the blank address; the
+            // rest of the address is typed after it.
+            type(questionnaire, "profile-postal_code", "1020083");
+            auto* address = child<QLineEdit>(questionnaire, "profile-address");
+            EXPECT_EQ(address->text().toStdString(), "東京都");
+            type(questionnaire, "profile-address", "東京都千代田区麹町1-1");
+            child<QPushButton>(questionnaire, "copy-address-business_address")->click();
+            child<QPushButton>(questionnaire, "copy-address-jan1_address")->click();
+            type(questionnaire, "profile-activity_from", "20260101");
+            type(questionnaire, "profile-activity_to", "20261231");
+            type(questionnaire, "profile-filing_date", "20270216");
+            type(questionnaire, "profile-tel1", "052");
+            type(questionnaire, "profile-tel2", "123");
+            type(questionnaire, "profile-tel3", "4567");
+            // The office is chosen from the list its code proposes.
+            auto* code = child<QLineEdit>(questionnaire, "profile-office_code");
+            code->setFocus();
+            QTest::keyClicks(code, "01101");
+            TaxOfficeField* office = nullptr;
+            for (TaxOfficeField* field : questionnaire.findChildren<TaxOfficeField*>())
+                if (field->field() == code) office = field;
+            ASSERT_NE(office, nullptr);
+            ASSERT_EQ(office->optionCodes(), QStringList{"01101"});
+            QTest::keyClick(office->completer()->popup(), Qt::Key_Down);
+            QTest::keyClick(office->completer()->popup(), Qt::Key_Return);
+            EXPECT_EQ(child<QLineEdit>(questionnaire, "profile-office_name")->text().toStdString(), "麹町");
+            for (const char* amount : {"opening_inventory", "closing_inventory", "household_consumption", "bad_debts",
+                                       "prepayments"})
+                type(questionnaire, std::string("profile-") + amount, "0");
+            child<QRadioButton>(questionnaire, "regime-aoiro")->click();
+            EXPECT_TRUE(child<QLabel>(questionnaire, "regime-aoiro-note")->isVisibleTo(&questionnaire));
+            child<QCheckBox>(questionnaire, "scope")->setChecked(true);
+            // Every field answered: none left marked red.
+            for (QLineEdit* field : questionnaire.findChildren<QLineEdit*>(QRegularExpression("^profile-")))
+                EXPECT_FALSE(field->property("redMark").toBool()) << field->objectName().toStdString();
+            child<QPushButton>(questionnaire, "questionnaire-save")->click();
+        },
+        [&] { find<QPushButton>("declarant-edit")->click(); });
+    ASSERT_TRUE(waitUntil([&] {
+        return page.idle() && core::valueAt(extensionsOf(page.state().draft()), "aoiro").is_object();
+    })) << blueError.toStdString();
+    ASSERT_FALSE(page.state().errorText()) << *page.state().errorText();
+    EXPECT_GT(beforeDeduction, 0) << "the side business earns";
+
+    // What the page shows.
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "Sato Ana");
+    EXPECT_EQ(find<QLabel>("declarant-address")->text().toStdString(), "東京都千代田区麹町1-1");
+    auto* regime = find<WrappingButton>("declaration-regime");
+    ASSERT_NE(regime, nullptr);
+    EXPECT_EQ(regime->wrappedText().toStdString(),
+              "Regime da Declaração: Aoiro (Azul — 10万 / 55万 / 65万)\n"
+              "Dedução escolhida: ¥650000 — toque para alterar ou voltar para Shiroiro.");
+    EXPECT_TRUE(find<QLabel>("declaration-year-line")->text().endsWith("青色申告"));
+    EXPECT_NE(find<QPushButton>("add-rent"), nullptr) << "the business part is shown";
+
+    // What is stored.
+    const Json draft = stored();
+    const Json& input = draft["input"];
+    EXPECT_EQ(input, page.state().draft()["input"]);
+    EXPECT_EQ(input["declaration_kind"], "business");
+    EXPECT_EQ(input["identity"]["name"], "Sato Ana");
+    EXPECT_EQ(input["identity"]["office_code"], "01101");
+    EXPECT_EQ(input["identity"]["office_name"], "麹町");
+    EXPECT_EQ(input["profile"]["birth"], "1985-07-04");
+    EXPECT_EQ(input["profile"]["postal_code"], "102-0083");
+    EXPECT_EQ(input["profile"]["jan1_address"], "東京都千代田区麹町1-1");
+    EXPECT_EQ(input["profile"]["phone"], (Json{{"tel1", "052"}, {"tel2", "123"}, {"tel3", "4567"}}));
+    EXPECT_EQ(input["business"]["opening_inventory"], 0);
+    const Json& aoiro = input["extra"]["extensions2026"]["aoiro"];
+    EXPECT_EQ(aoiro["deduction"], 650000);
+    EXPECT_EQ(aoiro["electronic_route"], "etax");
+    EXPECT_EQ(draft["scope_confirmed"], true);
+    EXPECT_EQ(draft["has_stock"], false);
+}
 
 // A new row of each kind opened with its fields marked: each marked field is
 // red until typed, and the concluded row lands in the stored draft.
