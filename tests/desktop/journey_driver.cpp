@@ -21,7 +21,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
-#include <iostream>
 
 namespace journey {
 
