@@ -1,0 +1,310 @@
+#include "journey_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QSet>
+#include <QElapsedTimer>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace journey {
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        QString text = label->text();
+        if (Qt::mightBeRichText(text)) {
+            QTextDocument document;
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+        return text;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        QString text = button->text();
+        return text.remove('&');
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) return field->text().isEmpty() ? field->placeholderText() : field->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->currentText();
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget)) return box->title();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return edit->toPlainText();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->toPlainText();
+    return {};
+}
+
+namespace {
+
+bool inWindowOf(const QWidget* widget, const QWidget* window) {
+    if (!window) return true;
+    return widget == window || window->isAncestorOf(widget);
+}
+
+} // namespace
+
+QWidget* shownNamed(const QString& name, const QWidget* window) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == name && widget->isVisible() && inWindowOf(widget, window)) return widget;
+    }
+    return nullptr;
+}
+
+QAbstractButton* buttonText(const QString& text, const QWidget* window, bool prefix) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button || !button->isVisible() || !button->isEnabled() || !inWindowOf(button, window)) continue;
+        const QString shown = shownText(button).trimmed();
+        if (shown == text || (prefix && shown.startsWith(text)) || button->accessibleName() == text) return button;
+    }
+    return nullptr;
+}
+
+QAbstractButton* awaitButton(const QString& text, const QWidget* window, bool prefix) {
+    QAbstractButton* found = nullptr;
+    const bool seen = waitFor([&] { return (found = buttonText(text, window, prefix)) != nullptr; });
+    EXPECT_TRUE(seen) << "no button \"" << text.toStdString() << "\"";
+    return found;
+}
+
+QStringList shownTexts(const QWidget* window) {
+    QStringList texts;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->isVisible() || !inWindowOf(widget, window)) continue;
+        const QString text = shownText(widget);
+        if (!text.trimmed().isEmpty()) texts << text;
+    }
+    return texts;
+}
+
+bool showsText(const QString& text, const QWidget* window) {
+    for (const QString& shown : shownTexts(window))
+        if (shown.contains(text)) return true;
+    return false;
+}
+
+bool awaitText(const QString& text, const QWidget* window) {
+    const bool seen = waitFor([&] { return showsText(text, window); });
+    EXPECT_TRUE(seen) << "the screen never showed \"" << text.toStdString() << "\"";
+    return seen;
+}
+
+namespace {
+
+void bringIntoView(QWidget* widget) {
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent); area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget, 20, 20);
+        }
+    }
+}
+
+} // namespace
+
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    // An open list of suggestions takes a click elsewhere only to close:
+    // it is put away first, as Escape does.
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != widget && !popup->isAncestorOf(widget)) {
+        QTest::keyClick(popup, Qt::Key_Escape);
+        waitFor([popup = QPointer<QWidget>(popup)] { return !popup || !popup->isVisible(); }, 5000);
+    }
+    bringIntoView(widget);
+    // A box or a round choice takes the click on its mark.
+    const bool marked = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, marked ? QPoint(8, widget->height() / 2) : widget->rect().center());
+}
+
+void clickAt(QWidget* widget, QPoint at) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+void type(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    click(field);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    typeText(field, text);
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    // Keys for what a keyboard types; the rest (accents, kana, kanji)
+    // arrives as an input method commits it.
+    QString composed;
+    const auto commit = [&] {
+        if (composed.isEmpty()) return;
+        QInputMethodEvent event;
+        event.setCommitString(composed);
+        QApplication::sendEvent(widget, &event);
+        composed.clear();
+    };
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            commit();
+            QTest::keyClick(widget, char(c.unicode()));
+        } else {
+            composed += c;
+        }
+    }
+    commit();
+}
+
+namespace {
+
+// Opens the list and takes its row by the keys, from the row the list opened
+// on (a click so soon after the one that opened the list is taken for that
+// click). False when the list did not open.
+bool pickRow(QComboBox* list, int row) {
+    const QPointer<QComboBox> alive(list);
+    click(list);
+    const QPointer<QWidget> popup = list->view()->window();
+    if (!waitFor([&] { return !alive || (popup && popup->isVisible()); }, 5000) || !alive) return false;
+    (void)QTest::qWaitForWindowExposed(popup.data(), 5000);
+    if (!alive) return false;
+    int at = list->view()->currentIndex().row();
+    for (; at < row; ++at) QTest::keyClick(list->view(), Qt::Key_Down);
+    for (; at > row; --at) QTest::keyClick(list->view(), Qt::Key_Up);
+    // The screen may build itself anew on the choice, this list with it.
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    waitFor([&] { return !popup || !popup->isVisible(); }, 5000);
+    return true;
+}
+
+} // namespace
+
+bool choose(QComboBox* list, const QString& text) {
+    EXPECT_NE(list, nullptr);
+    if (!list) return false;
+    const QString name = list->objectName();
+    const QPointer<QWidget> window = list->window();
+    const QPointer<QComboBox> first(list);
+    // A screen that reads its books again fills its lists anew and closes
+    // an open one: the user then opens it again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QPointer<QComboBox> current = attempt == 0 ? first : QPointer<QComboBox>(shown<QComboBox>(name, window));
+        waitFor([&] { return !current || current->isEnabled(); }, 20000);
+        if (!current) return false;
+        const int row = current->findText(text, Qt::MatchContains);
+        EXPECT_GE(row, 0) << "\"" << text.toStdString() << "\" is not offered";
+        if (row < 0) return false;
+        if (!pickRow(current, row)) continue;
+        // The list shown now, the same or the one built in its place.
+        QComboBox* after = nullptr;
+        if (waitFor([&] {
+                after = current ? current.data() : shown<QComboBox>(name, window);
+                return after && after->currentText().contains(text, Qt::CaseInsensitive);
+            }, 5000))
+            return true;
+    }
+    ADD_FAILURE() << "could not choose \"" << text.toStdString() << "\" in " << name.toStdString();
+    return false;
+}
+
+bool chooseFromMenu(QAbstractButton* button, const QString& text) {
+    EXPECT_NE(button, nullptr);
+    if (!button) return false;
+    click(button);
+    QMenu* menu = nullptr;
+    if (!waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 10000))
+        return false;
+    for (QAction* action : menu->actions()) {
+        if (QString(action->text()).remove('&') != text) continue;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return true;
+    }
+    ADD_FAILURE() << "the menu has no \"" << text.toStdString() << "\"";
+    menu->close();
+    return false;
+}
+
+QWidget* modalOver(const QWidget* outer) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || window == outer || !window->isVisible()) return nullptr;
+    return window;
+}
+
+namespace {
+
+// The modal windows shown now: a window to come is one not among them.
+QSet<QWidget*> shownModals() {
+    QSet<QWidget*> open;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isModal()) open.insert(window);
+    return open;
+}
+
+} // namespace
+
+std::shared_ptr<bool> whenWindow(std::function<void(QWidget&)> act) {
+    auto ran = std::make_shared<bool>(false);
+    auto* watcher = new QTimer;
+    watcher->setInterval(20);
+    QObject::connect(watcher, &QTimer::timeout, [watcher, ran, act = std::move(act), before = shownModals()] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible() || before.contains(window)) return;
+        // The watcher goes once this has run: what it holds is taken first.
+        const std::function<void(QWidget&)> task = act;
+        const std::shared_ptr<bool> flag = ran;
+        watcher->stop();
+        watcher->deleteLater();
+        // Framed, placed and given the keyboard by the manager first.
+        (void)QTest::qWaitForWindowExposed(window, 10000);
+        (void)QTest::qWaitForWindowActive(window, 10000);
+        *flag = true;
+        task(*window);
+    });
+    watcher->start();
+    return ran;
+}
+
+bool inWindow(const std::function<void()>& trigger, std::function<void(QWidget&)> act, int milliseconds) {
+    QPointer<QWidget> opened;
+    const auto ran = whenWindow([&opened, act = std::move(act)](QWidget& window) {
+        opened = &window;
+        act(window);
+    });
+    trigger();
+    const bool closed = waitFor([&] { return *ran && (!opened || !opened->isVisible()); }, milliseconds);
+    if (!closed && opened) {
+        ADD_FAILURE() << "the window \"" << opened->windowTitle().toStdString() << "\" was left open";
+        if (auto* dialog = qobject_cast<QDialog*>(opened.data())) dialog->reject();
+        else opened->close();
+        waitFor([&] { return !opened || !opened->isVisible(); }, 10000);
+    }
+    EXPECT_TRUE(*ran) << "no window opened";
+    return *ran && closed;
+}
+
+void snap(const QString& name) {
+    QDir().mkpath(JOURNEY_SHOTS);
+    // What the X server shows, dialogs over dialogs included.
+    QApplication::processEvents();
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(screen.save(QString(JOURNEY_SHOTS) + "/" + name + ".png")) << name.toStdString();
+}
+
+} // namespace journey

@@ -1,0 +1,89 @@
+// Drives the program's windows as a user does: finds what the screen shows
+// by its text, accessible name or object name, clicks and types into it,
+// and follows the modal windows as they open (each runs its own event loop,
+// so what is done inside one is handed to it before the click that opens
+// it). Only Qt's own types are used: the program is the application library
+// the host loads, not code linked into the test.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+namespace journey {
+
+// Limits are generous: the walk must pass on a loaded two-core machine.
+inline constexpr int kLongWait = 90000;
+
+// Processes events until condition holds or the limit passes.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = kLongWait);
+
+// The shown text of a widget: a label's plain text, a button's text without
+// its mnemonic, a field's text.
+QString shownText(const QWidget* widget);
+
+// The visible widget of that object name, in the given window (any window
+// when none); the first one found.
+QWidget* shownNamed(const QString& name, const QWidget* window = nullptr);
+template <class T>
+T* shown(const QString& name, const QWidget* window = nullptr) {
+    return qobject_cast<T*>(shownNamed(name, window));
+}
+// Waits for it to be shown and enabled; fails the test when it never is.
+template <class T>
+T* await(const QString& name, const QWidget* window = nullptr) {
+    T* found = nullptr;
+    waitFor([&] {
+        found = shown<T>(name, window);
+        return found && found->isEnabled();
+    });
+    return found;
+}
+
+// The visible, enabled button whose shown text is text (or starts with it).
+QAbstractButton* buttonText(const QString& text, const QWidget* window = nullptr, bool prefix = false);
+QAbstractButton* awaitButton(const QString& text, const QWidget* window = nullptr, bool prefix = false);
+
+// Whether a visible widget of the window shows a text containing text.
+bool showsText(const QString& text, const QWidget* window = nullptr);
+bool awaitText(const QString& text, const QWidget* window = nullptr);
+// Every shown text of the window's visible widgets.
+QStringList shownTexts(const QWidget* window);
+
+// Brings the widget into view inside its scroll areas, then clicks its
+// middle (or at).
+void click(QWidget* widget);
+void clickAt(QWidget* widget, QPoint at);
+// Clicks the field, selects what it holds and types text over it.
+void type(QLineEdit* field, const QString& text);
+// Types text into the widget with the keyboard's keys, and what has no key
+// through the input method.
+void typeText(QWidget* widget, const QString& text);
+// Opens the drop-down and clicks the row whose text contains text.
+bool choose(QComboBox* list, const QString& text);
+// Opens the menu of a button and clicks its item of that text.
+bool chooseFromMenu(QAbstractButton* button, const QString& text);
+
+// Runs act on the next modal window to open (one not shown now) once the
+// window manager has shown and activated it; the flag tells when it has
+// run. For a window that opens once another closes: act must return for the
+// closing window's own event loop to end.
+std::shared_ptr<bool> whenWindow(std::function<void(QWidget&)> act);
+
+// Opens a modal window with trigger and runs act on it; returns after act
+// has run and the window has closed (false when it never opened or never
+// closed; a window left open is then rejected, so that the walk can report
+// and stop).
+bool inWindow(const std::function<void()>& trigger, std::function<void(QWidget&)> act, int milliseconds = kLongWait);
+
+// Saves what the screen shows under the walk's picture folder as NAME.png.
+void snap(const QString& name);
+
+} // namespace journey
