@@ -17,6 +17,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace journey {
 
 // Limits are generous: the walk must pass on a loaded two-core machine.
@@ -40,10 +42,11 @@ T* shown(const QString& name, const QWidget* window = nullptr) {
 template <class T>
 T* await(const QString& name, const QWidget* window = nullptr) {
     T* found = nullptr;
-    waitFor([&] {
+    const bool ready = waitFor([&] {
         found = shown<T>(name, window);
         return found && found->isEnabled();
     });
+    EXPECT_TRUE(ready) << "\"" << name.toStdString() << "\" was never shown enabled";
     return found;
 }
 

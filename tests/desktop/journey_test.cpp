@@ -321,8 +321,12 @@ void registerTheComputer() {
 // the books cannot give, typed as they stand on the paper.
 void fillFiscalData() {
     fromMenu("Dados fiscais do ano");
-    auto* save = await<QPushButton>("fiscal-save");
+    // The save button is there from the start but takes clicks only once a
+    // figure was typed.
+    QPushButton* save = nullptr;
+    EXPECT_TRUE(waitFor([&] { return (save = shown<QPushButton>("fiscal-save")) != nullptr; }));
     ASSERT_NE(save, nullptr) << describe(nullptr);
+    EXPECT_FALSE(save->isEnabled()) << "nothing typed yet, nothing to save";
     QWidget* screen = save->window();
     EXPECT_TRUE(choose(await<QComboBox>("fiscal-profile", screen), QString::fromUtf8("Trabalho por conta própria")));
     // The year's gross revenue as the books hold it: 1,052,000 of entries,
@@ -332,6 +336,7 @@ void fillFiscalData() {
     type(await<QLineEdit>("fiscal:nationalSocial", screen), "490120");
     type(await<QLineEdit>("fiscal:nationalLife", screen), "40000");
     snap("11-fiscal-data");
+    EXPECT_TRUE(waitFor([&] { return save->isEnabled(); }));
     click(save);
     EXPECT_TRUE(awaitText("Dados fiscais salvos.", screen)) << describe(screen);
 }

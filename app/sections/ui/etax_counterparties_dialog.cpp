@@ -105,7 +105,8 @@ private:
         }
         for (std::size_t at = 0; at < rows_.size(); ++at) column.addWidget(rowLine(at));
         if (rows_.size() < kCounterpartyRowsAdded) {
-            auto* add = new QPushButton(programIcon(ProgramIcon::add), qs(detailCounterpartyLabel(revenue_).text()));
+            // The label carries its own plus sign; an icon beside it would show two.
+            auto* add = new QPushButton(qs(detailCounterpartyLabel(revenue_).text()));
             add->setObjectName("counterparty-add");
             QObject::connect(add, &QPushButton::clicked, add, [this] { edit(std::nullopt); }, Qt::QueuedConnection);
             auto* line = new QHBoxLayout;

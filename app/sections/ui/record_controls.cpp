@@ -43,6 +43,9 @@ void RebuildingContent::rebuildNow() {
     }
     layout()->addWidget(next);
     current_ = next;
+    // Shown now rather than on the layout's later turn: a hidden control
+    // cannot take the focus.
+    if (isVisible()) next->show();
     setUpdatesEnabled(true);
     if (!focused.isEmpty())
         if (auto* again = next->findChild<QWidget*>(focused)) again->setFocus();

@@ -68,7 +68,11 @@ TEST_F(CounterpartiesDialogTest, APullOfSixNamesGivesTheFourLargestAndNeedsAFres
         drainEvents();
         EXPECT_FALSE(save->isEnabled());
         EXPECT_FALSE(child<QCheckBox>(dialog, "counterparty-confirm")->isChecked());
-        EXPECT_NE(dialog.findChild<QWidget*>("counterparty-add"), nullptr);
+        auto* add = dialog.findChild<QPushButton*>("counterparty-add");
+        ASSERT_NE(add, nullptr);
+        // Its label begins with its own plus sign: no second one from an icon.
+        EXPECT_TRUE(add->text().startsWith(QStringLiteral("+ ")));
+        EXPECT_TRUE(add->icon().isNull());
         child<QCheckBox>(dialog, "counterparty-confirm")->setChecked(true);
         save->click();
     });

@@ -703,25 +703,22 @@ TEST_F(VehiclePageActions, EveryThreeSecondsThePollShowsWhatChangedElsewhere) {
 
 TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
     using std::chrono::milliseconds;
-    const Vehicle car = stockCar();
+    stockCar();
     app::VehiclesPage page(context(), {});
     page.waitForReload();
     ASSERT_EQ(page.vehicles().size(), 1u);
-    // Spoiled in place, as no write of the store leaves a file: a poll that
-    // read the records would fail on it.
-    const fs::path folder = ledger.directory();
-    const auto folderTime = fs::last_write_time(folder);
-    std::ofstream(ledger.file(car.id), std::ios::binary | std::ios::trunc) << "{";
-    fs::last_write_time(folder, folderTime);
+    // A reading hands the page a list made while the old one was still held,
+    // so a list kept at the same place was not read again.
+    const app::Vehicle* shown = page.vehicles().data();
     timers.advance(milliseconds(3000));
     page.waitForReload();
-    EXPECT_TRUE(page.errorText().isEmpty()) << "nothing changed, nothing was read";
-    EXPECT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(page.vehicles().data(), shown) << "nothing changed, nothing was read";
 
     ledger.saveLanguage("pt"); // any write of the store
     timers.advance(milliseconds(3000));
     page.waitForReload();
-    EXPECT_FALSE(page.errorText().isEmpty()) << "the store changed: the records were read again";
+    EXPECT_NE(page.vehicles().data(), shown) << "the store changed: the records were read again";
+    EXPECT_EQ(page.vehicles().size(), 1u);
 }
 
 TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
