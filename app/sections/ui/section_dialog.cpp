@@ -60,7 +60,9 @@ QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
         fill(parts);
         column->addStretch(1);
         auto* scroll = new VisibleScroll(body);
-        scroll->setFixedWidth(look.width);
+        // At least its own width, and as wide as the dialog when a long title
+        // widens it: a fixed width left an empty strip beside the scroll bar.
+        scroll->setMinimumWidth(look.width);
         scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
         dialog.setObjectName(qs(look.name));
         return dialogContent(dialog, picked(look.title), scroll, actions);

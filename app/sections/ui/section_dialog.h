@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace app {
 
-// The look of one section dialog: its title, the fixed width of its
+// The look of one section dialog: its title, the least width of its
 // scrolled content, the label of its save button and the prefix of its
 // controls' object names.
 struct SectionDialogLook {
