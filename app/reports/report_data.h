@@ -79,35 +79,7 @@ using ManualValues = std::map<DeclarationLine, std::int64_t>;
 // one out keeps the entries alive as long as it.
 class EntryRefs {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Entry*;
-        using reference = const Entry&;
-
-        const_iterator() = default;
-        explicit const_iterator(std::vector<const Entry*>::const_iterator at) : at_(at) {}
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return *at_; }
-        reference operator[](difference_type n) const { return *at_[n]; }
-        const_iterator& operator++() { ++at_; return *this; }
-        const_iterator operator++(int) { return const_iterator(at_++); }
-        const_iterator& operator--() { --at_; return *this; }
-        const_iterator operator--(int) { return const_iterator(at_--); }
-        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
-        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
-        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
-        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) = default;
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) = default;
-
-    private:
-        std::vector<const Entry*>::const_iterator at_;
-    };
+    using const_iterator = EntryRefIterator;
 
     void reserve(std::size_t count) { refs_.reserve(count); }
     void push_back(const Entry& entry) { refs_.push_back(&entry); }

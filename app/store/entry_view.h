@@ -12,6 +12,37 @@
 
 namespace app {
 
+// Walks entries held through pointers as if they were a list of entries.
+class EntryRefIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Entry*;
+    using reference = const Entry&;
+
+    EntryRefIterator() = default;
+    explicit EntryRefIterator(std::vector<const Entry*>::const_iterator at) : at_(at) {}
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return *at_; }
+    reference operator[](difference_type n) const { return *at_[n]; }
+    EntryRefIterator& operator++() { ++at_; return *this; }
+    EntryRefIterator operator++(int) { return EntryRefIterator(at_++); }
+    EntryRefIterator& operator--() { --at_; return *this; }
+    EntryRefIterator operator--(int) { return EntryRefIterator(at_--); }
+    EntryRefIterator& operator+=(difference_type n) { at_ += n; return *this; }
+    EntryRefIterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend EntryRefIterator operator+(EntryRefIterator i, difference_type n) { return i += n; }
+    friend EntryRefIterator operator+(difference_type n, EntryRefIterator i) { return i += n; }
+    friend EntryRefIterator operator-(EntryRefIterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const EntryRefIterator& a, const EntryRefIterator& b) { return a.at_ - b.at_; }
+    friend bool operator==(const EntryRefIterator& a, const EntryRefIterator& b) = default;
+    friend auto operator<=>(const EntryRefIterator& a, const EntryRefIterator& b) = default;
+
+private:
+    std::vector<const Entry*>::const_iterator at_;
+};
+
 // Entries of lists held elsewhere (the opened books, another view), seen in
 // a selection and order of their own, read-only. The few entries that count
 // differently here (another amount or category) are held as adjusted copies;
@@ -20,35 +51,7 @@ namespace app {
 // std::shared_ptr<const EntryView>.
 class EntryView {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Entry*;
-        using reference = const Entry&;
-
-        const_iterator() = default;
-        explicit const_iterator(std::vector<const Entry*>::const_iterator at) : at_(at) {}
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return *at_; }
-        reference operator[](difference_type n) const { return *at_[n]; }
-        const_iterator& operator++() { ++at_; return *this; }
-        const_iterator operator++(int) { return const_iterator(at_++); }
-        const_iterator& operator--() { --at_; return *this; }
-        const_iterator operator--(int) { return const_iterator(at_--); }
-        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
-        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
-        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
-        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) = default;
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) = default;
-
-    private:
-        std::vector<const Entry*>::const_iterator at_;
-    };
+    using const_iterator = EntryRefIterator;
 
     EntryView() = default;
     EntryView(const EntryView&) = delete;
