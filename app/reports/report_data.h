@@ -74,33 +74,6 @@ std::int64_t deductibleAmount(const Entry& entry);
 
 using ManualValues = std::map<DeclarationLine, std::int64_t>;
 
-// Entries held by another list, read in an order of their own like a list
-// of entries: a big book's lines are never copied for it. Whoever hands
-// one out keeps the entries alive as long as it.
-class EntryRefs {
-public:
-    using const_iterator = EntryRefIterator;
-
-    void reserve(std::size_t count) { refs_.reserve(count); }
-    void push_back(const Entry& entry) { refs_.push_back(&entry); }
-
-    const_iterator begin() const noexcept { return const_iterator(refs_.begin()); }
-    const_iterator end() const noexcept { return const_iterator(refs_.end()); }
-    std::size_t size() const noexcept { return refs_.size(); }
-    bool empty() const noexcept { return refs_.empty(); }
-    const Entry& operator[](std::size_t i) const { return *refs_[i]; }
-    const Entry& front() const { return *refs_.front(); }
-    const Entry& back() const { return *refs_.back(); }
-
-    // The same entries, by value, in the same order.
-    friend bool operator==(const EntryRefs& a, const EntryRefs& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-
-private:
-    std::vector<const Entry*> refs_;
-};
-
 std::int64_t totalOf(const EntryRefs& entries);
 
 // One year of entries placed on the statement's lines: the part of the
