@@ -1,5 +1,6 @@
 #include "core/crypto.h"
 
+#include <cstring>
 #include <memory>
 
 #include <openssl/crypto.h>
@@ -91,14 +92,13 @@ CipherCtx newCtx() {
 constexpr int tagSize = 16;
 } // namespace
 
-Bytes aes256GcmEncrypt(const Bytes& key, const Bytes& nonce, const Bytes& plaintext,
-                       const Bytes& associatedData) {
+void aes256GcmEncryptInto(const Bytes& key, ByteView nonce, ByteView plaintext, ByteView associatedData,
+                          std::uint8_t* out) {
     if (key.size() != 32 || nonce.empty()) {
         throw ArgumentError("AES-256-GCM needs a 32-byte key and a nonce.");
     }
     CipherCtx ctx = newCtx();
     int len = 0;
-    Bytes out(plaintext.size() + tagSize);
     bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
               EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
@@ -108,27 +108,33 @@ Bytes aes256GcmEncrypt(const Bytes& key, const Bytes& nonce, const Bytes& plaint
     }
     int written = 0;
     if (ok && !plaintext.empty()) {
-        ok = EVP_EncryptUpdate(ctx.get(), out.data(), &len, plaintext.data(), static_cast<int>(plaintext.size())) == 1;
+        ok = EVP_EncryptUpdate(ctx.get(), out, &len, plaintext.data(), static_cast<int>(plaintext.size())) == 1;
         written = len;
     }
-    ok = ok && EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &len) == 1;
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out.data() + plaintext.size()) == 1;
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), out + written, &len) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagSize, out + plaintext.size()) == 1;
     if (!ok) {
         throw StateError("AES-GCM encryption failed.");
     }
+}
+
+Bytes aes256GcmEncrypt(const Bytes& key, const Bytes& nonce, const Bytes& plaintext,
+                       const Bytes& associatedData) {
+    Bytes out(plaintext.size() + tagSize);
+    aes256GcmEncryptInto(key, nonce, plaintext, associatedData, out.data());
     return out;
 }
 
-std::optional<Bytes> aes256GcmDecrypt(const Bytes& key, const Bytes& nonce, const Bytes& ciphertextAndTag,
-                                      const Bytes& associatedData) {
+bool aes256GcmDecryptInto(const Bytes& key, ByteView nonce, ByteView ciphertextAndTag, ByteView associatedData,
+                          std::uint8_t* out) {
     if (key.size() != 32 || nonce.empty() || ciphertextAndTag.size() < tagSize) {
-        return std::nullopt;
+        return false;
     }
     const std::size_t cipherSize = ciphertextAndTag.size() - tagSize;
     CipherCtx ctx = newCtx();
     int len = 0;
-    Bytes out(cipherSize);
-    Bytes tag(ciphertextAndTag.end() - tagSize, ciphertextAndTag.end());
+    std::uint8_t tag[tagSize];
+    std::memcpy(tag, ciphertextAndTag.data() + cipherSize, tagSize);
     bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) == 1;
@@ -137,12 +143,21 @@ std::optional<Bytes> aes256GcmDecrypt(const Bytes& key, const Bytes& nonce, cons
                                static_cast<int>(associatedData.size())) == 1;
     }
     if (ok && cipherSize > 0) {
-        ok = EVP_DecryptUpdate(ctx.get(), out.data(), &len, ciphertextAndTag.data(), static_cast<int>(cipherSize)) == 1;
+        ok = EVP_DecryptUpdate(ctx.get(), out, &len, ciphertextAndTag.data(), static_cast<int>(cipherSize)) == 1;
     }
-    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag) == 1;
     int finalLen = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), out.data() + (cipherSize > 0 ? len : 0), &finalLen) == 1;
-    if (!ok) {
+    std::uint8_t none[1];
+    return ok && EVP_DecryptFinal_ex(ctx.get(), cipherSize > 0 ? out + len : none, &finalLen) == 1;
+}
+
+std::optional<Bytes> aes256GcmDecrypt(const Bytes& key, const Bytes& nonce, const Bytes& ciphertextAndTag,
+                                      const Bytes& associatedData) {
+    if (ciphertextAndTag.size() < tagSize) {
+        return std::nullopt;
+    }
+    Bytes out(ciphertextAndTag.size() - tagSize);
+    if (!aes256GcmDecryptInto(key, nonce, ciphertextAndTag, associatedData, out.data())) {
         return std::nullopt;
     }
     return out;
@@ -152,11 +167,12 @@ bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept {
     return a.size() == b.size() && (a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-std::string base64Encode(const Bytes& bytes) {
+void appendBase64(std::string& out, ByteView bytes) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    // Sized once and written in place: a protected draft is hundreds of KB.
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
-    char* at = out.data();
+    // Grown once and written in place: a protected draft is hundreds of KB.
+    const std::size_t from = out.size();
+    out.resize(from + (bytes.size() + 2) / 3 * 4, '=');
+    char* at = out.data() + from;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
@@ -176,6 +192,11 @@ std::string base64Encode(const Bytes& bytes) {
         at[1] = alphabet[(v >> 12) & 63];
         at[2] = alphabet[(v >> 6) & 63];
     }
+}
+
+std::string base64Encode(const Bytes& bytes) {
+    std::string out;
+    appendBase64(out, bytes);
     return out;
 }
 

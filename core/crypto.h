@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,12 @@
 namespace core {
 
 using Bytes = std::vector<std::uint8_t>;
+// Bytes read in place: a text's bytes or part of a buffer, without a copy.
+using ByteView = std::span<const std::uint8_t>;
+
+inline ByteView asBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 Bytes toBytes(std::string_view text);
 std::string toString(const Bytes& bytes);
@@ -42,11 +49,22 @@ Bytes aes256GcmEncrypt(const Bytes& key, const Bytes& nonce, const Bytes& plaint
                        const Bytes& associatedData = {});
 std::optional<Bytes> aes256GcmDecrypt(const Bytes& key, const Bytes& nonce,
                                       const Bytes& ciphertextAndTag, const Bytes& associatedData = {});
+// The same, written into the caller's buffer: `out` takes plaintext.size() + 16
+// bytes when encrypting and ciphertextAndTag.size() - 16 when decrypting
+// (false when the tag does not verify; `out` then holds nothing to use).
+// Large drafts go through these so that no intermediate copy is made.
+void aes256GcmEncryptInto(const Bytes& key, ByteView nonce, ByteView plaintext, ByteView associatedData,
+                          std::uint8_t* out);
+bool aes256GcmDecryptInto(const Bytes& key, ByteView nonce, ByteView ciphertextAndTag, ByteView associatedData,
+                          std::uint8_t* out);
+inline constexpr std::size_t aesGcmTagSize = 16;
 
 // Constant-time comparison.
 bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept;
 
 std::string base64Encode(const Bytes& bytes);
+// Appends the bytes' Base64 to `out` (grown once, written in place).
+void appendBase64(std::string& out, ByteView bytes);
 // Standard alphabet with padding; nullopt on malformed input.
 std::optional<Bytes> base64Decode(std::string_view text);
 

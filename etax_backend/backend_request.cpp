@@ -129,21 +129,29 @@ std::optional<ReplyText> serveDraftText(std::string_view requestText, const std:
         const core::JsonMember* state = core::findMember(*members, "state");
         if (!state || state->value.front() != '{') return std::nullopt;
         // Base64 after the prefix: nothing in it needs a JSON escape.
-        return ReplyText{R"({"ok":true,"result":{"protected":")" +
-                             protectDraftText(deviceKey(folder), *context, state->value) + R"("}})",
-                         0};
+        constexpr std::string_view head = R"({"ok":true,"result":{"protected":")";
+        constexpr std::string_view tail = R"("}})";
+        ReplyText reply{{}, 0};
+        reply.answer.reserve(head.size() + protectedDraftSize(state->value.size()) + tail.size() + 1);
+        reply.answer += head;
+        appendProtectedDraftText(reply.answer, deviceKey(folder), *context, state->value);
+        reply.answer += tail;
+        return reply;
     }
     if (*action == "unprotect_state") {
         const std::optional<std::string> sealed = text("protected");
         if (!sealed) return std::nullopt;
-        std::string plain;
+        constexpr std::string_view head = R"({"ok":true,"result":{"state":)";
+        ReplyText reply{std::string(head), 0};
+        reply.answer.reserve(head.size() + sealed->size() / 4 * 3 + 3);
         try {
-            plain = unprotectDraftText(deviceKey(folder), *context, *sealed);
+            appendUnprotectedDraftText(reply.answer, deviceKey(folder), *context, *sealed);
         } catch (const core::FormatException&) {
             return std::nullopt;
         }
-        if (!core::scanJsonObject(plain)) return std::nullopt;
-        return ReplyText{R"({"ok":true,"result":{"state":)" + plain + "}}", 0};
+        if (!core::scanJsonObject(std::string_view(reply.answer).substr(head.size()))) return std::nullopt;
+        reply.answer += "}}";
+        return reply;
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "etax_backend/draft_protection.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -22,22 +24,47 @@ std::string protectDraft(const core::Bytes& key, std::string_view context, const
     return protectDraftText(key, context, core::compactJson(state));
 }
 
-std::string protectDraftText(const core::Bytes& key, std::string_view context, std::string_view stateJson) {
-    const core::Bytes nonce = core::secureRandomBytes(nonceBytes);
-    core::Bytes sealed = nonce;
-    core::append(sealed, core::aes256GcmEncrypt(key, nonce, core::toBytes(stateJson), associatedData(context)));
-    return std::string(protectedPrefix) + core::base64Encode(sealed);
+std::size_t protectedDraftSize(std::size_t stateBytes) {
+    return protectedPrefix.size() + (nonceBytes + stateBytes + tagBytes + 2) / 3 * 4;
 }
 
-std::string unprotectDraftText(const core::Bytes& key, std::string_view context, std::string_view text) {
+void appendProtectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
+                              std::string_view stateJson) {
+    core::Bytes sealed(nonceBytes + stateJson.size() + tagBytes);
+    const core::Bytes nonce = core::secureRandomBytes(nonceBytes);
+    std::copy(nonce.begin(), nonce.end(), sealed.begin());
+    core::aes256GcmEncryptInto(key, nonce, core::asBytes(stateJson), associatedData(context),
+                               sealed.data() + nonceBytes);
+    out += protectedPrefix;
+    core::appendBase64(out, sealed);
+}
+
+std::string protectDraftText(const core::Bytes& key, std::string_view context, std::string_view stateJson) {
+    std::string out;
+    out.reserve(protectedDraftSize(stateJson.size()));
+    appendProtectedDraftText(out, key, context, stateJson);
+    return out;
+}
+
+void appendUnprotectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
+                                std::string_view text) {
     if (!core::startsWith(text, protectedPrefix)) throw core::FormatException("not a protected draft");
     const std::optional<core::Bytes> bytes = core::base64Decode(text.substr(protectedPrefix.size()));
     if (!bytes || bytes->size() < nonceBytes + tagBytes) throw core::FormatException("damaged protected draft");
-    const core::Bytes nonce = core::slice(*bytes, 0, nonceBytes);
-    const std::optional<core::Bytes> plain =
-        core::aes256GcmDecrypt(key, nonce, core::slice(*bytes, nonceBytes, bytes->size()), associatedData(context));
-    if (!plain) throw core::FormatException("protected draft of another device or context, or altered");
-    return core::toString(*plain);
+    const core::ByteView all(*bytes);
+    const std::size_t from = out.size();
+    out.resize(from + bytes->size() - nonceBytes - tagBytes);
+    if (!core::aes256GcmDecryptInto(key, all.first(nonceBytes), all.subspan(nonceBytes), associatedData(context),
+                                    reinterpret_cast<std::uint8_t*>(out.data() + from))) {
+        out.resize(from);
+        throw core::FormatException("protected draft of another device or context, or altered");
+    }
+}
+
+std::string unprotectDraftText(const core::Bytes& key, std::string_view context, std::string_view text) {
+    std::string out;
+    appendUnprotectedDraftText(out, key, context, text);
+    return out;
 }
 
 core::Json unprotectDraft(const core::Bytes& key, std::string_view context, std::string_view text) {

@@ -18,6 +18,14 @@ std::string protectDraft(const core::Bytes& key, std::string_view context, const
 // The same for a draft given as its JSON text, sealed as it is: the caller
 // has checked that it is a JSON object.
 std::string protectDraftText(const core::Bytes& key, std::string_view context, std::string_view stateJson);
+// Both appended to `out`, which the caller may have sized for the whole
+// answer: a draft of hundreds of KB is then written once, not copied.
+void appendProtectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
+                              std::string_view stateJson);
+void appendUnprotectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
+                                std::string_view text);
+// Room the sealed form of a draft of `stateBytes` takes, prefix included.
+std::size_t protectedDraftSize(std::size_t stateBytes);
 // The draft object. Throws core::FormatException when the text is no
 // protected draft, was made with another key or for another context, or
 // was altered.
