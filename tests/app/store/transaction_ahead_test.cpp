@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/asset_repository.h"
 #include "app/store/contact.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
@@ -289,6 +290,46 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
         RecordTransaction last(root());
         EXPECT_EQ(lookups(last.index()), reading());
         EXPECT_EQ(startingOf(last), records());
+    }
+}
+
+// An asset saved into the work folder takes from a payment what the other
+// assets leave of it, whether they came with the starting records or the
+// work wrote them, and whether the work was kept or made afresh.
+TEST_F(TransactionAheadTest, AnAssetSavedInTheWorkSeesEveryAssetSharingItsPayment) {
+    char digit = '4';
+    for (const std::size_t threshold : {SIZE_MAX, std::size_t{1}}) {
+        for (const bool writtenByTheWork : {false, true}) {
+            SCOPED_TRACE(std::string(threshold == 1 ? "kept" : "made afresh") +
+                         (writtenByTheWork ? ", written by the work" : ", in the data"));
+            ahead::setThreshold(threshold);
+            const std::string payment = entryName(digit);
+            writeText(root() / payment, core::compactJson(entryRecord("Máquina", 600, false, "2026-01-10T03:00:00.000Z")));
+            const auto assetOf = [&](const std::string& id, std::int64_t cost) {
+                app::FixedAsset asset;
+                asset.id = id;
+                asset.name = "Máquina";
+                asset.kind = "machine";
+                asset.cost = cost;
+                asset.purchaseDate = core::CivilDate{std::chrono::year{2026}, std::chrono::month{1}, std::chrono::day{10}};
+                asset.useDate = asset.purchaseDate;
+                asset.life = 10;
+                asset.purchaseEntryIds = {payment};
+                return asset;
+            };
+            const app::FixedAsset first = assetOf("bem-" + hexId(digit) + ".json", 400);
+            if (!writtenByTheWork) ledger().saveAsset(first);
+            RecordTransaction transaction(root());
+            const app::RecordFolder work(transaction.workFolder());
+            const app::AssetRepository assets(work);
+            const auto links = [&](const std::string& entryId) { return transaction.assetsPaidBy(entryId); };
+            if (writtenByTheWork) assets.saveAsset(first, false, links);
+            const app::FixedAsset second = assetOf("bem-" + std::string(31, 'b') + digit + ".json", 300);
+            assets.saveAsset(second, false, links);
+            const core::Json saved = app::RecordFolder::readRecord(transaction.workFolder() / second.id);
+            EXPECT_EQ(saved.at("purchaseAllocations").value(payment, std::int64_t{0}), 200);
+            ++digit;
+        }
     }
 }
 
