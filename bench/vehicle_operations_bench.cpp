@@ -1,18 +1,23 @@
-// Vehicle operations on realistic books (bench/support/realistic_books.h:
-// commercial and personal entries, settlements, transfers, 300 vehicles,
-// 200 assets) of 20,000 and 100,000 entries, in a data folder on the disk
-// (every flush is paid). Home_Opening is the baseline of the same run: the
-// home's opening of the same books. An operation is timed until it answers,
-// from the work folder that the vehicle page prepares when it opens; the
+// Every vehicle operation the vehicle page offers, on realistic books
+// (bench/support/realistic_books.h: commercial and personal entries,
+// settlements, transfers, 300 vehicles, 200 assets) of 20,000 and 100,000
+// entries, in a data folder on the disk (every flush is paid). The baselines
+// of the same run: Record_ReadOne reads one record, Record_WriteOne writes
+// one durably, Home_Opening opens the home on the same books. An operation
+// is timed until it answers, from the work folder that the vehicle page
+// prepares when it opens; where an operation is undone to be repeated, the
+// undo is outside the timing (Vehicle_Undo times one undo alone). The
 // counter per_op_ms is one operation's time in milliseconds (the library
 // prints an inverted rate with an "s" after it: read it as ms), to be the
-// same at both sizes. held_over_book is what the process holds after the
-// operations beyond what it held before the first one was prepared, over
-// the size of the book's record files: near 0 when no copy of the book is
-// kept (the work folder's links and the record index only), 1 or more when
-// the records' texts are.
+// same at both sizes; the CPU column is the benchmark thread's own time.
+// held_over_book is what the process holds after the operations beyond what
+// it held before the first one was prepared, over the size of the book's
+// record files: near 0 when no copy of the book is kept (the work folder's
+// links and the record index only), 1 or more when the records' texts are.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/home/home_books.h"
+#include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/transaction_ahead.h"
 #include "app/store/vehicles.h"
@@ -32,6 +38,7 @@
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "bench/support/realistic_books.h"
 #include "core/civil_time.h"
+#include "core/crypto.h"
 
 namespace {
 
@@ -99,54 +106,236 @@ void Home_Opening(benchmark::State& state) {
     }
 }
 
+// A vehicle record as stored now.
+app::Vehicle reread(const app::Ledger& ledger, const std::string& id) {
+    return app::Vehicle::fromJson(app::RecordFolder::readRecord(ledger.file(id)));
+}
+
+core::CivilDate civil(int y, unsigned m, unsigned d) {
+    return core::CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+}
+
+app::FixedAsset assetOf(const app::Vehicle& vehicle, std::int64_t cost) {
+    app::FixedAsset asset;
+    asset.id = app::Ledger::newAssetId();
+    asset.name = vehicle.name;
+    asset.kind = "car";
+    asset.cost = cost;
+    asset.purchaseDate = civil(2026, 2, 1);
+    asset.useDate = civil(2026, 2, 1);
+    asset.life = 6;
+    return asset;
+}
+
+app::Entry purchaseOf(const app::Vehicle& vehicle, std::int64_t amount, const core::DateTime& date) {
+    app::Entry purchase;
+    purchase.id = app::VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
+    purchase.description = "Compra • " + vehicle.name;
+    purchase.amount = amount;
+    purchase.date = date;
+    purchase.vehicleId = vehicle.id;
+    purchase.vehicleKind = "purchase";
+    purchase.vehicleStockCost = true;
+    purchase.category = "仕入金額";
+    return purchase;
+}
+
+// The counters of a run of `perIteration` operations per iteration.
+void report(benchmark::State& state, double before, const app::Ledger& ledger, int perIteration = 1) {
+    state.counters["held_over_book"] = (residentBytes() - before) / bookBytes(ledger.directory());
+    state.counters["per_op_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * perIteration / 1000.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Record_ReadOne(benchmark::State& state) {
+    app::Ledger ledger(folderOf(static_cast<int>(state.range(0))));
+    const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::customer);
+    app::VehicleLedger(ledger).saveVehicle(vehicle);
+    for (auto _ : state) benchmark::DoNotOptimize(app::RecordFolder::readRecord(ledger.file(vehicle.id)));
+}
+
+void Record_WriteOne(benchmark::State& state) {
+    const app::Ledger ledger(folderOf(static_cast<int>(state.range(0))));
+    const app::RecordFolder folder(ledger.root());
+    const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::customer);
+    for (auto _ : state) folder.write(vehicle.id, vehicle.toJson());
+}
+
 void Vehicle_Purchase(benchmark::State& state) {
     const double before = residentBytes();
     app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::VehicleLedger book(ledger);
     for (auto _ : state) {
         const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::resale);
-        app::Entry purchase;
-        purchase.id = app::VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
-        purchase.description = "Compra • Corolla";
-        purchase.amount = 900'000;
-        purchase.date = core::DateTime::local(2026, 3, 1, 10);
-        purchase.vehicleId = vehicle.id;
-        purchase.vehicleKind = "purchase";
-        purchase.vehicleStockCost = true;
-        purchase.category = "仕入金額";
-        book.saveVehicleOperations({purchase}, {}, {vehicle});
+        book.saveVehicleOperations({purchaseOf(vehicle, 900'000, core::DateTime::local(2026, 3, 1, 10))}, {}, {vehicle});
     }
-    state.counters["held_over_book"] = (residentBytes() - before) / bookBytes(ledger.directory());
-    state.counters["per_op_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report(state, before, ledger);
 }
 
-// Two operations per iteration: the change, then its undo.
-void Vehicle_PurposeChangeAndUndo(benchmark::State& state) {
+// Each one sells the vehicle the one before took in, and takes in another.
+void Vehicle_SaleWithTradeIn(benchmark::State& state) {
     const double before = residentBytes();
     app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::VehicleLedger book(ledger);
+    const core::DateTime day = core::DateTime::local(2026, 4, 1, 10);
+    app::Vehicle sold = newVehicle(app::VehiclePurpose::resale);
+    book.saveVehicleOperations({purchaseOf(sold, 1'000'000, day)}, {}, {sold});
+    for (auto _ : state) {
+        const app::Vehicle taken = newVehicle(app::VehiclePurpose::resale);
+        app::Entry sale;
+        sale.id = app::VehicleLedger::vehicleOperationId(sold.id, "sale");
+        sale.description = "Venda • " + sold.name;
+        sale.amount = 1'500'000;
+        sale.isIncome = true;
+        sale.date = day;
+        sale.contact = "Tanaka";
+        sale.category = "売上（収入）金額";
+        sale.vehicleId = sold.id;
+        sale.vehicleKind = "sale";
+        sale.accountAmount = 1'100'000;
+        sale.cashMovement = false;
+        sale.dueDates = {core::DateTime::local(2026, 5, 31)};
+        sale.tradeGroup = core::wifiFingerprint("trade:" + sale.id).substr(0, 32);
+        app::Entry in = purchaseOf(taken, 400'000, day);
+        in.contact = "Tanaka";
+        in.accountAmount = 0;
+        in.tradeGroup = sale.tradeGroup;
+        book.saveVehicleOperations({sale, in}, {}, {taken});
+        sold = taken;
+    }
+    report(state, before, ledger);
+}
+
+// A change of purpose timed, its undo not: the vehicle is the same at every
+// iteration.
+void timedChange(benchmark::State& state, app::Ledger& ledger, const std::string& vehicleId,
+                 const std::function<void(const app::Vehicle&)>& change, bool timeUndoInstead = false) {
     const app::VehicleLifecycle life(ledger);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const app::Vehicle start = reread(ledger, vehicleId);
+        if (!timeUndoInstead) state.ResumeTiming();
+        change(start);
+        if (!timeUndoInstead) state.PauseTiming();
+        const app::Vehicle changed = reread(ledger, vehicleId);
+        if (timeUndoInstead) state.ResumeTiming();
+        life.undoVehiclePurpose(changed);
+        if (!timeUndoInstead) state.ResumeTiming();
+    }
+}
+
+void Vehicle_PersonalToStock(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
     const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
     app::VehicleLedger(ledger).saveVehicle(mine);
+    timedChange(state, ledger, mine.id, [&](const app::Vehicle& vehicle) {
+        app::VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, app::VehiclePurpose::resale,
+                                                           core::DateTime::local(2026, 6, 1), 300'000, "");
+    });
+    report(state, before, ledger);
+}
+
+void Vehicle_StockToPersonal(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::Vehicle stock = newVehicle(app::VehiclePurpose::resale);
+    app::VehicleLedger(ledger).saveVehicleOperations({purchaseOf(stock, 800'000, core::DateTime::local(2026, 3, 1, 10))},
+                                                     {}, {stock});
+    timedChange(state, ledger, stock.id, [&](const app::Vehicle& vehicle) {
+        app::VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, app::VehiclePurpose::personal,
+                                                           core::DateTime::local(2026, 6, 1), 700'000, "");
+    });
+    report(state, before, ledger);
+}
+
+// Away from business use: the vehicle's asset is disposed of.
+void Vehicle_BusinessToPersonal(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::Vehicle van = newVehicle(app::VehiclePurpose::personal);
+    app::VehicleLedger(ledger).saveVehicle(van);
+    app::VehicleLifecycle(ledger).saveVehicleAsset(van, assetOf(van, 2'000'000), false);
+    timedChange(state, ledger, van.id, [&](const app::Vehicle& vehicle) {
+        app::VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, app::VehiclePurpose::personal,
+                                                           core::DateTime::local(2026, 9, 30), 1'200'000, "");
+    });
+    report(state, before, ledger);
+}
+
+// A private car becomes a business asset (a new asset each time: an undone
+// one stays as a tombstone).
+void Vehicle_SaveVehicleAsset(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
+    app::VehicleLedger(ledger).saveVehicle(mine);
+    timedChange(state, ledger, mine.id, [&](const app::Vehicle& vehicle) {
+        app::VehicleLifecycle(ledger).saveVehicleAsset(vehicle, assetOf(vehicle, 1'500'000), false);
+    });
+    report(state, before, ledger);
+}
+
+void Vehicle_Undo(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::Vehicle mine = newVehicle(app::VehiclePurpose::personal);
+    app::VehicleLedger(ledger).saveVehicle(mine);
+    timedChange(
+        state, ledger, mine.id,
+        [&](const app::Vehicle& vehicle) {
+            app::VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, app::VehiclePurpose::resale,
+                                                               core::DateTime::local(2026, 6, 1), 300'000, "");
+        },
+        true);
+    report(state, before, ledger);
+}
+
+// A new purpose through the form: the vehicle's operations are looked for.
+void Vehicle_SaveVehicle(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::VehicleLedger book(ledger);
+    app::Vehicle vehicle = newVehicle(app::VehiclePurpose::customer);
+    book.saveVehicle(vehicle);
     for (auto _ : state) {
-        life.changeVehiclePurpose(mine, app::VehiclePurpose::resale, core::DateTime::local(2026, 6, 1), 300'000, "");
-        state.PauseTiming();
-        const app::Vehicle changed = app::Vehicle::fromJson(app::RecordFolder::readRecord(ledger.file(mine.id)));
-        state.ResumeTiming();
-        life.undoVehiclePurpose(changed);
+        vehicle.purpose = vehicle.purpose == app::VehiclePurpose::customer ? app::VehiclePurpose::personal
+                                                                           : app::VehiclePurpose::customer;
+        book.saveVehicle(vehicle);
     }
-    state.counters["held_over_book"] = (residentBytes() - before) / bookBytes(ledger.directory());
-    state.counters["per_op_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2 / 1000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report(state, before, ledger);
+}
+
+void Vehicle_DeleteVehicle(benchmark::State& state) {
+    const double before = residentBytes();
+    app::Ledger ledger = preparedLedger(static_cast<int>(state.range(0)));
+    const app::VehicleLedger book(ledger);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const app::Vehicle vehicle = newVehicle(app::VehiclePurpose::customer);
+        book.saveVehicle(vehicle);
+        state.ResumeTiming();
+        book.deleteVehicle(vehicle.id);
+    }
+    report(state, before, ledger);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("entries")->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+BENCHMARK(Record_ReadOne)->Apply(sizes);
+BENCHMARK(Record_WriteOne)->Apply(sizes);
 BENCHMARK(Home_Opening)->Apply(sizes);
 BENCHMARK(Vehicle_Purchase)->Apply(sizes);
-BENCHMARK(Vehicle_PurposeChangeAndUndo)->Apply(sizes);
+BENCHMARK(Vehicle_SaleWithTradeIn)->Apply(sizes);
+BENCHMARK(Vehicle_PersonalToStock)->Apply(sizes);
+BENCHMARK(Vehicle_StockToPersonal)->Apply(sizes);
+BENCHMARK(Vehicle_BusinessToPersonal)->Apply(sizes);
+BENCHMARK(Vehicle_SaveVehicleAsset)->Apply(sizes);
+BENCHMARK(Vehicle_Undo)->Apply(sizes);
+BENCHMARK(Vehicle_SaveVehicle)->Apply(sizes);
+BENCHMARK(Vehicle_DeleteVehicle)->Apply(sizes);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,7 +81,9 @@ std::vector<FixedAsset> AssetRepository::readAssets() const {
     });
 }
 
-void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) const {
+void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) const { saveAsset(asset, recordPayment, {}); }
+
+void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment, const PaymentLinks& links) const {
     folder_.exclusive([&] {
         asset.validate();
         const fs::path folder = folder_.directory();
@@ -92,9 +95,31 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment) con
             if (RecordFolder::isDeleted(*previous)) refuse("Este cadastro foi excluído. Reabra a lista de bens.");
         }
 
+        // Only the assets that share a payment with this one take from its
+        // amount: when `links` names them, the others are not read.
         std::vector<FixedAsset> others;
-        for (const auto& [name, record] : folder_.readRecords("bem-")) {
-            if (name != asset.id && !RecordFolder::isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+        std::optional<std::set<std::string>> sharing;
+        if (links) {
+            sharing.emplace();
+            for (const std::string& entryId : asset.purchaseEntryIds) {
+                std::optional<std::vector<std::string>> named = links(entryId);
+                if (!named) {
+                    sharing.reset();
+                    break;
+                }
+                sharing->insert(named->begin(), named->end());
+            }
+        }
+        if (sharing) {
+            for (const std::string& name : *sharing) {
+                if (name == asset.id || !isRecordName(name, RecordKind::asset) || !isPlainFile(folder / name)) continue;
+                const core::Json record = RecordFolder::readRecord(folder / name);
+                if (!RecordFolder::isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+            }
+        } else {
+            for (const auto& [name, record] : folder_.readRecords("bem-")) {
+                if (name != asset.id && !RecordFolder::isDeleted(record)) others.push_back(FixedAsset::fromJson(record));
+            }
         }
 
         // The acquisition payment is checked like any linked payment before

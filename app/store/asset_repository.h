@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ public:
     // The live assets by use date, then name, then id. Own section.
     std::vector<FixedAsset> readAssets() const;
     void saveAsset(const FixedAsset& asset, bool recordPayment) const;
+    // Names the assets of the folder that may link a payment now (more is
+    // harmless: each one is read and checked); none when it cannot tell.
+    using PaymentLinks = std::function<std::optional<std::vector<std::string>>(const std::string& entryId)>;
+    // The same save, reading only the other assets that `links` names for
+    // the asset's payments instead of every asset of the folder.
+    void saveAsset(const FixedAsset& asset, bool recordPayment, const PaymentLinks& links) const;
     void deleteAsset(const std::string& assetId) const;
 
 private:

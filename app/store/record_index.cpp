@@ -40,6 +40,7 @@ void RecordIndex::forget(const std::string& name, const Item& item) {
         unlink(byVehicle_, item.vehicle, name);
     }
     unlink(byGroup_, item.group, name);
+    for (const std::string& payment : item.payments) unlink(byPayment_, payment, name);
     contactNames_.erase(name);
 }
 
@@ -51,7 +52,8 @@ void RecordIndex::put(const std::string& name, std::uint64_t file, std::string_v
     const bool entry = core::startsWith(name, "lancamento-");
     const bool movement = core::startsWith(name, "movimento-");
     const bool contact = core::startsWith(name, "contato-");
-    if (entry || movement || contact) {
+    const bool asset = core::startsWith(name, "bem-");
+    if (entry || movement || contact || asset) {
         try {
             const core::Json record = core::parseObject(text);
             if (entry) {
@@ -62,6 +64,13 @@ void RecordIndex::put(const std::string& name, std::uint64_t file, std::string_v
             } else if (movement) {
                 item.vehicle = textAt(record, "entryId");
                 link(byEntry_, item.vehicle, name);
+            } else if (asset) {
+                if (const core::Json* paid = core::find(record, "purchaseEntryIds"); paid && paid->is_array()) {
+                    for (const core::Json& payment : *paid) {
+                        if (payment.is_string()) item.payments.push_back(payment.get<std::string>());
+                    }
+                }
+                for (const std::string& payment : item.payments) link(byPayment_, payment, name);
             } else {
                 std::vector<std::string> known;
                 if (std::optional<std::string> own = core::stringAt(record, "name")) known.push_back(std::move(*own));
@@ -109,6 +118,7 @@ std::vector<std::string> RecordIndex::names(std::string_view prefix) const {
 std::vector<std::string> RecordIndex::entriesOfVehicle(const std::string& vehicleId) const { return listOf(byVehicle_, vehicleId); }
 std::vector<std::string> RecordIndex::entriesOfTradeGroup(const std::string& group) const { return listOf(byGroup_, group); }
 std::vector<std::string> RecordIndex::movementsOfEntry(const std::string& entryId) const { return listOf(byEntry_, entryId); }
+std::vector<std::string> RecordIndex::assetsPaidBy(const std::string& entryId) const { return listOf(byPayment_, entryId); }
 
 std::vector<std::string> RecordIndex::contactsNamed(std::string_view name) const {
     std::vector<std::string> found;

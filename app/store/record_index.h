@@ -12,9 +12,9 @@ namespace app {
 // What a transaction looks records up by without reading them: every record
 // name of a folder, the file each name was indexed from, and the few fields
 // the vehicle operations search by (an entry's vehicle and trade group, a
-// movement's entry, a contact's names). Kept across transactions and
-// changed record by record, so a lookup costs what it finds, never the size
-// of the books. A lookup only narrows the search: the caller reads the
+// movement's entry, a contact's names, the payments an asset links). Kept
+// across transactions and changed record by record, so a lookup costs what
+// it finds, never the size of the books. A lookup only narrows the search: the caller reads the
 // records it names and checks them itself.
 class RecordIndex {
 public:
@@ -25,6 +25,7 @@ public:
         std::uint64_t digest = 0; // of the text, to tell a rewrite alike
         std::string vehicle; // an entry's "vehicleId"; a movement's "entryId"
         std::string group;   // an entry's "tradeGroup"
+        std::vector<std::string> payments; // an asset's "purchaseEntryIds"
     };
 
     // Adds or replaces the record read from that file. A text that is not
@@ -44,6 +45,8 @@ public:
     std::vector<std::string> entriesOfVehicle(const std::string& vehicleId) const;
     std::vector<std::string> entriesOfTradeGroup(const std::string& group) const;
     std::vector<std::string> movementsOfEntry(const std::string& entryId) const;
+    // The assets whose "purchaseEntryIds" name that entry.
+    std::vector<std::string> assetsPaidBy(const std::string& entryId) const;
     // The contacts whose name or an alias is the same name (sameContactName).
     std::vector<std::string> contactsNamed(std::string_view name) const;
 
@@ -54,6 +57,7 @@ private:
     std::map<std::string, std::set<std::string>> byVehicle_;
     std::map<std::string, std::set<std::string>> byGroup_;
     std::map<std::string, std::set<std::string>> byEntry_;
+    std::map<std::string, std::set<std::string>> byPayment_;
     std::map<std::string, std::vector<std::string>> contactNames_;
 };
 

@@ -127,6 +127,16 @@ RecordSet RecordTransaction::startingRecords() const {
     return records;
 }
 
+std::optional<std::vector<std::string>> RecordTransaction::assetsPaidBy(const std::string& entryId) const {
+    const ahead::FolderChanges inWork = ahead::changesSince(work_.folder, work_.workCursor);
+    if (inWork.everything) return std::nullopt;
+    std::vector<std::string> names = work_.index.assetsPaidBy(entryId);
+    for (const std::string& name : inWork.names) {
+        if (core::startsWith(name, "bem-") && isRecordFileName(name)) names.push_back(name);
+    }
+    return names;
+}
+
 void RecordTransaction::put(const std::string& name, std::string_view text) const {
     // A name is a file inside the work folder, never a path.
     if (!isRecordFileName(name)) throw core::ArgumentError("Not a record name", name);

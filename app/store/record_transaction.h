@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/store/file_lock.h"
 #include "app/store/record_index.h"
@@ -41,6 +42,10 @@ public:
     std::optional<std::string> startingText(const std::string& name) const;
     // Every starting record, in name order: reads every file of the set.
     RecordSet startingRecords() const;
+    // The assets of the work folder that may link that payment now: the
+    // starting ones the index names, and every asset the work wrote since.
+    // None when the work folder's journal cannot tell what it wrote.
+    std::optional<std::vector<std::string>> assetsPaidBy(const std::string& entryId) const;
 
     // The root of the work folder: a Ledger over it runs every store
     // operation unchanged.

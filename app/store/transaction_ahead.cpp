@@ -370,6 +370,22 @@ std::optional<StartingWork> adoptSpare(const fs::path& root, const fs::path& act
 
 void keepAsSpare(const fs::path& root, StartingWork work) { ahead().keep(keyOf(root), std::move(work)); }
 
+std::optional<std::vector<std::string>> entriesOfVehicle(const fs::path& root, const fs::path& active,
+                                                         const std::string& vehicleId) {
+    std::optional<StartingWork> spare;
+    try {
+        spare = adoptSpare(root, active);
+    } catch (const std::exception&) {
+        // A record it could not read again, a file it could not link: the
+        // caller's own reading meets the fault, or not, as without a spare.
+        return std::nullopt;
+    }
+    if (!spare) return std::nullopt;
+    std::vector<std::string> names = spare->index.entriesOfVehicle(vehicleId);
+    keepAsSpare(root, std::move(*spare));
+    return names;
+}
+
 void prepareAhead(const fs::path& root) {
     const fs::path key = keyOf(root);
     if (ahead().has(key)) return;

@@ -79,6 +79,16 @@ std::uint64_t sharedFile(const std::filesystem::path& link, const std::filesyste
 // A work folder, committed or not, becomes the root's spare.
 void keepAsSpare(const std::filesystem::path& root, StartingWork work);
 
+// Inside the root's section: the entries of `active` that name that vehicle
+// ("vehicleId"), as the root's spare indexes them once brought up to date,
+// which costs what changed since it was last used; the spare stays for the
+// next transaction. None when there is no spare or it could not be brought
+// up to date: the caller then reads the entries itself. The caller reads
+// the entries named and checks them.
+std::optional<std::vector<std::string>> entriesOfVehicle(const std::filesystem::path& root,
+                                                         const std::filesystem::path& active,
+                                                         const std::string& vehicleId);
+
 // In the background: prepares the root's spare when it has none and its
 // set is large, so that even the first operation of a session starts from
 // one. Called where operations are about to be made (the vehicle page).

@@ -6,10 +6,13 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/contact.h"
+#include "app/store/entry_decoder.h"
 #include "app/store/finance.h"
 #include "app/store/money_repository.h"
+#include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_transaction.h"
+#include "app/store/transaction_ahead.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_records.h"
 #include "core/crypto.h"
@@ -38,7 +41,21 @@ core::Json withRevision(core::Json record, const core::Json* stored) {
     return record;
 }
 
+// Inside the folder's section. The index of the work prepared for the next
+// transaction names the vehicle's entries, so only those are read; without
+// one, every entry is.
 bool hasLiveEntryOf(const Ledger& ledger, const std::string& vehicleId) {
+    const std::filesystem::path active = ledger.directory();
+    if (const std::optional<std::vector<std::string>> named =
+            transaction_ahead::entriesOfVehicle(ledger.root(), active, vehicleId)) {
+        for (const std::string& name : *named) {
+            const std::filesystem::path path = active / name;
+            if (!isPlainFile(path)) continue;
+            const std::optional<Entry> entry = liveEntryFromText(name, readRecordFile(path));
+            if (entry && entry->vehicleId == vehicleId) return true;
+        }
+        return false;
+    }
     for (const Entry& entry : ledger.readEntries()) {
         if (entry.vehicleId == vehicleId) return true;
     }

@@ -5,6 +5,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/store/asset_repository.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_transaction.h"
 #include "app/vehicles/vehicle_account.h"
@@ -104,6 +105,15 @@ core::Json textList(const std::vector<std::string>& texts) {
 }
 
 core::Json optionalText(const std::optional<std::string>& text) { return text ? core::Json(*text) : core::Json(); }
+
+// Saves an asset into the work folder. Its checks look at the assets that
+// share its payments, which the transaction's index names: the other assets
+// of the books are not read.
+void saveAssetIn(const Ledger& work, const RecordTransaction& starting, const FixedAsset& asset, bool recordPayment) {
+    const RecordFolder folder(work.root());
+    AssetRepository(folder).saveAsset(asset, recordPayment,
+                                      [&](const std::string& entryId) { return starting.assetsPaidBy(entryId); });
+}
 
 } // namespace
 
@@ -211,7 +221,7 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
             disposed["disposalDate"] = instant.toIso8601String();
             disposed["disposalReason"] = AppLanguage::pick("Transferência para uso particular", "私用への転用");
             disposed["saleValue"] = value;
-            work.saveAsset(FixedAsset::fromJson(disposed));
+            saveAssetIn(work, starting, FixedAsset::fromJson(disposed), false);
             afterAssetId = vehicle.assetId;
         }
         core::Json event = vehicleEvent(vehicle, purpose, instant, value, note);
@@ -262,7 +272,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
             refuse("A transferência do carro particular não é uma nova compra. Desative o pagamento.",
                    "私用車の転用は新たな購入ではありません。支払い登録を解除してください。");
         }
-        work.saveAsset(asset, recordPayment && vehicle.purpose != VehiclePurpose::resale);
+        saveAssetIn(work, starting, asset, recordPayment && vehicle.purpose != VehiclePurpose::resale);
         if (changesPurpose) {
             if (markers.empty()) {
                 linked.events.push_back(vehicleEvent(vehicle, VehiclePurpose::business, instant,

@@ -2,6 +2,7 @@
 // a next transaction that starts from that folder exactly as from the data,
 // whatever changed in between.
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/asset_repository.h"
 #include "app/store/contact.h"
+#include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/record_transaction.h"
 #include "app/store/transaction_ahead.h"
@@ -188,6 +191,21 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
     const std::string movement = "movimento-" + hexId('c') + ".json";
     const std::string contact = "contato-" + hexId('d') + ".json";
     const std::string group = hexId('e');
+    const std::string assetA = "bem-" + hexId('f') + ".json";
+    const std::string assetB = "bem-" + hexId('9') + ".json";
+    // An asset paid by those entries, as the asset book writes it.
+    const auto assetPaying = [](const std::string& id, std::vector<std::string> payments) {
+        app::FixedAsset asset;
+        asset.id = id;
+        asset.name = "Bem";
+        asset.kind = "computer";
+        asset.cost = 100;
+        asset.purchaseDate = core::CivilDate{std::chrono::year{2026}, std::chrono::month{1}, std::chrono::day{5}};
+        asset.useDate = asset.purchaseDate;
+        asset.life = 4;
+        asset.purchaseEntryIds = std::move(payments);
+        return core::compactJson(asset.toJson());
+    };
     const auto withFields = [](const std::string& description, const std::string& vehicle, const std::string& group) {
         core::Json record = entryRecord(description, 100, true, "2026-03-01T03:00:00.000Z");
         record["vehicleId"] = vehicle;
@@ -204,10 +222,11 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
                        {"group", index.entriesOfTradeGroup(group)},
                        {"movements", index.movementsOfEntry(entryName('1'))},
                        {"contacts", index.contactsNamed(" ANINHA ")},
+                       {"assets", index.assetsPaidBy(entryName('1'))},
                        {"entries", index.names("lancamento-")}};
     };
     const auto reading = [&] {
-        Lookups found{{"v1", {}}, {"v2", {}}, {"group", {}}, {"movements", {}}, {"contacts", {}}, {"entries", {}}};
+        Lookups found{{"v1", {}}, {"v2", {}}, {"group", {}}, {"movements", {}}, {"contacts", {}}, {"assets", {}}, {"entries", {}}};
         for (const auto& [name, text] : records()) {
             const core::Json record = core::parseObject(text);
             const auto has = [&](const char* key, const std::string& value) { return core::stringAt(record, key) == value; };
@@ -218,6 +237,10 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
                 if (has("tradeGroup", group)) found["group"].push_back(name);
             }
             if (core::startsWith(name, "movimento-") && has("entryId", entryName('1'))) found["movements"].push_back(name);
+            if (core::startsWith(name, "bem-")) {
+                const core::Json paid = record.value("purchaseEntryIds", core::Json::array());
+                if (std::find(paid.begin(), paid.end(), core::Json(entryName('1'))) != paid.end()) found["assets"].push_back(name);
+            }
             if (core::startsWith(name, "contato-")) {
                 bool named = app::sameContactName(core::stringAt(record, "name").value_or(""), " ANINHA ");
                 for (const core::Json& alias : record.value("aliases", core::Json::array())) {
@@ -236,6 +259,7 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
         ahead::setThreshold(threshold);
         beside(movement, core::compactJson(core::Json{{"entryId", entryName('1')}, {"amount", 5}}));
         beside(contact, core::compactJson(core::Json{{"name", "Ana"}, {"aliases", {"x", "aninha"}}, {"isCustomer", true}}));
+        beside(assetA, assetPaying(assetA, {entryName('1'), entryName('3')}));
         {
             RecordTransaction transaction(root());
             EXPECT_EQ(lookups(transaction.index()), reading());
@@ -245,6 +269,8 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
         }
         beside(entryName('2'), withFields("two", v2, group));
         beside(entryName('4'), withFields("four", v1, ""));
+        beside(assetA, assetPaying(assetA, {entryName('3')}));
+        beside(assetB, assetPaying(assetB, {entryName('1')}));
         inData([&](const fs::path& data) { fs::remove(data / contact); });
         {
             RecordTransaction transaction(root());
@@ -257,11 +283,53 @@ TEST_F(TransactionAheadTest, TheIndexFindsWhatAFullReadingOfTheDataFinds) {
             RecordTransaction transaction(root());
             EXPECT_EQ(lookups(transaction.index()), reading());
             transaction.put(entryName('1'), withFields("one", v2, ""));
+            transaction.put(assetA, assetPaying(assetA, {entryName('1')}));
+            transaction.put(assetB, assetPaying(assetB, {entryName('2')}));
             transaction.commit();
         }
         RecordTransaction last(root());
         EXPECT_EQ(lookups(last.index()), reading());
         EXPECT_EQ(startingOf(last), records());
+    }
+}
+
+// An asset saved into the work folder takes from a payment what the other
+// assets leave of it, whether they came with the starting records or the
+// work wrote them, and whether the work was kept or made afresh.
+TEST_F(TransactionAheadTest, AnAssetSavedInTheWorkSeesEveryAssetSharingItsPayment) {
+    char digit = '4';
+    for (const std::size_t threshold : {SIZE_MAX, std::size_t{1}}) {
+        for (const bool writtenByTheWork : {false, true}) {
+            SCOPED_TRACE(std::string(threshold == 1 ? "kept" : "made afresh") +
+                         (writtenByTheWork ? ", written by the work" : ", in the data"));
+            ahead::setThreshold(threshold);
+            const std::string payment = entryName(digit);
+            writeText(root() / payment, core::compactJson(entryRecord("Máquina", 600, false, "2026-01-10T03:00:00.000Z")));
+            const auto assetOf = [&](const std::string& id, std::int64_t cost) {
+                app::FixedAsset asset;
+                asset.id = id;
+                asset.name = "Máquina";
+                asset.kind = "machine";
+                asset.cost = cost;
+                asset.purchaseDate = core::CivilDate{std::chrono::year{2026}, std::chrono::month{1}, std::chrono::day{10}};
+                asset.useDate = asset.purchaseDate;
+                asset.life = 10;
+                asset.purchaseEntryIds = {payment};
+                return asset;
+            };
+            const app::FixedAsset first = assetOf("bem-" + hexId(digit) + ".json", 400);
+            if (!writtenByTheWork) ledger().saveAsset(first);
+            RecordTransaction transaction(root());
+            const app::RecordFolder work(transaction.workFolder());
+            const app::AssetRepository assets(work);
+            const auto links = [&](const std::string& entryId) { return transaction.assetsPaidBy(entryId); };
+            if (writtenByTheWork) assets.saveAsset(first, false, links);
+            const app::FixedAsset second = assetOf("bem-" + std::string(31, 'b') + digit + ".json", 300);
+            assets.saveAsset(second, false, links);
+            const core::Json saved = app::RecordFolder::readRecord(transaction.workFolder() / second.id);
+            EXPECT_EQ(saved.at("purchaseAllocations").value(payment, std::int64_t{0}), 200);
+            ++digit;
+        }
     }
 }
 
