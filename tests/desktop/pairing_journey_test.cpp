@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -282,7 +283,7 @@ public:
 
     // Waits for it to end, keeping this device's own work going meanwhile.
     bool finished() {
-        return waitFor([&] { return process_.state() == QProcess::NotRunning; }, 4 * kLongWait);
+        return waitFor([&] { return process_.state() == QProcess::NotRunning; }, 2 * kLongWait);
     }
     int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
 
@@ -407,6 +408,9 @@ void walkTheSecondDevice(const Handover& handover) {
             shownFigures = pairing::declarationFigures(page).join('\n');
             return shownFigures == *figures;
         })) << "the page shows\n" << shownFigures.toStdString() << "\nthe first device showed\n" << figures->toStdString();
+        if (auto* list = shown<QScrollArea>("declaration-list", &page)) {
+            if (QWidget* row = shownNamed("social-row-0", &page)) list->ensureWidgetVisible(row);
+        }
         snap("pairing-08-b-draft-opened");
         click(await<QToolButton>("declaration-back", &page));
     });
