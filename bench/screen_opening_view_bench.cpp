@@ -553,9 +553,20 @@ void Every_Screen(benchmark::State& state) {
     app::sync::RazEvudo engine(*b.ledger, true, "http://127.0.0.1:9");
     const double home = trimmedResidentMb();
     double after = home;
+    // The memory held after each screen, once what it let go of is gone:
+    // which screen keeps what.
+    std::vector<std::pair<std::string, double>> held;
+    const auto left = [&held](const char* screen) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        held.emplace_back(screen, trimmedResidentMb());
+    };
     for (auto _ : state) {
+        held.clear();
         Context context(b);
+        left("books");
         openHistory(context);
+        left("history");
         {
             Window window;
             app::FinancePage page(context.page(), app::Usage::commercial);
@@ -564,6 +575,7 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return !page.showing(); });
             window.paint();
         }
+        left("finance");
         {
             Window window;
             auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
@@ -571,6 +583,7 @@ void Every_Screen(benchmark::State& state) {
             page->waitForReload();
             window.paint();
         }
+        left("vehicles");
         {
             Window window;
             app::AssetsPage page(context.page());
@@ -579,15 +592,20 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return page.report() != nullptr; });
             window.paint();
         }
-        const app::EntryList cash(app::commercialCashEntries(b.books.finance));
-        for (int kind = 0; kind < 3; ++kind) {
-            Window window;
-            app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind), app::commercialEntryList(b.books),
-                                            activityOf, categoryOf, {}, cash, b.books.assets);
-            window.hold(workspace);
-            turnUntil([&] { return !workspace.working(); });
-            window.paint();
+        left("assets");
+        {
+            const app::EntryList cash(app::commercialCashEntries(b.books.finance));
+            for (int kind = 0; kind < 3; ++kind) {
+                Window window;
+                app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind),
+                                                app::commercialEntryList(b.books), activityOf, categoryOf, {}, cash,
+                                                b.books.assets);
+                window.hold(workspace);
+                turnUntil([&] { return !workspace.working(); });
+                window.paint();
+            }
         }
+        left("workspace");
         for (const app::TaxRegime regime : {app::TaxRegime::white, app::TaxRegime::blue}) {
             QDialog dialog;
             app::TaxPreparation page(dialog, app::commercialEntryList(b.books), 2026, *b.books.business,
@@ -601,6 +619,7 @@ void Every_Screen(benchmark::State& state) {
             }
             paintDialog(dialog);
         }
+        left("prepare");
         {
             Window window;
             app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt,
@@ -609,15 +628,18 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return page.loaded() && !page.busy(); });
             window.paint();
         }
+        left("fiscal");
         openDeclaration(b);
+        left("declaration");
         openBackup(context);
+        left("backup");
         openPairing(engine);
+        left("pairing");
         openKeptVersions(context);
-        // What the pages let go of on workers is gone before the reading.
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        after = trimmedResidentMb();
+        left("versions");
+        after = held.back().second;
     }
+    for (const auto& [screen, mb] : held) state.counters[screen + "_mb"] = mb;
     state.counters["home_mb"] = home;
     state.counters["after_mb"] = after;
     state.counters["ratio"] = after / home;
