@@ -44,6 +44,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/date_input.h"
+#include "app/store/entry_view.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/let_go.h"
 #include "app/shell/failure.h"
@@ -193,10 +194,18 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
                                                     const EntryList& shown, int year, bool blue) {
     auto figures = std::make_shared<PreparationFigures>(PreparationFigures{
         AssetInventoryReport(assets, blue, entries, year), nullptr, nullptr, {}, reportYears(shown)});
-    std::vector<Entry> fiscal = figures->report.fiscalEntries(entries);
+    // The statement sees the books through a view: only the entries that
+    // count differently are copies, so a big book is not copied whole (and
+    // the copies of a worker are not left strewn over its heap).
+    std::shared_ptr<const EntryView> fiscal = figures->report.fiscalView(EntryView::whole(entries));
     if (blue) {
-        figures->blue = std::make_shared<const BlueMirrorEntries>(fiscal, year);
-        std::erase_if(fiscal, [](const Entry& e) { return e.category == familySalaryKey; });
+        figures->blue = std::make_shared<const BlueMirrorEntries>(figures->report.fiscalEntries(entries), year);
+        auto withoutSalaries = std::make_shared<EntryView>();
+        withoutSalaries->reserve(fiscal->size());
+        for (const Entry& entry : *fiscal)
+            if (entry.category != familySalaryKey) withoutSalaries->push_back(entry);
+        withoutSalaries->keep(std::move(fiscal));
+        fiscal = std::move(withoutSalaries);
     }
     figures->statement = std::make_shared<const StatementEntries>(std::move(fiscal), year);
     const EntryRefs& unclassified = figures->statement->unclassified();
