@@ -13,9 +13,12 @@
 // a stall's wall time holds waits for a core), and the counter rss_mb
 // the resident memory after the case. Every_Screen visits every screen in
 // turn as the home's navigation does (one page at a time) and gives the
-// resident memory, after the freed heap is handed back, at the home and
-// after the walk (run it alone, for one size, so that no other case's books
-// are held).
+// resident memory, after the freed heap is handed back, at the home, after
+// each screen is left (<screen>_mb) and after the walk (run it alone, for
+// one size, so that no other case's books are held). Prepare_Keystroke is
+// one key typed into the open Prepare screen. TOLVEK_STALL_TRACE=MS prints
+// every stall longer than MS on the monotonic clock, to match a profile
+// (perf record -k CLOCK_MONOTONIC) of the same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
