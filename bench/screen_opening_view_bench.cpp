@@ -7,12 +7,18 @@
 // shown in a window of the program's width, and runs the event loop until
 // it shows its figures and has painted them: the time column is until then,
 // the counter stall_ms the longest the UI thread went without turning its
-// event loop (a 1 ms heartbeat, as a user feels it), and the counter rss_mb
+// event loop (a 1 ms heartbeat, as a user feels it), stall_cpu_ms the UI
+// thread's CPU time within that stall, busiest_cpu_ms the most CPU time it
+// spent between two turns (the figure that reads on a loaded machine, where
+// a stall's wall time holds waits for a core), and the counter rss_mb
 // the resident memory after the case. Every_Screen visits every screen in
 // turn as the home's navigation does (one page at a time) and gives the
-// resident memory, after the freed heap is handed back, at the home and
-// after the walk (run it alone, for one size, so that no other case's books
-// are held).
+// resident memory, after the freed heap is handed back, at the home, after
+// each screen is left (<screen>_mb) and after the walk (run it alone, for
+// one size, so that no other case's books are held). Prepare_Keystroke is
+// one key typed into the open Prepare screen. TOLVEK_STALL_TRACE=MS prints
+// every stall longer than MS on the monotonic clock, to match a profile
+// (perf record -k CLOCK_MONOTONIC) of the same run.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,7 +36,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -193,8 +201,26 @@ struct HomeState {
 std::string activityOf(const app::Entry& e) { return e.activityId.value_or("Sem atividade ou item"); }
 std::string categoryOf(const app::Entry& e) { return e.category.value_or("Sem classificação fiscal"); }
 
-void report(benchmark::State& state, double stall) {
-    state.counters["stall_ms"] = stall;
+// The longest stall of a case's iterations: its wall time and the UI
+// thread's CPU time within it, and the most CPU time the thread spent
+// between two turns (under load, the figure that reads).
+struct Stall {
+    double wall = 0;
+    double wallCpu = 0;
+    double cpu = 0;
+    void take(Heartbeat& heartbeat) {
+        if (const double longest = heartbeat.longestMs(); longest > wall) {
+            wall = longest;
+            wallCpu = heartbeat.longestCpuMs();
+        }
+        cpu = std::max(cpu, heartbeat.busiestCpuMs());
+    }
+};
+
+void report(benchmark::State& state, const Stall& stall) {
+    state.counters["stall_ms"] = stall.wall;
+    state.counters["stall_cpu_ms"] = stall.wallCpu;
+    state.counters["busiest_cpu_ms"] = stall.cpu;
     state.counters["rss_mb"] = static_cast<double>(residentKb()) / 1024.0;
 }
 
@@ -205,13 +231,13 @@ void Home_Opening(benchmark::State& state) {
             app::openData([&b] { return app::Ledger(b.folder); }, [] { return std::string("pt-BR"); });
         benchmark::DoNotOptimize(opened.books.entries.size());
     }
-    report(state, 0);
+    report(state, {});
 }
 
 void Vehicles_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Window window;
         Heartbeat heartbeat;
@@ -220,7 +246,7 @@ void Vehicles_Open(benchmark::State& state) {
         page->waitForReload();
         window.paint();
         benchmark::DoNotOptimize(page->vehicles().size());
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
         state.PauseTiming();
         page.reset();
         QCoreApplication::processEvents();
@@ -238,12 +264,12 @@ void Vehicles_Poll(benchmark::State& state) {
     window.hold(page);
     page.waitForReload();
     window.paint();
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         page.reload();
         page.waitForReload();
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -251,7 +277,7 @@ void Vehicles_Poll(benchmark::State& state) {
 void Vehicles_Close(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     Window window;
     for (auto _ : state) {
         state.PauseTiming();
@@ -263,7 +289,7 @@ void Vehicles_Close(benchmark::State& state) {
         Heartbeat heartbeat;
         page.reset();
         QCoreApplication::processEvents();
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -271,7 +297,7 @@ void Vehicles_Close(benchmark::State& state) {
 void Finance_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Window window;
         Heartbeat heartbeat;
@@ -280,7 +306,7 @@ void Finance_Open(benchmark::State& state) {
         page.setBook(b.books.finance);
         turnUntil([&] { return !page.showing(); });
         window.paint();
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -291,7 +317,7 @@ void Workspace_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(1)));
     const app::EntryList cash(app::commercialCashEntries(b.books.finance));
     const auto kind = static_cast<app::WorkspacePage>(state.range(0));
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Window window;
         Heartbeat heartbeat;
@@ -301,7 +327,7 @@ void Workspace_Open(benchmark::State& state) {
         turnUntil([&] { return !workspace.working(); });
         window.paint();
         benchmark::DoNotOptimize(workspace.year());
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -312,7 +338,7 @@ void Prepare_Open(benchmark::State& state) {
     Context context(b);
     const app::EntryList entries = app::commercialEntryList(b.books);
     const bool blue = state.range(0) != 0;
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         QDialog dialog;
@@ -326,7 +352,55 @@ void Prepare_Open(benchmark::State& state) {
             turnUntil([&] { return !page->loading() && !page->busy(); });
         }
         paintDialog(dialog);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
+    }
+    report(state, stall);
+}
+
+// One key typed into a field of the open Prepare screen (the white return's
+// first adjustment, or the blue return's opening capital), until the screen
+// shows the figures that follow it, laid out and painted.
+void Prepare_Keystroke(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(1)));
+    Context context(b);
+    const bool blue = state.range(0) != 0;
+    QDialog dialog;
+    app::TaxPreparation page(dialog, app::commercialEntryList(b.books), 2026, *b.books.business, context.page(),
+                             b.books.assets);
+    (new QVBoxLayout(&dialog))->addWidget(&page);
+    paintDialog(dialog);
+    const auto settle = [&] { turnUntil([&] { return !page.loading() && !page.busy(); }); };
+    settle();
+    if (blue) {
+        page.changePeriod(2026, app::TaxRegime::blue);
+        settle();
+    }
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : page.findChildren<QLineEdit*>())
+        if (candidate->objectName().startsWith(QStringLiteral("amount:")) &&
+            (!blue || candidate->objectName().contains(QStringLiteral("元入金"))))
+            field = candidate;
+    if (!field) {
+        state.SkipWithError("no amount field");
+        return;
+    }
+    field->setFocus();
+    paintDialog(dialog);
+    Stall stall;
+    int typed = 0;
+    for (auto _ : state) {
+        if (++typed % 8 == 0) {
+            state.PauseTiming();
+            field->clear();
+            settle();
+            state.ResumeTiming();
+        }
+        Heartbeat heartbeat;
+        QTest::keyClick(field, static_cast<Qt::Key>(Qt::Key_1 + typed % 9));
+        settle();
+        // The turns that lay out and paint what changed.
+        QCoreApplication::processEvents();
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -334,7 +408,7 @@ void Prepare_Open(benchmark::State& state) {
 void Assets_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Window window;
         Heartbeat heartbeat;
@@ -343,7 +417,7 @@ void Assets_Open(benchmark::State& state) {
         page.setData(b.books.assets, b.books.entries);
         turnUntil([&] { return page.report() != nullptr; });
         window.paint();
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -351,7 +425,7 @@ void Assets_Open(benchmark::State& state) {
 void FiscalData_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Window window;
         Heartbeat heartbeat;
@@ -359,7 +433,7 @@ void FiscalData_Open(benchmark::State& state) {
         window.hold(page);
         turnUntil([&] { return page.loaded() && !page.busy(); });
         window.paint();
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -379,11 +453,11 @@ void openDeclaration(Books& b) {
 
 void Declaration_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         openDeclaration(b);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -399,11 +473,11 @@ void openBackup(Context& context) {
 void Backup_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         openBackup(context);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -417,11 +491,11 @@ void openPairing(app::sync::RazEvudo& engine) {
 void Pairing_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     app::sync::RazEvudo engine(*b.ledger, true, "http://127.0.0.1:9");
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         openPairing(engine);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -437,11 +511,11 @@ void openKeptVersions(Context& context) {
 void KeptVersions_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         openKeptVersions(context);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -459,11 +533,11 @@ void openHistory(Context& context) {
 void History_Open(benchmark::State& state) {
     Books& b = booksOf(static_cast<int>(state.range(0)));
     Context context(b);
-    double stall = 0;
+    Stall stall;
     for (auto _ : state) {
         Heartbeat heartbeat;
         openHistory(context);
-        stall = std::max(stall, heartbeat.longestMs());
+        stall.take(heartbeat);
     }
     report(state, stall);
 }
@@ -482,9 +556,20 @@ void Every_Screen(benchmark::State& state) {
     app::sync::RazEvudo engine(*b.ledger, true, "http://127.0.0.1:9");
     const double home = trimmedResidentMb();
     double after = home;
+    // The memory held after each screen, once what it let go of is gone:
+    // which screen keeps what.
+    std::vector<std::pair<std::string, double>> held;
+    const auto left = [&held](const char* screen) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        held.emplace_back(screen, trimmedResidentMb());
+    };
     for (auto _ : state) {
+        held.clear();
         Context context(b);
+        left("books");
         openHistory(context);
+        left("history");
         {
             Window window;
             app::FinancePage page(context.page(), app::Usage::commercial);
@@ -493,6 +578,7 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return !page.showing(); });
             window.paint();
         }
+        left("finance");
         {
             Window window;
             auto page = std::make_unique<app::VehiclesPage>(context.page(), std::function<void()>{});
@@ -500,6 +586,7 @@ void Every_Screen(benchmark::State& state) {
             page->waitForReload();
             window.paint();
         }
+        left("vehicles");
         {
             Window window;
             app::AssetsPage page(context.page());
@@ -508,15 +595,20 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return page.report() != nullptr; });
             window.paint();
         }
-        const app::EntryList cash(app::commercialCashEntries(b.books.finance));
-        for (int kind = 0; kind < 3; ++kind) {
-            Window window;
-            app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind), app::commercialEntryList(b.books),
-                                            activityOf, categoryOf, {}, cash, b.books.assets);
-            window.hold(workspace);
-            turnUntil([&] { return !workspace.working(); });
-            window.paint();
+        left("assets");
+        {
+            const app::EntryList cash(app::commercialCashEntries(b.books.finance));
+            for (int kind = 0; kind < 3; ++kind) {
+                Window window;
+                app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind),
+                                                app::commercialEntryList(b.books), activityOf, categoryOf, {}, cash,
+                                                b.books.assets);
+                window.hold(workspace);
+                turnUntil([&] { return !workspace.working(); });
+                window.paint();
+            }
         }
+        left("workspace");
         for (const app::TaxRegime regime : {app::TaxRegime::white, app::TaxRegime::blue}) {
             QDialog dialog;
             app::TaxPreparation page(dialog, app::commercialEntryList(b.books), 2026, *b.books.business,
@@ -530,6 +622,7 @@ void Every_Screen(benchmark::State& state) {
             }
             paintDialog(dialog);
         }
+        left("prepare");
         {
             Window window;
             app::FiscalDetails page(context.page(), 2026, app::fiscalDetailsYears(b.books), std::nullopt,
@@ -538,15 +631,18 @@ void Every_Screen(benchmark::State& state) {
             turnUntil([&] { return page.loaded() && !page.busy(); });
             window.paint();
         }
+        left("fiscal");
         openDeclaration(b);
+        left("declaration");
         openBackup(context);
+        left("backup");
         openPairing(engine);
+        left("pairing");
         openKeptVersions(context);
-        // What the pages let go of on workers is gone before the reading.
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        after = trimmedResidentMb();
+        left("versions");
+        after = held.back().second;
     }
+    for (const auto& [screen, mb] : held) state.counters[screen + "_mb"] = mb;
     state.counters["home_mb"] = home;
     state.counters["after_mb"] = after;
     state.counters["ratio"] = after / home;
@@ -569,6 +665,11 @@ BENCHMARK(Vehicles_Close)->Apply(sizes);
 BENCHMARK(Finance_Open)->Apply(sizes);
 BENCHMARK(Workspace_Open)->Apply(pagesAndSizes);
 BENCHMARK(Prepare_Open)
+    ->ArgNames({"blue", "entries"})
+    ->ArgsProduct({{0, 1}, {20000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(Prepare_Keystroke)
     ->ArgNames({"blue", "entries"})
     ->ArgsProduct({{0, 1}, {20000, 100000}})
     ->Unit(benchmark::kMillisecond)

@@ -17,6 +17,8 @@
 #include "app/home/ui/entry_form.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/i18n/formats.h"
+#include "core/civil_time.h"
 
 namespace app {
 
@@ -55,6 +57,23 @@ void HistoryModel::show(const HomeBooks& books, ActivityMap activities, HistoryR
     listed_ = std::move(listed);
     linkedPayments_ = app::linkedPayments(books.assets);
     endResetModel();
+}
+
+void PersonalRowsModel::show(EntryList entries, std::vector<std::size_t> listed) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    listed_ = std::move(listed);
+    endResetModel();
+}
+
+int PersonalRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(listed_.size());
+}
+
+QVariant PersonalRowsModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    const Entry& entry = entries_[listed_[static_cast<std::size_t>(index.row())]];
+    return qs(entry.description + " · " + core::formatDate(entry.date.toLocal().date()) + " · " + yen(entry.amount));
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {

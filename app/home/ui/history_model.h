@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/home/history_rules.h"
+#include "app/store/entry_list.h"
 
 namespace app {
 
@@ -44,6 +45,26 @@ private:
     HistoryReview review_;
     std::vector<std::size_t> listed_;
     std::set<std::string> linkedPayments_;
+};
+
+// The personal entries kept from older data, one read-only line each. A
+// line's text is made when the list shows it: a book may hold tens of
+// thousands of them, and the list is mostly closed.
+class PersonalRowsModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit PersonalRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // The listed entries are indices into the entries, which the model keeps.
+    void show(EntryList entries, std::vector<std::size_t> listed);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    EntryList entries_;
+    std::vector<std::size_t> listed_;
 };
 
 // The controls painted in a row, addressed by their keys.

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,7 +78,7 @@ HistoryView::HistoryView(HomeContext& home, QWidget* parent) : QWidget(parent), 
     personalToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     personalToggle_->setArrowType(Qt::RightArrow);
     personalSubtitle_ = wrapped("history-personal-subtitle");
-    personalModel_ = new QStringListModel(this);
+    personalModel_ = new PersonalRowsModel(this);
     personalList_ = new QListView;
     personalList_->setObjectName("history-personal-list");
     personalList_->setModel(personalModel_);
@@ -241,13 +240,7 @@ void HistoryView::showBooks() {
     personalToggle_->setVisible(!personal.empty());
     personalSubtitle_->setVisible(!personal.empty());
     personalList_->setVisible(!personal.empty() && personalToggle_->isChecked());
-    QStringList personalRows;
-    for (std::size_t i : personal) {
-        const Entry& entry = books.entries[i];
-        personalRows << qs(entry.description + " · " + core::formatDate(entry.date.toLocal().date()) + " · " +
-                           yen(entry.amount));
-    }
-    personalModel_->setStringList(personalRows);
+    personalModel_->show(books.entries, personal);
 
     yearLabel_->setText(t("Ano"));
     year_->clear();

@@ -13,7 +13,6 @@ class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStringListModel;
 class QToolButton;
 
 namespace app {
@@ -21,6 +20,7 @@ namespace app {
 class HomeContext;
 class HistoryDelegate;
 class HistoryModel;
+class PersonalRowsModel;
 
 // The panel "Histórico neste aparelho": the business's entries filtered by
 // year, activity and official key, with their row actions and, while the
@@ -79,7 +79,7 @@ private:
     QToolButton* personalToggle_ = nullptr;
     QLabel* personalSubtitle_ = nullptr;
     QListView* personalList_ = nullptr;
-    QStringListModel* personalModel_ = nullptr;
+    PersonalRowsModel* personalModel_ = nullptr;
     QFrame* reviewCard_ = nullptr;
     QLabel* reviewCount_ = nullptr;
     QLabel* reviewHint_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace app {
@@ -20,6 +21,19 @@ inline void discardLayoutContents(QLayout* layout) {
         }
         delete item;
     }
+}
+
+// A block added to a layout, for its widgets to be filled in before it
+// shows. A widget added straight to a shown layout is shown on its own at
+// the next turn, and each such show lays out every shown widget around it
+// again: filled one by one, a screen of a hundred widgets is laid out a
+// hundred times over. The block shows once, with all of them.
+inline QVBoxLayout* addBlock(QLayout* into) {
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    into->addWidget(block);
+    return layout;
 }
 
 } // namespace app

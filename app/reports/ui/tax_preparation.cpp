@@ -44,6 +44,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/date_input.h"
+#include "app/store/entry_view.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/let_go.h"
 #include "app/shell/failure.h"
@@ -193,10 +194,18 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
                                                     const EntryList& shown, int year, bool blue) {
     auto figures = std::make_shared<PreparationFigures>(PreparationFigures{
         AssetInventoryReport(assets, blue, entries, year), nullptr, nullptr, {}, reportYears(shown)});
-    std::vector<Entry> fiscal = figures->report.fiscalEntries(entries);
+    // The statement sees the books through a view: only the entries that
+    // count differently are copies, so a big book is not copied whole (and
+    // the copies of a worker are not left strewn over its heap).
+    std::shared_ptr<const EntryView> fiscal = figures->report.fiscalView(EntryView::whole(entries));
     if (blue) {
-        figures->blue = std::make_shared<const BlueMirrorEntries>(fiscal, year);
-        std::erase_if(fiscal, [](const Entry& e) { return e.category == familySalaryKey; });
+        figures->blue = std::make_shared<const BlueMirrorEntries>(figures->report.fiscalEntries(entries), year);
+        auto withoutSalaries = std::make_shared<EntryView>();
+        withoutSalaries->reserve(fiscal->size());
+        for (const Entry& entry : *fiscal)
+            if (entry.category != familySalaryKey) withoutSalaries->push_back(entry);
+        withoutSalaries->keep(std::move(fiscal));
+        fiscal = std::move(withoutSalaries);
     }
     figures->statement = std::make_shared<const StatementEntries>(std::move(fiscal), year);
     const EntryRefs& unclassified = figures->statement->unclassified();
@@ -360,9 +369,18 @@ bool TaxPreparation::ready() {
                             input);
 }
 
+// A typed value moves only the figures that follow it: the head and the
+// rest of the screen stay as they are, and a keystroke costs nothing in the
+// size of the books.
 void TaxPreparation::changed() {
     reviewed_ = false;
-    refreshDerived();
+    showTyped();
+}
+
+void TaxPreparation::showTyped() {
+    if (!derivedCurrent()) return;
+    showTail();
+    if (balanceChecks_ && blueResult_) fillBlueChecks();
 }
 
 void TaxPreparation::loadPreparation() {
@@ -595,6 +613,9 @@ void TaxPreparation::rebuild() {
 }
 
 void TaxPreparation::refreshDerived() {
+    whiteResult_ = nullptr;
+    reviewedCheck_ = nullptr;
+    worksheetSave_ = worksheetPrint_ = nullptr;
     clear(head_);
     clear(tail_);
     if (!derivedCurrent()) {
@@ -606,9 +627,9 @@ void TaxPreparation::refreshDerived() {
         orderTabs();
         return;
     }
-    fillHead(static_cast<QVBoxLayout*>(head_->layout()));
+    fillHead(addBlock(head_->layout()));
     refreshInputFigures();
-    fillTail(static_cast<QVBoxLayout*>(tail_->layout()));
+    fillTail(addBlock(tail_->layout()));
     orderTabs();
 }
 
@@ -627,20 +648,59 @@ void TaxPreparation::orderTabs() {
     for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
+namespace {
+
+// One line of the blue checks: its name, its text, and whether it warns.
+struct CheckLine {
+    const char* name;
+    std::string text;
+    bool warns = false;
+};
+
+// Shows the lines in the holder: the labels shown already take the new
+// texts in place when they are the same lines, so that typing a figure does
+// not make them again.
+void showCheckLines(QWidget* holder, const std::vector<CheckLine>& lines) {
+    const QList<QLabel*> shown = holder->findChildren<QLabel*>();
+    bool same = static_cast<std::size_t>(shown.size()) == lines.size();
+    for (std::size_t i = 0; same && i < lines.size(); ++i) {
+        const QLabel* label = shown[static_cast<qsizetype>(i)];
+        same = label->objectName() == QLatin1String(lines[i].name) &&
+               label->property("warns").toBool() == lines[i].warns;
+    }
+    if (same) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const QString text = qs(lines[i].text);
+            if (shown[static_cast<qsizetype>(i)]->text() != text) shown[static_cast<qsizetype>(i)]->setText(text);
+        }
+        return;
+    }
+    clear(holder);
+    if (lines.empty()) return;
+    QVBoxLayout* block = addBlock(holder->layout());
+    for (const CheckLine& line : lines) {
+        QLabel* label = text(line.text, line.name);
+        label->setProperty("warns", line.warns);
+        block->addWidget(line.warns ? negative(label) : label);
+    }
+}
+
+} // namespace
+
 // The checks against the blue mirror follow every typed value, while the
 // fields around them keep their focus.
 void TaxPreparation::fillBlueChecks() {
-    clear(balanceChecks_);
-    clear(blueResult_);
     const BlueTaxMirror mirror = blueMirror();
-    auto* balance = static_cast<QVBoxLayout*>(balanceChecks_->layout());
+    std::vector<CheckLine> balance;
     if (mirror.balanceComplete()) {
-        balance->addWidget(mirror.balanced()
-                               ? text(app::tr("Balanço conferido: os dois lados têm o mesmo total na abertura e no "
-                                              "fechamento."), "preparation-balance")
-                               : negative(text(app::tr("Os totais do balanço estão diferentes. Confira contas, "
-                                                       "capital, retiradas e recursos do titular."),
-                                               "preparation-balance")));
+        balance.push_back(mirror.balanced()
+                              ? CheckLine{"preparation-balance",
+                                          app::tr("Balanço conferido: os dois lados têm o mesmo total na abertura e "
+                                                  "no fechamento.")}
+                              : CheckLine{"preparation-balance",
+                                          app::tr("Os totais do balanço estão diferentes. Confira contas, capital, "
+                                                  "retiradas e recursos do titular."),
+                                          true});
     }
     struct Side {
         const char* key;
@@ -652,19 +712,20 @@ void TaxPreparation::fillBlueChecks() {
         const auto assets = mirror.assetTotal(side.key);
         const auto liabilities = mirror.liabilityTotal(side.key);
         if (assets && liabilities)
-            balance->addWidget(text(app::tr("{0} · Ativos {1} · Dívidas e capital {2}",
-                                            {app::tr(side.label), yen(*assets), yen(*liabilities)}),
-                                    side.name));
+            balance.push_back({side.name, app::tr("{0} · Ativos {1} · Dívidas e capital {2}",
+                                                  {app::tr(side.label), yen(*assets), yen(*liabilities)})});
     }
-    auto* result = static_cast<QVBoxLayout*>(blueResult_->layout());
+    showCheckLines(balanceChecks_, balance);
+    std::vector<CheckLine> result;
     if (blueValues_.count("deduction") && mirror.beforeDeduction() && !mirror.deduction())
-        result->addWidget(negative(text(app::tr("Confira a modalidade e a dedução informada. A dedução confirmada "
-                                                "deve estar entre zero e o limite da modalidade selecionada."),
-                                        "preparation-deduction-hint")));
-    if (const auto income = mirror.income()) {
-        auto* row = text(app::tr("Resultado após a dedução especial · ㊺") + "  " + yen(*income), "preparation-blue-income");
-        result->addWidget(*income < 0 ? negative(row) : row);
-    }
+        result.push_back({"preparation-deduction-hint",
+                          app::tr("Confira a modalidade e a dedução informada. A dedução confirmada deve estar entre "
+                                  "zero e o limite da modalidade selecionada."),
+                          true});
+    if (const auto income = mirror.income())
+        result.push_back({"preparation-blue-income",
+                          app::tr("Resultado após a dedução especial · ㊺") + "  " + yen(*income), *income < 0});
+    showCheckLines(blueResult_, result);
 }
 
 void TaxPreparation::fillHead(QVBoxLayout* column) {
@@ -897,7 +958,7 @@ void TaxPreparation::rebuildInputs() {
     assetOffer_ = nullptr;
     deductionTier_ = nullptr;
     clear(inputs_);
-    auto* column = static_cast<QVBoxLayout*>(inputs_->layout());
+    QVBoxLayout* column = addBlock(inputs_->layout());
     for (DeclarationLine line : manualLines(regime_, assetAuto_ && !registeredAssets_.empty())) {
         const DeclarationLineInfo& info = lineInfo(line);
         const std::string label = AppLanguage::isJapanese() ? std::string(info.japanese)
@@ -923,7 +984,7 @@ void TaxPreparation::rebuildInputs() {
 
 void TaxPreparation::buildInputStage(std::uint64_t generation, std::size_t stage) {
     if (generation != inputsGeneration_ || stage >= inputStages_.size()) return;
-    inputStages_[stage](static_cast<QVBoxLayout*>(inputs_->layout()));
+    inputStages_[stage](addBlock(inputs_->layout()));
     if (stage + 1 < inputStages_.size()) {
         QMetaObject::invokeMethod(this, [this, generation, stage] { buildInputStage(generation, stage + 1); },
                                   Qt::QueuedConnection);
@@ -1059,7 +1120,8 @@ std::vector<std::function<void(QVBoxLayout*)>> TaxPreparation::blueInputStages()
                     column->addWidget(collapsibleSection(qs(app::tr(title)), *group, true));
                 }
                 if (!*group) return;
-                auto* inner = static_cast<QVBoxLayout*>((*group)->layout());
+                // The group is shown already from the second turn on.
+                QVBoxLayout* inner = addBlock((*group)->layout());
                 const std::size_t end = std::min(accounts->size(), first + kAccountsPerTurn);
                 for (std::size_t at = first; at < end; ++at) {
                     const BlueAccount& account = (*accounts)[at];
@@ -1116,35 +1178,27 @@ void TaxPreparation::confirmBlankBalances() {
 }
 
 void TaxPreparation::fillTail(QVBoxLayout* column) {
-    const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
-    const DeclarationSummary& current = *held;
-    const bool isReady = ready();
-    if (regime_ == TaxRegime::white && isReady) {
-        column->addWidget(text(app::tr("Resultado do demonstrativo após os ajustes") + "  " +
-                                   yen(current.value(DeclarationLine::incomeResult).value_or(0)),
-                               "preparation-white-result"));
-    }
+    whiteResult_ = text({}, "preparation-white-result");
+    column->addWidget(whiteResult_);
     auto* check = new QCheckBox(qs(app::tr("Conferi os valores desta folha de apoio")));
     check->setObjectName("preparation-reviewed");
-    check->setChecked(reviewed_);
-    check->setEnabled(isReady && !busy_);
     connect(check, &QCheckBox::toggled, this, [this](bool on) {
         QMetaObject::invokeMethod(this, [this, on] {
             reviewed_ = on;
-            refreshDerived();
+            if (derivedCurrent()) showTail();
         }, Qt::QueuedConnection);
     });
+    reviewedCheck_ = check;
     column->addWidget(check);
     column->addWidget(text(app::tr("Disponível após revisar as classificações e informar os ajustes.")));
-    const bool worksheet = isReady && reviewed_ && !busy_;
     auto* row = new QHBoxLayout;
     auto* save = new QPushButton(qs(app::tr("Salvar folha de conferência")));
     save->setObjectName("preparation-worksheet-save");
-    save->setEnabled(worksheet);
     save->setDefault(true);
     auto* print = new QPushButton(qs(app::tr("Imprimir folha de conferência")));
     print->setObjectName("preparation-worksheet-print");
-    print->setEnabled(worksheet);
+    worksheetSave_ = save;
+    worksheetPrint_ = print;
     connect(save, &QPushButton::clicked, this, [this] {
         QMetaObject::invokeMethod(this, [this] { output(Output::worksheet, false); }, Qt::QueuedConnection);
     });
@@ -1164,6 +1218,27 @@ void TaxPreparation::fillTail(QVBoxLayout* column) {
     auto* bringLink = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(qs(bring)));
     bringLink->setOpenExternalLinks(true);
     column->addWidget(bringLink);
+    showTail();
+}
+
+// What the tail shows of the typed values, set on the controls in place.
+void TaxPreparation::showTail() {
+    if (!whiteResult_ || !reviewedCheck_ || !worksheetSave_ || !worksheetPrint_) return;
+    const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
+    const bool isReady = ready();
+    const bool whiteResult = regime_ == TaxRegime::white && isReady;
+    if (whiteResult)
+        whiteResult_->setText(qs(app::tr("Resultado do demonstrativo após os ajustes") + "  " +
+                                 yen(held->value(DeclarationLine::incomeResult).value_or(0))));
+    whiteResult_->setVisible(whiteResult);
+    {
+        const QSignalBlocker quiet(reviewedCheck_);
+        reviewedCheck_->setChecked(reviewed_);
+    }
+    reviewedCheck_->setEnabled(isReady && !busy_);
+    const bool worksheet = isReady && reviewed_ && !busy_;
+    worksheetSave_->setEnabled(worksheet);
+    worksheetPrint_->setEnabled(worksheet);
 }
 
 void TaxPreparation::explainSource(DeclarationLine line, const EntryRefs& entries) {

@@ -20,8 +20,11 @@
 #include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
+class QCheckBox;
 class QComboBox;
 class QDialog;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -89,6 +92,9 @@ private:
     void deliver(const QByteArray& bytes, const std::string& name, bool print);
     void setBusy(bool busy);
     void changed();
+    // The figures that follow a typed value, shown in place.
+    void showTyped();
+    void showTail();
     void rebuild();
     void rebuildInputs();
     // The fields show the values held, in place: what is being typed keeps
@@ -169,6 +175,11 @@ private:
     QWidget* balanceChecks_ = nullptr; // inside the blue inputs, refilled on every change
     QWidget* blueResult_ = nullptr;
     QWidget* assetOffer_ = nullptr; // inside the blue inputs, follows the figures
+    // The tail's controls that follow the typed values.
+    QLabel* whiteResult_ = nullptr;
+    QCheckBox* reviewedCheck_ = nullptr;
+    QPushButton* worksheetSave_ = nullptr;
+    QPushButton* worksheetPrint_ = nullptr;
     QComboBox* deductionTier_ = nullptr;
     std::vector<QWidget*> inputControls_;
     // Each amount field with the value it shows.

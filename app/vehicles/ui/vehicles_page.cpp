@@ -487,14 +487,19 @@ void VehiclesPage::addRows(std::uint64_t generation) {
     // the screen for a noticeable time.
     constexpr std::size_t kRowsPerTurn = 16;
     if (generation != listGeneration_ || !list_) return;
-    auto* rows = static_cast<QVBoxLayout*>(list_->layout());
+    // The turn's rows join the shown list as one block: a row added to it
+    // alone is shown apart on the next turn, and each such show lays the
+    // whole page out again.
+    auto* block = new QWidget;
+    auto* rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
     const std::size_t count = std::min(kRowsPerTurn, pendingRows_.size());
     for (std::size_t n = 0; n < count; ++n) {
         const Vehicle& vehicle = vehicles_[pendingRows_[n]];
         const ListFacts& facts = facts_[pendingRows_[n]];
         QString status = qs(conditionLabel(vehicle.condition));
         if (facts.sold) status = facts.disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
-        auto* row = new QPushButton(list_);
+        auto* row = new QPushButton;
         row->setObjectName("vehicles-row");
         row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
                      qs(purposeLabel(vehicle.purpose)) + " • " + status + "   →");
@@ -504,6 +509,7 @@ void VehiclesPage::addRows(std::uint64_t generation) {
         });
         rows->addWidget(row);
     }
+    list_->layout()->addWidget(block);
     pendingRows_.erase(pendingRows_.begin(), pendingRows_.begin() + static_cast<std::ptrdiff_t>(count));
     if (!pendingRows_.empty())
         QMetaObject::invokeMethod(this, [this, generation] { addRows(generation); }, Qt::QueuedConnection);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -7,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "app/shell/ui/app_dialog.h"
 #include "app/assets/ui/asset_editor.h"
@@ -115,6 +119,37 @@ TEST_F(HistoryViewTest, ListsTheYearAndFilters) {
     selection.directorySearch = "sato";
     home.session().setSelection(selection);
     EXPECT_EQ(resets.count(), 0);
+}
+
+// Personal entries kept from older data are listed apart, read-only, each
+// with its date and amount, and only once the list is opened.
+TEST_F(HistoryViewTest, PersonalEntriesAreListedApartWithTheirDateAndAmount) {
+    auto* toggle = view.findChild<QToolButton*>("history-personal");
+    auto* list = view.findChild<QListView*>("history-personal-list");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(toggle->isVisible()) << "no personal entries yet";
+    app::Ledger ledger = *home.ledger();
+    for (const auto& [description, amount, day] :
+         {std::tuple{"Mercado", 1'200, 5}, std::tuple{"Farmácia", 3'450, 20}}) {
+        app::Entry personal = entry(description, false, amount, std::nullopt, 2024, day);
+        personal.usage = app::Usage::personal;
+        ledger.addEntry(personal);
+    }
+    home.refreshAccounting();
+    ASSERT_TRUE(waitEntries(home, 6));
+    drainEvents();
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(listed().size(), 3u) << "the business's own list keeps its entries only";
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(list->isVisible());
+    QStringList shown;
+    for (int row = 0; row < list->model()->rowCount(); ++row) shown << list->model()->index(row, 0).data().toString();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("Farmácia · 2024-03-20 · ¥ 3.450"),
+                                  QString::fromUtf8("Mercado · 2024-03-05 · ¥ 1.200")}));
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 // Rows fit the list's width from the first showing on, also once the

@@ -493,6 +493,65 @@ TEST(TaxPreparationTest, LoadsSavesOnlyItsRegimeKeysAndWritesTheWorksheet) {
               store.notices.end());
 }
 
+// The amount fields of the screen, in the keyboard's order from the top.
+std::vector<QWidget*> tabbedFromTheTop(QDialog& dialog, TaxPreparation& screen);
+
+// A key typed into an adjustment moves the figures that follow it at once,
+// while everything else on the screen stays as it was: the same controls in
+// the same keyboard order, the field keeping its focus and text.
+TEST(TaxPreparationTest, AKeyTypedShowsItsFiguresAtOnceAndLeavesTheRestInPlace) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 500'000, "売上（収入）金額", 2026));
+    store.ledger->addEntry(bookEntry(false, 120'000, "仕入金額", 2026));
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    QLineEdit* closing = nullptr;
+    for (auto* field : screen->findChildren<QLineEdit*>())
+        if (field->objectName().contains("Estoque final")) closing = field;
+    ASSERT_NE(closing, nullptr);
+    confirmEveryManualLine(*screen);
+    closing->clear();
+    drainEvents();
+    auto* result = child<QLabel>(*screen, "preparation-white-result");
+    auto* reviewed = child<QCheckBox>(*screen, "preparation-reviewed");
+    auto* save = child<QPushButton>(*screen, "preparation-worksheet-save");
+    EXPECT_FALSE(result->isVisibleTo(dialog.get())) << "a blank adjustment: no result yet";
+    EXPECT_FALSE(reviewed->isEnabled());
+    const std::vector<QWidget*> chain = tabbedFromTheTop(*dialog, *screen);
+
+    closing->setFocus();
+    QTest::keyClicks(closing, "30");
+    // Purchases 120,000 less a closing stock of 30 against sales of 500,000.
+    EXPECT_TRUE(result->isVisibleTo(dialog.get()));
+    EXPECT_TRUE(result->text().endsWith(QString::fromUtf8("¥ 380.030"))) << result->text().toStdString();
+    EXPECT_TRUE(reviewed->isEnabled());
+    EXPECT_FALSE(save->isEnabled()) << "not reviewed yet";
+    EXPECT_EQ(dialog->focusWidget(), closing);
+    EXPECT_EQ(closing->text(), "30");
+
+    reviewed->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewed(); }, 2000));
+    EXPECT_TRUE(save->isEnabled());
+    QTest::keyClick(closing, Qt::Key_0);
+    EXPECT_TRUE(result->text().endsWith(QString::fromUtf8("¥ 380.300"))) << result->text().toStdString();
+    EXPECT_FALSE(screen->reviewed()) << "a figure changed after the review";
+    EXPECT_FALSE(reviewed->isChecked());
+    EXPECT_FALSE(save->isEnabled());
+
+    QTest::keyClick(closing, Qt::Key_Backspace);
+    QTest::keyClick(closing, Qt::Key_Backspace);
+    QTest::keyClick(closing, Qt::Key_Backspace);
+    EXPECT_TRUE(closing->text().isEmpty());
+    EXPECT_FALSE(result->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(reviewed->isEnabled());
+    drainEvents();
+    EXPECT_EQ(tabbedFromTheTop(*dialog, *screen), chain) << "the same controls, in the same order";
+    EXPECT_EQ(dialog->focusWidget(), closing);
+}
+
 // The home hands down the books it read with the store's mark of that read:
 // while the store still shows it, the screen takes those books instead of
 // reading every record again; once the store changed, it reads them.
