@@ -179,11 +179,16 @@ std::optional<fs::path> BusinessRepository::writeDeclarationMirror(int year, std
         const fs::path path = folder / name;
         if (isPlainFile(path)) {
             // The stored draft's text as written: the same text is the same
-            // draft, and nothing is parsed to learn it.
-            const std::string stored = readRecordFile(path);
-            const auto members = core::scanJsonObject(stored);
-            const core::JsonMember* draft = members ? core::findMember(*members, "draft") : nullptr;
-            if (draft && draft->value == draftJson) return std::nullopt;
+            // draft, and nothing is parsed to learn it. A stored file that
+            // cannot be read (damaged on its way from another device) is
+            // replaced, never in the way of a save.
+            try {
+                const std::string stored = readRecordFile(path);
+                const auto members = core::scanJsonObject(stored);
+                const core::JsonMember* draft = members ? core::findMember(*members, "draft") : nullptr;
+                if (draft && draft->value == draftJson) return std::nullopt;
+            } catch (const core::Error&) {
+            }
         }
         DurableBatch batch;
         batch.put(path, std::move(record));

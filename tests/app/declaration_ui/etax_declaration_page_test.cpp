@@ -431,7 +431,7 @@ TEST_F(DeclarationPageTest, TheBooksAreReadOnceUntilTheStoreChanges) {
     page.state().refreshFromBooks();
     ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
     EXPECT_EQ(*reads, 2);
-    EXPECT_EQ(find<QLabel>("metric-amount-0")->text().toStdString(), yen(500000));
+    EXPECT_EQ(page.state().projection()->summary().value(DeclarationLine::sales), 500000);
 }
 
 } // namespace
