@@ -58,6 +58,15 @@ private:
     fs::path root_;
 };
 
+// "per_entry": the time per entry of the books (seconds, "n" for ns), by the
+// main thread's processor time: the figure to compare between 5,000 and
+// 100,000 entries, which the machine's load moves least.
+void perEntry(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const BookFolder& folderOf(std::size_t count) {
     static std::map<std::size_t, std::unique_ptr<BookFolder>> folders;
     auto& folder = folders[count];
@@ -78,7 +87,7 @@ void ReadingTheBooks(benchmark::State& state) {
         const app::DeclarationBooks books = app::readDeclarationBooks(ledger, 2026);
         benchmark::DoNotOptimize(books.entries.size());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    perEntry(state);
 }
 BENCHMARK(ReadingTheBooks)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +100,7 @@ void ProjectionOfOpenedBooks(benchmark::State& state) {
         projection.load(books);
         benchmark::DoNotOptimize(projection.result());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    perEntry(state);
 }
 BENCHMARK(ProjectionOfOpenedBooks)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

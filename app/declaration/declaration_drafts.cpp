@@ -42,10 +42,18 @@ bool isSealedMirror(const core::Json& mirror) {
     return text && FiscalPasswordEnvelope::recognizes(*text);
 }
 
-core::Json sealMirror(const core::Json& draft, const std::string& password, int year) {
+namespace {
+
+core::Json sealedMirrorOf(std::string_view draftJson, const std::string& password, int year) {
     core::Json mirror = core::Json::object();
-    mirror[std::string(envelopeKey)] = FiscalPasswordEnvelope::seal(core::compactJson(draft), password, mirrorContext(year));
+    mirror[std::string(envelopeKey)] = FiscalPasswordEnvelope::seal(draftJson, password, mirrorContext(year));
     return mirror;
+}
+
+} // namespace
+
+core::Json sealMirror(const core::Json& draft, const std::string& password, int year) {
+    return sealedMirrorOf(core::compactJson(draft), password, year);
 }
 
 core::Json openSealedMirror(const core::Json& mirror, const std::string& password, int year) {
@@ -145,18 +153,19 @@ DeclarationDrafts::Opened DeclarationDrafts::open() {
         return opened;
     }
     const bool plainCopyOfSealed = sealedHere && mirror && !isSealedMirror(*mirror);
-    if (!isEmptyDraft(opened.draft) && (mirrorEmpty || plainCopyOfSealed)) writeMirror(opened.draft);
+    if (!isEmptyDraft(opened.draft) && (mirrorEmpty || plainCopyOfSealed)) {
+        if (const std::optional<fs::path> folder = writeMirror(core::compactJson(opened.draft))) syncFolder(*folder);
+    }
     return opened;
 }
 
-void DeclarationDrafts::writeMirror(const core::Json& draft) const {
+std::optional<fs::path> DeclarationDrafts::writeMirror(const std::string& draftJson) const {
     if (access_.vault().extraPasswordOn()) {
         const std::optional<std::string> password = access_.vault().password();
         if (!password) throw core::StateError("the vault is locked");
-        ledger_.saveDeclarationMirror(year_, sealMirror(draft, *password, year_));
-        return;
+        return ledger_.writeDeclarationMirror(year_, core::compactJson(sealedMirrorOf(draftJson, *password, year_)));
     }
-    ledger_.saveDeclarationMirror(year_, draft);
+    return ledger_.writeDeclarationMirror(year_, draftJson);
 }
 
 bool DeclarationDrafts::storedNonEmpty() const {
@@ -168,24 +177,20 @@ bool DeclarationDrafts::storedNonEmpty() const {
 void DeclarationDrafts::persist(const core::Json& draft, bool protectionChange, const CommitHooks& hooks) {
     if (!loaded_) throw core::StateError("no draft is loaded");
     if (!draft.is_object()) throw core::StateError("a draft is an object");
-    if (protectionChange && core::compactJson(draft) != core::compactJson(draft_)) {
+    // Written once: the request carries it, the verification compares the
+    // opened draft with it, and the mirror holds it as it is.
+    const std::string expected = core::compactJson(draft);
+    if (protectionChange && expected != core::compactJson(draft_)) {
         throw core::StateError("a protection change keeps the draft");
     }
     if (isEmptyDraft(draft) && storedNonEmpty()) throw core::StateError("an empty draft never replaces a stored one");
 
-    // Written once: the request carries it, and the verification compares
-    // the opened draft with it.
-    const std::string expected = core::compactJson(draft);
     const std::optional<std::string> text = access_.protectDraft(context_, expected);
     if (!text) throw core::StateError("protection unavailable");
 
     const auto verify = [&](const std::string& candidate) { return access_.opensToDraft(context_, candidate, expected); };
-    CommitHooks steps = hooks;
-    steps.beforeReplace = [&] {
-        writeMirror(draft);
-        if (hooks.beforeReplace) hooks.beforeReplace();
-    };
-    commitFiscalDraft(ledger_, file_, *text, verify, protectionChange ? text : std::nullopt, steps);
+    commitFiscalDraft(ledger_, file_, *text, verify, protectionChange ? text : std::nullopt, hooks,
+                      [&] { return writeMirror(expected); });
     if (FiscalPasswordEnvelope::recognizes(*text)) access_.vault().rememberSealed(context_);
     else access_.vault().forgetSealed(context_);
     draft_ = draft;

@@ -79,7 +79,10 @@ public:
     void forget();
 
 private:
-    void writeMirror(const core::Json& draft) const;
+    // The mirror of a draft's compact JSON text (sealed while the extra
+    // password is on), its folder's flush left to the caller: that folder,
+    // none when the mirror held it already.
+    std::optional<std::filesystem::path> writeMirror(const std::string& draftJson) const;
     bool storedNonEmpty() const;
 
     Ledger& ledger_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/declaration/declaration_books.h"
 #include "app/declaration/declaration_drafts.h"
 #include "app/declaration/etax_access.h"
 #include "app/declaration/etax_ledger_adapter.h"
@@ -16,9 +17,11 @@ namespace app {
 
 namespace {
 
-std::shared_ptr<const EtaxLedgerProjection> project(const Ledger& ledger, int year, const core::Json& draft) {
+std::shared_ptr<const EtaxLedgerProjection> project(DeclarationBooksSource& books, const Ledger& ledger, int year,
+                                                    const core::Json& draft) {
+    const std::shared_ptr<const DeclarationBooks> opened = books.current();
     auto projection = std::make_shared<EtaxLedgerProjection>(ledger, year, draft);
-    projection->load();
+    projection->load(*opened);
     return projection;
 }
 
@@ -42,9 +45,11 @@ struct DraftStore {
 };
 
 DeclarationState::DeclarationState(Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
-                                   OffThread offThread, DeclarationScreen& screen, bool salaried)
-    : ledger_(ledger), year_(year), salaried_(salaried), fiscal_(fiscal), offThread_(std::move(offThread)),
-      screen_(screen) {
+                                   OffThread offThread, DeclarationScreen& screen, bool salaried,
+                                   std::shared_ptr<DeclarationBooksSource> books)
+    : ledger_(ledger), year_(year), salaried_(salaried), fiscal_(fiscal),
+      books_(books ? std::move(books) : std::make_shared<DeclarationBooksSource>(ledger, year)),
+      offThread_(std::move(offThread)), screen_(screen) {
     auto store = std::make_shared<DraftStore>(std::move(ledger), year, std::move(fiscal));
     drafts_ = std::shared_ptr<DeclarationDrafts>(store, &store->drafts);
 }
@@ -127,10 +132,10 @@ void DeclarationState::load() {
                   const Ledger ledger = ledger_;
                   const int year = year_;
                   offThread(
-                      [drafts, ledger, year] {
+                      [drafts, books = books_, ledger, year] {
                           DeclarationDrafts::Opened opened = drafts->open();
                           core::Json draft = alignedDraft(opened.draft);
-                          auto projection = project(ledger, year, draft);
+                          auto projection = project(*books, ledger, year, draft);
                           return std::make_pair(std::move(draft), std::move(projection));
                       },
                       [this, generation](std::pair<core::Json, std::shared_ptr<const EtaxLedgerProjection>> loaded) {
@@ -204,9 +209,9 @@ void DeclarationState::refresh(Done done) {
     const int year = year_;
     const unsigned generation = loadGeneration_;
     offThread(
-        [ledger, year, draft = draft_] {
+        [books = books_, ledger, year, draft = draft_] {
             core::Json aligned = alignedDraft(draft);
-            auto projection = project(ledger, year, aligned);
+            auto projection = project(*books, ledger, year, aligned);
             return std::make_pair(std::move(aligned), std::move(projection));
         },
         [this, generation, done](std::pair<core::Json, std::shared_ptr<const EtaxLedgerProjection>> built) {

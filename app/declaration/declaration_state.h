@@ -15,6 +15,7 @@
 
 namespace app {
 
+class DeclarationBooksSource;
 class DeclarationDrafts;
 class EtaxLedgerProjection;
 
@@ -70,14 +71,19 @@ public:
     // Runs a job off the UI thread and its answer back on it.
     using OffThread = std::function<void(Job job)>;
 
+    // Every projection stands on the books of `books` (none: a source that
+    // reads them from the ledger when first needed).
     DeclarationState(Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal, OffThread offThread,
-                     DeclarationScreen& screen, bool salaried = false);
+                     DeclarationScreen& screen, bool salaried = false,
+                     std::shared_ptr<DeclarationBooksSource> books = nullptr);
     ~DeclarationState();
     DeclarationState(const DeclarationState&) = delete;
     DeclarationState& operator=(const DeclarationState&) = delete;
 
     // --- State -------------------------------------------------------------
     const Ledger& ledger() const noexcept { return ledger_; }
+    // The books the page's projections stand on; for work off the UI thread.
+    const std::shared_ptr<DeclarationBooksSource>& books() const noexcept { return books_; }
     int year() const noexcept { return year_; }
     bool salaried() const noexcept { return salaried_; }
     const core::Json& draft() const noexcept { return draft_; }
@@ -113,7 +119,8 @@ public:
     // equal the page's draft. A failure leaves the page's draft as it was
     // and reaches done (normally guarded's).
     void persist(core::Json draft, Done done, bool protectionChange = false);
-    // Rebuilds the projection from the books and the draft.
+    // Rebuilds the projection from the books (read again only when the store
+    // changed) and the draft.
     void refresh(Done done);
     // guarded around persist: what an editor calls with its changed copy.
     void save(core::Json draft, std::function<void(bool ok)> after = {});
@@ -166,6 +173,7 @@ private:
     int year_;
     bool salaried_;
     std::shared_ptr<FiscalServices> fiscal_;
+    std::shared_ptr<DeclarationBooksSource> books_;
     OffThread offThread_;
     DeclarationScreen& screen_;
     std::shared_ptr<DeclarationDrafts> drafts_;

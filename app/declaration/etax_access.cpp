@@ -1,5 +1,8 @@
 #include "app/declaration/etax_access.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
@@ -7,6 +10,7 @@
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_folder_batch.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_scan.h"
@@ -261,7 +265,7 @@ void writePending(const fs::path& pending, const std::string& text) {
 
 void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::string& protectedText,
                        const ProtectedVerification& verify, const std::optional<std::string>& previousText,
-                       const CommitHooks& hooks) {
+                       const CommitHooks& hooks, const MirrorWrite& mirror) {
     const auto validationFailed = [] { return core::StateError("Protected write validation failed"); };
     if (!verify(protectedText)) throw validationFailed();
     if (previousText && *previousText != protectedText && !verify(*previousText)) throw validationFailed();
@@ -271,6 +275,15 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
     const RecordFolder folder(ledger.root());
     const fs::path pending = pendingFile(target);
     const fs::path previous = previousFile(target);
+    // The folders whose flush waits for the last step: one flush each.
+    std::vector<fs::path> unflushed{target.parent_path()};
+    const auto owe = [&unflushed](const fs::path& changed) {
+        const bool known = std::any_of(unflushed.begin(), unflushed.end(), [&](const fs::path& folder) {
+            std::error_code error;
+            return folder == changed || fs::equivalent(folder, changed, error);
+        });
+        if (!known) unflushed.push_back(changed);
+    };
     folder.exclusive([&] {
         writePending(pending, protectedText);
         reached(CommitStep::pendingWritten);
@@ -283,15 +296,20 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
                 return;
             }
             const std::string replaced = previousText ? *previousText : readPlainFile(target, draftFileLimit);
-            RecordFolder::replaceBytes(previous, replaced);
+            DurableBatch copy;
+            copy.put(previous, replaced);
+            for (const fs::path& changed : copy.commitLeavingFolders()) owe(changed);
             reached(CommitStep::previousWritten);
         }
     });
+    if (mirror)
+        if (const std::optional<fs::path> changed = mirror()) owe(*changed);
     if (hooks.beforeReplace) hooks.beforeReplace();
     folder.exclusive([&] {
         fs::rename(pending, target);
-        // Also makes the previous copy's new name durable.
-        syncFolder(target.parent_path());
+        // Also makes the pending and previous copies' names durable, and the
+        // mirror's when it lies in the same folder.
+        for (const fs::path& changed : unflushed) syncFolder(changed);
         reached(CommitStep::replaced);
     });
 }

@@ -126,16 +126,19 @@ enum class CommitStep { pendingWritten, previousWritten, replaced };
 // end) and, when the file exists, ".previous" gets the replaced text
 // (the previous text, or the file's own): as a second name of the file that
 // already holds it where the file system has links, else written durably;
-// beforeReplace runs (outside the lock: it may use the store); and
-// ".pending" is renamed onto the file under the lock, the folder flushed. A
-// failure before the rename leaves the file as it was.
+// the mirror is written, then beforeReplace runs (both outside the lock:
+// they may use the store); and ".pending" is renamed onto the file under the
+// lock, and each folder changed is flushed once: the root's, and the
+// mirror's (the folder it answers, whose flush it left to the commit) when
+// that is another. A failure before the rename leaves the file as it was.
 using ProtectedVerification = std::function<bool(const std::string& protectedText)>;
 struct CommitHooks {
     std::function<void()> beforeReplace;
     std::function<void(CommitStep)> afterStep;
 };
+using MirrorWrite = std::function<std::optional<std::filesystem::path>()>;
 void commitFiscalDraft(const Ledger& ledger, const std::filesystem::path& target, const std::string& protectedText,
                        const ProtectedVerification& verify, const std::optional<std::string>& previousText,
-                       const CommitHooks& hooks = {});
+                       const CommitHooks& hooks = {}, const MirrorWrite& mirror = {});
 
 } // namespace app

@@ -5,7 +5,10 @@
 #include "app/store/record_validation.h"
 #include "app/store/plain_files.h"
 #include "app/store/business_repository.h"
+#include "app/store/file_lock.h"
+#include "app/store/record_folder_batch.h"
 #include "core/errors.h"
+#include "core/json_scan.h"
 
 namespace app {
 
@@ -155,12 +158,43 @@ std::optional<core::Json> BusinessRepository::readDeclarationMirror(int year) co
 void BusinessRepository::saveDeclarationMirror(int year, const core::Json& draft) const {
     requireRecordYear(year);
     if (!draft.is_object()) throw core::ArgumentError("Invalid argument", core::compactJson(draft));
-    const std::optional<core::Json> current = readDeclarationMirror(year);
-    if (current && core::compactJson(*current) == core::compactJson(draft)) return;
-    core::Json record = core::Json::object();
-    record["draft"] = draft;
-    record["savedAt"] = core::DateTime::nowUtc().toIso8601String();
-    folder_.write(yearFile("declaracao-", year), record);
+    if (const std::optional<fs::path> folder = writeDeclarationMirror(year, core::compactJson(draft))) {
+        syncFolder(*folder);
+    }
+}
+
+std::optional<fs::path> BusinessRepository::writeDeclarationMirror(int year, std::string_view draftJson) const {
+    requireRecordYear(year);
+    if (draftJson.empty() || draftJson.front() != '{') throw core::ArgumentError("Invalid argument", std::string(draftJson));
+    // The record as compactJson writes {"draft": …, "savedAt": …}, put
+    // together around the text instead of building the draft again.
+    std::string record = "{\"draft\":";
+    record += draftJson;
+    record += ",\"savedAt\":";
+    record += core::compactJson(core::Json(core::DateTime::nowUtc().toIso8601String()));
+    record += '}';
+    const std::string name = yearFile("declaracao-", year);
+    return folder_.exclusive([&]() -> std::optional<fs::path> {
+        const fs::path folder = folder_.directory();
+        const fs::path path = folder / name;
+        if (isPlainFile(path)) {
+            // The stored draft's text as written: the same text is the same
+            // draft, and nothing is parsed to learn it. A stored file that
+            // cannot be read (damaged on its way from another device) is
+            // replaced, never in the way of a save.
+            try {
+                const std::string stored = readRecordFile(path);
+                const auto members = core::scanJsonObject(stored);
+                const core::JsonMember* draft = members ? core::findMember(*members, "draft") : nullptr;
+                if (draft && draft->value == draftJson) return std::nullopt;
+            } catch (const core::Error&) {
+            }
+        }
+        DurableBatch batch;
+        batch.put(path, std::move(record));
+        std::vector<fs::path> folders = batch.commitLeavingFolders();
+        return folders.empty() ? std::nullopt : std::optional<fs::path>(folders.front());
+    });
 }
 
 void LanguageRepository::saveLanguage(std::string_view code) const {

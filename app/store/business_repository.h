@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/store/activity.h"
@@ -30,7 +32,13 @@ public:
     core::Json readFiscalYear(int year) const;
     void saveFiscalYear(int year, const core::Json& values) const;
     std::optional<core::Json> readDeclarationMirror(int year) const;
+    // Writes the mirror of a draft unless it holds that draft already.
     void saveDeclarationMirror(int year, const core::Json& draft) const;
+    // The same from the draft's compact JSON text (an object's), which is
+    // written as it is: its file is durable, but its folder's flush is the
+    // caller's, who makes it once with its own changes there. The folder to
+    // flush; none when nothing was written.
+    std::optional<std::filesystem::path> writeDeclarationMirror(int year, std::string_view draftJson) const;
 
 private:
     const RecordFolder& folder_;

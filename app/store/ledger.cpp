@@ -121,6 +121,9 @@ std::optional<core::Json> Ledger::readDeclarationMirror(int year) {
 void Ledger::saveDeclarationMirror(int year, const core::Json& draft) {
     BusinessRepository(folder_).saveDeclarationMirror(year, draft);
 }
+std::optional<fs::path> Ledger::writeDeclarationMirror(int year, std::string_view draftJson) {
+    return BusinessRepository(folder_).writeDeclarationMirror(year, draftJson);
+}
 
 void Ledger::saveLanguage(std::string_view code) { LanguageRepository(folder_).saveLanguage(code); }
 std::optional<std::string> Ledger::readSavedLanguage() { return LanguageRepository(folder_).readSavedLanguage(); }

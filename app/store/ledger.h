@@ -123,6 +123,9 @@ public:
     void saveFiscalYear(int year, const core::Json& values);
     std::optional<core::Json> readDeclarationMirror(int year);
     void saveDeclarationMirror(int year, const core::Json& draft);
+    // From the draft's compact JSON text, its folder's flush left to the
+    // caller (see BusinessRepository::writeDeclarationMirror).
+    std::optional<std::filesystem::path> writeDeclarationMirror(int year, std::string_view draftJson);
 
     void saveLanguage(std::string_view code);
     std::optional<std::string> readSavedLanguage();

@@ -197,8 +197,12 @@ void DurableBatch::keepFirst(std::size_t count) {
 std::uint64_t DurableBatch::renamesBegunOnThisThread() noexcept { return renamesBegun; }
 void DurableBatch::noteRenamesBegun() noexcept { ++renamesBegun; }
 
-void DurableBatch::commit() {
-    if (files_.empty()) return;
+void DurableBatch::commit() { commitFiles(true); }
+
+std::vector<fs::path> DurableBatch::commitLeavingFolders() { return commitFiles(false); }
+
+std::vector<fs::path> DurableBatch::commitFiles(bool flushFolders) {
+    if (files_.empty()) return {};
     // The last put of each path, in the order of those puts.
     std::vector<Temporary> files;
     {
@@ -211,6 +215,7 @@ void DurableBatch::commit() {
         std::reverse(files.begin(), files.end());
     }
     std::size_t renamed = 0;
+    std::vector<fs::path> folders;
     try {
         for (std::size_t start = 0; start < files.size(); start += kOpenAtOnce) {
             const std::size_t end = std::min(files.size(), start + kOpenAtOnce);
@@ -224,13 +229,13 @@ void DurableBatch::commit() {
         // still have changed a file.
         ++renamesBegun;
         for (; renamed < files.size(); ++renamed) renameTemporary(files[renamed]);
-        std::vector<fs::path> folders;
         for (const Temporary& file : files) {
             fs::path folder = folderOf(*file.target);
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
         }
         // The renames themselves must reach the disk before the batch counts as saved.
-        for (const fs::path& folder : folders) syncFolder(folder);
+        if (flushFolders)
+            for (const fs::path& folder : folders) syncFolder(folder);
     } catch (...) {
         core::logCaught("tolvek.store", "replacing files together; the temporary files left are removed");
         removeTemporaries(files, renamed);
@@ -240,6 +245,7 @@ void DurableBatch::commit() {
     }
     files_.clear();
     ownerOnly_.clear();
+    return folders;
 }
 
 } // namespace app

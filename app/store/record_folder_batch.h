@@ -56,6 +56,10 @@ public:
     // core::FileSystemException; a failure before the first rename changes
     // no target and leaves no temporary.
     void commit();
+    // The same but for the folders' flushes: the folders the files were
+    // renamed into are returned for the caller to flush, each once with its
+    // own changes there, before it counts the files as saved.
+    std::vector<std::filesystem::path> commitLeavingFolders();
 
     // How many batches this thread has begun to rename into place: the
     // folder's section compares it at its start and end to learn whether it
@@ -66,6 +70,8 @@ public:
     static void noteRenamesBegun() noexcept;
 
 private:
+    std::vector<std::filesystem::path> commitFiles(bool flushFolders);
+
     // Puts in order; an earlier put of the same path is shadowed by a later one.
     std::vector<std::pair<std::filesystem::path, std::string>> files_;
     std::unordered_set<std::string> ownerOnly_;

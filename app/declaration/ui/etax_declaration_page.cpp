@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/declaration/declaration_books.h"
 #include "app/declaration/declaration_drafts.h"
 #include "app/declaration/declaration_page_rules.h"
 #include "app/declaration/deduction_saving.h"
@@ -163,7 +164,7 @@ struct EtaxDeclarationPage::Parts {
 
 EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
                                          DeclarationEditors editors, bool salaried, QWidget* parent,
-                                         ReviewOutput output)
+                                         ReviewOutput output, std::shared_ptr<DeclarationBooksSource> books)
     : QWidget(parent), dialog_(dialog), editors_(std::move(editors)), parts_(std::make_unique<Parts>()) {
     setObjectName("declaration-page");
     parts_->output = output.save ? std::move(output) : ReviewOutput::standard();
@@ -186,7 +187,7 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
                     });
     };
     state_ = std::make_unique<DeclarationState>(std::move(ledger), year, std::move(fiscal), std::move(offThread),
-                                                static_cast<DeclarationScreen&>(*this), salaried);
+                                                static_cast<DeclarationScreen&>(*this), salaried, std::move(books));
 
     parts_->root = new QVBoxLayout(this);
     parts_->root->setContentsMargins(0, 0, 0, 0);
@@ -721,6 +722,7 @@ void EtaxDeclarationPage::review() {
     if (!state_->projection() || state_->busy()) return;
     std::shared_ptr<const EtaxLedgerProjection> shown = state_->sharedProjection();
     const Ledger ledger = state_->ledger();
+    const std::shared_ptr<DeclarationBooksSource> books = state_->books();
     const int year = state_->year();
     const core::Json draft = state_->draft();
     auto cancel = parts_->cancel;
@@ -730,8 +732,10 @@ void EtaxDeclarationPage::review() {
     auto noForms = std::make_shared<bool>(false);
     auto confirmed = std::make_shared<bool>(false);
     state_->guarded(
-        [this, self, shown, ledger, year, draft, cancel, runs, noForms, confirmed](DeclarationState::Done done) {
-            state_->offThread([ledger, year, draft, cancel, runs] { return prepareReview(ledger, year, draft, *cancel, *runs); },
+        [this, self, shown, ledger, books, year, draft, cancel, runs, noForms, confirmed](DeclarationState::Done done) {
+            state_->offThread([ledger, books, year, draft, cancel, runs] {
+                                  return prepareReview(ledger, *books->current(), year, draft, *cancel, *runs);
+                              },
                               [this, self, shown, done, noForms, confirmed](std::optional<ReviewMaterial> material) {
                                   if (!material) {
                                       *noForms = true;
@@ -884,12 +888,13 @@ void EtaxDeclarationPage::onboarding() {
 
 std::optional<HistoryRequest> openDeclarationPage(QWidget* parent, Ledger ledger, int year,
                                                   std::shared_ptr<FiscalServices> fiscal, DeclarationEditors editors,
-                                                  bool salaried, ReviewOutput output) {
+                                                  bool salaried, ReviewOutput output,
+                                                  std::shared_ptr<DeclarationBooksSource> books) {
     std::optional<HistoryRequest> result;
     showFullWindowDialog(parent, [&](QDialog& dialog) -> QWidget* {
         dialog.setObjectName("declaration-dialog");
         auto* page = new EtaxDeclarationPage(dialog, std::move(ledger), year, std::move(fiscal), std::move(editors),
-                                             salaried, nullptr, std::move(output));
+                                             salaried, nullptr, std::move(output), std::move(books));
         QObject::connect(&dialog, &QDialog::finished, page, [page, &result] { result = page->takeResult(); });
         return page;
     });

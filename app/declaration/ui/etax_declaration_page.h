@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace app {
 
+class DeclarationBooksSource;
 class EtaxDeclarationPage;
 class LatestWork;
 struct PendingItem;
@@ -62,14 +63,15 @@ struct DeclarationEditors {
 
 // The declaration page of one year: a thin screen over DeclarationState.
 // Made inside the full-window dialog that the home opens; closes it with
-// its result (none, or the history request).
+// its result (none, or the history request). Its projections and review
+// stand on the books of `books` (none: read from the ledger when needed).
 class EtaxDeclarationPage : public QWidget, private DeclarationScreen {
     Q_OBJECT
 
 public:
     EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal,
                         DeclarationEditors editors, bool salaried = false, QWidget* parent = nullptr,
-                        ReviewOutput output = {});
+                        ReviewOutput output = {}, std::shared_ptr<DeclarationBooksSource> books = nullptr);
     ~EtaxDeclarationPage() override;
 
     DeclarationState& state() { return *state_; }
@@ -131,6 +133,7 @@ private:
 // the record for the home's history.
 std::optional<HistoryRequest> openDeclarationPage(QWidget* parent, Ledger ledger, int year,
                                                   std::shared_ptr<FiscalServices> fiscal, DeclarationEditors editors,
-                                                  bool salaried = false, ReviewOutput output = {});
+                                                  bool salaried = false, ReviewOutput output = {},
+                                                  std::shared_ptr<DeclarationBooksSource> books = nullptr);
 
 } // namespace app

@@ -130,11 +130,12 @@ ReviewOutput ReviewOutput::standard() {
             }};
 }
 
-std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, int year, const core::Json& draft,
-                                            const std::atomic<bool>& cancel, std::atomic<int>& progress) {
+std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, const DeclarationBooks& books, int year,
+                                            const core::Json& draft, const std::atomic<bool>& cancel,
+                                            std::atomic<int>& progress) {
     ReviewMaterial material;
     auto preview = std::make_shared<EtaxLedgerProjection>(ledger, year, draft, true);
-    preview->load();
+    preview->load(books);
     material.preview = preview;
     const bool hasInput = draft.contains("input") && draft["input"].is_object();
     material.draft = preview->usesPlaceholders() || !hasInput;

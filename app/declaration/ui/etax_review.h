@@ -20,6 +20,7 @@ class QWidget;
 namespace app {
 
 class EtaxLedgerProjection;
+struct DeclarationBooks;
 
 // What the review shows, built once off the UI thread: the preview
 // projection, the result whose forms are shown (the draft forms' in draft
@@ -33,13 +34,15 @@ struct ReviewMaterial {
     std::vector<FiscalGraphicPage> pages;
 };
 
-// Evaluates the draft once more in preview mode and draws its forms (draft
+// Evaluates the draft once more in preview mode over the books given and
+// draws its forms (draft
 // forms while the input is incomplete: up to 29 more engine runs, each
 // counted in progress). None when no forms can be had. Throws when cancel
 // is set, or when the paper document, the field table or the form models
 // are refused. Runs on any thread.
-std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, int year, const core::Json& draft,
-                                            const std::atomic<bool>& cancel, std::atomic<int>& progress);
+std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, const DeclarationBooks& books, int year,
+                                            const core::Json& draft, const std::atomic<bool>& cancel,
+                                            std::atomic<int>& progress);
 
 // The dialog "Conferir declaração": true when the user pressed "Confirmo
 // estes dados", false for every other way of closing.

@@ -20,6 +20,7 @@
 #include "app/books/ui/activity_catalog_view.h"
 #include "app/books/ui/finance_page.h"
 #include "app/home/home_frame_rules.h"
+#include "app/declaration/declaration_books.h"
 #include "app/declaration/etax_access.h"
 #include "app/declaration/ui/etax_declaration_page.h"
 #include "app/home/history_rules.h"
@@ -403,9 +404,13 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
     }
     dropFocusWithin(this);
     QPointer<AccountingHome> self(this);
+    // The page stands on the books the home has opened, read again only once the store changed.
+    const HomeBooks& opened = books();
+    auto declarationBooks = std::make_shared<DeclarationBooksSource>(
+        *ledger(), year, OpenedBooks{opened.mark, opened.business, opened.entries, opened.assets, opened.storedActivities});
     const std::optional<HistoryRequest> request =
         openDeclarationPage(frame_->homePage(), *ledger(), year, std::move(fiscal), homeDeclarationEditors(session_),
-                            salaried);
+                            salaried, {}, std::move(declarationBooks));
     if (!self) return;
     session_.refreshAccounting();
     if (!request) return;

@@ -122,6 +122,23 @@ TEST_F(DraftsTest, AMirrorThatCannotBeSavedLeavesTheLocalDraftAndSaysSoOnce) {
     }
 }
 
+// A mirror damaged on its way from another device is the opening's to
+// report; the next save replaces it instead of failing on it.
+TEST_F(DraftsTest, ADamagedMirrorNeverStopsASave) {
+    DeclarationDrafts page = drafts();
+    openAsThePageDoes(page);
+    page.persist(draftNamed("Ana"));
+    for (const char* damaged : {"{\"draft\":", "[1,2]", "{\"draft\":[],\"savedAt\":\"x\"}"}) {
+        SCOPED_TRACE(damaged);
+        writeText(ledger_.file("declaracao-2026.json"), damaged);
+        DeclarationDrafts again = drafts();
+        EXPECT_EQ(json(openAsThePageDoes(again).draft), json(draftNamed("Ana")));
+        again.persist(draftNamed("Bia"));
+        EXPECT_EQ(json(*mirror()), json(draftNamed("Bia")));
+        again.persist(draftNamed("Ana"));
+    }
+}
+
 TEST_F(DraftsTest, UnderTheExtraPasswordNothingPlainLeavesAndAPlainMirrorNeverWins) {
     DeclarationDrafts page = drafts();
     openAsThePageDoes(page);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 
+#include "app/declaration/declaration_books.h"
 #include "app/declaration/declaration_drafts.h"
 #include "app/declaration/etax_access.h"
 #include "app/declaration/etax_profile_input.h"
@@ -100,7 +101,7 @@ protected:
         drafts.persist(draft);
     }
 
-    EtaxDeclarationPage& open(DeclarationEditors editors = {}) {
+    EtaxDeclarationPage& open(DeclarationEditors editors = {}, std::shared_ptr<DeclarationBooksSource> books = nullptr) {
         dialog_ = std::make_unique<QDialog>();
         ReviewOutput output;
         output.save = [this](const QByteArray& pdf, const std::string& name) {
@@ -110,7 +111,7 @@ protected:
         };
         output.print = [](const QByteArray&, const std::string&, QWidget*) { return false; };
         page_ = std::make_unique<EtaxDeclarationPage>(*dialog_, ledger_, 2026, fiscal_, std::move(editors), false,
-                                                      dialog_.get(), output);
+                                                      dialog_.get(), output, std::move(books));
         dialog_->resize(1000, 800);
         page_->resize(1000, 800);
         dialog_->show();

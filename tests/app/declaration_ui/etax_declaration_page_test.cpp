@@ -1,6 +1,7 @@
 // The declaration page through its screen on a real data folder, with the
 // real local tax backend and a salaried household with a side business.
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -394,6 +395,43 @@ TEST_F(DeclarationPageTest, TheAssetTargetsOpenTheAssetsScreenAndReadTheBooksAga
     EXPECT_EQ(opened[1].first, asset.row.get<std::string>());
     EXPECT_EQ(opened[1].second, asset.detail);
     EXPECT_EQ(page.state().projection()->assetReport().assets().size(), 1u) << "the books were read again";
+}
+
+// Saves, refreshes and the review stand on the books the page read once;
+// a change in the store is read at the next refresh.
+TEST_F(DeclarationPageTest, TheBooksAreReadOnceUntilTheStoreChanges) {
+    storeDraft(draft_);
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto books = std::make_shared<DeclarationBooksSource>(ledger_, 2026, std::nullopt, [reads](Ledger& ledger, int year) {
+        ++*reads;
+        return readDeclarationBooks(ledger, year);
+    });
+    EtaxDeclarationPage& page = open({}, books);
+    ASSERT_EQ(*reads, 1);
+
+    Json renamed = page.state().draftCopy();
+    renamed["input"]["identity"]["name"] = "Kenji Suzuki";
+    page.state().save(std::move(renamed));
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_EQ(page.state().draft()["input"]["identity"]["name"], "Kenji Suzuki");
+    EXPECT_FALSE(page.state().errorText());
+    page.state().refreshFromBooks();
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    whenDialog([](QDialog& review) { review.reject(); }, [&] { find<QPushButton>("declaration-preview")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_EQ(*reads, 1) << "the save, the refresh and the review read the books again";
+
+    Entry sale;
+    sale.description = "Cartaz da loja";
+    sale.amount = 100000;
+    sale.isIncome = true;
+    sale.date = core::DateTime::local(2026, 6, 1, 12);
+    sale.category = "売上（収入）金額";
+    ledger_.addEntry(sale);
+    page.state().refreshFromBooks();
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_EQ(*reads, 2);
+    EXPECT_EQ(page.state().projection()->summary().value(DeclarationLine::sales), 500000);
 }
 
 } // namespace
