@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 namespace journey {
 
@@ -131,6 +132,9 @@ void click(QWidget* widget) {
         QTest::keyClick(popup, Qt::Key_Escape);
         waitFor([popup = QPointer<QWidget>(popup)] { return !popup || !popup->isVisible(); }, 5000);
     }
+    // A part just shown or built takes its place once the layouts pending
+    // are done: only then can it be scrolled to and hit.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     bringIntoView(widget);
     // A box or a round choice takes the click on its mark.
     const bool marked = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
@@ -182,9 +186,11 @@ bool pickRow(QComboBox* list, int row) {
     const QPointer<QComboBox> alive(list);
     click(list);
     const QPointer<QWidget> popup = list->view()->window();
-    if (!waitFor([&] { return !alive || (popup && popup->isVisible()); }, 5000) || !alive) return false;
-    (void)QTest::qWaitForWindowExposed(popup.data(), 5000);
-    if (!alive) return false;
+    // A list drawn anew meanwhile takes its popup with it.
+    if (!waitFor([&] { return !alive || !popup || popup->isVisible(); }, 5000) || !alive || !popup) return false;
+    // Waited on through the guards: Qt's own wait holds a bare pointer.
+    waitFor([&] { return !alive || !popup || (popup->windowHandle() && popup->windowHandle()->isExposed()); }, 5000);
+    if (!alive || !popup) return false;
     int at = list->view()->currentIndex().row();
     for (; at < row; ++at) QTest::keyClick(list->view(), Qt::Key_Down);
     for (; at > row; --at) QTest::keyClick(list->view(), Qt::Key_Up);
@@ -305,6 +311,49 @@ void snap(const QString& name) {
     QApplication::processEvents();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_TRUE(screen.save(QString(JOURNEY_SHOTS) + "/" + name + ".png")) << name.toStdString();
+}
+
+std::string describe(const QWidget* window) {
+    std::string out;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->isVisible() || (window && widget != window && !window->isAncestorOf(widget))) continue;
+        const QString text = shownText(widget);
+        if (widget->objectName().isEmpty() && text.isEmpty()) continue;
+        out += "  " + std::string(widget->metaObject()->className()) + " #" + widget->objectName().toStdString() + " \"" +
+               text.left(80).toStdString() + "\"\n";
+    }
+    return out;
+}
+
+QLineEdit* lineIn(const QWidget& window, const QString& name) {
+    QLineEdit* line = nullptr;
+    // Forms built anew for a choice show their fields on a later turn.
+    waitFor([&] {
+        QWidget* holder = shownNamed(name, &window);
+        line = qobject_cast<QLineEdit*>(holder);
+        if (!line && holder) line = holder->findChild<QLineEdit*>();
+        return line && line->isEnabled();
+    }, 15000);
+    EXPECT_NE(line, nullptr) << "no field " << name.toStdString() << " in \"" << window.windowTitle().toStdString() << "\"";
+    return line;
+}
+
+void tick(const QWidget& window, const QString& name) {
+    auto* box = await<QCheckBox>(name, &window);
+    ASSERT_NE(box, nullptr) << name.toStdString() << "\n" << describe(&window);
+    if (!box->isChecked()) click(box);
+    // A form drawn anew on the tick shows a box of the same name in its place.
+    EXPECT_TRUE(waitFor([&] {
+        auto* shownBox = shown<QCheckBox>(name, &window);
+        return shownBox && shownBox->isChecked();
+    }, 10000)) << name.toStdString();
+}
+
+void chooseFile(QWidget& chooser, const QString& path) {
+    auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr) << "not a file window: " << chooser.windowTitle().toStdString();
+    type(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 } // namespace journey

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <QAbstractButton>
@@ -18,6 +19,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+// A text in a test's failure as the screen shows it.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace journey {
 
@@ -88,5 +92,19 @@ bool inWindow(const std::function<void()>& trigger, std::function<void(QWidget&)
 
 // Saves what the screen shows under the walk's picture folder as NAME.png.
 void snap(const QString& name);
+
+// Every visible widget of a window (all windows when none), named, with its
+// text: said when a step does not find what it looks for.
+std::string describe(const QWidget* window);
+
+// The line of a framed form field: the field of that object name, or the
+// line inside the widget of that name; waits for it to take typing.
+QLineEdit* lineIn(const QWidget& window, const QString& name);
+
+// Ticks a box of a window when it is not ticked yet.
+void tick(const QWidget& window, const QString& name);
+
+// A file named in Qt's own file window: typed where its name goes.
+void chooseFile(QWidget& chooser, const QString& path);
 
 } // namespace journey

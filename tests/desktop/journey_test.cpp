@@ -1,7 +1,8 @@
 // The whole journey of a used-car dealer and repair shop on a real X server
 // with a window manager (tools/x_session.sh), in the program's own window
 // with the application library the host loads: from an empty data folder to
-// a locally confirmed 2026 return, clicked and typed as a user does. Each
+// the 2026 return with its PDF, kept in a backup and restored into a fresh
+// folder, clicked and typed as a user does. Each
 // step checks what the screen shows and leaves a picture of it under the
 // build folder (journey/NN-name.png).
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 #include "host/engine_window.h"
 #include "journey_driver.h"
+#include "journey_return.h"
 #include "tools/translation_gaps/translation_scan.h"
 
 namespace {
@@ -100,43 +102,6 @@ void pickDay(QAbstractButton* opener, QDate day) {
              });
 }
 
-
-// The line of a framed form field: the field of that object name, or the
-// line inside the widget of that name.
-QLineEdit* lineIn(const QWidget& window, const QString& name) {
-    QLineEdit* line = nullptr;
-    // Forms built anew for a choice show their fields on a later turn.
-    waitFor([&] {
-        QWidget* holder = shownNamed(name, &window);
-        line = qobject_cast<QLineEdit*>(holder);
-        if (!line && holder) line = holder->findChild<QLineEdit*>();
-        return line && line->isEnabled();
-    }, 15000);
-    EXPECT_NE(line, nullptr) << "no field " << name.toStdString() << " in \"" << window.windowTitle().toStdString() << "\"";
-    return line;
-}
-
-// A file named in Qt's own file window: typed where its name goes.
-void chooseFile(QWidget& chooser, const QString& path) {
-    auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr) << "not a file window: " << chooser.windowTitle().toStdString();
-    type(name, path);
-    QTest::keyClick(name, Qt::Key_Return);
-}
-
-// Every visible widget of a window, named, with its text: said when a step
-// does not find what it looks for.
-std::string describe(const QWidget* window) {
-    std::string out;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (!widget->isVisible() || (window && widget != window && !window->isAncestorOf(widget))) continue;
-        const QString text = shownText(widget);
-        if (widget->objectName().isEmpty() && text.isEmpty()) continue;
-        out += "  " + std::string(widget->metaObject()->className()) + " #" + widget->objectName().toStdString() + " \"" +
-               text.left(80).toStdString() + "\"\n";
-    }
-    return out;
-}
 
 struct Entry {
     bool income;
@@ -370,23 +335,13 @@ void answerTheQuestionnaire(QWidget& questionnaire) {
     answer(questionnaire, "tel3", "2111");
     answer(questionnaire, "office_name", QString::fromUtf8("磐田"));
     answer(questionnaire, "office_code", "06219");
-    for (const char* zero : {"opening_inventory", "household_consumption", "bad_debts", "prepayments"})
+    // The van taken in trade is the stock at the year's end, but the books
+    // value vehicles in stock themselves: the stock asked for here is what
+    // the vehicle book does not hold, none.
+    for (const char* zero : {"opening_inventory", "closing_inventory", "household_consumption", "bad_debts", "prepayments"})
         answer(questionnaire, zero, "0");
-    // The van taken in trade is the stock at the year's end.
-    answer(questionnaire, "closing_inventory", "150000");
     if (auto* scope = shown<QCheckBox>("scope", &questionnaire); scope && !scope->isChecked()) click(scope);
     snap("14-questionnaire-filled");
-}
-
-// Ticks a box of a window when it is not ticked yet.
-[[maybe_unused]] void tick(QWidget& window, const char* name) {
-    auto* box = await<QCheckBox>(name, &window);
-    ASSERT_NE(box, nullptr) << name << "\n" << describe(&window);
-    if (!box->isChecked()) click(box);
-    EXPECT_TRUE(waitFor([&] {
-        auto* shownBox = shown<QCheckBox>(name, &window);
-        return shownBox && shownBox->isChecked();
-    }, 10000)) << name;
 }
 
 // The blue-return settings that the questionnaire's save opens: looked at
@@ -421,6 +376,97 @@ void declareOnThePage(QWidget& page) {
     snap("16-declaration-with-declarant");
 }
 
+// The backup's password, typed on saving and on restoring.
+constexpr const char* kBackupPassword = "Sol-oficina-2026";
+
+// The entries the data folder holds, as record files.
+int entryFiles(const fs::path& data) {
+    int count = 0;
+    for (const auto& file : fs::directory_iterator(data))
+        if (file.path().filename().string().starts_with("lancamento-")) ++count;
+    return count;
+}
+
+// A backup with a password from the Backup and Restore screen, named in Qt's
+// file window; the screen says where it went.
+void saveABackup(const fs::path& file) {
+    fromMenu("Backup e restauração");
+    auto* save = await<QPushButton>("backup-save");
+    ASSERT_NE(save, nullptr) << describe(nullptr);
+    QWidget* screen = save->window();
+    std::shared_ptr<bool> named;
+    inWindow([&] { click(save); }, [&](QWidget& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Criar backup");
+        tick(dialog, "backup-use-password");
+        type(lineIn(dialog, "backup-password"), kBackupPassword);
+        type(lineIn(dialog, "backup-password-repeat"), kBackupPassword);
+        snap("25-backup-password");
+        // The file window opens once the archive is sealed.
+        named = whenWindow([&file](QWidget& chooser) { chooseFile(chooser, QString::fromStdString(file.string())); });
+        click(await<QPushButton>("backup-continue", &dialog));
+    });
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(awaitText("Backup salvo no destino escolhido.", screen)) << describe(screen);
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    snap("26-backup-saved");
+    click(await<QToolButton>("home-back"));
+}
+
+// The backup restored on a first start over an empty data folder: the file
+// from Qt's file window, its password, then the replacement confirmed with
+// the counts the backup holds.
+void restoreTheBackup(const fs::path& file, int entries) {
+    ASSERT_NE(await<QLineEdit>("business-name"), nullptr) << "an empty folder starts with the profile";
+    fromMenu("Backup e restauração");
+    auto* restore = await<QPushButton>("backup-restore");
+    ASSERT_NE(restore, nullptr) << describe(nullptr);
+    QWidget* screen = restore->window();
+    std::shared_ptr<bool> asked;
+    std::shared_ptr<bool> confirmed;
+    inWindow([&] { click(restore); }, [&](QWidget& chooser) {
+        asked = whenWindow([&](QWidget& password) {
+            EXPECT_EQ(password.windowTitle(), "Senha do backup");
+            type(lineIn(password, "backup-password"), kBackupPassword);
+            confirmed = whenWindow([&](QWidget& question) {
+                auto* counts = await<QLabel>("backup-confirm-text", &question);
+                EXPECT_TRUE(counts && counts->text().contains(QString("%1 lançamentos").arg(entries)))
+                    << describe(&question);
+                snap("27-restore-confirm");
+                click(await<QPushButton>("backup-restore-confirm", &question));
+            });
+            click(await<QPushButton>("backup-continue", &password));
+        });
+        chooseFile(chooser, QString::fromStdString(file.string()));
+    });
+    EXPECT_TRUE(waitFor([&] { return asked && *asked && confirmed && *confirmed; })) << describe(nullptr);
+    EXPECT_TRUE(awaitText("Backup restaurado.", screen)) << describe(screen);
+    EXPECT_TRUE(waitFor([] {
+        auto* title = shown<QLabel>("home-title-name");
+        return title && title->toolTip() == QString::fromUtf8("Auto Mecânica Sol");
+    })) << "the restored business is the one shown";
+    snap("28-restored");
+}
+
+// The declaration page of 2026 from the navigation's 確定申告, its figures
+// shown: revenue 6,318,000 (entries 1,052,000, statement 66,000, the car
+// 5,200,000); expenses 677,000 (rent 240,000, wages 360,000, fuel 17,700,
+// electricity 14,300, the computer's depreciation 45,000).
+void onTheDeclarationPage(const std::function<void(QWidget& page)>& act) {
+    click(await<QToolButton>("home-section-6"));
+    auto* declaration = await<QPushButton>("workspace-declaration");
+    ASSERT_NE(declaration, nullptr) << describe(nullptr);
+    inWindow([&] { click(declaration); }, [&](QWidget& page) {
+        EXPECT_TRUE(waitFor([&] {
+            auto* revenue = shown<QLabel>("metric-amount-0", &page);
+            auto* expenses = shown<QLabel>("metric-amount-1", &page);
+            return revenue && expenses && revenue->text() == QString::fromUtf8("¥ 6.318.000") &&
+                   expenses->text() == QString::fromUtf8("¥ 677.000");
+        })) << describe(&page);
+        act(page);
+        click(await<QToolButton>("declaration-back", &page));
+    });
+}
+
 class Journey : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through tools/x_session.sh"; }
@@ -428,7 +474,7 @@ protected:
     WalkFolders folders_;
 };
 
-TEST_F(Journey, FromFirstStartToALocallyConfirmedReturn) {
+TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     auto window = startProgram();
 
     // First start: the profile asks for the business's name.
@@ -461,24 +507,37 @@ TEST_F(Journey, FromFirstStartToALocallyConfirmedReturn) {
     fillFiscalData();
     if (HasFatalFailure()) return;
 
-    // The declaration page of 2026, from the navigation's 確定申告.
-    click(await<QToolButton>("home-section-6"));
-    auto* declaration = await<QPushButton>("workspace-declaration");
-    ASSERT_NE(declaration, nullptr) << describe(nullptr);
-    inWindow([&] { click(declaration); }, [&](QWidget& page) {
-        // The books as the page sums them: revenue 6,318,000 (entries
-        // 1,052,000, statement 66,000, the car 5,200,000); expenses 677,000
-        // (rent 240,000, wages 360,000, fuel 17,700, electricity 14,300,
-        // the computer's depreciation 45,000).
-        EXPECT_TRUE(waitFor([&] {
-            auto* revenue = shown<QLabel>("metric-amount-0", &page);
-            auto* expenses = shown<QLabel>("metric-amount-1", &page);
-            return revenue && expenses && revenue->text() == QString::fromUtf8("¥ 6.318.000") &&
-                   expenses->text() == QString::fromUtf8("¥ 677.000");
-        })) << describe(&page);
+    const QString pdf = QString::fromStdString((folders_.base() / "Tolvek-2026.pdf").string());
+    QStringList formPages;
+    onTheDeclarationPage([&](QWidget& page) {
         snap("12-declaration-page");
         declareOnThePage(page);
-        click(await<QToolButton>("declaration-back", &page));
+        if (HasFatalFailure()) return;
+        declareTheFamilyAndDeductions(page);
+        if (HasFatalFailure()) return;
+        setUpTheBlueReturn(page);
+        if (HasFatalFailure()) return;
+        formPages = reviewAndSavePdf(page, pdf);
+        if (HasFatalFailure()) return;
+        expectTheDeclaredFamily(page);
+    });
+    if (HasFatalFailure()) return;
+    expectTheSavedPdf(pdf, formPages);
+
+    // A backup with a password, restored on a first start over a fresh
+    // data folder of the same device: the return is still there.
+    const fs::path backup = folders_.base() / "Tolvek.rovezidurera";
+    saveABackup(backup);
+    if (HasFatalFailure()) return;
+    const int entries = entryFiles(folders_.data());
+    window.reset();
+    folders_.useData("second");
+    window = startProgram();
+    restoreTheBackup(backup, entries);
+    if (HasFatalFailure()) return;
+    onTheDeclarationPage([&](QWidget& page) {
+        snap("29-declaration-restored");
+        expectTheDeclaredFamily(page);
     });
 }
 
