@@ -5,10 +5,12 @@
 // - BM_StoreWrites: the same records written one by one through the store's
 //   durable replace in this process.
 // - BM_StoreBursts: the receiving side's floor, the same records written in
-//   durable batches of 64 (a received burst); read the one-way figures
+//   durable batches of a received burst's size; read the one-way figures
 //   against it.
 // - BM_OneWay: records on one device only, until the other holds them all;
-//   "records_per_s" counts records received.
+//   "records_per_s" counts records received from the start of both
+//   processes (their start and the meeting included), "crossing_records_per_s"
+//   from the first record received to the last.
 // - BM_IdleLinkedPair: a linked pair, settled, with nothing to send for 10 s;
 //   "cpu_percent" is the busier process's time over the wall time, and
 //   "pair_cpu_percent" both processes'. Read 10,000 records against 100.
@@ -27,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -40,6 +43,7 @@
 
 #include "app/store/record_folder.h"
 #include "app/store/record_folder_batch.h"
+#include "app/sync/link_session.h"
 #include "app/sync/ui/signal_relay.h"
 #include "bench/support/sync_bench_folders.h"
 #include "core/crypto.h"
@@ -174,7 +178,7 @@ void BM_StoreBursts(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count;) {
             app::DurableBatch batch;
-            for (int end = std::min(count, i + 64); i < end; ++i) {
+            for (int end = std::min(count, i + int(app::sync::SessionTimings{}.burst)); i < end; ++i) {
                 batch.put(folder.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(i));
             }
             batch.commit();
@@ -186,15 +190,25 @@ void BM_StoreBursts(benchmark::State& state) {
 
 void BM_OneWay(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
+    double crossing = 0;
     for (auto _ : state) {
         Pair pair(count, 0);
         const auto start = std::chrono::steady_clock::now();
         pair.start();
-        const bool done = runUntil([&] { return entryCount(pair.b.root) == pair.total; }, 300000);
+        std::optional<std::chrono::steady_clock::time_point> first;
+        const bool done = runUntil(
+            [&] {
+                const std::size_t held = entryCount(pair.b.root);
+                if (!first && held > 0) first = std::chrono::steady_clock::now();
+                return held == pair.total;
+            },
+            300000, 50);
         state.SetIterationTime(secondsSince(start));
         if (!done) state.SkipWithError("the records did not all cross");
+        if (first) crossing += secondsSince(*first);
     }
     state.counters["records_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    if (crossing > 0) state.counters["crossing_records_per_s"] = double(count - 1) * double(state.iterations()) / crossing;
 }
 
 void idleLinkedPair(benchmark::State& state, bool local) {

@@ -161,6 +161,7 @@ void DurableBatch::put(const fs::path& path, std::string bytes) {
     // read back would stop the opening of the books.
     const std::string name = path.filename().string();
     if (isRecordFileName(name)) requireReadableRecordSize(name, bytes.size());
+    last_[path.string()] = files_.size();
     files_.emplace_back(path, std::move(bytes));
 }
 
@@ -170,10 +171,8 @@ void DurableBatch::putOwnerOnly(const fs::path& path, std::string bytes) {
 }
 
 const std::string* DurableBatch::pending(const fs::path& path) const {
-    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
-        if (it->first == path) return &it->second;
-    }
-    return nullptr;
+    const auto found = last_.find(path.string());
+    return found == last_.end() ? nullptr : &files_[found->second].second;
 }
 
 void DurableBatch::forEachPending(const fs::path& folder, std::string_view prefix,
@@ -191,7 +190,10 @@ void DurableBatch::forEachPending(const fs::path& folder, std::string_view prefi
 }
 
 void DurableBatch::keepFirst(std::size_t count) {
-    if (count < files_.size()) files_.resize(count);
+    if (count >= files_.size()) return;
+    files_.resize(count);
+    last_.clear();
+    for (std::size_t i = 0; i < files_.size(); ++i) last_[files_[i].first.string()] = i;
 }
 
 std::uint64_t DurableBatch::renamesBegunOnThisThread() noexcept { return renamesBegun; }
@@ -240,10 +242,12 @@ std::vector<fs::path> DurableBatch::commitFiles(bool flushFolders) {
         core::logCaught("tolvek.store", "replacing files together; the temporary files left are removed");
         removeTemporaries(files, renamed);
         files_.clear();
+        last_.clear();
         ownerOnly_.clear();
         throw;
     }
     files_.clear();
+    last_.clear();
     ownerOnly_.clear();
     return folders;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -74,6 +75,9 @@ private:
 
     // Puts in order; an earlier put of the same path is shadowed by a later one.
     std::vector<std::pair<std::filesystem::path, std::string>> files_;
+    // The place of each path's last put in files_: a burst of received
+    // records looks its own writes up several times per record.
+    std::unordered_map<std::string, std::size_t> last_;
     std::unordered_set<std::string> ownerOnly_;
 };
 

@@ -121,8 +121,18 @@ void LinkSession::fail(const std::string& text, SessionActions& out) {
     out.push_back(action(SessionAction::Kind::Fail, text));
 }
 
+bool LinkSession::burstFull() const noexcept {
+    return arrivals_.size() >= timings_.burst || arrivalBytes_ >= timings_.burstBytes ||
+           confirmations_.size() >= timings_.burst;
+}
+
 void LinkSession::drain(SessionActions& out) {
-    while (storeCall_ == StoreCall::None && state_ != State::Ended && !inbox_.empty()) {
+    // While the store works, records and acknowledgements go on being opened
+    // and gathered for the next store call, up to a burst: a slow write then
+    // takes more of them at once instead of holding up the ones behind it.
+    // Any other frame waits for what came before it to be stored.
+    while (state_ != State::Ended && !inbox_.empty() && !deferred_ &&
+           (storeCall_ == StoreCall::None || !burstFull())) {
         const std::string text = std::move(inbox_.front());
         inbox_.pop_front();
         try {
@@ -214,17 +224,17 @@ void LinkSession::inner(const core::Json& frame, SessionActions& out) {
         arriving_.push_back({id, core::wifiFingerprint(contents)});
         arrivalBytes_ += contents.size();
         arrivals_.push_back({std::move(id), std::move(contents)});
-        if (arrivals_.size() >= timings_.burst || arrivalBytes_ >= timings_.burstBytes) storeArrivals(out);
+        if (storeCall_ == StoreCall::None && burstFull()) storeArrivals(out);
         return;
     }
     if (kind == "ack" || kind == "refused") {
         acknowledged(kind, frame, out);
         return;
     }
-    if (!arrivals_.empty() || !confirmations_.empty()) {
+    if (storeCall_ != StoreCall::None || !arrivals_.empty() || !confirmations_.empty()) {
         // What the peer says after records follows their acknowledgements.
         deferred_ = frame;
-        storeArrivals(out);
+        if (storeCall_ == StoreCall::None) storeArrivals(out);
         return;
     }
     if (kind == "mesh") {
@@ -260,7 +270,7 @@ void LinkSession::acknowledged(const std::string& kind, const core::Json& frame,
         return;
     }
     confirmations_.emplace_back(*id, *fingerprint);
-    if (confirmations_.size() >= timings_.burst) storeArrivals(out);
+    if (storeCall_ == StoreCall::None && burstFull()) storeArrivals(out);
 }
 
 void LinkSession::storeArrivals(SessionActions& out) {
@@ -336,14 +346,7 @@ SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::excep
             refused_.erase(id);
             notes_.erase(id);
         }
-        if (deferred_) {
-            const core::Json frame = std::move(*deferred_);
-            deferred_.reset();
-            inner(frame, out);
-        } else {
-            pulse(out);
-            out.push_back(action(SessionAction::Kind::Status));
-        }
+        afterStore(true, out);
     } catch (const std::exception& error) {
         log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
         fail(shownText(error, app::tr(kInvalidSync)), out);
@@ -353,13 +356,36 @@ SessionActions LinkSession::stored(std::vector<SyncReceipt> receipts, std::excep
     return out;
 }
 
+// What follows a store answer. The records gathered meanwhile are written
+// next: the peer waits for their acknowledgements. Once everything that came
+// before it is stored, the frame the peer sent after them is applied (it
+// pulses itself); else the pulse refills the window (and, with the store
+// free, asks for more offers when they run low) before the acknowledgements
+// gathered are written.
+void LinkSession::afterStore(bool withPulse, SessionActions& out) {
+    if (!arrivals_.empty()) storeArrivals(out);
+    if (storeCall_ == StoreCall::None && confirmations_.empty() && deferred_) {
+        const core::Json frame = std::move(*deferred_);
+        deferred_.reset();
+        inner(frame, out);
+    } else if (withPulse) {
+        pulse(out);
+    }
+    if (storeCall_ == StoreCall::None && !confirmations_.empty()) storeArrivals(out);
+    out.push_back(action(SessionAction::Kind::Status));
+}
+
 void LinkSession::pulse(SessionActions& out) {
     if (state_ != State::Authenticated) return;
     const std::int64_t now = clock_();
     // Said even while a store call runs, so a long one here does not look
     // like silence there.
     if (now - lastSent_ >= timings_.keepaliveMs) seal({{"kind", "alive"}}, out);
-    if (storeCall_ != StoreCall::None) return;
+    if (storeCall_ != StoreCall::None) {
+        // Records already offered go on while the store works.
+        sendQueued(out);
+        return;
+    }
     // Messages still waiting to be opened are not silence.
     if (inbox_.empty() && (now - lastHeard_ >= timings_.silenceMs ||
                            (!pending_.empty() && now - lastProgress_ >= timings_.silenceMs))) {
@@ -369,7 +395,9 @@ void LinkSession::pulse(SessionActions& out) {
         fail(app::tr(kInterrupted), out);
         return;
     }
-    if (!pending_.empty() && now - sentAt_ >= timings_.resendMs) {
+    // Resent once nothing went and nothing was answered for a while: a peer
+    // that answers as it writes is not sent its window again.
+    if (!pending_.empty() && now - std::max(sentAt_, lastProgress_) >= timings_.resendMs) {
         for (const InFlight& item : pending_) {
             seal({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}}, out);
         }
@@ -449,7 +477,8 @@ SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<s
                                                       "retomada automaticamente.",
                                                       "端末内データにアクセスできません。自動で同期を再開します。"));
     }
-    out.push_back(action(SessionAction::Kind::Status));
+    // No pulse here: with nothing offered it would ask again at once.
+    afterStore(false, out);
     drain(out);
     return out;
 }

@@ -35,12 +35,13 @@ struct SessionTimings {
     std::int64_t greetingMs = 25000;
     // Records in flight at most, and their envelopes' bytes (one record
     // always goes, whatever its size).
-    std::size_t window = 256;
+    std::size_t window = 1024;
     std::size_t windowBytes = 4 << 20;
     // Received records are stored in bursts of at most this many (and
     // bytes): a fraction of the window, so the sender keeps records coming
-    // while a burst is written.
-    std::size_t burst = 64;
+    // while a burst is written, and those that come meanwhile make the next
+    // one (a slow disk then pays its flushes for more records at once).
+    std::size_t burst = 256;
     std::size_t burstBytes = 1 << 20;
     // Records asked of the store at once (and their bytes), sent as the
     // window lets them go: a pass over the books serves many windows.
@@ -107,9 +108,11 @@ private:
 //
 // Records travel in a window: up to `window` in flight, each acknowledged
 // with its envelope's fingerprint, all of them sent again when nothing was
-// sent for `resendMs` while some wait. The store is asked for many records
-// at once; they wait here until the window lets them go. "idle" tells the
-// peer that this side has nothing more to send.
+// sent and none was answered for `resendMs` while some wait. The store is
+// asked for many records at once; they wait here until the window lets them
+// go. Records and acknowledgements that come while a store call runs are
+// gathered for the next one. "idle" tells the peer that this side has
+// nothing more to send.
 class LinkSession {
 public:
     struct Peer {
@@ -170,6 +173,8 @@ private:
     void acknowledged(const std::string& kind, const core::Json& frame, SessionActions& out);
     void drain(SessionActions& out);
     void storeArrivals(SessionActions& out);
+    void afterStore(bool withPulse, SessionActions& out);
+    bool burstFull() const noexcept;
     void pulse(SessionActions& out);
     void sendQueued(SessionActions& out);
     void seal(const core::Json& frame, SessionActions& out);

@@ -105,9 +105,13 @@ TEST(DurableBatch, KeepFirstTakesBackTheLaterPuts) {
     batch.put(root / "b.json", "b");
     const std::size_t before = batch.size();
     batch.put(root / "a.json", "refused a");
+    batch.put(root / "b.json", "refused b");
     batch.put(root / "c.json", "refused c");
     batch.keepFirst(before);
     EXPECT_EQ(batch.pending(root / "a.json"), nullptr);
+    // A path put before the cut and again after it shows its earlier bytes.
+    ASSERT_NE(batch.pending(root / "b.json"), nullptr);
+    EXPECT_EQ(*batch.pending(root / "b.json"), "b");
     batch.commit();
     EXPECT_EQ(snapshot(root), (std::map<std::string, std::string>{{"a.json", "old a"}, {"b.json", "b"}}));
 }

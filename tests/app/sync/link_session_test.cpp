@@ -2,8 +2,10 @@
 // through a list of messages that a test may tamper with, a store each that
 // answers at once, and one clock for both.
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +51,34 @@ struct Side {
     std::vector<std::string> failures;
     std::vector<std::string> logs;
     int authenticated = 0;
+    int meshes = 0;
     int offersAsked = 0;
     std::size_t lastAskCount = 0;
     std::size_t lastAskBytes = 0;
+    // With hold set, store calls wait in `held` until answer() takes the first.
+    bool hold = false;
+    std::deque<SessionAction> held;
+    std::vector<std::size_t> storeSizes; // records given to each store call
+
+    void answer() {
+        SessionAction a = std::move(held.front());
+        held.pop_front();
+        serve(a);
+    }
 
     void run(SessionActions actions) {
         for (SessionAction& a : actions) {
+            if (a.kind == Kind::Store) storeSizes.push_back(a.records.size());
+            if (hold && (a.kind == Kind::Store || a.kind == Kind::AskOffers)) {
+                held.push_back(std::move(a));
+                continue;
+            }
+            serve(a);
+        }
+    }
+
+    void serve(SessionAction& a) {
+        {
             switch (a.kind) {
             case Kind::Send:
                 outbox.push_back(a.text);
@@ -99,6 +123,9 @@ struct Side {
             }
             case Kind::Authenticated:
                 ++authenticated;
+                break;
+            case Kind::Mesh:
+                ++meshes;
                 break;
             case Kind::Fail:
                 failures.push_back(a.text);
@@ -326,7 +353,7 @@ TEST(LinkSession, KeepsAWindowOfRecordsInFlight) {
     const std::size_t big = 100000;
     const std::size_t bigEnvelope = envelope(std::string(big, 'x')).size();
     const std::vector<Case> cases = {
-        {"small records: the count bounds", 600, 10, timings.window},
+        {"small records: the count bounds", int(timings.window) + 300, 10, timings.window},
         {"large records: the bytes bound", 60, big, timings.windowBytes / bigEnvelope},
     };
     for (const Case& c : cases) {
@@ -362,6 +389,89 @@ TEST(LinkSession, KeepsAWindowOfRecordsInFlight) {
         EXPECT_EQ(pair.a.acknowledged.size(), std::size_t(c.records)) << c.label;
         EXPECT_EQ(pair.a.session.inFlight(), 0u) << c.label;
     }
+}
+
+// What comes while a store call runs is opened and gathered for the next
+// call, up to a burst, so a slow disk pays its flushes for many records at
+// once; a frame sent after the records is applied only once they are stored,
+// whichever store call was under way when it came.
+TEST(LinkSession, WhatComesWhileTheStoreWorksMakesTheNextBurstAndTheFrameAfterItWaits) {
+    const std::size_t burst = SessionTimings{}.burst;
+    struct Case {
+        const char* label;
+        int records;
+        bool offersUnderWay; // b's store is looking for its own offers when they come
+        std::vector<std::size_t> storeSizes;
+    };
+    const std::vector<Case> cases = {
+        {"while records are written", int(2 * burst + 9), false, {1, burst, burst, 8}},
+        {"while the store looks for offers", 3, true, {3}},
+        {"alone while the store looks for offers", 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.open();
+        for (int i = 0; i < c.records; ++i) pair.a.records[recordName(i)] = envelope("{\"n\":" + std::to_string(i) + "}");
+        pair.b.hold = true;
+        pair.b.storeSizes.clear();
+        pair.now = 2000;
+        pair.a.run(pair.a.session.tick());
+        if (c.offersUnderWay) pair.b.run(pair.b.session.tick());
+        pair.a.run(pair.a.session.sendFrame({{"kind", "mesh"}, {"members", core::Json::array()}}));
+        pair.exchange();
+        ASSERT_EQ(pair.b.held.size(), 1u) << c.label;
+        EXPECT_EQ(pair.b.meshes, 0) << c.label;
+        // How many records were stored when the frame after them was applied.
+        std::optional<std::size_t> storedAtMesh;
+        for (int answered = 0; !pair.b.held.empty() && answered < 100; ++answered) {
+            pair.b.answer();
+            pair.exchange();
+            if (pair.b.meshes > 0 && !storedAtMesh) storedAtMesh = pair.b.received.size();
+        }
+        EXPECT_EQ(pair.b.storeSizes, c.storeSizes) << c.label;
+        EXPECT_EQ(pair.b.meshes, 1) << c.label;
+        EXPECT_EQ(storedAtMesh, std::size_t(c.records)) << c.label;
+        EXPECT_EQ(pair.b.received.size(), std::size_t(c.records)) << c.label;
+        EXPECT_EQ(pair.a.acknowledged.size(), std::size_t(c.records)) << c.label;
+    }
+}
+
+// Records in flight are sent again only once the peer has neither been sent
+// anything nor answered anything for five seconds: a peer that acknowledges
+// as it writes is not flooded with its window again.
+TEST(LinkSession, ResendsOnlyOnceThePeerStopsAnswering) {
+    Pair pair;
+    pair.open();
+    const std::size_t burst = SessionTimings{}.burst;
+    const int records = int(2 * burst + 100);
+    for (int i = 0; i < records; ++i) pair.a.records[recordName(i)] = envelope("{\"n\":" + std::to_string(i) + "}");
+    pair.b.hold = true;
+    pair.now = 2000;
+    pair.a.run(pair.a.session.tick());
+    pair.exchange();
+    ASSERT_EQ(pair.a.session.inFlight(), std::size_t(records));
+    struct Step {
+        std::int64_t at;
+        bool answer; // b's store answers its first call
+        std::size_t inFlight;
+        int resent;
+    };
+    // b's store calls take 1, a burst, a burst and the rest.
+    const std::size_t rest = std::size_t(records) - 1 - 2 * burst;
+    const std::vector<Step> steps = {
+        {4000, true, records - 1u, 0},  {6000, true, rest + burst, 0}, {8000, true, rest, 0},
+        {10000, false, rest, 0},        {12000, false, rest, 0},       {14000, false, rest, int(rest)},
+    };
+    for (const Step& step : steps) {
+        pair.a.sentKinds.clear();
+        pair.now = step.at;
+        if (step.answer) pair.b.answer();
+        pair.a.run(pair.a.session.tick());
+        pair.exchange();
+        EXPECT_EQ(pair.a.session.inFlight(), step.inFlight) << step.at;
+        EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "record"), step.resent) << step.at;
+    }
+    EXPECT_TRUE(pair.a.failures.empty());
 }
 
 TEST(LinkSession, ARefusedRecordIsNamedUntilItCrosses) {
