@@ -71,9 +71,14 @@ TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
     nodeA.command("unlink " + deviceC);
     ASSERT_TRUE(waitFor([&] { return !linkedTo(nodeA, nodeC) && !linkedTo(*nodeB, nodeC); }, 60000))
         << nodeA.reported("links") << " / " << nodeB->reported("links");
-    const auto meshOfB = core::parseObject(readText(b.root / ".sync-mesh.json"));
-    const auto& removed = meshOfB.at("removed");
-    EXPECT_NE(std::find(removed.begin(), removed.end(), core::Json(deviceC)), removed.end());
+    // b shows the link gone before its store's thread has written the
+    // removal to its mesh file.
+    EXPECT_TRUE(waitFor([&] {
+        const auto meshOfB = core::parseObject(readText(b.root / ".sync-mesh.json"));
+        if (!meshOfB.contains("removed")) return false;
+        const auto& removed = meshOfB.at("removed");
+        return std::find(removed.begin(), removed.end(), core::Json(deviceC)) != removed.end();
+    }, 10000)) << readText(b.root / ".sync-mesh.json");
 
     const std::string late = newEntryName();
     writeText(c.root / late, entry("after the unlink", 1));

@@ -3,8 +3,6 @@
 // Devices for the sync tests: engines in this process over their own data
 // folders, or headless engine processes, meeting through a relay on
 // 127.0.0.1; and the waits and record helpers they share.
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,16 +10,19 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include "app/store/ledger.h"
 #include "app/sync/ui/signal_relay.h"
 #include "app/sync/ui/unified_sync.h"
+#include "child_program.h"
 #include "core/crypto.h"
 #include "core/json.h"
 #include "support/qt_app.h"
@@ -125,22 +126,12 @@ public:
     ~Node() { kill(); }
     void start() {
         reported_.clear();
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
-        process_->start(SYNC_NODE, {QString::fromStdString(root_.string()), endpoint_});
-        process_->waitForStarted();
+        pending_.clear();
+        process_ = std::make_unique<ChildProgram>(SYNC_NODE, std::vector<std::string>{root_.string(), endpoint_.toStdString()});
+        process_->onOutput([this] { readLines(); });
     }
-    void kill() {
-        if (!process_) return;
-        ::kill(pid_t(process_->processId()), SIGKILL);
-        process_->waitForFinished(5000);
-        process_.reset();
-    }
-    void command(const std::string& line) {
-        process_->write((line + "\n").c_str());
-        process_->waitForBytesWritten(1000);
-    }
+    void kill() { process_.reset(); }
+    void command(const std::string& line) { process_->write(line + "\n"); }
     std::string reported(const std::string& key) const {
         auto found = reported_.find(key);
         return found == reported_.end() ? std::string() : found->second;
@@ -149,8 +140,10 @@ public:
 
 private:
     void readLines() {
-        while (process_->canReadLine()) {
-            const std::string line = process_->readLine().trimmed().toStdString();
+        pending_ += process_->takeOutput();
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            const std::string line = QByteArray::fromStdString(pending_.substr(0, end)).trimmed().toStdString();
+            pending_.erase(0, end + 1);
             const std::size_t space = line.find(' ');
             if (space != std::string::npos) reported_[line.substr(0, space)] = line.substr(space + 1);
         }
@@ -158,7 +151,8 @@ private:
 
     fs::path root_;
     QString endpoint_;
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<ChildProgram> process_;
+    std::string pending_;
     std::map<std::string, std::string> reported_;
 };
 

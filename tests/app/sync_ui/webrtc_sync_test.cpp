@@ -7,13 +7,13 @@
 // and the two meet again once it runs.
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -37,25 +37,20 @@ using sync_test::writeText;
 // The relay program on a free port of 127.0.0.1.
 class RelayProgram {
 public:
-    RelayProgram() {
-        process_.start(SYNC_RELAY, {QStringLiteral("127.0.0.1"), QStringLiteral("0")});
-        process_.waitForStarted();
-        QByteArray line;
+    RelayProgram() : process_(SYNC_RELAY, {"127.0.0.1", "0"}) {
+        std::string line;
         waitFor([&] {
-            line += process_.readAllStandardOutput();
-            return line.contains('\n') || process_.state() == QProcess::NotRunning;
+            line += process_.takeOutput();
+            return line.find('\n') != std::string::npos || !process_.running();
         }, 10000);
-        const int colon = int(line.lastIndexOf(':'));
-        if (colon > 0) endpoint_ = QStringLiteral("http://127.0.0.1:%1").arg(line.mid(colon + 1).trimmed().toInt());
-    }
-    ~RelayProgram() {
-        process_.kill();
-        process_.waitForFinished(5000);
+        const std::size_t colon = line.rfind(':');
+        if (colon != std::string::npos && colon > 0)
+            endpoint_ = QStringLiteral("http://127.0.0.1:%1").arg(std::atoi(line.c_str() + colon + 1));
     }
     const QString& endpoint() const { return endpoint_; }
 
 private:
-    QProcess process_;
+    sync_test::ChildProgram process_;
     QString endpoint_;
 };
 
@@ -161,21 +156,13 @@ TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
 // A headless engine as a process over its own folder, linked in advance.
 class Node {
 public:
-    Node(const fs::path& root, const QString& endpoint) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(SYNC_NODE, {QString::fromStdString(root.string()), endpoint});
-        process_.waitForStarted();
-    }
-    ~Node() {
-        ::kill(pid_t(process_.processId()), SIGCONT);
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    Node(const fs::path& root, const QString& endpoint) : process_(SYNC_NODE, {root.string(), endpoint.toStdString()}) {}
+    ~Node() { process_.kill(); }
+    void signal(int number) { process_.signal(number); }
     // Waits for a status line of the node that starts with the text.
     bool reports(const std::string& start, int milliseconds) {
         return waitFor([&] {
-            output_ += process_.readAllStandardOutput().toStdString();
+            output_ += process_.takeOutput();
             const bool found = output_.find("\nstatus " + start) != std::string::npos || output_.rfind("status " + start, 0) == 0;
             if (found) output_.clear();
             return found;
@@ -183,7 +170,7 @@ public:
     }
 
 private:
-    QProcess process_;
+    sync_test::ChildProgram process_;
     std::string output_;
 };
 
