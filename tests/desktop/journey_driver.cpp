@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -354,6 +355,33 @@ void chooseFile(QWidget& chooser, const QString& path) {
     ASSERT_NE(name, nullptr) << "not a file window: " << chooser.windowTitle().toStdString();
     type(name, path);
     QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Picks a day in the program's date window: a month per Page Up or Down
+// from the day it starts on, then the day from the month's first.
+void pickDay(QAbstractButton* opener, QDate day) {
+    inWindow([&] { click(opener); },
+             [&](QWidget& window) {
+                 auto* calendar = window.findChild<QCalendarWidget*>("date-picker");
+                 ASSERT_NE(calendar, nullptr);
+                 // The keyboard goes to the calendar's days as the window opens;
+                 // on a loaded machine the focus may come a moment later.
+                 QWidget* keys = nullptr;
+                 waitFor([&] {
+                     keys = QApplication::focusWidget();
+                     return keys && calendar->isAncestorOf(keys);
+                 }, 5000);
+                 if (!keys || !calendar->isAncestorOf(keys)) keys = calendar->findChild<QAbstractItemView*>();
+                 ASSERT_NE(keys, nullptr);
+                 const QDate start = calendar->selectedDate();
+                 int months = (day.year() - start.year()) * 12 + day.month() - start.month();
+                 for (; months < 0; ++months) QTest::keyClick(keys, Qt::Key_PageUp);
+                 for (; months > 0; --months) QTest::keyClick(keys, Qt::Key_PageDown);
+                 QTest::keyClick(keys, Qt::Key_Home);
+                 for (int d = 1; d < day.day(); ++d) QTest::keyClick(keys, Qt::Key_Right);
+                 EXPECT_EQ(calendar->selectedDate(), day);
+                 QTest::keyClick(keys, Qt::Key_Return);
+             });
 }
 
 } // namespace journey

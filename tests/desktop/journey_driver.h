@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
@@ -106,5 +107,9 @@ void tick(const QWidget& window, const QString& name);
 
 // A file named in Qt's own file window: typed where its name goes.
 void chooseFile(QWidget& chooser, const QString& path);
+
+// Picks a day in the program's date window: a month per Page Up or Down
+// from the day it starts on, then the day from the month's first.
+void pickDay(QAbstractButton* opener, QDate day);
 
 } // namespace journey

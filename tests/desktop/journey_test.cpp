@@ -12,9 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
 #include <QMenu>
@@ -74,34 +72,6 @@ std::unique_ptr<host::EngineWindow> startProgram() {
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
     return window;
 }
-
-// Picks a day in the program's date window: a month per Page Up or Down
-// from the day it starts on, then the day from the month's first.
-void pickDay(QAbstractButton* opener, QDate day) {
-    inWindow([&] { click(opener); },
-             [&](QWidget& window) {
-                 auto* calendar = window.findChild<QCalendarWidget*>("date-picker");
-                 ASSERT_NE(calendar, nullptr);
-                 // The keyboard goes to the calendar's days as the window opens;
-                 // on a loaded machine the focus may come a moment later.
-                 QWidget* keys = nullptr;
-                 waitFor([&] {
-                     keys = QApplication::focusWidget();
-                     return keys && calendar->isAncestorOf(keys);
-                 }, 5000);
-                 if (!keys || !calendar->isAncestorOf(keys)) keys = calendar->findChild<QAbstractItemView*>();
-                 ASSERT_NE(keys, nullptr);
-                 const QDate start = calendar->selectedDate();
-                 int months = (day.year() - start.year()) * 12 + day.month() - start.month();
-                 for (; months < 0; ++months) QTest::keyClick(keys, Qt::Key_PageUp);
-                 for (; months > 0; --months) QTest::keyClick(keys, Qt::Key_PageDown);
-                 QTest::keyClick(keys, Qt::Key_Home);
-                 for (int d = 1; d < day.day(); ++d) QTest::keyClick(keys, Qt::Key_Right);
-                 EXPECT_EQ(calendar->selectedDate(), day);
-                 QTest::keyClick(keys, Qt::Key_Return);
-             });
-}
-
 
 struct Entry {
     bool income;

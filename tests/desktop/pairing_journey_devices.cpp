@@ -3,9 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -97,26 +95,6 @@ void closeLeftWindows() {
         else window->close();
         waitFor([&] { return !window || !window->isVisible(); }, 10000);
     }
-}
-
-void pickDay(QAbstractButton* opener, QDate day) {
-    ASSERT_NE(opener, nullptr);
-    inWindow([&] { click(opener); },
-             [&](QWidget& window) {
-                 auto* calendar = window.findChild<QCalendarWidget*>("date-picker");
-                 ASSERT_NE(calendar, nullptr);
-                 // The days' view takes the keys whether or not it has the focus yet.
-                 auto* days = calendar->findChild<QAbstractItemView*>();
-                 ASSERT_NE(days, nullptr);
-                 const QDate start = calendar->selectedDate();
-                 int months = (day.year() - start.year()) * 12 + day.month() - start.month();
-                 for (; months < 0; ++months) QTest::keyClick(days, Qt::Key_PageUp);
-                 for (; months > 0; --months) QTest::keyClick(days, Qt::Key_PageDown);
-                 QTest::keyClick(days, Qt::Key_Home);
-                 for (int d = 1; d < day.day(); ++d) QTest::keyClick(days, Qt::Key_Right);
-                 EXPECT_EQ(calendar->selectedDate(), day);
-                 QTest::keyClick(days, Qt::Key_Return);
-             });
 }
 
 QStringList historyRows(const QWidget* window) {

@@ -62,9 +62,6 @@ std::shared_ptr<bool> whenModalShows(const QString& name, std::function<void(QWi
 // step ends instead of waiting in a window's own event loop.
 void closeLeftWindows();
 
-// Picks a day in the program's date window, from the month it opens on.
-void pickDay(QAbstractButton* opener, QDate day);
-
 // The rows of the history as its list shows them ("title · amount").
 QStringList historyRows(const QWidget* window = nullptr);
 

@@ -94,7 +94,7 @@ void enter(const BookEntry& entry) {
     type(await<QLineEdit>("entry-description"), QString::fromUtf8(entry.description));
     ASSERT_TRUE(choose(await<QComboBox>("entry-category"), QString::fromUtf8(entry.category)));
     type(await<QLineEdit>("entry-amount"), entry.amount);
-    pairing::pickDay(await<QPushButton>("entry-date"), entry.day);
+    journey::pickDay(await<QPushButton>("entry-date"), entry.day);
     click(await<QPushButton>("entry-save"));
     EXPECT_TRUE(waitFor([] {
         auto* field = shown<QLineEdit>("entry-description");
