@@ -102,7 +102,7 @@ void ProjectionOfOpenedBooks(benchmark::State& state) {
     }
     perEntry(state);
 }
-BENCHMARK(ProjectionOfOpenedBooks)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProjectionOfOpenedBooks)->Arg(5'000)->Arg(25'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
