@@ -17,11 +17,14 @@ using L = DeclarationLine;
 
 constexpr std::string_view familySalaryKey = "専従者給与";
 
+bool keptAsCommercial(const Entry& entry, bool withFamilySalary) {
+    return entry.usage == Usage::commercial && (withFamilySalary || entry.category != familySalaryKey);
+}
+
 std::vector<Entry> commercial(const std::vector<Entry>& entries, bool withFamilySalary) {
     std::vector<Entry> out;
     for (const auto& entry : entries)
-        if (entry.usage == Usage::commercial && (withFamilySalary || entry.category != familySalaryKey))
-            out.push_back(entry);
+        if (keptAsCommercial(entry, withFamilySalary)) out.push_back(entry);
     return out;
 }
 
@@ -106,10 +109,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& blueClosingFie
     return fields;
 }
 
-BlueMirrorEntries::BlueMirrorEntries(const std::vector<Entry>& entries, int year)
-    : openingStock(entryVehicleStock(entries, endOfYearBefore(year))),
-      closingStock(entryVehicleStock(entries, endOfYearBefore(year + 1))),
-      statement(std::make_shared<const StatementEntries>(commercial(entries, false), year)) {
+template <class Entries>
+void BlueMirrorEntries::addFamilySalaries(const Entries& entries, int year) {
     const ReportFilter inYear{year};
     for (const auto& entry : entries) {
         if (entry.usage != Usage::commercial || entry.isIncome || entry.category != familySalaryKey ||
@@ -119,6 +120,25 @@ BlueMirrorEntries::BlueMirrorEntries(const std::vector<Entry>& entries, int year
         familySalaryOverflows = familySalaryOverflows || !sum;
         familySalary = sum ? sum->value() : 0;
     }
+}
+
+BlueMirrorEntries::BlueMirrorEntries(const std::vector<Entry>& entries, int year)
+    : openingStock(entryVehicleStock(entries, endOfYearBefore(year))),
+      closingStock(entryVehicleStock(entries, endOfYearBefore(year + 1))),
+      statement(std::make_shared<const StatementEntries>(commercial(entries, false), year)) {
+    addFamilySalaries(entries, year);
+}
+
+BlueMirrorEntries::BlueMirrorEntries(std::shared_ptr<const EntryView> entries, int year)
+    : openingStock(entryVehicleStock(*entries, endOfYearBefore(year))),
+      closingStock(entryVehicleStock(*entries, endOfYearBefore(year + 1))) {
+    addFamilySalaries(*entries, year);
+    auto withoutSalaries = std::make_shared<EntryView>();
+    withoutSalaries->reserve(entries->size());
+    for (const Entry& entry : *entries)
+        if (keptAsCommercial(entry, false)) withoutSalaries->push_back(entry);
+    withoutSalaries->keep(std::move(entries));
+    statement = std::make_shared<const StatementEntries>(std::move(withoutSalaries), year);
 }
 
 BlueTaxMirror::BlueTaxMirror(ManualValues manual, MirrorAssetRows assetRows, std::string name, BlueInputs inputs,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/reports/white_tax_mirror.h"
+#include "app/store/entry_view.h"
 
 namespace app {
 
@@ -33,6 +34,9 @@ using BlueInputs = std::map<std::string, std::int64_t>;
 // without them.
 struct BlueMirrorEntries {
     BlueMirrorEntries(const std::vector<Entry>& entries, int year);
+    // Over a view of the year's fiscal entries, which it keeps: nothing of
+    // the books is copied.
+    BlueMirrorEntries(std::shared_ptr<const EntryView> entries, int year);
 
     std::int64_t openingStock = 0;
     std::int64_t closingStock = 0;
@@ -40,6 +44,10 @@ struct BlueMirrorEntries {
     std::optional<std::int64_t> familySalary;
     bool familySalaryOverflows = false;
     std::shared_ptr<const StatementEntries> statement;
+
+private:
+    template <class Entries>
+    void addFamilySalaries(const Entries& entries, int year);
 };
 
 // The blue-return statement (青色申告決算書) over its four page images. Its

@@ -8,6 +8,10 @@ std::int64_t entryVehicleStock(const std::vector<Entry>& entries, const core::Da
     return vehicleInventory(entries, instant);
 }
 
+std::int64_t entryVehicleStock(const EntryRefs& entries, const core::DateTime& instant) {
+    return vehicleInventory(entries, instant);
+}
+
 core::DateTime endOfYearBefore(int year) { return core::DateTime::local(year, 1, 1).addMicroseconds(-1); }
 
 } // namespace app

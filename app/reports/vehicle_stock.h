@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/store/entry.h"
+#include "app/store/entry_view.h"
 #include "core/civil_time.h"
 
 namespace app {
@@ -12,6 +13,7 @@ namespace app {
 // book's own valuation (vehicleInventory). The reports read the vehicle stock
 // through this one function.
 std::int64_t entryVehicleStock(const std::vector<Entry>& entries, const core::DateTime& instant);
+std::int64_t entryVehicleStock(const EntryRefs& entries, const core::DateTime& instant);
 
 // The last microsecond of the year before `year`, local time.
 core::DateTime endOfYearBefore(int year);

@@ -113,7 +113,10 @@ std::int64_t VehicleAccount::purchase() const {
 
 std::int64_t VehicleAccount::margin() const { return addYen(addYen(revenue(), -purchase()), -costs()); }
 
-std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::DateTime& instant) {
+namespace {
+
+template <class Entries>
+std::int64_t inventoryOf(const Entries& entries, const core::DateTime& instant) {
     std::vector<const Entry*> held;
     for (const Entry& entry : entries) {
         if (entry.vehicleId && entry.date <= instant) held.push_back(&entry);
@@ -139,6 +142,16 @@ std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::Dat
     std::int64_t total = 0;
     for (const auto& [id, value] : values) total = addYen(total, value);
     return total;
+}
+
+} // namespace
+
+std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::DateTime& instant) {
+    return inventoryOf(entries, instant);
+}
+
+std::int64_t vehicleInventory(const EntryRefs& entries, const core::DateTime& instant) {
+    return inventoryOf(entries, instant);
 }
 
 } // namespace app

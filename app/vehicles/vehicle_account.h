@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/store/entry.h"
+#include "app/store/entry_view.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
 
@@ -48,5 +49,6 @@ private:
 // out of stock ends it, an opening or return sets it to its basis. Costs of
 // the same instant count before the sale that ends the value.
 std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::DateTime& instant);
+std::int64_t vehicleInventory(const EntryRefs& entries, const core::DateTime& instant);
 
 } // namespace app

@@ -199,7 +199,7 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
     // the copies of a worker are not left strewn over its heap).
     std::shared_ptr<const EntryView> fiscal = figures->report.fiscalView(EntryView::whole(entries));
     if (blue) {
-        figures->blue = std::make_shared<const BlueMirrorEntries>(figures->report.fiscalEntries(entries), year);
+        figures->blue = std::make_shared<const BlueMirrorEntries>(fiscal, year);
         auto withoutSalaries = std::make_shared<EntryView>();
         withoutSalaries->reserve(fiscal->size());
         for (const Entry& entry : *fiscal)
@@ -347,7 +347,8 @@ BlueTaxMirror TaxPreparation::blueMirror() {
     // The white return's figures hold no blue lines: asked for anyway, they
     // are worked out here.
     if (!entries)
-        entries = std::make_shared<const BlueMirrorEntries>(assetReport().fiscalEntries(sourceEntries_), year_);
+        entries = std::make_shared<const BlueMirrorEntries>(assetReport().fiscalView(EntryView::whole(sourceEntries_)),
+                                                            year_);
     return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, std::move(entries));
 }
 

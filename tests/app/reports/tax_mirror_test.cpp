@@ -141,6 +141,13 @@ TEST(BlueTaxMirrorTest, FamilySalaryLeavesTheStatementAndAdjustsTheResult) {
     const BlueTaxMirror fromBooks(blueManual, {}, "", {{"reversals", 0}, {"allocations", 0}}, entries, 2025);
     EXPECT_EQ(fromBooks.familySalary(), 120'000);
     EXPECT_EQ(fromBooks.beforeDeduction(), 280'000);
+    // The same books seen through a view, as the Prepare screen sees them.
+    const app::EntryList list(entries);
+    const BlueTaxMirror overView(blueManual, {}, "", {{"reversals", 0}, {"allocations", 0}},
+                                 std::make_shared<const app::BlueMirrorEntries>(app::EntryView::whole(list), 2025));
+    EXPECT_EQ(overView.familySalary(), 120'000);
+    EXPECT_EQ(overView.beforeDeduction(), 280'000);
+    EXPECT_EQ(overView.summary().value(L::communications), fromBooks.summary().value(L::communications));
     const BlueTaxMirror none(blueManual, {}, "", {{"reversals", 0}, {"allocations", 0}}, blueYear(), 2025);
     EXPECT_FALSE(none.familySalary());
     EXPECT_FALSE(none.beforeDeduction());

@@ -72,6 +72,16 @@ TEST_F(VehicleStockStatementTest, ACarMovedFromStockToBusinessUseLeavesStockAndP
     const app::BlueTaxMirror blue({}, {}, "", {}, fiscal(), 2026);
     EXPECT_EQ(blue.base().value(L::closingInventory), 150'000);
     EXPECT_EQ(blue.base().value(L::purchases), 150'000);
+    // Through a view of the books, as the Prepare screen builds it.
+    const app::EntryList books(entries());
+    const app::BlueTaxMirror overView(
+        {}, {}, "", {},
+        std::make_shared<const app::BlueMirrorEntries>(
+            app::AssetInventoryReport(ledger.readAssets(), false, {}, 2026).fiscalView(app::EntryView::whole(books)),
+            2026));
+    EXPECT_EQ(overView.base().value(L::closingInventory), 150'000);
+    EXPECT_EQ(overView.base().value(L::purchases), 150'000);
+    EXPECT_EQ(overView.inputs().at("asset.inventory.closing"), blue.inputs().at("asset.inventory.closing"));
 }
 
 TEST_F(VehicleStockStatementTest, OpeningStockReachesTheStatements) {
