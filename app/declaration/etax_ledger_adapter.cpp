@@ -674,10 +674,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         if (active) (*aoiro())["business_activity"] = true;
     }
 
-    if (!blue) {
-        // Wages of a white return: the rows must account for the wages line.
+    // The employee rows: amounts paid, complete when each has salary and bonus.
+    bool wageRowsIncomplete = false;
+    {
         core::Yen total;
-        bool incomplete = false;
         if (const Json* rows = listOrNone(businessDetails(), "wage_rows")) {
             for (const Json& row : *rows) {
                 const auto salary = core::intAt(requireRow(row), "salary");
@@ -686,12 +686,19 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                     total += core::Yen(*salary);
                     total += core::Yen(*bonus);
                 } else {
-                    incomplete = true;
+                    wageRowsIncomplete = true;
                 }
             }
         }
         wageRowsTotal_ = total.value();
-        wagesReady_ = !incomplete && wageRowsTotal_ == wagesLine;
+    }
+    // What of the wages line goes to misc in a blue return: the engine adds
+    // the employee rows itself.
+    std::int64_t blueWagesInMisc = wagesLine;
+
+    if (!blue) {
+        // Wages of a white return: the rows must account for the wages line.
+        wagesReady_ = !wageRowsIncomplete && wageRowsTotal_ == wagesLine;
     } else {
         // Wages of a blue return: each worker counted in expenses is linked
         // once to the book's wage entries of the year, for the whole amount.
@@ -726,9 +733,23 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                 linkedSum += linked;
             }
         }
-        businessDetails().erase("wage_rows");
-        wagesReady_ = wagesLine == 0 || (sound && linkedSum.value() == wagesLine);
-        aoiroReady_ = sound && (preview_ || linkedSum.value() == wagesLine);
+        // The family links are to entries and the employee rows are amounts:
+        // together they must make up the wages line once, neither covering
+        // what the other does.
+        familyWagesLinked_ = linkedSum.value();
+        familyLinksSound_ = sound;
+        const bool noEmployees = !wageRowsIncomplete && wageRowsTotal_ == 0;
+        const bool covered = !wageRowsIncomplete &&
+                             (core::Yen(linkedSum) + core::Yen(wageRowsTotal_)).value() == wagesLine;
+        wagesReady_ = (wagesLine == 0 && noEmployees) || (sound && covered);
+        aoiroReady_ = sound && (preview_ || (linkedSum + core::Yen(wageRowsTotal_)).value() == wagesLine);
+        if (wagesReady_) {
+            blueWagesInMisc = linkedSum.value();
+        } else {
+            // Rows that do not add up stay out of the engine's input, as
+            // before there were employee rows in a blue return.
+            businessDetails().erase("wage_rows");
+        }
 
         if (const Json* balance = mapWhenMap(*aoiro(), "balance"); balance != nullptr && !balance->empty()) {
             for (const char* side : {"opening", "closing"}) {
@@ -769,7 +790,8 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         auto line0 = [&](L line) { return lines.value(line).value_or(0); };
         Json& expenses = mapCreatedAt(details(), "expenses");
         std::int64_t misc = line0(L::miscellaneous);
-        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) misc = (core::Yen(misc) + core::Yen(wagesLine)).value();
+        if (blue && (wagesReady_ || (preview_ && aoiroReady_)))
+            misc = (core::Yen(misc) + core::Yen(blueWagesInMisc)).value();
         expenses["rent"] = line0(L::rent);
         expenses["repairs"] = line0(L::repairs);
         expenses["supplies"] = line0(L::supplies);

@@ -101,6 +101,10 @@ public:
     // The wage rows or blue-return workers account for the wages line.
     bool wagesReady() const noexcept { return wagesReady_; }
     std::int64_t wageRowsTotal() const noexcept { return wageRowsTotal_; }
+    // A blue return's family workers counted in expenses: their links to
+    // the wage entries are sound, and the wages they account for.
+    bool familyLinksSound() const noexcept { return familyLinksSound_; }
+    std::int64_t familyWagesLinked() const noexcept { return familyWagesLinked_; }
     // The blue-return worker links and balance-sheet asset totals agree
     // with the books.
     bool aoiroReady() const noexcept { return aoiroReady_; }
@@ -143,6 +147,8 @@ private:
     bool inventoryReady_ = false;
     bool wagesReady_ = true;
     std::int64_t wageRowsTotal_ = 0;
+    bool familyLinksSound_ = true;
+    std::int64_t familyWagesLinked_ = 0;
     bool aoiroReady_ = true;
     bool paperWithheld_ = false;
     bool wagePlaceholder_ = false;

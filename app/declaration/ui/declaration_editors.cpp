@@ -92,13 +92,18 @@ DeclarationEditors declarationEditors() {
         case PendingTarget::aoiro: editAoiroRegime(host); return true;
         case PendingTarget::revenue: editCounterpartyList(host, "revenue_rows", !item.fields.empty()); return true;
         case PendingTarget::purchase: editCounterpartyList(host, "purchase_rows", !item.fields.empty()); return true;
-        case PendingTarget::wages:
-            if (core::valueAt(extensionsOf(page.state().draft()), "aoiro").is_object()) {
+        case PendingTarget::wages: {
+            // In a blue return unsound family links are mended in the blue
+            // settings; a shortfall past them belongs to the employee rows.
+            const EtaxLedgerProjection* projection = page.state().projection();
+            const bool linksSound = projection && projection->loaded() && projection->familyLinksSound();
+            if (core::valueAt(extensionsOf(page.state().draft()), "aoiro").is_object() && !linksSound) {
                 editAoiroRegime(host);
             } else {
                 editWages(host, true);
             }
             return true;
+        }
         case PendingTarget::disposal: {
             // Without a disposal this year, the Assets screen is where one is recorded.
             const EtaxLedgerProjection* projection = page.state().projection();

@@ -301,7 +301,9 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
     view->setObjectName("business-sections");
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
-    if (!core::valueAt(extensionsOf(draft), "aoiro").is_object()) {
+    // Employees are paid apart from the blue return's family workers, so
+    // the tile is there for either kind of return.
+    {
         const Json& wages = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "business_details"), "wage_rows");
         tile(column, "employee-wages",
              pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),

@@ -36,6 +36,7 @@
 #include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
+#include "core/yen.h"
 
 namespace app {
 namespace {
@@ -325,7 +326,8 @@ void editWages(const DeclarationEditorHost& host, bool highlight) {
         for (const Entry& entry : projection->entries().all()) {
             if (std::find(ids.begin(), ids.end(), entry.id) != ids.end()) wageEntries.push_back(entry);
         }
-        bookTotal = projection->wagesRecorded();
+        // A blue return's family workers account for their part of the line.
+        bookTotal = (core::Yen(projection->wagesRecorded()) - core::Yen(projection->familyWagesLinked())).value();
     }
     const Json& stored = core::valueAt(core::valueAt(core::valueAt(core::valueAt(draft, "input"), "extra"),
                                                      "business_details"), "wage_rows");

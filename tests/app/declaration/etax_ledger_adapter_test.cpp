@@ -196,6 +196,58 @@ TEST_F(ProjectionTest, BlueWorkerLinkedTwiceToOneEntryWithholdsThePaper) {
     EXPECT_EQ((*projection.input())["extra"]["extensions2026"]["aoiro"]["monthly"].size(), 12u);
 }
 
+// A blue return pays a family worker through linked entries and employees
+// through amounts: together they must make up the wages line once.
+TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
+    const DeclarationBooks books = booksOf({entryOf(1, 200'000, false, "給料賃金"), entryOf(2, 100'000, false, "給料賃金")});
+    auto employee = [](Json amounts) {
+        Json row = {{"id", "W1"}, {"year", 2026}, {"name", "Sato"}, {"age", 30}, {"months", 12}, {"withholding", 0},
+                    {"not_family_confirmed", true}};
+        row.merge_patch(amounts);
+        return row;
+    };
+    struct Case {
+        const char* name;
+        Json row;
+        bool preview;
+        bool ready;
+        std::int64_t misc;
+    };
+    const std::vector<Case> cases = {
+        {"the employee makes up the rest", employee({{"salary", 90'000}, {"bonus", 10'000}}), false, true, 200'000},
+        {"the employee short", employee({{"salary", 50'000}, {"bonus", 0}}), false, false, 0},
+        {"the employee also paid the family's entry", employee({{"salary", 300'000}, {"bonus", 0}}), false, false, 0},
+        {"a row without bonus", employee({{"salary", 100'000}}), false, false, 0},
+        // The preview stands the whole line in for the wages, as without rows.
+        {"the employee short in preview", employee({{"salary", 50'000}, {"bonus", 0}}), true, false, 300'000},
+    };
+    for (const Case& c : cases) {
+        Json draft = draftWith();
+        draft["input"]["extra"]["extensions2026"] = {
+            {"aoiro", {{"workers", {{{"already_in_expenses", true}, {"salary", 200'000}, {"bonus", 0},
+                                     {"ledger_entry_ids", {entryIdOf(1)}}}}}}}};
+        draft["input"]["extra"]["business_details"]["wage_rows"] = Json::array({c.row});
+        const auto projection = loaded(books, draft, c.preview);
+        EXPECT_EQ(projection.wagesReady(), c.ready) << c.name;
+        EXPECT_TRUE(projection.familyLinksSound()) << c.name;
+        EXPECT_EQ(projection.familyWagesLinked(), 200'000) << c.name;
+        EXPECT_EQ(hasIssue(projection, wagesMessage), !c.ready) << c.name;
+        const Json& input = *projection.input();
+        EXPECT_EQ(input["details"]["expenses"]["misc"], c.misc) << c.name;
+        // Kept only when they add up: the engine adds them to the expenses.
+        EXPECT_EQ(input["extra"]["business_details"].contains("wage_rows"), c.ready) << c.name;
+        EXPECT_FALSE(projection.wagePlaceholder()) << c.name;
+    }
+
+    // Employee rows with no wages in the books are not ready either.
+    Json draft = draftWith();
+    draft["input"]["extra"]["extensions2026"] = {{"aoiro", Json::object()}};
+    draft["input"]["extra"]["business_details"]["wage_rows"] = Json::array({employee({{"salary", 1}, {"bonus", 0}})});
+    EXPECT_FALSE(loaded(booksOf({}), draft).wagesReady());
+    draft["input"]["extra"]["business_details"].erase("wage_rows");
+    EXPECT_TRUE(loaded(booksOf({}), draft).wagesReady());
+}
+
 TEST_F(ProjectionTest, InventoryWithoutStockStillNeedsOwnUse) {
     Json draft = {{"scope_confirmed", true}, {"has_stock", false},
                   {"input", newFiscalInput({}, "Oficina Sato", true)}};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <QApplication>
@@ -327,6 +328,62 @@ TEST_F(DeclarationPageTest, TheWagesTileStoresRowsAndSendsAnEntryBackToClassific
     ASSERT_TRUE(waitUntil([&] { return page.idle() && page.state().draft().contains("classifications"); }));
     EXPECT_EQ(page.state().draft()["classifications"][wage], "外注工賃");
     EXPECT_EQ(page.state().draft()["input"]["extra"]["business_details"]["wage_rows"], rows);
+}
+
+// A blue return whose wages go partly to a family worker and partly to an
+// employee: the employee rows are kept on the wages tile, reconciled with
+// the share the family links leave, and a shortfall opens them, not the
+// blue settings.
+TEST_F(DeclarationPageTest, ABlueReturnsEmployeeWagesAreOnTheWagesTile) {
+    struct Case {
+        const char* household;
+        bool viaPending;
+        bool differs;
+    };
+    for (const Case& c : {Case{"blue_repair_shop_with_an_employee", false, false},
+                          Case{"blue_repair_shop_employee_short", true, true}}) {
+        SCOPED_TRACE(c.household);
+        useHousehold(c.household);
+        storeDraft(draft_);
+        EtaxDeclarationPage& page = open(declarationEditors());
+        ASSERT_NE(find<QPushButton>("employee-wages"), nullptr);
+        std::string opened;
+        std::optional<bool> differs;
+        auto readWages = [&](QDialog& dialog) {
+            opened = dialog.objectName().toStdString();
+            if (auto* totals = dialog.findChild<QLabel*>("wage-totals")) differs = totals->property("differs").toBool();
+            dialog.reject();
+        };
+        if (c.viaPending) {
+            // The list comes back after the editor: closed the second time.
+            int listed = 0;
+            std::function<void(QDialog&)> answer = [&](QDialog& pending) {
+                if (++listed == 1) {
+                    onNextDialog(
+                        [&](QDialog& editor) {
+                            readWages(editor);
+                            onNextDialog(answer, &editor);
+                        },
+                        &pending);
+                    child<QPushButton>(pending, "pending-open-wages")->click();
+                } else {
+                    child<QPushButton>(pending, "pending-close")->click();
+                }
+            };
+            onNextDialog(answer);
+            find<QPushButton>("pending-action")->click();
+            ASSERT_TRUE(waitUntil([&] { return listed == 2; }));
+        } else {
+            EXPECT_EQ(find<QWidget>("attention-card"), nullptr) << "the wages leave nothing pending";
+            whenDialog(readWages, [&] { find<QPushButton>("employee-wages")->click(); });
+        }
+        EXPECT_EQ(opened, "wage");
+        // The book's share is the wages line less the family workers' pay.
+        EXPECT_EQ(differs, std::optional<bool>(c.differs));
+        ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+        page_.reset();
+        dialog_.reset();
+    }
 }
 
 TEST_F(DeclarationPageTest, TheCustomerListTakesTheBooksAndEditsRowsInThePagesRowEditor) {
