@@ -118,9 +118,11 @@ void foldIntoMisc(ReturnState& state) {
     const Json rubrics = record(valueAt(state.extra, "extra_expenses"));
     std::int64_t rubricTotal = 0;
     for (auto key : rubricKeys) rubricTotal = addMoney(rubricTotal, amountAt(rubrics, key));
-    // Employee wages count the same in a blue return: its family workers'
-    // pay is apart, in the blue-return section.
     const std::int64_t wages = employeeWageTotal(record(valueAt(state.extra, "business_details")));
+    if (wages != 0) {
+        require(!valueAt(state.rawExtensions, "aoiro").is_object(),
+                "Salários de funcionários da declaração branca não se aplicam ao Aoiro.");
+    }
     // The second layer checks that its six items add up to the expenses
     // excluding depreciation, which include the rubrics and the wages.
     Json expenses = record(valueAt(state.workingDetails, "expenses"));

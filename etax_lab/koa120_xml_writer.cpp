@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "etax_lab/calculator_checks.h"
-#include "etax_lab/employee_wages_2026.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
@@ -212,10 +211,6 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         {"AMF00530", valueOf(values, "business_income")},
     };
     for (const auto& [code, amount] : amounts) putAmount(first, code, amount);
-    // Employees' wages have their own line; the family workers' pay is the
-    // part of misc taken out above.
-    if (const std::int64_t wages = employeeWageTotal(subMapAt(extra, "business_details")); wages != 0)
-        putAmount(first, "AMF00310", wages);
 
     // Provision, deduction, months, workers and rents (first KOA210-2).
     ElementMap second;

@@ -692,10 +692,6 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         }
         wageRowsTotal_ = total.value();
     }
-    // What of the wages line goes to misc in a blue return: the engine adds
-    // the employee rows itself.
-    std::int64_t blueWagesInMisc = wagesLine;
-
     if (!blue) {
         // Wages of a white return: the rows must account for the wages line.
         wagesReady_ = !wageRowsIncomplete && wageRowsTotal_ == wagesLine;
@@ -743,13 +739,9 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                              (core::Yen(linkedSum) + core::Yen(wageRowsTotal_)).value() == wagesLine;
         wagesReady_ = (wagesLine == 0 && noEmployees) || (sound && covered);
         aoiroReady_ = sound && (preview_ || (linkedSum + core::Yen(wageRowsTotal_)).value() == wagesLine);
-        if (wagesReady_) {
-            blueWagesInMisc = linkedSum.value();
-        } else {
-            // Rows that do not add up stay out of the engine's input, as
-            // before there were employee rows in a blue return.
-            businessDetails().erase("wage_rows");
-        }
+        // The blue statement carries the whole wages line among the other
+        // expenses; the employee rows only account for it here.
+        businessDetails().erase("wage_rows");
 
         if (const Json* balance = mapWhenMap(*aoiro(), "balance"); balance != nullptr && !balance->empty()) {
             for (const char* side : {"opening", "closing"}) {
@@ -790,8 +782,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         auto line0 = [&](L line) { return lines.value(line).value_or(0); };
         Json& expenses = mapCreatedAt(details(), "expenses");
         std::int64_t misc = line0(L::miscellaneous);
-        if (blue && (wagesReady_ || (preview_ && aoiroReady_)))
-            misc = (core::Yen(misc) + core::Yen(blueWagesInMisc)).value();
+        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) misc = (core::Yen(misc) + core::Yen(wagesLine)).value();
         expenses["rent"] = line0(L::rent);
         expenses["repairs"] = line0(L::repairs);
         expenses["supplies"] = line0(L::supplies);

@@ -233,32 +233,6 @@ TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     EXPECT_STREQ(forms[1].node().attribute("about").value(), "#KOA210-LAB");
 }
 
-// Employees' wages are the statement's wages line; misc keeps only what the
-// family workers' pay leaves of it.
-TEST(AoiroForms2026, EmployeeWagesHaveTheirOwnLine) {
-    auto row = [](const char* id, int salary, int bonus) {
-        return Json{{"id", id}, {"year", 2026}, {"name", "Sato"}, {"age", 30}, {"months", 12}, {"salary", salary},
-                    {"bonus", bonus}, {"withholding", 0}, {"not_family_confirmed", true}};
-    };
-    for (const Json& rows : {Json::array(), Json::array({row("A", 300, 20), row("B", 100, 0)})}) {
-        pugi::xml_document xml;
-        parseDocument(xml, aoiro(Json::object(), returnDocument("", "<ABB00800>1</ABB00800>"), nullptr,
-                                 {{"business_details", {{"wage_rows", rows}}}}));
-        const auto expenses =
-            xml.select_node("//KOA210").node().first_element_by_path("KOA210-1/AMF00000/AMF00010/AMF00090/AMF00180");
-        ASSERT_TRUE(expenses);
-        EXPECT_STREQ(expenses.child("AMF00370").text().get(), "55");
-        const auto wages = expenses.child("AMF00310");
-        if (rows.empty()) {
-            EXPECT_FALSE(wages);
-            continue;
-        }
-        EXPECT_STREQ(wages.text().get(), "420");
-        EXPECT_STREQ(wages.previous_sibling().name(), "AMF00300");
-        EXPECT_STREQ(wages.next_sibling().name(), "AMF00320");
-    }
-}
-
 TEST(AoiroForms2026, SectionShapes) {
     const std::string document = returnDocument();
     // No blue-return section: unchanged.

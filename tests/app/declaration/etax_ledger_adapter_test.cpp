@@ -214,7 +214,7 @@ TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
         std::int64_t misc;
     };
     const std::vector<Case> cases = {
-        {"the employee makes up the rest", employee({{"salary", 90'000}, {"bonus", 10'000}}), false, true, 200'000},
+        {"the employee makes up the rest", employee({{"salary", 90'000}, {"bonus", 10'000}}), false, true, 300'000},
         {"the employee short", employee({{"salary", 50'000}, {"bonus", 0}}), false, false, 0},
         {"the employee also paid the family's entry", employee({{"salary", 300'000}, {"bonus", 0}}), false, false, 0},
         {"a row without bonus", employee({{"salary", 100'000}}), false, false, 0},
@@ -234,8 +234,9 @@ TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
         EXPECT_EQ(hasIssue(projection, wagesMessage), !c.ready) << c.name;
         const Json& input = *projection.input();
         EXPECT_EQ(input["details"]["expenses"]["misc"], c.misc) << c.name;
-        // Kept only when they add up: the engine adds them to the expenses.
-        EXPECT_EQ(input["extra"]["business_details"].contains("wage_rows"), c.ready) << c.name;
+        // The rows only account for the line: the blue statement carries the
+        // whole line among its other expenses.
+        EXPECT_FALSE(input["extra"]["business_details"].contains("wage_rows")) << c.name;
         EXPECT_FALSE(projection.wagePlaceholder()) << c.name;
     }
 
