@@ -21,6 +21,11 @@
 
 namespace vehicle_test {
 
+// A civil date from its numbers.
+inline core::CivilDate civil(int y, unsigned m, unsigned d) {
+    return core::CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+}
+
 namespace fs = std::filesystem;
 
 inline std::string hex(char digit) { return std::string(32, digit); }

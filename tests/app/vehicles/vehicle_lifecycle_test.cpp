@@ -20,10 +20,6 @@ using app::VehicleLifecycle;
 using app::VehiclePurpose;
 using core::Json;
 
-core::CivilDate civil(int y, unsigned m, unsigned d) {
-    return core::CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-}
-
 const Pair kE1{"Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
                "preservando seu tratamento fiscal.",
                "用途と日付を確認してください。事業用固定資産の売却は資産・減価償却で処理し、税務区分を維持します。"};

@@ -20,10 +20,6 @@ using app::Vehicle;
 using app::VehicleLifecycle;
 using app::VehiclePurpose;
 
-core::CivilDate civil(int y, unsigned m, unsigned d) {
-    return core::CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-}
-
 class VehicleOperationReachTest : public VehicleBook {
 protected:
     // Every set counts as large: each operation starts from the work kept
