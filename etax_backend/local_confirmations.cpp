@@ -11,7 +11,15 @@ namespace {
 constexpr std::size_t keptEntries = 1000;
 constexpr std::size_t fileLimit = 4 * 1024 * 1024;
 
-std::string fingerprintOf(const core::Json& input) { return core::wifiFingerprint(core::compactJson(input)); }
+// An input is known by what it declares. Its profile id names the data
+// folder it was prepared in: a backup restored into another folder of this
+// device holds the same return, confirmed or not.
+std::string fingerprintOf(const core::Json& input) {
+    if (!input.contains("profile_id")) return core::wifiFingerprint(core::compactJson(input));
+    core::Json declared = input;
+    declared.erase("profile_id");
+    return core::wifiFingerprint(core::compactJson(declared));
+}
 
 struct Book {
     core::Json operations = core::Json::array(); // {"id", "input", "confirmed"}

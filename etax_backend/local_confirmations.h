@@ -11,7 +11,8 @@ namespace etax_backend {
 // The local preparations and confirmations of returns, kept in
 // "confirmations.json" of the backend's folder (beside the device key) and
 // changed under its lock. An input is known by the SHA-256 of its compact
-// JSON; only the newest operations and confirmations are kept.
+// JSON without its profile id (the folder it was prepared in); only the
+// newest operations and confirmations are kept.
 class LocalConfirmations {
 public:
     explicit LocalConfirmations(std::filesystem::path folder) : folder_(std::move(folder)) {}

@@ -133,4 +133,34 @@ TEST_F(BackendTest, AnsweredActionsExitWithZero) {
     EXPECT_TRUE(fs::exists(folder_ / "device.key"));
 }
 
+// A return confirmed in one data folder is the same return once its backup
+// is restored into another folder of this device; a changed figure is not.
+TEST_F(BackendTest, AConfirmationHoldsForTheSameReturnInAnotherDataFolder) {
+    core::Json input = core::Json::object();
+    input["year"] = 2026;
+    input["total"] = 120000;
+    input["profile_id"] = "LAB-0123456789abcdef01234567";
+    core::Json prepare = request("prepare");
+    prepare["input"] = input;
+    const std::string id = ask(prepare).answer["result"]["id"];
+    core::Json confirm = request("confirm");
+    confirm["input"] = input;
+    confirm["operation"] = id;
+    confirm["confirmed"] = true;
+    ASSERT_EQ(ask(confirm).exitCode, 0);
+
+    core::Json moved = input;
+    moved["profile_id"] = "LAB-fedcba9876543210fedcba98";
+    core::Json history = request("history");
+    history["operation"] = id;
+    history["input"] = moved;
+    EXPECT_EQ(ask(history).answer["result"]["state"], "locally_confirmed");
+    prepare["input"] = moved;
+    EXPECT_EQ(ask(prepare).answer["result"]["state"], "locally_confirmed");
+
+    moved["total"] = 130000;
+    history["input"] = moved;
+    EXPECT_EQ(ask(history).answer["result"]["state"], "changed_after_confirmation");
+}
+
 } // namespace
