@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -51,11 +55,25 @@ struct RowValue {
     bool listed = false;
 };
 
-// Opens the information card when it is folded, and the section of kind.
-void openSection(QWidget& page, const QString& section) {
+// Opens the information card when it is folded.
+void openInformation(QWidget& page) {
     auto* card = await<QToolButton>("information-toggle", &page);
     ASSERT_NE(card, nullptr) << describe(&page);
     if (!card->isChecked()) click(card);
+}
+
+// Whether the page, drawn and idle, shows what its information card holds
+// under name (the card opened again when a save drew the page folded).
+QWidget* inInformation(QWidget& page, const QString& name) {
+    if (auto* card = shown<QToolButton>("information-toggle", &page); card && card->isEnabled() && !card->isChecked())
+        click(card);
+    return shownNamed(name, &page);
+}
+
+// Opens the information card when it is folded, and the section of kind.
+void openSection(QWidget& page, const QString& section) {
+    openInformation(page);
+    if (::testing::Test::HasFatalFailure()) return;
     auto* header = await<QToolButton>(section, &page);
     ASSERT_NE(header, nullptr) << describe(&page);
     if (!header->isChecked()) click(header);
@@ -110,6 +128,35 @@ QString pageText(QPdfDocument& pdf, int page) {
     return text;
 }
 
+
+// Whether the page, drawn and idle, counts required pending items: its
+// attention card with that count, or no card at all for none.
+bool showsAttention(QWidget& page, int required) {
+    auto* preview = shown<QPushButton>("declaration-preview", &page);
+    if (!preview || !preview->isEnabled()) return false;
+    auto* title = shown<QLabel>("attention-title", &page);
+    if (required == 0) return title == nullptr;
+    return title && shownText(title) == QString::fromUtf8("⚠ Precisa de atenção (%1)").arg(required);
+}
+
+// The pending list opened from the attention card: the titles of its
+// required items come back (each with its detail under it), the list closed.
+QStringList pendingShown(QWidget& page) {
+    QStringList items;
+    inWindow([&] { click(await<QPushButton>("pending-action", &page)); }, [&](QWidget& pending) {
+        EXPECT_EQ(pending.windowTitle(), QString::fromUtf8("Precisa de atenção"));
+        for (int i = 0;; ++i) {
+            QWidget* item = shownNamed(QString("pending-item-%1").arg(i), &pending);
+            if (!item) break;
+            QStringList texts;
+            for (QLabel* label : item->findChildren<QLabel*>()) texts << shownText(label);
+            items << texts.join(" / ");
+        }
+        snap(QString("19-pending-%1").arg(items.size()));
+        click(await<QPushButton>("pending-close", &pending));
+    });
+    return items;
+}
 } // namespace
 
 void declareTheFamilyAndDeductions(QWidget& page) {
@@ -191,7 +238,80 @@ void setUpTheBlueReturn(QWidget& page) {
     snap("19-declaration-blue");
 }
 
-QStringList reviewAndSavePdf(QWidget& page, const QString& pdfPath) {
+void settleTheWagesAndTheRent(QWidget& page) {
+    // What is left: the employee's rows, and the rent the books hold
+    // (240,000) without its detail.
+    EXPECT_TRUE(waitFor([&] { return showsAttention(page, 2); })) << describe(&page);
+    const QStringList before = pendingShown(page);
+    ASSERT_EQ(before.size(), 2) << before.join("\n").toStdString();
+    EXPECT_TRUE(before.filter(QString::fromUtf8("Aluguéis pagos não conferem")).size() == 1 &&
+                before.filter(QString::fromUtf8("Parte profissional informada: ¥ 0")).size() == 1)
+        << before.join("\n").toStdString();
+
+    // The wages tile: the employee paid 2 x 180,000 in January and
+    // February, no bonus, 3,770 withheld each month; nobody of the family.
+    openInformation(page);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    inWindow([&] { click(await<QPushButton>("employee-wages", &page)); }, [&](QWidget& wages) {
+        EXPECT_TRUE(awaitText(QString::fromUtf8("Total no livro: ¥ 360.000 | Total informado por funcionário: ¥ 0"), &wages))
+            << describe(&wages);
+        click(await<QPushButton>("wage-add", &wages));
+        const RowValue employee[] = {{"wage-name-0", "阿部　博"},     {"wage-age-0", "34"},    {"wage-months-0", "2"},
+                                     {"wage-salary-0", "360000"}, {"wage-bonus-0", "0"}, {"wage-withholding-0", "7540"}};
+        for (const RowValue& value : employee) type(lineIn(wages, value.key), QString::fromUtf8(value.text));
+        EXPECT_TRUE(awaitText(QString::fromUtf8("Total informado por funcionário: ¥ 360.000"), &wages));
+        tick(wages, "wage-not-family");
+        snap("19-wages");
+        click(await<QPushButton>("wage-save", &wages));
+    });
+    EXPECT_TRUE(waitFor([&] {
+        QWidget* tile = inInformation(page, "employee-wages");
+        return tile && showsText(QString::fromUtf8("1 funcionário(s)"), tile) && showsAttention(page, 1);
+    })) << describe(&page);
+
+    // The rent detail through its editor: the landlord, the workshop wholly
+    // for the business, and January's payment; the books' rent still
+    // differs by February's.
+    openSection(page, "detail-rent");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const auto payRent = [&](QAbstractButton* opener, std::initializer_list<RowValue> values) {
+        inWindow([&] { click(opener); }, [&](QWidget& editor) {
+            EXPECT_EQ(editor.windowTitle(), "Informar e conferir");
+            for (const RowValue& value : values) type(lineIn(editor, value.key), QString::fromUtf8(value.text));
+            tick(editor, "fiscal-row-confirm");
+            click(await<QPushButton>("fiscal-row-conclude", &editor));
+        });
+    };
+    payRent(await<QPushButton>("add-rent", &page), {{"payee", "佐藤不動産"},
+                                                    {"address", "静岡県磐田市中泉1-1"},
+                                                    {"property", "磐田市国府台57-7 工場"},
+                                                    {"business_percent", "100"},
+                                                    {"date", "2026-01-31"},
+                                                    {"payment_amount", "120000"}});
+    const auto rentShown = [&](const QString& amount) {
+        return waitFor([&] {
+            auto* row = qobject_cast<QPushButton*>(inInformation(page, "rent-row-0-open"));
+            return row && shownText(row) == QString::fromUtf8("佐藤不動産\n") + amount;
+        });
+    };
+    EXPECT_TRUE(rentShown(QString::fromUtf8("¥ 120.000"))) << describe(&page);
+    EXPECT_TRUE(showsAttention(page, 1)) << describe(&page);
+    const QStringList half = pendingShown(page);
+    ASSERT_EQ(half.size(), 1) << half.join("\n").toStdString();
+    EXPECT_TRUE(half[0].contains(QString::fromUtf8("Aluguéis pagos não conferem")) &&
+                half[0].contains(QString::fromUtf8("¥ 240.000")) && half[0].contains(QString::fromUtf8("¥ 120.000")))
+        << half[0].toStdString();
+
+    // February's payment added to the same detail: the return is ready.
+    openSection(page, "detail-rent");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    payRent(await<QPushButton>("rent-row-0-open", &page), {{"date", "2026-02-28"}, {"payment_amount", "120000"}});
+    EXPECT_TRUE(rentShown(QString::fromUtf8("¥ 240.000"))) << describe(&page);
+    EXPECT_TRUE(waitFor([&] { return showsAttention(page, 0); })) << describe(&page);
+    snap("19-ready");
+}
+
+QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath) {
     QStringList formPages;
     auto* preview = await<QPushButton>("declaration-preview", &page);
     if (!preview) {
@@ -200,6 +320,9 @@ QStringList reviewAndSavePdf(QWidget& page, const QString& pdfPath) {
     }
     inWindow([&] { click(preview); }, [&](QWidget& review) {
         EXPECT_EQ(review.windowTitle(), QString::fromUtf8("Conferir declaração"));
+        // Nothing left pending: the forms are the return's, not a draft's.
+        EXPECT_EQ(shownNamed("draft-preview-notice", &review), nullptr);
+        EXPECT_EQ(shownNamed("review-pending-warning", &review), nullptr);
         EXPECT_EQ(reviewFigure(review, "tax", "Rendimento total"), QString::fromUtf8(kTotalIncome)) << describe(&review);
         EXPECT_EQ(reviewFigure(review, "deductions", "Total das deduções"), QString::fromUtf8(kTotalDeductions));
         EXPECT_EQ(reviewFigure(review, "tax", "Rendimento tributável"), QString::fromUtf8(kTaxable));
@@ -227,9 +350,59 @@ QStringList reviewAndSavePdf(QWidget& page, const QString& pdfPath) {
         EXPECT_TRUE(waitFor([&] { return shownText(shown<QLabel>("review-status", &review)) == "PDF salvo."; }))
             << describe(&review);
         snap("23-review-pdf-saved");
-        click(await<QPushButton>("review-close", &review));
+        // The local confirmation: the review's own button.
+        click(await<QPushButton>("review-confirm", &review));
     });
     return formPages;
+}
+
+void expectTheLocalConfirmation(QWidget& page, const QString& shot) {
+    // The preparation's record is on the page once the backend has
+    // confirmed the return and the draft holds its operation.
+    auto* history = qobject_cast<QPushButton*>(inInformation(page, "declaration-history"));
+    EXPECT_TRUE(waitFor([&] {
+        history = qobject_cast<QPushButton*>(inInformation(page, "declaration-history"));
+        return history && history->isEnabled();
+    })) << describe(&page);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(shownText(history), QString::fromUtf8("Histórico da preparação\n"
+                                                    "Conferência local registrada; não é comprovante de transmissão."));
+    // The year's figures of the confirmed return, the review's own.
+    const std::pair<const char*, const char*> metrics[] = {{"Deduções fiscais", kTotalDeductions},
+                                                           {"Imposto estimado", kPayable},
+                                                           {"Resultado anual da atividade", kTotalIncome},
+                                                           {"Rendimento tributável", kTaxable}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(shownText(shown<QLabel>(QString("metric-label-%1").arg(i + 2), &page)), QString::fromUtf8(metrics[i].first));
+        EXPECT_EQ(shownText(shown<QLabel>(QString("metric-amount-%1").arg(i + 2), &page)), QString::fromUtf8(metrics[i].second));
+    }
+    EXPECT_TRUE(showsAttention(page, 0));
+    // The backend's state for the page's input and its operation.
+    inWindow([&] { click(history); }, [&](QWidget& message) {
+        EXPECT_EQ(message.windowTitle(), QString::fromUtf8("Histórico"));
+        auto* text = await<QLabel>("declaration-message-text", &message);
+        EXPECT_EQ(shownText(text), QString::fromUtf8("Estado local: locally_confirmed\nNenhum comprovante oficial disponível."))
+            << describe(&message);
+        snap(shot);
+        click(await<QPushButton>("declaration-message-close", &message));
+    });
+}
+
+void expectTheConfirmationRecord(const QString& stateFolder) {
+    QFile file(QDir(stateFolder).filePath("RezivoZerazozu-etax/confirmations.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QJsonObject book = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray confirmed = book.value("confirmed").toArray();
+    ASSERT_EQ(confirmed.size(), 1) << "one input confirmed";
+    int confirmedOperations = 0;
+    for (const QJsonValue& operation : book.value("operations").toArray()) {
+        const QJsonObject each = operation.toObject();
+        if (!each.value("confirmed").toBool()) continue;
+        ++confirmedOperations;
+        EXPECT_EQ(each.value("input"), confirmed[0]) << "an operation confirmed for another input";
+        EXPECT_TRUE(each.value("id").toString().startsWith("op-"));
+    }
+    EXPECT_EQ(confirmedOperations, 1);
 }
 
 void expectTheSavedPdf(const QString& path, const QStringList& formPages) {

@@ -1,6 +1,8 @@
 // The walk's steps on the declaration page of 2026 once the declarant is
 // known: the family and the personal deductions, the blue return with its
-// balance sheet, the review with its form pages and its PDF. Each step works through the page's own windows.
+// balance sheet, the employee's wages and the rent detail, the review with
+// its form pages and its PDF, and the local confirmation. Each step works
+// through the page's own windows.
 #pragma once
 
 #include <QString>
@@ -18,10 +20,25 @@ void declareTheFamilyAndDeductions(QWidget& page);
 // with its conditions and the year's balance sheet.
 void setUpTheBlueReturn(QWidget& page);
 
-// The review of the return: its figures, the form pages and the PDF saved
-// through Qt's file window at pdfPath (the form pages' names in the order
-// the viewer lists them come back, for the PDF's check).
-QStringList reviewAndSavePdf(QWidget& page, const QString& pdfPath);
+// What the page still asks for once the blue return is set: the employee's
+// rows on the wages tile and the rent detail through its editor, the
+// attention card counting down to none.
+void settleTheWagesAndTheRent(QWidget& page);
+
+// The review of the return: its figures, the form pages, the PDF saved
+// through Qt's file window at pdfPath, then the return confirmed (the form
+// pages' names in the order the viewer lists them come back, for the PDF's
+// check).
+QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath);
+
+// The locally confirmed return as the page shows it: its figures, the
+// preparation's record and the state the local backend gives for it (its
+// message kept as the picture shot).
+void expectTheLocalConfirmation(QWidget& page, const QString& shot);
+
+// The local backend's record of confirmations in its per-user folder: one
+// confirmed input, and a confirmed operation for it.
+void expectTheConfirmationRecord(const QString& stateFolder);
 
 // The PDF saved at path: a PDF of one page per form page, its first sheet
 // with the income and the tax.

@@ -1,8 +1,9 @@
 // The whole journey of a used-car dealer and repair shop on a real X server
 // with a window manager (tools/x_session.sh), in the program's own window
 // with the application library the host loads: from an empty data folder to
-// the 2026 return with its PDF, kept in a backup and restored into a fresh
-// folder, clicked and typed as a user does. Each
+// the 2026 return with its PDF, confirmed through the local tax backend,
+// kept in a backup and restored into a fresh folder still confirmed,
+// clicked and typed as a user does. Each
 // step checks what the screen shows and leaves a picture of it under the
 // build folder (journey/NN-name.png).
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ public:
     }
     const fs::path& data() const { return data_; }
     fs::path base() const { return base_; }
+    QString state() const { return QString::fromStdString((base_ / "state").string()); }
 
 private:
     fs::path base_;
@@ -487,15 +489,21 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
         if (HasFatalFailure()) return;
         setUpTheBlueReturn(page);
         if (HasFatalFailure()) return;
-        formPages = reviewAndSavePdf(page, pdf);
+        settleTheWagesAndTheRent(page);
+        if (HasFatalFailure()) return;
+        formPages = reviewSavePdfAndConfirm(page, pdf);
+        if (HasFatalFailure()) return;
+        expectTheLocalConfirmation(page, "24-confirmed");
         if (HasFatalFailure()) return;
         expectTheDeclaredFamily(page);
     });
     if (HasFatalFailure()) return;
     expectTheSavedPdf(pdf, formPages);
+    expectTheConfirmationRecord(folders_.state());
 
     // A backup with a password, restored on a first start over a fresh
-    // data folder of the same device: the return is still there.
+    // data folder of the same device: the return is still there, and still
+    // the one the device's backend confirmed.
     const fs::path backup = folders_.base() / "Tolvek.rovezidurera";
     saveABackup(backup);
     if (HasFatalFailure()) return;
@@ -508,7 +516,10 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     onTheDeclarationPage([&](QWidget& page) {
         snap("29-declaration-restored");
         expectTheDeclaredFamily(page);
+        expectTheLocalConfirmation(page, "30-restored-confirmed");
     });
+    // Read, not confirmed again.
+    expectTheConfirmationRecord(folders_.state());
 }
 
 // Picks the item of the menu a button opens with its own event loop.
