@@ -42,6 +42,11 @@ namespace {
 // Tax: taxable 3,087,000 - 2,420,120 = 666,880, down to the thousand
 // 666,000; at 5 % 33,300; with the reconstruction tax of 2.1 % (699) 33,999,
 // payable down to the hundred: 33,900.
+//
+// The employee's rows (360,000 of salary) and the rent detail (2 x 120,000
+// wholly for the business) only detail the wages and rent lines the books
+// already hold: the business income, and so every figure above, stays as
+// it was before they were entered.
 constexpr const char* kBeforeBlue = "3737000";
 constexpr const char* kTotalIncome = "¥ 3.087.000";
 constexpr const char* kTotalDeductions = "¥ 2.420.120";
