@@ -393,7 +393,7 @@ void expectTheLocalConfirmation(QWidget& page, const QString& shot) {
     });
 }
 
-void expectTheConfirmationRecord(const QString& stateFolder) {
+void expectTheConfirmationRecord(const QString& stateFolder, QString& operationId) {
     QFile file(QDir(stateFolder).filePath("RezivoZerazozu-etax/confirmations.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QJsonObject book = QJsonDocument::fromJson(file.readAll()).object();
@@ -405,7 +405,8 @@ void expectTheConfirmationRecord(const QString& stateFolder) {
         if (!each.value("confirmed").toBool()) continue;
         ++confirmedOperations;
         EXPECT_EQ(each.value("input"), confirmed[0]) << "an operation confirmed for another input";
-        EXPECT_TRUE(each.value("id").toString().startsWith("op-"));
+        operationId = each.value("id").toString();
+        EXPECT_TRUE(operationId.startsWith("op-"));
     }
     EXPECT_EQ(confirmedOperations, 1);
 }

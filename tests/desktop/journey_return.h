@@ -37,8 +37,8 @@ QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath);
 void expectTheLocalConfirmation(QWidget& page, const QString& shot);
 
 // The local backend's record of confirmations in its per-user folder: one
-// confirmed input, and a confirmed operation for it.
-void expectTheConfirmationRecord(const QString& stateFolder);
+// confirmed input, and a confirmed operation for it (its id comes back).
+void expectTheConfirmationRecord(const QString& stateFolder, QString& operationId);
 
 // The PDF saved at path: a PDF of one page per form page, its first sheet
 // with the income and the tax.

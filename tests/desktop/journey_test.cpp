@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -348,6 +350,26 @@ void declareOnThePage(QWidget& page) {
     snap("16-declaration-with-declarant");
 }
 
+// The draft of 2026 records the confirmed operation: sealed to the device
+// in its own file, and in the year's plain mirror that backups and sync
+// carry.
+void expectTheDraftRecords(const fs::path& data, const QString& operation) {
+    ASSERT_FALSE(operation.isEmpty());
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string sealed = read(data / "declaracao-2026.dpapi");
+    EXPECT_TRUE(sealed.starts_with("TDK1:")) << sealed.substr(0, 16);
+    EXPECT_EQ(sealed.find(operation.toStdString()), std::string::npos) << "the sealed draft shows the operation";
+    // The records lie in the root, or in the generation a restore made active.
+    const std::string generation = read(data / ".active-generation");
+    const std::string mirror = read(data / generation / "declaracao-2026.json");
+    const QJsonObject draft = QJsonDocument::fromJson(QByteArray::fromStdString(mirror)).object().value("draft").toObject();
+    EXPECT_EQ(draft.value("last_operation").toString(), operation) << mirror.substr(0, 80);
+    EXPECT_FALSE(draft.value("confirmed_stamp").toString().isEmpty());
+}
+
 // The backup's password, typed on saving and on restoring.
 constexpr const char* kBackupPassword = "Sol-oficina-2026";
 
@@ -499,7 +521,9 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     });
     if (HasFatalFailure()) return;
     expectTheSavedPdf(pdf, formPages);
-    expectTheConfirmationRecord(folders_.state());
+    QString operation;
+    expectTheConfirmationRecord(folders_.state(), operation);
+    expectTheDraftRecords(folders_.data(), operation);
 
     // A backup with a password, restored on a first start over a fresh
     // data folder of the same device: the return is still there, and still
@@ -519,7 +543,10 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
         expectTheLocalConfirmation(page, "30-restored-confirmed");
     });
     // Read, not confirmed again.
-    expectTheConfirmationRecord(folders_.state());
+    QString restoredOperation;
+    expectTheConfirmationRecord(folders_.state(), restoredOperation);
+    EXPECT_EQ(restoredOperation, operation);
+    expectTheDraftRecords(folders_.data(), operation);
 }
 
 // Picks the item of the menu a button opens with its own event loop.
