@@ -313,6 +313,12 @@ void settleTheWagesAndTheRent(QWidget& page) {
     payRent(await<QPushButton>("rent-row-0-open", &page), {{"date", "2026-02-28"}, {"payment_amount", "120000"}});
     EXPECT_TRUE(rentShown(QString::fromUtf8("¥ 240.000"))) << describe(&page);
     EXPECT_TRUE(waitFor([&] { return showsAttention(page, 0); })) << describe(&page);
+    // Its automatic checks all pass.
+    for (const char* check : {"check-books", "check-assets", "check-taxpayer", "check-deductions"}) {
+        QLabel* line = nullptr;
+        waitFor([&] { return (line = qobject_cast<QLabel*>(inInformation(page, check))) != nullptr; }, 10000);
+        EXPECT_TRUE(line && shownText(line).startsWith(QString::fromUtf8("✔ "))) << check << "\n" << describe(&page);
+    }
     snap("19-ready");
 }
 
