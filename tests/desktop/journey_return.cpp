@@ -249,9 +249,11 @@ void settleTheWagesAndTheRent(QWidget& page) {
     EXPECT_TRUE(waitFor([&] { return showsAttention(page, 2); })) << describe(&page);
     const QStringList before = pendingShown(page);
     ASSERT_EQ(before.size(), 2) << before.join("\n").toStdString();
-    EXPECT_TRUE(before.filter(QString::fromUtf8("Aluguéis pagos não conferem")).size() == 1 &&
-                before.filter(QString::fromUtf8("Parte profissional informada: ¥ 0")).size() == 1)
-        << before.join("\n").toStdString();
+    EXPECT_TRUE(before[0].startsWith(QString::fromUtf8("Funcionários / Arubaito / Pāto (給料賃金) / ")) &&
+                before[0].endsWith(QString::fromUtf8("Total no Histórico: ¥ 360.000")))
+        << before[0].toStdString();
+    EXPECT_EQ(before[1], QString::fromUtf8("Aluguéis pagos não conferem / Total no Histórico: ¥ 240.000 | "
+                                           "Parte profissional informada: ¥ 0"));
 
     // The wages tile: the employee paid 2 x 180,000 in January and
     // February, no bonus, 3,770 withheld each month; nobody of the family.
@@ -303,9 +305,8 @@ void settleTheWagesAndTheRent(QWidget& page) {
     EXPECT_TRUE(showsAttention(page, 1)) << describe(&page);
     const QStringList half = pendingShown(page);
     ASSERT_EQ(half.size(), 1) << half.join("\n").toStdString();
-    EXPECT_TRUE(half[0].contains(QString::fromUtf8("Aluguéis pagos não conferem")) &&
-                half[0].contains(QString::fromUtf8("¥ 240.000")) && half[0].contains(QString::fromUtf8("¥ 120.000")))
-        << half[0].toStdString();
+    EXPECT_EQ(half[0], QString::fromUtf8("Aluguéis pagos não conferem / Total no Histórico: ¥ 240.000 | "
+                                         "Parte profissional informada: ¥ 120.000"));
 
     // February's payment added to the same detail: the return is ready.
     openSection(page, "detail-rent");
