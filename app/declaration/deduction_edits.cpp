@@ -2,6 +2,7 @@
 
 #include "app/declaration/deduction_saving.h"
 #include "app/declaration/etax_gaps.h"
+#include "app/declaration/fiscal_row.h"
 #include "core/errors.h"
 
 namespace app {
@@ -117,11 +118,18 @@ void restoreOrdinaryMedical(Json& draft) {
     extra["medical"] = std::move(ordinary);
 }
 
-std::string deductionRowTitle(const Json& row, std::size_t index) {
+std::string deductionRowTitle(const Json& row, std::size_t index, std::string_view section) {
     for (const char* key : {"name", "kind", "provider", "payer", "issuer"}) {
         const Json& value = core::valueAt(row, key);
         if (value.is_null()) continue;
-        return value.is_string() ? value.get<std::string>() : value.dump();
+        if (!value.is_string()) return value.dump();
+        const std::string text = value.get<std::string>();
+        if (const auto* choices = rowChoices(section, key)) {
+            for (const RowChoice& choice : *choices) {
+                if (choice.value == text) return choice.label.text();
+            }
+        }
+        return text;
     }
     return std::to_string(index + 1);
 }

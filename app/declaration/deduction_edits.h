@@ -31,8 +31,9 @@ void restoreOrdinaryMedical(core::Json& draft);
 
 // What a row shows in its section: the first of name, kind, provider,
 // payer, issuer (else its position from 1), and the first of paid, income,
-// gross (null when none).
-std::string deductionRowTitle(const core::Json& row, std::size_t index);
+// gross (null when none). A kind chosen from a list shows its label, as the
+// row's editor does, never the key it stores.
+std::string deductionRowTitle(const core::Json& row, std::size_t index, std::string_view section = {});
 const core::Json& deductionRowAmount(const core::Json& row);
 
 } // namespace app

@@ -273,7 +273,7 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
         QVBoxLayout* list = section(column, qs(std::string("deduction-") + kind.kind), picked(kind.title),
                                     picked(kind.subtitle), !rows.empty());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::string title = deductionRowTitle(rows[i], i);
+            const std::string title = deductionRowTitle(rows[i], i, kind.kind);
             const std::string amount = money(deductionRowAmount(rows[i]));
             rowLine(list, qs(std::string(kind.kind) + "-row-" + std::to_string(i)), qs(title), qs(amount),
                     [host, k = std::string(kind.kind), i] {

@@ -69,6 +69,11 @@ TEST(RestoreOrdinaryMedicalTest, SwapsTheSelfMedicationForTheSavedOrdinaryDeduct
 TEST(DeductionRowDisplayTest, TitleAndAmountFallBackInOrder) {
     EXPECT_EQ(deductionRowTitle({{"payer", "Co"}, {"issuer", "X"}}, 0), "Co");
     EXPECT_EQ(deductionRowTitle({{"income", 5}}, 2), "3");
+    // A listed kind reads as its label; a value off the list as it is.
+    EXPECT_EQ(deductionRowTitle({{"kind", "general"}, {"issuer", "X"}}, 0, "life"), "Vida — geral");
+    EXPECT_EQ(deductionRowTitle({{"kind", "国民年金"}}, 0, "social"), "Pensão nacional");
+    EXPECT_EQ(deductionRowTitle({{"kind", "outro"}}, 0, "social"), "outro");
+    EXPECT_EQ(deductionRowTitle({{"kind", "general"}}, 0), "general");
     EXPECT_EQ(deductionRowAmount({{"income", 5}, {"gross", 7}}), 5);
     EXPECT_TRUE(deductionRowAmount(Json::object()).is_null());
 }
