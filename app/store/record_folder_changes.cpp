@@ -1,4 +1,5 @@
 #include "app/store/record_folder_changes.h"
+#include "app/store/transaction_folder_name.h"
 
 #include <algorithm>
 #include <deque>
@@ -192,8 +193,10 @@ private:
         const std::string_view name = event.len == 0 ? std::string_view() : std::string_view(event.name);
         // The folder's lock file is opened by every store call, reading ones
         // too; the store's temporaries become their targets by a rename,
-        // which is noticed under the target's name.
-        if (name == kLockFile || endsWith(name, ".tmp")) return;
+        // which is noticed under the target's name; a transaction's work
+        // folder (kept beside the records by the vehicle book) reaches the
+        // records only by renames into the folder, noticed under their names.
+        if (name == kLockFile || endsWith(name, ".tmp") || isTransactionFolderName(name)) return;
         note(journal->second, name);
         if ((event.mask & IN_MOVE_SELF) != 0) {
             ::inotify_rm_watch(descriptor_, event.wd);

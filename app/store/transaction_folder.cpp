@@ -13,17 +13,6 @@ namespace app {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
-
-} // namespace
-
-bool isTransactionFolderName(std::string_view name) noexcept {
-    return name.size() == kTransactionPrefix.size() + 32 && core::startsWith(name, kTransactionPrefix) &&
-           core::isLowerHex(name.substr(kTransactionPrefix.size()));
-}
-
 std::string newTransactionFolderName() { return std::string(kTransactionPrefix) + RecordFolder::newId(); }
 
 std::optional<std::uint64_t> plainFileId(const fs::path& path) noexcept {

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/store/transaction_folder_name.h"
+
 namespace app {
 
 // The work folders of record transactions, inside the root beside the
 // generations.
 
-// ".vehicle-transaction-" + 32 lowercase hex: the work folder of a running
-// (or interrupted) transaction, inside the root beside the generations.
-bool isTransactionFolderName(std::string_view name) noexcept;
+// A fresh work folder name.
 std::string newTransactionFolderName();
 // Held in a work folder for as long as its transaction (or the process that
 // keeps it for the next one) may still use it.

@@ -18,6 +18,7 @@
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_folder_changes.h"
+#include "app/store/transaction_folder.h"
 #include "ledger_test_support.h"
 
 namespace {
@@ -69,6 +70,14 @@ TEST(ChangeMark, ReadsLeaveItAndEveryKindOfWriteMovesIt) {
     const Ledger::RecordSet records = ledger.backupRecords();
     ledger.backupStatus();
     EXPECT_EQ(ledger.changeMark(), mark) << "reading changes nothing";
+    // The vehicle book keeps a work folder of linked records beside them.
+    const fs::path work = folder.path() / app::newTransactionFolderName();
+    fs::create_directory(work);
+    for (const auto& file : fs::directory_iterator(ledger.directory())) {
+        if (file.is_regular_file()) fs::create_hard_link(file.path(), work / file.path().filename());
+    }
+    fs::remove_all(work);
+    EXPECT_EQ(ledger.changeMark(), mark) << "a transaction's work folder is no change of the records";
 
     Ledger otherWindow(folder.path());
     const struct {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace app {
+
+// The name of a record transaction's work folder, inside the root beside the
+// generations: ".vehicle-transaction-" + 32 lowercase hex.
+inline constexpr std::string_view kTransactionPrefix = ".vehicle-transaction-";
+
+// The work folder of a running (or interrupted) transaction.
+bool isTransactionFolderName(std::string_view name) noexcept;
+
+} // namespace app
