@@ -17,6 +17,7 @@
 #include "app/store/finance.h"
 #include "core/crypto.h"
 #include "core/json.h"
+#include "host/heap_policy.h"
 
 namespace {
 
@@ -164,4 +165,13 @@ BENCHMARK(rawReadMoneyC)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(readMoneyRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeMoneyRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(stagedOpening)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// The opening runs with the program's own heap settings.
+int main(int argc, char** argv) {
+    host::returnFreedHeapTops();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

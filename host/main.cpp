@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include "host/heap_policy.h"
 #include "host/host_startup.h"
 #ifdef _WIN32
 #include "host/win32/win32_host.h"
 #endif
 
 int main(int argc, char** argv) {
+    host::returnFreedHeapTops();
     host::HostStart start;
     // Every argument belongs to the application: they are taken before the
     // toolkit starts, and the toolkit sees only the program name (it would

@@ -25,6 +25,7 @@
 #include "app/reports/cash_flow_report.h"
 #include "app/reports/report_pdf.h"
 #include "app/reports/report_years.h"
+#include "app/store/entry_view.h"
 #include "app/store/finance.h"
 #include "app/reports/ui/layout_clearing.h"
 #include "app/reports/ui/declaration_form.h"
@@ -188,7 +189,11 @@ void ReportsWorkspace::refigure() {
                     const AssetInventoryReport report(assets, false, entries, figures->year);
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-                    figures->summary.emplace(report.fiscalEntries(entries), figures->year, manual);
+                    // Seen through a view: only the entries an asset takes a share of are copies.
+                    figures->summary.emplace(
+                        std::make_shared<const StatementEntries>(report.fiscalView(EntryView::whole(entries)),
+                                                                 figures->year),
+                        manual);
                 }
             } catch (...) {
                 figures->failure = reportFailure("tolvek.reports", "working out the report figures",
