@@ -46,6 +46,7 @@
 #include "app/assets/ui/assets_page.h"
 #include "app/books/activities.h"
 #include "app/books/ui/finance_page.h"
+#include "app/declaration/declaration_books.h"
 #include "app/declaration/ui/etax_declaration_page.h"
 #include "app/home/home_books.h"
 #include "app/home/ui/history_model.h"
@@ -442,8 +443,14 @@ void FiscalData_Open(benchmark::State& state) {
 // figures (the draft opened by the local backend, the books projected).
 void openDeclaration(Books& b) {
     QDialog dialog;
+    // As the home opens it: on the books it holds, read again only once the store changed.
+    const app::HomeBooks& opened = b.books;
+    auto books = std::make_shared<app::DeclarationBooksSource>(
+        app::Ledger(b.folder), 2026,
+        app::OpenedBooks{opened.mark, opened.business, opened.entries, opened.assets, opened.storedActivities});
     auto page = std::make_unique<app::EtaxDeclarationPage>(dialog, app::Ledger(b.folder), 2026, b.fiscal,
-                                                           app::DeclarationEditors{}, false, &dialog);
+                                                           app::DeclarationEditors{}, false, &dialog,
+                                                           app::ReviewOutput{}, std::move(books));
     (new QVBoxLayout(&dialog))->addWidget(page.get());
     paintDialog(dialog);
     turnUntil([&] { return page->idle() && page->state().body() == app::PageBody::ready; });
