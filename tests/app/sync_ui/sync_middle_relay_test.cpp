@@ -69,7 +69,11 @@ struct Facing {
     std::vector<std::pair<QString, int>> earlyCandidates;
     bool described = false;
     std::vector<QString> waiting;
-    void signal(const core::Json& message) { socket->sendTextMessage(QString::fromStdString(core::compactJson(message))); }
+    // Nothing goes to a device that left its signalling; its relayed end
+    // may still find candidates.
+    void signal(const core::Json& message) {
+        if (socket) socket->sendTextMessage(QString::fromStdString(core::compactJson(message)));
+    }
 };
 
 // The two places of one room (a saved link, a PIN) and the messages that
