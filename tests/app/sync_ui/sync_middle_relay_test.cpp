@@ -65,6 +65,8 @@ std::string forgedFingerprints(const std::string& sdp) {
 struct Facing {
     bool isA = false;
     QWebSocket* socket = nullptr;
+    // The connection of device b the relay last offered to.
+    QWebSocket* offeredTo = nullptr;
     std::unique_ptr<WebRtcChannel> channel;
     std::vector<std::pair<QString, int>> earlyCandidates;
     bool described = false;
@@ -183,8 +185,10 @@ private:
         if (replaying_ || !room.a.socket || !room.b.socket) return;
         room.a.signal({{"kind", "peer"}});
         room.b.signal({{"kind", "peer"}});
-        if (mode_ == Mode::EndsEachConnection) {
-            // Towards device b the relay is the offering side.
+        if (mode_ == Mode::EndsEachConnection && room.b.offeredTo != room.b.socket) {
+            // Towards device b the relay is the offering side, once for each
+            // connection of b, as an offering device is.
+            room.b.offeredTo = room.b.socket;
             facing(room, room.b).offer();
         }
     }
