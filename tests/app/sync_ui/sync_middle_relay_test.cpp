@@ -202,6 +202,7 @@ private:
         disconnect(std::exchange(side.socket, nullptr), nullptr, this, nullptr);
         side.earlyCandidates.clear();
         side.described = false;
+        side.waiting.clear();
     }
 
     // The relay's own WebRTC end towards one device; what opens on it is
@@ -210,6 +211,9 @@ private:
         Facing& other = side.isA ? room.b : room.a;
         side.channel = std::make_unique<WebRtcChannel>();
         room.sent[side.isA] = 0;
+        // What the other device said before this connection belongs to an
+        // earlier one: its session could not open here.
+        side.waiting.clear();
         if (replaying_ && side.isA) {
             for (const QString& text : replay_) side.waiting.push_back(text);
         }
@@ -244,7 +248,17 @@ private:
             if (!side.isA) firstSessionOfB_ = false;
             // What waited for this connection belongs to no later one.
             side.waiting.clear();
-            if (other.channel) other.channel->close();
+            if (!other.channel) return;
+            const bool opened = other.channel->isOpen();
+            other.channel->close();
+            // A device whose end never opened would not hear of the close,
+            // and would wait out its limit for the direct channel; its
+            // signalling ends instead, so it meets again at once.
+            if (!opened && other.socket) {
+                QWebSocket* cut = other.socket;
+                leave(other);
+                cut->abort();
+            }
         });
         return *channel;
     }
