@@ -134,9 +134,7 @@ private:
 
 struct Pair {
     Pair(int onA, int onB) {
-        const std::string key = core::newRandomId();
-        seedLink(a.root, key, "a");
-        seedLink(b.root, key, "b");
+        seedPair(a.root, b.root);
         for (int i = 0; i < onA; ++i) writeText(a.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(i));
         for (int i = 0; i < onB; ++i) {
             writeText(b.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(onA + i));

@@ -40,9 +40,7 @@ using namespace sync_bench;
 // Two devices with one link between them, each with `each` records of its own.
 struct Pair {
     explicit Pair(int each) {
-        const std::string key = core::newRandomId();
-        seedLink(a.root, key, "a");
-        seedLink(b.root, key, "b");
+        seedPair(a.root, b.root);
         for (int i = 0; i < each; ++i) {
             writeText(a.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(i));
             writeText(b.root / ("lancamento-" + core::newRandomId() + ".json"), entryText(each + i));

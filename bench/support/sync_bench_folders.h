@@ -1,6 +1,6 @@
 // The data folders, records and waits the two sync benchmarks share: a
-// device's folder with its business record, the link record that pairs two
-// devices, and the event loop run until a condition holds.
+// device's folder with its business record, the link and mesh records of two
+// paired devices, and the event loop run until a condition holds.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "app/store/sync_state.h"
+#include "app/sync/device_mesh.h"
 #include "core/crypto.h"
 #include "core/json.h"
 
@@ -49,12 +51,28 @@ struct Folder {
     fs::path root;
 };
 
-inline void seedLink(const fs::path& root, const std::string& key, const char* side) {
-    writeText(root / "vinculos-unificados.json",
-              core::compactJson(core::Json::array(
-                  {{{"link", key}, {"side", side}, {"usage", "commercial"}, {"profile", "Loja"}}})));
-    writeText(root / ".sync-mesh.json",
-              core::compactJson(core::Json{{"device", core::newRandomId()}, {"seed", core::newRandomId()}}));
+// Two devices as a finished pairing leaves them: the pairing's link has
+// been taken over by the mesh link that both derive from one shared seed,
+// and each mesh lists both devices. A PIN link instead would be replaced by
+// that mesh link during the first exchange, a cost only the first sync
+// after a pairing pays.
+inline void seedPair(const fs::path& rootA, const fs::path& rootB) {
+    app::sync::DeviceMesh a;
+    a.deviceId = core::newRandomId();
+    a.seed = core::newRandomId();
+    app::sync::DeviceMesh b = a;
+    b.deviceId = core::newRandomId();
+    for (app::sync::DeviceMesh* mesh : {&a, &b}) {
+        for (const std::string& id : {a.deviceId, b.deviceId}) mesh->setMember(id, {"Loja", app::syncPlatform()});
+    }
+    auto write = [](const fs::path& root, const app::sync::DeviceMesh& mesh, const std::string& other) {
+        core::Json link = core::Json::object();
+        for (const auto& [key, value] : mesh.meshLink(other)) link[key] = value;
+        writeText(root / "vinculos-unificados.json", core::compactJson(core::Json::array({link})));
+        writeText(root / ".sync-mesh.json", core::compactJson(mesh.toJson()));
+    };
+    write(rootA, a, b.deviceId);
+    write(rootB, b, a.deviceId);
 }
 
 inline std::size_t entryCount(const fs::path& root) {

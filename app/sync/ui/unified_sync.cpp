@@ -232,6 +232,7 @@ void PeerSession::receiveSignal(const QString& text, int g) {
                 connectPeer();
                 return;
             }
+            if (offerAgain()) return;
             log(app::tr("Outro aparelho encontrado. Negociando conexão direta."));
             disconnect(&directTimer_, nullptr, this, nullptr);
             connect(&directTimer_, &QTimer::timeout, this, [this, g] {
@@ -265,6 +266,16 @@ void PeerSession::receiveSignal(const QString& text, int g) {
         log(app::tr("Falha de negociação: {0}.", {typeName(error)}));
         failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
     }
+}
+
+bool PeerSession::offerAgain() {
+    // Told again that the other device is here, after this side offered on
+    // this connection: it came back on a new connection, and the offer went
+    // to the earlier one. Meet anew, so that a fresh offer reaches it now
+    // rather than after the direct channel's limit and a retry.
+    if (!offered_) return false;
+    connectPeer();
+    return true;
 }
 
 void PeerSession::useChannel(int g) {

@@ -69,6 +69,8 @@ private:
     void receiveSignal(const QString& text, int generation);
     void openChannel(DirectTransport transport, int generation);
     void remoteDescriptionSet();
+    // The other device came to the room again after this side offered.
+    bool offerAgain();
     void useChannel(int generation);
     void startLinkSession();
     // Carries out what the link session asked for, in order, while it is

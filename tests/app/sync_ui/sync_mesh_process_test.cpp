@@ -3,6 +3,8 @@
 // a with c, records cross on that link while b is down, and a device that
 // was unlinked is refused by the others.
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,14 @@ protected:
     static bool linkedTo(const Node& node, const Node& other) {
         const std::string device = other.reported("device");
         return !device.empty() && node.reported("links").find(device + ":") != std::string::npos;
+    }
+    // The keys of the links saved in a data folder.
+    static std::set<std::string> linkKeys(const fs::path& root) {
+        std::set<std::string> keys;
+        for (const core::Json& link : core::parseJson(readText(root / "vinculos-unificados.json"))) {
+            keys.insert(core::stringAt(link, "link").value_or(""));
+        }
+        return keys;
     }
     static bool meshLinkedTo(const Node& node, const Node& other) {
         return node.reported("links").find(other.reported("device") + ":true") != std::string::npos;
@@ -85,7 +95,18 @@ TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
     const std::string onA = newEntryName();
     writeText(a.root / onA, entry("a after the unlink", 1));
     ASSERT_TRUE(waitFor([&] { return fs::exists(b.root / onA); }, 60000)) << "a and b still exchange";
-    waitFor([] { return false; }, 5000);
+    // c goes on trying its links, but once a and b keep none of them and c
+    // holds no session, nothing of c can cross any more.
+    ASSERT_TRUE(waitFor([&] {
+        const std::set<std::string> ofC = linkKeys(c.root);
+        for (const fs::path* root : {&a.root, &b.root}) {
+            for (const std::string& key : linkKeys(*root)) {
+                if (ofC.count(key) != 0) return false;
+            }
+        }
+        return nodeC.reported("status").rfind("0 ", 0) == 0;
+    }, 30000)) << nodeC.reported("status") << " / " << readText(a.root / "vinculos-unificados.json") << " / "
+               << readText(b.root / "vinculos-unificados.json");
     EXPECT_FALSE(fs::exists(a.root / late));
     EXPECT_FALSE(fs::exists(b.root / late));
 }

@@ -6,11 +6,13 @@
 // the certificate fingerprints of the offer and the answer, the channel
 // refuses the connection: the pairing fails with the program's message and
 // nothing is saved.
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QHostAddress>
@@ -58,18 +60,37 @@ std::string forgedFingerprints(const std::string& sdp) {
     return out;
 }
 
-// One device's place at the relay: its signalling socket and, when the
-// relay ends the connection itself, the WebRTC end facing it.
+// One device's place in a room of the relay: its signalling socket and,
+// when the relay ends the connection itself, the WebRTC end facing it.
 struct Facing {
+    bool isA = false;
     QWebSocket* socket = nullptr;
+    // The connection of device b the relay last offered to.
+    QWebSocket* offeredTo = nullptr;
     std::unique_ptr<WebRtcChannel> channel;
     std::vector<std::pair<QString, int>> earlyCandidates;
     bool described = false;
     std::vector<QString> waiting;
-    void signal(const core::Json& message) { socket->sendTextMessage(QString::fromStdString(core::compactJson(message))); }
+    // Nothing goes to a device that left its signalling; its relayed end
+    // may still find candidates.
+    void signal(const core::Json& message) {
+        if (socket) socket->sendTextMessage(QString::fromStdString(core::compactJson(message)));
+    }
 };
 
-// Speaks the relay's contract for one PIN room, but in the middle.
+// The two places of one room (a saved link, a PIN) and the messages that
+// each direction carried on its present connection.
+struct Room {
+    Room() { a.isA = true; }
+    Facing a;
+    Facing b;
+    std::map<bool, int> sent;
+};
+
+// Speaks the relay's contract, but in the middle. Each room is met apart:
+// two links of the same devices (the one a pairing saved, the mesh link
+// that takes over from it) meet at once, and nothing of one reaches the
+// other.
 class MiddleRelay : public QObject {
 public:
     enum class Mode { EndsEachConnection, RewritesFingerprints };
@@ -83,14 +104,13 @@ public:
         // The sockets of earlier meetings stay children of the relay; their
         // ends go with the server, after the members they report to.
         for (QWebSocket* socket : findChildren<QWebSocket*>()) disconnect(socket, nullptr, this, nullptr);
-        for (Facing* side : {&a_, &b_}) {
-            if (side->socket) {
-                disconnect(side->socket, nullptr, this, nullptr);
-                delete side->socket;
-            }
-            if (side->channel) {
-                disconnect(side->channel.get(), nullptr, this, nullptr);
-                side->channel->close();
+        for (auto& [name, room] : rooms_) {
+            for (Facing* side : {&room->a, &room->b}) {
+                if (side->socket) delete side->socket;
+                if (side->channel) {
+                    disconnect(side->channel.get(), nullptr, this, nullptr);
+                    side->channel->close();
+                }
             }
         }
     }
@@ -98,7 +118,8 @@ public:
     QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
     // Decides what of one carried message goes on: `fromA` tells the
     // direction and `index` counts that direction's messages on the present
-    // connection, from 0. None given: every message goes on unchanged.
+    // connection of its room, from 0. None given: every message goes on
+    // unchanged.
     using Tamper = std::function<std::vector<QString>(bool fromA, int index, const QString& text)>;
     void setTamper(Tamper tamper) { tamper_ = std::move(tamper); }
     // From now on only the first saved link meets here; the mesh link the
@@ -115,7 +136,9 @@ public:
     const std::vector<QString>& firstFromB() const { return firstFromB_; }
     // Connections on which device a was played the messages given.
     int replays() const { return replays_; }
-    bool holdsA() const { return a_.socket != nullptr; }
+    bool holdsA() const {
+        return std::any_of(rooms_.begin(), rooms_.end(), [](const auto& room) { return room.second->a.socket != nullptr; });
+    }
     // The data channel messages carried from one device to the other.
     const std::vector<std::string>& carried() const { return carried_; }
     bool carriedKind(const std::string& kind) const {
@@ -128,46 +151,70 @@ public:
 private:
     void join(QWebSocket* socket) {
         socket->setParent(this);
+        // "/v1/link/<key>/a": the room is "link/<key>".
+        const QString path = socket->requestUrl().path();
         // One saved link at a time, when asked: the replay below must meet
         // device a over the link whose greeting it recorded.
-        const QString path = socket->requestUrl().path();
         if (holdOtherLinks_ && path.startsWith("/v1/link/")) {
             const QString room = path.section('/', 3, 3);
             if (linkRoom_.isEmpty()) linkRoom_ = room;
             if (room != linkRoom_) return;
         }
+        std::unique_ptr<Room>& slot = rooms_[path.section('/', 2, 3)];
+        if (!slot) slot = std::make_unique<Room>();
+        Room& room = *slot;
         const bool sideA = path.endsWith("/a");
-        Facing& own = sideA ? a_ : b_;
+        Facing& own = sideA ? room.a : room.b;
+        if (own.socket) {
+            QWebSocket* stale = own.socket;
+            leave(own);
+            stale->abort();
+        }
         own.socket = socket;
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, sideA](const QString& text) { fromDevice(sideA, text.toStdString()); });
-        connect(socket, &QWebSocket::disconnected, this, [this, sideA, socket] {
-            Facing& gone = sideA ? a_ : b_;
+                [this, &room, sideA](const QString& text) { fromDevice(room, sideA, text.toStdString()); });
+        connect(socket, &QWebSocket::disconnected, this, [this, &own, socket] {
             // A socket of an earlier meeting says nothing of the present one.
-            if (gone.socket != socket) return;
-            gone.socket = nullptr;
-            if (gone.channel) gone.channel->close();
+            if (own.socket == socket) leave(own);
         });
         if (replaying_ && sideA) {
             // Device b is kept out; the relay answers for it.
-            a_.signal({{"kind", "peer"}});
+            room.a.signal({{"kind", "peer"}});
             return;
         }
-        if (replaying_ || !a_.socket || !b_.socket) return;
-        a_.signal({{"kind", "peer"}});
-        b_.signal({{"kind", "peer"}});
-        if (mode_ == Mode::EndsEachConnection) {
-            // Towards device b the relay is the offering side.
-            facing(b_, a_).offer();
+        if (replaying_ || !room.a.socket || !room.b.socket) return;
+        room.a.signal({{"kind", "peer"}});
+        room.b.signal({{"kind", "peer"}});
+        if (mode_ == Mode::EndsEachConnection && room.b.offeredTo != room.b.socket) {
+            // Towards device b the relay is the offering side, once for each
+            // connection of b, as an offering device is.
+            room.b.offeredTo = room.b.socket;
+            facing(room, room.b).offer();
         }
+    }
+
+    // The device at `side` left its signalling (it came again, or its socket
+    // closed): nothing more of it is heard. The relayed connection is left as
+    // it is: when the device closes its end, that close still reaches the
+    // other device, and a device that is gone leaves the other's end open,
+    // as a relay in the middle may hold it.
+    void leave(Facing& side) {
+        disconnect(std::exchange(side.socket, nullptr), nullptr, this, nullptr);
+        side.earlyCandidates.clear();
+        side.described = false;
+        side.waiting.clear();
     }
 
     // The relay's own WebRTC end towards one device; what opens on it is
     // carried to the other device's end.
-    WebRtcChannel& facing(Facing& side, Facing& other) {
+    WebRtcChannel& facing(Room& room, Facing& side) {
+        Facing& other = side.isA ? room.b : room.a;
         side.channel = std::make_unique<WebRtcChannel>();
-        sent_[&side == &a_] = 0;
-        if (replaying_ && &side == &a_) {
+        room.sent[side.isA] = 0;
+        // What the other device said before this connection belongs to an
+        // earlier one: its session could not open here.
+        side.waiting.clear();
+        if (replaying_ && side.isA) {
             for (const QString& text : replay_) side.waiting.push_back(text);
         }
         WebRtcChannel* channel = side.channel.get();
@@ -180,35 +227,45 @@ private:
                                         {"sdpMid", mid.isEmpty() ? core::Json() : core::Json(mid.toStdString())},
                                         {"sdpMLineIndex", index}}}});
         });
-        connect(channel, &WebRtcChannel::message, this, [this, &side, &other](const QString& text) {
+        connect(channel, &WebRtcChannel::message, this, [this, &room, &side, &other](const QString& text) {
             carried_.push_back(text.toStdString());
-            const bool fromA = &side == &a_;
+            const bool fromA = side.isA;
             if (!fromA && firstSessionOfB_ && firstFromB_.size() < 2) firstFromB_.push_back(text);
             if (replaying_) return;
-            const std::vector<QString> going = tamper_ ? tamper_(fromA, sent_[fromA]++, text) : std::vector<QString>{text};
+            const std::vector<QString> going = tamper_ ? tamper_(fromA, room.sent[fromA]++, text) : std::vector<QString>{text};
             for (const QString& message : going) {
                 if (other.channel && other.channel->isOpen()) other.channel->send(message);
                 else other.waiting.push_back(message);
             }
         });
         connect(channel, &WebRtcChannel::opened, this, [this, &side] {
-            if (replaying_ && &side == &a_ && !side.waiting.empty()) ++replays_;
+            if (replaying_ && side.isA && !side.waiting.empty()) ++replays_;
             for (const QString& text : side.waiting) side.channel->send(text);
             side.waiting.clear();
         });
         // One end closing closes the other, as a relayed connection would.
         connect(channel, &WebRtcChannel::closed, this, [this, &side, &other] {
-            if (&side == &b_) firstSessionOfB_ = false;
+            if (!side.isA) firstSessionOfB_ = false;
             // What waited for this connection belongs to no later one.
             side.waiting.clear();
-            if (other.channel) other.channel->close();
+            if (!other.channel) return;
+            const bool opened = other.channel->isOpen();
+            other.channel->close();
+            // A device whose end never opened would not hear of the close,
+            // and would wait out its limit for the direct channel; its
+            // signalling ends instead, so it meets again at once.
+            if (!opened && other.socket) {
+                QWebSocket* cut = other.socket;
+                leave(other);
+                cut->abort();
+            }
         });
         return *channel;
     }
 
-    void fromDevice(bool sideA, const std::string& text) {
-        Facing& from = sideA ? a_ : b_;
-        Facing& to = sideA ? b_ : a_;
+    void fromDevice(Room& room, bool sideA, const std::string& text) {
+        Facing& from = sideA ? room.a : room.b;
+        Facing& to = sideA ? room.b : room.a;
         if (mode_ == Mode::RewritesFingerprints) {
             core::Json message = core::parseObject(text);
             if (message.contains("sdp")) message["sdp"] = forgedFingerprints(message["sdp"].get<std::string>());
@@ -218,16 +275,16 @@ private:
         const core::Json message = core::parseObject(text);
         const std::string kind = core::stringAt(message, "kind").value_or("");
         if (kind == "offer" && sideA) {
-            facing(a_, b_).takeOffer(QString::fromStdString(core::requireString(message, "sdp")));
-            takeEarlyCandidates(a_);
-        } else if (kind == "answer" && !sideA && b_.channel) {
-            b_.channel->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
-            takeEarlyCandidates(b_);
+            facing(room, room.a).takeOffer(QString::fromStdString(core::requireString(message, "sdp")));
+            takeEarlyCandidates(room.a);
+        } else if (kind == "answer" && !sideA && room.b.channel) {
+            room.b.channel->takeAnswer(QString::fromStdString(core::requireString(message, "sdp")));
+            takeEarlyCandidates(room.b);
         } else if (kind == "ice") {
             const core::Json& candidate = message["candidate"];
             const QString line = QString::fromStdString(candidate["candidate"].get<std::string>());
             const int index = candidate["sdpMLineIndex"].is_number_integer() ? candidate["sdpMLineIndex"].get<int>() : 0;
-            if (from.described) from.channel->addRemoteCandidate(line, {}, index);
+            if (from.described && from.channel) from.channel->addRemoteCandidate(line, {}, index);
             else from.earlyCandidates.emplace_back(line, index);
         }
     }
@@ -240,11 +297,11 @@ private:
 
     Mode mode_;
     QWebSocketServer server_;
-    Facing a_;
-    Facing b_;
+    // By room ("pair/<PIN>", "link/<key>"); a room's places stay where they
+    // are while their handlers refer to them.
+    std::map<QString, std::unique_ptr<Room>> rooms_;
     std::vector<std::string> carried_;
     Tamper tamper_;
-    std::map<bool, int> sent_;
     bool replaying_ = false;
     std::vector<QString> replay_;
     bool firstSessionOfB_ = true;

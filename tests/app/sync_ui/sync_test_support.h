@@ -110,7 +110,8 @@ struct Device {
     app::sync::RazEvudo engine;
 };
 
-// A link stored on one side as a pairing would leave it.
+// A link stored on one side as a pairing by PIN saves it; at the first
+// meeting the mesh link that both devices derive takes over from it.
 inline void seedLink(const fs::path& root, const std::string& key, const char* side, const std::string& device) {
     writeText(root / "vinculos-unificados.json",
               core::compactJson(core::Json::array(
