@@ -45,6 +45,9 @@ public:
     bool isClosed() const noexcept { return closed_; }
     bool isAuthenticated() const noexcept { return machine_ && machine_->isAuthenticated(); }
     bool isBusy() const noexcept { return !machine_ || machine_->isBusy(); }
+    // Up to date with the peer, the connection closed by agreement until a
+    // record has to cross or the peer comes back.
+    bool isResting() const noexcept { return machine_ && machine_->isRested(); }
     // The last failure for the user: of the connection, else of a pulse.
     std::optional<std::string> message() const;
     // A record held back on this link, for the status line.
@@ -70,6 +73,9 @@ private:
     void openChannel(DirectTransport transport, int generation);
     void remoteDescriptionSet();
     void useChannel(int generation);
+    void channelLost(const std::string& text);
+    void rest();
+    void wake();
     void startLinkSession();
     // Carries out what the link session asked for, in order, while it is
     // still the current one.
@@ -171,6 +177,9 @@ public:
     // the offer it gets).
     DirectTransport directTransport() const noexcept { return transport_; }
     void setDirectTransport(DirectTransport transport) noexcept { transport_ = transport; }
+    // The timings of the link sessions started from now on.
+    const SessionTimings& sessionTimings() const noexcept { return timings_; }
+    void setSessionTimings(const SessionTimings& timings) noexcept { timings_ = timings; }
     const std::string& status() const noexcept { return status_; }
     const std::string& deviceId() const noexcept { return mesh_.deviceId; }
     const DeviceMesh& mesh() const noexcept { return mesh_; }
@@ -183,7 +192,9 @@ public:
     bool approving() const noexcept { return approving_; }
     int pairingRevision() const noexcept { return pairingRevision_; }
     bool isDisposed() const noexcept { return disposed_; }
+    // Authenticated sessions, resting ones included.
     int authenticatedCount() const;
+    int restingCount() const;
     std::vector<PeerSession*> sessions() const;
 
     // Session duties.
@@ -224,6 +235,7 @@ private:
     // thread, and never in the way of the records received.
     StoreWorker drafts_;
     DirectTransport transport_ = defaultDirectTransport();
+    SessionTimings timings_;
     std::vector<std::pair<std::string, std::unique_ptr<PeerSession>>> sessions_;
     std::vector<std::shared_ptr<SyncLink>> links_;
     std::deque<std::string> events_;
