@@ -6,7 +6,9 @@
 // "links <remote>:<mesh>,..." (remotes not yet known as "?"), "message
 // <pairing message>" ("-" when there is none), "resting <resting links>".
 // Reads commands on its standard input, one a line: "invite <profile>",
-// "find <PIN>", "approve", "unlink <remote device id>".
+// "find <PIN>", "approve", "unlink <remote device id>", "log" (prints the
+// diagnostic log, each line after "log ").
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -54,6 +56,15 @@ void command(app::sync::RazEvudo& engine, const std::string& line) {
         if (verb == "invite") engine.invitePhone(argument, "commercial");
         else if (verb == "find") engine.findPairing(argument);
         else if (verb == "approve") engine.approvePairing();
+        else if (verb == "log") {
+            const std::string log = engine.diagnosticLog();
+            for (std::size_t start = 0; start <= log.size();) {
+                const std::size_t end = std::min(log.find('\n', start), log.size());
+                std::printf("log %s\n", log.substr(start, end - start).c_str());
+                start = end + 1;
+            }
+            std::fflush(stdout);
+        }
         else if (verb == "unlink") {
             for (const app::SyncLink& link : engine.linkedDevices()) {
                 if (app::linkValue(link, "remote") == argument) engine.unlinkDevice(*app::linkValue(link, "link"));

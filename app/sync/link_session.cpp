@@ -297,6 +297,22 @@ void LinkSession::inner(const core::Json& frame, SessionActions& out) {
         acknowledged(kind, frame, out);
         return;
     }
+    // Heard at once, even while the store looks for offers: a peer that
+    // heard this side's "rest" too closes right after it sent its own.
+    if (kind == "rest" && storeCall_ != StoreCall::Store && arrivals_.empty() && confirmations_.empty()) {
+        if (timings_.restMs > 0 && state_ == State::Authenticated) {
+            peerRest_ = true;
+            // Said before and still idle: agreed, and this side closes. Else
+            // an empty answer of the store says "rest" back.
+            if (restSent_ && quiet()) {
+                rest(out);
+                return;
+            }
+        }
+        pulse(out);
+        out.push_back(action(SessionAction::Kind::Status));
+        return;
+    }
     if (storeCall_ != StoreCall::None || !arrivals_.empty() || !confirmations_.empty()) {
         // What the peer says after records follows their acknowledgements.
         deferred_ = frame;
@@ -309,14 +325,6 @@ void LinkSession::inner(const core::Json& frame, SessionActions& out) {
         out.push_back(std::move(mesh));
     } else if (kind == "idle") {
         peerIdle_ = true;
-    } else if (kind == "rest" && timings_.restMs > 0 && state_ == State::Authenticated) {
-        peerRest_ = true;
-        // Said before and still idle: agreed, and this side closes. Else the
-        // pulse asks the store, and an empty answer says "rest" back.
-        if (restSent_ && quiet()) {
-            rest(out);
-            return;
-        }
     }
     pulse(out);
     out.push_back(action(SessionAction::Kind::Status));

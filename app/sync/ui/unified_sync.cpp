@@ -433,8 +433,9 @@ void PeerSession::rest() {
     remoteDescription_ = false;
     pendingCandidates_.clear();
     fragments_.clear();
-    // Out of the room already: only a fresh meeting can be told of the peer.
-    if (!socket_ || !socket_->isValid()) wake();
+    // Out of the link's room (gone, or still the invitation's): only a fresh
+    // meeting there can be told of the peer.
+    if (!socket_ || !socket_->isValid() || mode_ != "link") wake();
 }
 
 // A resting link meets again, as any connection does.

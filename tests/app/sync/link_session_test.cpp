@@ -620,6 +620,28 @@ TEST(LinkSessionRest, BothSidesIdleForTheQuietPeriodRestWithoutAFailure) {
     }
 }
 
+// Both sides say "rest" at once and each hears the other's while its store
+// looks for offers: both rested, and the close that follows is no failure.
+TEST(LinkSessionRest, TwoRestsThatCrossAreAnAgreement) {
+    Pair pair(restingAfter(30000), restingAfter(30000));
+    pair.open();
+    pair.pulseUntil(28000);
+    pair.tick(30000);
+    ASSERT_EQ(countOf(pair.a.sentKinds, "rest"), 1);
+    ASSERT_EQ(countOf(pair.b.sentKinds, "rest"), 1);
+    pair.b.hold = true;
+    pair.b.run(pair.b.session.tick());
+    ASSERT_EQ(pair.b.held.size(), 1u) << "b's store is looking for offers";
+    pair.exchange();
+    EXPECT_TRUE(pair.a.session.isRested());
+    EXPECT_TRUE(pair.b.session.isRested());
+    pair.closeOnRest(false);
+    pair.b.answer();
+    EXPECT_TRUE(pair.a.failures.empty());
+    EXPECT_TRUE(pair.b.failures.empty());
+    EXPECT_EQ(pair.b.wakes, 0);
+}
+
 // A record typed on either side while the rest is being agreed goes, and
 // the link stays awake until it has been quiet again for the whole period.
 TEST(LinkSessionRest, ARecordBeforeTheAgreementCancelsIt) {
