@@ -11,14 +11,21 @@
 //   "records_per_s" counts records received from the start of both
 //   processes (their start and the meeting included), "crossing_records_per_s"
 //   from the first record received to the last.
-// - BM_IdleLinkedPair: a linked pair, settled, with nothing to send for 10 s;
+// - BM_IdleLinkedPair: a linked pair, settled, with nothing to send, for 10 s
+//   once its link rests (the engine's own quiet period, 30 s, passed);
 //   "cpu_percent" is the busier process's time over the wall time, and
-//   "pair_cpu_percent" both processes'. Read 10,000 records against 100.
-//   BM_IdleLinkedPairLocal: the same over the direct WebSocket channel, the
-//   engine's own idle cost without the WebRTC element's threads. Both also
-//   split the pair's time by thread name ("threads_<name>_percent", both
-//   processes together): the engine's main thread is the node's own name,
-//   the rest are the store worker, Qt's and the WebRTC element's threads.
+//   "pair_cpu_percent" both processes'. The same 10 s measured before the
+//   link rests, awake with its channel open, are the "awake_" figures, and
+//   "rested_vs_awake" the pair's ratio of the two. Read 10,000 records
+//   against 100. BM_IdleLinkedPairLocal: the same over the direct WebSocket
+//   channel, without the WebRTC element's threads. Both also split the
+//   pair's time by thread name ("threads_<name>_percent", both processes
+//   together): the engine's main thread is the node's own name, the rest
+//   are the store worker, Qt's and the WebRTC element's threads.
+// - BM_RecordOnARestingPair: a record written on one side of a resting pair
+//   (alternately each side), until the other holds it ("resting_ms"), and
+//   the same on a pair whose links never rest ("awake_ms"), as the
+//   baseline: the link meets again before the record crosses.
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +75,9 @@ app::sync::SignalRelay& relay() {
 // One engine process; its last status line.
 class Node {
 public:
-    Node(const fs::path& root, bool local) {
+    // `restMs`: the quiet period after which the node's links rest (0:
+    // never), else the engine's own.
+    Node(const fs::path& root, bool local, std::optional<int> restMs = std::nullopt) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (local) {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -79,10 +88,13 @@ public:
             while (process_.canReadLine()) {
                 const QByteArray line = process_.readLine().trimmed();
                 if (line.startsWith("status ")) status_ = line.mid(7).toStdString();
+                if (line.startsWith("resting ")) resting_ = line.mid(8).toInt();
             }
         });
-        process_.start(SYNC_NODE, {QString::fromStdString(root.string()),
-                                   QStringLiteral("http://127.0.0.1:%1").arg(relay().port())});
+        QStringList arguments{QString::fromStdString(root.string()),
+                              QStringLiteral("http://127.0.0.1:%1").arg(relay().port())};
+        if (restMs) arguments << QString::number(*restMs);
+        process_.start(SYNC_NODE, arguments);
         process_.waitForStarted();
     }
     ~Node() {
@@ -91,6 +103,7 @@ public:
         process_.waitForFinished(5000);
     }
     bool upToDate() const { return status_ == "1 Todos os aparelhos conectados estão atualizados."; }
+    bool resting() const { return resting_ == 1; }
     // User and system time of the process so far, in seconds.
     double cpuSeconds() const {
         std::ifstream stat("/proc/" + std::to_string(process_.processId()) + "/stat");
@@ -130,6 +143,7 @@ public:
 private:
     QProcess process_;
     std::string status_;
+    int resting_ = 0;
 };
 
 struct Pair {
@@ -145,10 +159,11 @@ struct Pair {
         return nodeA && nodeB && nodeA->upToDate() && nodeB->upToDate() && entryCount(a.root) == total &&
                entryCount(b.root) == total;
     }
-    void start(bool local = false) {
-        nodeA = std::make_unique<Node>(a.root, local);
-        nodeB = std::make_unique<Node>(b.root, local);
+    void start(bool local = false, std::optional<int> restMs = std::nullopt) {
+        nodeA = std::make_unique<Node>(a.root, local, restMs);
+        nodeB = std::make_unique<Node>(b.root, local, restMs);
     }
+    bool resting() const { return nodeA->resting() && nodeB->resting(); }
     Folder a;
     Folder b;
     std::size_t total = 0;
@@ -209,12 +224,44 @@ void BM_OneWay(benchmark::State& state) {
     if (crossing > 0) state.counters["crossing_records_per_s"] = double(count - 1) * double(state.iterations()) / crossing;
 }
 
-void idleLinkedPair(benchmark::State& state, bool local) {
-    const int count = static_cast<int>(state.range(0));
+// The pair's time over a stretch of wall time, in all and by thread name.
+struct IdleCost {
+    double wall = 0;
     double busier = 0;
     double both = 0;
-    double wall = 0;
     std::map<std::string, double> threads;
+
+    void measure(Pair& pair, int milliseconds) {
+        const double beforeA = pair.nodeA->cpuSeconds();
+        const double beforeB = pair.nodeB->cpuSeconds();
+        std::map<std::string, double> threadsBefore = pair.nodeA->threadSeconds();
+        for (const auto& [name, seconds] : pair.nodeB->threadSeconds()) threadsBefore[name] += seconds;
+        const auto start = std::chrono::steady_clock::now();
+        runUntil([] { return false; }, milliseconds);
+        const double seconds = secondsSince(start);
+        const double a = pair.nodeA->cpuSeconds() - beforeA;
+        const double b = pair.nodeB->cpuSeconds() - beforeB;
+        std::map<std::string, double> threadsAfter = pair.nodeA->threadSeconds();
+        for (const auto& [name, spent] : pair.nodeB->threadSeconds()) threadsAfter[name] += spent;
+        for (const auto& [name, spent] : threadsAfter) threads[name] += spent - threadsBefore[name];
+        wall += seconds;
+        busier += std::max(a, b);
+        both += a + b;
+    }
+    void report(benchmark::State& state, const std::string& prefix) const {
+        if (wall <= 0) return;
+        state.counters[prefix + "cpu_percent"] = 100.0 * busier / wall;
+        state.counters[prefix + "pair_cpu_percent"] = 100.0 * both / wall;
+        for (const auto& [name, seconds] : threads) {
+            if (seconds > 0) state.counters[prefix + "threads_" + name + "_percent"] = 100.0 * seconds / wall;
+        }
+    }
+};
+
+void idleLinkedPair(benchmark::State& state, bool local) {
+    const int count = static_cast<int>(state.range(0));
+    IdleCost awake;
+    IdleCost rested;
     for (auto _ : state) {
         Pair pair(count / 2, count - count / 2);
         pair.start(local);
@@ -224,29 +271,64 @@ void idleLinkedPair(benchmark::State& state, bool local) {
         }
         // Past the last pulses of the exchange.
         runUntil([] { return false; }, 3000);
-        const double beforeA = pair.nodeA->cpuSeconds();
-        const double beforeB = pair.nodeB->cpuSeconds();
-        std::map<std::string, double> threadsBefore = pair.nodeA->threadSeconds();
-        for (const auto& [name, seconds] : pair.nodeB->threadSeconds()) threadsBefore[name] += seconds;
-        const auto start = std::chrono::steady_clock::now();
-        runUntil([] { return false; }, 10000);
-        const double seconds = secondsSince(start);
-        state.SetIterationTime(seconds);
-        const double a = pair.nodeA->cpuSeconds() - beforeA;
-        const double b = pair.nodeB->cpuSeconds() - beforeB;
-        std::map<std::string, double> threadsAfter = pair.nodeA->threadSeconds();
-        for (const auto& [name, seconds] : pair.nodeB->threadSeconds()) threadsAfter[name] += seconds;
-        for (const auto& [name, seconds] : threadsAfter) threads[name] += seconds - threadsBefore[name];
-        wall += seconds;
-        busier += std::max(a, b);
-        both += a + b;
-    }
-    if (wall > 0) {
-        state.counters["cpu_percent"] = 100.0 * busier / wall;
-        state.counters["pair_cpu_percent"] = 100.0 * both / wall;
-        for (const auto& [name, seconds] : threads) {
-            if (seconds > 0) state.counters["threads_" + name + "_percent"] = 100.0 * seconds / wall;
+        awake.measure(pair, 10000);
+        if (!runUntil([&] { return pair.resting(); }, 90000)) {
+            state.SkipWithError("the link did not rest");
+            break;
         }
+        // Past the closing of the connection.
+        runUntil([] { return false; }, 2000);
+        rested.measure(pair, 10000);
+        state.SetIterationTime(rested.wall);
+        if (!pair.settled()) state.SkipWithError("the pair no longer reads as up to date");
+    }
+    rested.report(state, "");
+    awake.report(state, "awake_");
+    if (awake.both > 0 && rested.wall > 0) {
+        state.counters["rested_vs_awake"] = (rested.both / rested.wall) / (awake.both / awake.wall);
+    }
+}
+
+void BM_RecordOnARestingPair(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int records = 4;
+    double resting = 0;
+    double awake = 0;
+    // Alternately on each side: each one meets the other in its own way.
+    auto cross = [&](Pair& pair, int i, bool waitForRest, double& total) {
+        if (waitForRest && !runUntil([&] { return pair.resting(); }, 90000)) return false;
+        const bool onA = i % 2 == 0;
+        const std::string name = "lancamento-" + core::newRandomId() + ".json";
+        const auto start = std::chrono::steady_clock::now();
+        writeText((onA ? pair.a.root : pair.b.root) / name, entryText(count + i));
+        const fs::path target = (onA ? pair.b.root : pair.a.root) / name;
+        if (!runUntil([&] { return fs::exists(target); }, 60000, 10)) return false;
+        total += secondsSince(start);
+        // Past the pulses that follow.
+        runUntil([] { return false; }, 3000);
+        return true;
+    };
+    for (auto _ : state) {
+        Pair restingPair(count / 2, count - count / 2);
+        restingPair.start(false, 3000);
+        Pair awakePair(count / 2, count - count / 2);
+        awakePair.start(false, 0);
+        if (!runUntil([&] { return restingPair.settled() && awakePair.settled(); }, 300000)) {
+            state.SkipWithError("the devices did not settle");
+            break;
+        }
+        for (int i = 0; i < records; ++i) {
+            if (!cross(restingPair, i, true, resting) || !cross(awakePair, i, false, awake)) {
+                state.SkipWithError("a record did not cross");
+                break;
+            }
+        }
+        state.SetIterationTime(resting);
+    }
+    if (resting > 0 && awake > 0) {
+        state.counters["resting_ms"] = 1000.0 * resting / (records * double(state.iterations()));
+        state.counters["awake_ms"] = 1000.0 * awake / (records * double(state.iterations()));
+        state.counters["resting_vs_awake"] = resting / awake;
     }
 }
 
@@ -258,6 +340,7 @@ BENCHMARK(BM_StoreBursts)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_OneWay)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_IdleLinkedPair)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_IdleLinkedPairLocal)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_RecordOnARestingPair)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 } // namespace
 

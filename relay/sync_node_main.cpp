@@ -1,11 +1,14 @@
 // A headless sync engine over one data folder, for tests and measurements:
-// tolvek_sync_node <data folder> <endpoint>. Prints one line per second:
+// tolvek_sync_node <data folder> <endpoint> [<quiet ms before a link rests>].
+// Prints one line per second:
 // "status <authenticated sessions> <status text>", and a line whenever one
 // of these changes: "device <id>", "pin <PIN>", "code <comparison code>",
 // "links <remote>:<mesh>,..." (remotes not yet known as "?"), "message
-// <pairing message>" ("-" when there is none).
+// <pairing message>" ("-" when there is none), "resting <resting links>".
 // Reads commands on its standard input, one a line: "invite <profile>",
-// "find <PIN>", "approve", "unlink <remote device id>".
+// "find <PIN>", "approve", "unlink <remote device id>", "log" (prints the
+// diagnostic log, each line after "log ").
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -53,6 +56,15 @@ void command(app::sync::RazEvudo& engine, const std::string& line) {
         if (verb == "invite") engine.invitePhone(argument, "commercial");
         else if (verb == "find") engine.findPairing(argument);
         else if (verb == "approve") engine.approvePairing();
+        else if (verb == "log") {
+            const std::string log = engine.diagnosticLog();
+            for (std::size_t start = 0; start <= log.size();) {
+                const std::size_t end = std::min(log.find('\n', start), log.size());
+                std::printf("log %s\n", log.substr(start, end - start).c_str());
+                start = end + 1;
+            }
+            std::fflush(stdout);
+        }
         else if (verb == "unlink") {
             for (const app::SyncLink& link : engine.linkedDevices()) {
                 if (app::linkValue(link, "remote") == argument) engine.unlinkDevice(*app::linkValue(link, "link"));
@@ -69,11 +81,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: tolvek_sync_node <data folder> <endpoint>\n");
+        std::fprintf(stderr, "usage: tolvek_sync_node <data folder> <endpoint> [<rest ms>]\n");
         return 2;
     }
     app::Ledger ledger(args[1].toStdString());
     app::sync::RazEvudo engine(ledger, true, args[2]);
+    if (args.size() > 3) {
+        app::sync::SessionTimings timings;
+        timings.restMs = args[3].toLongLong();
+        engine.setSessionTimings(timings);
+    }
     Reporter reporter;
     auto state = [&] {
         reporter.report("device", engine.deviceId());
@@ -81,6 +98,7 @@ int main(int argc, char** argv) {
         if (engine.comparisonCode()) reporter.report("code", *engine.comparisonCode());
         reporter.report("links", linksLine(engine));
         reporter.report("message", engine.pairingMessage().value_or("-"));
+        reporter.report("resting", std::to_string(engine.restingCount()));
     };
     QObject::connect(&engine, &app::sync::RazEvudo::changed, state);
     engine.enableAutomaticSync();

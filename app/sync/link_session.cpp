@@ -69,7 +69,7 @@ SessionActions LinkSession::opened() {
 
 SessionActions LinkSession::received(const std::string& text) {
     SessionActions out;
-    if (state_ == State::Ended || state_ == State::Closed) return out;
+    if (state_ == State::Ended || state_ == State::Closed || state_ == State::Rested) return out;
     inbox_.push_back(text);
     drain(out);
     return out;
@@ -82,8 +82,70 @@ SessionActions LinkSession::tick() {
         fail(app::tr(kInterrupted), out);
         return out;
     }
+    if (state_ == State::Resting) {
+        // The peer that heard the agreement last closes; if its close never
+        // comes, this side closes on its own.
+        if (clock_() - restAgreedAt_ >= timings_.restCloseMs) rest(out);
+        return out;
+    }
+    if (state_ == State::Rested) {
+        // Resting, the store is only asked whether a record waits for the peer.
+        if (storeCall_ == StoreCall::None) {
+            SessionAction ask = action(SessionAction::Kind::AskOffers);
+            ask.count = 1;
+            ask.bytes = 1;
+            for (const auto& [name, fingerprint] : refused_) ask.skip[name] = fingerprint;
+            storeCall_ = StoreCall::Offers;
+            out.push_back(std::move(ask));
+        }
+        return out;
+    }
     pulse(out);
     return out;
+}
+
+SessionActions LinkSession::channelLost(const std::string& text) {
+    SessionActions out;
+    if (state_ == State::Resting) rest(out);
+    else if (state_ != State::Rested) fail(text, out);
+    return out;
+}
+
+bool LinkSession::quiet() const noexcept {
+    return idleSent_ && peerIdle_ && pending_.empty() && queued_.empty() && arrivals_.empty() &&
+           confirmations_.empty() && storeCall_ != StoreCall::Store && !deferred_;
+}
+
+// A record or an acknowledgement, either way: the link is not quiet, and a
+// rest not yet agreed is off.
+void LinkSession::active() {
+    lastActivity_ = clock_();
+    restSent_ = peerRest_ = false;
+    if (state_ == State::Resting) state_ = State::Authenticated;
+}
+
+// Called right after the store said nothing waits: says "rest" once both
+// sides were idle for the quiet period, or at once when the peer asked and
+// this side is idle too; having said and heard it, waits for the close.
+void LinkSession::offerRest(SessionActions& out) {
+    if (timings_.restMs <= 0 || restSent_ || !quiet()) return;
+    const std::int64_t now = clock_();
+    if (!peerRest_ && now - lastActivity_ < timings_.restMs) return;
+    restSent_ = true;
+    seal({{"kind", "rest"}}, out);
+    if (peerRest_) {
+        state_ = State::Resting;
+        restAgreedAt_ = now;
+    }
+}
+
+void LinkSession::rest(SessionActions& out) {
+    state_ = State::Rested;
+    inbox_.clear();
+    deferred_.reset();
+    log(app::tr("Vínculo em repouso até haver registros para enviar."), out);
+    out.push_back(action(SessionAction::Kind::Rest));
+    out.push_back(action(SessionAction::Kind::Status));
 }
 
 SessionActions LinkSession::sendFrame(const core::Json& frame) {
@@ -104,9 +166,11 @@ void LinkSession::seal(const core::Json& frame, SessionActions& out) {
     // peer one frame behind in the sequence.
     if (!fitsSealed(plain.size())) throw Refusal("Mensagem grande demais.");
     lastSent_ = clock_();
+    const std::string kind = core::stringAt(frame, "kind").value_or("");
+    if (kind != "alive" && kind != "idle" && kind != "rest") active();
     for (std::string& message : splitFrame(frameText(cipher_.seal(frame)), newSecret())) {
         SessionAction send = action(SessionAction::Kind::Send, std::move(message));
-        send.frameKind = core::stringAt(frame, "kind").value_or("");
+        send.frameKind = kind;
         out.push_back(std::move(send));
     }
 }
@@ -177,6 +241,7 @@ void LinkSession::apply(const std::string& text, SessionActions& out) {
         state_ = State::Authenticated;
         message_.reset();
         peerIdle_ = idleSent_ = false;
+        active();
         pending_.clear();
         pendingBytes_ = 0;
         queued_.clear();
@@ -186,7 +251,7 @@ void LinkSession::apply(const std::string& text, SessionActions& out) {
         out.push_back(action(SessionAction::Kind::Status));
         return;
     }
-    if (state_ != State::Authenticated) throw IgnoredFrame("nao-autenticado");
+    if (state_ != State::Authenticated && state_ != State::Resting) throw IgnoredFrame("nao-autenticado");
     this->inner(opened, out);
 }
 
@@ -217,6 +282,7 @@ void LinkSession::inner(const core::Json& frame, SessionActions& out) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
     // Its opening was all it had to say.
     if (kind == "alive") return;
+    if (kind != "idle" && kind != "rest") active();
     if (kind == "record") {
         peerIdle_ = idleSent_ = false;
         std::string id = core::requireString(frame, "id");
@@ -229,6 +295,22 @@ void LinkSession::inner(const core::Json& frame, SessionActions& out) {
     }
     if (kind == "ack" || kind == "refused") {
         acknowledged(kind, frame, out);
+        return;
+    }
+    // Heard at once, even while the store looks for offers: a peer that
+    // heard this side's "rest" too closes right after it sent its own.
+    if (kind == "rest" && storeCall_ != StoreCall::Store && arrivals_.empty() && confirmations_.empty()) {
+        if (timings_.restMs > 0 && state_ == State::Authenticated) {
+            peerRest_ = true;
+            // Said before and still idle: agreed, and this side closes. Else
+            // an empty answer of the store says "rest" back.
+            if (restSent_ && quiet()) {
+                rest(out);
+                return;
+            }
+        }
+        pulse(out);
+        out.push_back(action(SessionAction::Kind::Status));
         return;
     }
     if (storeCall_ != StoreCall::None || !arrivals_.empty() || !confirmations_.empty()) {
@@ -455,6 +537,14 @@ SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<s
     SessionActions out;
     if (storeCall_ != StoreCall::Offers || state_ == State::Ended) return out;
     storeCall_ = StoreCall::None;
+    if (state_ == State::Rested) {
+        if (!failure) skippedFiles_ = std::move(skippedFiles);
+        if (!failure && !offers.empty()) {
+            log(app::tr("Registro a enviar: retomando o vínculo em repouso."), out);
+            out.push_back(action(SessionAction::Kind::Wake));
+        }
+        return out;
+    }
     try {
         if (failure) std::rethrow_exception(failure);
         if (skippedFiles != skippedFiles_) {
@@ -470,6 +560,7 @@ SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<s
             idleSent_ = true;
             seal({{"kind", "idle"}}, out);
         }
+        if (pending_.empty() && queued_.empty()) offerRest(out);
         message_.reset();
     } catch (const std::exception& error) {
         log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}), out);

@@ -33,6 +33,13 @@ struct SessionTimings {
     std::int64_t keepaliveMs = 5000;
     // From the channel's opening until both hellos are answered.
     std::int64_t greetingMs = 25000;
+    // Both sides idle for this long: the link may rest, its direct
+    // connection closed until a record has to cross (an open connection
+    // keeps its transport's timers running for nothing).
+    std::int64_t restMs = 30000;
+    // A side that agreed to rest last waits this long for the other to
+    // close the connection, so its own "rest" is not lost in the closing.
+    std::int64_t restCloseMs = 5000;
     // Records in flight at most, and their envelopes' bytes (one record
     // always goes, whatever its size).
     std::size_t window = 1024;
@@ -61,6 +68,8 @@ struct SessionAction {
         Status,        // the status line may have changed
         Log,           // text
         Fail,          // text: the session ends with this message
+        Rest,          // both sides agreed to rest: close the connection, stay reachable, no failure
+        Wake,          // a resting link has a record to carry: meet again
     };
     Kind kind;
     std::string text;
@@ -113,6 +122,14 @@ private:
 // go. Records and acknowledgements that come while a store call runs are
 // gathered for the next one. "idle" tells the peer that this side has
 // nothing more to send.
+//
+// Both sides idle for `restMs`: a side says "rest", and an idle side that
+// hears it says "rest" too. Once a side has said and heard it, and is still
+// idle, the link rests: the owner closes the connection without a failure
+// and keeps the link reachable for the peer's return; ticks then only ask
+// the store whether a record waits, and one that does asks to meet again.
+// Any record or acknowledgement before the agreement cancels it, and a
+// peer that never says "rest" is never rested against.
 class LinkSession {
 public:
     struct Peer {
@@ -140,8 +157,17 @@ public:
     // An encrypted frame from the engine (the mesh message); empty when it
     // cannot go now.
     SessionActions sendFrame(const core::Json& frame);
+    // The channel closed or broke: a failure with this text, unless both
+    // sides agreed to rest.
+    SessionActions channelLost(const std::string& text);
 
-    bool isAuthenticated() const noexcept { return state_ == State::Authenticated; }
+    // Authenticated, and the channel still open (also while the close of an
+    // agreed rest is awaited).
+    bool isAuthenticated() const noexcept { return state_ == State::Authenticated || state_ == State::Resting; }
+    // The link rests: up to date with the peer, its connection closed.
+    bool isRested() const noexcept { return state_ == State::Rested; }
+    // Agreed to rest: the connection closes, or is already closed.
+    bool isResting() const noexcept { return state_ == State::Resting || state_ == State::Rested; }
     bool hasEnded() const noexcept { return state_ == State::Ended; }
     bool isBusy() const noexcept { return !(idleSent_ && peerIdle_); }
     bool waitingForStore() const noexcept { return storeCall_ != StoreCall::None; }
@@ -155,7 +181,7 @@ public:
     std::optional<std::string> refusal() const;
 
 private:
-    enum class State { Closed, Greeting, Answered, Authenticated, Ended };
+    enum class State { Closed, Greeting, Answered, Authenticated, Resting, Rested, Ended };
     enum class StoreCall { None, Offers, Store };
 
     struct InFlight {
@@ -179,6 +205,10 @@ private:
     void sendQueued(SessionActions& out);
     void seal(const core::Json& frame, SessionActions& out);
     void fail(const std::string& text, SessionActions& out);
+    bool quiet() const noexcept;
+    void active();
+    void offerRest(SessionActions& out);
+    void rest(SessionActions& out);
     void log(const std::string& text, SessionActions& out);
 
     Peer peer_;
@@ -198,6 +228,11 @@ private:
     std::int64_t lastProgress_ = 0;
     bool idleSent_ = false;
     bool peerIdle_ = false;
+    // The last record or acknowledgement either way, for the quiet period.
+    std::int64_t lastActivity_ = 0;
+    bool restSent_ = false;
+    bool peerRest_ = false;
+    std::int64_t restAgreedAt_ = 0;
 
     std::deque<std::string> inbox_;
     // An inner frame that follows records: applied once they are stored.

@@ -121,12 +121,15 @@ void PeerSession::connectPeer() {
         });
         connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, g](QAbstractSocket::SocketError) {
             if (closed_ || g != generation_ || isAuthenticated()) return;
+            // Resting, the room is where the peer's return is told: join again.
+            if (isResting()) return wake();
             readyTimer_.stop();
             connecting_ = false;
             failed(app::tr("Serviço de encontro indisponível. Confira a internet."));
         });
         connect(socket_.get(), &QWebSocket::disconnected, this, [this, g] {
             if (closed_ || g != generation_ || isAuthenticated() || connecting_) return;
+            if (isResting()) return wake();
             failed(app::tr("Encontro encerrado. Gere outro PIN se o convite expirou."));
         });
         connect(socket_.get(), &QWebSocket::connected, this, [this, g] {
@@ -183,7 +186,7 @@ void PeerSession::openChannel(DirectTransport transport, int g) {
     connect(channel, &DirectChannel::closed, this, [this, current] {
         if (!current()) return;
         log(app::tr("Canal {0}.", {"closed"}));
-        failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
+        channelLost(app::tr("Canal direto encerrado. Aguardando reconexão."));
     });
     connect(channel, &DirectChannel::message, this, [this, current](const QString& text) {
         if (current()) received(text.toStdString());
@@ -202,7 +205,7 @@ void PeerSession::openChannel(DirectTransport transport, int g) {
         if (current()) log(app::tr("ICE {0}.", {state.toStdString()}));
     });
     connect(channel, &DirectChannel::broken, this, [this, current] {
-        if (current()) failed(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
+        if (current()) channelLost(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
     });
     connect(channel, &DirectChannel::negotiationFailed, this, [this, current](const QString& what) {
         if (!current()) return;
@@ -224,7 +227,17 @@ void PeerSession::receiveSignal(const QString& text, int g) {
         const SignalMessage message = parseSignal(text.toStdString());
         using Kind = SignalMessage::Kind;
         if (message.kind == Kind::Peer) {
-            if (link_ && (isAuthenticated() || (channel_ && channel_->isOpen()))) {
+            if (link_ && machine_ && machine_->isResting()) {
+                // The peer woke: meet again from this side's place in the room.
+                log(app::tr("O outro aparelho voltou: retomando o vínculo em repouso."));
+                machine_.reset();
+                ++machineSerial_;
+                offered_ = false;
+                remoteDescription_ = false;
+                pendingCandidates_.clear();
+                fragments_.clear();
+                openChannel(pilot_.directTransport(), g);
+            } else if (link_ && (isAuthenticated() || (channel_ && channel_->isOpen()))) {
                 // The other device came back to the room: the channel this side
                 // still holds is gone on its side (a crashed peer is noticed
                 // by the transport only after a long while), so meet anew now.
@@ -246,6 +259,9 @@ void PeerSession::receiveSignal(const QString& text, int g) {
                 // The offer and the candidates follow from the channel.
                 channel_->offer();
             }
+        } else if (!channel_) {
+            // Resting: nothing is negotiated until the peer is back in the room.
+            return;
         } else if (message.kind == Kind::Offer && side_ == "b") {
             const QString offer = QString::fromStdString(message.sdp);
             if (transportOfOffer(offer) != channelTransport_) openChannel(transportOfOffer(offer), g);
@@ -311,7 +327,7 @@ std::int64_t steadyMs() {
 void PeerSession::startLinkSession() {
     LinkSession::Peer peer{*linkValue(*link_, "link"), side_.empty() ? 'a' : side_[0], usage_, pilot_.deviceId(),
                            linkValue(*link_, "remote")};
-    machine_ = std::make_unique<LinkSession>(peer, steadyMs, SessionTimings{},
+    machine_ = std::make_unique<LinkSession>(peer, steadyMs, pilot_.sessionTimings(),
                                              [this](const std::string& id) { return pilot_.mesh().isRemoved(id); });
     ++machineSerial_;
     run(machine_->opened());
@@ -400,8 +416,44 @@ void PeerSession::run(SessionActions actions) {
         case Kind::Fail:
             failed(action.text);
             return;
+        case Kind::Rest:
+            rest();
+            break;
+        case Kind::Wake:
+            wake();
+            return;
         }
     }
+}
+
+void PeerSession::channelLost(const std::string& text) {
+    if (machine_) run(machine_->channelLost(text));
+    else failed(text);
+}
+
+// Both sides agreed: the connection goes (and with it the transport's
+// timers), the link stays in its room, where the peer's return is told.
+void PeerSession::rest() {
+    directTimer_.stop();
+    if (channel_) {
+        disconnect(channel_.get(), nullptr, this, nullptr);
+        channel_->close();
+        channel_.release()->deleteLater();
+    }
+    offered_ = false;
+    remoteDescription_ = false;
+    pendingCandidates_.clear();
+    fragments_.clear();
+    // Out of the link's room (gone, or still the invitation's): only a fresh
+    // meeting there can be told of the peer.
+    if (!socket_ || !socket_->isValid() || mode_ != "link") wake();
+}
+
+// A resting link meets again, as any connection does.
+void PeerSession::wake() {
+    machine_.reset();
+    ++machineSerial_;
+    connectPeer();
 }
 
 std::optional<std::string> PeerSession::message() const {
@@ -438,6 +490,11 @@ bool PeerSession::raw(const core::Json& frame) {
 }
 
 bool PeerSession::send(const core::Json& frame) {
+    if (link_ && machine_ && machine_->isResting()) {
+        // What the engine tells the peer is told again once they meet.
+        wake();
+        return false;
+    }
     if (!link_ || !machine_ || !channel_ || !channel_->isOpen()) return false;
     SessionActions actions = machine_->sendFrame(frame);
     if (actions.empty()) return false;
@@ -712,7 +769,7 @@ void RazEvudo::startLink(const std::shared_ptr<SyncLink>& link) {
 void RazEvudo::syncNow() {
     event(app::tr("Atualização solicitada."));
     for (PeerSession* session : sessions()) {
-        if (session->isAuthenticated()) session->pulse();
+        if (session->isAuthenticated() || session->isResting()) session->pulse();
         else session->connectPeer();
     }
     refreshStatus();
@@ -726,7 +783,13 @@ std::vector<PeerSession*> RazEvudo::sessions() const {
 
 int RazEvudo::authenticatedCount() const {
     int count = 0;
-    for (const auto& [key, session] : sessions_) count += session->isAuthenticated() ? 1 : 0;
+    for (const auto& [key, session] : sessions_) count += session->isAuthenticated() || session->isResting() ? 1 : 0;
+    return count;
+}
+
+int RazEvudo::restingCount() const {
+    int count = 0;
+    for (const auto& [key, session] : sessions_) count += session->isResting() ? 1 : 0;
     return count;
 }
 
@@ -770,7 +833,8 @@ void RazEvudo::refreshStatus() {
     std::vector<PeerSession*> a;
     std::vector<PeerSession*> m;
     for (PeerSession* s : all) {
-        if (s->isAuthenticated()) a.push_back(s);
+        // A resting link is up to date with its device.
+        if (s->isAuthenticated() || s->isResting()) a.push_back(s);
         if (s->message() || s->refusal()) m.push_back(s);
     }
     auto shown = [](PeerSession* s) { return s->message() ? *s->message() : *s->refusal(); };
@@ -879,7 +943,7 @@ void RazEvudo::mergeMesh(PeerSession& session, const core::Json& frame) {
     }
     dropSessionsTo(gone, nullptr);
     for (PeerSession* other : sessions()) {
-        if (other->isAuthenticated()) other->send(meshMessage());
+        if (other->isAuthenticated() || other->isResting()) other->send(meshMessage());
     }
     ensureMesh();
 }
@@ -1040,7 +1104,7 @@ void RazEvudo::unlinkDevice(const std::string& linkKey, Done done) {
     }
     for (auto& session : closing) closeLater(std::move(session));
     for (PeerSession* other : sessions()) {
-        if (other->isAuthenticated()) other->send(meshMessage());
+        if (other->isAuthenticated() || other->isResting()) other->send(meshMessage());
     }
     ensureMesh();
     // On the disk before the screen says the link is gone.

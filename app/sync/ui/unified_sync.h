@@ -45,6 +45,9 @@ public:
     bool isClosed() const noexcept { return closed_; }
     bool isAuthenticated() const noexcept { return machine_ && machine_->isAuthenticated(); }
     bool isBusy() const noexcept { return !machine_ || machine_->isBusy(); }
+    // Up to date with the peer, the connection closed by agreement until a
+    // record has to cross or the peer comes back.
+    bool isResting() const noexcept { return machine_ && machine_->isRested(); }
     // The last failure for the user: of the connection, else of a pulse.
     std::optional<std::string> message() const;
     // A record held back on this link, for the status line.
@@ -72,6 +75,9 @@ private:
     // The other device came to the room again after this side offered.
     bool offerAgain();
     void useChannel(int generation);
+    void channelLost(const std::string& text);
+    void rest();
+    void wake();
     void startLinkSession();
     // Carries out what the link session asked for, in order, while it is
     // still the current one.
@@ -173,6 +179,9 @@ public:
     // the offer it gets).
     DirectTransport directTransport() const noexcept { return transport_; }
     void setDirectTransport(DirectTransport transport) noexcept { transport_ = transport; }
+    // The timings of the link sessions started from now on.
+    const SessionTimings& sessionTimings() const noexcept { return timings_; }
+    void setSessionTimings(const SessionTimings& timings) noexcept { timings_ = timings; }
     const std::string& status() const noexcept { return status_; }
     const std::string& deviceId() const noexcept { return mesh_.deviceId; }
     const DeviceMesh& mesh() const noexcept { return mesh_; }
@@ -185,7 +194,9 @@ public:
     bool approving() const noexcept { return approving_; }
     int pairingRevision() const noexcept { return pairingRevision_; }
     bool isDisposed() const noexcept { return disposed_; }
+    // Authenticated sessions, resting ones included.
     int authenticatedCount() const;
+    int restingCount() const;
     std::vector<PeerSession*> sessions() const;
 
     // Session duties.
@@ -226,6 +237,7 @@ private:
     // thread, and never in the way of the records received.
     StoreWorker drafts_;
     DirectTransport transport_ = defaultDirectTransport();
+    SessionTimings timings_;
     std::vector<std::pair<std::string, std::unique_ptr<PeerSession>>> sessions_;
     std::vector<std::shared_ptr<SyncLink>> links_;
     std::deque<std::string> events_;

@@ -38,9 +38,16 @@ std::string recordName(int i) {
 
 // One side: its session, what it sent, and a store of records to offer.
 struct Side {
-    Side(char side, const std::string& own, std::int64_t& now)
-        : session({kLink, side, "commercial", own, std::nullopt}, [&now] { return now; }) {}
+    Side(char side, const std::string& own, std::int64_t& now, SessionTimings timings = {})
+        : peer{kLink, side, "commercial", own, std::nullopt}, clock([&now] { return now; }), timings(timings),
+          session(peer, clock, timings) {}
 
+    // A fresh session of the same link, as a new connection starts one.
+    void reconnect() { session = LinkSession(peer, clock, timings); }
+
+    LinkSession::Peer peer;
+    SessionClock clock;
+    SessionTimings timings;
     LinkSession session;
     std::vector<std::string> outbox;
     std::vector<std::string> sentKinds;
@@ -52,6 +59,8 @@ struct Side {
     std::vector<std::string> logs;
     int authenticated = 0;
     int meshes = 0;
+    int rests = 0;
+    int wakes = 0;
     int offersAsked = 0;
     std::size_t lastAskCount = 0;
     std::size_t lastAskBytes = 0;
@@ -130,6 +139,12 @@ struct Side {
             case Kind::Fail:
                 failures.push_back(a.text);
                 break;
+            case Kind::Rest:
+                ++rests;
+                break;
+            case Kind::Wake:
+                ++wakes;
+                break;
             case Kind::Log:
                 logs.push_back(a.text);
                 break;
@@ -143,15 +158,22 @@ struct Side {
 
 // A pair of sessions on one link with a shared clock.
 struct Pair {
+    explicit Pair(SessionTimings forA = {}, SessionTimings forB = {})
+        : a('a', kDeviceA, now, forA), b('b', kDeviceB, now, forB) {}
     std::int64_t now = 0;
-    Side a{'a', kDeviceA, now};
-    Side b{'b', kDeviceB, now};
+    Side a;
+    Side b;
 
     // Delivers what each side sent to the other until both are quiet; the
     // filter may change the list of messages of one direction.
     using Filter = std::function<std::vector<std::string>(std::vector<std::string>)>;
     void exchange(const Filter& toA = {}, const Filter& toB = {}) {
         for (int round = 0; round < 1000; ++round) {
+            if (!connected) {
+                a.takeOutbox();
+                b.takeOutbox();
+                return;
+            }
             std::vector<std::string> forB = a.takeOutbox();
             std::vector<std::string> forA = b.takeOutbox();
             if (forA.empty() && forB.empty()) return;
@@ -172,14 +194,45 @@ struct Pair {
         a.run(a.session.tick());
         b.run(b.session.tick());
     }
+    // The owners' part of a rest: the side that rests closes the
+    // connection, and the other hears of it unless the close is lost.
+    void closeOnRest(bool closeLost) {
+        if (!connected || (!a.session.isRested() && !b.session.isRested())) return;
+        connected = false;
+        Side& other = a.session.isRested() ? b : a;
+        if (!closeLost) other.run(other.session.channelLost("Canal direto encerrado. Aguardando reconexão."));
+    }
+    // Both pulse every two seconds until `until`.
+    void pulseUntil(std::int64_t until, bool closeLost = false) {
+        for (std::int64_t t = now + 2000; t <= until; t += 2000) {
+            tick(t);
+            exchange();
+            closeOnRest(closeLost);
+        }
+    }
+    // A new connection of the link: fresh sessions on both sides.
+    void reconnect() {
+        a.reconnect();
+        b.reconnect();
+        connected = true;
+        open();
+    }
+    bool connected = true;
 };
 
 std::string envelope(const std::string& contents) {
     return core::compactJson(core::Json{{"contents", contents}, {"parents", core::Json::array()}, {"revision", 1}});
 }
 
+// Sessions of a version that never rests.
+SessionTimings restless() {
+    SessionTimings timings;
+    timings.restMs = 0;
+    return timings;
+}
+
 TEST(LinkSession, BothHellosAnsweredAuthenticateAndTheRecordsCross) {
-    Pair pair;
+    Pair pair(restless(), restless());
     pair.a.records[recordName(1)] = envelope("{\"name\":\"Ana\"}");
     pair.b.records[recordName(2)] = envelope("{\"name\":\"Bia\"}");
     pair.open();
@@ -192,7 +245,8 @@ TEST(LinkSession, BothHellosAnsweredAuthenticateAndTheRecordsCross) {
     EXPECT_FALSE(pair.b.session.isBusy());
 
     // Both idle: each said "idle" once; the pulses send only a keepalive
-    // each time nothing went for five seconds, and the session lasts.
+    // each time nothing went for five seconds, and the session lasts (on
+    // devices that never rest).
     EXPECT_EQ(std::count(pair.a.sentKinds.begin(), pair.a.sentKinds.end(), "idle"), 1);
     pair.a.sentKinds.clear();
     for (int t = 2000; t <= 60000; t += 2000) {
@@ -502,6 +556,216 @@ TEST(LinkSession, ARefusedRecordIsNamedUntilItCrosses) {
     EXPECT_EQ(pair.b.received[name], pair.a.records[name]);
     EXPECT_FALSE(pair.a.session.refusal());
     EXPECT_FALSE(pair.b.session.refusal());
+}
+
+// Sessions whose devices say "rest" after `quietMs` of both being idle.
+SessionTimings restingAfter(std::int64_t quietMs) {
+    SessionTimings timings;
+    timings.restMs = quietMs;
+    return timings;
+}
+
+int countOf(const std::vector<std::string>& kinds, const std::string& kind) {
+    return int(std::count(kinds.begin(), kinds.end(), kind));
+}
+
+// a says "rest" after 30 s of quiet; b, quiet for longer than it needs,
+// answers at once and waits for a to close. Neither fails, neither the
+// keepalive nor the silence limit goes on, and resting, a side only asks
+// its store whether a record waits.
+TEST(LinkSessionRest, BothSidesIdleForTheQuietPeriodRestWithoutAFailure) {
+    const std::string kClosed = "Canal direto encerrado. Aguardando reconexão.";
+    struct Case {
+        const char* label;
+        bool closeLost; // a's close never reaches b: b closes after restCloseMs
+    };
+    for (const Case& c : {Case{"the close reaches the other side", false}, Case{"the close is lost", true}}) {
+        Pair pair(restingAfter(30000), restingAfter(60000));
+        pair.a.records[recordName(1)] = envelope("{\"n\":1}");
+        pair.b.records[recordName(2)] = envelope("{\"n\":2}");
+        pair.open();
+        ASSERT_EQ(pair.b.received.size(), 1u) << c.label;
+        pair.pulseUntil(28000, c.closeLost);
+        EXPECT_EQ(pair.a.rests + pair.b.rests, 0) << c.label << ": not quiet for long enough";
+        EXPECT_EQ(countOf(pair.a.sentKinds, "rest"), 0) << c.label;
+
+        pair.pulseUntil(30000, c.closeLost);
+        EXPECT_EQ(countOf(pair.a.sentKinds, "rest"), 1) << c.label;
+        EXPECT_EQ(countOf(pair.b.sentKinds, "rest"), 1) << c.label << ": the answer";
+        EXPECT_TRUE(pair.a.session.isRested()) << c.label << ": said and heard it, a closes";
+        EXPECT_EQ(pair.b.session.isRested(), !c.closeLost) << c.label;
+        pair.b.sentKinds.clear();
+        pair.pulseUntil(40000, c.closeLost);
+        EXPECT_TRUE(pair.b.session.isRested()) << c.label;
+        EXPECT_EQ(pair.a.rests, 1) << c.label;
+        EXPECT_EQ(pair.b.rests, 1) << c.label;
+
+        // Resting: nothing is sent and nothing ends, however long it lasts.
+        pair.a.sentKinds.clear();
+        const int asked = pair.a.offersAsked;
+        pair.pulseUntil(200000, c.closeLost);
+        EXPECT_TRUE(pair.a.sentKinds.empty()) << c.label;
+        EXPECT_TRUE(pair.b.sentKinds.empty()) << c.label;
+        EXPECT_EQ(pair.a.offersAsked - asked, 80) << c.label << ": one question of the store per pulse";
+        EXPECT_EQ(pair.a.lastAskCount, 1u) << c.label;
+        for (Side* side : {&pair.a, &pair.b}) {
+            EXPECT_TRUE(side->failures.empty()) << c.label;
+            EXPECT_TRUE(side->session.isRested()) << c.label;
+            EXPECT_FALSE(side->session.isBusy()) << c.label;
+            EXPECT_FALSE(side->session.message()) << c.label;
+        }
+        // A channel lost once rested is no failure either.
+        pair.b.run(pair.b.session.channelLost(kClosed));
+        EXPECT_TRUE(pair.b.failures.empty()) << c.label;
+    }
+}
+
+// Both sides say "rest" at once and each hears the other's while its store
+// looks for offers: both rested, and the close that follows is no failure.
+TEST(LinkSessionRest, TwoRestsThatCrossAreAnAgreement) {
+    Pair pair(restingAfter(30000), restingAfter(30000));
+    pair.open();
+    pair.pulseUntil(28000);
+    pair.tick(30000);
+    ASSERT_EQ(countOf(pair.a.sentKinds, "rest"), 1);
+    ASSERT_EQ(countOf(pair.b.sentKinds, "rest"), 1);
+    pair.b.hold = true;
+    pair.b.run(pair.b.session.tick());
+    ASSERT_EQ(pair.b.held.size(), 1u) << "b's store is looking for offers";
+    pair.exchange();
+    EXPECT_TRUE(pair.a.session.isRested());
+    EXPECT_TRUE(pair.b.session.isRested());
+    pair.closeOnRest(false);
+    pair.b.answer();
+    EXPECT_TRUE(pair.a.failures.empty());
+    EXPECT_TRUE(pair.b.failures.empty());
+    EXPECT_EQ(pair.b.wakes, 0);
+}
+
+// A record typed on either side while the rest is being agreed goes, and
+// the link stays awake until it has been quiet again for the whole period.
+TEST(LinkSessionRest, ARecordBeforeTheAgreementCancelsIt) {
+    struct Case {
+        const char* label;
+        bool onProposer; // typed on a after it said "rest", else on b before it hears it
+    };
+    for (const Case& c : {Case{"typed on the side that hears the rest", false},
+                          Case{"typed on the side that said it", true}}) {
+        Pair pair(restingAfter(30000), restingAfter(60000));
+        pair.open();
+        pair.pulseUntil(28000);
+        pair.now = 30000;
+        pair.a.run(pair.a.session.tick());
+        ASSERT_EQ(countOf(pair.a.sentKinds, "rest"), 1) << c.label;
+        const std::string name = recordName(9);
+        if (c.onProposer) {
+            pair.a.records[name] = envelope("{\"late\":true}");
+            pair.a.run(pair.a.session.tick());
+        } else {
+            pair.b.records[name] = envelope("{\"late\":true}");
+        }
+        pair.exchange();
+        pair.closeOnRest(false);
+        const std::map<std::string, std::string>& held = c.onProposer ? pair.b.received : pair.a.received;
+        EXPECT_EQ(held.count(name), 1u) << c.label << ": the record crossed";
+        pair.pulseUntil(58000);
+        EXPECT_EQ(pair.a.rests + pair.b.rests, 0) << c.label;
+        EXPECT_TRUE(pair.a.session.isAuthenticated() && pair.b.session.isAuthenticated()) << c.label;
+        pair.pulseUntil(72000);
+        EXPECT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << c.label << ": quiet again";
+        EXPECT_TRUE(pair.a.failures.empty() && pair.b.failures.empty()) << c.label;
+    }
+}
+
+// An older version never says "rest" and takes it for a frame it does not
+// know: the link stays awake with its keepalives, as between two such
+// devices, and a channel that closes is a failure as ever.
+TEST(LinkSessionRest, APeerThatNeverSaysRestIsNeverRestedAgainst) {
+    Pair older(restless(), restless());
+    older.open();
+    older.a.sentKinds.clear();
+    older.pulseUntil(120000);
+
+    Pair pair(restingAfter(30000), restless());
+    pair.open();
+    pair.a.sentKinds.clear();
+    pair.pulseUntil(120000);
+    EXPECT_EQ(countOf(pair.a.sentKinds, "rest"), 1) << "said once, never answered";
+    std::vector<std::string> besides = pair.a.sentKinds;
+    std::erase(besides, "rest");
+    EXPECT_EQ(besides, older.a.sentKinds) << "the keepalives of two older devices";
+    EXPECT_EQ(pair.b.sentKinds, older.b.sentKinds);
+    EXPECT_EQ(countOf(pair.b.sentKinds, "rest"), 0);
+    EXPECT_EQ(pair.a.rests + pair.b.rests, 0);
+    EXPECT_TRUE(pair.a.session.isAuthenticated() && pair.b.session.isAuthenticated());
+    EXPECT_TRUE(pair.a.failures.empty() && pair.b.failures.empty());
+
+    const std::string kClosed = "Canal direto encerrado. Aguardando reconexão.";
+    pair.a.run(pair.a.session.channelLost(kClosed));
+    EXPECT_EQ(pair.a.failures, std::vector<std::string>{kClosed});
+    EXPECT_TRUE(pair.a.session.hasEnded());
+}
+
+// Resting, a record to send asks to meet again; the new connection carries
+// it. A record the peer refused, unchanged, wakes nothing.
+TEST(LinkSessionRest, ARestedLinkWakesForARecordToSendAndItCrosses) {
+    struct Case {
+        const char* label;
+        bool onA;
+    };
+    for (const Case& c : {Case{"a record written on a", true}, Case{"a record written on b", false}}) {
+        Pair pair(restingAfter(30000), restingAfter(30000));
+        const std::string refused = recordName(3);
+        pair.a.records[refused] = envelope("{oops");
+        pair.b.refuse = [&](const std::string& name) -> std::exception_ptr {
+            if (name != refused) return nullptr;
+            return std::make_exception_ptr(app::Refusal("Registro inválido."));
+        };
+        pair.open();
+        pair.pulseUntil(40000);
+        ASSERT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << c.label;
+        pair.pulseUntil(100000);
+        EXPECT_EQ(pair.a.wakes + pair.b.wakes, 0) << c.label << ": the refused record waits as it is";
+
+        Side& writer = c.onA ? pair.a : pair.b;
+        Side& reader = c.onA ? pair.b : pair.a;
+        const std::string name = recordName(4);
+        writer.records[name] = envelope("{\"while\":\"resting\"}");
+        pair.pulseUntil(102000);
+        EXPECT_EQ(writer.wakes, 1) << c.label;
+        EXPECT_EQ(reader.wakes, 0) << c.label;
+        pair.reconnect();
+        EXPECT_EQ(reader.received[name], writer.records[name]) << c.label;
+        EXPECT_EQ(writer.acknowledged[name], core::wifiFingerprint(writer.records[name])) << c.label;
+        pair.pulseUntil(140000);
+        EXPECT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << c.label << ": and rests again";
+        EXPECT_TRUE(pair.a.failures.empty() && pair.b.failures.empty()) << c.label;
+    }
+}
+
+// A "rest" that opens before the peer answered this side's hello (sealed by
+// a device that skipped its answer) is dropped like any other frame there.
+TEST(LinkSessionRest, ARestBeforeAuthenticationIsIgnored) {
+    std::int64_t now = 0;
+    SessionTimings timings = restingAfter(1);
+    Side a('a', kDeviceA, now, timings);
+    a.run(a.session.opened());
+    FrameCipher rogue(kLink, 'b');
+    const core::Json own = rogue.open(core::parseJson(a.takeOutbox().at(0)));
+    rogue.setPeerNonce(core::requireString(own, "nonce"));
+    a.run(a.session.received(frameText(rogue.seal({{"kind", "hello"},
+                                                  {"edition", "vehicles"},
+                                                  {"usage", "commercial"},
+                                                  {"device", kDeviceB},
+                                                  {"nonce", rogue.ownNonce()}}))));
+    a.run(a.session.received(frameText(rogue.seal({{"kind", "idle"}}))));
+    a.run(a.session.received(frameText(rogue.seal({{"kind", "rest"}}))));
+    for (now = 2000; now <= 20000; now += 2000) a.run(a.session.tick());
+    EXPECT_EQ(a.rests, 0);
+    EXPECT_FALSE(a.session.isResting());
+    EXPECT_FALSE(a.session.isAuthenticated());
+    EXPECT_TRUE(a.failures.empty());
+    EXPECT_EQ(countOf(a.logs, "Mensagem não aplicada: IgnoredFrame. (nao-autenticado)"), 2);
 }
 
 TEST(LinkSession, TheRetryDelaysDoubleToThirtySecondsAndStartOverAfterAuthentication) {

@@ -99,6 +99,61 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     for (const std::string& name : recordNames(a.root)) EXPECT_NE(core::find(state, name), nullptr) << name;
 }
 
+// Linked devices that have nothing to send rest: the direct connection
+// closes without a failure and the status still reads as up to date. A
+// record typed on either side makes that side meet again, and the other,
+// resting, follows as soon as it sees its peer back in the room.
+TEST_F(SyncEngineTest, ARestingLinkReadsUpToDateAndMeetsAgainForARecordTypedOnEitherSide) {
+    Device a(endpoint);
+    Device b(endpoint);
+    const std::string key = core::newRandomId();
+    seedLink(a.root, key, "a", core::newRandomId());
+    seedLink(b.root, key, "b", core::newRandomId());
+    app::sync::SessionTimings timings;
+    timings.restMs = 1500;
+    for (Device* side : {&a, &b}) {
+        side->engine.setSessionTimings(timings);
+        side->engine.enableAutomaticSync();
+    }
+    const std::string upToDate = "Todos os aparelhos conectados estão atualizados.";
+    const std::set<std::string> meeting = {upToDate, "Sincronizando dados entre os aparelhos.",
+                                           "Aguardando os aparelhos vinculados abertos na mesma rede."};
+    std::set<std::string> shown;
+    auto resting = [&] {
+        for (Device* side : {&a, &b}) shown.insert(side->engine.status());
+        return a.engine.restingCount() == 1 && b.engine.restingCount() == 1;
+    };
+    ASSERT_TRUE(waitFor(resting, 40000)) << a.engine.diagnosticLog() << "\n" << b.engine.diagnosticLog();
+    shown.clear();
+    for (Device* side : {&a, &b}) {
+        EXPECT_EQ(side->engine.status(), upToDate);
+        EXPECT_EQ(side->engine.authenticatedCount(), 1);
+        EXPECT_NE(side->engine.diagnosticLog().find("Vínculo em repouso até haver registros para enviar."), std::string::npos);
+    }
+
+    struct Case {
+        const char* label;
+        Device& writer;
+        Device& reader;
+    };
+    for (const Case& c : {Case{"typed on a", a, b}, Case{"typed on b", b, a}}) {
+        const std::string name = newEntryName();
+        writeText(c.writer.root / name, entry(c.label, 1));
+        ASSERT_TRUE(waitFor([&] {
+            resting();
+            return fs::exists(c.reader.root / name);
+        }, 20000)) << c.label << "\n" << c.writer.engine.diagnosticLog() << "\n" << c.reader.engine.diagnosticLog();
+        EXPECT_EQ(readText(c.reader.root / name), entry(c.label, 1)) << c.label;
+        EXPECT_NE(c.writer.engine.diagnosticLog().find("Registro a enviar: retomando o vínculo em repouso."),
+                  std::string::npos) << c.label;
+        EXPECT_NE(c.reader.engine.diagnosticLog().find("O outro aparelho voltou: retomando o vínculo em repouso."),
+                  std::string::npos) << c.label;
+        ASSERT_TRUE(waitFor(resting, 30000)) << c.label << ": rests again";
+    }
+    // Meeting again showed no failure on either side.
+    for (const std::string& status : shown) EXPECT_TRUE(meeting.count(status)) << status;
+}
+
 TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {
     Device a(endpoint);
     Device b(endpoint);

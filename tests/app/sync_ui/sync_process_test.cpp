@@ -1,7 +1,9 @@
 // Two devices as two processes of the headless engine, each with its own
 // data folder, linked through the relay: thousands of records cross both
 // ways, one device is killed with SIGKILL in the middle and, restarted,
-// loses nothing; edits made on both sides afterwards reach the other.
+// loses nothing; edits made on both sides afterwards reach the other. A
+// pair with nothing to send rests, and a record typed on either side then
+// still crosses.
 #include <gtest/gtest.h>
 
 #include "sync_test_support.h"
@@ -57,6 +59,33 @@ TEST_F(SyncProcesses, ThousandsOfRecordsBothWaysSurviveAKilledPeer) {
     int seen = 0;
     for (const auto& [name, text] : records(a.root)) seen += text.find("\"edited ") != std::string::npos ? 1 : 0;
     EXPECT_EQ(seen, 100);
+}
+
+TEST_F(SyncProcesses, ARestingPairCarriesARecordTypedOnEitherSide) {
+    Folder a;
+    Folder b;
+    const std::string key = core::newRandomId();
+    seedLink(a.root, key, "a", core::newRandomId());
+    seedLink(b.root, key, "b", core::newRandomId());
+    for (int i = 0; i < 20; ++i) writeText(a.root / newEntryName(), entry("a " + std::to_string(i), 1));
+    Node nodeA(a.root, endpoint, 2000);
+    Node nodeB(b.root, endpoint, 2000);
+    const std::string upToDate = "1 Todos os aparelhos conectados estão atualizados.";
+    auto rested = [&] {
+        return nodeA.reported("resting") == "1" && nodeB.reported("resting") == "1" &&
+               nodeA.reported("status") == upToDate && nodeB.reported("status") == upToDate;
+    };
+    ASSERT_TRUE(waitFor(rested, 60000)) << nodeA.reported("status") << " / " << nodeB.reported("status");
+    EXPECT_EQ(records(a.root), records(b.root));
+
+    for (Node* writer : {&nodeB, &nodeA}) {
+        const fs::path& reader = writer == &nodeA ? b.root : a.root;
+        const std::string name = newEntryName();
+        writeText(writer->root() / name, entry("typed while resting", 2));
+        ASSERT_TRUE(waitFor([&] { return fs::exists(reader / name) && records(reader).count(name); }, 30000));
+        EXPECT_EQ(readText(reader / name), entry("typed while resting", 2));
+        ASSERT_TRUE(waitFor(rested, 30000)) << "rests again: " << nodeA.reported("status");
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,15 +121,21 @@ inline void seedLink(const fs::path& root, const std::string& key, const char* s
 }
 
 // A device as a process of the headless engine; what it last reported per
-// key ("device", "pin", "code", "links", "status") and commands to it.
+// key ("device", "pin", "code", "links", "status", "resting") and commands
+// to it. `restMs`: the quiet period after which its links rest, when given.
 class Node {
 public:
-    Node(const fs::path& root, const QString& endpoint) : root_(root), endpoint_(endpoint) { start(); }
+    Node(const fs::path& root, const QString& endpoint, std::optional<int> restMs = std::nullopt)
+        : root_(root), endpoint_(endpoint), restMs_(restMs) {
+        start();
+    }
     ~Node() { kill(); }
     void start() {
         reported_.clear();
         pending_.clear();
-        process_ = std::make_unique<ChildProgram>(SYNC_NODE, std::vector<std::string>{root_.string(), endpoint_.toStdString()});
+        std::vector<std::string> arguments{root_.string(), endpoint_.toStdString()};
+        if (restMs_) arguments.push_back(std::to_string(*restMs_));
+        process_ = std::make_unique<ChildProgram>(SYNC_NODE, arguments);
         process_->onOutput([this] { readLines(); });
     }
     void kill() { process_.reset(); }
@@ -152,6 +159,7 @@ private:
 
     fs::path root_;
     QString endpoint_;
+    std::optional<int> restMs_;
     std::unique_ptr<ChildProgram> process_;
     std::string pending_;
     std::map<std::string, std::string> reported_;
