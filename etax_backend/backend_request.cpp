@@ -1,5 +1,7 @@
 #include "etax_backend/backend_request.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,10 +114,18 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     throw Refused{"Ação local desconhecida."};
 }
 
+// A string member's content when it is written without escapes: the text
+// between its quotes, read in place (a sealed draft is hundreds of KB).
+std::optional<std::string_view> plainString(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.find('\\') != std::string_view::npos) return std::nullopt;
+    return value.substr(1, value.size() - 2);
+}
+
 // A request that is plainly protect_state or unprotect_state, served with
 // the draft as text; none for anything else, which the ordinary way serves
 // or refuses.
-std::optional<ReplyText> serveDraftText(std::string_view requestText, const std::filesystem::path& folder) {
+std::optional<ReplyView> serveDraftText(RequestBuffer& buffer, std::string_view requestText,
+                                        const std::filesystem::path& folder) {
     const std::optional<std::vector<core::JsonMember>> members = core::scanJsonObject(requestText);
     if (!members) return std::nullopt;
     const auto text = [&](std::string_view key) -> std::optional<std::string> {
@@ -128,30 +138,46 @@ std::optional<ReplyText> serveDraftText(std::string_view requestText, const std:
     if (*action == "protect_state") {
         const core::JsonMember* state = core::findMember(*members, "state");
         if (!state || state->value.front() != '{') return std::nullopt;
+        const core::Bytes key = deviceKey(folder);
         // Base64 after the prefix: nothing in it needs a JSON escape.
         constexpr std::string_view head = R"({"ok":true,"result":{"protected":")";
         constexpr std::string_view tail = R"("}})";
-        ReplyText reply{{}, 0};
-        reply.answer.reserve(head.size() + protectedDraftSize(state->value.size()) + tail.size() + 1);
-        reply.answer += head;
-        appendProtectedDraftText(reply.answer, deviceKey(folder), *context, state->value);
-        reply.answer += tail;
-        return reply;
+        const std::size_t size = head.size() + protectedDraftSize(state->value.size()) + tail.size();
+        char* answer = buffer.take(size);
+        const std::size_t scratchSize = sealingScratchSize(state->value.size());
+        auto* scratch = reinterpret_cast<std::uint8_t*>(buffer.take(scratchSize));
+        writeProtectedDraft(std::copy(head.begin(), head.end(), answer), scratch, key, *context, state->value);
+        buffer.giveBack(scratchSize);
+        std::copy(tail.begin(), tail.end(), answer + size - tail.size());
+        return ReplyView{{answer, size}, 0};
     }
     if (*action == "unprotect_state") {
-        const std::optional<std::string> sealed = text("protected");
+        const core::JsonMember* member = core::findMember(*members, "protected");
+        if (!member) return std::nullopt;
+        std::optional<std::string> decoded;
+        std::optional<std::string_view> sealed = plainString(member->value);
+        if (!sealed && (decoded = core::jsonStringValue(member->value))) sealed = *decoded;
         if (!sealed) return std::nullopt;
+        const core::Bytes key = deviceKey(folder);
         constexpr std::string_view head = R"({"ok":true,"result":{"state":)";
-        ReplyText reply{std::string(head), 0};
-        reply.answer.reserve(head.size() + sealed->size() / 4 * 3 + 3);
+        constexpr std::string_view tail = "}}";
+        const std::size_t room = head.size() + openingScratchSize(sealed->size()) + tail.size();
+        char* answer = buffer.take(room);
+        const std::size_t scratchSize = openingScratchSize(sealed->size());
+        auto* scratch = reinterpret_cast<std::uint8_t*>(buffer.take(scratchSize));
+        std::size_t opened = 0;
         try {
-            appendUnprotectedDraftText(reply.answer, deviceKey(folder), *context, *sealed);
+            opened = writeUnprotectedDraft(answer + head.size(), scratch, key, *context, *sealed);
         } catch (const core::FormatException&) {
             return std::nullopt;
         }
-        if (!core::scanJsonObject(std::string_view(reply.answer).substr(head.size()))) return std::nullopt;
-        reply.answer += "}}";
-        return reply;
+        buffer.giveBack(scratchSize);
+        if (!core::scanJsonObject(std::string_view(answer + head.size(), opened))) return std::nullopt;
+        std::copy(head.begin(), head.end(), answer);
+        std::copy(tail.begin(), tail.end(), answer + head.size() + opened);
+        const std::size_t size = head.size() + opened + tail.size();
+        buffer.giveBack(room - size);
+        return ReplyView{{answer, size}, 0};
     }
     return std::nullopt;
 }
@@ -175,14 +201,23 @@ Reply serveDocument(std::string_view requestText, const std::filesystem::path& s
 
 } // namespace
 
-ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+ReplyView answerRequestIn(RequestBuffer& buffer, std::string_view requestText,
+                          const std::filesystem::path& stateFolder) {
+    const std::size_t before = buffer.room();
     try {
-        if (std::optional<ReplyText> reply = serveDraftText(requestText, stateFolder)) return std::move(*reply);
+        if (std::optional<ReplyView> reply = serveDraftText(buffer, requestText, stateFolder)) return *reply;
     } catch (const std::exception&) {
         // The ordinary way meets the same failure and answers it.
     }
+    buffer.giveBack(before - buffer.room());
     const Reply reply = serveDocument(requestText, stateFolder);
-    return {core::compactJson(reply.answer), reply.exitCode};
+    return {buffer.keep(core::compactJson(reply.answer)), reply.exitCode};
+}
+
+ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+    RequestBuffer buffer(requestBufferBytes);
+    const ReplyView reply = answerRequestIn(buffer, requestText, stateFolder);
+    return {std::string(reply.answer), reply.exitCode};
 }
 
 Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
