@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -130,6 +131,23 @@ TEST_F(LocalBackendCall, EveryFailureOfTheProcessIsItsOwnAnswer) {
     }
     EXPECT_EQ(callLocalBackend(scriptBackend("exit2b", "printf '{\"ok\":false,\"error\":\"own\"}'; exit 2"), big)["error"],
               "own");
+}
+
+TEST_F(LocalBackendCall, ALargeAnswerArrivesWholeBesideAFloodOfErrors) {
+    // An answer many times the request's size, written in pieces while
+    // standard error fills up: it arrives whole and in order.
+    const std::string script =
+        "cat >/dev/null; head -c 300000 /dev/zero | tr '\\0' e >&2; printf '{\"ok\":true,\"result\":{\"state\":\"'; "
+        "i=0; while [ $i -lt 3000 ]; do printf '%05d' $i; printf '%095d' 0; i=$((i+1)); done; printf '\"}}'";
+    const core::Json answer = callLocalBackend(scriptBackend("large", script), action("history"));
+    ASSERT_EQ(answer["ok"], true) << answer.dump().substr(0, 200);
+    const std::string state = answer["result"]["state"];
+    ASSERT_EQ(state.size(), 300000u);
+    for (int i : {0, 1, 1234, 2999}) {
+        char expected[6];
+        std::snprintf(expected, sizeof expected, "%05d", i);
+        EXPECT_EQ(state.substr(static_cast<std::size_t>(i) * 100, 5), expected);
+    }
 }
 
 TEST_F(LocalBackendCall, AMissingProgramStartsNothingAndBadOutputThrows) {
