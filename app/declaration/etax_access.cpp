@@ -155,7 +155,7 @@ std::optional<std::string> EtaxAccess::protectDraft(const std::string& context, 
         request += draftJson;
         request += '}';
         const core::Json answer =
-            sealedAnswer(readLocalBackendAnswer(app::callLocalBackendText(backend_, request)), context);
+            sealedAnswer(takeLocalBackendAnswer(app::callLocalBackendText(backend_, request)), context);
         if (core::boolAt(answer, "ok") != true) return std::nullopt;
         return answer["result"]["protected"].get<std::string>();
     } catch (...) {

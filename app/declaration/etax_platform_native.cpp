@@ -268,7 +268,21 @@ std::string callLocalBackendText(const LocalBackendProgram& backend, const std::
     return std::move(finished.output);
 }
 
-core::Json readLocalBackendAnswer(std::string_view output) {
+namespace {
+
+// The content of a string value written without escapes, taken from the
+// output it lies in: the output's own memory becomes the text, moved, not
+// copied (a protected draft is hundreds of KB).
+std::optional<std::string> takePlainText(std::string& output, std::string_view value) {
+    if (value.size() < 2 || value.find('\\') != std::string_view::npos) return std::nullopt;
+    const std::size_t from = static_cast<std::size_t>(value.data() - output.data()) + 1;
+    output.resize(from + value.size() - 2);
+    output.erase(0, from);
+    return std::move(output);
+}
+
+// `owner`, when given, holds the output and may be consumed by its answer.
+core::Json readAnswer(std::string_view output, std::string* owner) {
     // Most answers are "ok" and a result of texts (a protected draft, an
     // operation's id and state): read so without a parser's pass over a
     // long text. Any other answer is read whole.
@@ -279,7 +293,12 @@ core::Json readLocalBackendAnswer(std::string_view output) {
         if (members->size() == 2 && ok && ok->value == "true" && fields) {
             core::Json texts = core::Json::object();
             for (const core::JsonMember& field : *fields) {
-                std::optional<std::string> text = core::jsonStringValue(field.value);
+                // Only the one text of a result may take the output: every
+                // value read before it lies in the output too.
+                std::optional<std::string> text = owner && fields->size() == 1 && field.value.front() == '"'
+                                                      ? takePlainText(*owner, field.value)
+                                                      : std::nullopt;
+                if (!text) text = core::jsonStringValue(field.value);
                 if (!text) break;
                 texts[field.key] = std::move(*text);
             }
@@ -303,8 +322,17 @@ core::Json readLocalBackendAnswer(std::string_view output) {
     return answer;
 }
 
+} // namespace
+
+core::Json readLocalBackendAnswer(std::string_view output) { return readAnswer(output, nullptr); }
+
+core::Json takeLocalBackendAnswer(std::string output) {
+    const std::string_view text = output;
+    return readAnswer(text, &output);
+}
+
 core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request) {
-    return readLocalBackendAnswer(callLocalBackendText(backend, core::compactJson(request)));
+    return takeLocalBackendAnswer(callLocalBackendText(backend, core::compactJson(request)));
 }
 
 } // namespace app

@@ -180,6 +180,7 @@ TEST(LocalBackendAnswer, AnAnswerReadsAsItsJsonWhateverItsForm) {
     // the parser reads them, in their order and with escapes decoded.
     for (const std::string& text : std::vector<std::string>{
              R"({"ok":true,"result":{"protected":"TDK1:AbC+/="}})",
+             " { \"result\" : { \"protected\" : \"TDK1:AbC+/=\" } ,\n \"ok\" : true } ",
              R"({"result":{"id":"op-1","state":"prepared"},"ok":true})",
              R"({"ok":true,"result":{"x":"a\u00e9\n\"\\ 日本"}})",
              R"({"ok":true,"result":{}})",
@@ -189,7 +190,10 @@ TEST(LocalBackendAnswer, AnAnswerReadsAsItsJsonWhateverItsForm) {
              R"({"ok":false,"error":"own"})",
              R"({"ok":"true","result":{"a":"1"}})",
          }) {
-        EXPECT_EQ(core::compactJson(app::readLocalBackendAnswer(text)), core::compactJson(core::parseJson(text))) << text;
+        const std::string expected = core::compactJson(core::parseJson(text));
+        EXPECT_EQ(core::compactJson(app::readLocalBackendAnswer(text)), expected) << text;
+        // An output handed over may lend its memory to the answer's text.
+        EXPECT_EQ(core::compactJson(app::takeLocalBackendAnswer(text)), expected) << text;
     }
     for (const char* notAnObject : {"[1]", "not json", "", R"({"ok":true,"result":{"a":"1"}} x)"}) {
         EXPECT_EQ(app::readLocalBackendAnswer(notAnObject)["error"], invalid) << notAnObject;
