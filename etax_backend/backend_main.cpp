@@ -22,8 +22,10 @@ std::optional<std::string_view> readRequest(etax_backend::RequestBuffer& buffer)
     char* const start = buffer.next();
     std::size_t used = 0;
     for (;;) {
-        const std::size_t room = etax_backend::maxRequestBytes + 1 - used;
-        if (room == 0) return std::nullopt;
+        const std::size_t left = etax_backend::maxRequestBytes + 1 - used;
+        if (left == 0) return std::nullopt;
+        // Nothing is taken until the whole request is in: the room counts from its start.
+        const std::size_t room = std::min(left, buffer.makeRoom(used + (std::size_t{1} << 20)) - used);
         const ssize_t got = ::read(STDIN_FILENO, start + used, room);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;

@@ -207,13 +207,13 @@ ReplyView answerRequestIn(RequestBuffer& buffer, std::string_view requestText,
                           const std::filesystem::path& stateFolder) {
     const std::optional<std::vector<core::JsonMember>> members = core::scanJsonObject(requestText);
     if (members) {
-        const std::size_t before = buffer.room();
+        const char* const before = buffer.next();
         try {
             if (std::optional<ReplyView> reply = serveDraftText(buffer, *members, stateFolder)) return *reply;
         } catch (const std::exception&) {
             // The ordinary way meets the same failure and answers it.
         }
-        buffer.giveBack(before - buffer.room());
+        buffer.giveBack(static_cast<std::size_t>(buffer.next() - before));
     }
     const Reply reply = serveDocument(requestText, members.has_value(), stateFolder);
     return {buffer.keep(core::compactJson(reply.answer)), reply.exitCode};

@@ -10,7 +10,9 @@ namespace etax_backend {
 // The process lives for one request, and on 4 KB pages a draft of a few
 // hundred KB costs a page fault for every page, more than the work on it;
 // here it costs one or two. Where the system gives no large pages the region
-// is ordinary memory. Only the pages used are ever backed.
+// is ordinary memory. The region is reserved as address space only and made
+// usable 2 MB at a time as it is taken, so a small request commits no more
+// memory than it uses, even where the system counts every commitment.
 class RequestBuffer {
 public:
     // Reserves `capacity` bytes of address space.
@@ -26,15 +28,18 @@ public:
     void giveBack(std::size_t size) noexcept;
     // A copy of the text in the region.
     std::string_view keep(std::string_view text);
-    // Where the next bytes taken begin, and how many may still be taken.
+    // Usable room after what is taken, at least `size` bytes where the region
+    // has them (fewer only at its end), for a read; the bytes read are then
+    // taken. Throws std::bad_alloc when the room cannot be made usable.
+    std::size_t makeRoom(std::size_t size);
     char* next() const noexcept { return base_ + used_; }
-    std::size_t room() const noexcept { return capacity_ - used_; }
 
 private:
     char* mapping_ = nullptr;
     std::size_t mappingSize_ = 0;
     char* base_ = nullptr;
     std::size_t capacity_ = 0;
+    std::size_t usable_ = 0;
     std::size_t used_ = 0;
 };
 
