@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include <openssl/core_dispatch.h>
@@ -102,6 +101,9 @@ constexpr int tagSize = 16;
 // backend's time, which seals one draft per process); the provider's own
 // functions need only the provider. The output is the same cipher's.
 struct GcmProvider {
+    // Kept for the life of the process, like EVP's own tables.
+    OSSL_LIB_CTX* library = nullptr;
+    OSSL_PROVIDER* provider = nullptr;
     void* context = nullptr;
     OSSL_FUNC_cipher_newctx_fn* newctx = nullptr;
     OSSL_FUNC_cipher_freectx_fn* freectx = nullptr;
@@ -124,6 +126,8 @@ GcmProvider loadGcmProvider() {
     OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
     OSSL_PROVIDER* provider = library ? OSSL_PROVIDER_load(library, "default") : nullptr;
     GcmProvider gcm;
+    gcm.library = library;
+    gcm.provider = provider;
     int noCache = 0;
     const OSSL_ALGORITHM* algorithms =
         provider ? OSSL_PROVIDER_query_operation(provider, OSSL_OP_CIPHER, &noCache) : nullptr;
@@ -148,7 +152,6 @@ GcmProvider loadGcmProvider() {
     gcm.context = provider ? OSSL_PROVIDER_get0_provider_ctx(provider) : nullptr;
     if (!gcm.context || !gcm.newctx || !gcm.freectx || !gcm.encryptInit || !gcm.decryptInit || !gcm.update ||
         !gcm.final || !gcm.getParams || !gcm.setParams) {
-        // Kept for the process: a provider found is never unloaded.
         if (provider) OSSL_PROVIDER_unload(provider);
         OSSL_LIB_CTX_free(library);
         throw StateError("AES-GCM unavailable.");

@@ -34,7 +34,7 @@ Reply refused(const std::string& error, int exitCode = 2) {
     return {std::move(answer), exitCode};
 }
 
-const std::string incomplete = "Pedido local incompleto.";
+constexpr const char* incomplete = "Pedido local incompleto.";
 
 const std::string* textMember(const core::Json& request, std::string_view key) {
     const core::Json* value = core::find(request, key);
