@@ -1,5 +1,5 @@
-// One local tax backend round trip (process start, protect_state of a
-// 200 KB draft, answer) and one save of that draft (protect, verify, the
+// The local tax backend's empty start, one round trip (process start,
+// protect_state of a 200 KB draft, answer) and one save of that draft (protect, verify, the
 // durable commit and the mirror), against a bare start of /bin/true through
 // the same runner, and the save also against the durable write floor of its
 // text: the ratios are what to read.
@@ -99,6 +99,13 @@ void BareProcessStart(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(app::callLocalBackend(bare, request));
 }
 
+// The backend's own start and end: an empty request, refused at once.
+void EmptyBackendStart(benchmark::State& state) {
+    const Folders folders;
+    const ProcessorTime processor(state);
+    for (auto _ : state) benchmark::DoNotOptimize(app::callLocalBackendText(backend(), ""));
+}
+
 void BackendRoundTrip(benchmark::State& state) {
     const Folders folders;
     core::Json request = core::Json::object();
@@ -165,6 +172,7 @@ void PersistDraft(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BareProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(EmptyBackendStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BackendRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PersistDraft)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -36,7 +36,7 @@ inline Bytes sha256(const Bytes& data) { return sha256(data.data(), data.size())
 Bytes hmacSha256(const Bytes& key, const std::uint8_t* data, std::size_t size);
 Bytes pbkdf2HmacSha256(std::string_view password, const Bytes& salt, int iterations, std::size_t length);
 
-// Cryptographically secure random bytes (the OS source through OpenSSL).
+// Cryptographically secure random bytes from the kernel (getrandom).
 Bytes secureRandomBytes(std::size_t count);
 // 16 secure random bytes as 32 lowercase hex digits: record ids, temporary
 // file names, generation folders.
@@ -63,9 +63,17 @@ inline constexpr std::size_t aesGcmTagSize = 16;
 bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept;
 
 std::string base64Encode(const Bytes& bytes);
+// The length of the bytes' Base64, padding included.
+constexpr std::size_t base64Size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
 // Appends the bytes' Base64 to `out` (grown once, written in place).
 void appendBase64(std::string& out, ByteView bytes);
+// Writes it at `at`, which has room for base64Size(bytes.size()); answers
+// the end of what was written.
+char* writeBase64(char* at, ByteView bytes);
 // Standard alphabet with padding; nullopt on malformed input.
 std::optional<Bytes> base64Decode(std::string_view text);
+// The same decoded into `out`, which has room for text.size() / 4 * 3
+// bytes; answers how many were written.
+std::optional<std::size_t> base64DecodeInto(std::string_view text, std::uint8_t* out);
 
 } // namespace core

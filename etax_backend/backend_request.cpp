@@ -1,5 +1,7 @@
 #include "etax_backend/backend_request.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +16,6 @@ namespace etax_backend {
 
 namespace {
 
-// A request that cannot be served as it is: answered, never a crash.
-struct Refused {
-    std::string error;
-};
-
 Reply done(core::Json result) {
     core::Json answer = core::Json::object();
     answer["ok"] = true;
@@ -26,6 +23,10 @@ Reply done(core::Json result) {
     return {std::move(answer), 0};
 }
 
+// A request that cannot be served as it is: answered, never a crash. The
+// refusals of a request's form are returned, not thrown: the first
+// exception of a static program sorts its whole unwind table, which costs
+// more than the rest of such an answer.
 Reply refused(const std::string& error, int exitCode = 2) {
     core::Json answer = core::Json::object();
     answer["ok"] = false;
@@ -33,22 +34,21 @@ Reply refused(const std::string& error, int exitCode = 2) {
     return {std::move(answer), exitCode};
 }
 
-std::string textField(const core::Json& request, std::string_view key) {
+constexpr const char* incomplete = "Pedido local incompleto.";
+
+const std::string* textMember(const core::Json& request, std::string_view key) {
     const core::Json* value = core::find(request, key);
-    if (!value || !value->is_string()) throw Refused{"Pedido local incompleto."};
-    return value->get<std::string>();
+    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-const core::Json& objectField(const core::Json& request, std::string_view key) {
+const core::Json* objectMember(const core::Json& request, std::string_view key) {
     const core::Json* value = core::find(request, key);
-    if (!value || !value->is_object()) throw Refused{"Pedido local incompleto."};
-    return *value;
+    return value && value->is_object() ? value : nullptr;
 }
 
-std::string contextOf(const core::Json& request) {
-    std::string context = textField(request, "context");
-    if (context.empty()) throw Refused{"Pedido local incompleto."};
-    return context;
+const std::string* contextOf(const core::Json& request) {
+    const std::string* context = textMember(request, "context");
+    return context && !context->empty() ? context : nullptr;
 }
 
 core::Bytes deviceKey(const std::filesystem::path& folder) {
@@ -57,106 +57,136 @@ core::Bytes deviceKey(const std::filesystem::path& folder) {
 }
 
 Reply serve(const core::Json& request, const std::filesystem::path& folder) {
-    const std::string action = textField(request, "action");
-    if (action == "protect_state") {
-        const std::string context = contextOf(request);
-        const core::Json& state = objectField(request, "state");
+    const std::string* action = textMember(request, "action");
+    if (!action) return refused(incomplete);
+    if (*action == "protect_state") {
+        const std::string* context = contextOf(request);
+        const core::Json* state = objectMember(request, "state");
+        if (!context || !state) return refused(incomplete);
         core::Json result = core::Json::object();
-        result["protected"] = protectDraft(deviceKey(folder), context, state);
+        result["protected"] = protectDraft(deviceKey(folder), *context, *state);
         return done(std::move(result));
     }
-    if (action == "unprotect_state") {
-        const std::string context = contextOf(request);
-        const std::string text = textField(request, "protected");
+    if (*action == "unprotect_state") {
+        const std::string* context = contextOf(request);
+        const std::string* text = textMember(request, "protected");
+        if (!context || !text) return refused(incomplete);
         core::Json state;
         try {
-            state = unprotectDraft(deviceKey(folder), context, text);
+            state = unprotectDraft(deviceKey(folder), *context, *text);
         } catch (const core::FormatException&) {
-            throw Refused{"Rascunho protegido de outro aparelho, de outra pasta ou alterado."};
+            return refused("Rascunho protegido de outro aparelho, de outra pasta ou alterado.");
         }
         core::Json result = core::Json::object();
         result["state"] = std::move(state);
         return done(std::move(result));
     }
     const LocalConfirmations confirmations(folder);
-    if (action == "prepare") {
-        const core::Json& input = objectField(request, "input");
+    if (*action == "prepare") {
+        const core::Json* input = objectMember(request, "input");
+        if (!input) return refused(incomplete);
         ensureStateFolder(folder);
-        const LocalConfirmations::Prepared prepared = confirmations.prepare(input);
+        const LocalConfirmations::Prepared prepared = confirmations.prepare(*input);
         core::Json result = core::Json::object();
         result["id"] = prepared.id;
         result["state"] = prepared.state;
         return done(std::move(result));
     }
-    if (action == "confirm") {
-        const core::Json& input = objectField(request, "input");
-        const std::string operation = textField(request, "operation");
-        if (core::boolAt(request, "confirmed") != true) throw Refused{"Confirmação local ausente."};
+    if (*action == "confirm") {
+        const core::Json* input = objectMember(request, "input");
+        const std::string* operation = textMember(request, "operation");
+        if (!input || !operation) return refused(incomplete);
+        if (core::boolAt(request, "confirmed") != true) return refused("Confirmação local ausente.");
         ensureStateFolder(folder);
-        if (!confirmations.confirm(input, operation)) {
-            throw Refused{"Operação local desconhecida ou dados alterados depois da preparação."};
+        if (!confirmations.confirm(*input, *operation)) {
+            return refused("Operação local desconhecida ou dados alterados depois da preparação.");
         }
         return done(core::Json::object());
     }
-    if (action == "history") {
-        const core::Json& input = objectField(request, "input");
+    if (*action == "history") {
+        const core::Json* input = objectMember(request, "input");
         const core::Json* operation = core::find(request, "operation");
-        if (operation && !operation->is_null() && !operation->is_string()) throw Refused{"Pedido local incompleto."};
+        if (!input || (operation && !operation->is_null() && !operation->is_string())) return refused(incomplete);
         std::optional<std::string> id;
         if (operation && operation->is_string()) id = operation->get<std::string>();
         ensureStateFolder(folder);
         core::Json result = core::Json::object();
-        result["state"] = confirmations.history(input, id);
+        result["state"] = confirmations.history(*input, id);
         return done(std::move(result));
     }
-    throw Refused{"Ação local desconhecida."};
+    return refused("Ação local desconhecida.");
+}
+
+// A string member's content when it is written without escapes: the text
+// between its quotes, read in place (a sealed draft is hundreds of KB).
+std::optional<std::string_view> plainString(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.find('\\') != std::string_view::npos) return std::nullopt;
+    return value.substr(1, value.size() - 2);
 }
 
 // A request that is plainly protect_state or unprotect_state, served with
 // the draft as text; none for anything else, which the ordinary way serves
 // or refuses.
-std::optional<ReplyText> serveDraftText(std::string_view requestText, const std::filesystem::path& folder) {
-    const std::optional<std::vector<core::JsonMember>> members = core::scanJsonObject(requestText);
-    if (!members) return std::nullopt;
+std::optional<ReplyView> serveDraftText(RequestBuffer& buffer, const std::vector<core::JsonMember>& members,
+                                        const std::filesystem::path& folder) {
     const auto text = [&](std::string_view key) -> std::optional<std::string> {
-        const core::JsonMember* member = core::findMember(*members, key);
+        const core::JsonMember* member = core::findMember(members, key);
         return member ? core::jsonStringValue(member->value) : std::nullopt;
     };
     const std::optional<std::string> action = text("action");
     const std::optional<std::string> context = text("context");
     if (!action || !context || context->empty()) return std::nullopt;
     if (*action == "protect_state") {
-        const core::JsonMember* state = core::findMember(*members, "state");
+        const core::JsonMember* state = core::findMember(members, "state");
         if (!state || state->value.front() != '{') return std::nullopt;
+        const core::Bytes key = deviceKey(folder);
         // Base64 after the prefix: nothing in it needs a JSON escape.
         constexpr std::string_view head = R"({"ok":true,"result":{"protected":")";
         constexpr std::string_view tail = R"("}})";
-        ReplyText reply{{}, 0};
-        reply.answer.reserve(head.size() + protectedDraftSize(state->value.size()) + tail.size() + 1);
-        reply.answer += head;
-        appendProtectedDraftText(reply.answer, deviceKey(folder), *context, state->value);
-        reply.answer += tail;
-        return reply;
+        const std::size_t size = head.size() + protectedDraftSize(state->value.size()) + tail.size();
+        char* answer = buffer.take(size);
+        const std::size_t scratchSize = sealingScratchSize(state->value.size());
+        auto* scratch = reinterpret_cast<std::uint8_t*>(buffer.take(scratchSize));
+        writeProtectedDraft(std::copy(head.begin(), head.end(), answer), scratch, key, *context, state->value);
+        buffer.giveBack(scratchSize);
+        std::copy(tail.begin(), tail.end(), answer + size - tail.size());
+        return ReplyView{{answer, size}, 0};
     }
     if (*action == "unprotect_state") {
-        const std::optional<std::string> sealed = text("protected");
+        const core::JsonMember* member = core::findMember(members, "protected");
+        if (!member) return std::nullopt;
+        std::optional<std::string> decoded;
+        std::optional<std::string_view> sealed = plainString(member->value);
+        if (!sealed && (decoded = core::jsonStringValue(member->value))) sealed = *decoded;
         if (!sealed) return std::nullopt;
+        const core::Bytes key = deviceKey(folder);
         constexpr std::string_view head = R"({"ok":true,"result":{"state":)";
-        ReplyText reply{std::string(head), 0};
-        reply.answer.reserve(head.size() + sealed->size() / 4 * 3 + 3);
+        constexpr std::string_view tail = "}}";
+        const std::size_t room = head.size() + openingScratchSize(sealed->size()) + tail.size();
+        char* answer = buffer.take(room);
+        const std::size_t scratchSize = openingScratchSize(sealed->size());
+        auto* scratch = reinterpret_cast<std::uint8_t*>(buffer.take(scratchSize));
+        std::size_t opened = 0;
         try {
-            appendUnprotectedDraftText(reply.answer, deviceKey(folder), *context, *sealed);
+            opened = writeUnprotectedDraft(answer + head.size(), scratch, key, *context, *sealed);
         } catch (const core::FormatException&) {
             return std::nullopt;
         }
-        if (!core::scanJsonObject(std::string_view(reply.answer).substr(head.size()))) return std::nullopt;
-        reply.answer += "}}";
-        return reply;
+        buffer.giveBack(scratchSize);
+        if (!core::scanJsonObject(std::string_view(answer + head.size(), opened))) return std::nullopt;
+        std::copy(head.begin(), head.end(), answer);
+        std::copy(tail.begin(), tail.end(), answer + head.size() + opened);
+        const std::size_t size = head.size() + opened + tail.size();
+        buffer.giveBack(room - size);
+        return ReplyView{{answer, size}, 0};
     }
     return std::nullopt;
 }
 
-Reply serveDocument(std::string_view requestText, const std::filesystem::path& stateFolder) {
+Reply serveDocument(std::string_view requestText, bool plainlyJson, const std::filesystem::path& stateFolder) {
+    // A text the scan did not take is checked first, so that plainly no
+    // JSON is refused without a parser's exception.
+    if (!plainlyJson && !core::Json::accept(requestText)) return refused("Pedido local inválido.");
     core::Json request;
     try {
         request = core::parseJson(requestText);
@@ -166,8 +196,6 @@ Reply serveDocument(std::string_view requestText, const std::filesystem::path& s
     if (!request.is_object()) return refused("Pedido local inválido.");
     try {
         return serve(request, stateFolder);
-    } catch (const Refused& refusal) {
-        return refused(refusal.error);
     } catch (const std::exception&) {
         return refused("Falha interna do componente local.", 1);
     }
@@ -175,14 +203,26 @@ Reply serveDocument(std::string_view requestText, const std::filesystem::path& s
 
 } // namespace
 
-ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
-    try {
-        if (std::optional<ReplyText> reply = serveDraftText(requestText, stateFolder)) return std::move(*reply);
-    } catch (const std::exception&) {
-        // The ordinary way meets the same failure and answers it.
+ReplyView answerRequestIn(RequestBuffer& buffer, std::string_view requestText,
+                          const std::filesystem::path& stateFolder) {
+    const std::optional<std::vector<core::JsonMember>> members = core::scanJsonObject(requestText);
+    if (members) {
+        const char* const before = buffer.next();
+        try {
+            if (std::optional<ReplyView> reply = serveDraftText(buffer, *members, stateFolder)) return *reply;
+        } catch (const std::exception&) {
+            // The ordinary way meets the same failure and answers it.
+        }
+        buffer.giveBack(static_cast<std::size_t>(buffer.next() - before));
     }
-    const Reply reply = serveDocument(requestText, stateFolder);
-    return {core::compactJson(reply.answer), reply.exitCode};
+    const Reply reply = serveDocument(requestText, members.has_value(), stateFolder);
+    return {buffer.keep(core::compactJson(reply.answer)), reply.exitCode};
+}
+
+ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {
+    RequestBuffer buffer(requestBufferBytes);
+    const ReplyView reply = answerRequestIn(buffer, requestText, stateFolder);
+    return {std::string(reply.answer), reply.exitCode};
 }
 
 Reply handleRequest(std::string_view requestText, const std::filesystem::path& stateFolder) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "etax_backend/request_buffer.h"
 
 namespace etax_backend {
 
@@ -33,5 +34,17 @@ struct ReplyText {
     int exitCode = 0;
 };
 ReplyText answerRequest(std::string_view requestText, const std::filesystem::path& stateFolder);
+
+// The process's way to the same answer: written into its request buffer,
+// after the request (which may lie there itself).
+struct ReplyView {
+    std::string_view answer;
+    int exitCode = 0;
+};
+ReplyView answerRequestIn(RequestBuffer& buffer, std::string_view requestText,
+                          const std::filesystem::path& stateFolder);
+// Room enough for the request and its answer, whatever the action: the
+// largest draft, its sealing and its sealed text.
+inline constexpr std::size_t requestBufferBytes = 4 * maxRequestBytes;
 
 } // namespace etax_backend

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,19 +19,26 @@ std::string protectDraft(const core::Bytes& key, std::string_view context, const
 // The same for a draft given as its JSON text, sealed as it is: the caller
 // has checked that it is a JSON object.
 std::string protectDraftText(const core::Bytes& key, std::string_view context, std::string_view stateJson);
-// Both appended to `out`, which the caller may have sized for the whole
-// answer: a draft of hundreds of KB is then written once, not copied.
-void appendProtectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
-                              std::string_view stateJson);
-void appendUnprotectedDraftText(std::string& out, const core::Bytes& key, std::string_view context,
-                                std::string_view text);
-// Room the sealed form of a draft of `stateBytes` takes, prefix included.
-std::size_t protectedDraftSize(std::size_t stateBytes);
 // The draft object. Throws core::FormatException when the text is no
 // protected draft, was made with another key or for another context, or
 // was altered.
 core::Json unprotectDraft(const core::Bytes& key, std::string_view context, std::string_view text);
 // The sealed JSON text itself, unchecked, with the same refusals.
 std::string unprotectDraftText(const core::Bytes& key, std::string_view context, std::string_view text);
+
+// The same two written into memory the caller gives (the backend's request
+// buffer), so that a draft of hundreds of KB is written once and never
+// copied. Sealing writes protectedDraftSize(stateJson.size()) bytes at `out`
+// and works in `scratch`, of sealingScratchSize(stateJson.size()) bytes.
+std::size_t protectedDraftSize(std::size_t stateBytes);
+std::size_t sealingScratchSize(std::size_t stateBytes);
+void writeProtectedDraft(char* out, std::uint8_t* scratch, const core::Bytes& key, std::string_view context,
+                         std::string_view stateJson);
+// Opening works in `scratch`, of openingScratchSize(text.size()) bytes, and
+// writes at most as many bytes at `out`; it answers how many it wrote and
+// throws as unprotectDraft does.
+std::size_t openingScratchSize(std::size_t textBytes);
+std::size_t writeUnprotectedDraft(char* out, std::uint8_t* scratch, const core::Bytes& key, std::string_view context,
+                                  std::string_view text);
 
 } // namespace etax_backend

@@ -132,7 +132,21 @@ core::Json EtaxAccess::callLocalBackend(const core::Json& request) const {
 
 namespace {
 
-std::string jsonText(const std::string& text) { return core::compactJson(core::Json(text)); }
+// A text appended as a JSON string. A sealed draft (base64, hundreds of
+// KB) needs no escape and is only put between quotes; anything else is
+// written by the JSON writer.
+void appendJsonText(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += core::compactJson(core::Json(text));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
 
 // The "state" of an ok answer exactly as the backend wrote it, when the
 // answer is plainly one.
@@ -151,11 +165,14 @@ std::optional<std::string_view> writtenState(std::string_view output) {
 
 std::optional<std::string> EtaxAccess::protectDraft(const std::string& context, std::string_view draftJson) const {
     try {
-        std::string request = R"({"action":"protect_state","context":)" + jsonText(context) + R"(,"state":)";
+        std::string request = R"({"action":"protect_state","context":)";
+        request.reserve(request.size() + context.size() + draftJson.size() + 16);
+        appendJsonText(request, context);
+        request += R"(,"state":)";
         request += draftJson;
         request += '}';
         const core::Json answer =
-            sealedAnswer(readLocalBackendAnswer(app::callLocalBackendText(backend_, request)), context);
+            sealedAnswer(takeLocalBackendAnswer(app::callLocalBackendText(backend_, request)), context);
         if (core::boolAt(answer, "ok") != true) return std::nullopt;
         return answer["result"]["protected"].get<std::string>();
     } catch (...) {
@@ -170,8 +187,12 @@ bool EtaxAccess::opensToDraft(const std::string& context, const std::string& pro
         const std::string text = FiscalPasswordEnvelope::recognizes(protectedText)
                                      ? FiscalPasswordEnvelope::open(protectedText, heldPassword(vault_), context)
                                      : protectedText;
-        const std::string request = R"({"action":"unprotect_state","context":)" + jsonText(context) +
-                                    R"(,"protected":)" + jsonText(text) + "}";
+        std::string request = R"({"action":"unprotect_state","context":)";
+        request.reserve(request.size() + context.size() + text.size() + 20);
+        appendJsonText(request, context);
+        request += R"(,"protected":)";
+        appendJsonText(request, text);
+        request += '}';
         const std::string output = app::callLocalBackendText(backend_, request);
         // The backend gives back the text it sealed: equal as written is
         // equal; any other answer is read whole and compared as before.

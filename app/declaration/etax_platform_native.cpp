@@ -169,39 +169,51 @@ Finished run(const LocalBackendProgram& backend, const std::string& request) {
 
     const auto deadline = std::chrono::steady_clock::now() + backend.limit;
     Finished finished;
+    // The answer is read straight into its text, grown as it comes: a
+    // protected draft (hundreds of KB) is copied once, by the read. Room for
+    // half as much again as the request holds the sealed form of a draft sent.
+    std::size_t received = 0;
+    finished.output.resize(std::max(std::size_t{64} << 10, request.size() / 2 * 3));
     std::size_t written = 0;
     std::optional<int> status;
-    char buffer[65536];
+    char discarded[4096];
     while (!status || output.read.open() || errors.read.open()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || finished.outputTooLarge) break;
-        std::vector<pollfd> watched;
+        pollfd watched[4];
+        nfds_t count = 0;
         const auto watch = [&](const Descriptor& fd, short events) {
-            if (fd.open()) watched.push_back({fd.get(), events, 0});
+            if (fd.open()) watched[count++] = {fd.get(), events, 0};
         };
         watch(input.write, POLLOUT);
         watch(output.read, POLLIN);
         watch(errors.read, POLLIN);
-        if (!status && exited.open()) watched.push_back({exited.get(), POLLIN, 0});
+        if (!status) watch(exited, POLLIN);
         // Without a process descriptor the exit is looked for every 10 ms.
         const int wait = (!status && !exited.open()) ? std::min<long long>(left.count(), 10) : left.count();
-        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(wait, 60'000)));
+        const int ready = ::poll(watched, count, static_cast<int>(std::min<long long>(wait, 60'000)));
         if (ready < 0 && errno != EINTR) throw core::StateError(std::string("poll: ") + std::strerror(errno));
-        for (const pollfd& item : watched) {
+        for (nfds_t i = 0; i < count; ++i) {
+            const pollfd& item = watched[i];
             if (item.revents == 0) continue;
             if (item.fd == input.write.get()) {
                 const ssize_t put = ::write(item.fd, request.data() + written, request.size() - written);
                 if (put > 0) written += static_cast<std::size_t>(put);
                 if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == request.size()) input.write.close();
-            } else if (item.fd == output.read.get() || item.fd == errors.read.get()) {
-                const ssize_t got = ::read(item.fd, buffer, sizeof buffer);
+            } else if (item.fd == output.read.get()) {
+                if (received == finished.output.size()) finished.output.resize(received * 2);
+                const ssize_t got = ::read(item.fd, finished.output.data() + received, finished.output.size() - received);
                 if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (got <= 0) {
-                    (item.fd == output.read.get() ? output.read : errors.read).close();
-                } else if (item.fd == output.read.get()) {
-                    finished.output.append(buffer, static_cast<std::size_t>(got));
-                    finished.outputTooLarge = finished.output.size() > maxOutputBytes;
+                    output.read.close();
+                } else {
+                    received += static_cast<std::size_t>(got);
+                    finished.outputTooLarge = received > maxOutputBytes;
                 }
+            } else if (item.fd == errors.read.get()) {
+                const ssize_t got = ::read(item.fd, discarded, sizeof discarded);
+                if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (got <= 0) errors.read.close();
             }
         }
         if (!status) {
@@ -209,6 +221,7 @@ Finished run(const LocalBackendProgram& backend, const std::string& request) {
             if (::waitpid(pid, &raw, WNOHANG) == pid) status = raw;
         }
     }
+    finished.output.resize(received);
     if (!status || output.read.open() || errors.read.open() || finished.outputTooLarge) {
         // Past the limit (or flooding): the backend is stopped, its answer is void.
         ::kill(pid, SIGKILL);
@@ -255,7 +268,21 @@ std::string callLocalBackendText(const LocalBackendProgram& backend, const std::
     return std::move(finished.output);
 }
 
-core::Json readLocalBackendAnswer(std::string_view output) {
+namespace {
+
+// The content of a string value written without escapes, taken from the
+// output it lies in: the output's own memory becomes the text, moved, not
+// copied (a protected draft is hundreds of KB).
+std::optional<std::string> takePlainText(std::string& output, std::string_view value) {
+    if (value.size() < 2 || value.find('\\') != std::string_view::npos) return std::nullopt;
+    const std::size_t from = static_cast<std::size_t>(value.data() - output.data()) + 1;
+    output.resize(from + value.size() - 2);
+    output.erase(0, from);
+    return std::move(output);
+}
+
+// `owner`, when given, holds the output and may be consumed by its answer.
+core::Json readAnswer(std::string_view output, std::string* owner) {
     // Most answers are "ok" and a result of texts (a protected draft, an
     // operation's id and state): read so without a parser's pass over a
     // long text. Any other answer is read whole.
@@ -266,7 +293,12 @@ core::Json readLocalBackendAnswer(std::string_view output) {
         if (members->size() == 2 && ok && ok->value == "true" && fields) {
             core::Json texts = core::Json::object();
             for (const core::JsonMember& field : *fields) {
-                std::optional<std::string> text = core::jsonStringValue(field.value);
+                // Only the one text of a result may take the output: every
+                // value read before it lies in the output too.
+                std::optional<std::string> text = owner && fields->size() == 1 && field.value.front() == '"'
+                                                      ? takePlainText(*owner, field.value)
+                                                      : std::nullopt;
+                if (!text) text = core::jsonStringValue(field.value);
                 if (!text) break;
                 texts[field.key] = std::move(*text);
             }
@@ -290,8 +322,17 @@ core::Json readLocalBackendAnswer(std::string_view output) {
     return answer;
 }
 
+} // namespace
+
+core::Json readLocalBackendAnswer(std::string_view output) { return readAnswer(output, nullptr); }
+
+core::Json takeLocalBackendAnswer(std::string output) {
+    const std::string_view text = output;
+    return readAnswer(text, &output);
+}
+
 core::Json callLocalBackend(const LocalBackendProgram& backend, const core::Json& request) {
-    return readLocalBackendAnswer(callLocalBackendText(backend, core::compactJson(request)));
+    return takeLocalBackendAnswer(callLocalBackendText(backend, core::compactJson(request)));
 }
 
 } // namespace app

@@ -44,5 +44,8 @@ std::string callLocalBackendText(const LocalBackendProgram& backend, const std::
 // An answer's text read as callLocalBackend reads it: the JSON object, or
 // the failure answer of an output that is none.
 core::Json readLocalBackendAnswer(std::string_view output);
+// The same for an output that is done with: the text of a one-text result
+// (a protected draft) keeps the output's memory.
+core::Json takeLocalBackendAnswer(std::string output);
 
 } // namespace app

@@ -87,6 +87,20 @@ TEST_F(EtaxAccessTest, ASavesCallsTakeTheDraftAsTextOnTheSameRoad) {
     EXPECT_FALSE(vault_.password());
 }
 
+TEST_F(EtaxAccessTest, AContextOfAnyCharactersTravelsAsItIs) {
+    // A data folder's path may hold quotes, backslashes, tabs and accents:
+    // each reaches the backend as the same context.
+    const std::string draftText = core::compactJson(draftNamed("Ana"));
+    for (const std::string& context : {context() + "/a \"b\"", context() + "/c\\d", context() + "/e\tf",
+                                       context() + "/pasta ç 日本"}) {
+        SCOPED_TRACE(context);
+        const std::optional<std::string> text = access_.protectDraft(context, draftText);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(access_.opensToDraft(context, *text, draftText));
+        EXPECT_FALSE(access_.opensToDraft(context + "x", *text, draftText));
+    }
+}
+
 TEST_F(EtaxAccessTest, TheVerificationReadsAnAnswerWrittenAnotherWayAsAWhole) {
     vault_.setExtraPasswordOn(false);
     struct Case {

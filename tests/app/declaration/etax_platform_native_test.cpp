@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -132,6 +133,23 @@ TEST_F(LocalBackendCall, EveryFailureOfTheProcessIsItsOwnAnswer) {
               "own");
 }
 
+TEST_F(LocalBackendCall, ALargeAnswerArrivesWholeBesideAFloodOfErrors) {
+    // An answer many times the request's size, written in pieces while
+    // standard error fills up: it arrives whole and in order.
+    const std::string script =
+        "cat >/dev/null; head -c 300000 /dev/zero | tr '\\0' e >&2; printf '{\"ok\":true,\"result\":{\"state\":\"'; "
+        "i=0; while [ $i -lt 3000 ]; do printf '%05d' $i; printf '%095d' 0; i=$((i+1)); done; printf '\"}}'";
+    const core::Json answer = callLocalBackend(scriptBackend("large", script), action("history"));
+    ASSERT_EQ(answer["ok"], true) << answer.dump().substr(0, 200);
+    const std::string state = answer["result"]["state"];
+    ASSERT_EQ(state.size(), 300000u);
+    for (int i : {0, 1, 1234, 2999}) {
+        char expected[6];
+        std::snprintf(expected, sizeof expected, "%05d", i);
+        EXPECT_EQ(state.substr(static_cast<std::size_t>(i) * 100, 5), expected);
+    }
+}
+
 TEST_F(LocalBackendCall, AMissingProgramStartsNothingAndBadOutputThrows) {
     app::LocalBackendProgram missing = realBackend();
     missing.program = base() / "etax" / "bin" / "integrated_backend";
@@ -162,6 +180,7 @@ TEST(LocalBackendAnswer, AnAnswerReadsAsItsJsonWhateverItsForm) {
     // the parser reads them, in their order and with escapes decoded.
     for (const std::string& text : std::vector<std::string>{
              R"({"ok":true,"result":{"protected":"TDK1:AbC+/="}})",
+             " { \"result\" : { \"protected\" : \"TDK1:AbC+/=\" } ,\n \"ok\" : true } ",
              R"({"result":{"id":"op-1","state":"prepared"},"ok":true})",
              R"({"ok":true,"result":{"x":"a\u00e9\n\"\\ 日本"}})",
              R"({"ok":true,"result":{}})",
@@ -171,7 +190,10 @@ TEST(LocalBackendAnswer, AnAnswerReadsAsItsJsonWhateverItsForm) {
              R"({"ok":false,"error":"own"})",
              R"({"ok":"true","result":{"a":"1"}})",
          }) {
-        EXPECT_EQ(core::compactJson(app::readLocalBackendAnswer(text)), core::compactJson(core::parseJson(text))) << text;
+        const std::string expected = core::compactJson(core::parseJson(text));
+        EXPECT_EQ(core::compactJson(app::readLocalBackendAnswer(text)), expected) << text;
+        // An output handed over may lend its memory to the answer's text.
+        EXPECT_EQ(core::compactJson(app::takeLocalBackendAnswer(text)), expected) << text;
     }
     for (const char* notAnObject : {"[1]", "not json", "", R"({"ok":true,"result":{"a":"1"}} x)"}) {
         EXPECT_EQ(app::readLocalBackendAnswer(notAnObject)["error"], invalid) << notAnObject;
