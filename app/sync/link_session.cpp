@@ -89,6 +89,11 @@ SessionActions LinkSession::tick() {
         return out;
     }
     if (state_ == State::Rested) {
+        if (peer_.side == 'a' && timings_.restCheckMs > 0 && clock_() - restedAt_ >= timings_.restCheckMs) {
+            restedAt_ = clock_();
+            out.push_back(action(SessionAction::Kind::Wake));
+            return out;
+        }
         // Resting, the store is only asked whether a record waits for the peer.
         if (storeCall_ == StoreCall::None) {
             SessionAction ask = action(SessionAction::Kind::AskOffers);
@@ -141,6 +146,7 @@ void LinkSession::offerRest(SessionActions& out) {
 
 void LinkSession::rest(SessionActions& out) {
     state_ = State::Rested;
+    restedAt_ = clock_();
     inbox_.clear();
     deferred_.reset();
     log(app::tr("Vínculo em repouso até haver registros para enviar."), out);

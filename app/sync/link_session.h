@@ -40,6 +40,10 @@ struct SessionTimings {
     // A side that agreed to rest last waits this long for the other to
     // close the connection, so its own "rest" is not lost in the closing.
     std::int64_t restCloseMs = 5000;
+    // A rested link cannot hear that its peer quit: side "a" meets again
+    // after this long (0: never), so the status never vouches for a device
+    // gone for longer, and the link rests again once quiet.
+    std::int64_t restCheckMs = 600000;
     // Records in flight at most, and their envelopes' bytes (one record
     // always goes, whatever its size).
     std::size_t window = 1024;
@@ -233,6 +237,7 @@ private:
     bool restSent_ = false;
     bool peerRest_ = false;
     std::int64_t restAgreedAt_ = 0;
+    std::int64_t restedAt_ = 0;
 
     std::deque<std::string> inbox_;
     // An inner frame that follows records: applied once they are stored.

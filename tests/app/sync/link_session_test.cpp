@@ -743,6 +743,27 @@ TEST(LinkSessionRest, ARestedLinkWakesForARecordToSendAndItCrosses) {
     }
 }
 
+// A rested link cannot hear that its peer quit: now and then side "a"
+// meets again, and the pair rests again once quiet.
+TEST(LinkSessionRest, ARestedLinkMeetsAgainNowAndThenToSeeThePeerIsThere) {
+    SessionTimings timings = restingAfter(30000);
+    timings.restCheckMs = 300000;
+    Pair pair(timings, timings);
+    pair.open();
+    pair.pulseUntil(40000);
+    ASSERT_TRUE(pair.a.session.isRested() && pair.b.session.isRested());
+    pair.pulseUntil(320000);
+    EXPECT_EQ(pair.a.wakes + pair.b.wakes, 0) << "not yet";
+    pair.pulseUntil(345000);
+    EXPECT_EQ(pair.a.wakes, 1);
+    EXPECT_EQ(pair.b.wakes, 0) << "one side is enough to meet";
+    pair.reconnect();
+    EXPECT_TRUE(pair.a.session.isAuthenticated() && pair.b.session.isAuthenticated());
+    pair.pulseUntil(400000);
+    EXPECT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << "and rests again";
+    EXPECT_TRUE(pair.a.failures.empty() && pair.b.failures.empty());
+}
+
 // A "rest" that opens before the peer answered this side's hello (sealed by
 // a device that skipped its answer) is dropped like any other frame there.
 TEST(LinkSessionRest, ARestBeforeAuthenticationIsIgnored) {

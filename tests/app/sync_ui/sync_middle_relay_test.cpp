@@ -432,8 +432,10 @@ struct LinkedPair {
             writeText(b.root / newEntryName(), entry("b " + std::to_string(i), 1));
         }
         total = 2 * std::size_t(each) + 1;
-        nodeA = std::make_unique<Node>(a.root, endpoint);
-        nodeB = std::make_unique<Node>(b.root, endpoint);
+        // Awake all along: the frames harmed and the silence noticed are an
+        // awake session's (a rested link sends nothing to harm).
+        nodeA = std::make_unique<Node>(a.root, endpoint, 0);
+        nodeB = std::make_unique<Node>(b.root, endpoint, 0);
     }
     bool converged() { return records(a.root).size() == total && records(a.root) == records(b.root); }
     Folder a;
