@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -13,7 +12,6 @@
 
 #include "app/store/ui/thread_handoff.h"
 #include "app/sync/session_description.h"
-#include "core/crypto.h"
 #include "core/errors.h"
 
 // GLib names struct members "signals"; Qt's keyword macros step aside for
@@ -34,28 +32,6 @@ const WebRtcLibrary& library() { return *WebRtcLibrary::get(); }
 void ensureGstreamer() {
     static std::once_flag once;
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-// The first connection of a process would otherwise make, on its way from
-// the meeting to the open channel, what every later one reuses: the DTLS
-// certificate (an RSA key, a few hundred milliseconds under load) and the
-// plug-ins of its transport. Made once, on a thread of its own, as the first
-// channel is set up: the signalling and the other device's half of the same
-// work then run beside it. A dtlsdec makes the certificate as it is created.
-//
-// The thread is joined at exit. The crypto library frees its locks from an
-// exit handler, and a key still being made then would take a freed lock:
-// the library is started first, so its handler, registered earlier, runs
-// after the join.
-void prepareTransportOnce() {
-    static const std::jthread worker = [] {
-        core::secureRandomBytes(1);
-        return std::jthread([] {
-            for (const char* name : {"dtlssrtpdec", "dtlssrtpenc", "sctpdec", "sctpenc", "nicesrc", "nicesink"}) {
-                if (GstElement* element = gst_element_factory_make(name, nullptr)) gst_object_unref(gst_object_ref_sink(element));
-            }
-        });
-    }();
 }
 
 // How the element's threads reach the channel: a queued call on the
@@ -394,7 +370,6 @@ struct WebRtcChannel::Native {
 
 WebRtcChannel::WebRtcChannel(QObject* parent) : DirectChannel(parent), native_(std::make_unique<Native>()) {
     ensureGstreamer();
-    prepareTransportOnce();
     native_->bridge->target = this;
     native_->pipeline = gst_pipeline_new(nullptr);
     native_->webrtc = gst_element_factory_make("webrtcbin", nullptr);
