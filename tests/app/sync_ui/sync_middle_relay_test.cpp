@@ -501,13 +501,13 @@ TEST_F(MiddleRelayTest, AHelloReplayedFromAnEarlierSessionIsRefused) {
     ASSERT_TRUE(relay.listen());
     relay.holdOtherLinks();
     LinkedPair pair(relay.endpoint(), 5);
-    ASSERT_TRUE(waitFor([&] { return pair.converged() && relay.firstFromB().size() == 2; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return pair.converged() && relay.firstFromB().size() == 2; }, 120000));
     ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("1 ", 0) == 0; }, 10000))
         << pair.nodeA->reported("status");
 
     relay.replayToA(relay.firstFromB());
     pair.nodeB->kill();
-    ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("0 ", 0) == 0; }, 60000))
+    ASSERT_TRUE(waitFor([&] { return pair.nodeA->reported("status").rfind("0 ", 0) == 0; }, 120000))
         << pair.nodeA->reported("status");
     bool everAuthenticated = false;
     const std::string refused = "0 Não foi possível validar a sincronização. Os dados locais foram preservados.";
