@@ -29,6 +29,11 @@ public:
         timer_.start();
     }
     void stop() { timer_.stop(); }
+    // The gap up to now is not the program's (a test's own work): leave it out.
+    void skipGap() {
+        last_ = clock_.nsecsElapsed();
+        lastCpu_ = threadCpuNs();
+    }
     void beat() {
         const qint64 now = clock_.nsecsElapsed();
         const qint64 cpu = threadCpuNs();

@@ -1,5 +1,6 @@
 #include "journey_driver.h"
 
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -306,12 +307,19 @@ bool inWindow(const std::function<void()>& trigger, std::function<void(QWidget&)
     return *ran && closed;
 }
 
+namespace {
+std::function<void()> afterOwnWork;
+} // namespace
+
+void setAfterOwnWork(std::function<void()> done) { afterOwnWork = std::move(done); }
+
 void snap(const QString& name) {
     QDir().mkpath(JOURNEY_SHOTS);
     // What the X server shows, dialogs over dialogs included.
     QApplication::processEvents();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_TRUE(screen.save(QString(JOURNEY_SHOTS) + "/" + name + ".png")) << name.toStdString();
+    if (afterOwnWork) afterOwnWork();
 }
 
 std::string describe(const QWidget* window) {

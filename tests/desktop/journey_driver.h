@@ -92,6 +92,9 @@ std::shared_ptr<bool> whenWindow(std::function<void(QWidget&)> act);
 bool inWindow(const std::function<void()>& trigger, std::function<void(QWidget&)> act, int milliseconds = kLongWait);
 
 // Saves what the screen shows under the walk's picture folder as NAME.png.
+// Called after the walk's own work on the UI thread (a screenshot), so that
+// a measure of the program's stalls can leave it out.
+void setAfterOwnWork(std::function<void()> done);
 void snap(const QString& name);
 
 // Every visible widget of a window (all windows when none), named, with its

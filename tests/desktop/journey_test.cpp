@@ -8,6 +8,8 @@
 // build folder (journey/NN-name.png).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include "bench/support/heartbeat.h"
 #include "host/engine_window.h"
 #include "journey_driver.h"
 #include "journey_return.h"
@@ -469,6 +472,13 @@ protected:
 };
 
 TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
+    // Reported, not asserted: the longest the UI thread went without turning
+    // its event loop anywhere on the walk.
+    bench::Heartbeat heartbeat;
+    setAfterOwnWork([&heartbeat] { heartbeat.skipGap(); });
+    struct Unset {
+        ~Unset() { setAfterOwnWork({}); }
+    } unset;
     auto window = startProgram();
 
     // First start: the profile asks for the business's name.
@@ -547,6 +557,10 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     expectTheConfirmationRecord(folders_.state(), restoredOperation);
     EXPECT_EQ(restoredOperation, operation);
     expectTheDraftRecords(folders_.data(), operation);
+    const long stallMs = std::lround(heartbeat.longestMs());
+    const long stallCpuMs = std::lround(heartbeat.longestCpuMs());
+    std::printf("longest UI-thread stall of the walk: %ld ms (%ld ms of its CPU)\n", stallMs, stallCpuMs);
+    RecordProperty("stall_ms", static_cast<int>(stallMs));
 }
 
 // Picks the item of the menu a button opens with its own event loop.
