@@ -1,7 +1,6 @@
-#include <QApplication>
-
 #include "host/heap_policy.h"
 #include "host/host_startup.h"
+#include "platform/engine/guarded_application.h"
 #ifdef _WIN32
 #include "host/win32/win32_host.h"
 #endif
@@ -20,7 +19,7 @@ int main(int argc, char** argv) {
 #endif
     int toolkitArgc = argc > 0 ? 1 : 0;
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    QApplication app(toolkitArgc, toolkitArgv);
+    engine::GuardedApplication app(toolkitArgc, toolkitArgv);
 #ifdef _WIN32
     host::win32::ComApartment com;
 #endif

@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QThreadPool>
 
-// One QApplication for a test executable, made on first use (offscreen
-// under ctest).
+#include "platform/engine/guarded_application.h"
+
+// One application object for a test executable, made on first use (offscreen
+// under ctest): the program's own, so that an exception out of an event
+// handler is caught and logged as in the program.
 inline QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        return new engine::GuardedApplication(argc, argv);
     }();
     return *app;
 }

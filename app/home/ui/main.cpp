@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "app/reports/ui/mirror_pdf.h"
 #include "app/shell/app_info.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
+#include "app/shell/ui/event_failures.h"
 #include "app/shell/ui/log_categories.h"
 #include "app/home/ui/accounting_app.h"
 #include "core/log.h"
@@ -44,6 +47,7 @@ void registerPlatformFacilities() {
 extern "C" __attribute__((visibility("default"))) QWidget* tolvek_app_main(engine::Engine* engine,
                                                                            const std::vector<std::string>*) {
     app::routeCoreLogToQt();
+    app::showEventFailures(QCoreApplication::instance());
     registerPlatformFacilities();
     // A data file that cannot be read leaves out only what it holds: the
     // program starts on the rest and says which files failed.
