@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/aoiro_2026.h"
+#include "etax_lab/koa110_adapter.h"
 #include "etax_lab/rental_2026.h"
 
 namespace app {
@@ -242,6 +243,9 @@ std::optional<Json> aoiroPreview(const AoiroWorking& working, const AoiroFigures
         return runCalculator(aoiro, working.extensions, figures);
     } catch (const core::FormatException&) {
         return std::nullopt;
+    } catch (const etax::Koa110Exception&) {
+        // A total beyond a money field: no result until the figures fit.
+        return std::nullopt;
     }
 }
 
@@ -282,6 +286,9 @@ std::optional<std::int64_t> aoiroInteger(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
+    // Beyond what a money field of the return holds: the calculator would
+    // refuse it on every key of the preview.
+    if (value < -etax::maxXmlMoney || value > etax::maxXmlMoney) return std::nullopt;
     return value;
 }
 

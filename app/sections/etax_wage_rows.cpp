@@ -8,6 +8,7 @@
 #include "core/yen.h"
 #include "etax_lab/employee_wages_2026.h"
 #include "etax_lab/fiscal_names.h"
+#include "etax_lab/koa110_adapter.h"
 
 namespace app {
 
@@ -21,6 +22,8 @@ std::optional<std::int64_t> wageWholeNumber(const std::optional<std::string>& te
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
+    // Beyond what a money field of the return holds.
+    if (value < -etax::maxXmlMoney || value > etax::maxXmlMoney) return std::nullopt;
     return value;
 }
 

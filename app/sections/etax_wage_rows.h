@@ -21,8 +21,8 @@ const std::vector<WageNumberField>& wageNumberFields();
 // The name field takes at most this many signs.
 inline constexpr int kWageNameLength = 30;
 
-// A whole number as typed (an optional minus sign and ASCII digits); none
-// for anything else.
+// A whole number as typed (an optional minus sign and ASCII digits) that a
+// money field of the return holds (fifteen digits); none for anything else.
 std::optional<std::int64_t> wageWholeNumber(const std::optional<std::string>& text);
 
 // The message under the name field, or none.
@@ -37,7 +37,8 @@ bool wageRowInvalid(const core::Json& row);
 // What a row's number key starts its field with: plain digits, or empty.
 std::optional<std::string> wageValueText(const core::Json& row, std::string_view key);
 
-// Salary plus bonus over the rows (a key without a whole number counts 0).
+// Salary plus bonus over the rows (a key without a whole number counts 0);
+// core::YenOverflow beyond 64 bits.
 std::int64_t wageRowsTotal(const std::vector<core::Json>& rows);
 
 // The not-family confirmation at opening: rows exist and each confirms it.

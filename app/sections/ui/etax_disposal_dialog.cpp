@@ -1,6 +1,7 @@
 #include "app/sections/ui/etax_disposal_dialog.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <QComboBox>
@@ -37,15 +38,34 @@ QString pick(std::string_view portuguese, std::string_view japanese) {
 
 // Where a field's value lives: the working answer, one of its allocation
 // maps, or one element (by id) of one of its proof lists.
+// Where a field's value lives: the answer itself, a map under list (the
+// allocations), or a row of the list, found by its id or, for a stored row
+// without one, by its place.
 struct Holder {
     std::string list;
     std::string id;
+    std::optional<std::size_t> row;
+
+    std::string rowName() const { return id.empty() && row ? std::to_string(*row + 1) : id; }
 };
 
 class DisposalState {
 public:
     DisposalState(const AssetYear& row, const Json& answer, const std::vector<Entry>& entries)
-        : row_(row), entries_(entries), working_(disposalWorkingAnswer(answer)) {}
+        : row_(row), entries_(entries), working_(disposalWorkingAnswer(answer)) {
+        // A stored row without an id (the assessment needs one to save it)
+        // gets one as a row added here does.
+        const std::int64_t now = core::DateTime::nowUtc().microsecondsSinceEpoch();
+        for (const char* list : {"receipts", "expense_rows"}) {
+            Json& rows = working_[list];
+            if (!rows.is_array()) continue;
+            for (std::size_t at = 0; at < rows.size(); ++at) {
+                if (rows[at].is_object() && !core::stringAt(rows[at], "id")) {
+                    rows[at]["id"] = std::string(list) + "_" + std::to_string(now) + "_" + std::to_string(at + 1);
+                }
+            }
+        }
+    }
 
     void fill(SectionDialogParts& parts) {
         dialog_ = parts.dialog;
@@ -58,16 +78,20 @@ private:
     Json* holder(const Holder& where) {
         if (where.list.empty()) return &working_;
         Json& value = working_[where.list];
-        if (where.id.empty()) return &value;
+        if (where.id.empty() && !where.row) return value.is_object() ? &value : nullptr;
         if (!value.is_array()) return nullptr;
+        if (where.id.empty()) {
+            if (*where.row >= value.size() || !value[*where.row].is_object()) return nullptr;
+            return &value[*where.row];
+        }
         for (Json& element : value) {
-            if (core::valueAt(element, "id") == where.id) return &element;
+            if (element.is_object() && core::valueAt(element, "id") == where.id) return &element;
         }
         return nullptr;
     }
 
     static std::string cacheKey(const Holder& where, std::string_view key) {
-        return where.list + "\x1f" + where.id + "\x1f" + std::string(key);
+        return where.list + "\x1f" + where.rowName() + "\x1f" + std::string(key);
     }
 
     std::string kind() const { return core::stringAt(working_, "kind").value_or(""); }
@@ -83,7 +107,7 @@ private:
             found = typed_.emplace(cache, qs(map ? recordText(*map, key) : std::string())).first;
         }
         auto* edit = new QLineEdit(found->second);
-        const std::string name = where.list.empty() ? key : where.list + "-" + where.id + "-" + key;
+        const std::string name = where.list.empty() ? key : where.list + "-" + where.rowName() + "-" + key;
         edit->setObjectName(qs("disposal-" + name));
         edit->setAccessibleName(pick(portuguese, japanese));
         if (auto formatters = fieldFormatters(key, number)) ImeLineEdit::attach(edit, std::move(*formatters));
@@ -213,7 +237,7 @@ private:
             frame->setFrameShape(QFrame::StyledPanel);
             auto* inner = new QVBoxLayout(frame);
             inner->addWidget(newHeading(QString::number(at + 1)));
-            const Holder where{list, id};
+            const Holder where{list, id, at};
             if (!receipts) {
                 field(*inner, "kind", "Tipo da despesa", "費用の種類", where);
                 field(*inner, "payee", "Beneficiário", "支払先氏名", where);
@@ -224,10 +248,10 @@ private:
             auto* remove = new QPushButton(pick("Excluir este detalhe", "この明細を削除"));
             remove->setFlat(true);
             remove->setObjectName(qs("disposal-" + list + "-remove-" + std::to_string(at)));
-            QObject::connect(remove, &QPushButton::clicked, remove, [this, list, id] {
+            QObject::connect(remove, &QPushButton::clicked, remove, [this, list, id, at] {
                 Json& items = working_[list];
                 for (std::size_t i = 0; i < items.size(); ++i) {
-                    if (core::valueAt(items[i], "id") == id) {
+                    if (id.empty() ? i == at : core::valueAt(items[i], "id") == id) {
                         items.erase(i);
                         break;
                     }

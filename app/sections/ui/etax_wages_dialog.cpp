@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/formats.h"
+#include "app/i18n/yen_refusal.h"
 #include "app/sections/etax_wage_rows.h"
 #include "app/sections/ui/record_controls.h"
 #include "app/sections/ui/section_dialog.h"
@@ -27,6 +29,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "core/civil_time.h"
 #include "core/text.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -106,11 +109,19 @@ private:
 
     void refreshTotals() {
         if (!totals_) return;
-        const std::int64_t informed = wageRowsTotal(rows_);
+        std::optional<std::int64_t> informed;
+        try {
+            informed = wageRowsTotal(rows_);
+        } catch (const core::YenOverflow&) {
+            // Rows read from a file beyond 64 bits: the line says so and the
+            // dialog goes on.
+        }
         totals_->setText(pick("Total no livro", "帳簿の合計") + ": " + qs(yen(bookTotal_)) + " | " +
-                         pick("Total informado por funcionário", "従業員別の入力合計") + ": " + qs(yen(informed)));
-        totals_->setProperty("differs", informed != bookTotal_);
-        totals_->setStyleSheet(informed != bookTotal_ ? "color: #e65100;" : "");
+                         pick("Total informado por funcionário", "従業員別の入力合計") + ": " +
+                         (informed ? qs(yen(*informed)) : qs(yenOverflowText())));
+        const bool differs = informed != bookTotal_;
+        totals_->setProperty("differs", differs);
+        totals_->setStyleSheet(differs ? "color: #e65100;" : "");
         for (std::size_t at = 0; at < cards_.size() && at < rows_.size(); ++at) {
             if (cards_[at].title) cards_[at].title->setText(cardTitle(rows_[at]));
             if (cards_[at].subtitle) cards_[at].subtitle->setText(cardSubtitle(rows_[at]));

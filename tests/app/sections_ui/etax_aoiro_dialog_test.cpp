@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,6 +183,40 @@ TEST_F(AoiroDialogTest, BlankFieldsAndAnUnbalancedSheetKeepTheDialogOpen) {
                   ja ? "入力内容を確認してください（必須項目・金額・日付・貸借の一致など）。"
                      : "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro.");
     }
+}
+
+TEST_F(AoiroDialogTest, AnAmountBeyondAMoneyFieldIsRefusedUnderItsFieldWhileThePreviewGoesOn) {
+    // Each field the live preview reads, typed with sixteen digits.
+    QString workerSalary;
+    std::vector<std::pair<std::string, QString>> problems;
+    QString result;
+    bool stayed = false;
+    onNextDialog([&](QDialog& dialog) {
+        fillBlue(dialog, false);
+        std::string worker;
+        for (QLineEdit* field : dialog.findChildren<QLineEdit*>(QRegularExpression("^blue-BLUE-[0-9]+-name$"))) {
+            worker = field->objectName().chopped(4).toStdString();
+        }
+        const std::vector<std::string> fields{"blue-provision-prior_reversal", worker + "salary", worker + "bonus"};
+        for (const std::string& name : fields) {
+            EXPECT_NO_THROW(type(dialog, name, "1234567890123456")) << name;
+        }
+        click(dialog, "blue-save");
+        stayed = dialog.isVisible();
+        for (const std::string& name : fields) {
+            auto* problem = child<QLabel>(dialog, (name + "-problem").c_str());
+            problems.emplace_back(name, problem ? problem->text() : QString());
+        }
+        EXPECT_NO_THROW(type(dialog, "blue-provision-prior_reversal", "0"));
+        EXPECT_NO_THROW(type(dialog, worker + "salary", "600000"));
+        EXPECT_NO_THROW(type(dialog, worker + "bonus", "0"));
+        result = child<QLabel>(dialog, "blue-balance-result")->text();
+        dialog.reject();
+    });
+    EXPECT_FALSE(editAoiro(parent.get(), Json::object(), figures, entries, ids));
+    EXPECT_TRUE(stayed);
+    for (const auto& [name, text] : problems) EXPECT_EQ(text.toStdString(), "Use ienes inteiros") << name;
+    EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2345000");
 }
 
 TEST_F(AoiroDialogTest, UnconfirmedBooksStopBlueButNotWhite) {

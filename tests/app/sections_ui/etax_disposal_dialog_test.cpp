@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +171,43 @@ TEST_F(DisposalDialogTest, EachKindClosesOnlyOnceTheAssessmentIsComplete) {
         EXPECT_EQ((*answer)["confirmed"], true);
         c.check(*answer);
     }
+}
+
+TEST_F(DisposalDialogTest, StoredRowsWithoutAnIdShowTheirOwnValuesAndTakeWhatIsTyped) {
+    const Json stored{{"kind", "sale"},
+                      {"receipts", Json::array({Json{{"date", "2026-08-30"}, {"amount", 200000}},
+                                                Json{{"date", "2026-08-31"}, {"amount", 100000}}})}};
+    std::vector<std::string> shown;
+    onNextDialog([&](QDialog& dialog) {
+        const auto dates = dialog.findChildren<QLineEdit*>(QRegularExpression("^disposal-receipts-.*-date$"));
+        const auto amounts = dialog.findChildren<QLineEdit*>(QRegularExpression("^disposal-receipts-.*-amount$"));
+        ASSERT_EQ(dates.size(), 2);
+        ASSERT_EQ(amounts.size(), 2);
+        for (int at = 0; at < 2; ++at) {
+            shown.push_back(dates[at]->text().toStdString());
+            shown.push_back(amounts[at]->text().toStdString());
+        }
+        EXPECT_NO_THROW(amounts[1]->setText("100001"));
+        click(dialog, "disposal-receipts-remove-0");
+        type(dialog, "proceeds", "100001");
+        fillParties(dialog);
+        tick(dialog, "ordinary_tangible_scope");
+        tick(dialog, "all_year_reviewed");
+        tick(dialog, "confirmed");
+        click(dialog, "disposal-save");
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << child<QLabel>(dialog, "disposal-error")->text().toStdString();
+            dialog.reject();
+        }
+    });
+    const std::optional<Json> answer = editFiscalDisposal(parent.get(), row, stored, entries);
+    EXPECT_EQ(shown, (std::vector<std::string>{"2026-08-30", "200000", "2026-08-31", "100000"}));
+    ASSERT_TRUE(answer);
+    const Json& receipts = (*answer)["receipts"];
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0]["date"], "2026-08-31");
+    EXPECT_EQ(receipts[0]["amount"], 100001);
+    EXPECT_TRUE(receipts[0]["id"].is_string());
 }
 
 TEST_F(DisposalDialogTest, ReopenedTheConfirmationIsAskedAgainAndLinksStartAtTheFullAmount) {

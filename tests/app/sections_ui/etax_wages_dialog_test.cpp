@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include <QCheckBox>
@@ -109,6 +110,43 @@ TEST_F(WagesDialogTest, RowsTheEngineRefusesAreNotSavedAndSayWhy) {
     EXPECT_FALSE(open({storedRow("WAGE-1", 2025)}));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(error.toStdString(), "Salários de funcionários: linha duplicada ou de outro ano.");
+}
+
+TEST_F(WagesDialogTest, NineteenDigitsAreRefusedUnderTheirFieldAndTheTotalsLineStays) {
+    QString totals;
+    QString salaryProblem;
+    QString bonusProblem;
+    bool stayed = false;
+    onNextDialog([&](QDialog& dialog) {
+        child<QPushButton>(dialog, "wage-add")->click();
+        drainEvents();
+        type(dialog, "wage-name-1", "Suzuki");
+        EXPECT_NO_THROW(type(dialog, "wage-salary-1", "9000000000000000000"));
+        EXPECT_NO_THROW(type(dialog, "wage-bonus-1", "9000000000000000000"));
+        totals = child<QLabel>(dialog, "wage-totals")->text();
+        child<QPushButton>(dialog, "wage-save")->click();
+        drainEvents();
+        salaryProblem = child<QLabel>(dialog, "wage-salary-1-problem")->text();
+        bonusProblem = child<QLabel>(dialog, "wage-bonus-1-problem")->text();
+        stayed = dialog.isVisible();
+        dialog.reject();
+    });
+    EXPECT_FALSE(open({storedRow("WAGE-1")}));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(totals.toStdString(), "Total no livro: ¥ 500.000 | Total informado por funcionário: ¥ 300.000");
+    EXPECT_EQ(salaryProblem.toStdString(), "Informe um número inteiro; nenhum: 0");
+    EXPECT_EQ(bonusProblem.toStdString(), "Informe um número inteiro; nenhum: 0");
+
+    // Stored rows whose sum is beyond 64 bits: the line says so.
+    Json huge = storedRow("WAGE-2");
+    huge["salary"] = std::numeric_limits<std::int64_t>::max();
+    onNextDialog([&](QDialog& dialog) {
+        totals = child<QLabel>(dialog, "wage-totals")->text();
+        dialog.reject();
+    });
+    EXPECT_FALSE(open({storedRow("WAGE-1"), huge}));
+    EXPECT_EQ(totals.toStdString(),
+              "Total no livro: ¥ 500.000 | Total informado por funcionário: Confira o valor em ienes inteiros.");
 }
 
 TEST_F(WagesDialogTest, HighlightOpensOnlyTheInvalidRowWithItsMessages) {
