@@ -133,10 +133,13 @@ AssetEditorState initialAssetEditorState(const FixedAsset* asset, const Entry* e
 }
 
 std::optional<std::string> numberFieldError(const std::string& text, std::int64_t min, std::int64_t max,
-                                            bool optional) {
+                                            bool optional, bool yen) {
     if (optional && text.empty()) return std::nullopt;
-    const YenReading reading = readWholeYen(core::trim(text));
-    if (const auto format = yenFormatProblem(reading)) return format;
+    // Only an amount is told that yen have no cents; a percent or a number
+    // of years is told its range.
+    if (yen) {
+        if (const auto format = yenFormatProblem(readWholeYen(core::trim(text)))) return format;
+    }
     const auto value = wholeNumber(text);
     if (!value || *value < min || *value > max) {
         return tr("Informe um valor entre {0} e {1}.", {decimal(min), decimal(max)});

@@ -65,9 +65,10 @@ AssetEditorState initialAssetEditorState(const FixedAsset* asset, const Entry* e
                                          bool offerPaymentRecord, std::string newId, core::CivilDate today);
 
 // The check of a number field: none when it passes, else "Informe um valor
-// entre {0} e {1}." (translated).
+// entre {0} e {1}." (translated); an amount in yen (yen) with cents or
+// misplaced separators is told so instead.
 std::optional<std::string> numberFieldError(const std::string& text, std::int64_t min, std::int64_t max,
-                                            bool optional = false);
+                                            bool optional = false, bool yen = false);
 
 // The method the editor proposes for a new asset from cost and quantity;
 // none when nothing is proposed (an edited asset, a chosen method, land,

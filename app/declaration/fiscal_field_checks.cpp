@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "app/reports/preparation_inputs.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/fiscal_names.h"
@@ -91,16 +92,6 @@ constexpr std::array<std::string_view, 4> kPlainKeys = {"address", "occupation",
 constexpr std::array<std::string_view, 2> kNameKeys = {"name", "name_kana"};
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal integer with an optional sign, within 64 bits.
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || !(isAsciiDigit(text.front()) || text.front() == '-')) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 bool digitsOnly(std::string_view text, std::size_t count) {
     return text.size() == count && core::isAsciiDigits(text);
@@ -196,7 +187,9 @@ std::optional<FieldProblem> fiscalFieldProblem(std::string_view key, std::string
         return problem("Preencha este campo", "入力してください");
     }
     if (amount) {
-        auto value = wholeNumber(text);
+        // Read as the save reads it (the program's amount input), so a field
+        // that shows no message is saved as the number it shows.
+        auto value = typedAmount(text);
         if (!value || *value < 0) return problem("Use ienes inteiros, sem vírgulas", "円の整数で入力してください");
         return std::nullopt;
     }

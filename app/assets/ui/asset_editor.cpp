@@ -671,22 +671,23 @@ void AssetEditor::setFieldMessage(QWidget* field, const QString& text) {
 bool AssetEditor::checkFields() {
     const bool noneMethod = state_.method == DepreciationMethod::none;
     const bool simplified = state_.used && state_.simplifiedUsed;
-    struct Rule { const char* name; std::int64_t min, max; bool optional, shown; };
+    struct Rule { const char* name; std::int64_t min, max; bool optional, shown, yen = false; };
+    constexpr std::int64_t yenLimit = core::Yen::recordLimit;
     const std::vector<Rule> rules = {
-        {"asset-cost", 1, core::Yen::recordLimit, false, true},
+        {"asset-cost", 1, yenLimit, false, true, true},
         {"asset-quantity", 1, 10'000, false, true},
         {"asset-percent", 0, 100, false, true},
         {"asset-life", 1, 100, false, !noneMethod && !simplified},
         {"asset-age", 0, 2'400, false, state_.used},
         {"asset-used-legal", 2, 100, false, simplified},
-        {"asset-used-price", 1, core::Yen::recordLimit, false, simplified},
-        {"asset-used-capital", 0, core::Yen::recordLimit, false, simplified},
-        {"asset-manual", 0, core::Yen::recordLimit, true, state_.method == DepreciationMethod::manual},
+        {"asset-used-price", 1, yenLimit, false, simplified, true},
+        {"asset-used-capital", 0, yenLimit, false, simplified, true},
+        {"asset-manual", 0, yenLimit, true, state_.method == DepreciationMethod::manual, true},
         {"asset-private-life", 2, 100, false, state_.privateBeforeBusiness},
         {"asset-prior-year", 1900, 2100, true, true},
-        {"asset-prior", 0, core::Yen::recordLimit, false, true},
-        {"asset-revised", 0, core::Yen::recordLimit, true, true},
-        {"asset-sale", 0, core::Yen::recordLimit, true, state_.disposal.has_value()},
+        {"asset-prior", 0, yenLimit, false, true, true},
+        {"asset-revised", 0, yenLimit, true, true, true},
+        {"asset-sale", 0, yenLimit, true, state_.disposal.has_value(), true},
     };
     // Each message stands under its field; the summary names the field.
     for (auto& [field, message] : fieldMessages_) message->clear();
@@ -706,7 +707,7 @@ bool AssetEditor::checkFields() {
     for (const Rule& rule : rules) {
         if (!rule.shown) continue;
         auto* field = findChild<QLineEdit*>(QString::fromLatin1(rule.name));
-        if (const auto message = numberFieldError(field->text().toStdString(), rule.min, rule.max, rule.optional)) {
+        if (const auto message = numberFieldError(field->text().toStdString(), rule.min, rule.max, rule.optional, rule.yen)) {
             messages << form_->labelForField(field)->property("text").toString() + ": " + qs(*message);
             setFieldMessage(field, qs(*message));
         }

@@ -460,6 +460,34 @@ TEST_F(AssetEditorTest, EachCheckStandsUnderItsField) {
     EXPECT_TRUE(closed) << editor.error().toStdString();
 }
 
+TEST_F(AssetEditorTest, APercentOrAYearCountWithADecimalIsToldItsRangeAndOnlyAnAmountHearsOfCents) {
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Notebook");
+    const auto under = [&](const char* field) { return child<QLabel>(editor, (std::string(field) + "-message").c_str()); };
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* message;
+    } const cases[] = {
+        {"asset-percent", "12,5", "Informe um valor entre 0 e 100."},
+        {"asset-percent", "2.5", "Informe um valor entre 0 e 100."},
+        {"asset-life", "12,5", "Informe um valor entre 1 e 100."},
+        {"asset-life", "2.5", "Informe um valor entre 1 e 100."},
+        {"asset-cost", "1.500,00", "Valores em ienes não têm centavos: informe só o valor inteiro (ex.: 1.500)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        type(editor, "asset-cost", "300000");
+        type(editor, "asset-percent", "100");
+        type(editor, "asset-life", "4");
+        type(editor, c.field, c.typed);
+        editor.save();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(under(c.field)->text().toStdString(), c.message);
+    }
+}
+
 // The editor with every section open and its checks shown, at a phone's
 // width and the desktop's, in Portuguese and Japanese: no text cut.
 TEST_F(AssetEditorTest, FitsThePhoneAndTheDesktopInPortugueseAndJapanese) {

@@ -35,7 +35,10 @@ const FieldCase kFieldCases[] = {
     {"bad_debts", "0", "", nullptr, nullptr},
     {"prepayments", "+1200", "", nullptr, nullptr},
     {"bad_debts", "-1", "", "Use ienes inteiros, sem vírgulas", "円の整数で入力してください"},
-    {"bad_debts", "1,000", "", "Use ienes inteiros, sem vírgulas", "円の整数で入力してください"},
+    // read as the save reads it: a thousands separator is the number shown
+    {"bad_debts", "1,000", "", nullptr, nullptr},
+    {"prepayments", "1.000", "", nullptr, nullptr},
+    {"bad_debts", "1.500,00", "", "Use ienes inteiros, sem vírgulas", "円の整数で入力してください"},
     {"other_revenue", "10.5", "", "Use ienes inteiros, sem vírgulas", "円の整数で入力してください"},
     {"opening_inventory", "1 000", "", "Use ienes inteiros, sem vírgulas", "円の整数で入力してください"},
     // 4. dates that are no calendar day

@@ -167,6 +167,26 @@ TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     EXPECT_EQ(page.saves, 1);
 }
 
+TEST_F(EditorsTest, AnAmountWithThousandsSeparatorsIsSavedAsShownWithoutAMessageAndCentsAreRefused) {
+    FakePage page;
+    QString separated;
+    QString cents;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "profile-name", "Sato Ana");
+        type(dialog, "profile-prepayments", "1.000");
+        type(dialog, "profile-bad_debts", "1.500,00");
+        separated = child<QLabel>(dialog, "profile-prepayments-help")->text();
+        cents = child<QLabel>(dialog, "profile-bad_debts-help")->text();
+        child<QCheckBox>(dialog, "scope")->setChecked(true);
+        child<QPushButton>(dialog, "questionnaire-save")->click();
+    });
+    questionnaire(page.host());
+    EXPECT_NE(separated.toStdString(), "Use ienes inteiros, sem vírgulas");
+    EXPECT_EQ(cents.toStdString(), "Use ienes inteiros, sem vírgulas");
+    ASSERT_EQ(page.saves, 1);
+    EXPECT_EQ(page.draft["input"]["details"]["prepayments"], 1000);
+}
+
 TEST_F(EditorsTest, TheQuestionnaireMarksWhatAPendingItemNames) {
     FakePage page;
     page.draft = {{"input", {{"profile", {{"postal_code", "12"}}}}}};
