@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 
 namespace app {
@@ -42,7 +43,8 @@ struct CandidateIndex::Read {
     bool open(const Entry& entry) const {
         try {
             return book.remaining(entry) > 0;
-        } catch (const core::FormatException&) {
+        } catch (const Refusal&) {
+            // Beyond 64 bits (the one money overflow refusal).
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "app/declaration/declaration_drafts.h"
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
 #include "app/store/fiscal_envelope.h"
 #include "app/store/ledger.h"
@@ -218,7 +219,11 @@ bool DeclarationDrafts::currentPasswordOpens(const std::string& password) const 
         if (!mirror || !isSealedMirror(*mirror)) return false;
         openSealedMirror(*mirror, password, year_);
         return true;
+    } catch (const Refusal&) {
+        // A wrong password, or an envelope that no password opens.
+        return false;
     } catch (const core::FormatException&) {
+        // A stored text that does not read as an envelope.
         return false;
     }
 }

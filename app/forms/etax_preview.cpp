@@ -10,9 +10,12 @@
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/fiscal_field_checks.h"
 #include "app/i18n/app_language.h"
+#include "app/shell/failure.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "etax_lab/fiscal_input.h"
 #include "etax_lab/fiscal_names.h"
+#include "etax_lab/koa110_adapter.h"
 
 namespace app {
 namespace {
@@ -363,12 +366,20 @@ std::optional<DraftForms> buildDraftForms(const EtaxLedgerProjection& projection
 
 std::optional<DraftForms> buildDraftForms(const std::optional<core::Json>& input, const EngineRun& evaluate) {
     if (!input) return std::nullopt;
-    // An engine failure is an attempt without forms.
+    // An engine refusal is an attempt without forms; any other failure is
+    // one too, and is logged.
     auto attempt = [&](const Json& candidate) -> std::optional<Json> {
         try {
             Json result = evaluate(candidate);
             if (hasForms(&result)) return result;
+        } catch (const core::FormatException&) {
+            return std::nullopt;
+        } catch (const etax::FiscalInputException&) {
+            return std::nullopt;
+        } catch (const etax::Koa110Exception&) {
+            return std::nullopt;
         } catch (...) {
+            reportFailure("tolvek.etax", "drawing a draft's forms");
         }
         return std::nullopt;
     };
@@ -406,6 +417,7 @@ std::optional<DraftForms> buildDraftForms(const std::optional<core::Json>& input
         }
     } catch (...) {
         // An input of an unexpected shape: the book totals alone may still do.
+        reportFailure("tolvek.etax", "reducing a draft to the sections the engine takes");
     }
     try {
         const Json minimal = minimalInput(*input);
@@ -415,6 +427,7 @@ std::optional<DraftForms> buildDraftForms(const std::optional<core::Json>& input
                                                  "控除と各明細（帳簿の合計のみ）")},
                               std::move(*result)};
     } catch (...) {
+        reportFailure("tolvek.etax", "drawing a draft's forms from the book totals");
     }
     return std::nullopt;
 }

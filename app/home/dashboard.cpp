@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/yen.h"
 
@@ -70,7 +71,7 @@ DashboardFigures::DashboardFigures(const std::function<void(const std::function<
         Sum& open = entry.isIncome ? toReceive_ : toPay_;
         try {
             add(open, finance.remaining(entry));
-        } catch (const core::FormatException&) {
+        } catch (const Refusal&) {
             open.reset(); // what is paid already passed 64 bits
         }
     }

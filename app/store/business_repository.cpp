@@ -8,6 +8,7 @@
 #include "app/store/file_lock.h"
 #include "app/store/record_folder_batch.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/json_scan.h"
 
 namespace app {
@@ -188,6 +189,7 @@ std::optional<fs::path> BusinessRepository::writeDeclarationMirror(int year, std
                 const core::JsonMember* draft = members ? core::findMember(*members, "draft") : nullptr;
                 if (draft && draft->value == draftJson) return std::nullopt;
             } catch (const core::Error&) {
+                core::logCaught("tolvek.store", "reading the stored declaration draft before replacing it");
             }
         }
         DurableBatch batch;

@@ -47,6 +47,7 @@ void clearUnfinishedStamp(const fs::path& generation) noexcept {
             syncFolder(generation);
             return;
         } catch (...) {
+            core::logCaught("tolvek.store", "syncing a finished generation");
         }
     }
     core::logWarning("tolvek.store", "the stamp of a finished generation stays until the next opening");

@@ -6,6 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "core/civil_time.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app::sync {
@@ -17,6 +18,8 @@ core::Json recordOf(const SyncConflict& conflict) {
         core::Json record = core::parseJson(conflict.contents);
         if (record.is_object()) return record;
     } catch (const std::exception&) {
+        // A conflict whose text is no record shows as an empty one.
+        core::logCaught("tolvek.sync", "reading the record of a sync conflict");
     }
     return core::Json::object();
 }

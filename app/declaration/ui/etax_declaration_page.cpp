@@ -60,6 +60,8 @@ bool refusedBy(const std::exception_ptr& failure) {
     } catch (const Refusal&) {
         return true;
     } catch (...) {
+        // Not a refusal: whoever holds the failure reports it.
+        return false;
     }
     return false;
 }

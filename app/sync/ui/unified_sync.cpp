@@ -688,6 +688,8 @@ void RazEvudo::enableAutomaticSync() {
                 status_ = refusal.message();
                 notify();
             } catch (...) {
+                // storeFailed logged it; the status keeps its last words.
+                return;
             }
             return;
         }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/declaration/etax_profile_input.h"
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "etax_lab/integrated_declaration.h"
 
 namespace app {
@@ -93,6 +98,21 @@ TEST(DraftForms, NothingGivesFormsWithinTheRunLimit) {
     ASSERT_TRUE(minimal);
     EXPECT_EQ(minimal->omitted,
               std::vector<std::string>{"Deduções e fichas detalhadas (somente os totais da contabilidade)"});
+}
+
+TEST(DraftForms, AnEngineFaultIsLoggedWhileItsRefusalsAreOnlyAttemptsWithoutForms) {
+    std::vector<std::string> logged;
+    core::LogSink previous = core::setLogSink(
+        [&logged](std::string_view, std::string_view message) { logged.emplace_back(message); });
+    FakeEngine refusing{[](const Json&) -> bool { throw core::FormatException("Falta o nome."); }};
+    EXPECT_FALSE(buildDraftForms(rowsInput(), refusing.run()));
+    const std::size_t afterRefusals = logged.size();
+    FakeEngine faulty{[](const Json&) -> bool { throw core::StateError("engine state"); }};
+    EXPECT_FALSE(buildDraftForms(rowsInput(), faulty.run()));
+    core::setLogSink(std::move(previous));
+    EXPECT_EQ(afterRefusals, 0u);
+    ASSERT_GT(logged.size(), afterRefusals);
+    EXPECT_NE(logged.back().find("StateError: engine state"), std::string::npos) << logged.back();
 }
 
 TEST(PlaceholderInput, RejectedFieldsOnlyGetPlaceholders) {
