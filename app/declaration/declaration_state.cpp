@@ -325,6 +325,16 @@ void DeclarationState::history() {
     });
 }
 
+void DeclarationState::checkCurrentPassword(std::string password, std::function<void(bool opens)> answer) {
+    auto drafts = drafts_;
+    offThread([drafts, password = std::move(password)] { return drafts->currentPasswordOpens(password); },
+              [answer](bool opens) { answer(opens); },
+              [answer](std::exception_ptr failure) {
+                  reportFailure("tolvek.etax", "checking the current fiscal password", failure);
+                  answer(false);
+              });
+}
+
 void DeclarationState::protectionChanged(const FiscalVault::State& before) {
     auto drafts = drafts_;
     guarded([this, drafts, before](Done done) {

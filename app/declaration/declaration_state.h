@@ -156,6 +156,10 @@ public:
     // After the vault's protection changed (configured by the screen): the
     // loaded draft saved again under it; on failure the vault gets before.
     void protectionChanged(const FiscalVault::State& before);
+    // Whether password opens the stored draft, asked off the UI thread (the
+    // worker shares the drafts, so the page may close meanwhile); answer runs
+    // on the UI thread while the page lives, false when the check failed.
+    void checkCurrentPassword(std::string password, std::function<void(bool opens)> answer);
     const DeclarationDrafts& drafts() const { return *drafts_; }
     // Sends one request to the local backend off the UI thread; an answer
     // whose ok is not true fails with the backend's error.

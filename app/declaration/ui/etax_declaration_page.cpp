@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -220,7 +219,12 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
     connect(parts_->protection, &QToolButton::clicked, this, [this] {
         if (state_->busy()) return;
         const FiscalVault::State before = state_->fiscal().vault.state();
-        if (configureFiscalProtection(this, state_->access(), state_->drafts())) state_->protectionChanged(before);
+        configureFiscalProtection(
+            this, state_->access(),
+            [this](std::string password, std::function<void(bool)> answer) {
+                state_->checkCurrentPassword(std::move(password), std::move(answer));
+            },
+            [this, before] { state_->protectionChanged(before); });
     });
     connect(parts_->lock, &QToolButton::clicked, this, [this] {
         if (!state_->busy()) state_->lock();
@@ -541,33 +545,40 @@ std::vector<PendingItem> EtaxDeclarationPage::pendingList() const {
     return pendingItems(facts, state_->draft(), [input](std::string_view issue) { return humanIssue(issue, input); });
 }
 
-void EtaxDeclarationPage::showPending() {
+void EtaxDeclarationPage::showPending() { pendingRound(pendingList()); }
+
+void EtaxDeclarationPage::pendingRound(std::vector<PendingItem> items) {
+    if (!state_->projection()) return;
     QPointer<EtaxDeclarationPage> self(this);
-    std::vector<PendingItem> items = pendingList();
-    while (self && state_->projection()) {
-        const std::vector<std::string> history = historyReviewIds(*state_->projection());
-        const std::optional<PendingChoice> choice =
-            choosePending(this, items, !history.empty(), dialogHost(this)->width() >= 700);
-        if (!self || !choice) return;
-        bool again = false;
-        switch (choice->kind) {
-        case PendingChoice::item: again = openPending(items[choice->index]); break;
-        case PendingChoice::history: openHistory(history); return;
-        case PendingChoice::information: state_->showInformation(); return;
-        }
-        const bool required = choice->kind == PendingChoice::item && !items[choice->index].optional;
-        if (!self || !required || !again || state_->errorText()) return;
-        // An editor that saves runs off the UI thread: come back once settled.
-        if (!idle()) {
-            QEventLoop wait;
-            connect(this, &EtaxDeclarationPage::settled, &wait, &QEventLoop::quit);
-            connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
-            wait.exec();
-            if (!self || state_->errorText()) return;
-        }
-        items = pendingList();
-        if (std::none_of(items.begin(), items.end(), [](const PendingItem& item) { return !item.optional; })) return;
+    const std::vector<std::string> history = historyReviewIds(*state_->projection());
+    const std::optional<PendingChoice> choice =
+        choosePending(this, items, !history.empty(), dialogHost(this)->width() >= 700);
+    if (!self || !choice) return;
+    bool again = false;
+    switch (choice->kind) {
+    case PendingChoice::item: again = openPending(items[choice->index]); break;
+    case PendingChoice::history: openHistory(history); return;
+    case PendingChoice::information: state_->showInformation(); return;
     }
+    const bool required = choice->kind == PendingChoice::item && !items[choice->index].optional;
+    if (!self || !required || !again || state_->errorText()) return;
+    // The list comes back once the page has settled: an editor that saves
+    // runs off the UI thread, and the next round goes on from its answer.
+    whenSettled([this] {
+        if (state_->errorText()) return;
+        std::vector<PendingItem> next = pendingList();
+        if (std::none_of(next.begin(), next.end(), [](const PendingItem& item) { return !item.optional; })) return;
+        pendingRound(std::move(next));
+    });
+}
+
+void EtaxDeclarationPage::whenSettled(std::function<void()> next) {
+    if (idle()) return next();
+    // Run from the event loop after the step that settled it, never inside
+    // that step; nothing runs for a page that is gone.
+    connect(
+        this, &EtaxDeclarationPage::settled, this,
+        [this, next = std::move(next)] { QTimer::singleShot(0, this, next); }, Qt::SingleShotConnection);
 }
 
 bool EtaxDeclarationPage::openPending(const PendingItem& item) {
@@ -876,15 +887,9 @@ void EtaxDeclarationPage::onboarding() {
         if (!self) return;
         self->questionnaire();
         if (!self) return;
-        auto finish = [self] {
+        self->whenSettled([self] {
             if (self && !self->state_->errorText()) self->close(std::nullopt);
-        };
-        if (self->idle()) return finish();
-        QEventLoop wait;
-        connect(self, &EtaxDeclarationPage::settled, &wait, &QEventLoop::quit);
-        connect(self, &QObject::destroyed, &wait, &QEventLoop::quit);
-        wait.exec();
-        finish();
+        });
     });
 }
 

@@ -85,6 +85,11 @@ public:
     void editDeduction(const std::string& kind, std::optional<std::size_t> index = std::nullopt,
                        const std::vector<std::string>& highlight = {});
     void showPending();
+    // One round of the pending list: the chosen item, then the list again
+    // once the page has settled.
+    void pendingRound(std::vector<PendingItem> items);
+    // Runs next now when the page is idle, else once it has settled.
+    void whenSettled(std::function<void()> next);
     void review();
     // The opening of a pending item: true when the pending list may come back.
     bool openPending(const PendingItem& item);

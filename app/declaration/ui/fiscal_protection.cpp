@@ -1,15 +1,11 @@
 #include "app/declaration/ui/fiscal_protection.h"
 
 #include <QDialog>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
-#include "app/declaration/declaration_drafts.h"
 #include "app/declaration/etax_access.h"
 #include "app/declaration/ui/fiscal_password_dialog.h"
 #include "app/shell/ui/app_dialog.h"
@@ -18,16 +14,6 @@
 namespace app {
 
 namespace {
-
-// The key derivation runs on a worker while the event loop goes on.
-bool opensOffThread(const DeclarationDrafts& drafts, const std::string& password) {
-    QFutureWatcher<bool> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&drafts, password] { return drafts.currentPasswordOpens(password); }));
-    if (!watcher.isFinished()) loop.exec();
-    return watcher.result();
-}
 
 void tell(QWidget* page, const QString& title, const QString& text) {
     showAppDialog(page, [&](QDialog& dialog) -> QWidget* {
@@ -41,6 +27,21 @@ void tell(QWidget* page, const QString& title, const QString& text) {
     });
 }
 
+// The last step: the password turned off, or a new one chosen.
+void finishProtection(QWidget* page, FiscalVault& vault, bool toDevice, const std::function<void()>& changed) {
+    if (toDevice) {
+        vault.setExtraPasswordOn(false);
+        changed();
+        return;
+    }
+    const QPointer<QWidget> alive(page);
+    const std::optional<std::string> chosen = fiscalPasswordDialog(page, t("Definir senha"), {.confirm = true});
+    if (!chosen || !alive) return;
+    vault.hold(*chosen);
+    vault.setExtraPasswordOn(true);
+    changed();
+}
+
 } // namespace
 
 bool ensureFiscalVault(QWidget* page, const EtaxAccess& access, const std::string& context,
@@ -52,7 +53,8 @@ bool ensureFiscalVault(QWidget* page, const EtaxAccess& access, const std::strin
     return open && alive;
 }
 
-bool configureFiscalProtection(QWidget* page, const EtaxAccess& access, const DeclarationDrafts& drafts) {
+void configureFiscalProtection(QWidget* page, const EtaxAccess& access, CurrentPasswordCheck check,
+                               std::function<void()> changed) {
     FiscalVault& vault = access.vault();
     const bool on = vault.extraPasswordOn();
     const QVariant answer = showAppDialog(page, [&](QDialog& dialog) -> QWidget* {
@@ -75,26 +77,21 @@ bool configureFiscalProtection(QWidget* page, const EtaxAccess& access, const De
         return dialogContent(dialog, t("Proteção adicional por senha"), body, {cancel});
     });
     const QPointer<QWidget> alive(page);
-    if (!answer.isValid() || !alive) return false;
-    if (on) {
-        // Whoever changes or removes the password must know it.
-        const std::optional<std::string> current = fiscalPasswordDialog(page, t("Senha atual"));
-        if (!current || !alive) return false;
-        if (!opensOffThread(drafts, *current)) {
-            if (alive) tell(page, t("Proteção adicional por senha"), t("Senha incorreta. Nada foi alterado."));
-            return false;
+    if (!answer.isValid() || !alive) return;
+    const bool toDevice = answer.toString() == "device";
+    if (!on) return finishProtection(page, vault, toDevice, changed);
+    // Whoever changes or removes the password must know it.
+    const std::optional<std::string> current = fiscalPasswordDialog(page, t("Senha atual"));
+    if (!current || !alive) return;
+    FiscalVault* held = &vault;
+    check(*current, [alive, held, toDevice, changed = std::move(changed)](bool opens) {
+        if (!alive) return;
+        if (!opens) {
+            tell(alive, t("Proteção adicional por senha"), t("Senha incorreta. Nada foi alterado."));
+            return;
         }
-        if (!alive) return false;
-    }
-    if (answer.toString() == "device") {
-        vault.setExtraPasswordOn(false);
-        return true;
-    }
-    const std::optional<std::string> chosen = fiscalPasswordDialog(page, t("Definir senha"), {.confirm = true});
-    if (!chosen || !alive) return false;
-    vault.hold(*chosen);
-    vault.setExtraPasswordOn(true);
-    return true;
+        finishProtection(alive, *held, toDevice, changed);
+    });
 }
 
 } // namespace app

@@ -1,4 +1,8 @@
 #include <fstream>
+#include <functional>
+#include <string>
+
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -94,6 +98,21 @@ protected:
             << app::FiscalPasswordEnvelope::seal("TDK1:x", password, app::declarationContextId(ledger_, 2026));
     }
 
+    // Configures the protection with the current password checked against
+    // the stored draft as the page's worker does, answering once the events
+    // already queued are delivered; true when the vault changed.
+    bool configure() {
+        bool changed = false;
+        app::configureFiscalProtection(
+            &page_, access_,
+            [this](std::string password, std::function<void(bool)> answer) {
+                QTimer::singleShot(0, &page_, [answer, opens = drafts_.currentPasswordOpens(password)] { answer(opens); });
+            },
+            [&changed] { changed = true; });
+        drainEvents();
+        return changed;
+    }
+
     QApplication& app_ = qtApp(); // before any widget
     fs::path base_;
     app::Ledger ledger_;
@@ -119,7 +138,7 @@ TEST_F(ProtectionDialogs, ChangingOrRemovingThePasswordAsksForTheCurrentOne) {
         press(choice, "fiscal-protection-device");
     });
     // The message closes through its only button.
-    EXPECT_FALSE(app::configureFiscalProtection(&page_, access_, drafts_));
+    EXPECT_FALSE(configure());
     EXPECT_TRUE(vault_.extraPasswordOn());
 
     // With the right one, it goes off.
@@ -132,8 +151,37 @@ TEST_F(ProtectionDialogs, ChangingOrRemovingThePasswordAsksForTheCurrentOne) {
             &choice);
         press(choice, "fiscal-protection-device");
     });
-    EXPECT_TRUE(app::configureFiscalProtection(&page_, access_, drafts_));
+    EXPECT_TRUE(configure());
     EXPECT_FALSE(vault_.extraPasswordOn());
+}
+
+TEST_F(ProtectionDialogs, ThePageMayCloseWhileTheCurrentPasswordIsCheckedAndNothingChanges) {
+    sealedDraft("velha");
+    vault_.setExtraPasswordOn(true);
+    vault_.hold("velha");
+    auto* page = new QWidget;
+    page->show();
+    onNextDialog([&](QDialog& choice) {
+        onNextDialog(
+            [](QDialog& current) {
+                type(current, "fiscal-password", "velha");
+                press(current, "fiscal-password-continue");
+            },
+            &choice);
+        press(choice, "fiscal-protection-device");
+    });
+    std::function<void(bool)> pending;
+    bool changed = false;
+    // The call returns while the check is still running: nothing waits on it.
+    app::configureFiscalProtection(
+        page, access_, [&](std::string, std::function<void(bool)> answer) { pending = std::move(answer); },
+        [&changed] { changed = true; });
+    ASSERT_TRUE(pending);
+    delete page;
+    pending(true);
+    drainEvents();
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(vault_.extraPasswordOn());
 }
 
 TEST_F(ProtectionDialogs, TurningItOnAsksANewPasswordTwice) {
@@ -148,13 +196,13 @@ TEST_F(ProtectionDialogs, TurningItOnAsksANewPasswordTwice) {
             &choice);
         press(choice, "fiscal-protection-password");
     });
-    EXPECT_TRUE(app::configureFiscalProtection(&page_, access_, drafts_));
+    EXPECT_TRUE(configure());
     EXPECT_TRUE(vault_.extraPasswordOn());
     EXPECT_EQ(vault_.password(), "x");
 
     // Dismissed: nothing changes.
     onNextDialog([](QDialog& choice) { press(choice, "fiscal-protection-cancel"); });
-    EXPECT_FALSE(app::configureFiscalProtection(&page_, access_, drafts_));
+    EXPECT_FALSE(configure());
     EXPECT_EQ(vault_.password(), "x");
 }
 
