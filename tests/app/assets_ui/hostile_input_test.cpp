@@ -1,0 +1,51 @@
+// The asset editor and the use history, each field given the values a user
+// may type or paste: nothing throws out of a handler, and each dialog either
+// takes what it can read or stays open saying why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/assets/ui/asset_editor.h"
+#include "app/assets/ui/asset_use_history_dialog.h"
+#include "app/i18n/app_language.h"
+#include "app/store/ledger.h"
+#include "core/crypto.h"
+#include "support/hostile_input.h"
+#include "support/qt_app.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HostileInput, TheAssetEditorAndTheUseHistoryTakeOrRefuseEveryValue) {
+    qtApp();
+    AppLanguage::select("pt");
+    const fs::path root = fs::temp_directory_path() / ("asset-hostile-" + core::newRandomId());
+    fs::create_directories(root);
+    {
+        Ledger ledger{root};
+        auto parent = std::make_unique<QWidget>();
+        HostileLog log;
+        hostilePass("asset editor", [&] {
+            AssetEditorInputs inputs;
+            inputs.ledger = &ledger;
+            inputs.year = 2026;
+            inputs.onSave = [](const FixedAsset&, bool) {};
+            openAssetEditor(parent.get(), std::move(inputs));
+        }, log);
+        hostilePass("use history", [&] { editAssetUseHistory(parent.get(), {}); }, log);
+        log.print();
+        EXPECT_EQ(log.fields.size(), 2u);
+        EXPECT_EQ(log.failedEvents, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+} // namespace
+} // namespace app

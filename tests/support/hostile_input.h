@@ -1,0 +1,216 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "support/qt_app.h"
+#include "support/typing.h"
+
+// The values a user may type or paste into any field: amounts beyond what a
+// money field holds, signs, letters, full-width digits, decimals, dates that
+// are no day or far ahead, a very long text, emoji, ideographic blanks only,
+// and an empty paste.
+inline const std::vector<QString>& hostileValues() {
+    static const std::vector<QString> values{
+        QStringLiteral("1234567890123456"),
+        QStringLiteral("9999999999999999999"),
+        QStringLiteral("123456789012345678901234567890"),
+        QStringLiteral("-1500"),
+        QStringLiteral("abc"),
+        QStringLiteral("１２３４５"),
+        QStringLiteral("1.500,00"),
+        QStringLiteral("12,5"),
+        QStringLiteral("31/02/2026"),
+        QStringLiteral("2099-12-31"),
+        QString(10000, QChar('9')),
+        QStringLiteral("😀🚗"),
+        QStringLiteral("\u3000\u3000"),
+        QString(),
+    };
+    return values;
+}
+
+// What a hostile pass tried: the fields of each dialog, by their names.
+struct HostileLog {
+    std::map<std::string, std::set<std::string>> fields;
+    int failedEvents = 0;
+
+    void print() const {
+        for (const auto& [dialog, names] : fields) {
+            std::string line = dialog + ":";
+            for (const std::string& name : names) line += " " + name;
+            std::printf("hostile input: %s\n", line.c_str());
+        }
+    }
+};
+
+namespace hostile_detail {
+
+// A widget's name with the record ids in it (runs of six digits or more)
+// shown as "#", so that the rows of every round read as one.
+inline std::string nameOf(const QObject& object, const char* otherwise) {
+    const std::string name = object.objectName().toStdString();
+    if (name.empty()) return otherwise;
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t end = at;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+        if (end - at >= 6) {
+            shown += '#';
+            at = end;
+        } else if (end > at) {
+            shown.append(name, at, end - at);
+            at = end;
+        } else {
+            shown += name[at++];
+        }
+    }
+    return shown;
+}
+
+// Runs act once on the next modal dialog shown while it lives (none of
+// those already open).
+class NextDialog {
+public:
+    explicit NextDialog(std::function<void(QDialog&)> act) : act_(std::move(act)) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) open_.emplace_back(dialog);
+        }
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || done_) return;
+            for (const QPointer<QDialog>& before : open_) {
+                if (before == dialog) return;
+            }
+            done_ = true;
+            timer_.stop();
+            act_(*dialog);
+        });
+        timer_.start(5);
+    }
+
+private:
+    std::vector<QPointer<QDialog>> open_;
+    std::function<void(QDialog&)> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+} // namespace hostile_detail
+
+// Types value into every editable field of dialog, opening its rows first
+// (the buttons named "...add...", whose record dialogs get the same values,
+// up to depth), then presses its default button and closes what is still
+// open. An exception out of any of it fails the test where it happens.
+inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, const std::string& title,
+                        int depth = 0) {
+    using hostile_detail::NextDialog;
+    QPointer<QDialog> alive(&dialog);
+    const auto closeLeft = [](QDialog& left) {
+        if (left.isVisible()) left.reject();
+    };
+    // Rows first, so that their fields are typed into too.
+    std::vector<QPointer<QAbstractButton>> adders;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->objectName().contains("add") && button->isVisible() && button->isEnabled()) adders.emplace_back(button);
+    }
+    for (const QPointer<QAbstractButton>& button : adders) {
+        if (!alive || !button || !button->isVisible()) continue;
+        NextDialog record([&](QDialog& inner) {
+            if (depth < 1) typeHostile(inner, value, log, title + " / " + hostile_detail::nameOf(inner, "record"), depth + 1);
+            closeLeft(inner);
+        });
+        EXPECT_NO_THROW(button->click()) << title << " " << button->objectName().toStdString();
+        drainEvents();
+    }
+    if (!alive) return;
+    std::vector<QPointer<QLineEdit>> fields;
+    for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
+        if (field->isVisible() && field->isEnabled() && !field->isReadOnly()) fields.emplace_back(field);
+    }
+    for (const QPointer<QLineEdit>& field : fields) {
+        if (!alive || !field) continue;
+        log.fields[title].insert(hostile_detail::nameOf(*field, "(unnamed)"));
+        EXPECT_NO_THROW(pasteInto(field, value)) << title << " " << field->objectName().toStdString();
+    }
+    drainEvents();
+    if (!alive) return;
+    QPushButton* main = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) main = button;
+    }
+    if (main) {
+        // A question the save asks is answered by closing it.
+        NextDialog question(closeLeft);
+        EXPECT_NO_THROW(main->click()) << title << " " << main->objectName().toStdString();
+        drainEvents();
+    }
+    if (alive) closeLeft(dialog);
+}
+
+// Opens a dialog through open once per hostile value and types the value
+// into it; counts the failures the application object caught meanwhile.
+inline void hostilePass(const std::string& title, const std::function<void()>& open, HostileLog& log) {
+    qtApp();
+    int failed = 0;
+    const QMetaObject::Connection watch = QObject::connect(
+        static_cast<engine::GuardedApplication*>(&qtApp()), &engine::GuardedApplication::eventFailed, &qtApp(),
+        [&failed](QObject*) { ++failed; });
+    for (const QString& value : hostileValues()) {
+        SCOPED_TRACE(title + " <- " + value.left(20).toStdString());
+        hostile_detail::NextDialog dialog([&](QDialog& shown) { typeHostile(shown, value, log, title); });
+        EXPECT_NO_THROW(open());
+        drainEvents();
+    }
+    QObject::disconnect(watch);
+    EXPECT_EQ(failed, 0) << title << ": exceptions left event handlers";
+    log.failedEvents += failed;
+}
+
+// The same for a form on a page: each value into every editable field under
+// form, then press (when shown and enabled); a dialog the press opens is
+// closed. settle lets the page's workers end between values.
+inline void hostileForm(const std::string& title, QWidget& form, QAbstractButton* press, HostileLog& log,
+                        const std::function<void()>& settle = [] { drainEvents(); }) {
+    int failed = 0;
+    const QMetaObject::Connection watch = QObject::connect(
+        static_cast<engine::GuardedApplication*>(&qtApp()), &engine::GuardedApplication::eventFailed, &qtApp(),
+        [&failed](QObject*) { ++failed; });
+    QPointer<QAbstractButton> button(press);
+    for (const QString& value : hostileValues()) {
+        SCOPED_TRACE(title + " <- " + value.left(20).toStdString());
+        for (QLineEdit* field : form.findChildren<QLineEdit*>()) {
+            if (!field->isVisible() || !field->isEnabled() || field->isReadOnly()) continue;
+            log.fields[title].insert(hostile_detail::nameOf(*field, "(unnamed)"));
+            QPointer<QLineEdit> alive(field);
+            EXPECT_NO_THROW(pasteInto(field, value)) << title << " " << field->objectName().toStdString();
+        }
+        drainEvents();
+        if (button && button->isVisible() && button->isEnabled()) {
+            hostile_detail::NextDialog question([](QDialog& shown) {
+                if (shown.isVisible()) shown.reject();
+            });
+            EXPECT_NO_THROW(button->click()) << title;
+            settle();
+        }
+    }
+    QObject::disconnect(watch);
+    EXPECT_EQ(failed, 0) << title << ": exceptions left event handlers";
+    log.failedEvents += failed;
+}
