@@ -196,13 +196,14 @@ inline void hostileForm(const std::string& title, QWidget& form, QAbstractButton
     for (const QString& value : hostileValues()) {
         SCOPED_TRACE(title + " <- " + value.left(20).toStdString());
         for (QLineEdit* field : form.findChildren<QLineEdit*>()) {
-            if (!field->isVisible() || !field->isEnabled() || field->isReadOnly()) continue;
+            // Shown on the form (a page may be drawn into the window, not shown in it).
+            if (!field->isVisibleTo(&form) || !field->isEnabled() || field->isReadOnly()) continue;
             log.fields[title].insert(hostile_detail::nameOf(*field, "(unnamed)"));
             QPointer<QLineEdit> alive(field);
             EXPECT_NO_THROW(pasteInto(field, value)) << title << " " << field->objectName().toStdString();
         }
         drainEvents();
-        if (button && button->isVisible() && button->isEnabled()) {
+        if (button && button->isVisibleTo(&form) && button->isEnabled()) {
             hostile_detail::NextDialog question([](QDialog& shown) {
                 if (shown.isVisible()) shown.reject();
             });
