@@ -137,10 +137,6 @@ QString metricColor(MetricColor color, AmountTone tone) {
     return QStringLiteral("#FFFFFF");
 }
 
-bool isRowIndex(const core::Json& row) {
-    return row.is_number_unsigned() || (row.is_number_integer() && row.get<std::int64_t>() >= 0);
-}
-
 } // namespace
 
 struct EtaxDeclarationPage::Parts {
@@ -596,8 +592,8 @@ bool EtaxDeclarationPage::openPending(const PendingItem& item) {
             rows = deductionRowsOf(target, details ? *details : core::Json::object(),
                                    extra ? *extra : core::Json::object());
         }
-        if (isRowIndex(item.row) && item.row.get<std::uint64_t>() < rows.size()) {
-            editDeduction(target, item.row.get<std::size_t>(), item.fields);
+        if (const std::optional<std::size_t> row = rowPosition(item); row && *row < rows.size()) {
+            editDeduction(target, *row, item.fields);
         } else if (rows.size() > 1) {
             state_->showInformation();
             return false;
