@@ -42,6 +42,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/failure.h"
+#include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
@@ -242,6 +243,8 @@ EtaxDeclarationPage::~EtaxDeclarationPage() {
     AppLanguage::removeListener(parts_->language);
     parts_->cancel->store(true);
     state_.reset();
+    // The draft's names leave with the page.
+    NameSuggestions::load(core::Json::object());
 }
 
 bool EtaxDeclarationPage::idle() const {
@@ -257,6 +260,8 @@ void EtaxDeclarationPage::resizeEvent(QResizeEvent* event) {
 void EtaxDeclarationPage::rebuild() {
     if (!state_) return;
     const DeclarationState& s = *state_;
+    // The name fields of the page's dialogs offer the names the draft holds.
+    NameSuggestions::load(s.draft());
     findChild<QLabel*>("declaration-title")->setText(pick("Declaração de Imposto", "確定申告"));
     parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
     parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));

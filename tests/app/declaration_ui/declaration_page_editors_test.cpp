@@ -21,7 +21,9 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/wrapping_button.h"
+#include "app/shell/name_suggestions.h"
 #include "app/shell/tax_office_field.h"
+#include "app/shell/ui/suggest_field.h"
 #include "app/shell/ui/tax_office_field_view.h"
 #include "declaration_page_fixture.h"
 #include "support/typing.h"
@@ -419,6 +421,29 @@ TEST_F(PageEditorsTest, ARentRowWithPaymentsIsAddedFromThePagesBusinessPart) {
     EXPECT_EQ(rents[0]["deductible"], 30000);
     EXPECT_EQ(rents[0]["payments"][0]["date"], "2026-01-31");
     EXPECT_EQ(stored()["input"]["profile"]["rents"], rents);
+}
+
+// The names the draft holds are offered while typing in the page's row
+// editors, and leave with the page.
+TEST_F(PageEditorsTest, TheDraftsNamesAreSuggestedInItsEditors) {
+    draft_["input"]["profile"]["rents"] = Json::array({{{"payee", "Kagurazaka Imóveis"}, {"property", "Loja"}}});
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    QStringList offered;
+    whenDialog(
+        [&](QDialog& dialog) {
+            auto* payee = child<QLineEdit>(dialog, "payee");
+            if (!payee) return;
+            payee->setFocus();
+            QTest::keyClicks(payee, QStringLiteral("kagu"));
+            if (auto* suggest = payee->findChild<SuggestField*>()) offered = suggest->options();
+            dialog.reject();
+        },
+        [&] { find<QPushButton>("add-rent")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_EQ(offered, QStringList{"Kagurazaka Imóveis"});
+    page_.reset();
+    EXPECT_TRUE(NameSuggestions::matching("landlord", "kagu").empty());
 }
 
 // The pending item of the second of two rents opens that contract with its
