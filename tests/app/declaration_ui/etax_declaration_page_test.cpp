@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -254,7 +255,10 @@ TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) 
     draft_["dispositions"]["bem-other.json"] = {{"kind", "scrap"}};
     storeDraft(draft_);
     EtaxDeclarationPage& page = open(declarationEditors());
-    ASSERT_NE(find<QPushButton>("disposal-check"), nullptr);
+    auto* check = find<QWidget>("disposal-check");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(check), nullptr) << "the year's check only informs: nothing to click";
+    EXPECT_TRUE(check->findChildren<QLabel*>().size() >= 2) << "its title and its figures";
     ASSERT_EQ(find<QPushButton>("disposal-1"), nullptr) << "one asset left the business this year";
     const Json before = page.state().draft();
 
