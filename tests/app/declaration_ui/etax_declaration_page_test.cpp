@@ -53,6 +53,14 @@ TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
     EXPECT_EQ(find<QToolButton>("declaration-lock")->isVisible(), false) << "no extra password";
 }
 
+// A name of blanks only, the ideographic space too, is no name yet.
+TEST_F(DeclarationPageTest, ADeclarantOfBlanksOnlyIsNotNamedYet) {
+    draft_["input"]["identity"]["name"] = "\u3000\u3000";
+    storeDraft(draft_);
+    open();
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "Nome ainda não informado");
+}
+
 // Japanese shows the era in Japanese; below 650 wide the figures take a row
 // each at a smaller size. TOLVEK_KEEP_SHOTS names a folder for the pictures.
 TEST_F(DeclarationPageTest, FollowsTheLanguageAndTheWidth) {
