@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -124,6 +125,44 @@ TEST_F(DeclarationPageTest, FitsAPhonesWidth) {
         room = list->viewport()->width();
         return room < 430 && shown <= room;
     }, 10000)) << shown << " wide in " << room;
+}
+
+// Over a phone's window the review, the guide and the pending list fit its
+// width, and the review's buttons go on further lines instead of past the edge.
+TEST_F(DeclarationPageTest, ItsDialogsFitAPhonesWidth) {
+    Json incomplete = draft_;
+    incomplete["input"]["profile"]["phone"]["tel2"] = "";
+    storeDraft(incomplete);
+    EtaxDeclarationPage& page = open();
+    dialog_->resize(430, 800);
+    page.resize(430, 800);
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("declaration-preview") && page.idle(); }, 10000));
+    std::map<std::string, int> narrowest;
+    bool rowFits = false;
+    whenDialog(
+        [&](QDialog& review) {
+            narrowest["review"] = review.minimumSizeHint().width();
+            review.resize(430, 700);
+            QApplication::processEvents();
+            auto* row = child<QWidget>(review, "review-buttons");
+            rowFits = row && !row->findChildren<QPushButton*>().isEmpty();
+            for (QPushButton* button : row ? row->findChildren<QPushButton*>() : QList<QPushButton*>{})
+                rowFits = rowFits && button->geometry().right() < row->width() && button->isVisibleTo(&review);
+            review.reject();
+        },
+        [&] { find<QPushButton>("declaration-preview")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    whenDialog([&](QDialog& guide) {
+        narrowest["guide"] = guide.minimumSizeHint().width();
+        guide.reject();
+    }, [&] { find<QPushButton>("declaration-guide")->click(); });
+    whenDialog([&](QDialog& pending) {
+        narrowest["pending"] = pending.minimumSizeHint().width();
+        pending.reject();
+    }, [&] { find<QPushButton>("pending-action")->click(); });
+    ASSERT_EQ(narrowest.size(), 3u);
+    for (const auto& [name, width] : narrowest) EXPECT_LE(width, 430) << name;
+    EXPECT_TRUE(rowFits);
 }
 
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
