@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/declaration/declaration_drafts.h"
@@ -194,6 +195,69 @@ TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
     }
     EXPECT_EQ(page.state().body(), PageBody::ready);
     EXPECT_EQ(page.state().draft(), draft_);
+}
+
+// A newly linked device holds only the sealed mirror: a mistyped password
+// opens nothing, is forgotten and seals nothing; the right one then opens
+// the draft received.
+TEST_F(DeclarationPageTest, AWrongPasswordOnALinkedDeviceOpensAndSealsNothing) {
+    ledger_.saveDeclarationMirror(2026, sealMirror(draft_, "sol de inverno", 2026));
+    const std::string mirror = core::compactJson(*ledger_.readDeclarationMirror(2026));
+    for (const char* password : {"sol de invernp", "sol de inverno"}) {
+        onNextDialog([password](QDialog& dialog) {
+            child<QLineEdit>(dialog, "fiscal-password")->setText(password);
+            child<QPushButton>(dialog, "fiscal-password-continue")->click();
+        });
+        EtaxDeclarationPage& page = open();
+        if (std::string(password) == "sol de invernp") {
+            EXPECT_EQ(page.state().body(), PageBody::unavailable);
+            EXPECT_EQ(page.state().errorText(), DeclarationState::loadFailureText());
+            EXPECT_FALSE(fiscal_->vault.password());
+            // Nothing to save on: the page has no draft loaded.
+            Json typed = draft_;
+            typed["input"]["identity"]["name"] = "Outro";
+            page.state().save(typed);
+            ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+            EXPECT_FALSE(fs::exists(fiscalDraftFile(ledger_, 2026)));
+            EXPECT_EQ(core::compactJson(*ledger_.readDeclarationMirror(2026)), mirror);
+            page_.reset();
+            dialog_.reset();
+        } else {
+            ASSERT_EQ(page.state().body(), PageBody::ready);
+            EXPECT_EQ(page.state().draft()["input"]["identity"], draft_["input"]["identity"]);
+        }
+    }
+}
+
+// What happened to a draft received from another device is told once, on
+// the page; a draft that was never received tells nothing.
+TEST_F(DeclarationPageTest, AReceivedDraftThatWasNotTakenIsToldOnce) {
+    fiscal_->vault.hold("sol de inverno");
+    fiscal_->vault.setExtraPasswordOn(true);
+    storeDraft(draft_);
+    Json plain = draft_;
+    plain["input"]["identity"]["name"] = "Sem senha";
+    ledger_.saveDeclarationMirror(2026, plain);
+    std::vector<std::string> told;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* text = dialog->findChild<QLabel*>("declaration-message-text");
+        told.push_back(text ? text->text().toStdString() : dialog->objectName().toStdString());
+        dialog->reject();
+    });
+    watcher.start();
+    for (int opening = 0; opening < 2; ++opening) {
+        EtaxDeclarationPage& page = open();
+        ASSERT_EQ(page.state().body(), PageBody::ready);
+        EXPECT_EQ(page.state().draft()["input"]["identity"], draft_["input"]["identity"]);
+        page_.reset();
+        dialog_.reset();
+    }
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_NE(told[0].find("não substituiu"), std::string::npos) << told[0];
 }
 
 TEST_F(DeclarationPageTest, APendingItemOpensItsTargetAndTheListComesBack) {
