@@ -1,8 +1,10 @@
 #include "etax_backend/backend_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -115,6 +117,25 @@ void replaceStateFile(const fs::path& path, std::string_view bytes) {
         failed("cannot rename onto", path);
     }
     syncFolder(path.parent_path());
+}
+
+void removeReplacementLeftovers(const fs::path& path) {
+    const std::string front = path.filename().string() + ".";
+    constexpr std::string_view back = ".tmp";
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != front.size() + 32 + back.size() || name.compare(0, front.size(), front) != 0 ||
+            name.compare(name.size() - back.size(), back.size(), back) != 0) {
+            continue;
+        }
+        const std::string_view id = std::string_view(name).substr(front.size(), 32);
+        const bool hex = std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        struct stat info {};
+        if (hex && ::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) leftovers.push_back(it->path());
+    }
+    for (const fs::path& leftover : leftovers) ::unlink(leftover.c_str());
 }
 
 core::Bytes loadOrCreateDeviceKey(const fs::path& folder) {

@@ -43,5 +43,8 @@ std::optional<std::string> readStateFile(const std::filesystem::path& path, std:
 // Replaces the file through a temporary beside it (mode 0600): written,
 // flushed, renamed, and the folder flushed.
 void replaceStateFile(const std::filesystem::path& path, std::string_view bytes);
+// Under the folder's StateLock: removes the temporaries ("<file>.<32 hex>.tmp")
+// that a backend killed while replacing the file left beside it.
+void removeReplacementLeftovers(const std::filesystem::path& path);
 
 } // namespace etax_backend

@@ -26,7 +26,10 @@ struct Book {
     core::Json confirmed = core::Json::array();  // input fingerprints
 };
 
+// Read under the state lock, where a temporary of the book is a killed
+// backend's and goes.
 Book readBook(const std::filesystem::path& folder) {
+    removeReplacementLeftovers(folder / "confirmations.json");
     Book book;
     const auto text = readStateFile(folder / "confirmations.json", fileLimit);
     if (!text) return book;

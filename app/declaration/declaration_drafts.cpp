@@ -107,34 +107,48 @@ DeclarationDrafts::Opened DeclarationDrafts::open() {
     draft_ = opened.draft;
     loaded_ = true;
 
+    const bool hadLocal = fromPending || isPlainFile(file_);
     std::optional<core::Json> mirror;
     std::optional<core::Json> received; // the mirror's plain draft, when it opens
-    std::string problem;
+    bool receivedSealed = false;
     try {
         mirror = ledger_.readDeclarationMirror(year_);
-        if (mirror && isSealedMirror(*mirror)) {
+    } catch (...) {
+        // Nothing was received: there is nothing to tell the user about.
+        core::logCaught("tolvek.declaration", "reading the received declaration draft");
+        return opened;
+    }
+    if (mirror && isSealedMirror(*mirror)) {
+        try {
             const std::optional<std::string> password = access_.vault().password();
             if (!password) throw core::StateError("sealed mirror without a password");
             received = openSealedMirror(*mirror, *password, year_);
-        } else if (mirror) {
-            received = *mirror;
+            receivedSealed = true;
+        } catch (...) {
+            if (!hadLocal) {
+                // The mirror is the only stored draft: its envelope is what
+                // the password was asked for. A wrong password fails the
+                // opening and is forgotten, as on a draft file, so that no
+                // save seals a draft under it.
+                access_.vault().lock();
+                forget();
+                throw core::StateError("the received draft does not open with this password");
+            }
+            // Sealed under a password this device does not hold: its own
+            // draft stays, and nothing was received.
+            core::logCaught("tolvek.declaration", "opening the received sealed declaration draft");
+            return opened;
         }
-    } catch (...) {
-        problem = core::currentExceptionText();
+    } else if (mirror) {
+        received = *mirror;
     }
     const bool sealedHere = sealedLocally || access_.vault().extraPasswordOn();
     const auto say = [&](const std::string& text) {
-        const std::string key = context_ + "\n" + (mirror ? core::compactJson(*mirror) : problem);
-        if (access_.firstNotice(key)) opened.notice = text;
+        if (access_.firstNotice(context_ + "\n" + core::compactJson(*mirror))) opened.notice = text;
     };
     const auto keptLocal = [&] {
         return tr("O rascunho recebido de outro aparelho não pôde ser aplicado. O rascunho deste aparelho foi mantido.");
     };
-    if (!problem.empty()) {
-        core::logWarning("tolvek.declaration", "the received declaration draft was not read: " + problem);
-        say(keptLocal());
-        return opened;
-    }
     const bool mirrorEmpty = !received || isEmptyDraft(*received);
     if (!mirrorEmpty && core::compactJson(*received) != core::compactJson(opened.draft)) {
         if (sealedHere && !isSealedMirror(*mirror) && !isEmptyDraft(opened.draft)) {
@@ -143,11 +157,15 @@ DeclarationDrafts::Opened DeclarationDrafts::open() {
                    "protegido por senha deste aparelho."));
             return opened;
         }
+        const FiscalVault::State before = access_.vault().state();
         try {
+            // A draft received sealed stays sealed here (the held password opened it).
+            if (receivedSealed) access_.vault().setExtraPasswordOn(true);
             persist(*received);
             opened.draft = draft_;
             opened.adoptedMirror = true;
         } catch (...) {
+            if (receivedSealed) access_.vault().setExtraPasswordOn(before.extraPasswordOn);
             core::logCaught("tolvek.declaration", "adopting the received declaration draft");
             say(keptLocal());
         }

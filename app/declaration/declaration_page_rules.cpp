@@ -5,6 +5,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_readiness.h"
 #include "app/i18n/app_language.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -45,11 +46,8 @@ std::optional<std::int64_t> sumOf(const core::Json* values, std::initializer_lis
 
 std::string trimmed(const core::Json* value) {
     if (!value || !value->is_string()) return {};
-    const std::string& text = value->get_ref<const std::string&>();
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    // Every blank a user can type, the ideographic space of a Japanese keyboard included.
+    return core::trim(value->get_ref<const std::string&>());
 }
 
 bool isSalaryInput(const core::Json* input) {

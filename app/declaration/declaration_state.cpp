@@ -32,6 +32,13 @@ core::Json alignedDraft(core::Json draft) {
     return draft;
 }
 
+// What a load brings back to the page.
+struct LoadedDraft {
+    core::Json draft;
+    std::shared_ptr<const EtaxLedgerProjection> projection;
+    std::optional<std::string> notice;
+};
+
 } // namespace
 
 // The store of the page's draft files: the ledger handle the drafts keep a
@@ -134,15 +141,23 @@ void DeclarationState::load() {
                   offThread(
                       [drafts, books = books_, ledger, year] {
                           DeclarationDrafts::Opened opened = drafts->open();
-                          core::Json draft = alignedDraft(opened.draft);
-                          auto projection = project(*books, ledger, year, draft);
-                          return std::make_pair(std::move(draft), std::move(projection));
+                          LoadedDraft loaded;
+                          loaded.draft = alignedDraft(opened.draft);
+                          loaded.projection = project(*books, ledger, year, loaded.draft);
+                          loaded.notice = std::move(opened.notice);
+                          return loaded;
                       },
-                      [this, generation](std::pair<core::Json, std::shared_ptr<const EtaxLedgerProjection>> loaded) {
+                      [this, generation](LoadedDraft loaded) {
                           if (generation != loadGeneration_) return;
-                          draft_ = std::move(loaded.first);
-                          projection_ = std::move(loaded.second);
+                          draft_ = std::move(loaded.draft);
+                          projection_ = std::move(loaded.projection);
                           setBusy(false);
+                          // Said once per received draft (its key is used up): shown before anything else.
+                          if (loaded.notice) {
+                              const std::weak_ptr<Alive> alive = alive_;
+                              message(tr("Rascunho de outro aparelho"), *loaded.notice);
+                              if (alive.expired()) return;
+                          }
                           if (salaried_) screen_.onboarding();
                       },
                       failed);

@@ -700,4 +700,12 @@ std::vector<std::string> wageEntryIds(const DeclarationSummary& summary) {
     return ids;
 }
 
+std::optional<std::size_t> rowPosition(const PendingItem& item) {
+    if (item.row.is_number_unsigned()) return item.row.get<std::size_t>();
+    if (item.row.is_number_integer() && item.row.get<std::int64_t>() >= 0) {
+        return static_cast<std::size_t>(item.row.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
 } // namespace app

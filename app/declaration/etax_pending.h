@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,10 @@ struct PendingItem {
     core::Json row;                  // null, a row position, or a wage row's or asset's id
     bool optional = false;
 };
+
+// The row position an item names, however the number was stored (a whole
+// number not below 0); none for any other row.
+std::optional<std::size_t> rowPosition(const PendingItem& item);
 
 // Turns an engine issue into the user's wording (the page's issue text).
 using IssueWording = std::function<std::string(std::string_view issue)>;

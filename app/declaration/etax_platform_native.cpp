@@ -223,9 +223,11 @@ Finished run(const LocalBackendProgram& backend, const std::string& request) {
     }
     finished.output.resize(received);
     if (!status || output.read.open() || errors.read.open() || finished.outputTooLarge) {
-        // Past the limit (or flooding): the backend is stopped, its answer is void.
-        ::kill(pid, SIGKILL);
+        // Past the limit (or flooding): the backend is stopped, its answer is
+        // void. A backend already reaped is never signalled: its pid may be
+        // another process's by now.
         if (!status) {
+            ::kill(pid, SIGKILL);
             int raw = 0;
             while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
             }

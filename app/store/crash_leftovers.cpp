@@ -1,5 +1,6 @@
 #include "app/store/crash_leftovers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -48,11 +49,30 @@ void removeFolderOfFiles(const fs::path& folder, const std::vector<fs::path>& fi
     fs::remove(folder);
 }
 
+// "declaracao-" + year + ".dpapi", with its ".pending" or ".previous" copy:
+// the protected declaration drafts at the root, replaced under the folder's
+// section as the records are.
+bool isDraftFileName(std::string_view name) noexcept {
+    constexpr std::string_view front = "declaracao-";
+    constexpr std::string_view back = ".dpapi";
+    for (const std::string_view copy : {"", ".pending", ".previous"}) {
+        if (!core::endsWith(name, copy)) continue;
+        const std::string_view file = name.substr(0, name.size() - copy.size());
+        if (file.size() == front.size() + 4 + back.size() && core::startsWith(file, front) && core::endsWith(file, back) &&
+            std::all_of(file.begin() + front.size(), file.begin() + front.size() + 4,
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Names of the files the store itself replaces in a data folder: its hidden
-// state files, the records, the sync files and the device links.
+// state files, the records, the sync files, the device links and the
+// protected drafts.
 bool isStoreFileName(std::string_view name) noexcept {
     return (!name.empty() && name.front() == '.') || isRecordFileName(name) ||
-           sync_files::isJournaledStateName(name) || name == sync_files::kLinksFile;
+           sync_files::isJournaledStateName(name) || name == sync_files::kLinksFile || isDraftFileName(name);
 }
 
 // The temporary of a replacement the store made: another program's

@@ -163,4 +163,23 @@ TEST_F(BackendTest, AConfirmationHoldsForTheSameReturnInAnotherDataFolder) {
     EXPECT_EQ(ask(history).answer["result"]["state"], "changed_after_confirmation");
 }
 
+// A backend killed while it replaced its book left the temporary: the next
+// request sweeps it, and nothing else of the folder.
+TEST_F(BackendTest, AKilledReplacementOfTheBookIsSweptByTheNextRequest) {
+    core::Json prepare = request("prepare");
+    prepare["input"] = core::Json{{"year", 2026}};
+    ASSERT_EQ(ask(prepare).exitCode, 0);
+    const std::string hex(32, 'a');
+    const std::vector<std::string> names = {"confirmations.json." + hex + ".tmp", "notes.json." + hex + ".tmp",
+                                            "confirmations.json.tmp"};
+    for (const std::string& name : names) std::ofstream(folder_ / name) << "{}";
+    core::Json history = request("history");
+    history["input"] = core::Json{{"year", 2026}};
+    ASSERT_EQ(ask(history).exitCode, 0);
+    EXPECT_FALSE(fs::exists(folder_ / names[0]));
+    EXPECT_TRUE(fs::exists(folder_ / names[1]));
+    EXPECT_TRUE(fs::exists(folder_ / names[2]));
+    EXPECT_TRUE(fs::exists(folder_ / "confirmations.json"));
+}
+
 } // namespace

@@ -79,8 +79,8 @@ DeclarationEditors declarationEditors() {
         case PendingTarget::rents: {
             const core::Json rows = core::valueAt(core::valueAt(core::valueAt(page.state().draft(), "input"), "profile"), "rents");
             const std::size_t count = rows.is_array() ? rows.size() : 0;
-            if (item.row.is_number_unsigned() && item.row.get<std::size_t>() < count) {
-                editBusinessDetail(host, "rent", item.row.get<std::size_t>(), item.fields);
+            if (const std::optional<std::size_t> row = rowPosition(item); row && *row < count) {
+                editBusinessDetail(host, "rent", *row, item.fields);
             } else if (count > 1) {
                 page.state().showInformation();
                 return false;

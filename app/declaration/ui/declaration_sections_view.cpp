@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -68,6 +69,24 @@ QPushButton* tile(QVBoxLayout* column, const QString& name, const QString& title
     QObject::connect(button, &QPushButton::clicked, button, [open] { open(); });
     column->addWidget(button);
     return button;
+}
+
+// A tile that only informs: title and body, drawn as a card with no edit
+// mark and taking no clicks, so it never looks like something to open.
+QFrame* informationTile(QVBoxLayout* column, const QString& name, const QString& title, const QString& body) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* texts = new QVBoxLayout(card);
+    texts->setContentsMargins(14, 10, 14, 10);
+    auto* head = wrapped(title);
+    head->setStyleSheet("font-weight: bold;");
+    texts->addWidget(head);
+    if (!body.isEmpty()) texts->addWidget(wrapped(body));
+    card->setAccessibleName(title);
+    card->setAccessibleDescription(body);
+    column->addWidget(card);
+    return card;
 }
 
 // A collapsible section: a header that folds its rows in and out.
@@ -167,12 +186,11 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
     }
     QString issueLine;
     for (const std::string& text : issues) issueLine += (issueLine.isEmpty() ? "" : " ") + qs(text);
-    tile(column, "disposal-check", pick("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
-         pick("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
-             qs(money(core::valueAt(assessment, "income_to_aggregate"))) + "\n" +
-             pick("Apuração fiscal integrada; o livro original permanece preservado.",
-                  "申告計算に反映します。元帳は変更しません。") + "\n" + issueLine,
-         true, [] {});
+    informationTile(column, "disposal-check", pick("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
+                    pick("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
+                        qs(money(core::valueAt(assessment, "income_to_aggregate"))) + "\n" +
+                        pick("Apuração fiscal integrada; o livro original permanece preservado.",
+                             "申告計算に反映します。元帳は変更しません。") + "\n" + issueLine);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AssetYear& row = *rows[i];
         const Json& answer = core::valueAt(dispositions, row.asset.id);

@@ -41,6 +41,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/failure.h"
+#include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
@@ -136,10 +137,6 @@ QString metricColor(MetricColor color, AmountTone tone) {
     case MetricColor::white: break;
     }
     return QStringLiteral("#FFFFFF");
-}
-
-bool isRowIndex(const core::Json& row) {
-    return row.is_number_unsigned() || (row.is_number_integer() && row.get<std::int64_t>() >= 0);
 }
 
 } // namespace
@@ -252,6 +249,8 @@ EtaxDeclarationPage::~EtaxDeclarationPage() {
     AppLanguage::removeListener(parts_->language);
     parts_->cancel->store(true);
     state_.reset();
+    // The draft's names leave with the page.
+    NameSuggestions::load(core::Json::object());
 }
 
 bool EtaxDeclarationPage::idle() const {
@@ -267,6 +266,8 @@ void EtaxDeclarationPage::resizeEvent(QResizeEvent* event) {
 void EtaxDeclarationPage::rebuild() {
     if (!state_) return;
     const DeclarationState& s = *state_;
+    // The name fields of the page's dialogs offer the names the draft holds.
+    NameSuggestions::load(s.draft());
     findChild<QLabel*>("declaration-title")->setText(pick("Declaração de Imposto", "確定申告"));
     parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
     parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));
@@ -609,8 +610,8 @@ bool EtaxDeclarationPage::openPending(const PendingItem& item) {
             rows = deductionRowsOf(target, details ? *details : core::Json::object(),
                                    extra ? *extra : core::Json::object());
         }
-        if (isRowIndex(item.row) && item.row.get<std::uint64_t>() < rows.size()) {
-            editDeduction(target, item.row.get<std::size_t>(), item.fields);
+        if (const std::optional<std::size_t> row = rowPosition(item); row && *row < rows.size()) {
+            editDeduction(target, *row, item.fields);
         } else if (rows.size() > 1) {
             state_->showInformation();
             return false;

@@ -105,10 +105,11 @@ const std::vector<GuideChapter>& etaxGuideChapters() {
 }
 
 void showEtaxGuide(QWidget* parent) {
-    showAppDialog(parent, [](QDialog& dialog) -> QWidget* {
+    showAppDialog(parent, [parent](QDialog& dialog) -> QWidget* {
         dialog.setObjectName("etax-guide");
+        const int room = dialogBodyWidth(parent, 670);
         auto* content = new QWidget;
-        content->setFixedWidth(640);
+        content->setFixedWidth(room - 30);
         auto* column = new QVBoxLayout(content);
         int index = 0;
         for (const GuideChapter& chapter : etaxGuideChapters()) {
@@ -135,7 +136,7 @@ void showEtaxGuide(QWidget* parent) {
         area->setWidget(content);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setMinimumWidth(670);
+        area->setMinimumWidth(room);
         area->setMinimumHeight(480);
         auto* close = new QPushButton(pick("Fechar", "閉じる"));
         close->setObjectName("guide-close");

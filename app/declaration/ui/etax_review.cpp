@@ -23,6 +23,7 @@
 #include "app/shell/failure.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/store/ui/latest_work.h"
 #include "core/errors.h"
 
@@ -90,14 +91,15 @@ QWidget* group(const ReviewGroup& group, bool showZero) {
     return box;
 }
 
-QScrollArea* scrolled(QWidget* content, int width) {
+// At most width wide; asks at first for 560, or what the window shows where that is less.
+QScrollArea* scrolled(QWidget* parent, QWidget* content, int width) {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->setMaximumWidth(width);
     area->setWidget(content);
-    area->setMinimumWidth(std::min(width, 560));
+    area->setMinimumWidth(dialogBodyWidth(parent, std::min(width, 560)));
     area->setMinimumHeight(420);
     return area;
 }
@@ -117,7 +119,7 @@ void showFieldList(QWidget* parent, const std::vector<FiscalFormRecord>& fields)
         column->addStretch();
         auto* close = new QPushButton(pick("Fechar", "閉じる"));
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-        return dialogContent(dialog, pick("Campos dos formulários", "申告書の項目"), scrolled(content, 760), {close});
+        return dialogContent(dialog, pick("Campos dos formulários", "申告書の項目"), scrolled(parent, content, 760), {close});
     });
 }
 
@@ -226,7 +228,10 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
                                            "a autorização.",
                                            "未確認事項があります。確認用の保存は可能ですが承認できません。"),
                                       "color: #9C2020;", "review-pending-warning"));
-        auto* buttons = new QHBoxLayout;
+        // The buttons go on further lines where the dialog is narrow (a phone's width).
+        auto* buttonRow = new QWidget;
+        buttonRow->setObjectName("review-buttons");
+        auto* buttons = new WrappingRow(buttonRow);
         auto button = [&](const QString& text, const char* name) {
             auto* b = new QPushButton(text);
             b->setObjectName(name);
@@ -271,8 +276,7 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
                          &QPushButton::clicked, &dialog, [output_] { output_(false); });
         QObject::connect(button(pick("Imprimir declaração", "確認用資料を印刷"), "review-print"), &QPushButton::clicked,
                          &dialog, [output_] { output_(true); });
-        buttons->addStretch();
-        column->addLayout(buttons);
+        column->addWidget(buttonRow);
         column->addWidget(status);
         column->addStretch();
         auto* close = new QPushButton(pick("Fechar", "閉じる"));
@@ -282,7 +286,7 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
         confirm->setObjectName("review-confirm");
         confirm->setEnabled(ready && allowConfirm);
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, pick("Conferir declaração", "申告内容の確認"), scrolled(content, 760), {close, confirm});
+        return dialogContent(dialog, pick("Conferir declaração", "申告内容の確認"), scrolled(parent, content, 760), {close, confirm});
     });
     return answer.isValid() && answer.toBool();
 }

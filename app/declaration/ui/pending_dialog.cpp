@@ -80,7 +80,8 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         dialog.setObjectName("pending-dialog");
         auto* content = new QWidget;
-        content->setFixedWidth(640);
+        const int room = dialogBodyWidth(parent, 670);
+        content->setFixedWidth(room - 30);
         auto* column = new QVBoxLayout(content);
         auto* intro = new QLabel(pick("Resolva com calma. \"Visualizar declaração\" mostra a prévia e usa 0 no que estiver em branco.",
                                       "落ち着いて対応できます。「申告内容を表示」では未入力の金額を0としてプレビューします。"));
@@ -128,7 +129,7 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
         area->setWidgetResizable(false);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setMinimumWidth(670);
+        area->setMinimumWidth(room);
         area->setMinimumHeight(360);
         auto* information = new QPushButton(pick("Outras deduções e opções avançadas", "その他の控除・詳細設定"));
         information->setObjectName("pending-show-information");

@@ -101,7 +101,9 @@ const std::map<std::string, SectionOpener, std::less<>>& sectionOpeners() {
         {"rental", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
              const EtaxLedgerProjection* projection = projectionOf(host);
              const std::vector<FixedAsset> assets = projection ? projection->assetReport().assets() : std::vector<FixedAsset>{};
-             const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+             // The projection's own entries, read in place: never copied on the UI thread.
+    const std::vector<Entry> none;
+    const std::vector<Entry>& entries = projection ? projection->entries().all() : none;
              return editRental(host.parent, extensions, assets, entries);
          }},
         {"real_estate_sales", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
@@ -168,7 +170,9 @@ void editAoiroRegime(const DeclarationEditorHost& host, bool preferBlue) {
     }
     figures.preferBlue = preferBlue;
     Json copy = deepCopy(draft);
-    const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+    // The projection's own entries, read in place: never copied on the UI thread.
+    const std::vector<Entry> none;
+    const std::vector<Entry>& entries = projection ? projection->entries().all() : none;
     const std::optional<Json> answer = editAoiro(host.parent, extensionsOf(copy), figures, entries);
     if (!answer || !host.stillShown()) return;
     applyAoiroAnswer(copy, *answer);
@@ -257,8 +261,9 @@ void editBusinessDetail(const DeclarationEditorHost& host, const std::string& ke
     FiscalRowOptions options;
     if (key != "rent") {
         const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;
-        std::vector<Entry> entries;
-        if (projection && projection->loaded()) entries = projection->entries().all();
+        // The projection's own entries, read in place: never copied on the UI thread.
+        const std::vector<Entry> none;
+        const std::vector<Entry>& entries = projection && projection->loaded() ? projection->entries().all() : none;
         const CounterpartySuggestions suggestions =
             counterpartySuggestions(copy, host.contacts ? host.contacts() : std::vector<Contact>{}, entries);
         NameSuggestions::books(suggestions.groups);
@@ -284,7 +289,9 @@ void editCounterpartyList(const DeclarationEditorHost& host, const std::string& 
         return;
     }
     const EtaxLedgerProjection* projection = projectionOf(host);
-    const std::vector<Entry> entries = projection ? projection->entries().all() : std::vector<Entry>{};
+    // The projection's own entries, read in place: never copied on the UI thread.
+    const std::vector<Entry> none;
+    const std::vector<Entry>& entries = projection ? projection->entries().all() : none;
     const CounterpartySuggestions suggestions =
         counterpartySuggestions(draft, host.contacts ? host.contacts() : std::vector<Contact>{}, entries);
     NameSuggestions::books(suggestions.groups);

@@ -150,7 +150,7 @@ void rebuildMenu(AccountingHome& home) {
     item(app::tr("Política de privacidade"), [self] { self->showInfo(AppInfo::privacy); });
     item(app::tr("Termos de uso"), [self] { self->showInfo(AppInfo::terms); });
     item(home.frame().preview().shown() ? app::tr("Voltar ao tamanho de PC") : app::tr("Prévia de celular"),
-         [self] { self->frame().preview().toggle(); });
+         [self] { self->frame().preview().togglePhonePreview(); });
 }
 
 std::function<std::string(const Entry&)> workspaceActivityLabel(const std::vector<Activity>& activities) {

@@ -31,6 +31,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/store/usage.h"
 #include "app/home/ui/home_panel.h"
+#include "app/home/ui/year_selector.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -182,12 +183,7 @@ void BusinessProfileView::retranslate() {
 
 // The plain year selector: the history's years without "all years".
 void BusinessProfileView::showYears() {
-    year_->clear();
-    for (int value : historyYears(home_.books(), core::DateTime::nowLocal())) {
-        if (value != 0) year_->addItem(QString::number(value), value);
-    }
-    const int index = year_->findData(home_.year());
-    year_->setCurrentIndex(index < 0 ? 0 : index);
+    yearSelector(*year_, home_.books(), home_.year());
 }
 
 void BusinessProfileView::chooseYear(int index) {

@@ -28,6 +28,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/home/ui/home_panel.h"
+#include "app/home/ui/year_selector.h"
 #include "app/shell/ui/wrapping_row.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/errors.h"
@@ -243,13 +244,7 @@ void HistoryView::showBooks() {
     personalModel_->show(books.entries, personal);
 
     yearLabel_->setText(t("Ano"));
-    year_->clear();
-    for (int value : historyYears(books, core::DateTime::nowLocal())) {
-        year_->addItem(value == 0 ? t("Todos os anos") : QString::number(value), value);
-    }
-    const int shownYear = selection.allYears ? 0 : home_.year();
-    const int yearIndex = year_->findData(shownYear);
-    year_->setCurrentIndex(yearIndex < 0 ? 0 : yearIndex);
+    yearSelector(*year_, books, selection.allYears ? 0 : home_.year(), true);
     activityLabel_->setText(t("Filtrar por atividade ou item"));
     fillFilter(activityFilter_, activityFilterOptions(books.entries, activities), selection.activityFilter);
     categoryLabel_->setText(qs(localizedJapaneseLabel("Filtrar por classificação fiscal (区分)")));
@@ -266,11 +261,11 @@ void HistoryView::showBooks() {
     showText(activityHint_, summary.activityHint);
     showText(empty_, summary.emptyText);
     model_->show(books, activities, review_, std::move(listed));
-    showReview();
+    reviewBar();
     showing_ = false;
 }
 
-void HistoryView::showReview() {
+void HistoryView::reviewBar() {
     reviewCard_->setVisible(review_.active());
     if (!review_.active()) return;
     const bool pending = !review_.pendingIds.empty();

@@ -59,7 +59,7 @@ signals:
 private:
     void showBooks();
     void selectionMoved();
-    void showReview();
+    void reviewBar();
     void requestReviewMarks();
     void chooseYear(int index);
     void chooseFilter(bool activity, int index);

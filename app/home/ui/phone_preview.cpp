@@ -25,7 +25,7 @@ void PhonePreview::setMessenger(engine::BinaryMessenger* messenger) {
     channel_ = messenger ? std::make_unique<engine::MethodChannel>(*messenger, kWindowChannel) : nullptr;
 }
 
-void PhonePreview::toggle() {
+void PhonePreview::togglePhonePreview() {
     if (session_.busy()) return;
     const bool wanted = !shown_;
     const QString failure = qs(app::tr("Não foi possível ajustar a janela."));

@@ -26,7 +26,7 @@ public:
 
     // The host's channels; none in tests that do not give one.
     void setMessenger(engine::BinaryMessenger* messenger);
-    void toggle();
+    void togglePhonePreview();
     bool shown() const { return shown_; }
 
 private:

@@ -107,7 +107,8 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
                                          [](const core::Json& payment) {
                                              return annuityPaymentLine(payment) + "\n" + annuityPaymentDetail(payment);
                                          },
-                                         editPayment, std::nullopt, changed},
+                                         editPayment, std::nullopt, changed, {},
+                                         {"Adicionar pagamento", "支払を追加"}},
                                         form.payments);
         paymentColumn->addWidget(list);
         column.addWidget(payments);

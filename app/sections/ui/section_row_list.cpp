@@ -63,7 +63,7 @@ void SectionRowList::rebuild() {
         lines_->addWidget(line);
     }
     if (!setup_.max || rows_.size() < *setup_.max) {
-        auto* add = new QPushButton(programIcon(ProgramIcon::add), qs(AppLanguage::pick("Adicionar", "追加")));
+        auto* add = new QPushButton(programIcon(ProgramIcon::add), qs(setup_.addLabel.text()));
         add->setObjectName(qs(control("add", {})));
         QObject::connect(add, &QPushButton::clicked, this, [this] { this->add(); }, Qt::QueuedConnection);
         auto* line = new QWidget;

@@ -29,6 +29,8 @@ struct SectionRowListSetup {
     // After every change of the rows.
     std::function<void()> changed;
     std::string family = {};
+    // The add button's text; "Adicionar" unless the dialog names its own.
+    PickedText addLabel = {"Adicionar", "追加"};
 };
 
 class SectionRowList : public QWidget {

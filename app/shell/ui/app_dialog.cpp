@@ -231,6 +231,15 @@ QWidget* dialogHost(QWidget* widget) {
     return top->window();
 }
 
+int dialogBodyWidth(QWidget* parent, int preferred) {
+    // The dialog's own margins and frame around its body.
+    constexpr int kFrame = 64;
+    constexpr int kNarrowest = 280;
+    const QWidget* host = dialogHost(parent);
+    if (!host || host->width() <= 0) return preferred;
+    return std::max(kNarrowest, std::min(preferred, host->width() - kFrame));
+}
+
 void setMainButton(QPushButton* button) {
     button->setProperty(kMainButtonProperty, true);
     button->setDefault(true);

@@ -52,6 +52,11 @@ QVariant runAppDialog(QPointer<QDialog>& dialog);
 // file choosers open over this window.
 QWidget* dialogHost(QWidget* widget);
 
+// The width a dialog's body may ask for over the window that shows parent:
+// the preferred width, or less where that window is narrower (a phone's
+// width), never below what a phone shows.
+int dialogBodyWidth(QWidget* parent, int preferred);
+
 // Marks the main button of a dialog: the one Return presses, drawn filled.
 void setMainButton(QPushButton* button);
 

@@ -161,6 +161,27 @@ TEST_F(DraftsTest, UnderTheExtraPasswordNothingPlainLeavesAndAPlainMirrorNeverWi
     EXPECT_TRUE(opened.notice);
 }
 
+// Only a draft that was received and not taken is told about: a mirror
+// that cannot be read or opened here received nothing.
+TEST_F(DraftsTest, NothingIsToldWhenNoDraftWasReceived) {
+    DeclarationDrafts page = drafts();
+    openAsThePageDoes(page);
+    page.persist(draftNamed("Ana"));
+    const std::vector<std::string> mirrors = {
+        core::compactJson(core::Json{{"draft", app::sealMirror(draftNamed("Sealed elsewhere"), "pw", 2026)},
+                                     {"savedAt", "2026-12-01T00:00:00Z"}}),
+        "{\"draft\":"};
+    for (const std::string& stored : mirrors) {
+        SCOPED_TRACE(stored.substr(0, 40));
+        writeText(ledger_.file("declaracao-2026.json"), stored);
+        DeclarationDrafts again = drafts();
+        const DeclarationDrafts::Opened opened = openAsThePageDoes(again);
+        EXPECT_EQ(json(opened.draft), json(draftNamed("Ana")));
+        EXPECT_FALSE(opened.notice);
+        EXPECT_EQ(readText(ledger_.file("declaracao-2026.json")), stored) << "a sealed mirror is never replaced by a plain one";
+    }
+}
+
 TEST_F(DraftsTest, ADraftSealedOnALinkedDeviceOpensHereWithTheSamePassword) {
     ledger_.saveDeclarationMirror(2026, app::sealMirror(draftNamed("Sealed elsewhere"), "pw", 2026));
     DeclarationDrafts page = drafts();

@@ -21,7 +21,9 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/wrapping_button.h"
+#include "app/shell/name_suggestions.h"
 #include "app/shell/tax_office_field.h"
+#include "app/shell/ui/suggest_field.h"
 #include "app/shell/ui/tax_office_field_view.h"
 #include "declaration_page_fixture.h"
 #include "support/typing.h"
@@ -419,6 +421,68 @@ TEST_F(PageEditorsTest, ARentRowWithPaymentsIsAddedFromThePagesBusinessPart) {
     EXPECT_EQ(rents[0]["deductible"], 30000);
     EXPECT_EQ(rents[0]["payments"][0]["date"], "2026-01-31");
     EXPECT_EQ(stored()["input"]["profile"]["rents"], rents);
+}
+
+// The names the draft holds are offered while typing in the page's row
+// editors, and leave with the page.
+TEST_F(PageEditorsTest, TheDraftsNamesAreSuggestedInItsEditors) {
+    draft_["input"]["profile"]["rents"] = Json::array({{{"payee", "Kagurazaka Imóveis"}, {"property", "Loja"}}});
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    QStringList offered;
+    whenDialog(
+        [&](QDialog& dialog) {
+            auto* payee = child<QLineEdit>(dialog, "payee");
+            if (!payee) return;
+            payee->setFocus();
+            QTest::keyClicks(payee, QStringLiteral("kagu"));
+            if (auto* suggest = payee->findChild<SuggestField*>()) offered = suggest->options();
+            dialog.reject();
+        },
+        [&] { find<QPushButton>("add-rent")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_EQ(offered, QStringList{"Kagurazaka Imóveis"});
+    page_.reset();
+    EXPECT_TRUE(NameSuggestions::matching("landlord", "kagu").empty());
+}
+
+// The pending item of the second of two rents opens that contract with its
+// missing field marked, not the information card.
+TEST_F(PageEditorsTest, ARentsPendingItemOpensItsOwnContract) {
+    const Json complete = {{"payee", "Tanaka"}, {"address", "東京都港区1-1"}, {"property", "Loja"},
+                           {"business_percent", 50}, {"rent", 60000}, {"deductible", 30000},
+                           {"payments", Json::array({{{"date", "2026-01-31"}, {"amount", 60000}}})}};
+    Json incomplete = complete;
+    incomplete["payee"] = "Sato";
+    incomplete["address"] = "";
+    draft_["input"]["profile"]["rents"] = Json::array({complete, incomplete});
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open(declarationEditors());
+    ASSERT_NE(find<QWidget>("attention-card"), nullptr);
+    std::string payee;
+    bool addressMarked = false;
+    const int before = page.state().informationCounter();
+    whenDialog(
+        [&](QDialog& pending) {
+            QPushButton* open = nullptr;
+            for (QPushButton* button : pending.findChildren<QPushButton*>()) {
+                // The rows' items come before the rents' total.
+                if (!open && button->objectName().startsWith("pending-open-rents")) open = button;
+            }
+            ASSERT_NE(open, nullptr);
+            onNextDialog([&](QDialog& row) {
+                if (auto* field = row.findChild<QLineEdit*>("payee")) payee = field->text().toStdString();
+                if (auto* red = row.findChild<QLabel*>("address-red")) addressMarked = red->isVisibleTo(&row);
+                row.reject();
+                onNextDialog([](QDialog& again) { again.reject(); });
+            }, &pending);
+            open->click();
+        },
+        [&] { find<QPushButton>("pending-action")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return !payee.empty() && page.idle(); }));
+    EXPECT_EQ(payee, "Sato");
+    EXPECT_TRUE(addressMarked);
+    EXPECT_EQ(page.state().informationCounter(), before) << "the information card was not opened instead";
 }
 
 } // namespace

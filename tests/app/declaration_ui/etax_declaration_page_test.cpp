@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/declaration/declaration_drafts.h"
@@ -50,6 +53,14 @@ TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
     EXPECT_EQ(find<QLabel>("metric-label-0")->text().toStdString(), "Receitas anuais");
     EXPECT_EQ(find<QLabel>("metric-amount-0")->text().toStdString(), yen(400000));
     EXPECT_EQ(find<QToolButton>("declaration-lock")->isVisible(), false) << "no extra password";
+}
+
+// A name of blanks only, the ideographic space too, is no name yet.
+TEST_F(DeclarationPageTest, ADeclarantOfBlanksOnlyIsNotNamedYet) {
+    draft_["input"]["identity"]["name"] = "\u3000\u3000";
+    storeDraft(draft_);
+    open();
+    EXPECT_EQ(find<QLabel>("declarant-name")->text().toStdString(), "Nome ainda não informado");
 }
 
 // Japanese shows the era in Japanese; below 650 wide the figures take a row
@@ -117,6 +128,44 @@ TEST_F(DeclarationPageTest, FitsAPhonesWidth) {
     }, 10000)) << shown << " wide in " << room;
 }
 
+// Over a phone's window the review, the guide and the pending list fit its
+// width, and the review's buttons go on further lines instead of past the edge.
+TEST_F(DeclarationPageTest, ItsDialogsFitAPhonesWidth) {
+    Json incomplete = draft_;
+    incomplete["input"]["profile"]["phone"]["tel2"] = "";
+    storeDraft(incomplete);
+    EtaxDeclarationPage& page = open();
+    dialog_->resize(430, 800);
+    page.resize(430, 800);
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("declaration-preview") && page.idle(); }, 10000));
+    std::map<std::string, int> narrowest;
+    bool rowFits = false;
+    whenDialog(
+        [&](QDialog& review) {
+            narrowest["review"] = review.minimumSizeHint().width();
+            review.resize(430, 700);
+            QApplication::processEvents();
+            auto* row = child<QWidget>(review, "review-buttons");
+            rowFits = row && !row->findChildren<QPushButton*>().isEmpty();
+            for (QPushButton* button : row ? row->findChildren<QPushButton*>() : QList<QPushButton*>{})
+                rowFits = rowFits && button->geometry().right() < row->width() && button->isVisibleTo(&review);
+            review.reject();
+        },
+        [&] { find<QPushButton>("declaration-preview")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    whenDialog([&](QDialog& guide) {
+        narrowest["guide"] = guide.minimumSizeHint().width();
+        guide.reject();
+    }, [&] { find<QPushButton>("declaration-guide")->click(); });
+    whenDialog([&](QDialog& pending) {
+        narrowest["pending"] = pending.minimumSizeHint().width();
+        pending.reject();
+    }, [&] { find<QPushButton>("pending-action")->click(); });
+    ASSERT_EQ(narrowest.size(), 3u);
+    for (const auto& [name, width] : narrowest) EXPECT_LE(width, 430) << name;
+    EXPECT_TRUE(rowFits);
+}
+
 TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
     fiscal_->vault.hold("sol de inverno");
     fiscal_->vault.setExtraPasswordOn(true);
@@ -146,6 +195,69 @@ TEST_F(DeclarationPageTest, LockAndUnlockWithTheExtraPassword) {
     }
     EXPECT_EQ(page.state().body(), PageBody::ready);
     EXPECT_EQ(page.state().draft(), draft_);
+}
+
+// A newly linked device holds only the sealed mirror: a mistyped password
+// opens nothing, is forgotten and seals nothing; the right one then opens
+// the draft received.
+TEST_F(DeclarationPageTest, AWrongPasswordOnALinkedDeviceOpensAndSealsNothing) {
+    ledger_.saveDeclarationMirror(2026, sealMirror(draft_, "sol de inverno", 2026));
+    const std::string mirror = core::compactJson(*ledger_.readDeclarationMirror(2026));
+    for (const char* password : {"sol de invernp", "sol de inverno"}) {
+        onNextDialog([password](QDialog& dialog) {
+            child<QLineEdit>(dialog, "fiscal-password")->setText(password);
+            child<QPushButton>(dialog, "fiscal-password-continue")->click();
+        });
+        EtaxDeclarationPage& page = open();
+        if (std::string(password) == "sol de invernp") {
+            EXPECT_EQ(page.state().body(), PageBody::unavailable);
+            EXPECT_EQ(page.state().errorText(), DeclarationState::loadFailureText());
+            EXPECT_FALSE(fiscal_->vault.password());
+            // Nothing to save on: the page has no draft loaded.
+            Json typed = draft_;
+            typed["input"]["identity"]["name"] = "Outro";
+            page.state().save(typed);
+            ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+            EXPECT_FALSE(fs::exists(fiscalDraftFile(ledger_, 2026)));
+            EXPECT_EQ(core::compactJson(*ledger_.readDeclarationMirror(2026)), mirror);
+            page_.reset();
+            dialog_.reset();
+        } else {
+            ASSERT_EQ(page.state().body(), PageBody::ready);
+            EXPECT_EQ(page.state().draft()["input"]["identity"], draft_["input"]["identity"]);
+        }
+    }
+}
+
+// What happened to a draft received from another device is told once, on
+// the page; a draft that was never received tells nothing.
+TEST_F(DeclarationPageTest, AReceivedDraftThatWasNotTakenIsToldOnce) {
+    fiscal_->vault.hold("sol de inverno");
+    fiscal_->vault.setExtraPasswordOn(true);
+    storeDraft(draft_);
+    Json plain = draft_;
+    plain["input"]["identity"]["name"] = "Sem senha";
+    ledger_.saveDeclarationMirror(2026, plain);
+    std::vector<std::string> told;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        auto* text = dialog->findChild<QLabel*>("declaration-message-text");
+        told.push_back(text ? text->text().toStdString() : dialog->objectName().toStdString());
+        dialog->reject();
+    });
+    watcher.start();
+    for (int opening = 0; opening < 2; ++opening) {
+        EtaxDeclarationPage& page = open();
+        ASSERT_EQ(page.state().body(), PageBody::ready);
+        EXPECT_EQ(page.state().draft()["input"]["identity"], draft_["input"]["identity"]);
+        page_.reset();
+        dialog_.reset();
+    }
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_NE(told[0].find("não substituiu"), std::string::npos) << told[0];
 }
 
 TEST_F(DeclarationPageTest, APendingItemOpensItsTargetAndTheListComesBack) {
@@ -254,7 +366,10 @@ TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) 
     draft_["dispositions"]["bem-other.json"] = {{"kind", "scrap"}};
     storeDraft(draft_);
     EtaxDeclarationPage& page = open(declarationEditors());
-    ASSERT_NE(find<QPushButton>("disposal-check"), nullptr);
+    auto* check = find<QWidget>("disposal-check");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(check), nullptr) << "the year's check only informs: nothing to click";
+    EXPECT_TRUE(check->findChildren<QLabel*>().size() >= 2) << "its title and its figures";
     ASSERT_EQ(find<QPushButton>("disposal-1"), nullptr) << "one asset left the business this year";
     const Json before = page.state().draft();
 

@@ -302,7 +302,7 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
 
-    home.frame().preview().toggle(); // no host channel at all
+    home.frame().preview().togglePhonePreview(); // no host channel at all
     EXPECT_FALSE(home.frame().preview().shown());
     EXPECT_EQ(home.lastNotice(), "Não foi possível ajustar a janela.");
 
@@ -316,7 +316,7 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     });
     home.setMessenger(&messenger);
 
-    home.frame().preview().toggle();
+    home.frame().preview().togglePhonePreview();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].method, "preview");
     EXPECT_EQ(calls[0].arguments, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,20 @@ void fillAnnuity(QDialog& dialog, std::function<void(QDialog&)> then) {
         onNextDialog(then, &payment);
     }, &dialog);
     child<QPushButton>(dialog, "annuity-payments-add")->click();
+}
+
+// The payments' add button says what it adds, in each language.
+TEST_F(SectionDialogsTest, TheAnnuitysAddButtonSaysItAddsAPayment) {
+    for (const auto& [language, label] : {std::pair{"pt", "Adicionar pagamento"}, std::pair{"ja", "支払を追加"}}) {
+        AppLanguage::select(language);
+        QString shown;
+        onNextDialog([&shown](QDialog& dialog) {
+            shown = child<QPushButton>(dialog, "annuity-payments-add")->text();
+            dialog.reject();
+        });
+        editInheritedAnnuity(parent.get(), nullptr, ids);
+        EXPECT_EQ(shown.toStdString(), label);
+    }
 }
 
 TEST_F(SectionDialogsTest, AnInheritedAnnuityIsSavedAndReopensUnchanged) {

@@ -290,6 +290,11 @@ TEST(LedgerHostileFolder, OpeningRemovesOnlyWhatCrashesProvablyLeft) {
     writeText(root / (".last-backup" + tmp), "x");
     writeText(root / "notas.tmp", "the user's");
     writeText(root / ("notas." + std::string(32, 'A') + ".tmp"), "the user's");
+    // A draft save killed while it wrote its pending or previous copy.
+    writeText(root / "declaracao-2026.dpapi", "protected");
+    writeText(root / ("declaracao-2026.dpapi.pending" + tmp), "a whole protected draft");
+    writeText(root / ("declaracao-2026.dpapi.previous" + tmp), "a whole protected draft");
+    writeText(root / ("declaracao-20x6.dpapi.pending" + tmp), "the user's");
     writeText(root / ".active-generation", active);
     writeText(root / active / entryName('b'), entryText("active"));
     writeText(root / active / (entryName('b') + tmp), "half");
@@ -305,7 +310,8 @@ TEST(LedgerHostileFolder, OpeningRemovesOnlyWhatCrashesProvablyLeft) {
     const Ledger ledger = Ledger::open();
     EXPECT_EQ(fileNames(root), (std::set<std::string>{entryName('a'), "notas.tmp",
                                                       "notas." + std::string(32, 'A') + ".tmp", ".active-generation",
-                                                      "lancamentos.lock"}));
+                                                      "lancamentos.lock", "declaracao-2026.dpapi",
+                                                      "declaracao-20x6.dpapi.pending" + tmp}));
     EXPECT_EQ(fileNames(root / active), (std::set<std::string>{entryName('b')}));
     EXPECT_EQ(fileNames(root / earlier), (std::set<std::string>{entryName('c')}));
     EXPECT_FALSE(fs::exists(root / unfinished));
