@@ -13,6 +13,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/delivery.h"
+#include "app/store/entry_share.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -114,7 +115,7 @@ void checkEntry(const core::Json& record) {
     }
     if (present(record, "businessPercent")) {
         const auto percent = core::asInt64(record.at("businessPercent"));
-        if (!percent || *percent < 1 || *percent > 100) refuse("Lançamento inválido.");
+        if (!percent || !isBusinessPercent(*percent)) refuse("Lançamento inválido.");
     }
     if (present(record, "tradeGroup")) {
         const core::Json& group = record.at("tradeGroup");
