@@ -13,6 +13,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/delivery.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/entry_share.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
@@ -250,6 +251,15 @@ void verifyRecords(const RecordSet& records) {
     for (const auto& [name, text] : records) {
         if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
         checkRecord(name, core::parseObject(text));
+    }
+}
+
+void verifyRecordFiles(const RecordSet& records) {
+    for (const auto& [name, text] : records) {
+        inRecordFile(name, [&] {
+            if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
+            checkRecord(name, core::parseObject(text));
+        });
     }
 }
 
