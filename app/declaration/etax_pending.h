@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,8 @@ struct ReviewFacts {
     const std::vector<Entry>* entries = nullptr; // every entry of the books
     const DeclarationSummary* summary = nullptr;
     const std::vector<std::string>* issues = nullptr;
+    // Vehicle operations left out of the figures for want of their vehicle.
+    const std::unordered_set<std::string>* unbookedVehicleOperations = nullptr;
     bool salaryOnly = false;
     bool accountingReady = true;
     bool wagesReady = true;
