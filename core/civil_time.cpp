@@ -273,12 +273,19 @@ std::optional<DateTime> DateTime::parseWithYearDigits(std::string_view text, std
                     if (colon) return std::nullopt;
                     om = 0;
                 }
+                if (oh > 23 || om > 59) return std::nullopt;
                 offsetMinutes = (c == '-' ? -1 : 1) * (oh * 60 + om);
                 utc = true;
             }
         }
     }
     if (!s.done()) return std::nullopt;
+    // A field out of its range is a malformed text, not a later day: read as
+    // a roll-over, 2026-12-32 would move an expense into the next year.
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(static_cast<int>(year), static_cast<unsigned>(month)) ||
+        hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
     if (utc) {
         const std::int64_t micros = utcMicros(year, month, day, hour, minute, second, 0, micro) -
                                     offsetMinutes * 60 * microsPerSecond;

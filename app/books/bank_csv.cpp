@@ -204,7 +204,9 @@ const std::vector<Candidates>& columnCandidates() {
     static const std::vector<Candidates> candidates = {
         {"date", {"お取引日付", "取引日", "取引日時", "日付", "年月日", "勘定日", "取扱日", "date", "datetime", "Date & Time"}},
         {"description",
-         {"Descrição do banco", "メモ", "詳細１", "取引先", "摘要", "お取扱内容", "お取引内容", "預入支払内容", "内容",
+         // The bank's own description (摘要) before the user's notes (メモ),
+         // which are often empty or a reminder of another kind.
+         {"Descrição do banco", "摘要", "メモ", "詳細１", "取引先", "お取扱内容", "お取引内容", "預入支払内容", "内容",
           "description", "Business Name", "取引内容"}},
         {"out",
          {"払出金額（円）", "お支払い金額（円）", "出金金額円", "出金金額", "出金", "お支払金額", "支払金額", "引出金額",
@@ -216,7 +218,8 @@ const std::vector<Candidates>& columnCandidates() {
         {"id", {"入出金明細ＩＤ", "取引番号", "取引id", "transactionid", "transaction_id"}},
         {"status", {"取引状況", "取引ステータス", "status", "ステータス"}},
         {"method", {"取引方法", "支払方法", "お支払い方法", "method"}},
-        {"type", {"Transaction Type", "取引種別"}},
+        // A bank's direction column beside an unsigned amount (入金/出金).
+        {"type", {"Transaction Type", "取引種別", "入払区分", "入出金区分", "入出区分"}},
     };
     return candidates;
 }

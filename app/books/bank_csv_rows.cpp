@@ -150,6 +150,41 @@ std::optional<std::string> notice(const std::string& type, const std::string& st
     return std::nullopt;
 }
 
+// The direction a "type" cell names, as banks write it beside an unsigned
+// amount: true for money in, false for money out, none for any other kind
+// of transaction (a wallet's "Payment", a card's "1回").
+std::optional<bool> namedDirection(std::string_view type) {
+    const std::string kind = csvNormalized(type);
+    for (std::string_view in : {"入金", "入", "預入", "預入れ", "預け入れ", "deposit"}) {
+        if (kind == in) return true;
+    }
+    for (std::string_view out : {"出金", "出", "支払", "支払い", "払出", "引出", "引出し", "引き出し", "withdrawal"}) {
+        if (kind == out) return false;
+    }
+    return std::nullopt;
+}
+
+bool isAmongNormalized(std::string_view header, std::initializer_list<std::string_view> names) {
+    const std::string normalized = csvNormalized(header);
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return csvNormalized(name) == normalized; });
+}
+
+// A card statement: its columns name the day and the amount of each use
+// (ご利用日, ご利用金額). A card writes a charge as a positive amount and a
+// refund as a negative one, the other way round from a bank's signed amount.
+bool cardStatement(const CsvTable& table, const CsvColumns& columns) {
+    for (const auto& [key, header] : columns) {
+        if (key == "amount" &&
+            isAmongNormalized(header, {"利用金額", "ご利用金額", "利用金額（円）", "ご利用金額（円）", "支払総額"})) {
+            return true;
+        }
+    }
+    return std::any_of(table.headers.begin(), table.headers.end(), [](const std::string& header) {
+        return isAmongNormalized(header, {"利用日", "ご利用日", "利用年月日", "ご利用年月日", "利用店名", "ご利用店名",
+                                          "利用店名・商品名", "ご利用先"});
+    });
+}
+
 bool isRegexSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // At pos: optional spaces, "(", digits and commas, "yen)". The figure without
@@ -295,6 +330,7 @@ core::DateTime csvDate(std::string_view text, int year) {
 
 std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns& columns, int year) {
     const CellReader cells(table, columns);
+    const bool card = cardStatement(table, columns);
     std::vector<StatementRow> result;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const auto& cellsOfRow = table.rows[i];
@@ -306,7 +342,13 @@ std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns&
             if (out != 0 && in != 0) refuse("A linha contém entrada e saída juntas. Confira as colunas.");
             row.amount = out != 0 ? std::abs(out) : in != 0 ? std::abs(in) : std::abs(signedAmount);
             if (row.amount == 0) continue;
-            row.isIncome = in != 0 ? true : out != 0 ? false : signedAmount > 0;
+            if (in != 0 || out != 0) {
+                row.isIncome = in != 0;
+            } else if (const std::optional<bool> named = namedDirection(cells.cell(cellsOfRow, "type"))) {
+                row.isIncome = *named;
+            } else {
+                row.isIncome = card ? signedAmount < 0 : signedAmount > 0;
+            }
             row.date = csvDate(cells.cell(cellsOfRow, "date"), year);
             row.description = core::trim(cells.cell(cellsOfRow, "description"));
             if (row.description.empty()) row.description = "Movimentação do extrato";

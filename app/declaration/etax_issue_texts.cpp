@@ -146,6 +146,11 @@ std::string humanIssue(std::string_view message, const core::Json* input) {
         return AppLanguage::pick("Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".",
                                  "名称または所在地が未入力の取引先があります。「売上先と収入」「仕入先と仕入」で入力してください。");
     }
+    if (core::startsWith(message, "Há operações de veículo")) {
+        return AppLanguage::pick("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
+                                 "declaração. Sincronize ou restaure a ficha, ou exclua as operações.",
+                                 "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。");
+    }
     if (containsAny(lower, {"aluguel", "ain "})) {
         return AppLanguage::pick("Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.",
                                  "家賃の支払明細・事業割合と帳簿の金額を確認してください。");

@@ -14,6 +14,7 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/vehicles/vehicle_operations.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -57,6 +58,9 @@ constexpr const char* reliefBasis =
 constexpr const char* reliefPair =
     "O par de bens do benefício ainda não está íntegro; aguarde a sincronização ou confira os registros.";
 constexpr const char* wages = "Funcionários / Arubaito / Pāto: falta informar quanto cada pessoa recebeu.";
+constexpr const char* vehicleMissing =
+    "Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da declaração. Sincronize ou "
+    "restaure a ficha, ou exclua as operações.";
 } // namespace projection_text
 
 namespace {
@@ -357,7 +361,7 @@ bool EtaxLedgerProjection::accountingReady() const {
             if (entry.usage == Usage::commercial && entry.amount != 0 && localYear(entry) == year_) return false;
         return true;
     }
-    return state.summary.unclassified().empty() && state.company.has_value();
+    return state.summary.unclassified().empty() && state.company.has_value() && unbookedVehicleOperations_.empty();
 }
 
 bool EtaxLedgerProjection::assetsReady() const { return salaryOnly() || loadedState().assetReport.complete(); }
@@ -475,12 +479,16 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     for (const std::string& issue : disposalIssues) add(issue);
 
     // --- Fiscal entries (9) ----------------------------------------------------
+    // An operation of a vehicle the books no longer hold is not booked: it
+    // waits for review instead.
+    unbookedVehicleOperations_ = operationsWithoutVehicle(entries, books.vehicles);
+    if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
     // A view over the opened books: only an entry that counts with another
     // amount or category here is copied.
     auto fiscal = std::make_shared<EntryView>();
     fiscal->keep(books.entries.shared());
     for (const Entry& entry : entries) {
-        if (entry.usage != Usage::commercial) continue;
+        if (entry.usage != Usage::commercial || unbookedVehicleOperations_.contains(entry.id)) continue;
         const std::int64_t amount = remainingOf(entry);
         if (amount <= 0) continue;
         // The category as the declaration counts it: the user's choice, else

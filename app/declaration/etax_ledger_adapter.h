@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/assets/asset_report.h"
@@ -91,6 +92,11 @@ public:
     const std::vector<std::string>& issues() const noexcept { return issues_; }
     const std::set<std::string>& rentalAssetIds() const noexcept { return rentalAssetIds_; }
     const std::vector<Entry>& rentalEntries() const noexcept { return rentalEntries_; }
+    // Ids of the vehicle operations whose vehicle record is missing: left
+    // out of every figure, each one a reason to review the books.
+    const std::unordered_set<std::string>& unbookedVehicleOperations() const noexcept {
+        return unbookedVehicleOperations_;
+    }
     // SHA-256 of the year, the books, the fiscal map and the draft.
     const std::string& confirmedStamp() const noexcept { return confirmedStamp_; }
 
@@ -142,6 +148,7 @@ private:
     std::vector<std::string> issues_;
     std::set<std::string> rentalAssetIds_;
     std::vector<Entry> rentalEntries_;
+    std::unordered_set<std::string> unbookedVehicleOperations_;
     std::string confirmedStamp_;
     bool usesPlaceholders_ = false;
     bool inventoryReady_ = false;

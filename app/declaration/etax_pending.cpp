@@ -639,6 +639,11 @@ ReviewReasons urgentReasons(const ReviewFacts& facts) {
         }
         return marks.take();
     }
+    if (facts.unbookedVehicleOperations) {
+        for (const auto& entry : entries) {
+            if (facts.unbookedVehicleOperations->contains(entry.id)) marks.mark(entry, EntryGap::generic);
+        }
+    }
     if (facts.summary) marks.mark(facts.summary->unclassified(), EntryGap::classification);
     if (!facts.wagesReady) marks.mark(lineOf(facts.summary, DeclarationLine::wages), EntryGap::wages);
     if (contains(joinedLower(facts.issues), "cadastre a locação")) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct ReviewFacts {
     const std::vector<Entry>* entries = nullptr; // every entry of the books
     const DeclarationSummary* summary = nullptr;
     const std::vector<std::string>* issues = nullptr;
+    // Vehicle operations left out of the figures for want of their vehicle.
+    const std::unordered_set<std::string>* unbookedVehicleOperations = nullptr;
     bool salaryOnly = false;
     bool accountingReady = true;
     bool wagesReady = true;

@@ -39,6 +39,7 @@ ReviewFacts reviewFactsOf(const EtaxLedgerProjection& projection) {
     facts.entries = &projection.entries().all();
     facts.summary = &projection.summary();
     facts.issues = &projection.issues();
+    facts.unbookedVehicleOperations = &projection.unbookedVehicleOperations();
     facts.salaryOnly = projection.salaryOnly();
     facts.accountingReady = projection.accountingReady();
     facts.wagesReady = projection.wagesReady();

@@ -2,6 +2,7 @@
 // from its payments, and soft deletion.
 #include "app/store/asset_repository.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_names.h"
 
 #include <algorithm>
@@ -61,7 +62,9 @@ std::vector<FixedAsset> AssetRepository::readAssets() const {
     return folder_.exclusive([&] {
         std::vector<FixedAsset> assets;
         for (const auto& [name, record] : folder_.readRecords("bem-")) {
-            if (!RecordFolder::isDeleted(record)) assets.push_back(FixedAsset::fromJson(record));
+            if (!RecordFolder::isDeleted(record)) {
+                assets.push_back(inRecordFile(name, [&] { return FixedAsset::fromJson(record); }));
+            }
         }
         // Names compare by UTF-16 code unit, as everywhere else in the books.
         std::vector<std::pair<std::u16string, std::size_t>> keys;

@@ -8,6 +8,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
+#include "app/store/record_file_refusal.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
@@ -144,7 +145,7 @@ private:
 
 core::Bytes encode(const core::DateTime& date, const RecordSet& records, std::string_view password,
                    const core::Bytes* salt, const core::Bytes* nonce) {
-    Ledger::verifyBackupRecords(records);
+    verifyRecordFiles(records);
     const core::Bytes payload = core::toBytes(payloadText(date, records));
     core::Bytes file;
     if (password.empty()) {
@@ -221,7 +222,7 @@ BackupArchive decode(const core::Bytes& file, std::string_view password, int ite
     if (!reader.recordsIsObject) throw core::TypeError("The backup's \"records\" is not an object.");
     if (reader.recordNotText) throw core::TypeError("A record of the backup is not text.");
     RecordSet records = std::move(reader.records);
-    Ledger::verifyBackupRecords(records);
+    verifyRecordFiles(records);
     if (!reader.date || reader.dateNotText) throw core::TypeError("The backup's \"date\" is not text.");
     return BackupArchive(core::DateTime::parse(*reader.date), std::move(records));
 }

@@ -6,6 +6,7 @@
 #include "app/store/business_repository.h"
 #include "app/store/contact_repository.h"
 #include "app/store/entry_repository.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 
 #include <algorithm>
@@ -222,7 +223,7 @@ fs::path BackupRepository::recoveryBackup() const { return folder_.root() / kRec
 void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const {
     folder_.exclusive([&] {
         fileWork([&] {
-            verifyRecords(records);
+            verifyRecordFiles(records);
             if (!sameRecords(readBackupRecordsInSection(), expected)) {
                 throw Refusal("Os dados mudaram durante a preparação. Tente restaurar novamente.");
             }

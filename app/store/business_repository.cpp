@@ -4,6 +4,7 @@
 #include "app/i18n/app_language.h"
 #include "app/store/record_validation.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/business_repository.h"
 #include "app/store/file_lock.h"
 #include "app/store/record_folder_batch.h"
@@ -54,12 +55,14 @@ std::optional<Business> BusinessRepository::readBusiness() const {
     const fs::path path = folder_.file(kBusinessFile);
     std::error_code error;
     if (!isPlainFile(path)) return std::nullopt;
-    const core::Json record = RecordFolder::readRecord(path);
-    Business business;
-    business.name = core::requireString(record, "name");
-    business.logo = readLogo(core::find(record, "logo"));
-    business.usage = Usage::commercial;
-    return business;
+    return inRecordFile(kBusinessFile, [&] {
+        const core::Json record = RecordFolder::readRecord(path);
+        Business business;
+        business.name = core::requireString(record, "name");
+        business.logo = readLogo(core::find(record, "logo"));
+        business.usage = Usage::commercial;
+        return std::optional<Business>(std::move(business));
+    });
 }
 
 void BusinessRepository::saveBusiness(const Business& business) const {
@@ -84,15 +87,17 @@ std::vector<Activity> BusinessRepository::readActivities() const {
     std::vector<Activity> activities;
     for (const RecordFolder::Record& record : folder_.readRecords("atividade-")) {
         const core::Json& json = record.second;
-        Activity activity;
-        activity.id = core::requireString(json, "id");
-        activity.portuguese = core::requireString(json, "portuguese");
-        activity.japanese = core::requireString(json, "japanese");
-        activity.isIncome = core::requireBool(json, "isIncome");
-        activity.example = core::requireString(json, "example");
-        activity.usage = usageFromStorage(core::find(json, "usage"));
-        activity.fiscalCategory = optionalText(json, "fiscalCategory");
-        activities.push_back(std::move(activity));
+        activities.push_back(inRecordFile(record.first, [&] {
+            Activity activity;
+            activity.id = core::requireString(json, "id");
+            activity.portuguese = core::requireString(json, "portuguese");
+            activity.japanese = core::requireString(json, "japanese");
+            activity.isIncome = core::requireBool(json, "isIncome");
+            activity.example = core::requireString(json, "example");
+            activity.usage = usageFromStorage(core::find(json, "usage"));
+            activity.fiscalCategory = optionalText(json, "fiscalCategory");
+            return activity;
+        }));
     }
     return activities;
 }
@@ -127,7 +132,7 @@ core::Json BusinessRepository::readFiscalYear(int year) const {
         std::error_code error;
         if (!isPlainFile(path)) return core::Json::object();
         const std::string text = readRecordFile(path);
-        verifyRecords({{name, text}});
+        verifyRecordFiles({{name, text}});
         return core::parseObject(text);
     });
 }
@@ -151,7 +156,7 @@ std::optional<core::Json> BusinessRepository::readDeclarationMirror(int year) co
         std::error_code error;
         if (!isPlainFile(path)) return std::nullopt;
         const std::string text = readRecordFile(path);
-        verifyRecords({{name, text}});
+        verifyRecordFiles({{name, text}});
         return core::parseObject(text).at("draft");
     });
 }

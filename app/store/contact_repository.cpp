@@ -3,6 +3,7 @@
 
 #include "app/store/contact_repository.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -26,7 +27,7 @@ std::vector<RenamedContact> renamedContacts(const RecordFolder& ledger) {
     std::vector<RenamedContact> renamed;
     for (const RecordFolder::Record& record : ledger.readRecords("contato-")) {
         if (RecordFolder::isDeleted(record.second)) continue;
-        const Contact contact = contactFromRecord(record.second);
+        const Contact contact = inRecordFile(record.first, [&] { return contactFromRecord(record.second); });
         if (contact.stableId) renamed.push_back({contact.isCustomer, contact.name});
     }
     return renamed;
@@ -58,7 +59,9 @@ void ensureAmong(const RecordFolder& ledger, const std::vector<RenamedContact>& 
 std::vector<Contact> ContactRepository::readContactsInSection() const {
     std::vector<Contact> contacts;
     for (const RecordFolder::Record& record : folder_.readRecords("contato-")) {
-        if (!RecordFolder::isDeleted(record.second)) contacts.push_back(contactFromRecord(record.second));
+        if (!RecordFolder::isDeleted(record.second)) {
+            contacts.push_back(inRecordFile(record.first, [&] { return contactFromRecord(record.second); }));
+        }
     }
     return contacts;
 }
@@ -76,19 +79,19 @@ void ContactRepository::migrateContacts() const {
     // file fails the migration without leaving it half done.
     std::vector<std::pair<RecordFolder::Record, Contact>> misfiled;
     for (RecordFolder::Record& record : folder_.readRecords("contato-")) {
-        Contact contact = contactFromRecord(record.second);
+        Contact contact = inRecordFile(record.first, [&] { return contactFromRecord(record.second); });
         if (record.first == contact.id()) continue;
         // A misfiled record is moved and its file removed; one that breaks the
         // record rules (a stable id naming another file) is refused instead,
         // so the migration never destroys it.
-        verifyRecord(record.first, record.second);
+        inRecordFile(record.first, [&] { verifyRecord(record.first, record.second); });
         misfiled.emplace_back(std::move(record), std::move(contact));
     }
     std::vector<Contact> named;
     std::set<std::string> seen;
     for (const RecordFolder::Record& record : folder_.readRecords("lancamento-")) {
         if (RecordFolder::isDeleted(record.second)) continue;
-        const Entry entry = entryFromRecord(record.first, record.second);
+        const Entry entry = inRecordFile(record.first, [&] { return entryFromRecord(record.first, record.second); });
         if (!entry.contact || core::trim(*entry.contact).empty()) continue;
         Contact contact{*entry.contact, entry.isIncome, std::nullopt};
         if (seen.insert(contact.id()).second) named.push_back(std::move(contact));

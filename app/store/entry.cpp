@@ -1,6 +1,8 @@
 #include "app/store/entry.h"
+#include "app/store/entry_share.h"
 #include "app/store/record_names.h"
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -65,7 +67,7 @@ Entry entryFromRecord(const std::string& id, const core::Json& record) {
     entry.distanceTenths = optionalInteger(record, "distanceTenths");
     entry.workMinutes = optionalInteger(record, "workMinutes");
     entry.odometerEndTenths = optionalInteger(record, "odometerEndTenths");
-    entry.businessPercent = optionalInteger(record, "businessPercent");
+    entry.businessPercent = checkedBusinessPercent(optionalInteger(record, "businessPercent"));
     entry.description = core::requireString(record, "description");
     entry.amount = core::requireInt(record, "amount");
     entry.isIncome = core::requireBool(record, "isIncome");
@@ -112,6 +114,14 @@ core::Json newEntryRecord(const Entry& entry) {
     putIfSet(record, "odometerEndTenths", entry.odometerEndTenths);
     putIfSet(record, "businessPercent", entry.businessPercent);
     return record;
+}
+
+bool isBusinessPercent(std::int64_t percent) noexcept { return percent >= 1 && percent <= 100; }
+
+std::optional<std::int64_t> checkedBusinessPercent(std::optional<std::int64_t> percent) {
+    // Read as it stands, 150 % would deduct more than was paid.
+    if (percent && !isBusinessPercent(*percent)) throw Refusal("Lançamento inválido.");
+    return percent;
 }
 
 bool isEntryId(std::string_view text) noexcept { return isRecordName(text, RecordKind::entry); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/store/entry_share.h"
 #include "app/store/record_fields.h"
 #include "app/store/record_values.h"
 #include "core/text.h"
@@ -53,7 +54,7 @@ std::optional<Entry> liveEntryFromText(const std::string& id, std::string_view t
     entry.distanceTenths = d.optionalInteger(distanceTenths);
     entry.workMinutes = d.optionalInteger(workMinutes);
     entry.odometerEndTenths = d.optionalInteger(odometerEndTenths);
-    entry.businessPercent = d.optionalInteger(businessPercent);
+    entry.businessPercent = checkedBusinessPercent(d.optionalInteger(businessPercent));
     entry.description = d.requireText(description);
     entry.amount = d.requireInteger(amount);
     entry.isIncome = d.requireFlag(isIncome);

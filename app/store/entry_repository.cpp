@@ -13,6 +13,7 @@
 #include "app/i18n/refusal.h"
 #include "app/i18n/yen_refusal.h"
 #include "app/store/entry_repository.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_listing.h"
 #include "app/store/entry_decoder.h"
 #include "core/errors.h"
@@ -135,7 +136,8 @@ std::vector<Entry> EntryRepository::readEntries() const {
         entries.resize(files.size());
         std::vector<char> live(files.size(), 0);
         core::forEachIndex(files.size(), minimumRecordsPerThread, [&](std::size_t i) {
-            if (std::optional<Entry> entry = liveEntryFromText(files[i]->name, files[i]->text)) {
+            if (std::optional<Entry> entry =
+                    inRecordFile(files[i]->name, [&] { return liveEntryFromText(files[i]->name, files[i]->text); })) {
                 entries[i] = std::move(*entry);
                 live[i] = 1;
             }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_fields.h"
 #include "app/store/record_listing.h"
 #include "app/store/record_values.h"
@@ -146,13 +147,13 @@ auto readAll(const RecordFolder& folder, std::string_view prefix, const std::arr
         core::forEachIndex(files.size(), minimumRecordsPerThread, [&](std::size_t i) {
             std::array<RecordValue, N> values;
             try {
-                readRecordValues(files[i]->text, keys, values);
+                inRecordFile(files[i]->name, [&] { readRecordValues(files[i]->text, keys, values); });
             } catch (...) {
                 unparsed[i] = std::current_exception();
                 return;
             }
             try {
-                decoded[i] = decode(values);
+                decoded[i] = inRecordFile(files[i]->name, [&] { return decode(values); });
             } catch (...) {
                 broken[i] = std::current_exception();
             }
@@ -170,12 +171,12 @@ auto readAll(const RecordFolder& folder, std::string_view prefix, const std::arr
         return records;
     }
     std::exception_ptr broken; // the first record that broke a rule
-    folder.forEachText(prefix, [&](const std::string&, std::string_view text) {
+    folder.forEachText(prefix, [&](const std::string& name, std::string_view text) {
         std::array<RecordValue, N> values;
         readRecordValues(text, keys, values);
         if (broken) return;
         try {
-            if (auto record = decode(values)) records.push_back(std::move(*record));
+            if (auto record = inRecordFile(name, [&] { return decode(values); })) records.push_back(std::move(*record));
         } catch (...) {
             broken = std::current_exception();
         }

@@ -15,6 +15,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/plain_files.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_folder_batch.h"
 #include "app/store/record_folder_changes.h"
 #include "app/store/record_intent.h"
@@ -194,7 +195,7 @@ std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view pre
     if (listing_) return listing_->records(prefix);
     std::vector<Record> records;
     forEachText(prefix, [&](const std::string& name, std::string_view text) {
-        records.emplace_back(name, core::parseObject(text));
+        records.emplace_back(name, inRecordFile(name, [&] { return core::parseObject(text); }));
     });
     return records;
 }
@@ -202,7 +203,9 @@ std::vector<RecordFolder::Record> RecordFolder::readRecords(std::string_view pre
 void RecordFolder::forEachText(std::string_view prefix,
                                const std::function<void(const std::string&, std::string_view)>& visit) const {
     if (listing_) {
-        for (const RecordListing::File* file : listing_->files(prefix)) visit(file->name, file->text);
+        for (const RecordListing::File* file : listing_->files(prefix)) {
+            inRecordFile(file->name, [&] { visit(file->name, file->text); });
+        }
         return;
     }
     const fs::path folder = directory();
@@ -234,7 +237,7 @@ void RecordFolder::forEachText(std::string_view prefix,
     });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (failures[i]) std::rethrow_exception(failures[i]);
-        visit(names[i], texts[i]);
+        inRecordFile(names[i], [&] { visit(names[i], texts[i]); });
         std::string().swap(texts[i]);
     }
 }

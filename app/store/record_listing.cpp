@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/store/plain_files.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 #include "core/errors.h"
 #include "core/parallel_indexes.h"
@@ -100,7 +101,9 @@ std::vector<const RecordListing::File*> RecordListing::files(std::string_view pr
 
 std::vector<std::pair<std::string, core::Json>> RecordListing::records(std::string_view prefix) const {
     std::vector<std::pair<std::string, core::Json>> records;
-    for (const File* file : files(prefix)) records.emplace_back(file->name, core::parseObject(file->text));
+    for (const File* file : files(prefix)) {
+        records.emplace_back(file->name, inRecordFile(file->name, [&] { return core::parseObject(file->text); }));
+    }
     return records;
 }
 

@@ -12,6 +12,7 @@
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_intent.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 #include "app/store/transaction_folder.h"
 #include "core/errors.h"
@@ -204,7 +205,7 @@ void RecordTransaction::commit(const std::function<void(record_intent::Step)>& o
                 changed.emplace_back(name, std::move(text));
             }
         }
-        verifyRecords(changed);
+        verifyRecordFiles(changed);
 
         // The active folder must still hold the starting records. A record
         // whose data file is still the one indexed, while the work folder

@@ -13,6 +13,8 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/delivery.h"
+#include "app/store/record_file_refusal.h"
+#include "app/store/entry_share.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -114,7 +116,7 @@ void checkEntry(const core::Json& record) {
     }
     if (present(record, "businessPercent")) {
         const auto percent = core::asInt64(record.at("businessPercent"));
-        if (!percent || *percent < 1 || *percent > 100) refuse("Lançamento inválido.");
+        if (!percent || !isBusinessPercent(*percent)) refuse("Lançamento inválido.");
     }
     if (present(record, "tradeGroup")) {
         const core::Json& group = record.at("tradeGroup");
@@ -249,6 +251,15 @@ void verifyRecords(const RecordSet& records) {
     for (const auto& [name, text] : records) {
         if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
         checkRecord(name, core::parseObject(text));
+    }
+}
+
+void verifyRecordFiles(const RecordSet& records) {
+    for (const auto& [name, text] : records) {
+        inRecordFile(name, [&] {
+            if (!isRecordFileName(name)) refuse("Registro desconhecido no backup.");
+            checkRecord(name, core::parseObject(text));
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/store/contact_repository.h"
 #include "app/store/record_folder_batch.h"
 #include "app/store/record_names.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 #include "app/store/sync_files.h"
 #include "app/store/sync_state.h"
@@ -412,7 +413,7 @@ void SyncRepository::recoverSyncVersion(const std::string& key) const {
         if (item == nullptr) throw core::StateError("No preserved version under that key");
         const std::string name = core::requireString(*item, "id");
         core::Json record = core::parseObject(core::requireString(*item, "contents"));
-        verifyRecords({{name, core::compactJson(record)}});
+        verifyRecordFiles({{name, core::compactJson(record)}});
         const fs::path directory = folder_.directory();
         if (isWifiRecordId(name)) {
             std::error_code error;

@@ -5,6 +5,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/store/record_file_refusal.h"
 #include "app/store/contact.h"
 #include "app/store/entry_decoder.h"
 #include "app/store/finance.h"
@@ -259,7 +260,9 @@ std::vector<Vehicle> VehicleLedger::readVehicles() const {
     return folder.exclusive([&] {
         std::vector<Vehicle> vehicles;
         for (const auto& [name, record] : folder.readRecords("veiculo-")) {
-            if (!RecordFolder::isDeleted(record)) vehicles.push_back(Vehicle::fromJson(record));
+            if (!RecordFolder::isDeleted(record)) {
+                vehicles.push_back(inRecordFile(name, [&] { return Vehicle::fromJson(record); }));
+            }
         }
         return vehicles;
     });

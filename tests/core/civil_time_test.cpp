@@ -56,6 +56,23 @@ TEST(CivilTime, ParsesIsoFormsAndWritesThemBack) {
     }
 }
 
+// A field beyond its range is malformed: read as a roll-over, the last day
+// of December plus one would land in the next year.
+TEST(CivilTime, AFieldOutOfItsRangeDoesNotParse) {
+    TokyoZone zone;
+    for (const char* bad : {"2026-02-30", "2026-12-32", "2026-12-32T00:00:00.000Z", "2026-13-01", "2026-00-10",
+                            "2026-01-00", "2025-02-29T10:00:00", "2026-12-31T24:00:00", "2026-12-31T23:60:00Z",
+                            "2026-12-31T23:59:60Z", "2026-12-31T12:00:00+24:00", "2026-12-31T12:00:00+09:60",
+                            "20261232"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DateTime::tryParse(bad));
+        EXPECT_THROW(DateTime::parse(bad), core::FormatException);
+    }
+    EXPECT_EQ(DateTime::parse("2024-02-29").toIso8601String(), "2024-02-29T00:00:00.000");
+    EXPECT_EQ(DateTime::parse("2026-12-31T23:59:59.999Z").toIso8601String(), "2026-12-31T23:59:59.999Z");
+    EXPECT_EQ(DateTime::parse("2026-12-31T23:59:00-23:59").toIso8601String(), "2027-01-01T23:58:00.000Z");
+}
+
 TEST(CivilTime, LocalAndUtcAreTheSameInstantsSeenApart) {
     TokyoZone zone;
     const DateTime local = DateTime::local(2026, 1, 1, 8, 59, 59);

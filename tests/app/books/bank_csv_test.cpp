@@ -255,6 +255,53 @@ TEST(ReadCsv, ReadsAnEWalletExport) {
     EXPECT_EQ(rows[2].description, "-");
 }
 
+// A bank that writes an unsigned amount beside its direction column (入払区分)
+// and keeps the user's notes (メモ) beside its own description (摘要): the
+// suggestions take the direction column and the bank's description, and
+// every withdrawal goes out.
+TEST(ReadCsv, ReadsTheDirectionColumnBesideAnUnsignedAmount) {
+    const CsvTable table = decodeCsvWork(readFixture("bank_direction_column_sjis.csv"), cp932());
+    const CsvColumns suggested = table.suggestions();
+    const CsvColumns expected = {
+        {"date", "日付"}, {"description", "摘要"}, {"amount", "金額"}, {"type", "入払区分"}};
+    EXPECT_EQ(suggested, expected);
+    const std::vector<StatementRow> rows = mapCsvWork(table, suggested, 2026);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].description, "ﾌﾘｺﾐ ﾀﾅｶ ｲﾁﾛｳ");
+    EXPECT_TRUE(rows[0].isIncome);
+    EXPECT_EQ(rows[0].amount, 50000);
+    EXPECT_FALSE(rows[1].isIncome);
+    EXPECT_EQ(rows[1].amount, 3000);
+    EXPECT_FALSE(rows[2].isIncome);
+    EXPECT_EQ(rows[2].amount, 6412);
+
+    // A type that names no direction leaves the amount's own sign in charge.
+    const CsvTable wallet{{"日付", "摘要", "金額", "種別"}, {{"2026/4/1", "a", "-500", "振込"}, {"2026/4/2", "b", "700", "振込"}}};
+    const std::vector<StatementRow> signedRows =
+        mapCsvWork(wallet, {{"date", "日付"}, {"description", "摘要"}, {"amount", "金額"}, {"type", "種別"}}, 2026);
+    ASSERT_EQ(signedRows.size(), 2u);
+    EXPECT_FALSE(signedRows[0].isIncome);
+    EXPECT_TRUE(signedRows[1].isIncome);
+}
+
+// A card statement writes each use as a positive amount and a refund as a
+// negative one: once its amount column is chosen, uses go out and the refund
+// comes in.
+TEST(ReadCsv, ReadsACardStatementsSignsTheCardsWay) {
+    const CsvTable table = decodeCsvWork(readFixture("card_statement_utf8_bom.csv"), cp932());
+    EXPECT_EQ(table.headers.front(), "利用日");
+    const CsvColumns chosen = {{"date", "利用日"}, {"description", "利用店名・商品名"}, {"amount", "利用金額"}};
+    const std::vector<StatementRow> rows = mapCsvWork(table, chosen, 2026);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[0].isIncome);
+    EXPECT_EQ(rows[0].amount, 3980);
+    EXPECT_FALSE(rows[1].isIncome);
+    EXPECT_EQ(rows[1].amount, 6500);
+    EXPECT_TRUE(rows[2].isIncome);
+    EXPECT_EQ(rows[2].amount, 1200);
+    EXPECT_EQ(rows[2].description, "ＡＭＡＺＯＮ．ＣＯ．ＪＰ　返品");
+}
+
 TEST(Suggestions, MatchHeadersThroughNormalisation) {
     struct Case {
         std::vector<std::string> headers;
@@ -264,6 +311,8 @@ TEST(Suggestions, MatchHeadersThroughNormalisation) {
         {{"Date", "Description", "Withdrawal", "Deposit"},
          {{"date", "Date"}, {"description", "Description"}, {"out", "Withdrawal"}, {"in", "Deposit"}}},
         {{"取引日", "摘要", "金額"}, {{"date", "取引日"}, {"description", "摘要"}, {"amount", "金額"}}},
+        // The bank's description, not the user's notes beside it.
+        {{"取引日", "メモ", "摘要", "金額"}, {{"date", "取引日"}, {"description", "摘要"}, {"amount", "金額"}}},
         {{"Transaction_ID", "x"}, {{"id", "Transaction_ID"}}},
         {{"取引ID", "x"}, {{"id", "取引ID"}}},
         {{"transaction id", "x"}, {{"id", "transaction id"}}},

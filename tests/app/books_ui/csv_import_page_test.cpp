@@ -227,6 +227,58 @@ TEST_F(ImportPage, Utf16WalletFileHidesTheColumnsItCannotHaveAndTheYear) {
     EXPECT_EQ(find<QWidget>(*page, "import-file-info")->font().pointSizeF(), before.pointSizeF());
 }
 
+// A bank file with an unsigned amount and its direction column comes in as
+// the bank wrote it, with no choice to make: the bank's description, its
+// deposits in, its withdrawals out.
+TEST_F(ImportPage, ABankFilesDirectionColumnIsChosenAndRead) {
+    auto page = openPage();
+    choose(*page, "bank_direction_column_sjis.csv");
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    EXPECT_EQ(mapped(*page, "description"), "摘要");
+    EXPECT_EQ(mapped(*page, "amount"), "金額");
+    EXPECT_EQ(mapped(*page, "type"), "入払区分");
+    click(*page, "import-start");
+    settle(*page);
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    ASSERT_TRUE(page->state().rows.has_value());
+    ASSERT_EQ(page->state().rows->size(), 3U);
+    EXPECT_TRUE(page->state().rows->at(0).isIncome);
+    EXPECT_FALSE(page->state().rows->at(1).isIncome);
+    EXPECT_FALSE(page->state().rows->at(2).isIncome);
+    EXPECT_EQ(page->state().rows->at(2).description, "ﾃﾞﾝｷﾀﾞｲ");
+}
+
+// A card statement's columns are chosen by hand; once its amount column is,
+// every use goes out and the refund comes in.
+TEST_F(ImportPage, ACardStatementsAmountColumnIsReadTheCardsWay) {
+    auto page = openPage();
+    choose(*page, "card_statement_utf8_bom.csv");
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    const auto pick = [&](const std::string& key, const QString& header) {
+        QComboBox* choice = find<QComboBox>(*page, ("import-column-" + key).c_str());
+        ASSERT_NE(choice, nullptr) << key;
+        const int index = choice->findData(header);
+        ASSERT_GE(index, 0) << header.toStdString();
+        choice->setCurrentIndex(index);
+        emit choice->activated(index);
+        settle(*page);
+        EXPECT_EQ(mapped(*page, key), header);
+    };
+    pick("date", "利用日");
+    pick("description", "利用店名・商品名");
+    pick("amount", "利用金額");
+    click(*page, "import-start");
+    settle(*page);
+    EXPECT_EQ(text(*page, "import-error"), QString());
+    ASSERT_TRUE(page->state().rows.has_value());
+    ASSERT_EQ(page->state().rows->size(), 3U);
+    EXPECT_FALSE(page->state().rows->at(0).isIncome);
+    EXPECT_EQ(page->state().rows->at(0).amount, 3980);
+    EXPECT_FALSE(page->state().rows->at(1).isIncome);
+    EXPECT_TRUE(page->state().rows->at(2).isIncome);
+    EXPECT_EQ(page->state().rows->at(2).amount, 1200);
+}
+
 TEST_F(ImportPage, CancelledOrTooLargeFileLeavesThePageAsItWas) {
     const fs::path large = root.path() / "grande.csv";
     { std::ofstream(large, std::ios::binary) << "x"; }

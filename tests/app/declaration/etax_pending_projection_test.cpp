@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unordered_set>
 #include <set>
 
 #include "app/declaration/etax_issue_texts.h"
@@ -10,6 +12,7 @@
 #include "app/declaration/etax_pending.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/i18n/app_language.h"
+#include "app/store/vehicles.h"
 #include "core/crypto.h"
 
 namespace app {
@@ -85,6 +88,55 @@ TEST_F(PendingProjectionTest, ASalaryOnlyDraftMarksTheYearsCommercialEntries) {
         marked.insert(id);
     }
     EXPECT_EQ(marked, (std::set<std::string>{pen, wage, sale}));
+}
+
+// A vehicle's purchase and cost whose vehicle record is gone (deleted on
+// another device, or not yet received) are not booked anywhere in the
+// return: not as purchases, not as stock. They are reasons to review, and
+// the return waits for them. With the record back, they count again.
+TEST_F(PendingProjectionTest, OperationsOfAMissingVehicleAreReviewedNotBooked) {
+    const std::string vehicleId = "veiculo-" + std::string(32, 'c') + ".json";
+    const auto operation = [&](char digit, const char* kind, std::int64_t amount) {
+        const std::string id = "lancamento-" + std::string(32, digit) + ".json";
+        const Json record = {{"description", std::string(kind) + " • Civic"}, {"amount", amount},
+                             {"isIncome", false}, {"date", "2026-06-01T03:00:00.000Z"},
+                             {"usage", "commercial"}, {"category", "仕入金額"},
+                             {"accountId", nullptr}, {"cashMovement", true},
+                             {"vehicleId", vehicleId}, {"vehicleKind", kind},
+                             {"vehicleStockCost", true}, {"wifiRevision", 1}};
+        std::ofstream(root / id, std::ios::binary) << core::compactJson(record);
+        return id;
+    };
+    const std::string purchase = operation('a', "purchase", 800'000);
+    const std::string cost = operation('b', "cost", 30'000);
+    draft["has_stock"] = true;
+
+    EtaxLedgerProjection missing(Ledger(root), 2026, draft);
+    missing.load();
+    EXPECT_EQ(missing.unbookedVehicleOperations(), (std::unordered_set<std::string>{purchase, cost}));
+    EXPECT_EQ(missing.summary().value(DeclarationLine::purchases).value_or(0), 0);
+    EXPECT_EQ(missing.summary().value(DeclarationLine::closingInventory).value_or(0), 0);
+    ASSERT_TRUE(missing.input());
+    EXPECT_EQ(core::intAt(missing.input()->at("business"), "purchases"), 0);
+    EXPECT_FALSE(missing.accountingReady());
+    const ReviewReasons reasons = reviewReasons(missing, true);
+    ASSERT_GE(reasons.size(), 2u);
+    EXPECT_EQ((std::set<std::pair<std::string, EntryGap>>{reasons[0], reasons[1]}),
+              (std::set<std::pair<std::string, EntryGap>>{{purchase, EntryGap::generic}, {cost, EntryGap::generic}}));
+    EXPECT_TRUE(std::any_of(missing.issues().begin(), missing.issues().end(),
+                            [](const std::string& issue) { return issue.find("veículo") != std::string::npos; }));
+
+    Vehicle civic;
+    civic.id = vehicleId;
+    civic.name = "Civic";
+    std::ofstream(root / vehicleId, std::ios::binary) << core::compactJson(civic.toJson());
+    EtaxLedgerProjection present(Ledger(root), 2026, draft);
+    present.load();
+    EXPECT_TRUE(present.unbookedVehicleOperations().empty());
+    EXPECT_EQ(present.summary().value(DeclarationLine::purchases), 830'000);
+    EXPECT_EQ(present.summary().value(DeclarationLine::closingInventory), 830'000);
+    EXPECT_EQ(core::intAt(present.input()->at("business"), "purchases"), 830'000);
+    for (const auto& [id, gap] : reviewReasons(present)) EXPECT_NE(id, purchase);
 }
 
 } // namespace

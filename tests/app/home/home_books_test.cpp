@@ -114,6 +114,45 @@ TEST(StagedOpening, ARefusedRecordIsNamedInTheDetails) {
               "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)\n" + details);
 }
 
+// A record that breaks the reading rules stops the opening, as a malformed
+// file does, with its type in the code and its file named in the details;
+// the folder is left as it was, the record and its migration untouched.
+TEST(StagedOpening, AnInvalidRecordIsNamedAndKeptWhenTheOpeningStops) {
+    struct Case {
+        std::string file;
+        std::string text;
+        const char* code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"contato-" + id32() + ".json", R"({"name":"Bia"})", "INIT-records-TypeError", "Contato inválido."},
+        {"lancamento-" + id32() + ".json", R"({"description":"Óleo","amount":4800,"isIncome":false,"date":"2026-12-32"})",
+         "INIT-records-FormatException", "Lançamento inválido."},
+        {"lancamento-" + id32() + ".json",
+         R"({"description":"Gasolina","amount":12000,"isIncome":false,"date":"2026-05-01","businessPercent":150})",
+         "INIT-records-FormatException", "Lançamento inválido."},
+        {"atividade-local-" + id32() + ".json", R"({"id":"local-x","portuguese":"Aula"})", "INIT-records-TypeError",
+         "Atividade inválida."},
+        {"bem-" + id32() + ".json", "{\"id\":1}", "INIT-assets-TypeError", "Registro inválido."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder;
+        folder.write(c.file, c.text);
+        const auto result = openFolder(folder.path());
+        EXPECT_FALSE(result.ledger);
+        EXPECT_EQ(result.diagnosticCode, c.code);
+        const std::string details = std::string(c.reason) + " Arquivo: " + c.file;
+        EXPECT_EQ(result.failureDetails, details);
+        EXPECT_EQ(app::openingFailureNotice(result.diagnosticCode, result.failureDetails),
+                  "Não foi possível abrir os dados deste aparelho. (" + std::string(c.code) + ")\n" + details);
+        EXPECT_EQ(app::readPlainFile(folder.path() / c.file), c.text);
+        if (c.file.starts_with("contato-") || c.file.starts_with("lancamento-")) {
+            EXPECT_FALSE(fs::exists(folder.path() / ".contatos-cadastrados")) << "the migration waits for the record";
+        }
+    }
+}
+
 TEST(StagedOpening, TheDerivedViewsAreReadWithTheBooks) {
     TempFolder folder;
     const auto writeEntry = [&](int year, app::Usage usage) {

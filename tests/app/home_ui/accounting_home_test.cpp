@@ -53,12 +53,15 @@ TEST(AccountingHome, ABrokenRecordShowsTheCodeAndOffersARetry) {
     qtApp();
     app::AppLanguage::select("pt");
     DataRoot root;
-    std::ofstream(root.folder() / ("lancamento-" + core::newRandomId() + ".json")) << "{\"description\":";
+    const std::string broken = "lancamento-" + core::newRandomId() + ".json";
+    std::ofstream(root.folder() / broken) << "{\"description\":";
     app::AccountingHome home;
     home.show();
     ASSERT_TRUE(waitOpened(home));
     EXPECT_FALSE(home.ledger());
-    EXPECT_EQ(home.lastNotice(), "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)");
+    EXPECT_EQ(home.lastNotice().toStdString(),
+              "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)\n"
+              "Lançamento inválido. Arquivo: " + broken);
     auto* retry = home.findChild<QPushButton*>("home-retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());

@@ -73,8 +73,9 @@ TEST(HomeSession, OpensTheDataAndSaysWhenTheOpeningFailed) {
     for (const Case& c : {Case{"sound folder", false}, Case{"broken record", true}}) {
         SCOPED_TRACE(c.name);
         DataRoot root;
+        const std::string broken = "lancamento-" + core::newRandomId() + ".json";
         if (c.brokenRecord) {
-            std::ofstream(root.folder() / ("lancamento-" + core::newRandomId() + ".json")) << "{\"description\":";
+            std::ofstream(root.folder() / broken) << "{\"description\":";
         } else {
             app::Ledger(root.folder()).addContact({"Oficina Norte", true, std::nullopt});
         }
@@ -103,8 +104,10 @@ TEST(HomeSession, OpensTheDataAndSaysWhenTheOpeningFailed) {
             EXPECT_EQ(opened.count(), 0);
             ASSERT_EQ(failed.count(), 1);
             EXPECT_EQ(failed.at(0).at(0).toString(), "INIT-records-FormatException");
-            EXPECT_EQ(notices, QStringList{"Não foi possível abrir os dados deste aparelho. "
-                                           "(INIT-records-FormatException)"});
+            // The record that stopped the opening is named.
+            EXPECT_EQ(notices, QStringList{QString::fromStdString("Não foi possível abrir os dados deste aparelho. "
+                                                                  "(INIT-records-FormatException)\n"
+                                                                  "Lançamento inválido. Arquivo: " + broken)});
         } else {
             ASSERT_TRUE(session.ledger());
             EXPECT_EQ(dataOpened.count(), 1);

@@ -185,14 +185,27 @@ TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
 TEST(BackupArchiveTest, RecordValidationGuardsBothDirections) {
     const RecordSet unknownName = {{"notas.json", "{}"}};
     EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unknownName).encrypt(""); }),
-              "Registro desconhecido no backup.");
+              "Registro desconhecido no backup. Arquivo: notas.json");
     const core::Bytes carrying =
         plainFile(R"({"date":"2026-01-01T00:00:00.000Z","records":{"notas.json":"{}"}})");
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carrying, ""); }), "Registro desconhecido no backup.");
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carrying, ""); }),
+              "Registro desconhecido no backup. Arquivo: notas.json");
 
+    // Each refused record is named, so the user can find it in the data folder.
     const RecordSet badEntry = {{kEntryName, R"({"description":"x","amount":"10","isIncome":false,"date":"2026-01-01"})"}};
     EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badEntry).encrypt("pw"); }),
-              "Lançamento inválido.");
+              "Lançamento inválido. Arquivo: " + kEntryName);
+    const std::string contact = "contato-" + std::string(32, 'b') + ".json";
+    const RecordSet badContact = {{kEntryName, kEntryText}, {contact, R"({"name":"Bia"})"}};
+    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badContact).encrypt(""); }),
+              "Contato inválido. Arquivo: " + contact);
+    const core::Bytes carryingContact = plainFile(
+        R"({"date":"2026-01-01T00:00:00.000Z","records":{")" + contact + R"(":"{\"name\":\"Bia\"}"}})");
+    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carryingContact, ""); }), "Contato inválido. Arquivo: " + contact);
+    // A reader's own failure is named too, with the reason of the record's kind.
+    const RecordSet unreadable = {{kEntryName, "{\"description\":"}};
+    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unreadable).encrypt(""); }),
+              "Lançamento inválido. Arquivo: " + kEntryName);
 }
 
 TEST(BackupArchiveTest, MalformedPayloadsFailWithTheParsersErrors) {
@@ -230,6 +243,17 @@ TEST(BackupArchiveTest, RefusalsSpeakTheUsersLanguage) {
     const std::string english = refusalOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
     AppLanguage::select("ja");
     const std::string japanese = refusalOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
+    // A record's refusal is worded when shown, not when the worker made it.
+    const std::string contact = "contato-" + std::string(32, 'b') + ".json";
+    std::string named;
+    AppLanguage::select("pt");
+    try {
+        BackupArchive(core::DateTime::utc(2026, 1, 1), {{contact, R"({"name":"Bia"})"}}).encrypt("");
+    } catch (const core::FormatException& refused) {
+        AppLanguage::select("en");
+        named = refused.message();
+    }
+    EXPECT_EQ(named, "Invalid contact. File: " + contact);
     AppLanguage::select("pt");
     EXPECT_EQ(english, "The backup format or version is not recognised.");
     EXPECT_EQ(japanese, "バックアップファイルが不完全です。");

@@ -259,24 +259,30 @@ TEST_F(BackupStore, AMalformedRecordRefusesTheRestoreWithNothingChanged) {
     Json unreadable = entryRecord("Ilegível", 1, true, "2026-02-01");
     unreadable["vehicleBasis"] = "muito"; // passes the record rules, fails the entry reader
 
+    // Each refusal names the file it stands for; a reader's own failure keeps
+    // its type for the diagnostics.
     struct Case {
         const char* label;
         Ledger::RecordSet records;
-        std::optional<std::string> message; // none: the reader's own failure
+        std::string message;
+        const char* type;
     };
     const std::vector<Case> cases = {
         {"a record the rules refuse", {{entryName('5'), good}, {entryName('6'), R"({"description":"x"})"}},
-         "Lançamento inválido."},
-        {"a file that is no record", {{entryName('5'), good}, {"notas.txt", "{}"}}, "Registro desconhecido no backup."},
+         "Lançamento inválido. Arquivo: " + entryName('6'), "FormatException"},
+        {"a file that is no record", {{entryName('5'), good}, {"notas.txt", "{}"}},
+         "Registro desconhecido no backup. Arquivo: notas.txt", "FormatException"},
         {"a record the readers refuse", {{entryName('5'), good}, {entryName('6'), core::compactJson(unreadable)}},
-         std::nullopt},
+         "Lançamento inválido. Arquivo: " + entryName('6'), "TypeError"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.message) {
-            EXPECT_EQ(refusalOf([&] { ledger.restoreRecords(c.records, current); }), *c.message);
-        } else {
-            EXPECT_THROW(ledger.restoreRecords(c.records, current), core::TypeError);
+        try {
+            ledger.restoreRecords(c.records, current);
+            ADD_FAILURE() << "restored";
+        } catch (const core::FormatException& refused) {
+            EXPECT_EQ(refused.message(), c.message);
+            EXPECT_STREQ(refused.typeName(), c.type);
         }
         EXPECT_TRUE(generations(folder.path()).empty());
         EXPECT_EQ(snapshot(folder.path()), before);

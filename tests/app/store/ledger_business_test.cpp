@@ -87,8 +87,9 @@ TEST(LedgerActivities, AddedActivityIsFiledUnderItsId) {
     EXPECT_EQ(read[0], plain);
     EXPECT_EQ(read[1], keyed);
 
-    writeText(temp.path() / ("atividade-local-" + hexId('b') + ".json"), R"({"id":"local-x","portuguese":"P"})");
-    EXPECT_THROW(ledger.readActivities(), core::TypeError);
+    const std::string broken = "atividade-local-" + hexId('b') + ".json";
+    writeText(temp.path() / broken, R"({"id":"local-x","portuguese":"P"})");
+    EXPECT_EQ(readingFailure([&] { ledger.readActivities(); }), "TypeError: Atividade inválida. Arquivo: " + broken);
 }
 
 TEST(LedgerFiscalYear, YearRangeAndIntegerValues) {
@@ -119,7 +120,7 @@ TEST(LedgerFiscalYear, YearRangeAndIntegerValues) {
         ledger.readFiscalYear(2026);
         ADD_FAILURE() << "text value accepted";
     } catch (const core::FormatException& e) {
-        EXPECT_STREQ(e.what(), "Dados fiscais inválidos.");
+        EXPECT_STREQ(e.what(), "Dados fiscais inválidos. Arquivo: fiscal-2026.json");
     }
 }
 
@@ -149,7 +150,7 @@ TEST(LedgerDeclarationMirror, WrittenOnlyWhenTheDraftChanged) {
         ledger.readDeclarationMirror(2026);
         ADD_FAILURE() << "list draft accepted";
     } catch (const core::FormatException& e) {
-        EXPECT_STREQ(e.what(), "Dados fiscais inválidos.");
+        EXPECT_STREQ(e.what(), "Dados fiscais inválidos. Arquivo: declaracao-2026.json");
     }
 }
 

@@ -122,8 +122,9 @@ TEST(LedgerContacts, MalformedContactFailsTheRead) {
     TempFolder temp;
     writeText(temp.path() / identityOf("cliente:ana"), R"({"name":"Ana","isCustomer":"yes"})");
     Ledger ledger(temp.path());
-    EXPECT_THROW(ledger.readContacts(), core::TypeError);
-    EXPECT_THROW(ledger.readAccounting(), core::TypeError);
+    const std::string named = "TypeError: Contato inválido. Arquivo: " + identityOf("cliente:ana");
+    EXPECT_EQ(readingFailure([&] { ledger.readContacts(); }), named);
+    EXPECT_EQ(readingFailure([&] { ledger.readAccounting(); }), named);
 }
 
 } // namespace

@@ -121,6 +121,36 @@ TEST(LedgerEntries, NewestFirstTiesInListingOrderAcrossManyEntries) {
     }
 }
 
+// A date that names no day, or a business share beyond 100 %, fails the
+// reading, straight from the disk and through a reading view alike: read as
+// written, 2026-12-32 would be 1 January 2027 and 150 % would deduct more
+// than was paid.
+TEST(LedgerEntries, AnImpossibleDateOrShareFailsTheReading) {
+    const std::string expense = R"({"description":"Gasolina","amount":12000,"isIncome":false,"date":)";
+    const std::string cases[] = {
+        expense + R"("2026-12-32"})",
+        expense + R"("2026-02-30T00:00:00.000"})",
+        expense + R"("2026-12-31T15:00:00.000Z","cashMovement":false,"dueDates":["2027-02-29"]})",
+        expense + R"("2026-12-10","businessPercent":150})",
+        expense + R"("2026-12-10","businessPercent":-20})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        TempFolder temp;
+        writeText(temp.path() / entryName('1'), text);
+        const Ledger ledger(temp.path());
+        EXPECT_THROW(ledger.readEntries(), core::FormatException);
+        EXPECT_THROW(ledger.readingView().readEntries(), core::FormatException);
+        EXPECT_THROW(app::entryFromRecord(entryName('1'), core::parseObject(text)), core::FormatException);
+    }
+    TempFolder temp;
+    writeText(temp.path() / entryName('1'), expense + R"("2026-12-31","businessPercent":100})");
+    const std::vector<Entry> entries = Ledger(temp.path()).readEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].date, core::DateTime::local(2026, 12, 31));
+    EXPECT_EQ(entries[0].businessPercent, 100);
+}
+
 // A record's text is held for a whole opening: it takes no room past itself.
 TEST(LedgerEntries, AReadRecordTextHoldsNoSpareRoom) {
     TempFolder temp;

@@ -160,13 +160,11 @@ TEST(LedgerRecords, MalformedFileFailsTheWholeReadAndChangesNothing) {
         writeText(temp.path() / entryName('2'), c.bytes);
         Ledger ledger(temp.path());
         const auto before = snapshot(temp.path());
-        if (c.typeFailure) {
-            EXPECT_THROW(ledger.readEntries(), core::TypeError);
-            EXPECT_THROW(ledger.readAccounting(), core::TypeError);
-        } else {
-            EXPECT_THROW(ledger.readEntries(), core::FormatException);
-            EXPECT_THROW(ledger.readAccounting(), core::FormatException);
-        }
+        // Refused with the file named; the start-up code keeps the failure's type.
+        const std::string named = std::string(c.typeFailure ? "TypeError" : "FormatException") +
+                                  ": Lançamento inválido. Arquivo: " + entryName('2');
+        EXPECT_EQ(readingFailure([&] { ledger.readEntries(); }), named);
+        EXPECT_EQ(readingFailure([&] { ledger.readAccounting(); }), named);
         // Only the lock file may appear; no record, contact or marker is written.
         auto after = snapshot(temp.path());
         after.erase("lancamentos.lock");

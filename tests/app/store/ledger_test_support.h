@@ -11,6 +11,7 @@
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
 #include "core/crypto.h"
+#include "core/errors.h"
 #include "core/json.h"
 
 namespace ledger_test {
@@ -73,6 +74,18 @@ inline std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const std::string& name : fileNames(folder)) files[name] = readText(folder / name);
     return files;
+}
+
+// How an action fails: the failure's type name, as the start-up code shows
+// it, and its message; "(accepted)" when it does not.
+template <class Action>
+std::string readingFailure(Action&& action) {
+    try {
+        action();
+    } catch (const core::Error& e) {
+        return std::string(e.typeName()) + ": " + e.message();
+    }
+    return "(accepted)";
 }
 
 inline std::string hexId(char digit) { return std::string(32, digit); }

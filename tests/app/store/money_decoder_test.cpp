@@ -218,7 +218,7 @@ TEST(MoneyDecoder, FolderReadsSkipDeletedRecordsAndFailOnBrokenFilesFirst) {
         writeText(temp.path() / broken, with(kAccount, R"("opening":"x")"));
         writeText(temp.path() / malformed, "{\"id\":");
         const std::string failure = failureOf(folder);
-        EXPECT_NE(failure.find("FormatException"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("Conta inválida. Arquivo: " + std::string(malformed)), std::string::npos) << failure;
         EXPECT_EQ(failureOf(folder.readingFrom(app::RecordListing::take(temp.path()))), failure);
     }
 }

@@ -93,7 +93,8 @@ TEST(RecordReadingThreads, BigFoldersReadAndFailAsALoopInOrder) {
 
     // A movement that is no JSON outweighs any that broke a rule, wherever it lies.
     writeText(temp.path() / recordName("movimento-", 2999), "{\"id\":");
-    expectSameReads(temp, movementsRead, "failed: N4core15FormatExceptionE");
+    expectSameReads(temp, movementsRead,
+                    "failed: N3app17RecordFileRefusalE: Movimentação inválida. Arquivo: " + recordName("movimento-", 2999));
 }
 
 } // namespace
