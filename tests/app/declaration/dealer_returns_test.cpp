@@ -88,6 +88,27 @@ const std::vector<Folder>& folders() {
              return std::nullopt;
          },
          2'800'000, 0, 0, 700'000, 0, 150'300, 150'300, 1'949'700, 1'949'700, 46'400},
+        // Books begun in 2025 with a Caravan in stock at 1,000,000, moved to the
+        // business's own assets on 10 January 2026 (12 months: 1,000,000 ×
+        // 0.167 = 167,000). A Note bought for 300,000 sold for 800,000;
+        // services 2,000,000; telephone 100,000. The purchases of the year are
+        // smaller than the van's value: ⑥ 300,000 − 1,000,000 = −700,000, the
+        // reduction the statement shows. ① 2,800,000; ⑤ 1,000,000;
+        // ⑦ 300,000; ⑧ 0; ⑨ 300,000; ⑩ 2,500,000; ⑱ 267,000; ⑲ 2,233,000;
+        // blue deduction 100,000: income 2,133,000.
+        // Taxable 1,093,000; tax 54,650; surtax 1,147; 55,797; payable 55,700.
+        {"blue_earlier_stock_to_own_assets", Regime::blue10,
+         [](DealerBook& b) -> std::optional<Balance> {
+             const app::Vehicle caravan = b.openingCar("Caravan", 1'000'000, 2025);
+             b.toOwnAssets(caravan, civil(2026, 1, 10));
+             const app::Vehicle note = b.stockCar("Note");
+             b.buy(note, 300'000, at(2026, 4, 1));
+             b.sell(note, 800'000, at(2026, 6, 1));
+             b.service(note, 2'000'000, at(2026, 6, 2));
+             b.expense("通信費", 100'000, at(2026, 6, 3));
+             return std::nullopt;
+         },
+         2'800'000, 0, 1'000'000, -700'000, 0, 167'000, 267'000, 2'233'000, 2'133'000, 55'700},
         // Books begun in 2025 with a Skyline in stock at 800,000, sold in
         // February for 1,200,000; a Cube bought for 600,000 with a repair of
         // 50,000 capitalised, in stock at year end (650,000); a Golf bought for
