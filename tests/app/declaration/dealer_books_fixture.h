@@ -140,8 +140,10 @@ public:
         life.changeVehiclePurpose(storedVehicle(car.id), app::VehiclePurpose::resale, date, basis, "");
     }
     // An ordinary commercial expense of the books.
-    void expense(const std::string& account, std::int64_t amount, core::DateTime date) {
+    void expense(const std::string& account, std::int64_t amount, core::DateTime date,
+                 std::optional<std::int64_t> businessPercent = std::nullopt) {
         app::Entry entry;
+        entry.businessPercent = businessPercent;
         entry.description = account;
         entry.amount = amount;
         entry.date = date;

@@ -90,13 +90,15 @@ const std::vector<Folder>& folders() {
          2'800'000, 0, 0, 700'000, 0, 150'300, 150'300, 1'949'700, 1'949'700, 46'400},
         // Books begun in 2025 with a Caravan in stock at 1,000,000, moved to the
         // business's own assets on 10 January 2026 (12 months: 1,000,000 ×
-        // 0.167 = 167,000). A Note bought for 300,000 sold for 800,000;
-        // services 2,000,000; telephone 100,000. The purchases of the year are
-        // smaller than the van's value: ⑥ 300,000 − 1,000,000 = −700,000, the
-        // reduction the statement shows. ① 2,800,000; ⑤ 1,000,000;
-        // ⑦ 300,000; ⑧ 0; ⑨ 300,000; ⑩ 2,500,000; ⑱ 267,000; ⑲ 2,233,000;
-        // blue deduction 100,000: income 2,133,000.
-        // Taxable 1,093,000; tax 54,650; surtax 1,147; 55,797; payable 55,700.
+        // 0.167 = 167,000). A Note bought for 300,000 sold for 800,000; goods
+        // of 100,000 bought half for the business (50,000 counts); services
+        // 2,000,000; telephone 100,000. The purchases of the year are smaller
+        // than the van's value: ⑥ 300,000 + 50,000 − 1,000,000 = −650,000, the
+        // reduction the statement shows (January's −1,000,000 among the
+        // months). ① 2,800,000; ⑤ 1,000,000; ⑦ 350,000; ⑧ 0; ⑨ 350,000;
+        // ⑩ 2,450,000; ⑱ 267,000; ⑲ 2,183,000; blue deduction 100,000:
+        // income 2,083,000.
+        // Taxable 1,043,000; tax 52,150; surtax 1,095; 53,245; payable 53,200.
         {"blue_earlier_stock_to_own_assets", Regime::blue10,
          [](DealerBook& b) -> std::optional<Balance> {
              const app::Vehicle caravan = b.openingCar("Caravan", 1'000'000, 2025);
@@ -106,9 +108,10 @@ const std::vector<Folder>& folders() {
              b.sell(note, 800'000, at(2026, 6, 1));
              b.service(note, 2'000'000, at(2026, 6, 2));
              b.expense("通信費", 100'000, at(2026, 6, 3));
+             b.expense("仕入金額", 100'000, at(2026, 6, 4), 50);
              return std::nullopt;
          },
-         2'800'000, 0, 1'000'000, -700'000, 0, 167'000, 267'000, 2'233'000, 2'133'000, 55'700},
+         2'800'000, 0, 1'000'000, -650'000, 0, 167'000, 267'000, 2'183'000, 2'083'000, 53'200},
         // Books begun in 2025 with a Skyline in stock at 800,000, sold in
         // February for 1,200,000; a Cube bought for 600,000 with a repair of
         // 50,000 capitalised, in stock at year end (650,000); a Golf bought for
