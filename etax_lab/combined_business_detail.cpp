@@ -339,6 +339,9 @@ void validateBusinessDetail(const Json& business, const Json& businessDetails) {
         if (value.is_null()) {
             continue;
         }
+        // Purchases may be reduced below 0 by a stock vehicle moved to the
+        // business's own assets.
+        const bool purchases = std::string_view(figureKey) == "purchases";
         Int128 total = 0;
         for (const Json& row : records(value)) {
             const Json& id = at(row, "id");
@@ -348,9 +351,9 @@ void validateBusinessDetail(const Json& business, const Json& businessDetails) {
             if (!ok) {
                 refuse(rowRefused);
             }
-            total += yen(at(row, "amount"));
+            total += purchases ? signedYen(at(row, "amount")) : yen(at(row, "amount"));
         }
-        if (yen(at(business, figureKey)) != total) {
+        if ((purchases ? signedYen(at(business, figureKey)) : yen(at(business, figureKey))) != total) {
             refuse(std::string("Detalhe KOA110 difere do resumo: ") + rowsKey + ".");
         }
     }

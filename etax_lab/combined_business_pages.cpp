@@ -131,7 +131,9 @@ std::string partnerPart(const char* prefix, const Json& rows, std::size_t page) 
     }
     if (page == 0) {
         std::int64_t total = 0;
-        for (const auto& row : rows) total = addMoney(total, yen(core::find(row, "amount")));
+        // The purchase rows may carry a reduction below 0 (yen refuses the
+        // customer rows' ones).
+        for (const auto& row : rows) total = addMoney(total, signedYen(core::find(row, "amount")));
         out.append(field(p + "00060", total));
     }
     return out + "</" + p + "00000>";

@@ -32,6 +32,11 @@ private:
 // "xml_money_limit" Koa110Exception. A nullptr counts as null.
 std::int64_t yen(const core::Json& value);
 std::int64_t yen(const core::Json* value);
+// The same on both sides of 0, for the purchases and their months and rows:
+// a stock vehicle moved to the business's own assets takes its stock value
+// out of them, below 0 when the year (or the month) bought less.
+std::int64_t signedYen(const core::Json& value);
+std::int64_t signedYen(const core::Json* value);
 
 // A shallow copy of a map whose keys are all texts; anything else throws the
 // FiscalInputException "invalid_object" at the path "expanded".

@@ -50,6 +50,19 @@ std::int64_t yen(const core::Json& value) {
 
 std::int64_t yen(const core::Json* value) { return yen(value ? *value : nullJson()); }
 
+std::int64_t signedYen(const core::Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0) {
+        const auto number = value.get<std::int64_t>();
+        if (number < -maxXmlMoney) {
+            throw Koa110Exception("xml_money_limit");
+        }
+        return number;
+    }
+    return yen(value);
+}
+
+std::int64_t signedYen(const core::Json* value) { return signedYen(value ? *value : nullJson()); }
+
 core::Json record(const core::Json& value) { return objectMap(value, "expanded"); }
 
 core::Json record(const core::Json* value) { return record(value ? *value : nullJson()); }

@@ -21,6 +21,15 @@ std::optional<std::int64_t> contractMoney(const core::Json& value) {
     return number;
 }
 
+// The same range on both sides of 0.
+std::optional<std::int64_t> contractSignedMoney(const core::Json& value) {
+    const auto number = core::asInt64(value);
+    if (!number || *number < -maxContractMoney || *number > maxContractMoney) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 bool contractText(const core::Json& value) {
     if (!value.is_string()) {
         return false;
@@ -225,7 +234,12 @@ FiscalInput FiscalInput::parse(const core::Json& input) {
             result.money_[key] = nullptr;
             continue;
         }
-        const auto money = contractMoney(*value);
+        // A stock vehicle moved to the business's own assets reduces the
+        // purchases by its stock value: with a car from earlier stock and
+        // smaller purchases in the year, the statement's purchases are below
+        // 0, and the input carries them as the statement shows them.
+        const bool reducible = result.kind_ == InputKind::summary && key == "purchases";
+        const auto money = reducible ? contractSignedMoney(*value) : contractMoney(*value);
         if (!money) {
             reject("invalid_money", key, invalidMoneyMessage);
         }

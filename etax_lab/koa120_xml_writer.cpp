@@ -157,7 +157,9 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
     require(yen(valueAt(expenses, "misc")) >= alreadyRecorded,
             "Salário familiar já lançado deve ser identificado na rubrica de salários e conciliado no perfil Aoiro.");
 
-    auto b = [&](const char* key) { return yen(valueAt(business, key)); };
+    auto b = [&](const char* key) {
+        return std::string_view(key) == "purchases" ? signedYen(valueAt(business, key)) : yen(valueAt(business, key));
+    };
     auto e = [&](const char* key) { return yen(valueAt(expenses, key)); };
     auto x = [&](const char* key) { return yen(valueAt(extraExpenses, key)); };
 
@@ -242,7 +244,7 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
             same = sales == b("sales");
         }
         if (same) {
-            for (const Json& m : months) purchases = addMoney(purchases, yen(valueAt(m, "purchases")));
+            for (const Json& m : months) purchases = addMoney(purchases, signedYen(valueAt(m, "purchases")));
             same = purchases == b("purchases");
         }
         require(same, "As vendas/compras mensais diferem do livro anual.");

@@ -70,12 +70,16 @@ void forEachFiscal(const std::vector<FixedAsset>& assets, const Entries& entries
         // it sets travels in its basis, and the transfer of a stock vehicle to
         // a fixed asset is negative by design, leaving purchases and stock.
         const bool stockMarker = entry.vehicleKind && entry.vehicleKind->starts_with("stock-");
-        if (!stockMarker && entry.amount - taken <= 0) continue;
+        if (!countsInFiscalView(entry, entry.amount - taken)) continue;
         kept(entry, entry.amount - taken, stockMarker);
     }
 }
 
 } // namespace
+
+bool countsInFiscalView(const Entry& entry, std::int64_t amountLeft) noexcept {
+    return amountLeft > 0 || entry.vehicleId.has_value();
+}
 
 AssetInventoryReport::AssetInventoryReport(std::vector<FixedAsset> assets, bool blueReturn,
                                            const std::vector<Entry>& entries, std::int64_t year)

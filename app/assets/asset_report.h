@@ -18,6 +18,13 @@
 
 namespace app {
 
+// Whether an entry counts in the year's fiscal view with what is left of it.
+// An entry that carries a vehicle operation always does, whatever its amount:
+// the stock it moves is counted through it (an opening marker of 0, a
+// transfer to own assets below 0, a disposal or scrap for 0). Any other only
+// while something of it is left.
+bool countsInFiscalView(const Entry& entry, std::int64_t amountLeft) noexcept;
+
 // The fixed assets of one calendar year: one row per asset in use in the
 // year, the problems that keep an asset's figures out of the totals, and the
 // figures the statements take from the asset book. Built in one step, never

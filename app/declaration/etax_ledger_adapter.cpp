@@ -65,8 +65,6 @@ constexpr const char* vehicleMissing =
 
 namespace {
 
-constexpr std::string_view salesKey = "売上（収入）金額";
-constexpr std::string_view purchasesKey = "仕入金額";
 constexpr std::string_view wagesKey = "給料賃金";
 constexpr int projectedYear = 2026;
 constexpr std::size_t reliefLinkLimit = 16;
@@ -320,7 +318,8 @@ struct EtaxLedgerProjection::Loaded {
     EntryList entries;
     Json recordedFiscal;
     std::shared_ptr<const EntryView> fiscalEntries;
-    AssetInventoryReport assetReport;
+    std::shared_ptr<const FiscalView> view;
+    const AssetInventoryReport& assetReport;
     DeclarationSummary summary;
 };
 
@@ -349,6 +348,7 @@ const AssetInventoryReport& EtaxLedgerProjection::assetReport() const { return l
 const DeclarationSummary& EtaxLedgerProjection::summary() const { return loadedState().summary; }
 const Json& EtaxLedgerProjection::recordedFiscal() const { return loadedState().recordedFiscal; }
 const EntryView& EtaxLedgerProjection::fiscalEntries() const { return *loadedState().fiscalEntries; }
+const FiscalView& EtaxLedgerProjection::fiscalView() const { return *loadedState().view; }
 
 bool EtaxLedgerProjection::salaryOnly() const {
     return core::valueAt(core::valueAt(draft_, "input"), "declaration_kind") == "salary";
@@ -490,7 +490,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     for (const Entry& entry : entries) {
         if (entry.usage != Usage::commercial || unbookedVehicleOperations_.contains(entry.id)) continue;
         const std::int64_t amount = remainingOf(entry);
-        if (amount <= 0) continue;
+        if (!countsInFiscalView(entry, amount)) continue;
         // The category as the declaration counts it: the user's choice, else
         // the entry's own, else its activity's; none when none of these.
         const std::string* category = entry.category ? &*entry.category : nullptr;
@@ -551,7 +551,8 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
 
     // --- Asset report and statement lines (13-15) -----------------------------------
     const bool blueDraft = mapWhenMap(draftExtensions, "aoiro") != nullptr;
-    AssetInventoryReport report(books.assets, blueDraft, *fiscal, year_);
+    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, year_, blueDraft);
+    const AssetInventoryReport& report = view->assetReport();
 
     ManualValues manual;
     for (L line : declarationLines()) {
@@ -584,11 +585,11 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                        core::Yen(rentalCharges(report, rentalAssetIds_))).value();
     if (report.complete()) manual[L::depreciation] = depreciation;
 
-    DeclarationSummary summary(std::make_shared<const StatementEntries>(report.fiscalView(fiscal), year_), manual);
+    DeclarationSummary summary(view->statement(), manual);
     inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
                       manual.contains(L::ownUse);
     state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
-                                                   std::move(report), std::move(summary)});
+                                                   view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
     if (!salaryOnly() && !inventoryReady_) add(text::inventoryMissing);
@@ -772,12 +773,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         }
         if (!sound) add(text::aoiroWages);
 
+        // The months of the statement's own lines, so that they add up to them.
         std::array<core::Yen, 12> sales{}, purchases{};
-        for (const Entry& entry : *state.fiscalEntries) {
-            if (localYear(entry) != year_ || !entry.category) continue;
-            const auto month = static_cast<std::size_t>(localMonth(entry) - 1);
-            if (entry.isIncome && *entry.category == salesKey) sales[month] += core::Yen(entry.amount);
-            if (!entry.isIncome && *entry.category == purchasesKey) purchases[month] += core::Yen(entry.amount);
+        for (const auto& [line, months] : {std::pair{L::sales, &sales}, std::pair{L::purchases, &purchases}}) {
+            const auto found = lines.lineEntries().find(line);
+            if (found == lines.lineEntries().end()) continue;
+            for (const Entry& entry : found->second)
+                (*months)[static_cast<std::size_t>(localMonth(entry) - 1)] += core::Yen(entry.amount);
         }
         Json monthly = Json::array();
         for (std::size_t month = 0; month < 12; ++month)
@@ -828,6 +830,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         Json& slot = businessDetails()[key];
         if (named.empty() && book == 0) {
             slot = Json::array();
+        } else if (named.empty() && book < 0) {
+            // Purchases below 0 (a car from earlier stock moved to the
+            // business's own assets): the rows carry the reduction whole.
+            slot = Json::array({generalCounterparty(revenue, book)});
         } else if (book < informed.value()) {
             add(message);
             if (preview_) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/assets/asset_report.h"
+#include "app/reports/fiscal_view.h"
 #include "app/reports/report_data.h"
 #include "app/store/activity.h"
 #include "app/store/business.h"
@@ -81,6 +82,8 @@ public:
     // The commercial entries as the declaration counts them (amounts less
     // disposal allocations, categories as chosen), rental entries excluded.
     const EntryView& fiscalEntries() const;
+    // The year's fiscal view of those entries, which every line reads.
+    const FiscalView& fiscalView() const;
 
     // The engine input built and its result; none for a year other than 2026
     // and when there is nothing to project.

@@ -115,8 +115,11 @@ std::int64_t VehicleAccount::margin() const { return addYen(addYen(revenue(), -p
 
 namespace {
 
-template <class Entries>
-std::int64_t inventoryOf(const Entries& entries, const core::DateTime& instant) {
+// Walks the vehicle entries up to the instant in the order the stock is
+// valued in, handing each one to step with the value its vehicle held
+// before it and the value it leaves; returns the values at the end.
+template <class Entries, class Step>
+std::map<std::string, std::int64_t> walkStock(const Entries& entries, const core::DateTime& instant, Step step) {
     std::vector<const Entry*> held;
     for (const Entry& entry : entries) {
         if (entry.vehicleId && entry.date <= instant) held.push_back(&entry);
@@ -131,6 +134,7 @@ std::int64_t inventoryOf(const Entries& entries, const core::DateTime& instant) 
     for (const Entry* entry : held) {
         const std::string_view code = codeOf(*entry);
         std::int64_t& value = values[*entry->vehicleId];
+        const std::int64_t before = value;
         if (endsStock(code)) {
             value = 0;
         } else if (code == "stock-initial" || code == "stock-return") {
@@ -138,10 +142,44 @@ std::int64_t inventoryOf(const Entries& entries, const core::DateTime& instant) 
         } else if (entry->vehicleStockCost && !entry->isIncome) {
             value = addYen(value, entry->amount);
         }
+        step(*entry, code, before, value);
     }
+    return values;
+}
+
+std::int64_t totalValue(const std::map<std::string, std::int64_t>& values) {
     std::int64_t total = 0;
     for (const auto& [id, value] : values) total = addYen(total, value);
     return total;
+}
+
+template <class Entries>
+std::int64_t inventoryOf(const Entries& entries, const core::DateTime& instant) {
+    return totalValue(walkStock(entries, instant, [](const Entry&, std::string_view, std::int64_t, std::int64_t) {}));
+}
+
+template <class Entries>
+VehicleStockMovements movementsOf(const Entries& entries, const core::DateTime& from, const core::DateTime& to) {
+    VehicleStockMovements moved;
+    const auto values = walkStock(entries, to, [&](const Entry& entry, std::string_view code, std::int64_t before,
+                                                   std::int64_t after) {
+        if (entry.date <= from) return;
+        const auto add = [](std::int64_t& sum, std::int64_t amount) { sum = addYen(sum, amount); };
+        if (isSaleLike(code)) {
+            add(moved.sold, before);
+        } else if (code == "stock-out-business") {
+            add(moved.toAssets, before);
+        } else if (code == "stock-out-personal") {
+            add(moved.toOwnUse, before);
+        } else if (code == "stock-initial" || code == "stock-return") {
+            add(moved.entered, subYen(after, before));
+        } else {
+            add(moved.bought, subYen(after, before));
+        }
+    });
+    moved.opening = inventoryOf(entries, from);
+    moved.closing = totalValue(values);
+    return moved;
 }
 
 } // namespace
@@ -152,6 +190,16 @@ std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::Dat
 
 std::int64_t vehicleInventory(const EntryRefs& entries, const core::DateTime& instant) {
     return inventoryOf(entries, instant);
+}
+
+VehicleStockMovements vehicleStockMovements(const std::vector<Entry>& entries, const core::DateTime& from,
+                                            const core::DateTime& to) {
+    return movementsOf(entries, from, to);
+}
+
+VehicleStockMovements vehicleStockMovements(const EntryRefs& entries, const core::DateTime& from,
+                                            const core::DateTime& to) {
+    return movementsOf(entries, from, to);
 }
 
 } // namespace app

@@ -51,4 +51,23 @@ private:
 std::int64_t vehicleInventory(const std::vector<Entry>& entries, const core::DateTime& instant);
 std::int64_t vehicleInventory(const EntryRefs& entries, const core::DateTime& instant);
 
+// What moved the vehicle stock after `from` up to `to`, valued as
+// vehicleInventory values it: opening + bought + entered − sold − toAssets −
+// toOwnUse = closing.
+struct VehicleStockMovements {
+    std::int64_t opening = 0;  // held at `from`
+    std::int64_t bought = 0;   // purchases and capitalised costs
+    std::int64_t entered = 0;  // set by an opening marker or a private vehicle's return
+    std::int64_t sold = 0;     // the stock value a sale or a disposal (a scrap for 0 too) ends
+    std::int64_t toAssets = 0; // moved to the business's own assets: a reduction of purchases
+    std::int64_t toOwnUse = 0; // taken for private use
+    std::int64_t closing = 0;  // held at `to`
+
+    friend bool operator==(const VehicleStockMovements&, const VehicleStockMovements&) = default;
+};
+VehicleStockMovements vehicleStockMovements(const std::vector<Entry>& entries, const core::DateTime& from,
+                                            const core::DateTime& to);
+VehicleStockMovements vehicleStockMovements(const EntryRefs& entries, const core::DateTime& from,
+                                            const core::DateTime& to);
+
 } // namespace app

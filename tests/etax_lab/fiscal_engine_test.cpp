@@ -67,6 +67,11 @@ TEST(FiscalEngine, SummaryGroupsAndStates) {
           {"income_before_family_deduction", "450"}},
          {{"income_before_family_deduction", "known"}},
          "[]"},
+        // A car from earlier stock moved to the business's own assets takes
+        // its stock value out of purchases, below 0 when the year bought less.
+        {R"({"sales":600,"other_revenue":0,"household_consumption":0,"opening_inventory":1000,"purchases":-700,
+             "closing_inventory":0,"expenses_excluding_depreciation":0,"depreciation":0})",
+         "calculated", {{"cost_of_sales", "300"}, {"income_before_family_deduction", "300"}}, {}, "[]"},
         // A loss stays negative; nothing is clamped.
         {R"({"sales":0,"other_revenue":0,"household_consumption":0,"inventory_applicable":false,
              "expenses_excluding_depreciation":70,"depreciation":0})",

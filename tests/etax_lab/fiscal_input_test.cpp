@@ -37,6 +37,8 @@ TEST(FiscalInput, RefusesOutsideTheContractWithCodePathAndMessage) {
          "Indicador deve ser true ou false."},
         {R"({"sales":5.0})", "invalid_money", "sales",
          "Informe ienes inteiros não negativos dentro do limite técnico do LAB."},
+        {R"({"purchases":-9007199254740992})", "invalid_money", "purchases",
+         "Informe ienes inteiros não negativos dentro do limite técnico do LAB."},
         {R"({"sales":-1})", "invalid_money", "sales",
          "Informe ienes inteiros não negativos dentro do limite técnico do LAB."},
         {R"({"sales":"100"})", "invalid_money", "sales",
@@ -48,7 +50,7 @@ TEST(FiscalInput, RefusesOutsideTheContractWithCodePathAndMessage) {
         {R"({"sales":100000000000000000000000})", "invalid_money", "sales",
          "Informe ienes inteiros não negativos dentro do limite técnico do LAB."},
         // The kind's key order decides which of two bad values is reported.
-        {R"({"depreciation":-1,"purchases":-1})", "invalid_money", "purchases",
+        {R"({"depreciation":-1,"opening_inventory":-1})", "invalid_money", "opening_inventory",
          "Informe ienes inteiros não negativos dentro do limite técnico do LAB."},
         {R"({"business_percentage":101})", "invalid_percentage", "business_percentage",
          "Percentual deve estar entre 0 e 100."},
@@ -108,6 +110,10 @@ TEST(FiscalInput, AcceptsBoundaryValuesAndKeepsNullsInKeyOrder) {
     EXPECT_EQ(core::compactJson(input.money()), R"({"sales":9007199254740991,"depreciation":null})");
     EXPECT_EQ(input.inventoryApplicable(), false);
     EXPECT_EQ(input.moneyValue("depreciation"), std::nullopt);
+    // Only the purchases of the summary may be below 0 (a transfer of stock
+    // to the business's own assets reduces them).
+    EXPECT_EQ(FiscalInput::parse(core::parseJson(R"({"purchases":-9007199254740991})")).moneyValue("purchases"),
+              -9007199254740991);
 
     EXPECT_EQ(FiscalInput::parse(core::parseJson(R"({"inventory_applicable":false})")).kind(),
               etax::InputKind::summary);

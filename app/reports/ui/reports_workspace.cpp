@@ -23,6 +23,7 @@
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "app/reports/cash_flow_report.h"
+#include "app/reports/fiscal_view.h"
 #include "app/reports/report_pdf.h"
 #include "app/reports/report_years.h"
 #include "app/store/entry_view.h"
@@ -186,14 +187,11 @@ void ReportsWorkspace::refigure() {
                         figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
                 } else if (page == WorkspacePage::declaration) {
                     // The asset book's depreciation counts only when no asset has a problem.
-                    const AssetInventoryReport report(assets, false, entries, figures->year);
+                    const auto view = FiscalView::ofBooks(assets, entries, figures->year, false);
+                    const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-                    // Seen through a view: only the entries an asset takes a share of are copies.
-                    figures->summary.emplace(
-                        std::make_shared<const StatementEntries>(report.fiscalView(EntryView::whole(entries)),
-                                                                 figures->year),
-                        manual);
+                    figures->summary.emplace(view->statement(), manual);
                 }
             } catch (...) {
                 figures->failure = reportFailure("tolvek.reports", "working out the report figures",

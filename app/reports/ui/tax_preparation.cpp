@@ -54,7 +54,6 @@
 namespace app {
 namespace {
 
-constexpr const char* familySalaryKey = "専従者給与";
 constexpr const char* formsGuidePath = "/taxes/shiraberu/shinkoku/syotoku/";
 constexpr const char* whatToBringPath = "/taxes/shiraberu/shinkoku/qa/06.htm";
 
@@ -192,23 +191,13 @@ namespace {
 // built on a worker, once per books, period and language.
 std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset>& assets, const EntryList& entries,
                                                     const EntryList& shown, int year, bool blue) {
-    auto figures = std::make_shared<PreparationFigures>(PreparationFigures{
-        AssetInventoryReport(assets, blue, entries, year), nullptr, nullptr, {}, reportYears(shown)});
-    // The statement sees the books through a view: only the entries that
-    // count differently are copies, so a big book is not copied whole (and
-    // the copies of a worker are not left strewn over its heap).
-    std::shared_ptr<const EntryView> fiscal = figures->report.fiscalView(EntryView::whole(entries));
-    if (blue) {
-        figures->blue = std::make_shared<const BlueMirrorEntries>(fiscal, year);
-        auto withoutSalaries = std::make_shared<EntryView>();
-        withoutSalaries->reserve(fiscal->size());
-        for (const Entry& entry : *fiscal)
-            if (entry.category != familySalaryKey) withoutSalaries->push_back(entry);
-        withoutSalaries->keep(std::move(fiscal));
-        fiscal = std::move(withoutSalaries);
-    }
-    figures->statement = std::make_shared<const StatementEntries>(std::move(fiscal), year);
-    const EntryRefs& unclassified = figures->statement->unclassified();
+    // The statement sees the books through the year's fiscal view: only the
+    // entries that count differently are copies, so a big book is not copied
+    // whole (and the copies of a worker are not left strewn over its heap).
+    auto figures = std::make_shared<PreparationFigures>(
+        PreparationFigures{FiscalView::ofBooks(assets, entries, year, blue), {}, reportYears(shown), {}});
+    const FiscalView& view = *figures->view;
+    const EntryRefs& unclassified = view.preparationStatement()->unclassified();
     figures->unclassified.reserve(unclassified.size());
     const std::string none = app::tr("Sem classificação fiscal");
     for (const Entry& entry : unclassified)
@@ -216,7 +205,7 @@ std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset
                                          qs(reportDate(entry.date) + " · " + (entry.category ? *entry.category : none)),
                                          qs(yen(entry.amount))});
     for (const FixedAsset& asset : assets)
-        if (const std::string* problem = figures->report.problemOf(asset.id))
+        if (const std::string* problem = view.assetReport().problemOf(asset.id))
             figures->assetProblems.push_back({qs(asset.name), qs(*problem), {}});
     return figures;
 }
@@ -314,7 +303,7 @@ const PreparationFigures& TaxPreparation::figures() {
     return *figures_;
 }
 
-const AssetInventoryReport& TaxPreparation::assetReport() { return figures().report; }
+const AssetInventoryReport& TaxPreparation::assetReport() { return figures().view->assetReport(); }
 
 ManualValues TaxPreparation::effective() {
     const bool fromAssets = assetAuto_ && !registeredAssets_.empty();
@@ -333,7 +322,7 @@ const DeclarationSummary& TaxPreparation::summary() { return *sharedSummary(); }
 // only when the figures or the typed values changed, over the statement
 // lines worked out with the figures.
 std::shared_ptr<const DeclarationSummary> TaxPreparation::sharedSummary() {
-    const std::shared_ptr<const StatementEntries>& statement = figures().statement;
+    const std::shared_ptr<const StatementEntries>& statement = figures().view->preparationStatement();
     ManualValues manual = effective();
     if (!cachedSummary_ || cachedSummary_->entries() != statement || summaryManual_ != manual) {
         cachedSummary_ = std::make_shared<const DeclarationSummary>(statement, manual);
@@ -343,12 +332,10 @@ std::shared_ptr<const DeclarationSummary> TaxPreparation::sharedSummary() {
 }
 
 BlueTaxMirror TaxPreparation::blueMirror() {
-    std::shared_ptr<const BlueMirrorEntries> entries = figures().blue;
+    std::shared_ptr<const BlueMirrorEntries> entries = figures().view->blueEntries();
     // The white return's figures hold no blue lines: asked for anyway, they
-    // are worked out here.
-    if (!entries)
-        entries = std::make_shared<const BlueMirrorEntries>(assetReport().fiscalView(EntryView::whole(sourceEntries_)),
-                                                            year_);
+    // are worked out over the same fiscal entries.
+    if (!entries) entries = std::make_shared<const BlueMirrorEntries>(figures().view->entries(), year_);
     return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, std::move(entries));
 }
 

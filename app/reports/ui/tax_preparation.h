@@ -13,6 +13,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/reports/blue_tax_mirror.h"
+#include "app/reports/fiscal_view.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/preparation_rules.h"
 #include "app/store/business.h"
@@ -31,14 +32,12 @@ class QVBoxLayout;
 namespace app {
 
 // What the Prepare screen shows of its books for one period and language,
-// worked out on a worker: the asset report, the statement lines of the
-// fiscal entries (for the blue return without the family salaries, and the
+// worked out on a worker: the year's fiscal view (its asset report, its
+// statement lines, for the blue return without the family salaries, and the
 // blue mirror's own share of the entries), the unclassified entries and the
 // assets to review as listed, and the years of the books.
 struct PreparationFigures {
-    AssetInventoryReport report;
-    std::shared_ptr<const StatementEntries> statement;
-    std::shared_ptr<const BlueMirrorEntries> blue; // the blue return only
+    std::shared_ptr<const FiscalView> view;
     std::vector<EntryLine> unclassified;
     std::vector<int> years;
     std::vector<EntryLine> assetProblems;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/assets/asset_report.h"
+#include "app/reports/blue_tax_mirror.h"
+#include "app/reports/report_data.h"
+#include "app/store/entry_list.h"
+#include "app/store/entry_view.h"
+#include "app/store/fixed_asset.h"
+#include "app/vehicles/vehicle_account.h"
+
+namespace app {
+
+// The year's books as every place that shows or files their figures sees
+// them, built once: the asset report, the fiscal entries (what the assets
+// take of a payment taken out, one supplies expense per small asset added,
+// every vehicle operation kept with the stock it moves whatever its amount),
+// those entries placed on the statement's lines, the vehicle stock and what
+// moved it, and for the blue return the blue statement's share. The
+// statement lines, the grid, the Prepare screen and its worksheet, the
+// mirrors, the review and the declaration's projection all read one of
+// these; none of them picks the year's entries on its own.
+class FiscalView {
+public:
+    // `entries`: the commercial entries as the return counts them (their
+    // amounts and categories as the declaration settled them), kept alive
+    // by the view. Entries of other years may be among them: the vehicle
+    // stock follows them from its start.
+    FiscalView(std::vector<FixedAsset> assets, std::shared_ptr<const EntryView> entries, int year, bool blue);
+    // Over the commercial entries of the opened books as they are.
+    static std::shared_ptr<const FiscalView> ofBooks(std::vector<FixedAsset> assets, const EntryList& commercial,
+                                                     int year, bool blue);
+    FiscalView(const FiscalView&) = delete;
+    FiscalView& operator=(const FiscalView&) = delete;
+
+    int year() const noexcept { return year_; }
+    bool blue() const noexcept { return blue_; }
+    const AssetInventoryReport& assetReport() const noexcept { return report_; }
+    // The fiscal entries: what the return counts of each entry.
+    const std::shared_ptr<const EntryView>& entries() const noexcept { return entries_; }
+    // Every fiscal entry of the year on its statement line, the vehicle stock
+    // at both ends of the year in the inventories.
+    const std::shared_ptr<const StatementEntries>& statement() const noexcept { return statement_; }
+    // The blue statement's share (without the family-worker salaries, which
+    // it carries on a line of their own); none on a white view.
+    const std::shared_ptr<const BlueMirrorEntries>& blueEntries() const noexcept { return blueEntries_; }
+    // The statement lines the Prepare screen shows for the view's regime.
+    const std::shared_ptr<const StatementEntries>& preparationStatement() const noexcept {
+        return blueEntries_ ? blueEntries_->statement : statement_;
+    }
+    // The vehicle stock of the year and what moved it.
+    const VehicleStockMovements& vehicleStock() const noexcept { return vehicleStock_; }
+
+private:
+    int year_;
+    bool blue_;
+    AssetInventoryReport report_;
+    std::shared_ptr<const EntryView> entries_;
+    std::shared_ptr<const StatementEntries> statement_;
+    std::shared_ptr<const BlueMirrorEntries> blueEntries_;
+    VehicleStockMovements vehicleStock_;
+};
+
+} // namespace app
