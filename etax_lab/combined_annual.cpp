@@ -118,11 +118,9 @@ void foldIntoMisc(ReturnState& state) {
     const Json rubrics = record(valueAt(state.extra, "extra_expenses"));
     std::int64_t rubricTotal = 0;
     for (auto key : rubricKeys) rubricTotal = addMoney(rubricTotal, amountAt(rubrics, key));
+    // Employees' wages are a line of their own on both statements; the
+    // calculation counts them with the other expenses.
     const std::int64_t wages = employeeWageTotal(record(valueAt(state.extra, "business_details")));
-    if (wages != 0) {
-        require(!valueAt(state.rawExtensions, "aoiro").is_object(),
-                "Salários de funcionários da declaração branca não se aplicam ao Aoiro.");
-    }
     // The second layer checks that its six items add up to the expenses
     // excluding depreciation, which include the rubrics and the wages.
     Json expenses = record(valueAt(state.workingDetails, "expenses"));

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "etax_lab/calculator_checks.h"
+#include "etax_lab/employee_wages_2026.h"
 #include "etax_lab/etax_structure.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
@@ -213,6 +214,11 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         {"AMF00530", valueOf(values, "business_income")},
     };
     for (const auto& [code, amount] : amounts) putAmount(first, code, amount);
+    // The employees' wages are a line of their own, as on the white
+    // statement: written when there are employee rows, never on 雑費.
+    const Json& detailsValue = valueAt(extra, "business_details");
+    const Json wageDetails = detailsValue.is_null() ? Json::object() : record(detailsValue);
+    if (!employeeWageRows(wageDetails).empty()) putAmount(first, "AMF00310", employeeWageTotal(wageDetails));
 
     // Provision, deduction, months, workers and rents (first KOA210-2).
     ElementMap second;

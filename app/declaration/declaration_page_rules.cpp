@@ -1,5 +1,7 @@
 #include "app/declaration/declaration_page_rules.h"
 
+#include "app/i18n/formats.h"
+
 #include <string_view>
 
 #include "app/declaration/etax_ledger_adapter.h"
@@ -140,7 +142,11 @@ std::pair<std::string, std::string> regimeTexts(const core::Json& draft) {
                 pick("Sem dedução especial Aoiro.", "青色申告特別控除はありません。")};
     const core::Json* deduction = member(aoiro, "deduction");
     std::string amount;
-    if (deduction && deduction->is_number_integer()) amount = std::to_string(deduction->get<std::int64_t>());
+    if (deduction && deduction->is_number_integer()) {
+        // Grouped as every amount is; the texts around it carry the currency.
+        amount = yen(deduction->get<std::int64_t>());
+        if (const auto sign = amount.find("\u00A5 "); sign != std::string::npos) amount.erase(sign, 3);
+    }
     else if (deduction && deduction->is_string()) amount = deduction->get<std::string>();
     const std::string second = AppLanguage::isJapanese()
                                    ? "選択中の控除額：" + amount + "円 — タップして変更・白色申告に戻す"
@@ -188,8 +194,11 @@ std::string historyText(const std::string& state) {
     if (state == "not_prepared") {
         text = pick("A conferência local foi registrada em outro aparelho; este aparelho não tem o registro dela.",
                     "ローカル確認は別の端末で記録されました。この端末には記録がありません。");
+    } else if (state == "locally_confirmed") {
+        text = pick("Estado local", "ローカル状態") + ": " +
+               pick("dados confirmados neste aparelho", "この端末で内容を確認済み");
     } else {
-        text = pick("Estado local", "ローカル状態") + ": " + state;
+        text = pick("Estado local", "ローカル状態") + ": " + pick("em preparação", "準備中");
     }
     return text + "\n" + pick("Nenhum comprovante oficial disponível.", "正式な受信通知はありません。");
 }

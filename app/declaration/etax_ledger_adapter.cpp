@@ -61,11 +61,17 @@ constexpr const char* wages = "Funcionários / Arubaito / Pāto: falta informar 
 constexpr const char* vehicleMissing =
     "Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da declaração. Sincronize ou "
     "restaure a ficha, ou exclua as operações.";
+constexpr const char* familySalaryUnlinked =
+    "Lançamento em 専従者給与 sem familiar: vincule-o ao familiar dedicado em Regime Aoiro (青色事業専従者給与).";
+constexpr const char* familySalaryWhite =
+    "Lançamento em 専従者給与 na declaração branca: o familiar dedicado entra como dedução (専従者控除), não como "
+    "despesa; reclassifique o lançamento ou escolha o regime Aoiro.";
 } // namespace projection_text
 
 namespace {
 
 constexpr std::string_view wagesKey = "給料賃金";
+constexpr std::string_view familySalaryKey = "専従者給与";
 constexpr int projectedYear = 2026;
 constexpr std::size_t reliefLinkLimit = 16;
 
@@ -585,7 +591,14 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                        core::Yen(rentalCharges(report, rentalAssetIds_))).value();
     if (report.complete()) manual[L::depreciation] = depreciation;
 
-    DeclarationSummary summary(view->statement(), manual);
+    // A blue return carries the family workers' pay (専従者給与) through its
+    // workers, never on a statement line: the view's blue share reads the rest.
+    if (blueDraft) {
+        for (const Entry& entry : *fiscal)
+            if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_)
+                familySalaryEntries_.push_back(entry.id);
+    }
+    DeclarationSummary summary(view->preparationStatement(), manual);
     inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
                       manual.contains(L::ownUse);
     state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
@@ -599,6 +612,14 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     const bool accounting = accountingReady();
     const bool assets = assetsReady();
     if (!accounting) add(text::classification);
+    if (!blueDraft && !salaryOnly()) {
+        for (const Entry& entry : *state.fiscalEntries) {
+            if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_) {
+                add(text::familySalaryWhite);
+                break;
+            }
+        }
+    }
     if (!assets)
         for (const auto& [assetId, problem] : state.assetReport.problems()) add(problem);
     if (!salaryOnly() && typedOtherRevenue()) add(text::otherRevenue);
@@ -708,7 +729,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         // Wages of a blue return: each worker counted in expenses is linked
         // once to the book's wage entries of the year, for the whole amount.
         bool sound = true;
-        core::Yen linkedSum;
+        core::Yen linkedSum, linkedFamilyEntries;
         std::unordered_set<std::string> seen;
         if (const Json* workers = listOrNone(*aoiro(), "workers")) {
             for (const Json& worker : *workers) {
@@ -725,9 +746,11 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                         }
                         const Entry& entry = *found;
                         const bool fresh = seen.insert(entry.id).second;
+                        const bool family = entry.category == familySalaryKey;
                         if (fresh && !entry.isIncome && localYear(entry) == year_ &&
-                            entry.usage == Usage::commercial && entry.category == wagesKey) {
+                            entry.usage == Usage::commercial && (entry.category == wagesKey || family)) {
                             linked += core::Yen(entry.amount);
+                            if (family) linkedFamilyEntries += core::Yen(entry.amount);
                         } else {
                             sound = false;
                         }
@@ -741,16 +764,25 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         // The family links are to entries and the employee rows are amounts:
         // together they must make up the wages line once, neither covering
         // what the other does.
+        // Every 専従者給与 entry of the year is some family worker's pay.
+        bool familyEntriesLinked = true;
+        for (const std::string& id : familySalaryEntries_) familyEntriesLinked = familyEntriesLinked && seen.contains(id);
+        if (!familyEntriesLinked) add(text::familySalaryUnlinked);
+        sound = sound && familyEntriesLinked;
         familyWagesLinked_ = linkedSum.value();
+        familySalaryBooked_ = linkedFamilyEntries.value();
         familyLinksSound_ = sound;
+        // The wages line holds the employees and the family pay booked as
+        // 給料賃金; the family pay booked as 専従者給与 lies outside it.
+        const core::Yen linkedWages = linkedSum - linkedFamilyEntries;
         const bool noEmployees = !wageRowsIncomplete && wageRowsTotal_ == 0;
-        const bool covered = !wageRowsIncomplete &&
-                             (core::Yen(linkedSum) + core::Yen(wageRowsTotal_)).value() == wagesLine;
+        const bool covered = !wageRowsIncomplete && (linkedWages + core::Yen(wageRowsTotal_)).value() == wagesLine;
         wagesReady_ = (wagesLine == 0 && noEmployees) || (sound && covered);
-        aoiroReady_ = sound && (preview_ || (linkedSum + core::Yen(wageRowsTotal_)).value() == wagesLine);
-        // The blue statement carries the whole wages line among the other
-        // expenses; the employee rows only account for it here.
-        businessDetails().erase("wage_rows");
+        aoiroReady_ = sound && (preview_ || (linkedWages + core::Yen(wageRowsTotal_)).value() == wagesLine);
+        // The employees' rows go to the statement as its wages line; the
+        // family workers' pay stays among the expenses the engine takes out
+        // again as family salary. Rows that cannot make the line are not sent.
+        if (!wagesReady_) businessDetails().erase("wage_rows");
 
         if (const Json* balance = mapWhenMap(*aoiro(), "balance"); balance != nullptr && !balance->empty()) {
             for (const char* side : {"opening", "closing"}) {
@@ -792,7 +824,15 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         auto line0 = [&](L line) { return lines.value(line).value_or(0); };
         Json& expenses = mapCreatedAt(details(), "expenses");
         std::int64_t misc = line0(L::miscellaneous);
-        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) misc = (core::Yen(misc) + core::Yen(wagesLine)).value();
+        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) {
+            misc = (core::Yen(misc) + core::Yen(familyWagesLinked_)).value();
+            // The pay booked as 専従者給与 joins the expenses it was kept from.
+            Json& businessFigures = input["business"];
+            businessFigures["expenses_excluding_depreciation"] =
+                (core::Yen(businessFigures["expenses_excluding_depreciation"].get<std::int64_t>()) +
+                 core::Yen(familySalaryBooked_))
+                    .value();
+        }
         expenses["rent"] = line0(L::rent);
         expenses["repairs"] = line0(L::repairs);
         expenses["supplies"] = line0(L::supplies);
@@ -943,10 +983,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // Placeholders of the preview (36).
     if (preview_ && !wagesReady_) {
         usesPlaceholders_ = true;
-        if (!blue) {
+        // A blue preview stands in for what the family links leave of the line.
+        const std::int64_t employees =
+            blue ? (core::Yen(wagesLine) - core::Yen(familyWagesLinked_) + core::Yen(familySalaryBooked_)).value()
+                 : wagesLine;
+        if (!blue || (aoiroReady_ && employees >= 0)) {
             wagePlaceholder_ = true;
-            businessDetails()["wage_rows"] =
-                wagesLine > 0 ? Json::array({standInWage(wagesLine)}) : Json::array();
+            businessDetails()["wage_rows"] = employees > 0 ? Json::array({standInWage(employees)}) : Json::array();
         }
     }
     if (preview_) {

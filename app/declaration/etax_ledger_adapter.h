@@ -13,6 +13,7 @@
 #include "app/reports/report_data.h"
 #include "app/store/activity.h"
 #include "app/store/business.h"
+#include "core/yen.h"
 #include "app/store/entry_list.h"
 #include "app/store/entry_view.h"
 #include "app/store/fixed_asset.h"
@@ -114,6 +115,13 @@ public:
     // the wage entries are sound, and the wages they account for.
     bool familyLinksSound() const noexcept { return familyLinksSound_; }
     std::int64_t familyWagesLinked() const noexcept { return familyWagesLinked_; }
+    // Of those, the pay booked as 専従者給与 (outside the wages line).
+    std::int64_t familySalaryBooked() const noexcept { return familySalaryBooked_; }
+    // What the employees' rows must make up: the wages line less the family
+    // pay booked on it.
+    std::int64_t employeeWagesRecorded() const {
+        return (core::Yen(wagesRecorded()) - core::Yen(familyWagesLinked_) + core::Yen(familySalaryBooked_)).value();
+    }
     // The blue-return worker links and balance-sheet asset totals agree
     // with the books.
     bool aoiroReady() const noexcept { return aoiroReady_; }
@@ -159,6 +167,10 @@ private:
     std::int64_t wageRowsTotal_ = 0;
     bool familyLinksSound_ = true;
     std::int64_t familyWagesLinked_ = 0;
+    // The family pay booked as 専従者給与 (part of the linked pay), and the
+    // year's entries of that account.
+    std::int64_t familySalaryBooked_ = 0;
+    std::vector<std::string> familySalaryEntries_;
     bool aoiroReady_ = true;
     bool paperWithheld_ = false;
     bool wagePlaceholder_ = false;

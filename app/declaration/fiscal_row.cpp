@@ -244,7 +244,23 @@ std::vector<std::string> stillBlank(const FiscalRowState& state) {
     return blank;
 }
 
+std::optional<std::string> fieldProblem(const FiscalRowState& state, std::string_view key) {
+    if (!isRowAmountKey(key) || !isFieldOf(state.kind, key)) return std::nullopt;
+    const std::string text = core::trim(state.text(key));
+    if (text.empty()) return std::nullopt;
+    if (auto problem = amountFieldProblem(text)) return problem;
+    const std::optional<std::int64_t> value = rowAmount(text);
+    if (value && *value < 0) return AppLanguage::pick("Informe um valor de zero ou mais.", "0円以上で入力してください。");
+    if (state.kind == "medical" && key == "compensated" && value) {
+        const std::optional<std::int64_t> paid = rowAmount(state.text("paid"));
+        if (paid && *paid >= 0 && *value > *paid)
+            return AppLanguage::pick("O reembolso não pode passar do valor pago.", "補填額は支払額以下で入力してください。");
+    }
+    return std::nullopt;
+}
+
 bool fieldShownRed(const FiscalRowState& state, std::string_view key) {
+    if (fieldProblem(state, key)) return true;
     if (neededAlways(state.kind, key)) return !rowAmount(state.text(key));
     return state.isMarked(key) && core::trim(state.text(key)).empty();
 }
@@ -263,6 +279,9 @@ std::optional<std::string> familyBirthProblem(const FiscalRowState& state) {
 }
 
 std::optional<std::string> missingLine(const FiscalRowState& state) {
+    // A refused field is said first: the row cannot be concluded with it.
+    for (const RowField& field : rowFields(state.kind))
+        if (auto problem = fieldProblem(state, field.key)) return rowFieldName(state.kind, field.key) + ": " + *problem;
     const std::vector<std::string> blank = stillBlank(state);
     const bool notConfirmed = !state.confirmed;
     std::string text;
@@ -286,6 +305,8 @@ std::optional<std::string> missingLine(const FiscalRowState& state) {
 
 bool canConclude(const FiscalRowState& state) {
     if (!state.confirmed || !stillBlank(state).empty()) return false;
+    for (const RowField& field : rowFields(state.kind))
+        if (fieldProblem(state, field.key)) return false;
     if (state.kind == "social" && core::trim(state.text("issuer")).empty()) return false;
     return !familyBirthProblem(state);
 }

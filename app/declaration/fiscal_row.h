@@ -72,7 +72,11 @@ FiscalRowState openFiscalRow(std::string_view kind, const core::Json* row, std::
 // "paper" while the paper presentation is marked and neither it nor the
 // presentation to the employer is ticked.
 std::vector<std::string> stillBlank(const FiscalRowState& state);
-// A field drawn red: marked and blank.
+// Why the row cannot hold the field's text, said under the field before any
+// save: an amount that is not a whole number, below zero, or (medical) a
+// reimbursement above what was paid. None for a blank or sound text.
+std::optional<std::string> fieldProblem(const FiscalRowState& state, std::string_view key);
+// A field drawn red: marked and blank, or refused (fieldProblem).
 bool fieldShownRed(const FiscalRowState& state, std::string_view key);
 bool paperShownRed(const FiscalRowState& state);
 bool confirmShownRed(const FiscalRowState& state);

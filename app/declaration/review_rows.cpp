@@ -4,6 +4,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/i18n/app_language.h"
 #include "app/reports/report_data.h"
+#include "core/yen.h"
 
 namespace app {
 
@@ -18,7 +19,17 @@ struct KeyLabel {
 constexpr KeyLabel kSalary[] = {
     {"salary_gross", "Salário bruto anual", "支払金額合計"},
     {"salary_deduction", "Dedução salarial anual", "給与所得控除"},
+    {"salary_adjustment", "Ajuste do rendimento salarial", "所得金額調整控除"},
     {"salary_income", "Rendimento salarial", "給与所得金額"},
+};
+constexpr KeyLabel kOtherIncomes[] = {
+    {"pension_gross", "Aposentadorias e pensões recebidas", "公的年金等の収入金額"},
+    {"pension_income", "Rendimento de aposentadorias e pensões", "公的年金等の雑所得"},
+    {"rental_revenue", "Aluguéis recebidos", "不動産収入"},
+    {"rental_expenses", "Despesas da locação", "不動産の必要経費"},
+    {"rental_income", "Rendimento de aluguéis", "不動産所得"},
+    {"listed_income", "Ganho na venda de ações", "上場株式等の譲渡所得等"},
+    {"dividend_gross", "Dividendos recebidos", "配当所得"},
 };
 constexpr KeyLabel kDeductions[] = {
     {"basic_deduction", "Dedução básica", "基礎控除"},
@@ -73,6 +84,15 @@ std::string textAt(const core::Json* map, std::string_view key) {
 
 } // namespace
 
+// A statement line's label; the form's two "小計" lines told apart by their marks.
+static std::string statementLabel(DeclarationLine line) {
+    std::string label = lineLabel(line);
+    if (AppLanguage::isJapanese() &&
+        (line == DeclarationLine::purchaseSubtotal || line == DeclarationLine::otherExpenseTotal))
+        label += "（" + std::string(lineInfo(line).marker) + "）";
+    return label;
+}
+
 std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, const core::Json& result) {
     std::vector<ReviewGroup> groups;
     if (!salaryDeclaration(projection)) {
@@ -80,19 +100,70 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
         ReviewGroup revenue{"business-revenue", AppLanguage::pick("Receitas da atividade", "事業収入"), {}};
         for (auto line : {DeclarationLine::sales, DeclarationLine::ownUse, DeclarationLine::otherIncome,
                           DeclarationLine::revenueTotal})
-            revenue.rows.push_back({lineLabel(line), summary.value(line)});
+            revenue.rows.push_back({statementLabel(line), summary.value(line)});
         ReviewGroup costs{"business-costs", AppLanguage::pick("Custos e despesas da atividade", "売上原価・必要経費"), {}};
-        bool inside = false;
-        for (auto line : declarationLines()) {
-            if (line == DeclarationLine::openingInventory) inside = true;
-            if (inside) costs.rows.push_back({lineLabel(line), summary.value(line)});
-            if (line == DeclarationLine::incomeResult) break;
+        const core::Json* engineValues = member(member(&result, "tax"), "values");
+        auto engineAmount = [&](std::string_view key) -> std::optional<std::int64_t> {
+            const core::Json* value = member(engineValues, key);
+            if (value && value->is_number_integer()) return value->get<std::int64_t>();
+            return std::nullopt;
+        };
+        if (engineAmount("aoiro_business_before_deduction")) {
+            // The blue statement: the employees on 給料賃金, the family workers'
+            // pay on 専従者給与, then the special deduction, as the paper has them.
+            const core::Yen familyOnWages =
+                core::Yen(projection.familyWagesLinked()) - core::Yen(projection.familySalaryBooked());
+            auto less = [&](std::optional<std::int64_t> value) -> std::optional<std::int64_t> {
+                if (!value) return value;
+                return (core::Yen(*value) - familyOnWages).value();
+            };
+            for (auto line : declarationLines()) {
+                if (line < DeclarationLine::openingInventory) continue;
+                if (line == DeclarationLine::wages) {
+                    costs.rows.push_back({statementLabel(line), projection.employeeWagesRecorded()});
+                } else if (line == DeclarationLine::expenseTotal) {
+                    costs.rows.push_back({statementLabel(line), less(summary.value(line))});
+                    break;
+                } else {
+                    costs.rows.push_back({statementLabel(line), summary.value(line)});
+                }
+            }
+            const KeyLabel blueLines[] = {
+                {"aoiro_family_deductible", "Salários de familiares dedicados", "専従者給与"},
+                {"aoiro_business_before_deduction", "Rendimento antes da dedução especial do Aoiro",
+                 "青色申告特別控除前の所得金額"},
+                {"aoiro_business_deduction", "Dedução especial do Aoiro", "青色申告特別控除額"},
+                {"business_income", "Rendimento da atividade", "所得金額"},
+            };
+            for (const KeyLabel& row : blueLines)
+                costs.rows.push_back({AppLanguage::pick(row.portuguese, row.japanese), engineAmount(row.key)});
+        } else {
+            bool inside = false;
+            for (auto line : declarationLines()) {
+                if (line == DeclarationLine::openingInventory) inside = true;
+                if (inside) costs.rows.push_back({statementLabel(line), summary.value(line)});
+                if (line == DeclarationLine::incomeResult) break;
+            }
         }
         groups.push_back(std::move(revenue));
         groups.push_back(std::move(costs));
     }
     const core::Json* values = member(member(&result, "tax"), "values");
-    groups.push_back(valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values));
+    // A group only for what the return holds: no salary header without a salary.
+    auto holds = [&](std::string_view key) {
+        const core::Json* value = member(values, key);
+        return value && value->is_number_integer() && value->get<std::int64_t>() != 0;
+    };
+    if (salaryDeclaration(projection) || holds("salary_gross"))
+        groups.push_back(valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values));
+    bool otherIncomes = false;
+    for (const KeyLabel& row : kOtherIncomes) otherIncomes = otherIncomes || holds(row.key);
+    if (otherIncomes) {
+        ReviewGroup other =
+            valueGroup("other-incomes", AppLanguage::pick("Outros rendimentos", "その他の所得"), kOtherIncomes, values);
+        std::erase_if(other.rows, [](const ReviewRow& row) { return !row.value; });
+        groups.push_back(std::move(other));
+    }
     groups.push_back(valueGroup("deductions", AppLanguage::pick("Deduções pessoais", "所得控除"), kDeductions, values));
     groups.push_back(valueGroup("tax", AppLanguage::pick("Apuração do imposto", "税額計算"), kTax, values));
     return groups;

@@ -113,7 +113,67 @@ void incomeStatement(Sheet& s, const Json& input) {
     }
 }
 
-void businessSheet2(Sheet& s) {
+// 給料賃金の内訳: the employees' rows of the input, as the statement's wages
+// line counts them; five named rows, the rest on その他, then the total.
+void employeeWages(Sheet& s, const Json& input) {
+    const Json* list = at(input, {"extra", "business_details", "wage_rows"});
+    if (!list || !list->is_array()) return;
+    std::vector<const Json*> rows;
+    for (const Json& row : *list)
+        if (row.is_object() && row.value("year", Json()) == 2026) rows.push_back(&row);
+    if (rows.empty()) return;
+    const char* amountKeys[] = {"salary", "bonus", "", "withholding"};
+    auto amountOf = [](const Json& row, const char* key) -> std::optional<core::Yen> {
+        const Json value = row.value(key, Json());
+        if (!value.is_number_integer()) return std::nullopt;
+        return core::Yen(value.get<std::int64_t>());
+    };
+    auto textOf = [](const Json& row, const char* key) {
+        const Json value = row.value(key, Json());
+        if (value.is_string()) return value.get<std::string>();
+        return value.is_number_integer() ? std::to_string(value.get<std::int64_t>()) : std::string{};
+    };
+    auto moneyRow = [&](const std::array<core::Yen, 4>& amounts, double y) {
+        for (int i = 0; i < 4; ++i)
+            s.drawing.put(s.page, fiscalNumber(std::to_string(amounts[static_cast<std::size_t>(i)].value())),
+                          1000 + 130.0 * i, y, 125, 26, {.right = true, .size = 13});
+    };
+    constexpr std::size_t named = 5;
+    std::array<core::Yen, 4> others{}, total{};
+    std::int64_t otherMonths = 0, allMonths = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Json& row = *rows[r];
+        std::array<core::Yen, 4> amounts{};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (*amountKeys[i]) amounts[i] = amountOf(row, amountKeys[i]).value_or(core::Yen());
+        amounts[2] = amounts[0] + amounts[1];
+        const std::int64_t months = row.value("months", Json()).is_number_integer() ? row["months"].get<std::int64_t>() : 0;
+        allMonths += months;
+        for (std::size_t i = 0; i < 4; ++i) total[i] += amounts[i];
+        if (r >= named) {
+            otherMonths += months;
+            for (std::size_t i = 0; i < 4; ++i) others[i] += amounts[i];
+            continue;
+        }
+        const double y = 178 + 35.7 * static_cast<double>(r);
+        s.fixed(textOf(row, "name"), 660, y, 185, 26, 13);
+        s.fixed(textOf(row, "age"), 850, y, 50, 26, 13);
+        s.fixed(textOf(row, "months"), 905, y, 50, 26, 13);
+        moneyRow(amounts, y);
+    }
+    const double othersY = 178 + 35.7 * named, totalY = othersY + 35.7;
+    if (rows.size() > named) {
+        s.fixed("その他（" + std::to_string(rows.size() - named) + "人）", 660, othersY, 185, 26, 13);
+        s.fixed(std::to_string(otherMonths), 905, othersY, 50, 26, 13);
+        moneyRow(others, othersY);
+    }
+    s.fixed("計", 660, totalY, 185, 26, 13);
+    s.fixed(std::to_string(allMonths), 905, totalY, 50, 26, 13);
+    moneyRow(total, totalY);
+}
+
+void businessSheet2(Sheet& s, const Json& input, bool firstOfSheet) {
+    if (firstOfSheet) employeeWages(s, input);
     for (int m = 0; m < 12; ++m) {
         const double y = 178 + 35.6 * m;
         s.money(code("AMF", 600 + 30 * m), 177, y, 190);
@@ -369,7 +429,7 @@ void aoiroGraphicPages(FormDrawing& drawing, const Json& input) {
                 Sheet sheet{drawing, drawing.page(std::move(title), key, true, false), sections[i], business};
                 switch (n) {
                 case 1: incomeStatement(sheet, input); break;
-                case 2: business ? businessSheet2(sheet) : rentalSheet2(sheet); break;
+                case 2: business ? businessSheet2(sheet, input, i == 0) : rentalSheet2(sheet); break;
                 case 3: depreciationSheet(sheet, input, i == 0); break;
                 default: balanceSheet(sheet); break;
                 }

@@ -20,7 +20,7 @@ const std::vector<FormBox> header{
 };
 
 // The left column follows the printed lines: tighter under the incomes,
-// with the blue-return line (y 754) between business income and salary.
+// with the rental lines (y 398 and 754) after the business ones.
 const std::vector<FormBox> leftColumn = [] {
     const char* tags[] = {"ABB00030", "ABB00080", "ABB00100", "ABB00110", "ABB00130", "ABB00180", "ABB00300",
                           "ABB00370", "ABB01060", "ABB01120", "ABB01130", "ABB00400", "ABB00410", "ABB00450",
@@ -66,8 +66,11 @@ void firstSheet(FormDrawing& drawing, bool blueStatements) {
         {"ABB00546", 339, lineOf("ABB00548"), 30, text, 25, 16},
     };
     drawing.place(page, codes);
+    // The rental lines of every return that has them (合計 counts them on
+    // white returns too): revenue under 営業等, income under 営業等's income.
+    drawing.money(page, "ABB00050", 380, 398, 182);
+    drawing.money(page, "ABB00340", 380, 754, 182);
     if (blueStatements) {
-        drawing.money(page, "ABB00340", 380, 754, 182);
         drawing.money(page, "ABB00790", 916, 1016, 170);
         drawing.money(page, "ABB00800", 916, 1045, 170);
     }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <map>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -119,10 +122,118 @@ std::string withMediaBox(std::string_view dictionary, const std::string& array) 
     return std::string(dictionary.substr(0, at)) + "/MediaBox " + array + std::string(dictionary.substr(close + 1));
 }
 
+// The radical look-alike's ideograph (⽉ → 月), or the code unit itself. A
+// font gives one glyph to both, and the PDF writer names the glyph by the
+// lower code point, the radical; what the forms draw is the ideograph.
+char16_t ideographOf(char16_t unit, const RadicalIdeographs& drawn) {
+    if (unit < 0x2E80 || unit > 0x2FDF) return unit;
+    if (const auto known = drawn.find(unit); known != drawn.end()) return known->second;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    icu::UnicodeString decomposed;
+    if (U_FAILURE(status) || !nfkc->getDecomposition(static_cast<UChar32>(unit), decomposed)) return unit;
+    if (decomposed.length() != 1) return unit;
+    return static_cast<char16_t>(decomposed.charAt(0));
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A ToUnicode map with every target that names a radical look-alike naming
+// its ideograph instead. Sources (glyph codes) stay as they are: in a
+// "bfchar" line the second hex string is the target, in a "bfrange" line
+// the third (or every one inside its brackets).
+std::uint32_t hexValue(std::string_view hex) {
+    std::uint32_t value = 0;
+    for (const char h : hex) value = value * 16 + static_cast<std::uint32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    return value;
+}
+
+void appendUnit(std::string& out, char16_t unit) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
+}
+
+std::string ideographTargets(std::string_view map, const RadicalIdeographs& drawn) {
+    std::array<std::uint32_t, 2> rangeEnds{};
+    std::string out;
+    out.reserve(map.size());
+    enum class Block { none, chars, ranges } block = Block::none;
+    int position = 0; // hex strings met on the current line of a block
+    bool bracket = false;
+    for (std::size_t at = 0; at < map.size();) {
+        if (map.substr(at).starts_with("beginbfchar")) block = Block::chars;
+        if (map.substr(at).starts_with("beginbfrange")) block = Block::ranges;
+        if (map.substr(at).starts_with("endbfchar") || map.substr(at).starts_with("endbfrange")) block = Block::none;
+        const char c = map[at];
+        if (c == '\n' || c == '\r') position = 0;
+        if (c == '[') bracket = true;
+        if (c == ']') bracket = false;
+        if (c != '<' || block == Block::none) {
+            out += c;
+            ++at;
+            continue;
+        }
+        const std::size_t close = map.find('>', at);
+        if (close == std::string_view::npos) {
+            out.append(map.substr(at));
+            break;
+        }
+        std::string_view hex = map.substr(at + 1, close - at - 1);
+        ++position;
+        const bool target = bracket || (block == Block::chars && position == 2) ||
+                            (block == Block::ranges && position == 3);
+        const bool units = hex.size() % 4 == 0 && std::all_of(hex.begin(), hex.end(), isHex);
+        at = close + 1;
+        if (!target || !units) {
+            if (block == Block::ranges && position <= 2) rangeEnds[position - 1] = hexValue(hex);
+            out.append("<").append(hex).append(">");
+            continue;
+        }
+        if (block == Block::ranges && !bracket && hex.size() == 4 && rangeEnds[1] >= rangeEnds[0]) {
+            // A run of targets counts up from its first: one that meets a
+            // radical is written out target by target.
+            const std::uint32_t first = hexValue(hex);
+            const std::uint32_t last = first + (rangeEnds[1] - rangeEnds[0]);
+            if (last <= 0xFFFF && first <= 0x2FDF && last >= 0x2E80) {
+                out += '[';
+                for (std::uint32_t unit = first; unit <= last; ++unit) {
+                    out += '<';
+                    appendUnit(out, ideographOf(static_cast<char16_t>(unit), drawn));
+                    out += '>';
+                }
+                out += ']';
+                continue;
+            }
+        }
+        out += '<';
+        for (std::size_t i = 0; i < hex.size(); i += 4)
+            appendUnit(out, ideographOf(static_cast<char16_t>(hexValue(hex.substr(i, 4))), drawn));
+        out += '>';
+    }
+    return out;
+}
+
+// The object numbers that "/ToUnicode n 0 R" names anywhere in the file.
+std::vector<std::size_t> toUnicodeMaps(std::string_view pdf) {
+    std::vector<std::size_t> numbers;
+    constexpr std::string_view key = "/ToUnicode";
+    for (std::size_t at = pdf.find(key); at != std::string_view::npos; at = pdf.find(key, at + key.size())) {
+        std::string_view rest = skipSpace(pdf.substr(at + key.size()));
+        if (rest.empty() || rest.front() < '0' || rest.front() > '9') continue;
+        const std::size_t number = readNumber(rest);
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
+    }
+    return numbers;
+}
+
 } // namespace
 
+std::string pdfTextAsDrawn(std::string_view map, const RadicalIdeographs& drawn) {
+    return ideographTargets(map, drawn);
+}
+
 std::string updatedPdf(std::string_view pdf, const std::vector<PdfOutlineEntry>& outline,
-                       const std::vector<PdfPageBox>& boxes) {
+                       const std::vector<PdfPageBox>& boxes, const RadicalIdeographs& drawn) {
     const std::size_t startxref = pdf.rfind("startxref");
     if (startxref == std::string_view::npos) refuse("no startxref");
     std::string_view after = pdf.substr(startxref + 9);
@@ -197,6 +308,26 @@ std::string updatedPdf(std::string_view pdf, const std::vector<PdfOutlineEntry>&
                                std::to_string(outline.size()) + "\n>>");
         write(root, "<<" + std::string(catalog) + "/Outlines " + std::to_string(outlineRoot) +
                         " 0 R\n/PageMode /UseOutlines\n>>");
+    }
+    // Text copied out of the file reads as drawn: the fonts' maps name the
+    // ideographs, not their radical look-alikes. A compressed map is left as
+    // it is (the writer leaves these maps plain).
+    for (const std::size_t number : toUnicodeMaps(pdf)) {
+        const std::string_view body = objectBody(pdf, number);
+        const std::size_t open = body.find("stream");
+        const std::size_t close = body.rfind("endstream");
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open) continue;
+        if (body.substr(0, open).find("/Filter") != std::string_view::npos) continue;
+        std::size_t start = open + 6;
+        if (start < body.size() && body[start] == '\r') ++start;
+        if (start < body.size() && body[start] == '\n') ++start;
+        std::size_t end = close;
+        if (end > start && body[end - 1] == '\n') --end;
+        if (end > start && body[end - 1] == '\r') --end;
+        const std::string_view map = body.substr(start, end - start);
+        const std::string mended = ideographTargets(map, drawn);
+        if (mended == map) continue;
+        write(number, "<< /Length " + std::to_string(mended.size()) + " >>\nstream\n" + mended + "\nendstream");
     }
     if (offsets.empty()) return out;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,18 @@ struct PdfPageBox {
 // core::FormatException when the file has no classic cross-reference table
 // and trailer to update, an entry names a page the file lacks, the boxes do
 // not match the pages, or the catalog has an outline already.
+// For radical look-alikes (⽉ ⻑) the ideographs a font draws with the same
+// glyphs (月 長): the PDF writer names a shared glyph by its lowest code
+// point, the radical.
+using RadicalIdeographs = std::map<char16_t, char16_t>;
+
+// A ToUnicode map with the targets that name radical look-alikes naming the
+// ideographs drawn with the same glyphs: from the table, else the radical's
+// compatibility form (⽉ → 月). updatedPdf puts every plain map of the file
+// through it.
+std::string pdfTextAsDrawn(std::string_view map, const RadicalIdeographs& drawn = {});
+
 std::string updatedPdf(std::string_view pdf, const std::vector<PdfOutlineEntry>& outline,
-                       const std::vector<PdfPageBox>& boxes = {});
+                       const std::vector<PdfPageBox>& boxes = {}, const RadicalIdeographs& drawn = {});
 
 } // namespace app

@@ -88,7 +88,8 @@ std::optional<std::int64_t> aoiroInteger(std::string_view text);
 std::optional<std::string> aoiroFieldProblem(std::string_view text, bool number);
 
 // The book entries a worker's already-booked wages may point at: not income,
-// dated 2026, classified as wages; in the order given.
+// dated 2026, classified as wages or as family pay (専従者給与); in the order
+// given.
 std::vector<const Entry*> aoiroWageEntries(const std::vector<Entry>& entries);
 
 // The balance panel's result line: the preview's figure for that sheet.

@@ -17,9 +17,9 @@ const SectionFields& pensionFields() {
     static const SectionFields fields = {
         {"payer", {"Pagador da pensão", "年金支払者"}, K::text, "payer"},
         {"address", {"Endereço do pagador", "支払者の所在地"}, K::text},
-        {"gross", {"Valor bruto recebido em2026 (¥)", "2026年の支払金額（円）"}, K::amount},
-        {"tax", {"Imposto nacional japonês retido (¥; nenhum:0)", "日本の源泉徴収税額（円。なしは0）"}, K::amount},
-        {"social", {"Seguro social descontado (¥; nenhum:0)", "天引き社会保険料（円。なしは0）"}, K::amount},
+        {"gross", {"Valor bruto recebido em 2026 (¥)", "2026年の支払金額（円）"}, K::amount},
+        {"tax", {"Imposto nacional japonês retido (¥; nenhum: 0)", "日本の源泉徴収税額（円。なしは0）"}, K::amount},
+        {"social", {"Seguro social descontado (¥; nenhum: 0)", "天引き社会保険料（円。なしは0）"}, K::amount},
         {"attributable_premiums",
          {"Prêmios correspondentes à pensão privada (¥)", "個人年金に対応する必要経費（円）"},
          K::amount},
@@ -34,7 +34,7 @@ const SectionFields& receiptFields() {
         {"provider", {"Farmácia ou fornecedor", "薬局等の支払先"}, K::text, "provider"},
         {"product", {"Medicamento elegível", "対象医薬品名"}, K::text},
         {"paid", {"Valor pago (¥)", "支払額（円）"}, K::amount},
-        {"compensated", {"Reembolso deste medicamento (¥; nenhum:0)", "この医薬品への補填額（円。なしは0）"}, K::amount},
+        {"compensated", {"Reembolso deste medicamento (¥; nenhum: 0)", "この医薬品への補填額（円。なしは0）"}, K::amount},
     };
     return fields;
 }
@@ -42,7 +42,7 @@ const SectionFields& receiptFields() {
 const SectionFieldMessages& extendedMessages() {
     static const SectionFieldMessages messages = {
         {"Preencha este campo", "入力してください"},
-        {"Informe ienes inteiros; nenhum:0", "整数円を入力。なしは0"},
+        {"Informe ienes inteiros; nenhum: 0", "整数円を入力。なしは0"},
     };
     return messages;
 }
@@ -98,7 +98,7 @@ SectionProblems extendedProblems(const ExtendedForm& form) {
         const std::string text = trimmedText(form.texts, "date");
         const std::optional<core::CivilDate> date = core::parseDateOnly(text);
         if (!date || static_cast<int>(date->year()) != 2026 || core::formatDate(*date) != text) {
-            problems["date"] = AppLanguage::pick("Informe uma data de2026", "2026年の日付を入力");
+            problems["date"] = AppLanguage::pick("Informe uma data de 2026", "2026年の日付を入力");
         }
     }
     return problems;

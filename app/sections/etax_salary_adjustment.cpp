@@ -14,7 +14,7 @@ const SectionFields& adjustmentPersonFields() {
     static const SectionFields fields = {
         {"name", {"Nome completo", "氏名"}, K::text},
         {"birth", {"Nascimento AAAA-MM-DD", "生年月日 YYYY-MM-DD"}, K::date},
-        {"income", {"Rendimento líquido anual (¥; nenhum:0)", "年間合計所得金額（円。なしは0）"}, K::amount},
+        {"income", {"Rendimento líquido anual (¥; nenhum: 0)", "年間合計所得金額（円。なしは0）"}, K::amount},
         {"country", {"País de residência", "居住国"}, K::text},
         {"remittance_yen", {"Remessas individuais no ano (¥)", "本人宛の年間送金額（円）"}, K::amount},
         {"relation_label", {"Parentesco específico, por exemplo pai/mãe", "具体的な続柄（父・母等）"}, K::text},

@@ -11,7 +11,7 @@ const SectionFields& whiteLossAmountFields() {
     using K = SectionFieldKind;
     static const SectionFields fields = {
         {"original_loss", {"Prejuízo elegível da declaração original (¥)", "当初申告の対象損失額（円）"}, K::amount},
-        {"previously_used", {"Já compensado até2025 (¥; nenhum:0)", "2025年分までの控除済額（円。なしは0）"}, K::amount},
+        {"previously_used", {"Já compensado até 2025 (¥; nenhum: 0)", "2025年分までの控除済額（円。なしは0）"}, K::amount},
     };
     return fields;
 }

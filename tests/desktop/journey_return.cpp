@@ -238,7 +238,7 @@ void setUpTheBlueReturn(QWidget& page) {
         click(await<QPushButton>("blue-save", &settings));
     });
     // The regime card's texts are labels inside it.
-    EXPECT_TRUE(awaitText(QString::fromUtf8("Dedução escolhida: ¥650000"), await<QPushButton>("declaration-regime", &page)))
+    EXPECT_TRUE(awaitText(QString::fromUtf8("Dedução escolhida: ¥650.000"), await<QPushButton>("declaration-regime", &page)))
         << describe(&page);
     snap("19-declaration-blue");
 }
@@ -393,7 +393,7 @@ void expectTheLocalConfirmation(QWidget& page, const QString& shot) {
     inWindow([&] { click(history); }, [&](QWidget& message) {
         EXPECT_EQ(message.windowTitle(), QString::fromUtf8("Histórico"));
         auto* text = await<QLabel>("declaration-message-text", &message);
-        EXPECT_EQ(shownText(text), QString::fromUtf8("Estado local: locally_confirmed\nNenhum comprovante oficial disponível."))
+        EXPECT_EQ(shownText(text), QString::fromUtf8("Estado local: dados confirmados neste aparelho\nNenhum comprovante oficial disponível."))
             << describe(&message);
         snap(shot);
         click(await<QPushButton>("declaration-message-close", &message));

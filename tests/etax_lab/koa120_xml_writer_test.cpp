@@ -233,6 +233,26 @@ TEST(AoiroForms2026, GeneralStatementInPlaceOfTheBusinessStatement) {
     EXPECT_STREQ(forms[1].node().attribute("about").value(), "#KOA210-LAB");
 }
 
+// The employees' pay is the statement's wages line, apart from 雑費; without
+// employee rows the line is not written.
+TEST(AoiroForms2026, EmployeesWagesOnTheWagesLine) {
+    const Json employee = {{"id", "E1"},     {"year", 2026},  {"name", "佐藤 浩"}, {"age", 24},
+                           {"months", 6},    {"salary", 540000}, {"bonus", 60000}, {"withholding", 0},
+                           {"not_family_confirmed", true}};
+    pugi::xml_document xml;
+    parseDocument(xml, aoiro(Json::object(), returnDocument("", "<ABB00800>1</ABB00800>"), nullptr,
+                             {{"business_details", {{"wage_rows", {employee}}}}}));
+    const auto expenses = xml.select_node("//KOA210-1/AMF00000/AMF00010/AMF00090/AMF00180").node();
+    ASSERT_TRUE(expenses);
+    EXPECT_STREQ(expenses.child("AMF00310").text().get(), "600000");
+    EXPECT_STREQ(expenses.child("AMF00370").text().get(), "55");
+    EXPECT_STREQ(expenses.child("AMF00310").next_sibling().name(), "AMF00320");
+
+    pugi::xml_document none;
+    parseDocument(none, aoiro(Json::object()));
+    EXPECT_FALSE(none.select_node("//AMF00310").node());
+}
+
 TEST(AoiroForms2026, SectionShapes) {
     const std::string document = returnDocument();
     // No blue-return section: unchanged.

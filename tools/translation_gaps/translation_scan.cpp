@@ -398,15 +398,17 @@ FileScan scanFile(std::string_view src, const std::string& file) {
                 // through pick: the other languages need its row.
                 // Lists naming several Japanese texts (column-name aliases) are
                 // not such rows.
+                // A Portuguese text may quote a Japanese term ("… como
+                // 特定非常災害: …"): it is Portuguese when it reads as text.
                 auto items = callArguments(lex, src, pos);
                 const auto japaneseItems = std::count_if(items.begin(), items.end(), [](const Argument& item) {
-                    return item.literalOnly && holdsJapanese(item.text);
+                    return item.literalOnly && holdsJapanese(item.text) && !readsAsText(item.text);
                 });
                 for (std::size_t i = 0; japaneseItems == 1 && i + 1 < items.size(); ++i) {
                     const auto& portuguese = items[i];
                     const auto& japanese = items[i + 1];
                     if (portuguese.literalOnly && japanese.literalOnly && readsAsText(portuguese.text) &&
-                        !holdsJapanese(portuguese.text) && holdsJapanese(japanese.text)) {
+                        holdsJapanese(japanese.text) && !readsAsText(japanese.text)) {
                         scan.texts.push_back({portuguese.text, file, lineOf(src, pos), kBesideJapanese});
                     }
                 }

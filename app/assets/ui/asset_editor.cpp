@@ -353,7 +353,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(qs(AppLanguage::pick("Custo de aquisição do bem usado — teste de50% (¥)",
                                        "中古資産の取得価額（50％判定用、円）")),
                   numberField("asset-used-price", &AssetEditorState::usedPrice));
-    form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum:0)",
+    form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum: 0)",
                                        "事業使用に必要な資本的支出（円。なしは0）")),
                   numberField("asset-used-capital", &AssetEditorState::usedCapital));
     usedRule_ = wrappedText(

@@ -248,7 +248,7 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
              [host, section = std::string(section)] { editExtendedSection(host, section); });
     };
     extended("pensions", pick("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
-             pick("Informar os comprovantes de2026", "2026年の支払証明を入力"));
+             pick("Informar os comprovantes de 2026", "2026年の支払証明を入力"));
     extended("salary_adjustment", pick("Ajuste do rendimento salarial", "所得金額調整控除"), {});
     if (core::valueAt(input, "declaration_kind") != "salary") {
         extended("inventory", pick("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});

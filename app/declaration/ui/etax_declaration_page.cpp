@@ -516,10 +516,14 @@ QWidget* EtaxDeclarationPage::informationCard() {
                             "直接送信は国税庁の令和8年分の正式対応が必要なため、まだ利用できません。「申告内容を表示」から、"
                             "正式様式の帳票の確認・PDF保存・印刷は利用できます。e-Taxには接続しません。"));
     });
+    // Nothing can be sent yet: the button says so instead of inviting a click.
+    const QString unavailable = pick("A declaração ainda não foi transmitida. O envio oficial está indisponível.",
+                                     "正式な送信機能は現在利用できません。");
+    send->setEnabled(false);
+    send->setToolTip(unavailable);
+    send->setAccessibleDescription(unavailable);
     inner->addWidget(send, 0, Qt::AlignLeft);
-    inner->addWidget(text(pick("A declaração ainda não foi transmitida. O envio oficial está indisponível.",
-                               "正式な送信機能は現在利用できません。"),
-                          "color: #BBBBBB;"));
+    inner->addWidget(text(unavailable, "color: #BBBBBB;", QStringLiteral("etax-send-unavailable")));
     if (s.draft().contains("last_operation")) {
         auto* history = new QPushButton(pick("Histórico da preparação", "準備履歴") + "\n" +
                                         pick("Conferência local registrada; não é comprovante de transmissão.",

@@ -309,6 +309,9 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
         *refresh = [=, &dialog]() mutable {
             for (FieldView& view : *views) {
                 const bool red = fieldShownRed(*state, view.key);
+                // The refusal of the field's text, else the plain request.
+                const std::optional<std::string> problem = fieldProblem(*state, view.key);
+                view.red->setText(problem ? qs(*problem) : picked(kFillIn));
                 view.red->setVisible(red);
                 if (view.line) markRed(view.line, red);
                 if (view.choice) markRed(view.choice, red);

@@ -334,7 +334,7 @@ void editWages(const DeclarationEditorHost& host, bool highlight) {
             if (std::find(ids.begin(), ids.end(), entry.id) != ids.end()) wageEntries.push_back(entry);
         }
         // A blue return's family workers account for their part of the line.
-        bookTotal = (core::Yen(projection->wagesRecorded()) - core::Yen(projection->familyWagesLinked())).value();
+        bookTotal = projection->employeeWagesRecorded();
     }
     const Json& stored = core::valueAt(core::valueAt(core::valueAt(core::valueAt(draft, "input"), "extra"),
                                                      "business_details"), "wage_rows");

@@ -3,6 +3,10 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
+
+#include <unordered_map>
+#include <utility>
 
 #include "app/shell/pdf_model.h"
 #include "app/shell/ui/pdf_fonts.h"
@@ -17,6 +21,29 @@ QFont formPageFace() {
     // One face: a glyph it lacks is not taken from another font.
     face.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
     return face;
+}
+
+RadicalIdeographs radicalIdeographs(const QFont& face) {
+    const QRawFont raw = QRawFont::fromFont(face);
+    RadicalIdeographs table;
+    if (!raw.isValid()) return table;
+    auto glyphsOf = [&](char16_t first, char16_t last) {
+        QString chars;
+        for (char32_t c = first; c <= last; ++c) chars.append(QChar(static_cast<char16_t>(c)));
+        return std::make_pair(chars, raw.glyphIndexesForString(chars));
+    };
+    // The first ideograph of each glyph, in code point order.
+    std::unordered_map<quint32, char16_t> ideographOfGlyph;
+    const auto [ideographs, ideographGlyphs] = glyphsOf(0x4E00, 0x9FFF);
+    for (qsizetype i = 0; i < ideographGlyphs.size() && i < ideographs.size(); ++i)
+        if (ideographGlyphs[i] != 0) ideographOfGlyph.try_emplace(ideographGlyphs[i], ideographs[i].unicode());
+    const auto [radicals, radicalGlyphs] = glyphsOf(0x2E80, 0x2FDF);
+    for (qsizetype i = 0; i < radicalGlyphs.size() && i < radicals.size(); ++i) {
+        if (radicalGlyphs[i] == 0) continue;
+        if (const auto same = ideographOfGlyph.find(radicalGlyphs[i]); same != ideographOfGlyph.end())
+            table.emplace(radicals[i].unicode(), same->second);
+    }
+    return table;
 }
 
 void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImage& image, const QRectF& target,

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include "app/forms/etax_graphic.h"
+#include "app/forms/pdf_update.h"
 
 class QPainter;
 
@@ -21,5 +22,9 @@ void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImag
 // The face of the form pages: the documents' Japanese font alone, without
 // fallback fonts.
 QFont formPageFace();
+
+// The ideographs face draws with the glyph of a radical look-alike, by the
+// radical (⻑ → 長): what a PDF's text names as the radical was drawn as them.
+RadicalIdeographs radicalIdeographs(const QFont& face);
 
 } // namespace app

@@ -197,7 +197,7 @@ QByteArray graphicFiscalPdf(const std::vector<FiscalGraphicPage>& pages, bool dr
     painter.end();
     buffer.close();
     const std::string finished = updatedPdf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                            outline, boxes);
+                                            outline, boxes, radicalIdeographs(face));
     return QByteArray(finished.data(), static_cast<qsizetype>(finished.size()));
 }
 

@@ -1,5 +1,7 @@
 #include "app/sections/ui/etax_aoiro_dialog.h"
 
+#include "app/i18n/formats.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -242,7 +244,7 @@ private:
             field(*inner, record, "salary", "Salários pagos (¥)", "支払給料（円）", true);
             field(*inner, record, "bonus", "Bônus pagos (¥)", "支払賞与（円）", true);
             field(*inner, record, "notified_limit", "Limite anual conforme a notificação (¥)", "届出に基づく年間限度額（円）", true);
-            field(*inner, record, "withholding", "Imposto retido (¥; nenhum:0)", "源泉徴収額（円。なしは0）", true);
+            field(*inner, record, "withholding", "Imposto retido (¥; nenhum: 0)", "源泉徴収額（円。なしは0）", true);
             flag(*inner, record, "same_household", "Mesma unidade econômica", "生計を一にする親族");
             flag(*inner, record, "exclusive", "Dedicação exclusiva por mais de6 meses", "専ら事業に6か月超従事");
             flag(*inner, record, "notification_filed", "Notificação apresentada previamente", "専従者給与の届出済み");
@@ -280,7 +282,7 @@ private:
             if (links.is_array()) {
                 for (const Json& id : links) ticked = ticked || id == entry->id;
             }
-            const std::string text = entry->description + " · ¥" + std::to_string(entry->amount);
+            const std::string text = entry->description + " · " + yen(entry->amount);
             const std::string entryId = entry->id;
             column.addWidget(newSectionCheck({text, text}, "blue-" + recordName(record) + "-entry-" + entryId, ticked,
                                              [this, record, entryId](bool on) {
@@ -308,7 +310,7 @@ private:
                                                           at(record)["mode"] = value.toStdString();
                                                           rebuild();
                                                       })));
-        field(column, record, "prior_reversal", "Estorno da provisão anterior (¥; nenhuma:0)", "前年分戻入額（円。なしは0）", true);
+        field(column, record, "prior_reversal", "Estorno da provisão anterior (¥; nenhuma: 0)", "前年分戻入額（円。なしは0）", true);
         flag(column, record, "prior_already_in_income",
              "O estorno já está em Outras receitas do livro — não somar novamente", "戻入額は元帳のその他収入に計上済み（二重加算しない）");
         flag(column, record, "addition_already_in_misc",
@@ -390,8 +392,10 @@ private:
             preview_ ? aoiroBalanceResult(*preview_, rentalSheet, business) : std::nullopt;
         line.setVisible(value.has_value());
         if (!value) return;
-        const std::string digits = std::to_string(*value);
-        // Japanese puts the currency after the figure.
+        // The figure grouped as every amount is (yen() less its sign "¥ ");
+        // Japanese puts the currency after it.
+        std::string digits = yen(*value);
+        if (const auto sign = digits.find("\u00A5 "); sign != std::string::npos) digits.erase(sign, 3);
         line.setText(pick("Resultado antes da dedução Aoiro: ¥", "控除前所得：") + qs(digits) +
                      (AppLanguage::isJapanese() ? QStringLiteral("円") : QString()));
     }

@@ -37,7 +37,7 @@ std::optional<core::Json> editCasualty(QWidget* parent, const core::Json* edited
         newSectionTextField({"Referência da designação oficial (nome do desastre/decreto)", "特定非常災害の指定（災害名・政令）"},
                             form.designationReference, "designation-reference", designationBox);
         QWidget* fiveYear =
-            newSectionCheck({"Desastre designado como特定非常災害: saldo não absorvido pode ser transportado por cinco anos",
+            newSectionCheck({"Desastre designado como 特定非常災害: saldo não absorvido pode ser transportado por cinco anos",
                              "特定非常災害：控除しきれない雑損失は５年間繰越し"},
                             "five-year", form.fiveYear, [](bool) {});
         auto* disasterOptions = new QWidget;

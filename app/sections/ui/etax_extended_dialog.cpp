@@ -120,7 +120,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                              "通常の医療費控除との選択適用です。対象表示のある医薬品のみ入力します。健診・予防接種の費用自体は含めません。"};
         setup.add = {"Adicionar compra de medicamento", "医薬品の購入を追加"};
         setup.confirmation =
-            PickedText{"Realizei a medida preventiva em2026, conferi a elegibilidade e guardarei os comprovantes por "
+            PickedText{"Realizei a medida preventiva em 2026, conferi a elegibilidade e guardarei os comprovantes por "
                        "cinco anos. Escolho somente esta modalidade médica.",
                        "2026年の取組と対象医薬品を確認しました。証明書は５年間保存し、この医療費控除の特例のみを選択します。"};
         setup.rowTitle = [](const core::Json& record) { return recordText(record, "product"); };
@@ -130,7 +130,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
             QObject::connect(action, &QComboBox::currentIndexChanged, action, [&list, action] {
                 list.healthAction = action->currentData().toString().toStdString();
             });
-            column.addWidget(newSectionLabelled({"Medida preventiva realizada em2026", "2026年に行った取組"}, action));
+            column.addWidget(newSectionLabelled({"Medida preventiva realizada em 2026", "2026年に行った取組"}, action));
             QWidget* box = nullptr;
             QLineEdit* issuer = newSectionTextField(
                 {"Emissor do comprovante da medida preventiva", "取組を証明する発行者名"}, list.issuer,

@@ -103,7 +103,7 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
         auto* paymentColumn = new QVBoxLayout(payments);
         paymentColumn->setContentsMargins(0, 0, 0, 0);
         auto* list = new SectionRowList({"annuity-payments",
-                                         {"Pagamentos efetivos de2026, sem bonificações", "2026年の実際の支払・剰余金等を除く"},
+                                         {"Pagamentos efetivos de 2026, sem bonificações", "2026年の実際の支払・剰余金等を除く"},
                                          [](const core::Json& payment) {
                                              return annuityPaymentLine(payment) + "\n" + annuityPaymentDetail(payment);
                                          },

@@ -85,7 +85,10 @@ TEST(DeclarationReview, AmountColours) {
 
 TEST(DeclarationHistory, AConfirmationFromAnotherDeviceIsSaidPlainly) {
     AppLanguage::select("pt");
-    EXPECT_EQ(historyText("locally_confirmed"), "Estado local: locally_confirmed\nNenhum comprovante oficial disponível.");
+    // The state in words, never its stored name.
+    EXPECT_EQ(historyText("locally_confirmed"),
+              "Estado local: dados confirmados neste aparelho\nNenhum comprovante oficial disponível.");
+    EXPECT_EQ(historyText("locally_confirmed").find("locally_confirmed"), std::string::npos);
     EXPECT_NE(historyText("not_prepared").find("outro aparelho"), std::string::npos);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <fstream>
 
@@ -197,7 +199,9 @@ TEST_F(ProjectionTest, BlueWorkerLinkedTwiceToOneEntryWithholdsThePaper) {
 }
 
 // A blue return pays a family worker through linked entries and employees
-// through amounts: together they must make up the wages line once.
+// through amounts: together they must make up the wages line once. The
+// employees go to the statement as its wages line (their rows), the family
+// pay stays among the expenses the engine takes out as family salary.
 TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
     const DeclarationBooks books = booksOf({entryOf(1, 200'000, false, "給料賃金"), entryOf(2, 100'000, false, "給料賃金")});
     auto employee = [](Json amounts) {
@@ -212,14 +216,19 @@ TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
         bool preview;
         bool ready;
         std::int64_t misc;
+        std::optional<std::int64_t> sentSalary; // the wage row the engine gets, none when none
+        bool placeholder;
     };
     const std::vector<Case> cases = {
-        {"the employee makes up the rest", employee({{"salary", 90'000}, {"bonus", 10'000}}), false, true, 300'000},
-        {"the employee short", employee({{"salary", 50'000}, {"bonus", 0}}), false, false, 0},
-        {"the employee also paid the family's entry", employee({{"salary", 300'000}, {"bonus", 0}}), false, false, 0},
-        {"a row without bonus", employee({{"salary", 100'000}}), false, false, 0},
-        // The preview stands the whole line in for the wages, as without rows.
-        {"the employee short in preview", employee({{"salary", 50'000}, {"bonus", 0}}), true, false, 300'000},
+        {"the employee makes up the rest", employee({{"salary", 90'000}, {"bonus", 10'000}}), false, true, 200'000,
+         90'000, false},
+        {"the employee short", employee({{"salary", 50'000}, {"bonus", 0}}), false, false, 0, std::nullopt, false},
+        {"the employee also paid the family's entry", employee({{"salary", 300'000}, {"bonus", 0}}), false, false, 0,
+         std::nullopt, false},
+        {"a row without bonus", employee({{"salary", 100'000}}), false, false, 0, std::nullopt, false},
+        // The preview stands in for what the family leaves of the line.
+        {"the employee short in preview", employee({{"salary", 50'000}, {"bonus", 0}}), true, false, 200'000, 100'000,
+         true},
     };
     for (const Case& c : cases) {
         Json draft = draftWith();
@@ -231,13 +240,17 @@ TEST_F(ProjectionTest, BlueWagesOfFamilyWorkersAndEmployees) {
         EXPECT_EQ(projection.wagesReady(), c.ready) << c.name;
         EXPECT_TRUE(projection.familyLinksSound()) << c.name;
         EXPECT_EQ(projection.familyWagesLinked(), 200'000) << c.name;
+        EXPECT_EQ(projection.employeeWagesRecorded(), 100'000) << c.name;
         EXPECT_EQ(hasIssue(projection, wagesMessage), !c.ready) << c.name;
         const Json& input = *projection.input();
         EXPECT_EQ(input["details"]["expenses"]["misc"], c.misc) << c.name;
-        // The rows only account for the line: the blue statement carries the
-        // whole line among its other expenses.
-        EXPECT_FALSE(input["extra"]["business_details"].contains("wage_rows")) << c.name;
-        EXPECT_FALSE(projection.wagePlaceholder()) << c.name;
+        const Json& details = input["extra"]["business_details"];
+        EXPECT_EQ(details.contains("wage_rows"), c.sentSalary.has_value()) << c.name;
+        if (c.sentSalary) {
+            ASSERT_EQ(details["wage_rows"].size(), 1u) << c.name;
+            EXPECT_EQ(details["wage_rows"][0]["salary"], *c.sentSalary) << c.name;
+        }
+        EXPECT_EQ(projection.wagePlaceholder(), c.placeholder) << c.name;
     }
 
     // Employee rows with no wages in the books are not ready either.

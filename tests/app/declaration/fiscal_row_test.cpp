@@ -70,6 +70,11 @@ TEST_F(FiscalRowTest, TheMissingLineAndTheConclusionFollowWhatIsStillLacking) {
          "Falta preencher: reembolso recebido (0 se não houve)", false},
         {"medical, nothing reimbursed", "medical", {}, {{"paid", "12000"}, {"compensated", "0"}}, true, std::nullopt,
          true},
+        // Texts the row cannot hold are refused before any save, with their reason.
+        {"medical, a negative amount paid", "medical", {}, {{"paid", "-180000"}, {"compensated", "0"}}, true,
+         "valor pago: Informe um valor de zero ou mais.", false},
+        {"medical, reimbursed above what was paid", "medical", {}, {{"paid", "12000"}, {"compensated", "15000"}}, true,
+         "reembolso recebido (0 se não houve): O reembolso não pode passar do valor pago.", false},
     };
     for (const Case& c : cases) {
         FiscalRowState state = openFiscalRow(c.kind, nullptr, c.marked);

@@ -15,12 +15,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/declaration/review_rows.h"
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -121,6 +123,45 @@ TEST_P(HouseholdTest, ProjectsToTheHandCheckedInputAndFigures) {
         EXPECT_EQ(paper.find("<AIN00000>"), std::string::npos);
         expectAt(drawn, *forms, "forms ");
     }
+}
+
+std::optional<std::int64_t> reviewed(const std::vector<ReviewGroup>& groups, const std::string& label) {
+    for (const ReviewGroup& group : groups)
+        for (const ReviewRow& row : group.rows)
+            if (row.label == label) return row.value;
+    ADD_FAILURE() << "no review line " << label;
+    return std::nullopt;
+}
+
+// The review of a blue return says what its paper says: the employee alone on
+// 給料賃金, the wife on 専従者給与, the special deduction; no salary header for
+// a filer without a salary.
+TEST(HouseholdReview, TheBlueDealersReviewFollowsTheBlueStatement) {
+    AppLanguage::select("ja");
+    const Json testCase = readCase(fs::path(TOLVEK_TEST_DATA) / "households" / "blue_repair_shop_with_an_employee.json");
+    const DataFolder folder(testCase.at("books"));
+    EtaxLedgerProjection projection(Ledger(folder.root()), 2026, draftOf(testCase), false);
+    projection.load();
+    const std::vector<ReviewGroup> groups = reviewGroups(projection, *projection.result());
+    EXPECT_EQ(reviewed(groups, "給料賃金"), 1000000);
+    EXPECT_EQ(reviewed(groups, "専従者給与"), 2400000);
+    EXPECT_EQ(reviewed(groups, "青色申告特別控除前の所得金額"), 819500);
+    EXPECT_EQ(reviewed(groups, "青色申告特別控除額"), 100000);
+    EXPECT_EQ(reviewed(groups, "所得金額"), 719500);
+    for (const ReviewGroup& group : groups) {
+        EXPECT_NE(group.key, "salary");
+        for (const ReviewRow& row : group.rows) EXPECT_NE(row.label, "専従者控除");
+    }
+    // In every language no two lines of the review read the same (the
+    // revenue total and the income total among them).
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    for (const char* language : {"pt", "ja", "en", "es", "vi", "zh"}) {
+        AppLanguage::select(language);
+        std::set<std::string> labels;
+        for (const ReviewGroup& group : reviewGroups(projection, *projection.result()))
+            for (const ReviewRow& row : group.rows) EXPECT_TRUE(labels.insert(row.label).second) << language << ": " << row.label;
+    }
+    AppLanguage::select("pt");
 }
 
 std::string caseName(const ::testing::TestParamInfo<fs::path>& info) { return info.param.stem().string(); }

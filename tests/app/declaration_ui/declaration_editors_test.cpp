@@ -130,6 +130,37 @@ TEST_F(EditorsTest, AFamilyRowWaitsForAValidBirthAndItsPaperPresentation) {
     EXPECT_EQ((*saved)["resident"], false);
 }
 
+// A medical amount the row cannot hold is refused under its field before any
+// save: "Concluir" stays off, and nothing is lost on the way.
+TEST_F(EditorsTest, AMedicalRowRefusesANegativeAmountInTheField) {
+    onNextDialog([](QDialog& dialog) {
+        auto* conclude = child<QPushButton>(dialog, "fiscal-row-conclude");
+        child<QCheckBox>(dialog, "fiscal-row-confirm")->setChecked(true);
+        type(dialog, "patient", "Ana");
+        type(dialog, "provider", "Clínica");
+        type(dialog, "compensated", "0");
+        child<QLineEdit>(dialog, "paid")->setText("-180000");
+        EXPECT_FALSE(conclude->isEnabled()) << "a negative amount paid";
+        auto* red = child<QLabel>(dialog, "paid-red");
+        EXPECT_FALSE(red->isHidden());
+        EXPECT_EQ(red->text().toStdString(), "Informe um valor de zero ou mais.");
+        child<QLineEdit>(dialog, "paid")->setText("180000");
+        child<QLineEdit>(dialog, "compensated")->setText("200000");
+        EXPECT_FALSE(conclude->isEnabled()) << "reimbursed above what was paid";
+        EXPECT_EQ(child<QLabel>(dialog, "compensated-red")->text().toStdString(),
+                  "O reembolso não pode passar do valor pago.");
+        child<QLineEdit>(dialog, "compensated")->setText("0");
+        EXPECT_TRUE(red->isHidden());
+        ASSERT_TRUE(conclude->isEnabled());
+        conclude->click();
+    });
+    QWidget parent;
+    const auto saved = fiscalRow(&parent, "medical", nullptr, {}, {}, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["paid"], 180000);
+    EXPECT_EQ((*saved)["compensated"], 0);
+}
+
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     FakePage page;
     onNextDialog([](QDialog& dialog) {

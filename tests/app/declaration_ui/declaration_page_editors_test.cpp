@@ -194,7 +194,7 @@ TEST_F(PageEditorsTest, TheQuestionnaireTakesAFirstUseToABlueBusinessReturn) {
     ASSERT_NE(regime, nullptr);
     EXPECT_EQ(regime->wrappedText().toStdString(),
               "Regime da Declaração: Aoiro (Azul — 10万 / 55万 / 65万)\n"
-              "Dedução escolhida: ¥650000 — toque para alterar ou voltar para Shiroiro.");
+              "Dedução escolhida: ¥650.000 — toque para alterar ou voltar para Shiroiro.");
     EXPECT_TRUE(find<QLabel>("declaration-year-line")->text().endsWith("青色申告"));
     EXPECT_NE(find<QPushButton>("add-rent"), nullptr) << "the business part is shown";
 

@@ -340,7 +340,12 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
         history = child<QLabel>(dialog, "declaration-message-text")->text().toStdString();
         dialog.reject();
     }, [&] { find<QPushButton>("declaration-history")->click(); });
-    EXPECT_EQ(history, "Estado local: locally_confirmed\nNenhum comprovante oficial disponível.");
+    EXPECT_EQ(history, "Estado local: dados confirmados neste aparelho\nNenhum comprovante oficial disponível.");
+    // Nothing can be sent yet: the button is off and says why.
+    auto* send = find<QPushButton>("etax-send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(send->toolTip().toStdString(), "A declaração ainda não foi transmitida. O envio oficial está indisponível.");
 
     // The draft travels to a device whose backend never saw the operation.
     page_.reset();

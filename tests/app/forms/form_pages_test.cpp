@@ -42,13 +42,21 @@ TEST(FiscalGraphicPages, AnEmptyDocumentHasTheFirstSheetAlone) {
 }
 
 TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
-    const std::string sheet = "<KOA020><KOA020-1><ABB00030>-1234567</ABB00030><ABB00340>5000</ABB00340>"
+    const std::string sheet = "<KOA020><KOA020-1><ABB00030>-1234567</ABB00030><ABB00050>960000</ABB00050>"
+                              "<ABB00340>5000</ABB00340>"
                               "<ABB00790>1</ABB00790><ABB00560>12a</ABB00560></KOA020-1></KOA020>";
     const auto white = fiscalGraphicPages(document(sheet), core::Json::object(), FiscalModels{});
     const PlacedFiscalText* revenue = placed(white[0], "\u22121,234,567");
     ASSERT_TRUE(revenue);
     EXPECT_EQ(*revenue, (PlacedFiscalText{"\u22121,234,567", 380, 369, 182, 25, 18, true}));
-    EXPECT_EQ(placed(white[0], "5,000"), nullptr); // no blue statement: the blue lines stay empty
+    // The rental lines of a white return are drawn, each in its own box
+    // between its neighbours; the blue lines stay empty.
+    ASSERT_TRUE(placed(white[0], "960,000"));
+    EXPECT_EQ(*placed(white[0], "960,000"), (PlacedFiscalText{"960,000", 380, 398, 182, 25, 18, true}));
+    ASSERT_TRUE(placed(white[0], "5,000"));
+    EXPECT_DOUBLE_EQ(placed(white[0], "5,000")->y, 754);
+    EXPECT_LE(revenue->y + revenue->height, 398);
+    EXPECT_EQ(placed(white[0], "1"), nullptr);
     ASSERT_TRUE(placed(white[0], "12a"));
     EXPECT_DOUBLE_EQ(placed(white[0], "12a")->y, 1459);
 

@@ -49,6 +49,22 @@ GoldenReturn drawn(const std::string& name) {
             document.fields(FiscalFieldTable::fromText(asText("assets/etax/2026/nta-r07plus/fields.json")))};
 }
 
+// The review field table names each first-sheet item for what it holds.
+TEST(GoldenReturnPages, TheFieldTableNamesTheFirstSheetItems) {
+    const QByteArray bytes = bundleAssets()("assets/etax/2026/nta-r07plus/fields.json");
+    const core::Json table = core::parseObject(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const core::Json& labels = table.at("labels");
+    const std::pair<const char*, const char*> items[] = {
+        {"ABB00050", "不動産（収入）"},     {"ABB00080", "給与（収入）"},       {"ABB00100", "公的年金等（収入）"},
+        {"ABB00340", "不動産（所得）"},     {"ABB01060", "公的年金等（所得）"}, {"ABB01130", "雑（所得）"},
+        {"ABB00430", "雑損控除"},           {"ABB00440", "医療費控除"},         {"ABB00510", "障害者控除"},
+    };
+    for (const auto& [code, label] : items) {
+        ASSERT_TRUE(labels.contains(code)) << code;
+        EXPECT_EQ(labels.at(code), label) << code;
+    }
+}
+
 TEST(GoldenReturnPages, TheBlueFamilyReturnAsPdf) {
     qtApp();
     const GoldenReturn blue = drawn("complete_return_blue_proprietor_family.json");

@@ -129,6 +129,20 @@ TEST(GraphicFiscalPdf, FormPagesAtTheirSizesWithWhiteBoxesAndTheDraftMark) {
     EXPECT_NE(pdfText(path, 1).find("RASCUNHO"), std::string::npos);
 }
 
+// Text copied out of the PDF is the text drawn: ideographs whose glyphs the
+// font shares with radical look-alikes come out as the ideographs.
+TEST(GraphicFiscalPdf, TheTextReadsBackAsDrawn) {
+    qtApp();
+    FiscalGraphicPage page{"第一表", "annual-1.png", 1132, 1600, {}};
+    page.texts.push_back({"1月1日 自動車 長期 木", 100, 100, 600, 30, 18, false});
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, graphicFiscalPdf({page}, false, {}, greyAssets()), "text.pdf");
+    const std::string text = pdfText(path, 1);
+    EXPECT_NE(text.find("1月1日 自動車 長期 木"), std::string::npos) << text;
+    for (const char* radical : {"\u2F49", "\u2F83", "\u2F9E", "\u2FA7", "\u2F4A"})
+        EXPECT_EQ(text.find(radical), std::string::npos) << text;
+}
+
 TEST(GraphicFiscalPdf, TechnicalSectionIsA4WithAnOutlineEntryPerForm) {
     qtApp();
     std::vector<FiscalFormRecord> records;

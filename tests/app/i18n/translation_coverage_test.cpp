@@ -40,6 +40,9 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
             {"computer", "パソコン"}; {"type", {"Transaction Type", "取引種別"}}; {"Data", "日付", "年月日"};
             {"区分 · Classe", "区分"};)",
          {"Preencha", "Nome", "Pago a"}},
+        // A Portuguese text quoting a Japanese term is still Portuguese.
+        {R"(check({"Desastre designado como 特定非常災害: cinco anos", "特定非常災害：５年間"});)",
+         {"Desastre designado como 特定非常災害: cinco anos"}},
         // Constants handed by name; other names and non-literal values are not texts.
         {R"(constexpr const char* kFail = "Não " "salvou"; const std::string kSub{"Sub"};
             const int kCount = 3; auto kMixed = "a" + x;

@@ -271,10 +271,12 @@ TEST(AoiroWageEntries, OnlyExpensesOf2026ClassifiedAsWages) {
     };
     const std::vector<Entry> entries{entry("a", false, 2026, "給料賃金"), entry("b", true, 2026, "給料賃金"),
                                      entry("c", false, 2025, "給料賃金"), entry("d", false, 2026, "消耗品費"),
-                                     entry("e", false, 2026, "給料賃金")};
+                                     entry("e", false, 2026, "給料賃金"), entry("f", false, 2026, "専従者給与"),
+                                     entry("g", true, 2026, "専従者給与")};
     std::vector<std::string> offered;
     for (const Entry* e : aoiroWageEntries(entries)) offered.push_back(e->id);
-    EXPECT_EQ(offered, (std::vector<std::string>{"a", "e"}));
+    // The family pay booked on its own account is offered too.
+    EXPECT_EQ(offered, (std::vector<std::string>{"a", "e", "f"}));
 }
 
 } // namespace

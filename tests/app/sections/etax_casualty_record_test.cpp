@@ -139,5 +139,24 @@ TEST_F(CasualtyRecord, RelativesIncomeLimitAndTheDesignationReference) {
     }
 }
 
+// The casualty row editor speaks every language: no label of its fields,
+// causes or owners is left in Portuguese outside Portuguese.
+TEST(CasualtyTexts, EveryLabelIsTranslated) {
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    std::vector<PickedText> labels;
+    for (const SectionField& field : casualtyFields()) labels.push_back(field.label);
+    for (const SectionChoice& choice : casualtyCauses()) labels.push_back(choice.label);
+    for (const SectionChoice& choice : casualtyOwners()) labels.push_back(choice.label);
+    for (const char* language : {"en", "es", "vi", "zh"}) {
+        AppLanguage::select(language);
+        for (const PickedText& label : labels) {
+            // "Desastre" is Spanish as well as Portuguese.
+            if (std::string_view(language) == "es" && label.portuguese == "Desastre") continue;
+            EXPECT_NE(label.text(), label.portuguese) << language;
+        }
+    }
+    AppLanguage::select("pt");
+}
+
 } // namespace
 } // namespace app

@@ -94,9 +94,9 @@ TEST_F(ExtendedRecord, APrivatePensionNeedsBothBoxesAndItsPremiums) {
 
 TEST_F(ExtendedRecord, FieldRules) {
     const std::vector<std::pair<ExtendedForm, const char*>> cases = {
-        {receipt("2026-02-30"), "Informe uma data de2026"},
-        {receipt("2025-12-31"), "Informe uma data de2026"},
-        {receipt("2026-3-10"), "Informe uma data de2026"},
+        {receipt("2026-02-30"), "Informe uma data de 2026"},
+        {receipt("2025-12-31"), "Informe uma data de 2026"},
+        {receipt("2026-3-10"), "Informe uma data de 2026"},
         {receipt(" "), "Preencha este campo"},
     };
     for (const auto& [form, problem] : cases) {
@@ -104,7 +104,7 @@ TEST_F(ExtendedRecord, FieldRules) {
     }
     ExtendedForm form = pension();
     form.texts["tax"] = "-5";
-    EXPECT_EQ(extendedProblems(form).at("tax"), "Informe ienes inteiros; nenhum:0");
+    EXPECT_EQ(extendedProblems(form).at("tax"), "Informe ienes inteiros; nenhum: 0");
 }
 
 TEST_F(ExtendedRecord, TheListIsCheckedByItsCalculator) {

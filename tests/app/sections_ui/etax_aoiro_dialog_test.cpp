@@ -118,7 +118,7 @@ TEST_F(AoiroDialogTest, ABlueReturnWithAWorkerAndAProvisionIsSavedAndReopened) {
     });
     const std::optional<Json> saved = editAoiro(parent.get(), given, figures, entries, ids);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2345000");
+    EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2.345.000");
     const Json& aoiro = (*saved)["aoiro"];
     EXPECT_EQ((*saved)["rental_other"], 1);
     EXPECT_EQ(aoiro["deduction"], 650000);
