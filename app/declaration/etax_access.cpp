@@ -6,6 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
+#include "app/store/file_system.h"
 #include "app/store/fiscal_envelope.h"
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
@@ -252,15 +253,15 @@ namespace {
 // was written, and draft files are only ever replaced, never changed in
 // place). The new name reaches the disk with the folder's next flush. False
 // where the file system has no links; `copy` is then as it was.
-bool linkCopy(const fs::path& from, const fs::path& copy) {
+bool linkCopy(FileSystem& files, const fs::path& from, const fs::path& copy) {
     const fs::path temporary = copy.string() + "." + core::newRandomId() + ".tmp";
     std::error_code error;
     fs::create_hard_link(from, temporary, error);
-    if (!error) fs::rename(temporary, copy, error);
+    const bool linked = !error && files.rename(temporary, copy) == 0;
     // A rename between two names of one file leaves both: the temporary goes.
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return !error;
+    return linked;
 }
 
 // The new text under the pending name, whole or not at all: written and
@@ -268,13 +269,11 @@ bool linkCopy(const fs::path& from, const fs::path& copy) {
 // here: until the final rename the draft file still holds the old text, and
 // the folder's flush after that rename makes the pending name's way durable
 // with it.
-void writePending(const fs::path& pending, const std::string& text) {
+void writePending(FileSystem& files, const fs::path& pending, const std::string& text) {
     const fs::path temporary = pending.string() + "." + core::newRandomId() + ".tmp";
     try {
-        writeFileDurably(temporary, text);
-        std::error_code error;
-        fs::rename(temporary, pending, error);
-        if (error) throw core::FileSystemException("Cannot rename file", pending.string(), error.message());
+        writeFileWith(files, temporary, text, true);
+        renameWith(files, temporary, pending);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -286,7 +285,7 @@ void writePending(const fs::path& pending, const std::string& text) {
 
 void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::string& protectedText,
                        const ProtectedVerification& verify, const std::optional<std::string>& previousText,
-                       const CommitHooks& hooks, const MirrorWrite& mirror) {
+                       const CommitHooks& hooks, const MirrorWrite& mirror, FileSystem& files) {
     const auto validationFailed = [] { return core::StateError("Protected write validation failed"); };
     if (!verify(protectedText)) throw validationFailed();
     if (previousText && *previousText != protectedText && !verify(*previousText)) throw validationFailed();
@@ -306,18 +305,18 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
         if (!known) unflushed.push_back(changed);
     };
     folder.exclusive([&] {
-        writePending(pending, protectedText);
+        writePending(files, pending, protectedText);
         reached(CommitStep::pendingWritten);
         if (isPlainFile(target)) {
             // The replaced draft is the file itself, or (a change of
             // protection) the new text, which the pending file holds.
             const bool newText = previousText && *previousText == protectedText;
-            if (!(previousText && !newText) && linkCopy(newText ? pending : target, previous)) {
+            if (!(previousText && !newText) && linkCopy(files, newText ? pending : target, previous)) {
                 reached(CommitStep::previousWritten);
                 return;
             }
             const std::string replaced = previousText ? *previousText : readPlainFile(target, draftFileLimit);
-            DurableBatch copy;
+            DurableBatch copy(files);
             copy.put(previous, replaced);
             for (const fs::path& changed : copy.commitLeavingFolders()) owe(changed);
             reached(CommitStep::previousWritten);
@@ -327,10 +326,10 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
         if (const std::optional<fs::path> changed = mirror()) owe(*changed);
     if (hooks.beforeReplace) hooks.beforeReplace();
     folder.exclusive([&] {
-        fs::rename(pending, target);
+        renameWith(files, pending, target);
         // Also makes the pending and previous copies' names durable, and the
         // mirror's when it lies in the same folder.
-        for (const fs::path& changed : unflushed) syncFolder(changed);
+        for (const fs::path& changed : unflushed) syncFolderWith(files, changed);
         reached(CommitStep::replaced);
     });
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/declaration/etax_platform_native.h"
+#include "app/store/file_system.h"
 #include "core/json.h"
 
 namespace app {
@@ -139,6 +140,7 @@ struct CommitHooks {
 using MirrorWrite = std::function<std::optional<std::filesystem::path>()>;
 void commitFiscalDraft(const Ledger& ledger, const std::filesystem::path& target, const std::string& protectedText,
                        const ProtectedVerification& verify, const std::optional<std::string>& previousText,
-                       const CommitHooks& hooks = {}, const MirrorWrite& mirror = {});
+                       const CommitHooks& hooks = {}, const MirrorWrite& mirror = {},
+                       FileSystem& files = systemFileSystem());
 
 } // namespace app

@@ -185,9 +185,11 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment, con
         core::setKeepingPlace(record, "purchaseAllocations", std::move(allocations));
         core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
 
-        if (newPayment) RecordFolder::replaceFile(folder, paymentName, core::compactJson(*newPayment));
+        if (newPayment) {
+            RecordFolder::replaceFile(folder, paymentName, core::compactJson(*newPayment), folder_.fileSystem());
+        }
         try {
-            RecordFolder::replaceFile(folder, asset.id, core::compactJson(record));
+            RecordFolder::replaceFile(folder, asset.id, core::compactJson(record), folder_.fileSystem());
         } catch (...) {
             core::logCaught("tolvek.store", "saving an asset; its new payment is removed");
             // The payment was written for this save only.

@@ -22,6 +22,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
+#include "app/store/file_system.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_generations.h"
 #include "core/crypto.h"
@@ -213,12 +214,26 @@ bool BackupRepository::storedFingerprintDiffers(const std::vector<std::pair<std:
 
 void BackupRepository::saveBackupDate(const core::DateTime& date, const RecordSet& records) const {
     folder_.exclusive([&] {
-        RecordFolder::replaceFile(folder_.root(), kLastBackup, date.toUtc().toIso8601String());
-        RecordFolder::replaceFile(folder_.root(), kLastBackupFingerprint, recordsFingerprint(records));
+        RecordFolder::replaceFile(folder_.root(), kLastBackup, date.toUtc().toIso8601String(), folder_.fileSystem());
+        RecordFolder::replaceFile(folder_.root(), kLastBackupFingerprint, recordsFingerprint(records),
+                                  folder_.fileSystem());
     });
 }
 
 fs::path BackupRepository::recoveryBackup() const { return folder_.root() / kRecoveryBackup; }
+
+namespace {
+
+// Whether the root's marker names that generation now.
+bool namesGeneration(const RecordFolder& folder, const std::string& generation) noexcept {
+    try {
+        return generationName(folder.directory()) == generation;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet& expected, const RestoreOptions& options) const {
     folder_.exclusive([&] {
@@ -237,12 +252,13 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
 
             const std::string generation = ".restore-" + RecordFolder::newId();
             const fs::path folder = folder_.root() / generation;
+            FileSystem& files = folder_.fileSystem();
             fs::create_directories(folder_.root());
             fs::create_directory(folder);
             try {
                 // Stamped until it becomes active, so that a crash before the
                 // switch leaves a folder that the next opening knows to remove.
-                writeFileUnsynced(folder / kUnfinishedGenerationStamp, "");
+                writeFileWith(files, folder / kUnfinishedGenerationStamp, "", false);
                 // A vehicle transaction changes a few records of many: the
                 // others are the very files of the active folder (just compared
                 // with expected), linked instead of written again. Every write
@@ -260,7 +276,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                         fs::create_hard_link(active / name, folder / name, error);
                         if (!error) continue;
                     }
-                    writeFileUnsynced(folder / name, text);
+                    writeFileWith(files, folder / name, text, false);
                 }
                 if (options.preserveSyncState) {
                     for (const auto& entry : fs::directory_iterator(active)) {  // the section made the root
@@ -280,13 +296,24 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 AssetRepository(probe).readAssets();
 
                 // Everything the switch points at is on the disk before it.
-                syncFolderFiles(folder);
-                syncFolder(folder_.root());
-                if (options.recoveryBytes) RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes);
+                syncFolderFilesWith(files, folder);
+                syncFolderWith(files, folder_.root());
+                if (options.recoveryBytes) {
+                    RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes, files);
+                }
                 folder_.activateGeneration(generation);
             } catch (...) {
-                core::logCaught("tolvek.store", "installing a new generation; it is removed");
-                removeUnfinishedGeneration(folder);
+                // A switch renamed into place whose flush then failed has made
+                // the new folder the data: it stays (the failure is still
+                // reported, the switch not being known durable), else the
+                // marker would name a folder that is gone.
+                if (namesGeneration(folder_, generation)) {
+                    core::logCaught("tolvek.store", "flushing the switch to a new generation; it stays the data");
+                    clearUnfinishedStamp(folder);
+                } else {
+                    core::logCaught("tolvek.store", "installing a new generation; it is removed");
+                    removeUnfinishedGeneration(folder);
+                }
                 throw;
             }
             clearUnfinishedStamp(folder);

@@ -79,7 +79,7 @@ void BusinessRepository::saveBusiness(const Business& business) const {
         record["usage"] = "commercial";
         record["logo"] = business.logo ? core::Json(core::base64Encode(*business.logo)) : core::Json(nullptr);
         if (!delivery.is_null()) record["delivery"] = std::move(delivery);
-        RecordFolder::replaceFile(folder, kBusinessFile, core::compactJson(record));
+        RecordFolder::replaceFile(folder, kBusinessFile, core::compactJson(record), folder_.fileSystem());
     });
 }
 
@@ -197,7 +197,7 @@ std::optional<fs::path> BusinessRepository::writeDeclarationMirror(int year, std
                 core::logCaught("tolvek.store", "reading the stored declaration draft before replacing it");
             }
         }
-        DurableBatch batch;
+        DurableBatch batch(folder_.fileSystem());
         batch.put(path, std::move(record));
         std::vector<fs::path> folders = batch.commitLeavingFolders();
         return folders.empty() ? std::nullopt : std::optional<fs::path>(folders.front());
@@ -209,7 +209,7 @@ void LanguageRepository::saveLanguage(std::string_view code) const {
         if (!isLanguageCode(code)) throw core::ArgumentError("Invalid argument", std::string(code));
         core::Json record = core::Json::object();
         record["language"] = std::string(code);
-        RecordFolder::replaceFile(folder_.root(), kLanguageFile, core::compactJson(record));
+        RecordFolder::replaceFile(folder_.root(), kLanguageFile, core::compactJson(record), folder_.fileSystem());
     });
 }
 

@@ -51,7 +51,7 @@ void ensureAmong(const RecordFolder& ledger, const std::vector<RenamedContact>& 
     record["name"] = core::trim(contact.name);
     record["isCustomer"] = contact.isCustomer;
     record["wifiRevision"] = RecordFolder::newRevision(existing ? &*existing : nullptr);
-    RecordFolder::replaceFile(folder, name, core::compactJson(record));
+    RecordFolder::replaceFile(folder, name, core::compactJson(record), ledger.fileSystem());
 }
 
 } // namespace
@@ -108,7 +108,7 @@ void ContactRepository::migrateContacts() const {
                 moved["isCustomer"] = contact.isCustomer;
                 moved["wifiRevision"] = RecordFolder::newRevision(&record.second);
                 moved["wifiDeleted"] = true;
-                RecordFolder::replaceFile(folder, identity, core::compactJson(moved));
+                RecordFolder::replaceFile(folder, identity, core::compactJson(moved), folder_.fileSystem());
             }
         } else {
             ensureContact(contact, false);
@@ -123,7 +123,7 @@ void ContactRepository::migrateContacts() const {
     const std::vector<RenamedContact> renamed = renamedContacts(folder_);
     for (const Contact& contact : named) ensureAmong(folder_, renamed, contact, false);
 
-    RecordFolder::replaceFile(folder, kMigrationMarker, "1");
+    RecordFolder::replaceFile(folder, kMigrationMarker, "1", folder_.fileSystem());
 }
 
 std::vector<Contact> ContactRepository::readContacts() const {

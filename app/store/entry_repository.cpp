@@ -192,7 +192,7 @@ Entry EntryRepository::addEntry(const Entry& entry) const {
         if (entry.contact && !core::trim(*entry.contact).empty()) {
             ContactRepository(folder_).ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
         }
-        RecordFolder::replaceFile(folder_.directory(), id, text);
+        RecordFolder::replaceFile(folder_.directory(), id, text, folder_.fileSystem());
         return entryFromRecord(id, record);
     });
 }
@@ -277,7 +277,7 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
         if (entry.contact && !core::trim(*entry.contact).empty() && (entry.contact != old.contact || kindChanged)) {
             ContactRepository(folder_).ensureContact(Contact{*entry.contact, entry.isIncome, std::nullopt}, true);
         }
-        RecordFolder::replaceFile(folder_.directory(), id, text);
+        RecordFolder::replaceFile(folder_.directory(), id, text, folder_.fileSystem());
         return entryFromRecord(id, stored);
     });
 }
@@ -339,7 +339,7 @@ Entry EntryRepository::completeEntry(const std::string& id, const std::optional<
         }
         if (changed) {
             core::setKeepingPlace(stored, "wifiRevision", RecordFolder::newRevision(&stored));
-            RecordFolder::replaceFile(folder_.directory(), id, core::compactJson(stored));
+            RecordFolder::replaceFile(folder_.directory(), id, core::compactJson(stored), folder_.fileSystem());
         }
         return entryFromRecord(id, stored);
     });

@@ -305,7 +305,7 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
                              const std::optional<std::string>& paymentAccountId,
                              const LineFollowUp& followUp) const {
     return folder_.exclusive([&] {
-        DurableBatch batch;
+        DurableBatch batch(folder_.fileSystem());
         if (!isRecordName(mark.id, RecordKind::statementMark)) refuse("Referência de importação inválida.");
         const fs::path folder = folder_.directory();
 
@@ -384,16 +384,20 @@ void ImportRepository::saveCsvColumns(const std::string& accountId,
         core::setKeepingPlace(record, "csvColumns", std::move(choice));
         core::setKeepingPlace(record, "wifiRevision", revision);
         MoneyAccount::fromJson(record);
-        RecordFolder::replaceFile(folder, accountId, core::compactJson(record));
+        RecordFolder::replaceFile(folder, accountId, core::compactJson(record), folder_.fileSystem());
     });
 }
 
 void ImportRepository::saveImportSource(const core::Json& source) const {
-    folder_.exclusive([&] { RecordFolder::replaceFile(folder_.root(), kImportSourceFile, core::compactJson(source)); });
+    folder_.exclusive([&] {
+        RecordFolder::replaceFile(folder_.root(), kImportSourceFile, core::compactJson(source), folder_.fileSystem());
+    });
 }
 
 void ImportRepository::saveImportProgress(const core::Json& progress) const {
-    folder_.exclusive([&] { RecordFolder::replaceFile(folder_.root(), kImportProgressFile, core::compactJson(progress)); });
+    folder_.exclusive([&] {
+        RecordFolder::replaceFile(folder_.root(), kImportProgressFile, core::compactJson(progress), folder_.fileSystem());
+    });
 }
 
 std::optional<core::Json> ImportRepository::readImportSession() const {

@@ -98,7 +98,7 @@ void MoneyRepository::saveAccount(const MoneyAccount& given) const {
         if (isPlainFile(folder / account.id)) previous = RecordFolder::readRecord(folder / account.id);
         core::Json record = account.toJson();
         core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(previous ? &*previous : nullptr));
-        RecordFolder::replaceFile(folder, account.id, core::compactJson(record));
+        RecordFolder::replaceFile(folder, account.id, core::compactJson(record), folder_.fileSystem());
     });
 }
 
@@ -149,7 +149,7 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
 
         core::Json record = json;
         core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(nullptr));
-        RecordFolder::replaceFile(folder, movement.id, core::compactJson(record));
+        RecordFolder::replaceFile(folder, movement.id, core::compactJson(record), folder_.fileSystem());
     });
 }
 
@@ -192,7 +192,7 @@ void MoneyRepository::assignEntryAccount(const std::string& entryId, const std::
         core::setKeepingPlace(record, "accountId", accountId ? core::Json(*accountId) : core::Json(nullptr));
         core::setKeepingPlace(record, "reconciled", false);
         core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(&record));
-        RecordFolder::replaceFile(folder, entryId, core::compactJson(record));
+        RecordFolder::replaceFile(folder, entryId, core::compactJson(record), folder_.fileSystem());
     });
 }
 

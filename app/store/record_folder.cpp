@@ -132,7 +132,7 @@ RecordFolder::Section::~Section() {
     leaveQueue(key_);
 }
 
-RecordFolder::RecordFolder(fs::path root) : root_(std::move(root)) {}
+RecordFolder::RecordFolder(fs::path root, FileSystem& files) : root_(std::move(root)), files_(&files) {}
 
 fs::path RecordFolder::directory() const {
     const fs::path marker = root_ / kMarkerName;
@@ -186,7 +186,7 @@ core::Json RecordFolder::readRecord(const fs::path& path) {
 }
 
 RecordFolder RecordFolder::readingFrom(std::shared_ptr<const RecordListing> listing) const {
-    RecordFolder reading(root_);
+    RecordFolder reading(root_, *files_);
     reading.listing_ = std::move(listing);
     return reading;
 }
@@ -243,19 +243,20 @@ void RecordFolder::forEachText(std::string_view prefix,
 }
 
 void RecordFolder::write(const std::string& name, const core::Json& record) const {
-    exclusive([&] { replaceFile(directory(), name, core::compactJson(record)); });
+    exclusive([&] { replaceFile(directory(), name, core::compactJson(record), *files_); });
 }
 
-void RecordFolder::replaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
-    replaceBytes(folder / name, text);
+void RecordFolder::replaceFile(const fs::path& folder, const std::string& name, std::string_view text,
+                               FileSystem& files) {
+    replaceBytes(folder / name, text, files);
 }
 
-void RecordFolder::replaceBytes(const fs::path& path, const core::Bytes& bytes) {
-    replaceBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+void RecordFolder::replaceBytes(const fs::path& path, const core::Bytes& bytes, FileSystem& files) {
+    replaceBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), files);
 }
 
-void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes) {
-    DurableBatch batch;
+void RecordFolder::replaceBytes(const fs::path& path, std::string_view bytes, FileSystem& files) {
+    DurableBatch batch(files);
     batch.put(path, std::string(bytes));
     batch.commit();
 }
@@ -282,7 +283,7 @@ void RecordFolder::markDeleted(const std::string& name) const {
     if (isDeleted(record)) return;
     core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
     core::setKeepingPlace(record, "wifiDeleted", true);
-    replaceFile(folder, name, core::compactJson(record));
+    replaceFile(folder, name, core::compactJson(record), *files_);
 }
 
 bool RecordFolder::isGenerationName(std::string_view name) noexcept {
@@ -292,7 +293,7 @@ bool RecordFolder::isGenerationName(std::string_view name) noexcept {
 }
 
 void RecordFolder::activateGeneration(const std::string& generation) const {
-    replaceFile(root_, kMarkerName, generation);
+    replaceFile(root_, kMarkerName, generation, *files_);
 }
 
 bool RecordFolder::isDeleted(const core::Json& record) noexcept {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/store/file_lock.h"
+#include "app/store/file_system.h"
 #include "app/store/record_listing.h"
 #include "core/crypto.h"
 #include "core/json.h"
@@ -34,9 +35,11 @@ class RecordFolder {
 public:
     using Record = std::pair<std::string, core::Json>;
 
-    explicit RecordFolder(std::filesystem::path root);
+    // Every file it replaces goes through `files`.
+    explicit RecordFolder(std::filesystem::path root, FileSystem& files = systemFileSystem());
 
     const std::filesystem::path& root() const noexcept { return root_; }
+    FileSystem& fileSystem() const noexcept { return *files_; }
 
     // The folder that holds the records: the root, or the restored generation
     // that root/".active-generation" names. Worked out anew at every call;
@@ -89,9 +92,12 @@ public:
     // target: the file is flushed, renamed, and the folder flushed (a
     // DurableBatch of one file; several files written in one operation go
     // through one batch, which pays those flushes once).
-    static void replaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
-    static void replaceBytes(const std::filesystem::path& path, std::string_view bytes);
-    static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes);
+    static void replaceFile(const std::filesystem::path& folder, const std::string& name, std::string_view text,
+                            FileSystem& files = systemFileSystem());
+    static void replaceBytes(const std::filesystem::path& path, std::string_view bytes,
+                             FileSystem& files = systemFileSystem());
+    static void replaceBytes(const std::filesystem::path& path, const core::Bytes& bytes,
+                             FileSystem& files = systemFileSystem());
 
     // 32 lowercase hex digits from a secure random source.
     static std::string newId();
@@ -128,6 +134,7 @@ private:
     };
 
     std::filesystem::path root_;
+    FileSystem* files_;
     std::shared_ptr<const RecordListing> listing_;
 };
 

@@ -53,27 +53,21 @@ struct Temporary {
     throw core::FileSystemException(what, path.string(), std::strerror(error));
 }
 
-void closeQuietly(Temporary& file) noexcept {
-    if (file.fd >= 0) ::close(file.fd);
+void closeQuietly(FileSystem& files, Temporary& file) noexcept {
+    if (file.fd >= 0) files.close(file.fd);
     file.fd = -1;
 }
 
 // Writes the temporary and starts its way to the disk without waiting, so
 // that the flushes that follow find the data of the whole group under way.
-void writeTemporary(Temporary& file) {
-    do {
-        file.fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                         static_cast<mode_t>(file.mode));
-    } while (file.fd < 0 && errno == EINTR);
+void writeTemporary(FileSystem& files, Temporary& file) {
+    file.fd = files.openForWriting(file.path, true, file.mode);
     if (file.fd < 0) fail("Cannot open file", file.path, errno);
     const char* data = file.bytes->data();
     std::size_t left = file.bytes->size();
     while (left > 0) {
-        const ssize_t written = ::write(file.fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write file", file.path, errno);
-        }
+        const long written = files.write(file.fd, data, left);
+        if (written < 0) fail("Cannot write file", file.path, errno);
         data += written;
         left -= static_cast<std::size_t>(written);
     }
@@ -84,24 +78,24 @@ void writeTemporary(Temporary& file) {
 }
 
 // The data and the size of a new file: all a rename needs to expose it whole.
-void flushTemporary(Temporary& file) {
-    if (::fdatasync(file.fd) != 0) fail("Cannot flush file", file.path, errno);
+void flushTemporary(FileSystem& files, Temporary& file) {
+    if (files.flushData(file.fd) != 0) fail("Cannot flush file", file.path, errno);
     const int fd = file.fd;
     file.fd = -1;
-    if (::close(fd) != 0) fail("Cannot close file", file.path, errno);
+    if (files.close(fd) != 0) fail("Cannot close file", file.path, errno);
 }
 
 // Flushes the temporaries from `begin` to `end` on a few threads. Every one
 // is flushed and closed whatever the others do; the first failure in order
 // is rethrown.
-void flushTemporaries(std::vector<Temporary>& files, std::size_t begin, std::size_t end) {
+void flushTemporaries(FileSystem& files, std::vector<Temporary>& temporaries, std::size_t begin, std::size_t end) {
     const std::size_t count = end - begin;
     std::vector<std::exception_ptr> failures(count);
     std::atomic<std::size_t> next{0};
     const auto run = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
             try {
-                flushTemporary(files[begin + i]);
+                flushTemporary(files, temporaries[begin + i]);
             } catch (...) {
                 failures[i] = std::current_exception();
             }
@@ -120,23 +114,17 @@ void flushTemporaries(std::vector<Temporary>& files, std::size_t begin, std::siz
     }
 }
 
-void renameTemporary(const Temporary& file) {
-    if (::rename(file.path.c_str(), file.target->c_str()) != 0) fail("Cannot rename file", *file.target, errno);
-}
+void renameTemporary(FileSystem& files, const Temporary& file) { renameWith(files, file.path, *file.target); }
 #else
-void closeQuietly(Temporary&) noexcept {}
-void writeTemporary(Temporary& file) { writeFileDurably(file.path, *file.bytes); }
-void flushTemporaries(std::vector<Temporary>&, std::size_t, std::size_t) {}
-void renameTemporary(const Temporary& file) {
-    std::error_code error;
-    fs::rename(file.path, *file.target, error);
-    if (error) throw core::FileSystemException("Cannot rename file", file.target->string(), error.message());
-}
+void closeQuietly(FileSystem&, Temporary&) noexcept {}
+void writeTemporary(FileSystem&, Temporary& file) { writeFileDurably(file.path, *file.bytes); }
+void flushTemporaries(FileSystem&, std::vector<Temporary>&, std::size_t, std::size_t) {}
+void renameTemporary(FileSystem& files, const Temporary& file) { renameWith(files, file.path, *file.target); }
 #endif
 
-void removeTemporaries(std::vector<Temporary>& files, std::size_t from) noexcept {
+void removeTemporaries(FileSystem& fileSystem, std::vector<Temporary>& files, std::size_t from) noexcept {
     for (std::size_t i = from; i < files.size(); ++i) {
-        closeQuietly(files[i]);
+        closeQuietly(fileSystem, files[i]);
         std::error_code ignored;
         if (!files[i].path.empty()) fs::remove(files[i].path, ignored);
     }
@@ -223,24 +211,24 @@ std::vector<fs::path> DurableBatch::commitFiles(bool flushFolders) {
             const std::size_t end = std::min(files.size(), start + kOpenAtOnce);
             for (std::size_t i = start; i < end; ++i) {
                 files[i].path = temporaryFor(*files[i].target);
-                writeTemporary(files[i]);
+                writeTemporary(*fileSystem_, files[i]);
             }
-            flushTemporaries(files, start, end);
+            flushTemporaries(*fileSystem_, files, start, end);
         }
         // Counted before the first rename: a batch that fails halfway may
         // still have changed a file.
         ++renamesBegun;
-        for (; renamed < files.size(); ++renamed) renameTemporary(files[renamed]);
+        for (; renamed < files.size(); ++renamed) renameTemporary(*fileSystem_, files[renamed]);
         for (const Temporary& file : files) {
             fs::path folder = folderOf(*file.target);
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
         }
         // The renames themselves must reach the disk before the batch counts as saved.
         if (flushFolders)
-            for (const fs::path& folder : folders) syncFolder(folder);
+            for (const fs::path& folder : folders) syncFolderWith(*fileSystem_, folder);
     } catch (...) {
         core::logCaught("tolvek.store", "replacing files together; the temporary files left are removed");
-        removeTemporaries(files, renamed);
+        removeTemporaries(*fileSystem_, files, renamed);
         files_.clear();
         last_.clear();
         ownerOnly_.clear();

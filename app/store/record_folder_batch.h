@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/file_system.h"
+
 namespace app {
 
 // Files replaced together, each atomically, paying the disk's flushes once
@@ -31,6 +33,9 @@ namespace app {
 // operation reads its own writes.
 class DurableBatch {
 public:
+    // Writes through the given calls: the system's, or a test's that fail.
+    explicit DurableBatch(FileSystem& files = systemFileSystem()) noexcept : fileSystem_(&files) {}
+
     // Replaces an earlier put of the same path: the last bytes count, renamed
     // in the place of the last put.
     // A record's file (by its name) larger than the store reads back is
@@ -72,6 +77,8 @@ public:
 
 private:
     std::vector<std::filesystem::path> commitFiles(bool flushFolders);
+
+    FileSystem* fileSystem_;
 
     // Puts in order; an earlier put of the same path is shadowed by a later one.
     std::vector<std::pair<std::filesystem::path, std::string>> files_;

@@ -421,9 +421,9 @@ void SyncRepository::recoverSyncVersion(const std::string& key) const {
             if (fs::exists(directory / name, error)) current = RecordFolder::readRecord(directory / name);
             core::setKeepingPlace(record, "wifiRevision", RecordFolder::newRevision(current ? &*current : nullptr));
         }
-        RecordFolder::replaceFile(directory, name, core::compactJson(record));
+        RecordFolder::replaceFile(directory, name, core::compactJson(record), folder_.fileSystem());
         conflicts.erase(key);
-        RecordFolder::replaceFile(folder_.root(), kConflictsFile, core::compactJson(conflicts));
+        RecordFolder::replaceFile(folder_.root(), kConflictsFile, core::compactJson(conflicts), folder_.fileSystem());
     });
 }
 

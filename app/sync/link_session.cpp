@@ -522,11 +522,15 @@ void LinkSession::sendQueued(SessionActions& out) {
         peerIdle_ = idleSent_ = false;
         const std::string fingerprint = core::wifiFingerprint(offer.envelope);
         try {
+            // An envelope that is not UTF-8 text cannot be written into a
+            // frame: held back like one the peer refuses, not thrown out of
+            // the session.
+            if (!core::isValidUtf8(offer.envelope)) throw Refusal("Registro inválido.");
             seal({{"kind", "record"}, {"id", offer.name}, {"contents", offer.envelope}}, out);
-        } catch (const Refusal& tooLarge) {
-            // Too large for the channel: said and skipped until it changes.
+        } catch (const Refusal& refused) {
+            // Too large for the channel, or no text: said and skipped until it changes.
             refused_[offer.name] = fingerprint;
-            notes_[offer.name] = app::tr("Registro recusado: {0} ({1}).", {offer.name, tooLarge.message()});
+            notes_[offer.name] = app::tr("Registro recusado: {0} ({1}).", {offer.name, refused.message()});
             log(notes_[offer.name], out);
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "core/civil_time.h"
 #include "core/errors.h"
+#include "support/time_zones.h"
 
 using core::DateTime;
 
@@ -111,5 +112,33 @@ TEST(CivilTime, LocalDayStartsOfAMomentAndOfADate) {
         EXPECT_EQ(start.toIso8601String(), c.dayStart);
         EXPECT_EQ(core::startOfNextLocalDay(c.moment).toIso8601String(), c.nextDayStart);
         EXPECT_EQ(core::startOfLocalDay(c.moment.toLocal().date()), start);
+    }
+}
+
+// The day an instant falls on, and where that day begins and ends, wherever
+// the program runs: around a new year, and over the days São Paulo's clocks
+// once skipped its midnight (4 November 2018) or repeated an hour (16 February 2019).
+TEST(CivilTime, LocalDaysHoldInEveryZone) {
+    constexpr std::int64_t hour = 3'600'000'000;
+    const DateTime spans[] = {DateTime::utc(2026, 12, 30), DateTime::utc(2018, 11, 2), DateTime::utc(2019, 2, 14)};
+    for (const char* zoneName : tests::kTestZones) {
+        const tests::ZoneScope zone(zoneName);
+        for (const DateTime& from : spans) {
+            for (std::int64_t at = 0; at < 96 * hour; at += 37 * std::int64_t{60'000'000}) {
+                const DateTime moment = from.addMicroseconds(at);
+                SCOPED_TRACE(std::string(zoneName) + " " + moment.toIso8601String());
+                const core::CivilDate day = moment.toLocal().date();
+                const DateTime start = core::startOfLocalDay(moment);
+                const DateTime next = core::startOfNextLocalDay(moment);
+                EXPECT_LE(start, moment);
+                EXPECT_LT(moment, next);
+                EXPECT_EQ(start.date(), day);
+                EXPECT_EQ(start.addMicroseconds(-1).toLocal().date(), core::addDays(day, -1)) << "the day's first instant";
+                EXPECT_EQ(next.date(), core::addDays(day, 1));
+                EXPECT_EQ(core::startOfLocalDay(day), start);
+                const std::int64_t length = next.microsecondsSinceEpoch() - start.microsecondsSinceEpoch();
+                EXPECT_TRUE(length == 23 * hour || length == 24 * hour || length == 25 * hour) << length;
+            }
+        }
     }
 }

@@ -3,11 +3,12 @@
 #include <map>
 #include <memory>
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QObject>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include "app/sync/relay_rooms.h"
 
 namespace app::sync {
 
@@ -32,21 +33,20 @@ public:
 
     bool listen(const QHostAddress& address, quint16 port);
     quint16 port() const;
-    int roomCount() const { return int(rooms_.size()); }
+    int roomCount() const { return rooms_.roomCount(); }
 
 private:
-    struct Room {
-        QWebSocket* a = nullptr;
-        QWebSocket* b = nullptr;
-    };
     void join(QWebSocket* socket);
-    void leave(QWebSocket* socket, const QString& room, bool sideA);
-    bool allowPinJoin(const QHostAddress& from);
+    // Closes a connection the relay lets go of.
+    void drop(RelayRooms::Connection connection);
 
     Limits limits_;
     std::unique_ptr<QWebSocketServer> server_;
-    std::map<QString, Room> rooms_;
-    std::map<QString, std::vector<QDateTime>> pinJoins_;
+    // Who sits where (the rules, and what a fuzzer drives); the sockets by
+    // their connection numbers.
+    RelayRooms rooms_;
+    std::map<RelayRooms::Connection, QWebSocket*> sockets_;
+    RelayRooms::Connection nextConnection_ = 0;
 };
 
 } // namespace app::sync

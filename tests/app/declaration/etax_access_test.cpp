@@ -1,7 +1,11 @@
+#include <cerrno>
+#include <cstring>
+
 #include "app/declaration/etax_access.h"
 #include "app/i18n/refusal.h"
 #include "app/store/fiscal_envelope.h"
 #include "core/errors.h"
+#include "support/failing_file_system.h"
 #include "vault_fixture.h"
 
 namespace {
@@ -201,6 +205,51 @@ TEST_F(CommitTest, TheReplacedTextBecomesThePreviousCopy) {
     // The files lie at the data folder's root, named for the year.
     EXPECT_EQ(target(), ledger_.root() / "declaracao-2026.dpapi");
     EXPECT_EQ(app::declarationContextId(ledger_, 2026), "declaration:2026:" + ledger_.root().string());
+}
+
+// A disk that fills or fails at any one call of a save: the caller is told
+// why (or the save took its other way and is whole), the draft opens as it
+// was (or as saved, once the new text was renamed onto it), its copies are
+// whole, and no temporary is left.
+TEST_F(CommitTest, ASaveThatFailsLeavesTheDraftAndItsCopiesWhole) {
+    const auto verify = [](const std::string&) { return true; };
+    const auto save = [&](app::FileSystem& files) {
+        app::commitFiscalDraft(ledger_, target(), "new", verify, std::nullopt, {}, {}, files);
+    };
+    tests::FailingFileSystem counted;
+    writeText(target(), "old");
+    save(counted);
+    ASSERT_EQ(readText(target()), "new");
+
+    const std::size_t rows = tests::forEachFault(counted, [&](const tests::FileFault& fault) {
+        SCOPED_TRACE(tests::describe(fault));
+        for (const auto& item : fs::directory_iterator(ledger_.root())) fs::remove(item.path());
+        writeText(target(), "old");
+        tests::FailingFileSystem files(fault);
+        try {
+            save(files);
+            // Only where the save had another way (a copy of the replaced
+            // draft written when it cannot be linked) may it succeed: whole.
+            EXPECT_EQ(readText(target()), "new") << "the failure was reported as success";
+            EXPECT_EQ(readText(app::previousFile(target())), "old");
+        } catch (const core::FileSystemException& e) {
+            EXPECT_EQ(e.osError(), std::strerror(fault.fault == tests::DiskFault::ioError ? EIO : ENOSPC)) << e.what();
+        }
+        EXPECT_TRUE(files.struck());
+        const bool replaced = readText(target()) == "new";
+        if (!replaced) {
+            EXPECT_EQ(readText(target()), "old");
+        }
+        if (fs::exists(app::previousFile(target()))) {
+            EXPECT_EQ(readText(app::previousFile(target())), "old");
+        }
+        if (fs::exists(app::pendingFile(target()))) {
+            EXPECT_EQ(readText(app::pendingFile(target())), "new");
+        }
+        for (const auto& item : fs::directory_iterator(ledger_.root()))
+            EXPECT_EQ(item.path().string().find(".tmp"), std::string::npos) << item.path();
+    });
+    RecordProperty("fault_rows", static_cast<int>(rows));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 #include "app/i18n/app_language.h"
+#include "support/time_zones.h"
 
 namespace app {
 namespace {
@@ -47,23 +49,31 @@ TEST_F(FormatsTest, YenGroupsDigitsBySelectedLanguage) {
 TEST_F(FormatsTest, ReportDateShowsTheLocalDay) {
     struct Case {
         const char* language;
-        core::DateTime moment;
-        const char* text;
+        core::DateTime (*moment)();
+        // The day shown in Tokyo, in São Paulo and in Kiritimati.
+        std::array<const char*, 3> text;
     };
     const std::vector<Case> cases{
-        {"pt", core::DateTime::local(2026, 3, 5), "05/03/2026"},
-        {"en", core::DateTime::local(2026, 3, 5, 23, 59), "05/03/2026"},
-        {"zh", core::DateTime::local(2026, 3, 5), "05/03/2026"},
-        {"ja", core::DateTime::local(2026, 3, 5), "2026年3月5日"},
-        {"ja", core::DateTime::local(2026, 12, 31), "2026年12月31日"},
-        // 15:30 UTC is already the next day in Tokyo.
-        {"pt", core::DateTime::utc(2026, 3, 4, 15, 30), "05/03/2026"},
-        {"ja", core::DateTime::utc(2026, 12, 31, 15, 0), "2027年1月1日"},
+        {"pt", [] { return core::DateTime::local(2026, 3, 5); }, {"05/03/2026", "05/03/2026", "05/03/2026"}},
+        {"en", [] { return core::DateTime::local(2026, 3, 5, 23, 59); }, {"05/03/2026", "05/03/2026", "05/03/2026"}},
+        {"zh", [] { return core::DateTime::local(2026, 3, 5); }, {"05/03/2026", "05/03/2026", "05/03/2026"}},
+        {"ja", [] { return core::DateTime::local(2026, 3, 5); }, {"2026年3月5日", "2026年3月5日", "2026年3月5日"}},
+        {"ja", [] { return core::DateTime::local(2026, 12, 31); }, {"2026年12月31日", "2026年12月31日", "2026年12月31日"}},
+        // An instant is shown on the day it falls on where the program runs.
+        {"pt", [] { return core::DateTime::utc(2026, 3, 4, 9, 30); }, {"04/03/2026", "04/03/2026", "04/03/2026"}},
+        {"pt", [] { return core::DateTime::utc(2026, 3, 4, 10, 30); }, {"04/03/2026", "04/03/2026", "05/03/2026"}},
+        {"pt", [] { return core::DateTime::utc(2026, 3, 4, 15, 30); }, {"05/03/2026", "04/03/2026", "05/03/2026"}},
+        {"pt", [] { return core::DateTime::utc(2026, 3, 5, 2, 30); }, {"05/03/2026", "04/03/2026", "05/03/2026"}},
+        {"ja", [] { return core::DateTime::utc(2026, 12, 31, 15, 0); }, {"2027年1月1日", "2026年12月31日", "2027年1月1日"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + " " + c.moment.toIso8601String());
-        AppLanguage::select(c.language);
-        EXPECT_EQ(reportDate(c.moment), c.text);
+    for (std::size_t zone = 0; zone < std::size(tests::kTestZones); ++zone) {
+        const tests::ZoneScope scope(tests::kTestZones[zone]);
+        for (const auto& c : cases) {
+            const core::DateTime moment = c.moment();
+            SCOPED_TRACE(std::string(tests::kTestZones[zone]) + " " + c.language + " " + moment.toIso8601String());
+            AppLanguage::select(c.language);
+            EXPECT_EQ(reportDate(moment), c.text[zone]);
+        }
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 #include "app/i18n/app_language.h"
 #include "support/money_records.h"
 #include "support/refusals.h"
+#include "support/time_zones.h"
 
 namespace app {
 namespace {
@@ -210,6 +212,57 @@ TEST_F(FinanceQueriesTest, IsOverdueOnlyAfterTheDueDayWithSomethingOpen) {
     }
     // A UTC moment is judged by the local day it falls on (15 June in Tokyo).
     EXPECT_TRUE(isOverdue(DuePart{1, 10, 0, day(2026, 6, 14)}, core::DateTime::utc(2026, 6, 14, 15, 30)));
+}
+
+// What "today" is, and so what is overdue, is the local day of the moment
+// wherever the program runs: the same UTC moment is the 14th of June in
+// São Paulo while it is already the 15th in Tokyo or Kiritimati.
+TEST(DueDayZones, OverdueFromTheLocalDayOfNowInEveryZone) {
+    struct Case {
+        core::DateTime now;
+        std::array<bool, 3> overdue; // Tokyo, São Paulo, Kiritimati
+    };
+    const std::vector<Case> cases{
+        {core::DateTime::utc(2026, 6, 14, 9, 30), {false, false, false}},
+        {core::DateTime::utc(2026, 6, 14, 10, 30), {false, false, true}},
+        {core::DateTime::utc(2026, 6, 14, 15, 30), {true, false, true}},
+        {core::DateTime::utc(2026, 6, 15, 2, 30), {true, false, true}},
+        {core::DateTime::utc(2026, 6, 15, 3, 30), {true, true, true}},
+    };
+    for (std::size_t zone = 0; zone < std::size(tests::kTestZones); ++zone) {
+        const tests::ZoneScope scope(tests::kTestZones[zone]);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tests::kTestZones[zone]) + " " + c.now.toIso8601String());
+            EXPECT_EQ(isOverdue(DuePart{1, 10, 0, day(2026, 6, 14)}, c.now), c.overdue[zone]);
+            EXPECT_EQ(isOverdue(DuePart{1, 10, 0, day(2026, 6, 14)}, c.now.toLocal()), c.overdue[zone]);
+        }
+    }
+}
+
+// Monthly due dates start from the local day of their first moment and keep
+// to month ends, in every zone.
+TEST(DueDayZones, MonthlyDueDatesFollowTheLocalMonthInEveryZone) {
+    struct Case {
+        core::DateTime first;
+        std::array<std::array<int, 2>, 3> monthDays; // the two dates' month and day, per zone
+    };
+    const std::vector<Case> cases{
+        {core::DateTime::utc(2026, 1, 31, 10, 30), {{{131, 228}, {131, 228}, {201, 301}}}},
+        {core::DateTime::utc(2026, 1, 31, 15, 30), {{{201, 301}, {131, 228}, {201, 301}}}},
+        {core::DateTime::utc(2026, 12, 31, 15, 30), {{{101, 201}, {1231, 131}, {101, 201}}}},
+    };
+    for (std::size_t zone = 0; zone < std::size(tests::kTestZones); ++zone) {
+        const tests::ZoneScope scope(tests::kTestZones[zone]);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(tests::kTestZones[zone]) + " " + c.first.toIso8601String());
+            const std::vector<core::DateTime> dates = monthlyDueDates(c.first, 2);
+            ASSERT_EQ(dates.size(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(dates[i].month() * 100 + dates[i].day(), c.monthDays[zone][i]);
+                EXPECT_EQ(dates[i], day(dates[i].year(), dates[i].month(), dates[i].day())) << "a local midnight";
+            }
+        }
+    }
 }
 
 TEST_F(FinanceQueriesTest, ProblemsListBrokenLinksInOrder) {

@@ -12,6 +12,7 @@
 
 #include "app/store/ledger.h"
 #include "ledger_test_support.h"
+#include "support/kill_seed.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int waitFor(pid_t pid) {
 
 TEST(LedgerReliability, KilledWriterNeverLeavesAHalfRecord) {
     TempFolder temp;
-    std::mt19937 random(std::random_device{}());
+    TOLVEK_KILL_RANDOM(random);
     std::uniform_int_distribution<int> pause(1000, 25000); // microseconds
     const std::string large(64 * 1024, 'x');
     for (int round = 0; round < 12; ++round) {
@@ -128,7 +129,7 @@ TEST(LedgerReliability, KilledRestoresLeaveNoUnfinishedGeneration) {
     }
     const fs::path activated = temp.path() / "activated.log"; // outside the data folder
     const fs::path root = temp.path() / "data";
-    std::mt19937 random(std::random_device{}());
+    TOLVEK_KILL_RANDOM(random);
     std::uniform_int_distribution<int> pause(2000, 60000); // microseconds
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);

@@ -14,6 +14,7 @@
 #include "app/store/record_folder_batch.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
+#include "support/kill_seed.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST(DurableBatch, KilledWriterLeavesWholeFilesInTheOrderPut) {
     constexpr int kFiles = 6;
     const std::string padding(48 * 1024, 'x');
     auto nameOf = [](int i) { return "record-" + std::to_string(i) + ".json"; };
-    std::mt19937 random(std::random_device{}());
+    TOLVEK_KILL_RANDOM(random);
     std::uniform_int_distribution<int> pause(2000, 40000); // microseconds
     int previousRound = -1;
     std::vector<int> before(kFiles, -1);
