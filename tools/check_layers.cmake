@@ -1,8 +1,10 @@
-# Refuses an include that runs against the layers: a layer of the
-# application may include only itself and the layers listed below it, a
-# UI-free core nothing of Qt or of any ui/ folder, the tax engine and the
-# shared core nothing of the application or of Qt. Within a layer the
-# modules may not include each other in a cycle (check_module_cycles.cmake).
+# Refuses an include that runs against the layers, written either way
+# ("…" or <…>). Each program folder may include only itself and the folders
+# listed for it below; the shared core, the tax engine and the local tax
+# backend nothing of Qt. Within app/, a layer may include only itself and
+# the layers listed below it, a UI-free core nothing of Qt or of any ui/
+# folder. Within a layer the modules may not include each other in a cycle
+# (check_module_cycles.cmake).
 #
 # Run as a script (cmake -DSOURCE_DIR=… -DLAYERS=… -P check_layers.cmake)
 # by the build, or included at configure time with the same two variables.
@@ -28,16 +30,44 @@ function(tolvek_refuse file include why)
   set(problems "${problems}\n  ${rel}: ${include} — ${why}" PARENT_SCOPE)
 endfunction()
 
-# The shared core and the tax engine stand below the application and Qt.
-foreach(base core etax_lab)
+# The program folders below the application, beside it and above it, and
+# the folders each may use besides itself. The host only loads the
+# application at run time; the relay and the tools are programs built on it.
+set(tolvek_folders
+  "core="
+  "etax_lab=core"
+  "etax_backend=core"
+  "platform=core"
+  "host=platform,core"
+  "relay=app,core"
+  "tools=app,etax_lab,platform,core")
+set(tolvek_qt_free core etax_lab etax_backend)
+set(tolvek_all_folders app)
+foreach(item IN LISTS tolvek_folders)
+  string(REGEX REPLACE "=.*" "" base "${item}")
+  list(APPEND tolvek_all_folders "${base}")
+endforeach()
+# What the application itself may use outside app/ (the tax engine only
+# where its layer says so, the platform layer only from views).
+set(tolvek_app_uses core etax_lab platform)
+
+foreach(item IN LISTS tolvek_folders)
+  string(REGEX REPLACE "=.*" "" base "${item}")
+  string(REGEX MATCH "=(.*)$" uses "${item}")
+  string(REPLACE "," ";" uses "${CMAKE_MATCH_1}")
   file(GLOB_RECURSE files "${SOURCE_DIR}/${base}/*.h" "${SOURCE_DIR}/${base}/*.cpp")
   foreach(f IN LISTS files)
     tolvek_scan_includes("${f}" lines)
     foreach(line IN LISTS lines)
-      if(line MATCHES "\"(app|platform|host)/" OR line MATCHES "<Q")
-        tolvek_refuse("${f}" "${line}" "${base} uses neither the application nor Qt")
-      elseif(base STREQUAL "core" AND line MATCHES "\"etax_lab/")
-        tolvek_refuse("${f}" "${line}" "core stands below the tax engine")
+      if(line MATCHES "[<\"]([a-z_0-9]+)/")
+        set(target "${CMAKE_MATCH_1}")
+        if(target IN_LIST tolvek_all_folders AND NOT target STREQUAL base AND NOT target IN_LIST uses)
+          tolvek_refuse("${f}" "${line}" "${base} does not use ${target}")
+          continue()
+        endif()
+      endif()
+      if(base IN_LIST tolvek_qt_free AND line MATCHES "<Q")
+        tolvek_refuse("${f}" "${line}" "${base} uses no Qt")
       endif()
     endforeach()
   endforeach()
@@ -80,25 +110,29 @@ foreach(item IN LISTS LAYERS)
     endif()
     tolvek_scan_includes("${f}" lines)
     foreach(line IN LISTS lines)
-      if(line MATCHES "\"app/([a-z_]+)/")
+      set(outside "")
+      if(line MATCHES "[<\"]([a-z_0-9]+)/")
+        set(outside "${CMAKE_MATCH_1}")
+      endif()
+      if(line MATCHES "[<\"]app/([a-z_0-9]+)/")
         set(target "${CMAKE_MATCH_1}")
         if(NOT target IN_LIST known)
           tolvek_refuse("${f}" "${line}" "no layer named ${target}")
         elseif(NOT target STREQUAL name AND NOT target IN_LIST lower)
           tolvek_refuse("${f}" "${line}" "${name} stands below ${target}")
-        elseif(target IN_LIST core_only AND line MATCHES "\"app/[a-z_]+/ui/")
+        elseif(target IN_LIST core_only AND line MATCHES "[<\"]app/[a-z_0-9]+/ui/")
           tolvek_refuse("${f}" "${line}" "${name} uses only the core of ${target}")
         elseif(target IN_LIST ui_only AND NOT in_ui)
           tolvek_refuse("${f}" "${line}" "only the views of ${name} use ${target}")
-        elseif(NOT in_ui AND line MATCHES "\"app/[a-z_]+/ui/")
+        elseif(NOT in_ui AND line MATCHES "[<\"]app/[a-z_0-9]+/ui/")
           tolvek_refuse("${f}" "${line}" "a UI-free core includes no view")
         endif()
-      elseif(line MATCHES "\"etax_lab/" AND NOT etax_allowed)
+      elseif(outside STREQUAL "etax_lab" AND NOT etax_allowed)
         tolvek_refuse("${f}" "${line}" "${name} does not use the tax engine")
-      elseif(NOT in_ui AND (line MATCHES "<Q" OR line MATCHES "\"platform/"))
+      elseif(NOT in_ui AND (line MATCHES "<Q" OR outside STREQUAL "platform"))
         tolvek_refuse("${f}" "${line}" "a UI-free core uses no Qt")
-      elseif(line MATCHES "\"host/")
-        tolvek_refuse("${f}" "${line}" "the application does not use the host")
+      elseif(outside IN_LIST tolvek_all_folders AND NOT outside IN_LIST tolvek_app_uses)
+        tolvek_refuse("${f}" "${line}" "the application does not use ${outside}")
       endif()
     endforeach()
   endforeach()

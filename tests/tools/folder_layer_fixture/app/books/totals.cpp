@@ -1,0 +1,2 @@
+#include <relay/meeting.h>
+#include "app/books/totals.h"

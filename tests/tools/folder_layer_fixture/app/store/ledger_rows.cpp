@@ -1,0 +1,2 @@
+#include <app/books/totals.h>
+#include "app/store/ledger_rows.h"

@@ -1,0 +1,2 @@
+#include <etax_lab/round.h>
+#include <core/money.h>

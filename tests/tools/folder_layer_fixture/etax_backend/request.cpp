@@ -1,0 +1,2 @@
+#include "app/store/ledger_rows.h"
+#include <core/money.h>

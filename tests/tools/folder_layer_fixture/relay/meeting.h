@@ -1,0 +1,3 @@
+#pragma once
+#include <app/store/ledger_rows.h>
+#include <QWebSocket>

@@ -1,0 +1,2 @@
+#include "app/books/totals.h"
+#include <core/money.h>
