@@ -118,3 +118,44 @@ TEST(VehicleCostKindsTest, TableRowsAndLabels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VehicleAccountTest, StockMovementsOfAYear) {
+    // Held at the start: a car of the opening (800,000) and one bought in
+    // December (300,000, sold in January). In the year: a car bought for
+    // 500,000 with 40,000 capitalised, scrapped for nothing; the opening car
+    // moved to own assets; a private car entered at 200,000 and taken back
+    // for private use; one bought for 250,000 still held at the end.
+    const app::Vehicle opening = vehicleOf('1', VehiclePurpose::resale);
+    const app::Vehicle december = vehicleOf('2', VehiclePurpose::resale);
+    const app::Vehicle scrapped = vehicleOf('3', VehiclePurpose::resale);
+    const app::Vehicle returned = vehicleOf('4', VehiclePurpose::resale);
+    const app::Vehicle held = vehicleOf('5', VehiclePurpose::resale);
+    const std::vector<Entry> entries = {
+        marker(opening, "stock-initial", 0, at(2025, 1, 1), 800'000),
+        operationOf(december, "purchase", 300'000, at(2025, 12, 10)),
+        operationOf(december, "sale", 450'000, at(2026, 1, 15)),
+        operationOf(scrapped, "purchase", 500'000, at(2026, 2, 1)),
+        operationOf(scrapped, "cost", 40'000, at(2026, 2, 2), true),
+        operationOf(scrapped, "disposal", 0, at(2026, 3, 1)),
+        marker(opening, "stock-out-business", -800'000, at(2026, 4, 1)),
+        marker(returned, "stock-return", 200'000, at(2026, 5, 1), 200'000),
+        marker(returned, "stock-out-personal", 180'000, at(2026, 6, 1)),
+        operationOf(held, "purchase", 250'000, at(2026, 7, 1)),
+        operationOf(held, "purchase", 1, at(2027, 1, 5)),
+    };
+    const auto moved = app::vehicleStockMovements(entries, core::DateTime::local(2026, 1, 1).addMicroseconds(-1),
+                                                  core::DateTime::local(2027, 1, 1).addMicroseconds(-1));
+    app::VehicleStockMovements expected;
+    expected.opening = 1'100'000;
+    expected.bought = 500'000 + 40'000 + 250'000;
+    expected.entered = 200'000;
+    expected.sold = 300'000 + 540'000;
+    expected.toAssets = 800'000;
+    expected.toOwnUse = 200'000;
+    expected.closing = 250'000;
+    EXPECT_EQ(moved, expected);
+}
+
+} // namespace
