@@ -23,7 +23,8 @@ std::string triangleNumber(std::string_view text) {
 FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bool landscape, bool extraFields) {
     FiscalGraphicPage& made = pages_.emplace_back(FiscalGraphicPage{std::move(title), models_.image(key),
                                                                    landscape ? portraitHeight : portraitWidth,
-                                                                   landscape ? portraitWidth : portraitHeight, {}});
+                                                                   landscape ? portraitWidth : portraitHeight, {},
+                                                                   models_.standin()});
     const auto extras = models_.table.find("extra_fields");
     if (!extraFields || extras == models_.table.end() || !extras->is_object()) return made;
     const auto list = extras->find(std::string(key));

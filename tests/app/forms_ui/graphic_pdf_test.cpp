@@ -14,6 +14,7 @@
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/forms/ui/form_page_painting.h"
 #include "core/errors.h"
@@ -187,6 +188,24 @@ TEST(GraphicFiscalPdf, TechnicalSectionIsA4WithAnOutlineEntryPerForm) {
     EXPECT_GE(entries[2].second, entries[1].second);
     // Poppler reads the updated file as well.
     EXPECT_EQ(pdfPages(path), pages);
+}
+
+// The technical pages' source line names the agency's forms only over their
+// real pages; over stand-ins it says what the pages are.
+TEST(GraphicFiscalPdf, TheSourceLineSaysWhatThePagesAre) {
+    qtApp();
+    const std::vector<FiscalFormRecord> records{{"KOA020", true, {{"ABB00030", "営業等（収入）", "¥1,000"}}}};
+    std::vector<FiscalGraphicPage> standins = threePages();
+    for (FiscalGraphicPage& page : standins) page.standin = true;
+    QTemporaryDir dir;
+    const auto sourceLine = [&](const std::vector<FiscalGraphicPage>& pages, const char* name) {
+        const QString path = writePdf(dir, graphicFiscalPdf(pages, false, records, greyAssets()), name);
+        return nfkc(pdfText(path, static_cast<int>(pages.size()) + 1));
+    };
+    const std::string overStandins = sourceLine(standins, "standins.pdf");
+    EXPECT_EQ(overStandins.find("国税庁様式をTolvekが加工"), std::string::npos) << overStandins;
+    EXPECT_NE(overStandins.find("代替ページ"), std::string::npos) << overStandins;
+    EXPECT_NE(sourceLine(threePages(), "forms.pdf").find("国税庁様式をTolvekが加工"), std::string::npos);
 }
 
 TEST(GraphicFiscalPdf, MissingImageFails) {
