@@ -37,6 +37,8 @@ struct FiscalGraphicPage {
     // Its image is a blank stand-in of the form (the layout table says so),
     // not the official page: no text on or about it may claim that source.
     bool standin = false;
+    // The items of the paper document this page shows as yen amounts.
+    std::vector<std::string> amounts;
 };
 
 // Reads an asset of the bundle ("assets/…") as text; throws when it cannot.

@@ -1,5 +1,7 @@
 #include "app/forms/form_drawing.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 
 namespace app {
@@ -42,8 +44,13 @@ FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bo
     return made;
 }
 
+void FormDrawing::amount(FiscalGraphicPage& page, std::string_view tag) {
+    if (std::find(page.amounts.begin(), page.amounts.end(), tag) == page.amounts.end()) page.amounts.emplace_back(tag);
+}
+
 void FormDrawing::place(FiscalGraphicPage& page, const FormBox& box, pugi::xml_node scope, double yOffset) {
     const std::string value = document_.text(box.tag, scope);
+    if (box.rule == BoxRule::money || box.rule == BoxRule::number || box.rule == BoxRule::triangle) amount(page, box.tag);
     switch (box.rule) {
     case BoxRule::text:
         app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height, {.right = false, .size = box.size});
@@ -72,6 +79,7 @@ void FormDrawing::place(FiscalGraphicPage& page, const std::vector<FormBox>& box
 
 void FormDrawing::money(FiscalGraphicPage& page, std::string_view tag, double x, double y, double width,
                         pugi::xml_node scope) {
+    amount(page, tag);
     app::put(page, models_, fiscalNumber(document_.text(tag, scope)), x, y, width, 25, {.right = true, .size = 18});
 }
 

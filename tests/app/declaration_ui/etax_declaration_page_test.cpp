@@ -363,6 +363,29 @@ TEST_F(DeclarationPageTest, ReviewsACompleteReturnWithItsFormsAndPdf) {
     EXPECT_FALSE(QDir(dir.path()).entryList({"page*.png"}).isEmpty()) << "poppler renders the first page";
 }
 
+// The field list shows every amount the form pages show as one, the
+// business statement's as well as the first sheet's.
+TEST_F(DeclarationPageTest, TheFieldListShowsTheStatementsAmountsAsAmounts) {
+    storeDraft(draft_);
+    open();
+    QStringList shown;
+    whenDialog(
+        [&](QDialog& review) {
+            onNextDialog([&](QDialog& list) {
+                for (QLabel* label : list.findChildren<QLabel*>()) shown << label->text();
+                list.reject();
+            }, &review);
+            child<QPushButton>(review, "review-fields")->click();
+            review.reject();
+        },
+        [&] { find<QPushButton>("declaration-preview")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page_->idle(); }));
+    ASSERT_FALSE(shown.isEmpty());
+    // The year's sales, on the first sheet and on the business statement.
+    EXPECT_FALSE(shown.contains("400000")) << shown.join(" | ").toStdString();
+    EXPECT_GE(shown.count(QString::fromStdString(yen(400000))), 2) << shown.join(" | ").toStdString();
+}
+
 TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
     storeDraft(draft_);
     EtaxDeclarationPage& page = open();
