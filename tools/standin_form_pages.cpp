@@ -98,7 +98,9 @@ QImage drawPage(const QString& family, const PageKey& page) {
     return image;
 }
 
-// The labels of the items the review lists, and which of them are yen.
+// The labels of the items the review lists, and which of them are yen:
+// every amount a form page draws counts as one besides these (the review
+// adds them), so this list names the amounts no page draws.
 const char* const fieldsJson = R"({
   "labels": {
     "NOZEISHA_ADR": "住所", "NOZEISHA_NM": "氏名", "NOZEISHA_NM_KN": "フリガナ", "NOZEISHA_YAGO": "屋号",
@@ -133,7 +135,8 @@ const char* const fieldsJson = R"({
     "ABB00480", "ABB00510", "ABB00520", "ABB00540", "ABB00548", "ABB00550", "ABB00555", "ABB00430",
     "ABB00440", "ABB00560", "ABB00580", "ABB00590", "ABB00670", "ABB01010", "ABB01020", "ABB01030",
     "ABB00710", "ABB00720", "ABB00730", "ABB00750", "ABB00760", "ABB00775", "ABB00790", "ABB00800",
-    "ABB00810", "ABB00830", "ABD00050", "ABD00060", "ABD00070", "ABH00140", "ABH00580"
+    "ABB00810", "ABB00830", "ABD00050", "ABD00060", "ABD00070", "ABH00140", "ABH00580",
+    "AIK00060", "AIL00060"
   ]
 }
 )";

@@ -3,6 +3,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
+#include "app/store/declaration_copies.h"
 #include "app/store/fiscal_envelope.h"
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
@@ -175,6 +176,8 @@ DeclarationDrafts::Opened DeclarationDrafts::open() {
     if (!isEmptyDraft(opened.draft) && (mirrorEmpty || plainCopyOfSealed)) {
         if (const std::optional<fs::path> folder = writeMirror(core::compactJson(opened.draft))) syncFolder(*folder);
     }
+    // A restore may have brought older plain copies back beside the draft.
+    if (sealedLocally && access_.vault().extraPasswordOn()) sealOtherCopies();
     return opened;
 }
 
@@ -210,9 +213,24 @@ void DeclarationDrafts::persist(const core::Json& draft, bool protectionChange, 
     const auto verify = [&](const std::string& candidate) { return access_.opensToDraft(context_, candidate, expected); };
     commitFiscalDraft(ledger_, file_, *text, verify, protectionChange ? text : std::nullopt, hooks,
                       [&] { return writeMirror(expected); });
-    if (FiscalPasswordEnvelope::recognizes(*text)) access_.vault().rememberSealed(context_);
-    else access_.vault().forgetSealed(context_);
+    if (FiscalPasswordEnvelope::recognizes(*text)) {
+        access_.vault().rememberSealed(context_);
+        sealOtherCopies();
+    } else {
+        access_.vault().forgetSealed(context_);
+    }
     draft_ = draft;
+}
+
+void DeclarationDrafts::sealOtherCopies() const noexcept {
+    try {
+        replaceOtherDeclarationMirrors(ledger_, year_, [](const core::Json& record) {
+            const core::Json* draft = core::find(record, "draft");
+            return draft && isSealedMirror(*draft);
+        });
+    } catch (...) {
+        core::logCaught("tolvek.declaration", "sealing the plain copies of the draft");
+    }
 }
 
 void DeclarationDrafts::saveProtectionChange(const FiscalVault::State& before) {

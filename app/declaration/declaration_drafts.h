@@ -84,6 +84,10 @@ private:
     // none when the mirror held it already.
     std::optional<std::filesystem::path> writeMirror(const std::string& draftJson) const;
     bool storedNonEmpty() const;
+    // Under the extra password: the plain copies of the year's mirror left
+    // elsewhere in the data folder (an earlier folder's, a plain recovery
+    // backup's) take the sealed one. Never fails: a copy left is logged.
+    void sealOtherCopies() const noexcept;
 
     Ledger& ledger_;
     int year_;

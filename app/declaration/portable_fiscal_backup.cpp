@@ -5,6 +5,7 @@
 #include "app/store/fiscal_envelope.h"
 #include "app/store/plain_files.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +49,8 @@ core::Json checkedPortableRestore(const core::Bytes& file, const std::string& pa
     const core::Json& input = core::valueAt(backup, "input");
     if (core::intAt(input, "year") != target.year) throw Refusal("Exercício diferente.");
     const std::optional<std::string> current = textAt(target.draft, {"input", "identity", "name"});
-    if (current && textAt(backup, {"input", "identity", "name"}) != current) {
+    // A name of blanks only is no name yet: any declarant may be restored over it.
+    if (current && !core::trim(*current).empty() && textAt(backup, {"input", "identity", "name"}) != current) {
         throw Refusal("Perfil diferente: use o cadastro fiscal correspondente.");
     }
     if (core::stringAt(input, "declaration_kind") != "salary" &&

@@ -37,6 +37,7 @@ struct Sheet {
     void put(const std::string& tag, double x, double y, double width, double h = 26, bool money = false,
              double size = 15, pugi::xml_node within = {}) {
         const std::string value = document().text(tag, within ? within : scope);
+        if (money) drawing.amount(page, tag);
         drawing.put(page, money ? fiscalNumber(value) : value, x, y, width, h, {.right = money, .size = size});
     }
     void money(const std::string& tag, double x, double y, double width, double h = 26, double size = 15,

@@ -85,6 +85,7 @@ void firstPage(FormDrawing& drawing) {
     employeeWages(drawing, page);
     // The free expense lines show the element's own text, unformatted but grouped.
     const auto free = drawing.document().nodes("AIG00330");
+    if (!free.empty()) drawing.amount(page, "AIG00330");
     for (std::size_t i = 0; i < free.size() && i < freeLines; ++i)
         drawing.put(page, fiscalNumber(innerText(free[i])), 803, gridRow(freeLineFirstRow + static_cast<int>(i)), 208, 25,
                     {.right = true, .size = 18});

@@ -34,6 +34,11 @@ struct FiscalGraphicPage {
     double width = portraitWidth;
     double height = portraitHeight;
     std::vector<PlacedFiscalText> texts;
+    // Its image is a blank stand-in of the form (the layout table says so),
+    // not the official page: no text on or about it may claim that source.
+    bool standin = false;
+    // The items of the paper document this page shows as yen amounts.
+    std::vector<std::string> amounts;
 };
 
 // Reads an asset of the bundle ("assets/…") as text; throws when it cannot.
@@ -47,6 +52,8 @@ struct FiscalModels {
 
     // The page-image path of a page key.
     std::string image(std::string_view key) const { return folder + std::string(key) + ".png"; }
+    // The page images are stand-ins: the layout table names them so.
+    bool standin() const { return table.is_object() && table.contains("standin"); }
 };
 
 // Reads "assets/etax/<year>/models.json". Throws app::Refusal "Exercício do

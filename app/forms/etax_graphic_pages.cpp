@@ -1,5 +1,7 @@
 #include "app/forms/etax_graphic_pages.h"
 
+#include <algorithm>
+
 #include "app/forms/aoiro_graphic.h"
 #include "app/forms/asset_relief_graphic.h"
 #include "app/forms/investment_graphic.h"
@@ -26,6 +28,15 @@ std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document
     investmentGraphicPages(drawing);
     aoiroGraphicPages(drawing, input);
     return drawing.take();
+}
+
+FiscalFieldTable withDrawnAmounts(FiscalFieldTable table, const std::vector<FiscalGraphicPage>& pages) {
+    for (const FiscalGraphicPage& page : pages) {
+        for (const std::string& tag : page.amounts) {
+            if (std::find(table.money.begin(), table.money.end(), tag) == table.money.end()) table.money.push_back(tag);
+        }
+    }
+    return table;
 }
 
 } // namespace app

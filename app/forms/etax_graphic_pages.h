@@ -15,4 +15,8 @@ namespace app {
 std::vector<FiscalGraphicPage> fiscalGraphicPages(const FiscalDocument& document, const core::Json& input,
                                                   const FiscalModels& models);
 
+// The review field table with every item that the pages show as a yen
+// amount among its amounts, so that the field list shows each the same way.
+FiscalFieldTable withDrawnAmounts(FiscalFieldTable table, const std::vector<FiscalGraphicPage>& pages);
+
 } // namespace app

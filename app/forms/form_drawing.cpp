@@ -1,5 +1,7 @@
 #include "app/forms/form_drawing.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 
 namespace app {
@@ -23,7 +25,8 @@ std::string triangleNumber(std::string_view text) {
 FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bool landscape, bool extraFields) {
     FiscalGraphicPage& made = pages_.emplace_back(FiscalGraphicPage{std::move(title), models_.image(key),
                                                                    landscape ? portraitHeight : portraitWidth,
-                                                                   landscape ? portraitWidth : portraitHeight, {}});
+                                                                   landscape ? portraitWidth : portraitHeight, {},
+                                                                   models_.standin()});
     const auto extras = models_.table.find("extra_fields");
     if (!extraFields || extras == models_.table.end() || !extras->is_object()) return made;
     const auto list = extras->find(std::string(key));
@@ -41,8 +44,13 @@ FiscalGraphicPage& FormDrawing::page(std::string title, std::string_view key, bo
     return made;
 }
 
+void FormDrawing::amount(FiscalGraphicPage& page, std::string_view tag) {
+    if (std::find(page.amounts.begin(), page.amounts.end(), tag) == page.amounts.end()) page.amounts.emplace_back(tag);
+}
+
 void FormDrawing::place(FiscalGraphicPage& page, const FormBox& box, pugi::xml_node scope, double yOffset) {
     const std::string value = document_.text(box.tag, scope);
+    if (box.rule == BoxRule::money || box.rule == BoxRule::number || box.rule == BoxRule::triangle) amount(page, box.tag);
     switch (box.rule) {
     case BoxRule::text:
         app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height, {.right = false, .size = box.size});
@@ -71,6 +79,7 @@ void FormDrawing::place(FiscalGraphicPage& page, const std::vector<FormBox>& box
 
 void FormDrawing::money(FiscalGraphicPage& page, std::string_view tag, double x, double y, double width,
                         pugi::xml_node scope) {
+    amount(page, tag);
     app::put(page, models_, fiscalNumber(document_.text(tag, scope)), x, y, width, 25, {.right = true, .size = 18});
 }
 

@@ -51,6 +51,9 @@ public:
                double yOffset = 0);
     void money(FiscalGraphicPage& page, std::string_view tag, double x, double y, double width,
                pugi::xml_node scope = {});
+    // Notes that the page shows the item as a yen amount (for the field
+    // list, which shows it as one too).
+    void amount(FiscalGraphicPage& page, std::string_view tag);
     // A fixed text, placed as it is.
     void put(FiscalGraphicPage& page, std::string text, double x, double y, double width, double height,
              PutOptions options = {});

@@ -21,6 +21,7 @@ struct Statement {
     }
     void put(const std::string& tag, double x, double y, double width, bool number = true) {
         const std::string text = value(tag);
+        if (number) drawing.amount(page, tag);
         drawing.put(page, number ? fiscalNumber(text) : text, x, y, width, 28, {.right = number, .size = 17});
     }
 };

@@ -195,8 +195,10 @@ void relabel(FormDrawing& drawing, FiscalGraphicPage& page, const std::vector<La
         else
             drawing.put(page, l.text, 176, l.y - 10, 78, 20, {.size = 15});
     }
+    // Over a stand-in the page is no form of either year: the notice says what it is.
     drawing.put(page,
-                "※令和7年分様式を使用し、年分の表示はTolvekが令和8年分に読み替えています。正式な令和8年分様式を確認してください。",
+                page.standin ? "※照合用の代替ページに令和7年分様式の配置で記入し、年分は令和8年分と表示しています。正式な令和8年分様式を確認してください。"
+                             : "※令和7年分様式を使用し、年分の表示はTolvekが令和8年分に読み替えています。正式な令和8年分様式を確認してください。",
                 80, 40, 560, 22, {.size = 12});
 }
 

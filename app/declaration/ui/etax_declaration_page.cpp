@@ -827,13 +827,27 @@ void EtaxDeclarationPage::portableBackup(bool restore) {
     target.draft = state_->draftCopy();
     if (const auto& company = state_->projection()->company()) target.businessName = company->name;
     state_->guarded([this, self, bytes = std::move(backup.bytes), password, target, year](DeclarationState::Done done) {
+        // A refused backup (a wrong password, another year, declarant or
+        // business) is told in its own words; the draft stays as it was.
+        const auto refusedOrFailed = [this, self, done](std::exception_ptr failure) {
+            std::optional<std::string> refusal;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const Refusal&) {
+                refusal = reportFailure(kCategory, "checking a portable fiscal backup", failure);
+            } catch (...) {
+                return done(failure);
+            }
+            done(nullptr);
+            if (self) state_->message(DeclarationState::t("Restaurar backup fiscal", "申告下書きを復元"), *refusal);
+        };
         state_->offThread([bytes, password, target] { return checkedPortableRestore(bytes, password, target); },
                           [this, self, done, year](core::Json restored) {
                               if (!self) return;
                               if (!confirmDraftRestore(this, restoreConfirmationText(restored, year))) return done(nullptr);
                               state_->persist(std::move(restored), done);
                           },
-                          done);
+                          refusedOrFailed);
     });
 }
 

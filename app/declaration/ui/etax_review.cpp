@@ -160,13 +160,15 @@ std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, const Declarat
     if (!paper || !paper->is_string()) throw core::FormatException("review result without its paper document");
     const FiscalDocument document(paper->get_ref<const std::string&>());
     const AssetBytes assets = bundleAssets();
-    material.fields = document.fields(FiscalFieldTable::fromText(assetText(assets, "assets/etax/2026/nta-r07plus/fields.json")));
     const FiscalModels models = loadFiscalModels(year, [&](std::string_view name) { return assetText(assets, name); });
     const core::Json* normalized = core::find(material.result, "normalized_input");
     const core::Json input = normalized && normalized->is_object() ? *normalized
                              : preview->input()                    ? *preview->input()
                                                                    : core::Json::object();
     material.pages = fiscalGraphicPages(document, input, models);
+    // Every amount the pages show reads as one in the field list as well.
+    material.fields = document.fields(withDrawnAmounts(
+        FiscalFieldTable::fromText(assetText(assets, "assets/etax/2026/nta-r07plus/fields.json")), material.pages));
     return material;
 }
 

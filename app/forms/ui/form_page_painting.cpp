@@ -1,5 +1,7 @@
 #include "app/forms/ui/form_page_painting.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -46,6 +48,26 @@ RadicalIdeographs radicalIdeographs(const QFont& face) {
     return table;
 }
 
+namespace {
+
+constexpr double kSmallestSize = 0.1;
+
+// Shrinks the font until the text's advance on the device fits the width:
+// advances do not scale exactly with the size (hinting, rounding), so one
+// proportional step may leave the end of the text outside its box.
+void fitToWidth(QFont& font, const QString& text, double width, const QPaintDevice* device) {
+    double size = font.pointSizeF();
+    for (int attempt = 0; attempt < 24 && size > kSmallestSize; ++attempt) {
+        const double natural = QFontMetricsF(font, device).horizontalAdvance(text);
+        if (natural <= width || natural <= 0) return;
+        // Each further attempt asks a little more than the proportion.
+        size = std::max(kSmallestSize, pdf::fittedFontSize(size, natural, width, kSmallestSize) * (attempt == 0 ? 1.0 : 0.98));
+        font.setPointSizeF(size);
+    }
+}
+
+} // namespace
+
 void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImage& image, const QRectF& target,
                    const QFont& face) {
     const double scale = target.width() / page.width;
@@ -62,8 +84,7 @@ void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImag
         QFont font = face;
         const double size = placed.size * scale * pointsPerPixel;
         font.setPointSizeF(size);
-        const double natural = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
-        if (natural > box.width() && natural > 0) font.setPointSizeF(pdf::fittedFontSize(size, natural, box.width(), 0.1));
+        fitToWidth(font, text, box.width(), painter.device());
         painter.setFont(font);
         painter.setPen(Qt::black);
         // A glyph's overhang never reaches the form beside the box.

@@ -1,5 +1,6 @@
 #include "app/forms/ui/graphic_pdf.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QBuffer>
@@ -39,8 +40,8 @@ void startPage(QPdfWriter& writer, double width, double height, bool first) {
 class TechnicalSection {
 public:
     TechnicalSection(QPdfWriter& writer, QPainter& painter, std::size_t firstPage, std::vector<PdfPageBox>& boxes,
-                     std::vector<PdfOutlineEntry>& outline)
-        : writer_(writer), painter_(painter), page_(firstPage), boxes_(boxes), outline_(outline),
+                     std::vector<PdfOutlineEntry>& outline, bool standin)
+        : writer_(writer), painter_(painter), page_(firstPage), boxes_(boxes), outline_(outline), standin_(standin),
           base_(loadPdfFont("assets/fonts/NotoSansJP-Vehicles-Regular.ttf")), fallbacks_(pdfFallbackFonts()) {}
 
     void write(const std::vector<FiscalFormRecord>& records) {
@@ -83,9 +84,12 @@ private:
         started_ = true;
         boxes_.push_back({width, height});
         y_ = pdf::twoCentimetres;
+        // Forms drawn over stand-ins are not the agency's forms: the source line says what they are.
         const std::pair<const char*, double> lines[] = {
             {"申告内容の確認 — 未送信", 10},
-            {"出典：国税庁様式をTolvekが加工。国税庁の承認・受領ではありません。", 7},
+            {standin_ ? "照合用の代替ページにTolvekが記入。国税庁の様式ではなく、国税庁の承認・受領もありません。"
+                      : "出典：国税庁様式をTolvekが加工。国税庁の承認・受領ではありません。",
+             7},
             {"https://www.nta.go.jp/chuijiko/copy.htm", 6},
         };
         painter_.setPen(Qt::black);
@@ -143,6 +147,7 @@ private:
     std::size_t page_;
     std::vector<PdfPageBox>& boxes_;
     std::vector<PdfOutlineEntry>& outline_;
+    bool standin_;
     PdfFont base_;
     std::vector<PdfFont> fallbacks_;
     double y_ = 0;
@@ -193,7 +198,11 @@ QByteArray graphicFiscalPdf(const std::vector<FiscalGraphicPage>& pages, bool dr
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(draftMark));
         }
     }
-    if (!technical.empty()) TechnicalSection(writer, painter, pages.size(), boxes, outline).write(technical);
+    // Without a page to show for it, the agency's forms are not claimed either.
+    const bool standin = pages.empty() || std::any_of(pages.begin(), pages.end(), [](const FiscalGraphicPage& page) {
+        return page.standin;
+    });
+    if (!technical.empty()) TechnicalSection(writer, painter, pages.size(), boxes, outline, standin).write(technical);
     painter.end();
     buffer.close();
     const std::string finished = updatedPdf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/declaration/declaration_drafts.h"
+#include "app/store/backup_archive.h"
 #include "app/store/fiscal_envelope.h"
 #include "app/store/vehicles.h"
 #include "app/vehicles/vehicle_ledger.h"
@@ -179,6 +180,54 @@ TEST_F(DraftsTest, NothingIsToldWhenNoDraftWasReceived) {
         EXPECT_EQ(json(opened.draft), json(draftNamed("Ana")));
         EXPECT_FALSE(opened.notice);
         EXPECT_EQ(readText(ledger_.file("declaracao-2026.json")), stored) << "a sealed mirror is never replaced by a plain one";
+    }
+}
+
+// Once the extra password is on, no plain copy of the draft stays in the
+// data folder: not the root's older mirror after a restore, nor the plain
+// recovery backup's, at the change of protection and at a later opening.
+TEST_F(DraftsTest, UnderTheExtraPasswordNoPlainCopyStaysInTheDataFolder) {
+    const std::string typed = "Quintanilha-Ã";
+    const auto plainCopies = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(base() / "data")) {
+            if (entry.is_regular_file() && readText(entry.path()).find(typed) != std::string::npos)
+                found.push_back(entry.path().lexically_relative(base() / "data").string());
+        }
+        return found;
+    };
+    for (const bool restoreFirst : {true, false}) {
+        SCOPED_TRACE(restoreFirst ? "restored, then the password on" : "the password on, then an old backup restored");
+        fs::remove_all(base() / "data");
+        fs::create_directories(base() / "data");
+        vault_.lock();
+        vault_.setExtraPasswordOn(false);
+        vault_.forgetSealed(drafts().contextId());
+        DeclarationDrafts page = drafts();
+        openAsThePageDoes(page);
+        page.persist(draftNamed(typed));
+        const app::RecordSet plainBackup = ledger_.backupRecords();
+        // A restore from a backup file without a password: the data as it was
+        // is kept as the plain recovery backup, the earlier records stay.
+        const auto restore = [&] {
+            const app::RecordSet current = ledger_.backupRecords();
+            app::RestoreOptions options;
+            options.recoveryBytes = app::BackupArchive(core::DateTime::nowUtc(), current).encrypt("");
+            ledger_.restoreRecords(plainBackup, current, options);
+        };
+        if (restoreFirst) restore();
+        vault_.hold("senha");
+        vault_.setExtraPasswordOn(true);
+        page.persist(page.draft(), true);
+        if (restoreFirst) {
+            EXPECT_EQ(plainCopies(), std::vector<std::string>{});
+        } else {
+            restore();
+            DeclarationDrafts again = drafts();
+            EXPECT_EQ(json(openAsThePageDoes(again).draft), json(draftNamed(typed)));
+            EXPECT_EQ(plainCopies(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(json(app::openSealedMirror(*mirror(), "senha", 2026)), json(draftNamed(typed)));
     }
 }
 

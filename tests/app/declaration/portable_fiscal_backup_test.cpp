@@ -89,6 +89,9 @@ TEST_F(PortableBackupTest, EachRefusalOfARestoreHasItsOwnMessage) {
     const std::vector<Case> cases = {
         {"fits", plain, "", {2026, anaDraft, std::string("Loja Ana")}, kAccepted},
         {"unnamed page", plain, "", {2026, core::Json::object(), std::string("Loja Ana")}, kAccepted},
+        {"page named by blanks only", plain, "", {2026, portableDraft(""), std::string("Loja Ana")}, kAccepted},
+        {"page named by an ideographic space", plain, "", {2026, portableDraft("\u3000 "), std::string("Loja Ana")},
+         kAccepted},
         {"year", app::FiscalDraftBackup::encrypt(portableDraft("Ana"), ""), "", {2025, anaDraft, std::string("Loja Ana")},
          "Exercício diferente."},
         {"declarant", plain, "", {2026, portableDraft("Bia"), std::string("Loja Ana")},

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "app/declaration/etax_pending.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/etax_readiness.h"
+#include "app/store/fiscal_envelope.h"
 #include "app/i18n/formats.h"
 #include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/etax_declaration_page.h"
@@ -287,6 +289,51 @@ TEST_F(DeclarationPageTest, APendingItemOpensItsTargetAndTheListComesBack) {
     EXPECT_NE(std::find(opened[0].begin(), opened[0].end(), "tel2"), opened[0].end()) << ::testing::PrintToString(opened[0]);
 }
 
+// A refused restore says why in its own words and leaves the draft.
+TEST_F(DeclarationPageTest, ARefusedRestoreSaysWhy) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    ASSERT_EQ(page.state().body(), PageBody::ready);
+    Json other = draft_;
+    other["input"]["identity"]["name"] = "Outra pessoa";
+    struct Case {
+        Json draft;
+        std::string password;
+        std::string said;
+    };
+    const std::vector<Case> cases = {{other, "", "Perfil diferente: use o cadastro fiscal correspondente."},
+                                     {draft_, "certa", "Senha incorreta ou arquivo alterado."}};
+    for (const Case& item : cases) {
+        const fs::path file = base_ / "chosen.zuvirizadevi";
+        const core::Bytes bytes = FiscalDraftBackup::encrypt(item.draft, item.password);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        std::string said;
+        onNextDialog([&](QDialog& chooser) {
+            static_cast<QFileDialog&>(chooser).selectFile(QString::fromStdString(file.string()));
+            onNextDialog([&](QDialog& next) {
+                if (auto* field = next.findChild<QLineEdit*>("fiscal-password")) {
+                    field->setText("errada");
+                    onNextDialog([&](QDialog& told) {
+                        said = child<QLabel>(told, "declaration-message-text")->text().toStdString();
+                        told.reject();
+                    }, &next);
+                    child<QPushButton>(next, "fiscal-password-continue")->click();
+                    return;
+                }
+                said = child<QLabel>(next, "declaration-message-text")->text().toStdString();
+                next.reject();
+            }, &chooser);
+            chooser.accept();
+        });
+        find<QPushButton>("fiscal-backup-restore")->click();
+        ASSERT_TRUE(waitUntil([&] { return !said.empty() && page.idle(); }));
+        EXPECT_EQ(said, item.said);
+        EXPECT_EQ(page.state().draft(), draft_);
+        EXPECT_FALSE(page.state().errorText());
+    }
+}
+
 TEST_F(DeclarationPageTest, ReviewsACompleteReturnWithItsFormsAndPdf) {
     storeDraft(draft_);
     open();
@@ -314,6 +361,29 @@ TEST_F(DeclarationPageTest, ReviewsACompleteReturnWithItsFormsAndPdf) {
     EXPECT_GE(pdfPages(path), 2);
     runTool("pdftoppm", {"-png", "-r", "20", "-f", "1", "-l", "1", path, dir.filePath("page")});
     EXPECT_FALSE(QDir(dir.path()).entryList({"page*.png"}).isEmpty()) << "poppler renders the first page";
+}
+
+// The field list shows every amount the form pages show as one, the
+// business statement's as well as the first sheet's.
+TEST_F(DeclarationPageTest, TheFieldListShowsTheStatementsAmountsAsAmounts) {
+    storeDraft(draft_);
+    open();
+    QStringList shown;
+    whenDialog(
+        [&](QDialog& review) {
+            onNextDialog([&](QDialog& list) {
+                for (QLabel* label : list.findChildren<QLabel*>()) shown << label->text();
+                list.reject();
+            }, &review);
+            child<QPushButton>(review, "review-fields")->click();
+            review.reject();
+        },
+        [&] { find<QPushButton>("declaration-preview")->click(); });
+    ASSERT_TRUE(waitUntil([&] { return page_->idle(); }));
+    ASSERT_FALSE(shown.isEmpty());
+    // The year's sales, on the first sheet and on the business statement.
+    EXPECT_FALSE(shown.contains("400000")) << shown.join(" | ").toStdString();
+    EXPECT_GE(shown.count(QString::fromStdString(yen(400000))), 2) << shown.join(" | ").toStdString();
 }
 
 TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {

@@ -190,6 +190,22 @@ TEST(RentalPages, SecondSheetRowsSkipEmptyRepairs) {
     EXPECT_EQ(at(pages[0], "Nota"), (PlacedFiscalText{"Nota", 874, 932, 680, 138, 15, false}));
 }
 
+// Over the stand-in pages the annexes' notice says what the page is and
+// claims no form of the agency's as its source.
+TEST(RentalPages, OverStandInsTheAnnexNoticeSaysSo) {
+    FiscalModels standins;
+    standins.table["standin"] = "modelo de conferência — não é o formulário oficial";
+    auto pages = fiscalGraphicPages(document("<KOA020-7><ABW14450>11</ABW14450></KOA020-7>"), Json::object(), standins);
+    ASSERT_GE(pages.size(), 2u);
+    const FiscalGraphicPage& annex = pages.back();
+    EXPECT_TRUE(annex.standin);
+    const std::string notice =
+        "※照合用の代替ページに令和7年分様式の配置で記入し、年分は令和8年分と表示しています。正式な令和8年分様式を確認してください。";
+    EXPECT_EQ(at(annex, notice), (PlacedFiscalText{notice, 80, 40, 560, 22, 12, false}));
+    for (const auto& text : annex.texts) EXPECT_EQ(text.text.find("様式を使用"), std::string::npos) << text.text;
+    EXPECT_FALSE(drawn("<KOA020-7><ABW14450>11</ABW14450></KOA020-7>").back().standin);
+}
+
 TEST(RentalPages, CarriedLossAnnexesAreRelabelled) {
     const auto pages = drawn("<KOA020-6><ABU10280>1</ABU10280></KOA020-6>"
                              "<KOA020-7><ABW14450>11</ABW14450><ABW15060>12</ABW15060><ABW15062>13</ABW15062>"

@@ -45,8 +45,11 @@ GoldenReturn drawn(const std::string& name) {
     };
     const FiscalModels models = loadFiscalModels(2026, asText);
     const core::Json& input = result.contains("normalized_input") ? result["normalized_input"] : golden["input"];
-    return {fiscalGraphicPages(document, input, models),
-            document.fields(FiscalFieldTable::fromText(asText("assets/etax/2026/nta-r07plus/fields.json")))};
+    std::vector<FiscalGraphicPage> pages = fiscalGraphicPages(document, input, models);
+    // As the review lists them: every amount the pages show reads as one.
+    std::vector<FiscalFormRecord> technical = document.fields(
+        withDrawnAmounts(FiscalFieldTable::fromText(asText("assets/etax/2026/nta-r07plus/fields.json")), pages));
+    return {std::move(pages), std::move(technical)};
 }
 
 // The review field table names each first-sheet item for what it holds.

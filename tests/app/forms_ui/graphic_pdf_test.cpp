@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/forms/ui/form_page_painting.h"
 #include "core/errors.h"
@@ -200,6 +204,24 @@ TEST(GraphicFiscalPdf, TechnicalSectionIsA4WithAnOutlineEntryPerForm) {
     EXPECT_EQ(pdfPages(path), pages);
 }
 
+// The technical pages' source line names the agency's forms only over their
+// real pages; over stand-ins it says what the pages are.
+TEST(GraphicFiscalPdf, TheSourceLineSaysWhatThePagesAre) {
+    qtApp();
+    const std::vector<FiscalFormRecord> records{{"KOA020", true, {{"ABB00030", "営業等（収入）", "¥1,000"}}}};
+    std::vector<FiscalGraphicPage> standins = threePages();
+    for (FiscalGraphicPage& page : standins) page.standin = true;
+    QTemporaryDir dir;
+    const auto sourceLine = [&](const std::vector<FiscalGraphicPage>& pages, const char* name) {
+        const QString path = writePdf(dir, graphicFiscalPdf(pages, false, records, greyAssets()), name);
+        return nfkc(pdfText(path, static_cast<int>(pages.size()) + 1));
+    };
+    const std::string overStandins = sourceLine(standins, "standins.pdf");
+    EXPECT_EQ(overStandins.find("国税庁様式をTolvekが加工"), std::string::npos) << overStandins;
+    EXPECT_NE(overStandins.find("代替ページ"), std::string::npos) << overStandins;
+    EXPECT_NE(sourceLine(threePages(), "forms.pdf").find("国税庁様式をTolvekが加工"), std::string::npos);
+}
+
 TEST(GraphicFiscalPdf, MissingImageFails) {
     qtApp();
     auto none = [](std::string_view) -> QByteArray { throw core::FileSystemException("Asset not found", "x"); };
@@ -242,6 +264,88 @@ TEST(FormPagePainting, LongTextsShrinkIntoTheirBoxAndShortOnesKeepTheirSize) {
             }
     EXPECT_GT(bottom - top, 18);
     EXPECT_GT(leftmost, 330);
+}
+
+// A device that keeps the runs of text drawn on it, to measure them.
+class RunDevice : public QPaintDevice {
+public:
+    struct Run {
+        QPointF at;
+        QString text;
+        QFont font;
+    };
+    std::vector<Run> runs;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    // The right end of everything drawn, from the left end of the first run.
+    double drawnRight() const {
+        double right = 0;
+        for (const Run& run : runs) right = std::max(right, run.at.x() + QFontMetricsF(run.font, this).horizontalAdvance(run.text));
+        return right;
+    }
+    QString drawnText() const {
+        QString all;
+        for (const Run& run : runs) all += run.text;
+        return all;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return 2000;
+        case PdmHeight: return 400;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(RunDevice& device) : QPaintEngine(QPaintEngine::AllFeatures), device_(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            device_.runs.push_back({at, item.text(), item.font()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        RunDevice& device_;
+    };
+    mutable Engine engine_{*this};
+};
+
+// A text shrunk into its box is drawn whole: its run ends inside the box,
+// so nothing of its end is cut off at the box's edge.
+TEST(FormPagePainting, AShrunkTextIsDrawnWholeInsideItsBox) {
+    qtApp();
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"東京都港区南青山三丁目二一〇一号室", 150}, {"東京都港区南青山三丁目二一〇一号室", 97},
+        {"山本 太郎", 31}, {"9000000", 23}, {"Seguradora Sakura do Brasil", 88}, {"アパート・二一〇一", 41}};
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(grey);
+    for (const auto& [text, width] : cases) {
+        SCOPED_TRACE(text + " in " + std::to_string(width));
+        FiscalGraphicPage page{"p", "x.png", 1000, 200, {}};
+        page.texts.push_back({text, 10, 10, width, 12, 10, false});
+        RunDevice device;
+        {
+            QPainter painter(&device);
+            paintFormPage(painter, page, image, QRectF(0, 0, 2000, 400), formPageFace());
+        }
+        ASSERT_FALSE(device.runs.empty());
+        EXPECT_EQ(device.drawnText().toStdString(), text);
+        // The box is 20 .. 20 + 2 × width on the device.
+        EXPECT_LE(device.drawnRight(), 20 + 2 * width + 0.01);
+    }
 }
 
 } // namespace
