@@ -21,6 +21,9 @@ std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate lates
         auto* calendar = new QCalendarWidget;
         calendar->setObjectName("date-picker");
         calendar->setDateRange(earliest, latest);
+        // Digits typed into the calendar made a date of their own (1900-01-01
+        // from a few digits): days are typed in the date field, picked here.
+        calendar->setDateEditEnabled(false);
         calendar->setSelectedDate(start);
         layout->addWidget(calendar);
         auto* buttons = new QHBoxLayout;

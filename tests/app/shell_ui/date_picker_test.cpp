@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QTest>
 #include <QDialog>
 #include <QPushButton>
 #include <QWidget>
@@ -54,6 +56,24 @@ TEST_F(DatePickerTest, CalendarKeepsItsRangeAndOnlyOkPicks) {
                   c.expected);
         EXPECT_EQ(confirm, "Selecionar");
     }
+}
+
+// Digits typed into the calendar pick no date of their own: the day stays
+// the one shown until a day is chosen.
+TEST_F(DatePickerTest, TypedDigitsPickNoDate) {
+    onNextDialog([&](QDialog& dialog) {
+        auto* calendar = dialog.findChild<QCalendarWidget*>("date-picker");
+        ASSERT_NE(calendar, nullptr);
+        QWidget* view = calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(view, nullptr);
+        view->setFocus();
+        QTest::keyClicks(view, "19000101");
+        QTest::keyClick(view, Qt::Key_Return);
+        if (dialog.isVisible()) dialog.findChild<QPushButton*>("date-picker-ok")->click();
+    });
+    EXPECT_EQ(pickCalendarDate(&parent, QDate(1900, 1, 1), QDate(2090, 12, 31), QDate(2026, 3, 10),
+                               QStringLiteral("Selecionar")),
+              QDate(2026, 3, 10));
 }
 
 TEST_F(DatePickerTest, ReplacementAnswersInsteadOfTheDialogUntilCleared) {
