@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/json.h"
 #include "etax_backend/backend_request.h"
@@ -16,15 +17,24 @@
 
 namespace {
 
+void removeStateFolder();
+
 // The backend's state folder (its device key, its confirmations): one for
-// the whole run, under the system's temporary folder.
+// the whole run, under the system's temporary folder, removed at its end.
 const std::filesystem::path& stateFolder() {
     static const std::filesystem::path folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-backend-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         return std::filesystem::path(pattern);
     }();
+    // Registered once the folder is made, so it runs before the path is gone.
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(removeStateFolder) == 0;
     return folder;
+}
+
+void removeStateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(stateFolder(), ignored);
 }
 
 } // namespace
