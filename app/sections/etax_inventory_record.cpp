@@ -1,5 +1,6 @@
 #include "app/sections/etax_inventory_record.h"
 
+#include "app/i18n/formats.h"
 #include "app/shell/record_ids.h"
 #include "core/text.h"
 #include "etax_lab/calculator_checks.h"
@@ -125,7 +126,7 @@ std::string inventoryMethodOf(const core::Json& copy) {
 std::string inventoryBookAmountText(const core::Json& bookAmounts, std::string_view key) {
     const std::optional<std::int64_t> amount = core::intAt(bookAmounts, key);
     if (!amount) return AppLanguage::pick("não informado", "未入力");
-    return "¥ " + std::to_string(*amount);
+    return yen(*amount);
 }
 
 core::Json saveInventory(const core::Json& copy, const std::vector<core::Json>& losses, const std::string& method,

@@ -138,8 +138,8 @@ std::string whiteLossRowTitle(const core::Json& record) {
 }
 
 std::string whiteLossRowSubtitle(const core::Json& record) {
-    return "¥ " + recordText(record, "original_loss") + " / " + AppLanguage::pick("já utilizado", "既控除額") + " ¥ " +
-           recordText(record, "previously_used");
+    return recordYen(record, "original_loss") + " / " + AppLanguage::pick("já utilizado", "既控除額") + " " +
+           recordYen(record, "previously_used");
 }
 
 core::Json saveWhiteCarry(const core::Json& copy, const std::vector<core::Json>& losses) {

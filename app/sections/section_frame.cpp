@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -32,6 +33,12 @@ std::string recordText(const core::Json& record, std::string_view key) {
     if (found->is_string()) return found->get<std::string>();
     if (found->is_number_integer()) return found->dump();
     return {};
+}
+
+std::string recordYen(const core::Json& record, std::string_view key) {
+    if (const auto amount = core::intAt(record, key)) return yen(*amount);
+    const std::string text = recordText(record, key);
+    return text.empty() ? text : "¥ " + text;
 }
 
 bool recordFlag(const core::Json* record, std::string_view key) {

@@ -60,6 +60,10 @@ std::vector<core::Json> sectionRecords(const core::Json& copy, std::string_view 
 // whole numbers in plain digits, anything else (absent included) empty.
 std::string recordText(const core::Json& record, std::string_view key);
 
+// A record's amount as people read it (grouped, with the yen sign); a text
+// as "¥ " and the text; empty when absent.
+std::string recordYen(const core::Json& record, std::string_view key);
+
 // Whether a record's key holds the boolean true (an absent record: false).
 bool recordFlag(const core::Json* record, std::string_view key);
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/declaration/etax_disposals.h"
+#include "app/i18n/formats.h"
 #include "app/sections/etax_disposal_answer.h"
 #include "app/sections/section_frame.h"
 #include "app/sections/ui/record_controls.h"
@@ -290,7 +291,7 @@ private:
             const std::string entryId = entry->id;
             const std::int64_t amount = entry->amount;
             const bool linked = working_[mapKey].is_object() && working_[mapKey].contains(entryId);
-            const std::string text = entry->description + " · ¥" + std::to_string(amount);
+            const std::string text = entry->description + " · " + yen(amount);
             panel.content->addWidget(newSectionCheck(
                 {text, text}, std::string(income ? "disposal-link-income-" : "disposal-link-expense-") + entryId, linked, [this, mapKey, idsKey, entryId, amount](bool on) {
                     Json& map = working_[mapKey];
@@ -332,7 +333,7 @@ private:
         if (recorded == true) {
             std::vector<ChoiceItem> sources;
             for (const Entry* entry : disposalLossEntries(entries_, row_.year)) {
-                sources.push_back({qs(entry->id), qs(entry->description + " · ¥" + std::to_string(entry->amount))});
+                sources.push_back({qs(entry->id), qs(entry->description + " · " + yen(entry->amount))});
             }
             auto* menu = newChoiceBox("disposal-source_entry_id", sources,
                                       qs(core::stringAt(working_, "source_entry_id").value_or("")),

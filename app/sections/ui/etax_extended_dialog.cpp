@@ -106,7 +106,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                                         "incluídos em outra receita ou dedução.",
                                         "証明書と社会保険料を確認し、他の収入・控除との重複がありません。"};
         setup.rowTitle = [](const core::Json& record) { return recordText(record, "payer"); };
-        setup.rowSubtitle = [](const core::Json& record) { return "¥ " + recordText(record, "gross"); };
+        setup.rowSubtitle = [](const core::Json& record) { return recordYen(record, "gross"); };
         setup.moreAdds.push_back({{"Adicionar pensão privada herdada", "相続した保険年金を追加"},
                                   "extended-add-inherited",
                                   [inherited](QWidget* parent) { return inherited(parent, nullptr); }});
@@ -124,7 +124,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                        "cinco anos. Escolho somente esta modalidade médica.",
                        "2026年の取組と対象医薬品を確認しました。証明書は５年間保存し、この医療費控除の特例のみを選択します。"};
         setup.rowTitle = [](const core::Json& record) { return recordText(record, "product"); };
-        setup.rowSubtitle = [](const core::Json& record) { return "¥ " + recordText(record, "paid"); };
+        setup.rowSubtitle = [](const core::Json& record) { return recordYen(record, "paid"); };
         setup.header = [&list, &issuerProblemLine](QVBoxLayout& column) {
             auto* action = newSectionChoice(healthActions(), list.healthAction, "health-action");
             QObject::connect(action, &QComboBox::currentIndexChanged, action, [&list, action] {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/i18n/formats.h"
 #include "app/sections/etax_real_estate_record.h"
 #include "app/sections/etax_rental_record.h"
 #include "app/sections/ui/section_dialog.h"
@@ -69,7 +70,7 @@ std::optional<core::Json> jsonAnswer(const QVariant& answer) {
     return core::Json::parse(answer.toString().toStdString());
 }
 
-std::string yenLine(const core::Json& record, std::string_view key) { return "¥ " + recordText(record, key); }
+std::string yenLine(const core::Json& record, std::string_view key) { return recordYen(record, key); }
 
 // A record dialog of plain fields that closes with what save builds.
 std::optional<core::Json> editPlainRecord(QWidget* parent, const SectionDialogLook& look, const RealtyFields& fields,
@@ -196,7 +197,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                                        "紐付けた経費は事業から除き、入力額に代わります。")));
             for (const Entry& entry : books.expenseEntries) {
                 const bool on = std::find(form.expenseLinks.begin(), form.expenseLinks.end(), entry.id) != form.expenseLinks.end();
-                panel->addWidget(linkLine(entryLine(entry), "¥ " + std::to_string(entry.amount), "link-" + entry.id, on,
+                panel->addWidget(linkLine(entryLine(entry), yen(entry.amount), "link-" + entry.id, on,
                                           !entry.id.empty(), [&form, id = entry.id, refresh](bool ticked) {
                                               toggleRentalLink(form.expenseLinks, id, ticked);
                                               refresh();
@@ -224,7 +225,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                                        "これらの償却費は事業所得から除き、不動産所得に計上します。")));
             for (const FixedAsset& asset : books.assets) {
                 const bool on = std::find(form.assetLinks.begin(), form.assetLinks.end(), asset.id) != form.assetLinks.end();
-                panel->addWidget(linkLine(asset.name, "¥ " + std::to_string(asset.cost) + " · " + core::formatDate(asset.purchaseDate),
+                panel->addWidget(linkLine(asset.name, yen(asset.cost) + " · " + core::formatDate(asset.purchaseDate),
                                           "asset-" + asset.id, on, true, [&form, id = asset.id, title](bool ticked) {
                                               toggleRentalLink(form.assetLinks, id, ticked);
                                               title();

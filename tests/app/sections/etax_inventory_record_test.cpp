@@ -141,7 +141,7 @@ TEST_F(InventoryRecord, TheReviewIsWrittenWithTheBookAmounts) {
           {"closing_inventory", 100000}, {"other_revenue", 30000}}},
         {"inventory_disasters", core::Json::array()}};
     EXPECT_EQ(saved, expected);
-    EXPECT_EQ(inventoryBookAmountText(book, "closing_inventory"), "¥ 100000");
+    EXPECT_EQ(inventoryBookAmountText(book, "closing_inventory"), "¥ 100.000");
     EXPECT_EQ(inventoryBookAmountText(core::Json::object(), "closing_inventory"), "não informado");
 }
 

@@ -121,7 +121,7 @@ TEST_F(WhiteCarry, TheListRowsAndTheWholeListCheck) {
     EXPECT_EQ(whiteLossRowTitle(casualty), "2024 · Sinistro pessoal (雑損失) · 5 anos");
     core::Json big = casualty;
     big["original_loss"] = 1234567;
-    EXPECT_EQ(whiteLossRowSubtitle(big), "¥ 1234567 / já utilizado ¥ 100000");
+    EXPECT_EQ(whiteLossRowSubtitle(big), "¥ 1.234.567 / já utilizado ¥ 100.000");
     AppLanguage::select("ja");
     EXPECT_EQ(whiteLossRowTitle(casualty), "2024 · 雑損失 · ５年");
     AppLanguage::select("pt");

@@ -48,7 +48,7 @@ protected:
 TEST_F(InventoryDialogTest, ALossAddedIsSavedAndReopensUnchanged) {
     const core::Json given = {{"pensions", core::Json::array()}};
     onNextDialog([&](QDialog& list) {
-        EXPECT_EQ(child<QLabel>(list, "book-closing_inventory")->text(), "¥ 100000");
+        EXPECT_EQ(child<QLabel>(list, "book-closing_inventory")->text(), "¥ 100.000");
         child<QComboBox>(list, "inventory-method")->setCurrentIndex(2);
         addLoss(list, "10", [](QDialog& again) {
             auto* save = child<QPushButton>(again, "inventory-save");
