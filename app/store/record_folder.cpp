@@ -93,7 +93,8 @@ RecordFolder::Section::Section(const fs::path& root) : key_(sectionKey(root)) {
         queue->turn.wait(lock, [&] { return queue->serving == ticket; });
     }
     try {
-        fs::create_directories(root);
+        // The books and the link keys are the owner's alone.
+        if (fs::create_directories(root)) fs::permissions(root, fs::perms::owner_all);
         lock_ = FileLock::acquire(root / kLockName);
     } catch (const fs::filesystem_error& e) {
         leaveQueue(key_);

@@ -25,8 +25,10 @@ void requireLinkKey(const std::string& link);
 // The sync files kept with a journal: the version history and the
 // acknowledgement files of every link.
 bool isJournaledStateName(std::string_view name) noexcept;
-// The acknowledgement file of a link.
-std::string ackFile(const std::string& link);
+// The acknowledgement files of a link in the folder: what this device
+// acknowledged having sent, and what it received.
+std::string ackFile(const std::filesystem::path& folder, const std::string& link);
+std::string wifiAckFile(const std::filesystem::path& folder, const std::string& link);
 // Written readable by the owner only: the link keys and the mesh seed.
 void writeSecretFile(const std::filesystem::path& folder, const std::string& name, std::string_view text);
 

@@ -18,6 +18,7 @@
 #include "app/store/file_lock.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
+#include "app/store/record_folder_batch.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -135,7 +136,8 @@ JournalCache& refreshed(const fs::path& folder, const std::string& name) {
 void append(const fs::path& path, std::uintmax_t at, std::string_view text, Flush flush, std::uint64_t& node) {
     // A link or a pipe under the journal's name is refused, never written
     // through or waited on.
-    const int fd = openPlainFile(path, O_WRONLY | O_CREAT);
+    // Readable by the owner only, as the file it belongs to.
+    const int fd = openPlainFile(path, O_WRONLY | O_CREAT, 0600);
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     const bool created = ok && info.st_size == 0 && at == 0;
@@ -275,12 +277,54 @@ void foldJournal(const fs::path& folder, const std::string& name) {
     if (cache.applied == 0 && !fs::exists(journal, error)) return;
     // The file first: a crash before the journal is gone replays lines the
     // file already holds, which changes nothing.
-    RecordFolder::replaceFile(folder, name, core::compactJson(cache.value.toJson()));
+    DurableBatch batch;
+    batch.putOwnerOnly(folder / name, core::compactJson(cache.value.toJson()));
+    batch.commit();
     fs::remove(journal, error);
     if (error) throw core::FileSystemException("Cannot remove file", journal.string(), error.message());
     cache.base = stampOf(folder / name);
     cache.applied = 0;
     cache.journalNode = 0;
+}
+
+void moveJournaled(const fs::path& folder, const std::string& from, const std::string& to) {
+    // Only plain files are moved: a link or a pipe under an old name is
+    // never followed, read or given new permissions.
+    auto plain = [&](const std::string& name) {
+        std::error_code ignored;
+        return fs::symlink_status(folder / name, ignored).type() == fs::file_type::regular;
+    };
+    if (!plain(from) && !plain(journalName(from))) return;
+    std::error_code error;
+    if (!stampOf(folder / to) && !stampOf(folder / journalName(to))) {
+        // Nothing under the new name yet: the old files become it whole.
+        // The journal goes first: after a crash between the two renames the
+        // old file is merged under the newer lines on the next call.
+        for (const auto& [source, target] : {std::pair{journalName(from), journalName(to)}, std::pair{from, to}}) {
+            if (!plain(source)) continue;
+            fs::rename(folder / source, folder / target, error);
+            if (error) {
+                throw core::FileSystemException("Cannot rename file", (folder / source).string(), error.message());
+            }
+            fs::permissions(folder / target, fs::perms::owner_read | fs::perms::owner_write, error);
+        }
+        syncFolder(folder);
+        return;
+    }
+    // Both names hold members: what only the old one knows joins the new
+    // one, flushed before the old files go.
+    const core::Json old = readJournaled(folder, from).toJson();
+    MemberEdit edit(folder, to);
+    for (const auto& item : old.items()) {
+        if (edit.find(item.key()) == nullptr) edit.set(item.key(), item.value());
+    }
+    edit.write(Flush::now);
+    for (const std::string& source : {journalName(from), from}) {
+        if (!plain(source)) continue;
+        fs::remove(folder / source, error);
+        if (error) throw core::FileSystemException("Cannot remove file", (folder / source).string(), error.message());
+    }
+    syncFolder(folder);
 }
 
 MemberEdit::MemberEdit(fs::path folder, std::string name)

@@ -87,6 +87,11 @@ void writeMembers(const std::filesystem::path& folder, const std::string& name,
 // Writes the whole object as the file and removes the journal.
 void foldJournal(const std::filesystem::path& folder, const std::string& name);
 
+// Moves the object stored under `from` (file and journal) to `to`. When `to`
+// already holds members, those it lacks are taken from `from`, and its own
+// win.
+void moveJournaled(const std::filesystem::path& folder, const std::string& from, const std::string& to);
+
 // Changes to one journaled object during one store call: looked up before
 // the stored members, written together.
 class MemberEdit {

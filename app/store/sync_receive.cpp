@@ -46,11 +46,6 @@ bool deletionWins(std::string_view name) {
 
 bool isSha256Hex(const std::string& text) { return text.size() == 64 && core::isLowerHex(text); }
 
-std::string wifiAckFile(const std::string& link) {
-    requireLinkKey(link);
-    return "enviados-wifi-" + link + ".json";
-}
-
 bool present(const core::Json& record, std::string_view key) {
     const core::Json* value = core::find(record, key);
     return value != nullptr && !value->is_null();
@@ -65,7 +60,7 @@ bool deletedOf(const core::Json& record) { return core::boolAt(record, "wifiDele
 struct Receiving {
     Receiving(const RecordFolder& folder, const std::string& link)
         : folder(folder), directory(folder.directory()), root(folder.root()), state(directory, kStateFile),
-          wifiAcks(directory, wifiAckFile(link)) {}
+          wifiAcks(directory, wifiAckFile(directory, link)) {}
 
     bool exists(const fs::path& path) const {
         std::error_code error;
@@ -377,7 +372,7 @@ std::vector<SyncReceipt> SyncRepository::receiveSyncRecords(const std::string& l
         // What the peer sent and this device now holds unchanged is not
         // offered back to it. Losing this to a crash only makes the record
         // travel back once.
-        MemberEdit held(receiving.directory, ackFile(link));
+        MemberEdit held(receiving.directory, ackFile(receiving.directory, link));
         for (const auto& [name, own] : taken) {
             if (own.same) held.set(name, own.fingerprint);
             if (const core::Json* version = receiving.state.find(name)) {

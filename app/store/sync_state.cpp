@@ -109,7 +109,29 @@ void requireLinkKey(const std::string& link) {
     if (!isLinkKey(link)) throw core::ArgumentError("Invalid argument", link);
 }
 
-std::string ackFile(const std::string& link) { return "enviados-unificados-" + link + ".json"; }
+namespace {
+
+// A link key is a secret, and a folder's names are seen by whoever may list
+// it: the file of a link is named by a digest of its key. An older version
+// named it by the key itself; that file is moved when found (a look at two
+// names, as a restored older folder may bring it back).
+std::string linkFile(const fs::path& folder, std::string_view prefix, const std::string& link) {
+    requireLinkKey(link);
+    const std::string digest = core::wifiFingerprint(std::string(prefix) + link).substr(0, 32);
+    const std::string name = std::string(prefix) + digest + ".json";
+    moveJournaled(folder, std::string(prefix) + link + ".json", name);
+    return name;
+}
+
+} // namespace
+
+std::string ackFile(const fs::path& folder, const std::string& link) {
+    return linkFile(folder, "enviados-unificados-", link);
+}
+
+std::string wifiAckFile(const fs::path& folder, const std::string& link) {
+    return linkFile(folder, "enviados-wifi-", link);
+}
 
 bool isJournaledStateName(std::string_view name) noexcept {
     if (name == kStateFile) return true;
@@ -121,7 +143,7 @@ bool isJournaledStateName(std::string_view name) noexcept {
 
 void writeSecretFile(const fs::path& folder, const std::string& name, std::string_view text) {
     std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    if (fs::create_directories(folder, ignored)) fs::permissions(folder, fs::perms::owner_all, ignored);
     // The one durable replace: the file flushed, renamed, and the folder
     // flushed, so a power cut after the call never loses the links.
     DurableBatch batch;
@@ -362,9 +384,9 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         // What the device at the other end holds, acknowledged on this link
         // or on another one to the same device (the mesh link that takes
         // over from the link a pairing saved).
-        std::vector<const JournaledObject*> held = {&readJournaled(folder, ackFile(link))};
+        std::vector<const JournaledObject*> held = {&readJournaled(folder, ackFile(folder, link))};
         for (const std::string& other : linksToTheSameDevice(folder_.root(), link)) {
-            held.push_back(&readJournaled(folder, ackFile(other)));
+            held.push_back(&readJournaled(folder, ackFile(folder, other)));
         }
         auto holds = [&](const std::string& name, const std::string& fingerprint) {
             return std::any_of(held.begin(), held.end(), [&](const JournaledObject* acks) {
@@ -452,7 +474,8 @@ void SyncRepository::confirmSyncRecords(const std::string& link,
         }
     }
     folder_.exclusive([&] {
-        MemberEdit acks(folder_.directory(), ackFile(link));
+        const fs::path folder = folder_.directory();
+        MemberEdit acks(folder, ackFile(folder, link));
         for (const auto& [name, fingerprint] : confirmed) {
             const core::Json* known = acks.find(name);
             if (known != nullptr && known->is_string() && known->get_ref<const std::string&>() == fingerprint) continue;

@@ -210,8 +210,10 @@ void LinkSession::drain(SessionActions& out) {
         } catch (const IgnoredFrame& ignored) {
             log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")", out);
             // A frame the sequence does not open leaves every later one
-            // unopenable too: only a fresh session goes on.
-            if (ignored.reason() != "nao-autenticado") fail(app::tr(kInvalidSync), out);
+            // unopenable too: only a fresh session goes on. Any other
+            // ignored frame (not JSON, a bad fragment, a hello once greeted)
+            // left the sequence as it was, and the session stays.
+            if (ignored.reason() == "cifrado") fail(app::tr(kInvalidSync), out);
         } catch (const core::TypeError& error) {
             log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}), out);
         } catch (const std::exception& error) {

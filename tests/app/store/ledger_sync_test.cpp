@@ -3,6 +3,8 @@
 // two real data folders passing records to each other.
 #include <sys/stat.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ struct Device {
     void put(const std::string& name, const std::string& text) const { writeText(folder.path() / name, text); }
     std::string get(const std::string& name) const { return readText(folder.path() / name); }
 };
+
+// The file of a link is named by a digest of its key, never by the key.
+std::string linkFileName(const std::string& prefix, const std::string& link) {
+    return prefix + core::wifiFingerprint(prefix + link).substr(0, 32) + ".json";
+}
 
 // Sends everything `from` has not had acknowledged to `to`; the count sent.
 int deliver(const Device& from, const Device& to) {
@@ -122,7 +129,7 @@ TEST(LedgerSyncOffers, JournalsAreReadBackTornLinesIgnoredAndFoldedIntoTheFiles)
         fingerprints.push_back(core::wifiFingerprint(offer->envelope));
         a.ledger.sync().confirmSyncRecord(kLink, offer->name, fingerprints.back());
     }
-    const std::string acks = "enviados-unificados-" + kLink + ".json";
+    const std::string acks = linkFileName("enviados-unificados-", kLink);
     ASSERT_EQ(fingerprints.size(), 2u);
     EXPECT_TRUE(fs::exists(a.folder.path() / (acks + ".journal")));
     EXPECT_TRUE(fs::exists(a.folder.path() / ".sync-state.json.journal"));
@@ -163,8 +170,101 @@ TEST(LedgerSyncOffers, BadConfirmationsAndKeysAreRefused) {
               "Confirmação inválida.");
     EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, ".language.json", std::string(64, 'a')); }),
               "Confirmação inválida.");
+    EXPECT_FALSE(fs::exists(a.folder.path() / linkFileName("enviados-unificados-", kLink)));
     EXPECT_FALSE(fs::exists(a.folder.path() / ("enviados-unificados-" + kLink + ".json")));
     EXPECT_THROW(a.ledger.sync().nextSyncRecord("ABC"), core::ArgumentError);
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return static_cast<unsigned>(info.st_mode & 0777);
+}
+
+// The link key is a secret: no file name shows it, and the files that hold
+// what the links did, like the folder made for the books, are the owner's.
+TEST(LedgerSyncFiles, NoFileNameHoldsALinkKeyAndTheSyncFilesAreTheOwnersAlone) {
+    TempFolder base{fastTemporaryBase()};
+    const fs::path made = base.path() / "novo";
+    const Ledger fresh(made);
+    fresh.sync().confirmSyncRecord(kLink, kEntry, std::string(64, 'e'));
+    EXPECT_EQ(modeOf(made), 0700u);
+
+    Device a;
+    Device b;
+    a.put(kEntry, entry("Venda", 1));
+    b.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+    settle(a, b);
+    for (bool folded : {false, true}) {
+        std::set<std::string> kinds;
+        for (const Device* device : {&a, &b}) {
+            for (const fs::directory_entry& item : fs::directory_iterator(device->folder.path())) {
+                const std::string name = item.path().filename().string();
+                EXPECT_EQ(name.find(kLink), std::string::npos) << name;
+                for (const char* kind : {"enviados-unificados-", "enviados-wifi-", ".sync-state"}) {
+                    if (name.rfind(kind, 0) != 0) continue;
+                    kinds.insert(kind);
+                    EXPECT_EQ(modeOf(item.path()), 0600u) << name << (folded ? " folded" : "");
+                }
+            }
+        }
+        EXPECT_EQ(kinds.size(), 3u) << "versions and both kinds of acknowledgement";
+        a.ledger.sync().foldSyncJournals();
+        b.ledger.sync().foldSyncJournals();
+    }
+}
+
+// A folder of an earlier version names the acknowledgement files by the
+// key: they are moved on opening, and every acknowledgement they hold is
+// kept, also beside what the new name already holds.
+TEST(LedgerSyncFiles, AcknowledgementsUnderTheOldNamesAreMovedAndKept) {
+    struct Case {
+        const char* label;
+        std::string prefix;
+        bool newNameHoldsSome;
+    };
+    const std::vector<Case> cases = {
+        {"sent, only the old name", "enviados-unificados-", false},
+        {"sent, both names", "enviados-unificados-", true},
+        {"received, both names", "enviados-wifi-", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Device a;
+        a.put(kEntry, entry("Venda", 1));
+        a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
+        std::map<std::string, std::string> known;
+        for (const app::SyncOffer& offer : a.ledger.sync().nextSyncRecords(kLink, {}, 10)) {
+            known[offer.name] = core::wifiFingerprint(offer.envelope);
+        }
+        ASSERT_EQ(known.size(), 2u);
+        const std::string old = c.prefix + kLink + ".json";
+        const std::string moved = linkFileName(c.prefix, kLink);
+        a.put(old, core::compactJson(Json{{kEntry, known[kEntry]}}));
+        const std::string line = core::compactJson(Json::array({"empresa.json", known["empresa.json"]})) + "\n";
+        a.put(old + ".journal", line);
+        if (c.newNameHoldsSome) {
+            a.put(moved, core::compactJson(Json{{"contato-" + std::string(32, '5') + ".json", std::string(64, 'f')}}));
+        }
+
+        const std::vector<app::SyncOffer> offered = a.ledger.sync().nextSyncRecords(kLink, {}, 10);
+        if (c.prefix == "enviados-unificados-") {
+            EXPECT_TRUE(offered.empty()) << "both stay acknowledged";
+        }
+        Device b;
+        b.put("lancamento-" + std::string(32, '2') + ".json", entry("Outra", 1));
+        EXPECT_EQ(deliver(b, a), 1); // what a received is written too
+        EXPECT_FALSE(fs::exists(a.folder.path() / old));
+        EXPECT_FALSE(fs::exists(a.folder.path() / (old + ".journal")));
+        a.ledger.sync().foldSyncJournals();
+        const Json stored = readJson(a.folder.path() / moved);
+        EXPECT_EQ(stored.value(kEntry, ""), known[kEntry]);
+        EXPECT_EQ(stored.value("empresa.json", ""), known["empresa.json"]);
+        if (c.newNameHoldsSome) {
+            EXPECT_TRUE(stored.contains("contato-" + std::string(32, '5') + ".json"));
+        }
+        EXPECT_EQ(modeOf(a.folder.path() / moved), 0600u);
+    }
 }
 
 TEST(LedgerSyncOffers, SkippedRecordsLetTheNextOneGoUntilTheyChange) {

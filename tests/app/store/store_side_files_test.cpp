@@ -98,7 +98,8 @@ private:
 };
 
 const std::string kStateJournal = ".sync-state.json.journal";
-const std::string kAckJournal = "enviados-unificados-" + kLink + ".json.journal";
+const std::string kAckJournal =
+    "enviados-unificados-" + core::wifiFingerprint("enviados-unificados-" + kLink).substr(0, 32) + ".json.journal";
 
 void confirmOne(const Ledger& ledger) {
     ledger.sync().confirmSyncRecord(kLink, entryName('a'), hexId('b') + hexId('c'));

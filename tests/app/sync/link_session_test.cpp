@@ -366,6 +366,47 @@ TEST(LinkSession, AFrameThatDoesNotOpenEndsTheSession) {
     }
 }
 
+// Frames that say nothing to an authenticated session but leave the
+// sequence as it was are dropped: the session stays and what follows crosses.
+TEST(LinkSession, FramesThatSayNothingLeaveTheAuthenticatedSessionAsItWas) {
+    struct Case {
+        const char* label;
+        std::function<std::vector<std::string>(Side& b)> frames;
+    };
+    const core::Json hello = {
+        {"kind", "hello"}, {"edition", "vehicles"}, {"usage", "commercial"}, {"device", kDeviceB},
+        {"nonce", std::string(32, 'c')}};
+    const std::vector<Case> cases = {
+        {"not JSON", [](Side&) { return std::vector<std::string>{"{\"kind\":\"encr"}; }},
+        {"a JSON list", [](Side&) { return std::vector<std::string>{"[1,2]"}; }},
+        {"a broken fragment", [](Side&) { return std::vector<std::string>{R"({"kind":"chunk","id":1})"}; }},
+        {"a plain hello", [&](Side&) { return std::vector<std::string>{core::compactJson(hello)}; }},
+        {"a second sealed hello",
+         [&](Side& b) {
+             b.run(b.session.sendFrame(hello));
+             return b.takeOutbox();
+         }},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.open();
+        ASSERT_TRUE(pair.a.session.isAuthenticated()) << c.label;
+        const std::vector<std::string> frames = c.frames(pair.b);
+        ASSERT_FALSE(frames.empty()) << c.label;
+        for (const std::string& text : frames) pair.a.run(pair.a.session.received(text));
+        EXPECT_TRUE(pair.a.failures.empty()) << c.label;
+        EXPECT_TRUE(pair.a.session.isAuthenticated()) << c.label;
+
+        pair.b.records[recordName(1)] = envelope("{\"n\":1}");
+        pair.tick(2000);
+        pair.exchange();
+        EXPECT_EQ(pair.a.received[recordName(1)], pair.b.records[recordName(1)]) << c.label;
+        EXPECT_TRUE(pair.a.failures.empty()) << c.label;
+        EXPECT_TRUE(pair.b.failures.empty()) << c.label;
+        EXPECT_EQ(pair.a.authenticated, 1) << c.label;
+    }
+}
+
 TEST(LinkSession, ResendsAfterFiveSecondsAndEndsAfterTwentyOfSilence) {
     Pair pair;
     pair.open();
