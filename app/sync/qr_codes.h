@@ -8,16 +8,15 @@
 
 namespace app::sync {
 
+// The pairing QR code's pixels and text. Making and reading codes takes the
+// QR libraries, which only the pairing screens link (ui/qr_library.h).
+
 // The modules of a QR code, row by row: size × size, true for dark.
 struct QrModules {
     int size = 0;
     std::vector<bool> dark;
     bool at(int row, int column) const { return dark[std::size_t(row) * std::size_t(size) + std::size_t(column)]; }
 };
-
-// Byte mode, error correction level M, the smallest version that holds the
-// text; size 0 when no version does.
-QrModules qrModules(std::string_view text);
 
 // An 8-bit grey image, row by row without padding.
 struct GrayImage {
@@ -29,9 +28,6 @@ struct GrayImage {
 // The code drawn black on white, `scale` pixels a module, with a quiet zone
 // of four modules on each side.
 GrayImage drawQr(const QrModules& code, int scale);
-
-// The texts of the QR codes found in an image, in the decoder's order.
-std::vector<std::string> readQrCodes(const GrayImage& image);
 
 inline constexpr std::string_view kPairingQrPrefix = "DEVODU-DEDU:";
 

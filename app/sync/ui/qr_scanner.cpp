@@ -15,6 +15,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/sync/qr_codes.h"
+#include "app/sync/ui/qr_library.h"
 
 namespace app::sync {
 
@@ -56,7 +57,8 @@ WifiScanner::WifiScanner(PinTaken taken, QWidget* parent) : QWidget(parent), tak
     QLabel* title = newPageTitle();
     title->setText(qs(app::tr("Ler QR do Tolvek")));
     column->addWidget(title);
-    const std::optional<QCameraDevice> device = backCamera();
+    // Without the decoder the camera would show codes it never reads.
+    const std::optional<QCameraDevice> device = qrDecoderAvailable() ? backCamera() : std::nullopt;
     if (!device) {
         showUnavailable();
     } else {

@@ -17,6 +17,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/sync/qr_codes.h"
+#include "app/sync/ui/qr_library.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/qr_scanner.h"
 #include "app/sync/ui/unified_sync.h"

@@ -1,5 +1,6 @@
-// The pairing QR code as the program draws it reads back with the decoder
-// the scanner uses; the scanner takes a PIN only from an invitation's code.
+// The pairing QR code's pixels, and the scanner takes a PIN only from an
+// invitation's code (the codes made and read by the QR libraries are in
+// sync_ui/qr_library_test.cpp).
 #include <gtest/gtest.h>
 
 #include "app/sync/qr_codes.h"
@@ -8,25 +9,24 @@ namespace {
 
 using namespace app::sync;
 
-TEST(QrCodes, TheDrawnInvitationReadsBackAndABlankFrameHasNone) {
-    for (const std::string pin : {"000042", "987654"}) {
-        const QrModules code = qrModules(pairingQrText(pin));
-        ASSERT_GT(code.size, 0);
-        // The smallest version that holds 18 bytes at level M is 2 (25 modules).
-        EXPECT_EQ(code.size, 25);
-        const GrayImage drawn = drawQr(code, 4);
-        EXPECT_EQ(drawn.width, (25 + 8) * 4);
-        const std::vector<std::string> read = readQrCodes(drawn);
-        ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0], "DEVODU-DEDU:" + pin);
-        EXPECT_EQ(pairingPinOf(read), pin);
+TEST(QrCodes, TheCodeIsDrawnWithAQuietZoneOfFourModules) {
+    QrModules code;
+    code.size = 2;
+    code.dark = {true, false, false, true};
+    const GrayImage drawn = drawQr(code, 3);
+    ASSERT_EQ(drawn.width, (2 + 8) * 3);
+    ASSERT_EQ(drawn.height, drawn.width);
+    const auto pixel = [&](int x, int y) { return drawn.pixels[std::size_t(y) * std::size_t(drawn.width) + std::size_t(x)]; };
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            const int row = y / 3 - 4;
+            const int column = x / 3 - 4;
+            const bool dark = row >= 0 && row < 2 && column >= 0 && column < 2 && code.at(row, column);
+            ASSERT_EQ(pixel(x, y), dark ? 0 : 255) << x << "," << y;
+        }
     }
-    GrayImage blank;
-    blank.width = 320;
-    blank.height = 240;
-    blank.pixels.assign(320 * 240, 200);
-    EXPECT_TRUE(readQrCodes(blank).empty());
-    EXPECT_TRUE(readQrCodes(GrayImage{}).empty());
+    EXPECT_TRUE(drawQr(QrModules{}, 4).pixels.empty());
+    EXPECT_TRUE(drawQr(code, 0).pixels.empty());
 }
 
 TEST(QrCodes, OnlyThePrefixAndSixDigitsMakeAPin) {

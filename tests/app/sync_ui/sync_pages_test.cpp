@@ -22,10 +22,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
+#include "app/sync/ui/qr_library.h"
 #include "app/sync/ui/sync_history_page.h"
 #include "app/sync/ui/unified_sync.h"
 #include "app/sync/ui/wifi_pairing_page.h"
@@ -41,17 +41,15 @@ namespace fs = std::filesystem;
 
 std::string decodeQr(const QImage& drawn) {
     const QImage gray = drawn.scaled(drawn.width() * 4, drawn.height() * 4).convertToFormat(QImage::Format_Grayscale8);
-    std::vector<unsigned char> pixels;
+    app::sync::GrayImage image;
+    image.width = gray.width();
+    image.height = gray.height();
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* line = gray.constScanLine(y);
-        pixels.insert(pixels.end(), line, line + gray.width());
+        image.pixels.insert(image.pixels.end(), line, line + gray.width());
     }
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image image(unsigned(gray.width()), unsigned(gray.height()), "Y800", pixels.data(), pixels.size());
-    scanner.scan(image);
-    for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol) return symbol->get_data();
-    return {};
+    const std::vector<std::string> codes = app::sync::readQrCodes(image);
+    return codes.empty() ? std::string() : codes.front();
 }
 
 struct Folder {
@@ -65,6 +63,7 @@ struct Folder {
 
 TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     qtApp();
+    ASSERT_TRUE(app::sync::qrDecoderAvailable());
     for (const std::string text : {"DEVODU-DEDU:000042", "DEVODU-DEDU:987654"}) EXPECT_EQ(decodeQr(app::sync::pairingQrImage(text)), text);
 
     Folder folder;
