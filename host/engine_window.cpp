@@ -131,6 +131,10 @@ bool EngineWindow::onWindowCreated() {
     engine::Engine& eng = *controller_->engine();
     registerNativePlugins(eng);
     QWidget* view = controller_->view();
+    // The application names itself where it can: the title then says what
+    // its own header says.
+    if (!view->windowTitle().isEmpty()) setWindowTitle(view->windowTitle());
+    view->installEventFilter(this);
     view->setParent(this);
     view->setGeometry(rect());
     view->show();
@@ -167,6 +171,14 @@ void EngineWindow::resizeEvent(QResizeEvent* event) {
     refitToFrame();
 }
 
+bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange && watched == content()) {
+        const QString title = content()->windowTitle();
+        if (!title.isEmpty()) setWindowTitle(title);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void EngineWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
@@ -178,6 +190,15 @@ void EngineWindow::changeEvent(QEvent* event) {
 }
 
 void EngineWindow::closeEvent(QCloseEvent* event) {
+    // The application may keep the window open (something typed it asks about).
+    if (QWidget* view = content()) {
+        QCloseEvent asked;
+        QCoreApplication::sendEvent(view, &asked);
+        if (!asked.isAccepted()) {
+            event->ignore();
+            return;
+        }
+    }
     onWindowDestroying();
     event->accept();
     if (quitWhenClosed_) QCoreApplication::quit();

@@ -34,6 +34,7 @@ public:
     std::optional<MonitorInfo> currentMonitor(bool underCursor) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

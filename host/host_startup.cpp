@@ -10,9 +10,10 @@
 namespace host {
 
 int runHost(const HostStart& start) {
-    if (auto link = plugins::appLinkIn(start.arguments)) {
-        if (plugins::sendAppLinkToRunningInstance(*link)) return 0;
-    }
+    // One window per data folder: a later start hands its link (or, without
+    // one, only itself) to the instance already running on the same books.
+    const std::optional<std::string> link = plugins::appLinkIn(start.arguments);
+    if (plugins::sendAppLinkToRunningInstance(link.value_or(std::string()))) return 0;
     settleConsole();
     // The icon of the Windows executable (resource 101) is the window's too.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/app_icon.ico")));

@@ -165,6 +165,11 @@ Entry entryToSave(const EntryFormState& form, const FinanceBook& finance) {
     return entry;
 }
 
+bool hasTypedText(const EntryFormState& form) {
+    return !form.description.empty() || !form.amount.empty() || !form.customerName.empty() ||
+           !form.supplierName.empty();
+}
+
 void resetAfterSave(EntryFormState& form, const core::DateTime& now) {
     const bool saved = form.isIncome;
     form.activity.erase(saved);

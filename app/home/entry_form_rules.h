@@ -86,6 +86,10 @@ std::string categoryHint(const EntryFormState& form);
 // while it is still offered for the type.
 Entry entryToSave(const EntryFormState& form, const FinanceBook& finance);
 
+// Whether the user has typed something the form would lose (a description,
+// an amount, a name).
+bool hasTypedText(const EntryFormState& form);
+
 // After a save of the current type: clears what belonged to that entry and
 // keeps the type and the payment choices.
 void resetAfterSave(EntryFormState& form, const core::DateTime& now);

@@ -17,6 +17,8 @@ std::string twoDigits(int value) {
 
 } // namespace
 
+std::string productTitle() { return AppLanguage::pick("Tolvek Veículos", "Tolvek 車両版"); }
+
 bool wideHomeLayout(bool hasBusiness, double logicalWidth, double textScale) {
     return hasBusiness && logicalWidth >= 900 && 16.0 * textScale <= 20.0;
 }

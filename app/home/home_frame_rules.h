@@ -7,6 +7,9 @@
 
 namespace app {
 
+// The program's name as the header and the window title show it.
+std::string productTitle();
+
 // The wide layout (navigation under the top bar, the desktop panel) needs a
 // business record, a window at least 900 wide and text at most 1.25 times
 // its normal size.

@@ -1,6 +1,5 @@
 #include "app/store/ledger.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "app/i18n/app_language.h"
@@ -22,14 +21,8 @@ namespace app {
 namespace fs = std::filesystem;
 
 Ledger Ledger::open() {
-    std::optional<fs::path> root = initializeStorage();
-    if (!root) {
-        const char* localAppData = std::getenv("LOCALAPPDATA");
-        if (localAppData == nullptr || *localAppData == '\0') {
-            throw core::StateError(tr("Pasta de dados indisponível."));
-        }
-        root = fs::path(localAppData) / "RezivoZerazozu";
-    }
+    const std::optional<fs::path> root = initializeStorage();
+    if (!root) throw core::StateError(tr("Pasta de dados indisponível."));
     Ledger ledger(*root);
     ledger.removeCrashLeftovers();
     return ledger;

@@ -5,8 +5,8 @@
 
 namespace app {
 
-// The platform's own data folder for the books, when it names one. When it
-// names none, the store falls back to LOCALAPPDATA.
+// The data folder for the books the platform names (core::defaultDataFolder),
+// or none.
 std::optional<std::filesystem::path> initializeStorage();
 
 } // namespace app

@@ -1,12 +1,17 @@
 #include "platform/plugins/app_links.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QWindow>
 
 #include <unistd.h>
 
 #include "core/crypto.h"
+#include "core/data_folder.h"
 
 namespace plugins {
 
@@ -26,13 +31,32 @@ std::optional<std::string> appLinkIn(const std::vector<std::string>& arguments) 
 }
 
 QString appLinkServerName() {
-    // One running instance per user and data folder root: a start with
-    // another LOCALAPPDATA works on other books and must not hand over.
-    const QByteArray root = qgetenv("LOCALAPPDATA");
-    const std::string tag = core::wifiFingerprint(root.toStdString()).substr(0, 12);
-    return QStringLiteral("app_quorrelantiva-links-%1-%2")
-        .arg(static_cast<qulonglong>(getuid()))
-        .arg(QString::fromStdString(tag));
+    // One running instance per user and data folder: a start on other books
+    // (another LOCALAPPDATA or XDG data home) must not hand over. The folder
+    // goes in as a digest, never in the clear, and in the user's own runtime
+    // folder where there is one.
+    const std::optional<std::filesystem::path> folder = core::defaultDataFolder();
+    const std::string where = folder ? folder->lexically_normal().string() : std::string();
+    const std::string tag = core::wifiFingerprint(where).substr(0, 24);
+    const QString name = QStringLiteral("app_quorrelantiva-links-%1-%2")
+                             .arg(static_cast<qulonglong>(getuid()))
+                             .arg(QString::fromStdString(tag));
+#ifndef _WIN32
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo runtimeFolder(runtime);
+    if (!runtime.isEmpty() && runtimeFolder.isDir() && runtimeFolder.ownerId() == getuid())
+        return QDir(runtime).filePath(name);
+#endif
+    return name;
+}
+
+void raiseApplicationWindows() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->transientParent() || window->type() != Qt::Window) continue;
+        if (window->windowStates() & Qt::WindowMinimized) window->showNormal();
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 bool sendAppLinkToRunningInstance(const std::string& link, int timeoutMs) {
@@ -64,7 +88,8 @@ AppLinkServer::AppLinkServer(QObject* parent) : QObject(parent), server_(new QLo
                 socket->write(QByteArray(1, ack));
                 socket->flush();
                 socket->disconnectFromServer();
-                emit linkReceived(QString::fromUtf8(line));
+                emit handedOver();
+                if (!line.isEmpty()) emit linkReceived(QString::fromUtf8(line));
             });
         }
     });

@@ -19,6 +19,9 @@ void registerAppLinks(engine::PluginRegistrar& registrar) {
     if (!owned->listen()) return;
     AppLinkServer* server = &registrar.keep(std::move(owned));
     engine::BinaryMessenger* messenger = &registrar.messenger();
+    // Whatever a later start hands over, the window it would have opened is
+    // this one: it comes to the front.
+    QObject::connect(server, &AppLinkServer::handedOver, server, &raiseApplicationWindows);
     QObject::connect(server, &AppLinkServer::linkReceived, server, [messenger](const QString& link) {
         messenger->send(appLinksChannelName,
                         engine::StandardMethodCodec::encodeMethodCall({"link", link.toStdString()}), nullptr);

@@ -108,6 +108,78 @@ TEST(AppLinks, ASecondLaunchHandsItsLinkToTheRunningInstanceAndEnds) {
     qunsetenv("LOCALAPPDATA");
 }
 
+// Without a link a second start on the same books only brings the running
+// window forward; a start on other books (another data home, no
+// LOCALAPPDATA) hands nothing over and opens its own window.
+TEST(AppLinks, OneInstancePerDataFolder) {
+    qtApp();
+    const QString base = QDir::tempPath() + "/app-links-books-" + QString::number(QCoreApplication::applicationPid());
+    qunsetenv("LOCALAPPDATA");
+    qputenv("XDG_DATA_HOME", (base + "/first").toUtf8());
+    plugins::AppLinkServer server;
+    ASSERT_TRUE(server.listen());
+    QSignalSpy handedOver(&server, &plugins::AppLinkServer::handedOver);
+    QSignalSpy received(&server, &plugins::AppLinkServer::linkReceived);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess same;
+    same.setProcessEnvironment(environment);
+    same.start(HOST_EXECUTABLE, {});
+    ASSERT_TRUE(same.waitForStarted(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return same.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(same.exitCode(), 0);
+    EXPECT_EQ(handedOver.count(), 1);
+    EXPECT_EQ(received.count(), 0) << "no link to hand over";
+
+    // The fixture application beside a copy of the host reports once its window is up.
+    const QString folder = QFileInfo(QStringLiteral(HOST_FIXTURE_DATA)).dir().absolutePath();
+    const QString host = folder + "/app_quorrelantiva";
+    QFile::remove(host);
+    ASSERT_TRUE(QFile::copy(HOST_EXECUTABLE, host));
+    const QString report = folder + "/other-books.txt";
+    QFile::remove(report);
+    environment.insert("XDG_DATA_HOME", base + "/second");
+    environment.insert("HOST_FIXTURE_REPORT", report);
+    QProcess other;
+    other.setProcessEnvironment(environment);
+    other.start(host, {"tolvek://abrir?x=2"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const bool ownWindow = QTest::qWaitFor([&] { return QFileInfo(report).size() > 0; }, 20000);
+    other.kill();
+    other.waitForFinished(5000);
+    EXPECT_TRUE(ownWindow) << "the start on other books handed over instead of opening";
+    EXPECT_EQ(handedOver.count(), 1);
+    EXPECT_EQ(received.count(), 0);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// The instance is found by a digest of the books' folder, never the folder
+// in the clear, and in the user's runtime folder when there is one.
+TEST(AppLinks, TheInstanceNameIsADigestOfTheBooksFolder) {
+    qunsetenv("LOCALAPPDATA");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_DATA_HOME", "/srv/books-alpha");
+    const QString alpha = plugins::appLinkServerName();
+    EXPECT_EQ(plugins::appLinkServerName(), alpha);
+    EXPECT_FALSE(alpha.contains("books-alpha")) << alpha.toStdString();
+    qputenv("XDG_DATA_HOME", "/srv/books-beta");
+    const QString beta = plugins::appLinkServerName();
+    EXPECT_NE(beta, alpha);
+    qputenv("LOCALAPPDATA", "/srv/books-local");
+    EXPECT_NE(plugins::appLinkServerName(), beta) << "LOCALAPPDATA names the books, not the data home";
+    qputenv("LOCALAPPDATA", "/srv/books-alpha");
+    EXPECT_EQ(plugins::appLinkServerName(), alpha) << "the same folder, however it is named, is the same books";
+    qunsetenv("LOCALAPPDATA");
+    const QString runtime = QDir::tempPath() + "/app-links-runtime-" + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    EXPECT_TRUE(plugins::appLinkServerName().startsWith(runtime + "/")) << plugins::appLinkServerName().toStdString();
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_DATA_HOME");
+    QDir(runtime).removeRecursively();
+}
+
 namespace {
 
 // The real host executable beside the fixture's data folder, so that it
@@ -124,6 +196,8 @@ TEST(HostStart, EveryArgumentReachesTheApplicationAndNoneReachesTheToolkit) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOST_FIXTURE_REPORT", report);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // Books of its own, so no instance running elsewhere takes the start over.
+    environment.insert("LOCALAPPDATA", folder + "/own-books");
     process.setProcessEnvironment(environment);
     process.start(host, {"-reverse", "-style", "fusion", "-qwindowtitle", "Outro", "--x"});
     ASSERT_TRUE(process.waitForStarted(5000));

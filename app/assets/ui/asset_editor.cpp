@@ -78,7 +78,7 @@ void elideLongChoices(QComboBox* choice) {
 // A hint box: light green with a green border.
 QLabel* advice(const QString& text, QWidget* parent) {
     QLabel* label = wrappedText(text, parent);
-    label->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
+    label->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;color:#17212B;");
     return label;
 }
 
@@ -319,7 +319,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(t("Como será tratado o custo?"), methodRow);
     methodHelp_ = new WrappedText(body);
     methodHelp_->setWordWrap(true);
-    methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;");
+    methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;color:#17212B;");
     form_->addRow(methodHelp_);
     form_->addRow(t("Vida útil japonesa confirmada, em anos"), numberField("asset-life", &AssetEditorState::life));
     noLife_ = new WrappedText(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/ui/qt_text.h"
+#include "app/shell/ui/card_style.h"
 
 namespace app {
 
@@ -12,9 +13,9 @@ QFrame* importCard(const QString& title, const QList<QWidget*>& children) {
     auto* card = new QFrame;
     card->setObjectName("import-card");
     const bool fileCard = title == t("No arquivo");
-    card->setStyleSheet(QString("QFrame#import-card { border: 1px solid #1f3a68; border-radius: 10px; "
-                                "background: %1; }")
-                            .arg(fileCard ? "#e7f1fc" : "#ffffff"));
+    card->setStyleSheet(lightCardSheet("QFrame#import-card",
+                                       QString("border: 1px solid #1f3a68; border-radius: 10px; background: %1")
+                                           .arg(fileCard ? "#e7f1fc" : "#ffffff")));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     // Its size follows the page's text scale (set as it is shown).

@@ -7,8 +7,10 @@
 #include <QDesktopServices>
 #include <QLocale>
 #include <QMenu>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QThreadPool>
 #include <QTimer>
@@ -36,7 +38,9 @@
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/app_info_page.h"
 #include "app/shell/ui/desktop_zoom.h"
+#include "app/shell/ui/discard_question.h"
 #include "app/shell/ui/document_save_native.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/ime_commit_on_blur.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/program_style.h"
@@ -66,9 +70,11 @@ std::size_t listenOnUiThread(QObject* receiver, std::function<void()> onChange) 
     });
 }
 
-// A page opening or closing takes the keyboard focus from the one it hides.
-void dropFocusWithin(QWidget* home) {
-    if (QWidget* focused = QApplication::focusWidget(); focused && home->isAncestorOf(focused)) focused->clearFocus();
+// A page opening or closing takes the keyboard focus from the one it hides
+// (the focus keeper then gives it to the page shown); a focused navigation
+// button keeps it, so the arrows go on walking the sections.
+void dropFocusWithin(QWidget* pages) {
+    if (QWidget* focused = focusedControl(); focused && pages->isAncestorOf(focused)) focused->clearFocus();
 }
 
 using MenuItem = std::function<QAction*(const std::string&, std::function<void()>)>;
@@ -123,6 +129,12 @@ void rebuildMenu(AccountingHome& home) {
     item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
+    // The sections, for a keyboard or a screen reader that starts from the menu.
+    if (hasBusiness) {
+        const char* sections[] = {"Painel", "Histórico", "Fornecedor", "Cliente"};
+        for (int section = 0; section < 4; ++section)
+            item(app::tr(sections[section]), [self, section] { self->chooseSection(section); });
+    }
     if (hasBusiness) item(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳"), [self] { self->openVehicles(); });
     if (hasBusiness) item(app::tr("Categorias"), [self] { self->openCatalog(); });
     if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [self] { self->showWorkspace(0); });
@@ -190,7 +202,7 @@ AccountingHome::AccountingHome(QWidget* parent)
     connect(frame_, &HomeFrame::sectionChosen, this, &AccountingHome::chooseSection);
     connect(frame_, &HomeFrame::workspaceChosen, this, [this](int page) {
         if (busy()) return;
-        dropFocusWithin(this);
+        dropFocusWithin(frame_->homePage());
         showWorkspace(page);
     });
     connect(frame_, &HomeFrame::menuWanted, this, [this] { rebuildMenu(*this); });
@@ -238,6 +250,12 @@ AccountingHome::AccountingHome(QWidget* parent)
     connect(&session_, &HomeSession::booksChanged, this, &AccountingHome::updateFrame);
     connect(&session_, &HomeSession::selectionChanged, this, &AccountingHome::updateFrame);
 
+    focusKeeper_ = new FocusKeeper(this, [this] { return frame_->content()->currentWidget(); });
+    connect(&session_, &HomeSession::busyChanged, focusKeeper_, [this](bool busy) {
+        if (!busy) focusKeeper_->checkLater();
+    });
+    addShortcuts();
+
     languageListener_ = listenOnUiThread(this, [this] { retranslate(); });
     retranslate();
     frame_->showBody();
@@ -247,6 +265,39 @@ AccountingHome::AccountingHome(QWidget* parent)
     // Once the window's first frame is drawn (the host shows the window
     // then), on the second turn of the event loop.
     QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { sections_->buildDashboard(); }); });
+}
+
+void AccountingHome::addShortcuts() {
+    const auto shortcut = [this](QKeySequence::StandardKey key, std::function<void()> action) {
+        auto* added = new QShortcut(key, this);
+        // The window's: a page drawn in the zoom view never holds the
+        // toolkit's focus widget, which a narrower context asks for.
+        added->setContext(Qt::WindowShortcut);
+        connect(added, &QShortcut::activated, this, std::move(action));
+    };
+    shortcut(QKeySequence::HelpContents, [this] { showInfo(AppInfo::help); });
+    shortcut(QKeySequence::Close, [this] {
+        if (router_.any()) closePage();
+    });
+    shortcut(QKeySequence::New, [this] {
+        if (!books().business || busy()) return;
+        chooseSection(0);
+        if (EntryForm* form = sections_->entryForm()) {
+            giveFocus(form->findChild<QWidget*>("entry-description"), Qt::ShortcutFocusReason);
+        }
+    });
+    shortcut(QKeySequence::Find, [this] {
+        if (!books().business || busy()) return;
+        if (router_.any() || (selection().section != 2 && selection().section != 3)) chooseSection(2);
+        QWidget* page = frame_->content()->currentWidget();
+        giveFocus(page ? page->findChild<QWidget*>("directory-search") : nullptr, Qt::ShortcutFocusReason);
+    });
+}
+
+bool AccountingHome::mayClose() {
+    EntryForm* form = sections_->entryForm();
+    if (!form || !form->hasTypedText()) return true;
+    return confirmDiscard(this);
 }
 
 AccountingHome::~AccountingHome() {
@@ -275,6 +326,9 @@ void AccountingHome::updateFrame() {
         }
     }
     frame_->placeZoomButton();
+    // A page switched in leaves the keyboard with nothing on the page the
+    // zoom view draws: the keeper looks once the switch has settled.
+    if (focusKeeper_) focusKeeper_->checkLater();
 }
 
 std::optional<int> AccountingHome::shownDestination() const {
@@ -284,7 +338,7 @@ std::optional<int> AccountingHome::shownDestination() const {
 }
 
 void AccountingHome::returnAfterProfileSave(bool first) {
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.closeAll();
     if (HistoryView* history = sections_->history()) history->setReview({});
     HomeSelection selection = this->selection();
@@ -303,7 +357,7 @@ void AccountingHome::setAssetsPath(const std::filesystem::path& assets) {
 
 void AccountingHome::chooseSection(int section) {
     if (busy()) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     HomeSelection selection = this->selection();
     if (section != selection.section) selection.directorySearch.clear();
     selection.section = section;
@@ -316,7 +370,7 @@ void AccountingHome::showInfo(AppInfo page) {
     // The sync pilot screen is not part of this screen yet.
     if (page == AppInfo::syncPilot) return;
     if ((page == AppInfo::finance || page == AppInfo::assets) && !ledger()) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.open({PageKind::info, makeInfoPage(page), page});
     updateFrame();
 }
@@ -375,7 +429,7 @@ void AccountingHome::followRefresh(std::uint64_t generation) {
 
 void AccountingHome::editCompany() {
     if (!books().business) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.openCompanyProfile();
     if (pagesBuilt_) sections_->profilePage(true);
     updateFrame();
@@ -389,7 +443,7 @@ void AccountingHome::closePage() {
 
 void AccountingHome::openVehicles() {
     if (!ledger() || busy() || !pagesBuilt_) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.closeAll();
     router_.open({PageKind::vehicles, new VehiclesPage(session_.pageContext(), {}, frame_->homePage())});
     updateFrame();
@@ -402,7 +456,7 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
         frame_->notices().notice(qs(app::tr("Componente local não encontrado. Abra a pasta completa do aplicativo.")));
         return;
     }
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     QPointer<AccountingHome> self(this);
     // The page stands on the books the home has opened, read again only once the store changed.
     const HomeBooks& opened = books();
@@ -427,7 +481,7 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
 
 void AccountingHome::openCatalog() {
     if (!ledger() || !books().business || !pagesBuilt_) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.closeAll();
     std::vector<Activity> commercial;
     for (const Activity& activity : session_.activities()) {
@@ -474,7 +528,7 @@ void AccountingHome::showWorkspace(int page) {
 void AccountingHome::openWorkspace(int page, EntryList cash) {
     const HomeBooks& books = this->books();
     if (!books.business || !pagesBuilt_) return;
-    dropFocusWithin(this);
+    dropFocusWithin(frame_->homePage());
     router_.closeAll();
     auto showHistory = [this](int year) {
         QMetaObject::invokeMethod(this, [this, year] {
@@ -522,13 +576,14 @@ void AccountingHome::resizeEvent(QResizeEvent* event) {
 AccountingApp::AccountingApp(QWidget* parent)
     : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
-    setWindowTitle("Tolvek Veículos");
     useProgramStyle();
     // Numbers left unconfirmed in an input method are confirmed on blur.
     new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(zoom_);
+    // The keyboard the host gives the view reaches the page drawn in the zoom.
+    setFocusProxy(zoom_);
     home_->frame().setZoomButton(DesktopZoom::buttonOf(home_));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Highlight, QColor(0x15, 0x5C, 0x80));
@@ -536,6 +591,15 @@ AccountingApp::AccountingApp(QWidget* parent)
     setPalette(palette);
     languageListener_ = listenOnUiThread(this, [this] { applyLanguage(); });
     applyLanguage();
+}
+
+void AccountingApp::closeEvent(QCloseEvent* event) {
+    // The window closing over a half-typed entry asks first.
+    if (!home_->mayClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void AccountingApp::setMessenger(engine::BinaryMessenger* messenger) {
@@ -547,6 +611,10 @@ AccountingApp::~AccountingApp() {
 }
 
 void AccountingApp::applyLanguage() {
+    // The window's title is the header's product name (the host's window
+    // follows it); a screen reader reads it as the name of the whole view.
+    setWindowTitle(qs(productTitle()));
+    setAccessibleName(windowTitle());
     // The toolkit's own texts (the date picker's months and weekdays, its
     // dialogs) follow the chosen language, not the system's.
     const AppLocale locale = AppLanguage::locale();

@@ -90,6 +90,9 @@ public:
     std::optional<AppInfo> infoPage() const { return router_.infoPage(); }
     QWidget* workspaceWidget() const { return router_.widgetOf(PageKind::workspace); }
     QWidget* vehiclesPage() const { return router_.widgetOf(PageKind::vehicles); }
+    // Whether the program may close now: asks first when the entry form
+    // holds something typed.
+    bool mayClose();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,6 +101,8 @@ protected:
 private:
     void retranslate();
     void updateFrame();
+    // The standard keys: help, close the page, a new entry, find a contact.
+    void addShortcuts();
     // The navigation destination that names what is shown: the section, a
     // workspace page (4 + its position), or none for any other page.
     std::optional<int> shownDestination() const;
@@ -116,6 +121,7 @@ private:
     HomeFrame* frame_ = nullptr;
     PageRouter router_;
     HomeSections* sections_ = nullptr;
+    class FocusKeeper* focusKeeper_ = nullptr;
     // The pages of the open data are made (once).
     bool pagesBuilt_ = false;
     // The backup page opens on its save (the reminder's button).
@@ -134,6 +140,9 @@ public:
     AccountingHome* home() const { return home_; }
     // The engine's messenger, through which the home screen reaches the host.
     void setMessenger(engine::BinaryMessenger* messenger);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void applyLanguage();

@@ -151,6 +151,8 @@ BusinessProfileView::BusinessProfileView(HomeContext& home, QWidget* parent, Ima
     connect(saveAndFiscal_, &QPushButton::clicked, this, [this] { save(true); });
     connect(saveOnly_, &QPushButton::clicked, this, [this] { save(false); });
     connect(name_, &QLineEdit::textEdited, nameError_, &QWidget::hide);
+    // Return in the name saves the profile, as in a dialog.
+    connect(name_, &QLineEdit::returnPressed, this, [this] { save(false); });
     connect(&home_, &HomeContext::booksChanged, this, &BusinessProfileView::readStored);
     connect(&home_, &HomeContext::opened, this, &BusinessProfileView::readStored);
     connect(&home_, &HomeContext::busyChanged, this, &BusinessProfileView::setBusy);
@@ -245,6 +247,7 @@ void BusinessProfileView::save(bool thenFiscal) {
     if (name.empty()) {
         nameError_->setText(t("Informe um nome."));
         nameError_->show();
+        name_->setFocus(Qt::OtherFocusReason);
         return;
     }
     nameError_->hide();

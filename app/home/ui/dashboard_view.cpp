@@ -289,6 +289,11 @@ void DashboardView::arrange() {
             entryForm_->setMinimumHeight(560);
             grid_->addWidget(entryForm_, 0, 0, 3, 1, Qt::AlignTop);
             entryForm_->show();
+            // Tab follows the reading order: the form at the left first.
+            QWidget* last = entryForm_;
+            for (QWidget* next = last->nextInFocusChain(); entryForm_->isAncestorOf(next); next = next->nextInFocusChain())
+                last = next;
+            QWidget::setTabOrder(last, month_);
         }
         grid_->setColumnMinimumWidth(1, 16);
         grid_->setColumnStretch(0, 1);
@@ -303,6 +308,7 @@ void DashboardView::arrange() {
             grid_->setRowMinimumHeight(1, 16);
             grid_->addWidget(entryForm_, 2, 0);
             entryForm_->show();
+            if (month_ != entryForm_->previousInFocusChain()) QWidget::setTabOrder(entryForm_->previousInFocusChain(), month_);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "app/home/ui/entry_form.h"
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -76,6 +79,29 @@ protected:
 private:
     QLineEdit* field_;
     QCompleter* completer_;
+};
+
+// Return in a text field of the form saves it, as in a dialog; a name list
+// that is open takes its own Return before the field sees it.
+class SaveOnReturn : public QObject {
+public:
+    SaveOnReturn(QObject* parent, std::function<void()> save) : QObject(parent), save_(std::move(save)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                save_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> save_;
 };
 
 } // namespace
@@ -210,13 +236,33 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     layout->addWidget(saveAnyway_);
     layout->addStretch(1);
 
+    auto* saveOnReturn = new SaveOnReturn(this, [this] { save(false); });
+    for (QLineEdit* field : {description_, contact_, amount_, instalments_}) field->installEventFilter(saveOnReturn);
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    // The window's (the page is drawn in the zoom view); only while shown.
+    saveKey->setContext(Qt::WindowShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(false); });
+    // Read by a screen reader as the name of each field.
+    descriptionLabel_->setBuddy(description_);
+    activityLabel_->setBuddy(activity_);
+    categoryLabel_->setBuddy(category_);
+    contactLabel_->setBuddy(contact_);
+    amountLabel_->setBuddy(amount_);
+    accountLabel_->setBuddy(account_);
+    instalmentsLabel_->setBuddy(instalments_);
+
     connect(&home_, &HomeContext::booksChanged, this, &EntryForm::showState);
     connect(&home_, &HomeContext::opened, this, &EntryForm::showState);
     connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
         for (QWidget* child : findChildren<QWidget*>()) {
             if (child != instalments_ && child != termFields_) child->setEnabled(!busy);
         }
-        if (!busy) showState();
+        if (busy) return;
+        showState();
+        if (focusAfterSave_) {
+            focusAfterSave_ = false;
+            description_->setFocus(Qt::OtherFocusReason);
+        }
     });
     languageListener_ = AppLanguage::addListener([this] {
         QMetaObject::invokeMethod(this, [this] { showState(); }, Qt::QueuedConnection);
@@ -414,10 +460,18 @@ void EntryForm::save(bool savePending) {
     if (QWidget* focused = focusWidget()) focused->clearFocus();
     const EntryFormErrors errors = validateEntryForm(form_);
     showErrors(errors);
-    if (errors.any()) return;
+    if (errors.any()) {
+        // The keyboard waits in the first field to mend.
+        QLineEdit* wrong = !errors.description.empty() ? description_
+                           : !errors.amount.empty()    ? amount_
+                                                       : instalments_;
+        wrong->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!form_.currentCategory() && !savePending) {
         form_.categoryMissing = true;
         showState();
+        category_->setFocus(Qt::OtherFocusReason);
         return;
     }
     form_.categoryMissing = false;
@@ -426,6 +480,8 @@ void EntryForm::save(bool savePending) {
                                    app::tr("Não foi possível salvar o lançamento."), [this] {
                                        resetAfterSave(form_, core::DateTime::nowLocal());
                                        showState();
+                                       if (home_.busy()) focusAfterSave_ = true;
+                                       else description_->setFocus(Qt::OtherFocusReason);
                                        home_.floatingNotice(t("Lançamento salvo com sucesso neste aparelho."));
                                    });
     if (started) showState();

@@ -34,6 +34,8 @@ public:
     // A renamed contact: the name field of its kind follows when it held the
     // old name.
     void followContactRename(bool isCustomer, const std::string& oldName, const std::string& newName);
+    // Something typed that a close would lose.
+    bool hasTypedText() const { return app::hasTypedText(form_); }
 
 private:
     QWidget* buildPaymentFields();
@@ -50,6 +52,8 @@ private:
     HomeContext& home_;
     EntryFormState form_;
     bool showing_ = false;
+    // The next entry starts in the description once the save has ended.
+    bool focusAfterSave_ = false;
     std::size_t languageListener_ = 0;
 
     QLabel* title_ = nullptr;

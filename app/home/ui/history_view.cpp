@@ -31,6 +31,7 @@
 #include "app/home/ui/year_selector.h"
 #include "app/shell/ui/wrapping_row.h"
 #include "app/vehicles/vehicle_ledger.h"
+#include "app/shell/ui/card_style.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -269,8 +270,8 @@ void HistoryView::reviewBar() {
     reviewCard_->setVisible(review_.active());
     if (!review_.active()) return;
     const bool pending = !review_.pendingIds.empty();
-    reviewCard_->setStyleSheet(pending ? "#history-review { background: #FFF0C2; border-radius: 8px; }"
-                                       : "#history-review { background: #E0F2E0; border-radius: 8px; }");
+    reviewCard_->setStyleSheet(lightCardSheet("#history-review", pending ? "background: #FFF0C2; border-radius: 8px"
+                                                                         : "background: #E0F2E0; border-radius: 8px"));
     if (pending) {
         const std::string count = std::to_string(review_.pendingIds.size());
         reviewCount_->setText(qs(AppLanguage::isJapanese() ? "確認が必要な取引: " + count + "件"

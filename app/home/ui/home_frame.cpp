@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,6 +104,7 @@ HomeNavigation::HomeNavigation(bool workspaceLinks, QWidget* parent) : QWidget(p
                               "QToolButton:checked { background:#C9DEF0; font-weight:600; }"
                               "QToolButton:hover:!checked { background:#E3EEF8; }");
         group_->addButton(button, index);
+        button->installEventFilter(this);
         row->addWidget(button);
     }
     group_->button(0)->setChecked(true);
@@ -133,6 +135,26 @@ void HomeNavigation::retranslate() {
     }
     // The same in every language.
     if (QAbstractButton* declaration = group_->button(6)) declaration->setText(QString::fromUtf8("確定申告"));
+}
+
+bool HomeNavigation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    auto* current = qobject_cast<QAbstractButton*>(watched);
+    if ((!back && !forward) || !current) return QWidget::eventFilter(watched, event);
+    const QList<QAbstractButton*> buttons = group_->buttons();
+    const int count = static_cast<int>(buttons.size());
+    const int at = static_cast<int>(buttons.indexOf(current));
+    for (int step = 1; step < count; ++step) {
+        QAbstractButton* next = buttons[((at + (forward ? step : -step)) % count + count) % count];
+        if (!next->isVisible() || !next->isEnabled()) continue;
+        next->setFocus(Qt::TabFocusReason);
+        next->click();
+        break;
+    }
+    return true;
 }
 
 void HomeNavigation::paintEvent(QPaintEvent*) {
@@ -170,7 +192,7 @@ void HomeTitle::show(const std::optional<Business>& business, const QPixmap& bra
     if (!business) {
         logo_->hide();
         usage_->hide();
-        static_cast<ElidedLabel*>(name_)->setFullText(qs(AppLanguage::pick("Tolvek Veículos", "Tolvek 車両版")));
+        static_cast<ElidedLabel*>(name_)->setFullText(qs(productTitle()));
         return;
     }
     QPixmap source;

@@ -48,6 +48,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The arrows walk the destinations as they would a row of tabs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QButtonGroup* group_;

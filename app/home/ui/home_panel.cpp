@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QWidget>
 
+#include "app/shell/ui/card_style.h"
+
 namespace app {
 
 namespace {
@@ -17,8 +19,8 @@ constexpr int kBelowHeading = 16;
 void stylePanel(QWidget* card) {
     // The style names the card itself, so its fields keep their own look.
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#%1 { background:white; border:1px solid #C9D9E8; border-radius:12px; }")
-                            .arg(card->objectName()));
+    card->setStyleSheet(lightCardSheet(QStringLiteral("#") + card->objectName(),
+                                       QStringLiteral("background:white; border:1px solid #C9D9E8; border-radius:12px")));
 }
 
 void frameAsPanel(QWidget* card, QBoxLayout* column) {

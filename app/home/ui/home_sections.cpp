@@ -18,6 +18,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/scroll_to_top_list.h"
+#include "app/shell/ui/card_style.h"
 #include "core/civil_time.h"
 
 namespace app {
@@ -81,7 +82,8 @@ void HomeSections::buildDashboard() {
     dashboardLayout->addWidget(vehiclesButton_);
     auto* reminder = new QFrame(dashboardColumn);
     reminder->setObjectName("home-backup-reminder");
-    reminder->setStyleSheet("QFrame#home-backup-reminder { background:white; border:1px solid #C9D9E8; border-radius:12px; }");
+    reminder->setStyleSheet(lightCardSheet("QFrame#home-backup-reminder",
+                                           "background:white; border:1px solid #C9D9E8; border-radius:12px"));
     auto* reminderLayout = new QVBoxLayout(reminder);
     reminderLayout->setContentsMargins(14, 14, 14, 14);
     reminderLayout->setSpacing(8);

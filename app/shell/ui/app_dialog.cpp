@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
@@ -12,6 +13,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/i18n/app_language.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/notices.h"
 
 namespace app {
@@ -35,6 +40,7 @@ constexpr const char* kFullWindowProperty = "appDialogFullWindow";
 constexpr const char* kFittedProperty = "appDialogFitted";
 constexpr const char* kMainButtonProperty = "mainButton";
 constexpr const char* kFilledButtonProperty = "filledButton";
+constexpr const char* kOwnDiscardProperty = "appDialogAsksBeforeDiscard";
 constexpr int kFormWidth = 520;
 
 // Where a dialog may spread: the window it opens over (frame included),
@@ -52,6 +58,27 @@ QRect room(const QDialog* dialog) {
 
 QSize limitOf(const QRect& room) {
     return {room.width() * 95 / 100, room.height() * 90 / 100};
+}
+
+// Content that cannot be shorter than the room (large text, a scale of 2,
+// a small screen) scrolls inside the dialog, whose every control then stays
+// on the screen instead of below its edge.
+void scrollWhenTallerThan(QDialog* dialog, QSize limit) {
+    QLayout* layout = dialog->layout();
+    if (!layout || layout->count() != 1 || dialog->property("appDialogScrolls").toBool()) return;
+    QWidget* content = layout->itemAt(0)->widget();
+    if (!content || qobject_cast<QScrollArea*>(content)) return;
+    const int margins = layout->contentsMargins().top() + layout->contentsMargins().bottom();
+    if (content->minimumSizeHint().height() + margins <= limit.height()) return;
+    dialog->setProperty("appDialogScrolls", true);
+    layout->removeWidget(content);
+    auto* area = new QScrollArea(dialog);
+    area->setObjectName("dialog-scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    layout->addWidget(area);
 }
 
 // Gives the dialog its size, at most most of the room, centred over it.
@@ -108,6 +135,7 @@ void fitDialog(QDialog* dialog) {
     }
     const bool chosen = dialog->testAttribute(Qt::WA_Resized);
     const QSize chosenSize = dialog->size();
+    scrollWhenTallerThan(dialog, limitOf(limit));
     // Lays the content out once, so the size given below is the one shown.
     dialog->adjustSize();
     place(dialog, chosen ? chosenSize : wantedSize(dialog, limit), limit);
@@ -159,6 +187,84 @@ protected:
 private:
     QDialog* dialog_;
     bool pending_ = false;
+};
+
+// A field that takes typed text.
+bool takesText(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    return false;
+}
+
+bool typesText(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) return true;
+    if (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut)) return true;
+    const QString text = key.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+// What the user types into a dialog's fields is not thrown away without a
+// question: Escape or the window's close button over typed text asks first
+// (the one discard question), and the keyboard goes back to the field when
+// the user goes on editing. Untouched, the dialog closes at once.
+class DiscardGuard : public QObject {
+public:
+    explicit DiscardGuard(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        // Keys reach the focused field, not the dialog.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::InputMethod && type != QEvent::Close) return false;
+        if (dialog_->property(kOwnDiscardProperty).toBool()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != dialog_ && !dialog_->isAncestorOf(widget))) return false;
+        if (type == QEvent::Close) {
+            // Only the window manager's close button asks; the program's own
+            // close() after its work is done does not.
+            if (widget != dialog_ || !event->spontaneous() || !typed_ || discarding_ || !dialog_->isVisible() ||
+                mayDiscard())
+                return false;
+            event->ignore();
+            return true;
+        }
+        if (type == QEvent::InputMethod) {
+            if (takesText(widget) && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) typed_ = true;
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (!typed_ || discarding_) return false;
+            if (mayDiscard()) {
+                discarding_ = true;
+                dialog_->reject();
+            }
+            return true;
+        }
+        if (takesText(widget) && typesText(*key)) typed_ = true;
+        return false;
+    }
+
+private:
+    bool mayDiscard() {
+        const QPointer<QWidget> working = QApplication::focusWidget();
+        const QPointer<QDialog> alive(dialog_);
+        const bool discard = confirmDiscard(dialog_);
+        if (!alive) return false;
+        if (!discard) {
+            dialog_->activateWindow();
+            if (working && dialog_->isAncestorOf(working)) working->setFocus(Qt::OtherFocusReason);
+        }
+        return discard;
+    }
+
+    QDialog* dialog_;
+    bool typed_ = false;
+    bool discarding_ = false;
 };
 
 bool isField(const QWidget* widget) {
@@ -272,13 +378,22 @@ QDialog* openAppDialog(QWidget* parent, const DialogBuilder& build) {
     return dialog;
 }
 
+void asksBeforeDiscard(QDialog& dialog) { dialog.setProperty(kOwnDiscardProperty, true); }
+
 QVariant runAppDialog(QPointer<QDialog>& dialog) {
     if (dialog->windowTitle().isEmpty()) dialog->setWindowTitle(headingOf(dialog));
+    // The keyboard goes back to the control that opened the dialog.
+    const QPointer<QWidget> opener = focusedControl();
     QPushButton* main = settleButtons(dialog);
     if (QWidget* focus = firstFocus(dialog, main)) focus->setFocus(Qt::OtherFocusReason);
     fitDialog(dialog);
     new DialogFitter(dialog);
+    new DiscardGuard(dialog);
     const std::optional<int> code = execDialog(dialog);
+    if (opener && opener->isVisible() && opener->isEnabled() && opener != dialog.data() &&
+        !(dialog && dialog->isAncestorOf(opener))) {
+        giveFocus(opener);
+    }
     if (!code || !dialog) return {};
     const QVariant result = dialog->property(kResultProperty);
     return *code == QDialog::Accepted ? result : QVariant();
@@ -314,6 +429,22 @@ QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build) {
     const QVariant result = runAppDialog(dialog);
     delete dialog.data();
     return result;
+}
+
+bool confirmDiscard(QWidget* parent) {
+    const QVariant answer = showAppDialog(parent, [](QDialog& dialog) -> QWidget* {
+        auto* text = new QLabel(QString::fromStdString(tr("O que foi preenchido neste formulário será perdido.")));
+        text->setWordWrap(true);
+        auto* discard = new QPushButton(QString::fromStdString(tr("Descartar")));
+        discard->setObjectName("discard-confirm");
+        QObject::connect(discard, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+        // Return and Escape both keep the form: only a deliberate choice discards.
+        auto* keep = new QPushButton(QString::fromStdString(tr("Continuar editando")));
+        keep->setObjectName("discard-keep-editing");
+        QObject::connect(keep, &QPushButton::clicked, &dialog, &QDialog::reject);
+        return dialogContent(dialog, QString::fromStdString(tr("Descartar o que foi preenchido?")), text, {discard, keep});
+    });
+    return answer.isValid() && answer.toBool();
 }
 
 QLabel* newPageTitle() {

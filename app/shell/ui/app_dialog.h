@@ -44,8 +44,12 @@ QVariant showFullWindowDialog(QWidget* parent, const DialogBuilder& build);
 // fitted as the content grows, focuses the first field, makes Return press
 // the main button (never Cancel) and Escape cancel, and returns the result
 // it was closed with; dialog is null afterwards when it died while shown.
+// Escape or the window's close button over text typed into a dialog asks
+// before throwing it away (runAppDialog), unless the dialog's content asks
+// itself, with the same question, and says so here.
 QDialog* openAppDialog(QWidget* parent, const DialogBuilder& build);
 QVariant runAppDialog(QPointer<QDialog>& dialog);
+void asksBeforeDiscard(QDialog& dialog);
 
 // The on-screen window that shows widget: the main window for a widget on a
 // zoomed page, whose own window() is the page drawn into it. Dialogs and
@@ -56,6 +60,11 @@ QWidget* dialogHost(QWidget* widget);
 // the preferred width, or less where that window is narrower (a phone's
 // width), never below what a phone shows.
 int dialogBodyWidth(QWidget* parent, int preferred);
+
+// Asks whether to throw away what was typed in a form that is being closed:
+// true when the user chose to discard it, false to go on editing (also when
+// the question is dismissed). The one question for every form.
+bool confirmDiscard(QWidget* parent);
 
 // Marks the main button of a dialog: the one Return presses, drawn filled.
 void setMainButton(QPushButton* button);

@@ -11,10 +11,13 @@
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/zoom_rules.h"
+#include "app/shell/ui/zoom_accessible.h"
 
 namespace app {
 
 DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent), page_(page) {
+    installZoomAccessibility();
+    setProperty(kZoomViewProperty, true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -29,6 +32,7 @@ DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent)
     // flag on every ancestor of such a window. Only the flag is set: the page
     // is not made again.
     page_->overrideWindowFlags(page_->windowFlags() | Qt::BypassGraphicsProxyWidget);
+    followZoomedPage(page_);
     layoutPage();
 }
 

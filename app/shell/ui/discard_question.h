@@ -1,12 +1,5 @@
 #pragma once
 
-class QWidget;
-
-namespace app {
-
-// Asks whether to throw away what was typed in a form that is being closed:
-// true when the user chose to discard it, false to go on editing (also when
-// the question is dismissed).
-bool confirmDiscard(QWidget* parent);
-
-} // namespace app
+// The discard question (confirmDiscard) is asked by the dialogs themselves
+// (app_dialog), for Escape and the close button over typed text.
+#include "app/shell/ui/app_dialog.h"

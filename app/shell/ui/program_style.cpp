@@ -5,6 +5,8 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 
+#include "app/shell/ui/control_polish.h"
+
 namespace app {
 namespace {
 
@@ -29,6 +31,7 @@ public:
 
     void polish(QWidget* widget) override {
         QProxyStyle::polish(widget);
+        polishControl(widget);
         // A list popup of a control on a zoomed page is a window of its own,
         // but Qt hands its scrolling to the page's scene, so the popup would
         // keep the rows it first drew: it repaints whole after every scroll.

@@ -453,7 +453,8 @@ void BackupPage::confirmRestore(const std::shared_ptr<Job>& job, const std::shar
         yes->setObjectName("backup-restore-confirm");
         connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
         connect(yes, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, t("Substituir os dados atuais?"), text, {cancel, yes});
+        // Return keeps the current data: only a deliberate click replaces it.
+        return dialogContent(dialog, t("Substituir os dados atuais?"), text, {yes, cancel});
     });
     if (!self) return;
     if (!answer.isValid() || !answer.toBool()) {

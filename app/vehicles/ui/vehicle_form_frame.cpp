@@ -71,6 +71,7 @@ VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(p
     outer->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &VehicleFormFrame::cancel);
     dialog_.installEventFilter(this);
+    asksBeforeDiscard(dialog_);
 }
 
 QLineEdit* VehicleFormFrame::input(const std::string& key, const QString& label, InputOptions options) {

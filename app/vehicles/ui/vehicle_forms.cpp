@@ -113,15 +113,20 @@ void tieCreditCard(QComboBox* account, QCheckBox* onCredit, const FinanceBook& b
     });
 }
 
-// The file of an attachment, as the record keeps it.
+
+} // namespace
+
 VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vector<VehicleAttachment>& held) {
     QByteArray bytes;
     QString mime = "application/pdf";
     const QString segment = path.section('\\', -1).section('/', -1);
     if (picture) {
-        const bool png = segment.toLower().endsWith(".png");
-        mime = png ? "image/png" : "image/jpeg";
         QImageReader reader(path);
+        // A PNG stays a PNG (its transparency, its sharp text) whatever the
+        // file is named; any other picture is kept as a JPEG.
+        reader.setDecideFormatFromContent(true);
+        const bool png = reader.format() == "png";
+        mime = png ? "image/png" : "image/jpeg";
         const QSize size = reader.size();
         if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) {
             throw core::StateError("picture too large or unreadable");
@@ -149,8 +154,6 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
     const core::Bytes raw(bytes.begin(), bytes.end());
     return VehicleAttachment::fromJson(core::Json{{"name", name}, {"mime", mime.toStdString()}, {"data", core::base64Encode(raw)}});
 }
-
-} // namespace
 
 std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, BackgroundRunner& runner,
                                            const FinanceBook& book, const std::optional<Vehicle>& editing) {

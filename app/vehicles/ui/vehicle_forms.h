@@ -8,6 +8,7 @@
 #include "app/store/finance.h"
 #include "app/store/vehicles.h"
 
+class QString;
 class QWidget;
 
 namespace app {
@@ -27,5 +28,11 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
 // when it saved.
 bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const Vehicle& vehicle, const std::string& kind,
                               const FinanceBook& book, const std::vector<Entry>& entries);
+
+// The file of an attachment as the record keeps it: a picture scaled to at
+// most 1600 pixels a side, a PNG (by its content, whatever its name) kept
+// PNG and any other picture as a JPEG; a PDF as it is. Refuses more than
+// the record holds.
+VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vector<VehicleAttachment>& held);
 
 } // namespace app

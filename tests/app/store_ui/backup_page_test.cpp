@@ -137,6 +137,9 @@ TEST(BackupPage, APasswordBackupRestoresAndLeavesAProtectedRecoveryCopy) {
         onDialog([](QWidget* confirm) {
             const QString text = confirm->findChild<QLabel*>("backup-confirm-text")->text();
             EXPECT_TRUE(text.contains("0 lançamentos, 1 contatos e 0 atividades personalizadas.")) << text.toStdString();
+            auto* keep = confirm->findChild<QPushButton*>("backup-cancel");
+            ASSERT_NE(keep, nullptr);
+            EXPECT_TRUE(keep->isDefault()) << "Return must keep the current data";
             click(confirm, "backup-restore-confirm");
         });
     });

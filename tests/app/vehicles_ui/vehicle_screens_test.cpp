@@ -801,3 +801,43 @@ TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
 }
 
 } // namespace
+
+// A picture keeps its kind by what it holds, not by its name: a PNG named
+// .jpg (or without an ending) stays a PNG with its transparency.
+TEST(VehicleAttachments, APngKeepsItsKindWhateverItsName) {
+    qtApp();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vehicle-pictures-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    QImage clear(40, 30, QImage::Format_ARGB32);
+    clear.fill(QColor(10, 120, 200, 90));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 10));
+    struct Case {
+        const char* file;
+        const QImage* picture;
+        const char* format;
+        const char* mime;
+    };
+    const Case cases[] = {
+        {"foto.jpg", &clear, "PNG", "image/png"},
+        {"foto", &clear, "PNG", "image/png"},
+        {"foto.PNG", &clear, "PNG", "image/png"},
+        {"foto.png", &photo, "JPG", "image/jpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QString::fromStdString((folder / c.file).string());
+        ASSERT_TRUE(c.picture->save(path, c.format));
+        const app::VehicleAttachment kept = app::attachmentOf(path, true, {});
+        EXPECT_EQ(kept.mime, c.mime);
+        const core::Bytes bytes = kept.bytes();
+        const QImage back = QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        ASSERT_FALSE(back.isNull());
+        if (std::string(c.mime) == "image/png") {
+            EXPECT_EQ(qAlpha(back.pixel(5, 5)), 90) << "the transparency was lost";
+        }
+        std::filesystem::remove(folder / c.file);
+    }
+    std::filesystem::remove_all(folder);
+}

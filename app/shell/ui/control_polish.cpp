@@ -1,0 +1,267 @@
+#include "app/shell/ui/control_polish.h"
+
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace app {
+namespace {
+
+// The name this file gave, to tell it from one the code gave later.
+constexpr const char* kDerivedName = "derivedAccessibleName";
+constexpr const char* kKeyboardFocus = "keyboardFocusRing";
+
+bool hasLetter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.isLetter()) return true;
+    }
+    return false;
+}
+
+bool hasDigit(const QString& text) {
+    for (const QChar c : text) {
+        if (c.isDigit()) return true;
+    }
+    return false;
+}
+
+// A label's or button's text as read aloud: no markup, no mnemonic marks,
+// no trailing colon.
+QString readable(QString text) {
+    if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    text.replace(QStringLiteral("&&"), QChar(0x1));
+    text.remove(QChar('&'));
+    text.replace(QChar(0x1), QChar('&'));
+    text = text.simplified();
+    while (text.endsWith(QChar(':'))) text.chop(1);
+    return text.trimmed();
+}
+
+// A line edit that is the typing part of a list choice or a number field:
+// that control carries the name.
+bool isInnerEditor(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    return qobject_cast<const QLineEdit*>(widget) &&
+           (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
+}
+
+bool isNamedField(const QWidget* widget) {
+    if (isInnerEditor(widget)) return false;
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+QString buddyText(const QWidget* widget) {
+    // Labels sit beside their fields, or one level up.
+    const QWidget* area = widget->parentWidget();
+    if (!area) return {};
+    if (area->parentWidget()) area = area->parentWidget();
+    for (const QLabel* label : area->findChildren<QLabel*>()) {
+        if (label->buddy() == widget) return readable(label->text());
+    }
+    return {};
+}
+
+bool locate(QLayout* layout, const QWidget* target, std::vector<std::pair<QLayout*, int>>& path) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == target) {
+            path.emplace_back(layout, i);
+            return true;
+        }
+        if (QLayout* inner = item->layout()) {
+            path.emplace_back(layout, i);
+            if (locate(inner, target, path)) return true;
+            path.pop_back();
+        }
+    }
+    return false;
+}
+
+// The text of the label placed right before the control in its layout (or
+// before the row that holds it), with no other control between.
+QString labelBefore(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    QLayout* top = parent ? parent->layout() : nullptr;
+    if (!top) return {};
+    std::vector<std::pair<QLayout*, int>> path;
+    if (!locate(top, widget, path)) return {};
+    for (auto level = path.rbegin(); level != path.rend(); ++level) {
+        QLayout* layout = level->first;
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(widget)))) {
+                return readable(label->text());
+            }
+        }
+        for (int i = level->second - 1; i >= 0; --i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (item->layout()) return {};
+            QWidget* before = item->widget();
+            if (!before || before->isHidden()) continue;
+            auto* label = qobject_cast<QLabel*>(before);
+            if (!label) return {};
+            const QString text = readable(label->text());
+            if (hasLetter(text)) return text;
+        }
+    }
+    return {};
+}
+
+QString placeholderOf(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return line->placeholderText();
+    if (const auto* choice = qobject_cast<const QComboBox*>(widget)) {
+        if (choice->lineEdit() && !choice->lineEdit()->placeholderText().isEmpty())
+            return choice->lineEdit()->placeholderText();
+        return choice->placeholderText();
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->placeholderText();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return text->placeholderText();
+    return {};
+}
+
+void nameIfNeeded(QWidget* widget) {
+    const QString given = widget->property(kDerivedName).toString();
+    const bool derived = !given.isEmpty() && widget->accessibleName() == given;
+    if (!derived && !widget->accessibleName().isEmpty()) return;
+    const QString name = derivedAccessibleName(widget);
+    if (name.isEmpty() && !derived) return;
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+    widget->setProperty(kDerivedName, name);
+}
+
+// The scrolling area the control sits in, which the wheel is for.
+QAbstractScrollArea* scrollingAreaOf(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) return area;
+    }
+    return nullptr;
+}
+
+// The controls whose own focus frame the page style sheets remove.
+bool ringed(const QWidget* widget) {
+    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTabBar*>(widget);
+}
+
+bool keyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::OtherFocusReason;
+}
+
+// A ring that reads on the control's own background, light or dark.
+QColor ringColour(const QWidget* widget) {
+    const QColor base = widget->palette().color(widget->backgroundRole());
+    return base.lightness() < 128 ? QColor(0x8F, 0xD0, 0xFF) : QColor(0x0B, 0x57, 0xD0);
+}
+
+class ControlPolish : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ToolTipChange:
+            nameIfNeeded(widget);
+            break;
+        case QEvent::FocusIn: {
+            nameIfNeeded(widget);
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason) widget->setProperty(kKeyboardFocus, false);
+            else if (keyboardReason(reason)) widget->setProperty(kKeyboardFocus, true);
+            widget->update();
+            break;
+        }
+        case QEvent::FocusOut:
+            widget->update();
+            break;
+        case QEvent::Wheel:
+            if (qobject_cast<QComboBox*>(widget) && !widget->hasFocus()) {
+                // The page scrolls on; the choice stays as it is.
+                auto* wheel = static_cast<QWheelEvent*>(event);
+                if (QAbstractScrollArea* area = scrollingAreaOf(widget)) {
+                    QWidget* viewport = area->viewport();
+                    QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                                       wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                                       wheel->modifiers(), wheel->phase(), wheel->inverted());
+                    QCoreApplication::sendEvent(viewport, &passed);
+                }
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::Paint:
+            if (ringed(widget) && widget->hasFocus() && widget->property(kKeyboardFocus).toBool()) {
+                static_cast<QObject*>(widget)->event(event);
+                QPainter painter(widget);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(ringColour(widget), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+ControlPolish& controlPolish() {
+    static auto* polish = new ControlPolish;
+    return *polish;
+}
+
+} // namespace
+
+QString derivedAccessibleName(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        const QString text = readable(button->text());
+        if (hasLetter(text)) return {};
+        const QString label = labelBefore(widget);
+        const QString tip = readable(button->toolTip());
+        // A date or a figure says what it is of.
+        if (hasDigit(text)) {
+            const QString of = !label.isEmpty() ? label : tip;
+            return of.isEmpty() ? QString() : of + QStringLiteral(": ") + text;
+        }
+        return !tip.isEmpty() ? tip : label;
+    }
+    if (!isNamedField(widget)) return {};
+    QString name = buddyText(widget);
+    if (name.isEmpty()) name = labelBefore(widget);
+    if (name.isEmpty()) name = readable(placeholderOf(widget));
+    if (name.isEmpty()) name = readable(widget->toolTip());
+    return name;
+}
+
+void polishControl(QWidget* widget) {
+    const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
+    if (!button && !isNamedField(widget) && !qobject_cast<QTabBar*>(widget)) return;
+    widget->removeEventFilter(&controlPolish());
+    widget->installEventFilter(&controlPolish());
+    nameIfNeeded(widget);
+}
+
+} // namespace app

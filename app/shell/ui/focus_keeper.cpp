@@ -1,0 +1,82 @@
+#include "app/shell/ui/focus_keeper.h"
+
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+
+namespace app {
+
+QWidget* focusedControl() {
+    QWidget* focus = QApplication::focusWidget();
+    auto* view = qobject_cast<QGraphicsView*>(focus);
+    if (!view || !view->scene()) return focus;
+    auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+    if (!proxy || !proxy->widget()) return nullptr;
+    QWidget* inner = proxy->widget()->focusWidget();
+    return inner && inner->isVisible() ? inner : nullptr;
+}
+
+void giveFocus(QWidget* control, Qt::FocusReason reason) {
+    if (!control) return;
+    if (QGraphicsProxyWidget* proxy = control->window()->graphicsProxyWidget()) {
+        if (QGraphicsScene* scene = proxy->scene()) {
+            if (!scene->views().isEmpty()) scene->views().constFirst()->setFocus(reason);
+            scene->setFocusItem(proxy, reason);
+        }
+    }
+    control->setFocus(reason);
+}
+
+QWidget* firstFocusableIn(QWidget* area) {
+    if (!area) return nullptr;
+    QWidget* first = nullptr;
+    for (QWidget* widget = area->nextInFocusChain(); widget && widget != area; widget = widget->nextInFocusChain()) {
+        if (!area->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled()) continue;
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+        // The first field to type into, where there is one: the page's
+        // work starts there (the entry's description, the business name).
+        if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->isReadOnly()) return line;
+        if (!first) first = widget;
+    }
+    return first;
+}
+
+FocusKeeper::FocusKeeper(QWidget* screen, std::function<QWidget*()> shown)
+    : QObject(screen), screen_(screen), shown_(std::move(shown)) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || qobject_cast<QGraphicsView*>(now)) checkLater();
+    });
+}
+
+void FocusKeeper::checkLater() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        check();
+    });
+}
+
+void FocusKeeper::check() {
+    if (!screen_ || !screen_->isVisible()) return;
+    // The on-screen window: a page drawn in a zoom view is a window of its own.
+    QWidget* window = screen_->window();
+    if (const QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
+        proxy && proxy->scene() && !proxy->scene()->views().isEmpty())
+        window = proxy->scene()->views().constFirst()->window();
+    if (!window || !window->isActiveWindow() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    // A zoom view whose page holds no focus passes every key to nothing.
+    QWidget* focus = focusedControl();
+    const bool lost = !focus || !focus->isVisible() || !focus->isEnabled() || focus == window ||
+                      qobject_cast<QGraphicsView*>(focus);
+    if (!lost) return;
+    giveFocus(firstFocusableIn(shown_ ? shown_() : screen_.data()));
+}
+
+} // namespace app

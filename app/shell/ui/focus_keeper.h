@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <Qt>
+
+class QWidget;
+
+namespace app {
+
+// The control that has the keyboard: for a page drawn in a zoom view (the
+// view holds the toolkit's focus) the page's own focused control; null when
+// none has it.
+QWidget* focusedControl();
+
+// Gives a control the keyboard, also on a page drawn in a zoom view (whose
+// view and scene must hold the focus for the control to get the keys).
+void giveFocus(QWidget* control, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// The first field to type into of an area, else its first control the
+// keyboard reaches by Tab (shown, enabled); null when none.
+QWidget* firstFocusableIn(QWidget* area);
+
+// Keeps the keyboard somewhere in a screen whose focused control went away
+// (cleared on a save, disabled while busy, hidden by a page switch, deleted):
+// the first control of what is shown takes it, so Tab, the arrows and typing
+// go on working without the user leaving the window and coming back.
+class FocusKeeper : public QObject {
+public:
+    // screen: where the keyboard is kept; shown: the part whose first control
+    // takes it.
+    FocusKeeper(QWidget* screen, std::function<QWidget*()> shown);
+
+    // Looks again on the next turn of the event loop (after a busy time).
+    void checkLater();
+
+private:
+    void check();
+
+    QPointer<QWidget> screen_;
+    std::function<QWidget*()> shown_;
+    bool pending_ = false;
+};
+
+} // namespace app

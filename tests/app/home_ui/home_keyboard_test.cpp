@@ -1,0 +1,240 @@
+// The home screen used from the keyboard alone and through a screen reader:
+// the keyboard stays somewhere after a save, Return and the standard keys
+// work, the window asks before a half-typed entry is closed away, and every
+// control of the main screens can be reached and read by name.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+#include "app/home/ui/accounting_app.h"
+#include "app/home/ui/entry_form.h"
+#include "app/i18n/app_language.h"
+#include "app/store/ledger.h"
+#include "entry_test_support.h"
+#include "app/shell/ui/focus_keeper.h"
+#include "support/qt_app.h"
+
+namespace {
+
+class HomeKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        app::AppLanguage::select("pt");
+        app::Ledger::open().saveBusiness(app::Business{"Oficina Sato", std::nullopt, app::Usage::commercial});
+        window_ = std::make_unique<app::AccountingApp>();
+        window_->resize(1120, 900);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        ASSERT_TRUE(waitOpened(home()));
+    }
+
+    app::AccountingHome& home() { return *window_->home(); }
+    QLineEdit* field(const char* name) { return home().findChild<QLineEdit*>(name); }
+
+    EntryDataRoot root_;
+    std::unique_ptr<app::AccountingApp> window_;
+};
+
+void typeInto(QWidget* target, const QString& text) {
+    ASSERT_NE(target, nullptr);
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(target, text);
+}
+
+} // namespace
+
+// Return and Ctrl+S save the entry, and the keyboard is in the description
+// afterwards: typing goes on into the next entry.
+TEST_F(HomeKeyboard, AfterASaveTheKeyboardStartsTheNextEntry) {
+    typeInto(field("entry-description"), "Conta de luz da oficina");
+    typeInto(field("entry-amount"), "18500");
+    QTest::keyClick(field("entry-amount"), Qt::Key_Return);
+    ASSERT_TRUE(waitEntries(home(), 1)) << "Return did not save";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == field("entry-description"); }, 3000))
+        << "the keyboard went to "
+        << (app::focusedControl() ? app::focusedControl()->objectName().toStdString() : "nothing");
+    QTest::keyClicks(QApplication::focusWidget(), "Conta de agua");
+    EXPECT_EQ(field("entry-description")->text(), "Conta de agua");
+    typeInto(field("entry-amount"), "4200");
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
+    ASSERT_TRUE(waitEntries(home(), 2)) << "Ctrl+S did not save";
+}
+
+// A page switch leaves the keyboard on the page shown, not nowhere.
+TEST_F(HomeKeyboard, APageSwitchHandsTheKeyboardToThePageShown) {
+    typeInto(field("entry-description"), "x");
+    home().chooseSection(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QWidget* focus = app::focusedControl();
+        return focus && focus->isVisible() && home().isAncestorOf(focus);
+    }, 3000));
+}
+
+// Closing the window over a half-typed entry asks; going on editing keeps
+// the window and the text.
+TEST_F(HomeKeyboard, ClosingOverAHalfTypedEntryAsks) {
+    typeInto(field("entry-description"), "Pneus novos");
+    bool asked = false;
+    onNextDialog([&](QDialog& question) {
+        asked = true;
+        EXPECT_EQ(question.windowTitle(), QString::fromUtf8("Descartar o que foi preenchido?"));
+        QTest::mouseClick(question.findChild<QPushButton*>("discard-keep-editing"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(field("entry-description")->text(), "Pneus novos");
+    onNextDialog([&](QDialog& question) {
+        QTest::mouseClick(question.findChild<QPushButton*>("discard-confirm"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(window_->close());
+}
+
+namespace {
+
+// Every interface under root a screen reader reaches by walking children.
+void walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& seen, int depth = 0) {
+    if (!root || depth > 60) return;
+    seen.append(root);
+    for (int i = 0; i < root->childCount(); ++i) walk(root->child(i), seen, depth + 1);
+}
+
+bool isControl(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The focusable controls shown under root that a screen reader could not name.
+QStringList unnamedControls(QWidget& window) {
+    QCoreApplication::processEvents();
+    QList<QAccessibleInterface*> seen;
+    walk(QAccessible::queryAccessibleInterface(&window), seen);
+    QStringList unnamed;
+    for (QAccessibleInterface* control : seen) {
+        const QAccessible::State state = control->state();
+        if (!state.focusable || state.invisible || !isControl(control->role())) continue;
+        if (control->text(QAccessible::Name).trimmed().isEmpty()) {
+            auto* widget = qobject_cast<QWidget*>(control->object());
+            unnamed << QStringLiteral("%1 (%2)").arg(widget ? widget->objectName() : QString(),
+                                                     QString::fromLatin1(control->object()->metaObject()->className()));
+        }
+    }
+    return unnamed;
+}
+
+bool reaches(QWidget& window, const QWidget* target) {
+    QList<QAccessibleInterface*> seen;
+    walk(QAccessible::queryAccessibleInterface(&window), seen);
+    for (QAccessibleInterface* control : seen) {
+        if (control->object() == target) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The page drawn in the zoom view is part of the window's tree, its parent
+// the view: the controls are not in a detached object.
+TEST_F(HomeKeyboard, AScreenReaderFindsThePageInsideTheWindow) {
+    QLineEdit* description = field("entry-description");
+    ASSERT_TRUE(reaches(*window_, description));
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(&home());
+    ASSERT_NE(page->parent(), nullptr);
+    EXPECT_NE(page->parent()->object(), qApp) << "the page hangs off the application, not the window";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window_.get())->text(QAccessible::Name),
+              QString::fromUtf8("Tolvek Veículos"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(description)->text(QAccessible::Name), "Descrição");
+    auto* amount = QAccessible::queryAccessibleInterface(field("entry-amount"));
+    EXPECT_EQ(amount->text(QAccessible::Name), "Valor em ienes");
+    EXPECT_EQ(home().findChild<QWidget*>("entry-category")->accessibleName(), QString::fromUtf8("Classificação fiscal (区分)"));
+}
+
+// Every focusable control of the main screens has a name a screen reader
+// can read (icon buttons by what they do, fields by their labels).
+TEST_F(HomeKeyboard, EveryControlOfTheMainScreensHasAName) {
+    struct Screen {
+        const char* name;
+        std::function<void(app::AccountingHome&)> open;
+    };
+    const std::vector<Screen> screens = {
+        {"dashboard", [](app::AccountingHome& home) { home.chooseSection(0); }},
+        {"history", [](app::AccountingHome& home) { home.chooseSection(1); }},
+        {"suppliers", [](app::AccountingHome& home) { home.chooseSection(2); }},
+        {"customers", [](app::AccountingHome& home) { home.chooseSection(3); }},
+        {"profile", [](app::AccountingHome& home) { home.editCompany(); }},
+        {"accounts", [](app::AccountingHome& home) { home.showInfo(app::AppInfo::finance); }},
+        {"assets", [](app::AccountingHome& home) { home.showInfo(app::AppInfo::assets); }},
+        {"backup", [](app::AccountingHome& home) { home.showInfo(app::AppInfo::backup); }},
+        {"categories", [](app::AccountingHome& home) { home.openCatalog(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.open(home());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
+        QTest::qWait(0);
+        EXPECT_EQ(unnamedControls(*window_).join(", ").toStdString(), "");
+    }
+}
+
+// Tab follows the reading order of the wide home: the entry form at the left
+// before the month list at the right.
+TEST_F(HomeKeyboard, TabReachesTheEntryFormBeforeTheMonthList) {
+    QWidget* month = home().findChild<QWidget*>("dashboard-month");
+    QWidget* description = field("entry-description");
+    ASSERT_NE(month, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home().frame().wide(); }, 3000));
+    int at = 0, monthAt = -1, descriptionAt = -1;
+    for (QWidget* widget = home().nextInFocusChain(); widget && widget != &home() && at < 5000;
+         widget = widget->nextInFocusChain(), ++at) {
+        if (widget == month) monthAt = at;
+        if (widget == description) descriptionAt = at;
+    }
+    ASSERT_GE(monthAt, 0);
+    ASSERT_GE(descriptionAt, 0);
+    EXPECT_LT(descriptionAt, monthAt);
+}
+
+// The arrows walk the section buttons and keep the keyboard on them; the
+// menu lists the sections too.
+TEST_F(HomeKeyboard, TheArrowsWalkTheSections) {
+    auto* painel = home().findChild<QAbstractButton*>("home-section-0");
+    QAbstractButton* shown = nullptr;
+    for (auto* button : home().findChildren<QAbstractButton*>("home-section-0")) {
+        if (button->isVisible()) shown = button;
+    }
+    ASSERT_NE(painel, nullptr);
+    ASSERT_NE(shown, nullptr);
+    shown->setFocus(Qt::TabFocusReason);
+    for (int section : {1, 2, 3}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return home().selection().section == section; }, 2000)) << section;
+        ASSERT_NE(app::focusedControl(), nullptr);
+        EXPECT_EQ(app::focusedControl()->objectName(), QString("home-section-%1").arg(section));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home().selection().section == 2; }, 2000));
+    emit home().frame().menuWanted();
+    QStringList entries;
+    for (QAction* action : home().frame().menu()->actions()) entries << action->text();
+    for (const char* section : {"Histórico", "Fornecedor", "Cliente"}) EXPECT_TRUE(entries.contains(QString::fromUtf8(section))) << section;
+}
