@@ -93,7 +93,7 @@ constexpr std::array<std::string_view, 2> kNameKeys = {"name", "name_kana"};
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer with an optional sign, within 64 bits.
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
+std::optional<std::int64_t> wholeNumberFiscalFieldChecks(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || !(isAsciiDigit(text.front()) || text.front() == '-')) return std::nullopt;
     std::int64_t value = 0;
@@ -196,7 +196,7 @@ std::optional<FieldProblem> fiscalFieldProblem(std::string_view key, std::string
         return problem("Preencha este campo", "入力してください");
     }
     if (amount) {
-        auto value = wholeNumber(text);
+        auto value = wholeNumberFiscalFieldChecks(text);
         if (!value || *value < 0) return problem("Use ienes inteiros, sem vírgulas", "円の整数で入力してください");
         return std::nullopt;
     }
