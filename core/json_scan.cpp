@@ -9,7 +9,7 @@ namespace core {
 namespace {
 
 // As deep as parseJson reads.
-constexpr int maxNesting = 512;
+constexpr int maxNestingJsonScan = 512;
 // Decimal exponents well inside a double's range: a number within them is
 // finite (parseJson refuses the ones that are not); past them it is left
 // to parseJson.
@@ -25,9 +25,9 @@ int hexValue(char c) noexcept {
     return -1;
 }
 
-class Scanner {
+class JsonScanScanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    explicit JsonScanScanner(std::string_view text) : text_(text) {}
 
     bool atEnd() {
         skipSpace();
@@ -86,7 +86,7 @@ public:
 
     // An object at the current place; its members (top level only) into out.
     bool object(int depth, std::vector<JsonMember>* out) {
-        if (depth > maxNesting || !take('{')) return false;
+        if (depth > maxNestingJsonScan || !take('{')) return false;
         if (take('}')) return true;
         std::string key;
         do {
@@ -108,7 +108,7 @@ public:
 
 private:
     bool array(int depth) {
-        if (depth > maxNesting || !take('[')) return false;
+        if (depth > maxNestingJsonScan || !take('[')) return false;
         if (take(']')) return true;
         do {
             if (!value(depth)) return false;
@@ -215,7 +215,7 @@ std::optional<std::vector<JsonMember>> scanJsonObject(std::string_view text) {
     // Outside strings only ASCII is JSON, so one check of the whole text
     // covers the strings' UTF-8.
     if (!isValidUtf8(text)) return std::nullopt;
-    Scanner scanner(text);
+    JsonScanScanner scanner(text);
     std::vector<JsonMember> members;
     scanner.skipSpace();
     if (!scanner.object(1, &members) || !scanner.atEnd()) return std::nullopt;
@@ -231,7 +231,7 @@ const JsonMember* findMember(const std::vector<JsonMember>& members, std::string
 
 std::optional<std::string> jsonStringValue(std::string_view valueText) {
     if (!isValidUtf8(valueText)) return std::nullopt;
-    Scanner scanner(valueText);
+    JsonScanScanner scanner(valueText);
     std::string decoded;
     if (!scanner.string(&decoded) || !scanner.atEnd()) return std::nullopt;
     return decoded;

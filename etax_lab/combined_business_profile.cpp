@@ -25,24 +25,24 @@ namespace {
 
 using core::Json;
 
-[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+[[noreturn]] void refuseCombinedBusinessProfile(const std::string& message) { throw core::FormatException(message); }
 
 using core::nullJson;
-const auto& at = core::valueAt;
+const auto& atCombinedBusinessProfile = core::valueAt;
 
-bool isTrue(const Json& map, std::string_view key) {
-    const Json& value = at(map, key);
+bool isTrueCombinedBusinessProfile(const Json& map, std::string_view key) {
+    const Json& value = atCombinedBusinessProfile(map, key);
     return value.is_boolean() && value.get<bool>();
 }
 
 bool isFalse(const Json& map, std::string_view key) {
-    const Json& value = at(map, key);
+    const Json& value = atCombinedBusinessProfile(map, key);
     return value.is_boolean() && !value.get<bool>();
 }
 
-bool isMissing(const Json& map, std::string_view key) { return at(map, key).is_null(); }
+bool isMissingCombinedBusinessProfile(const Json& map, std::string_view key) { return atCombinedBusinessProfile(map, key).is_null(); }
 
-bool nonBlankText(const Json& value) {
+bool nonBlankTextCombinedBusinessProfile(const Json& value) {
     return value.is_string() && !core::trim(value.get_ref<const std::string&>()).empty();
 }
 
@@ -71,7 +71,7 @@ bool postalCode(const Json& value) {
            core::isAsciiDigits(text.substr(4));
 }
 
-const std::string& textOf(const Json& value) { return value.get_ref<const std::string&>(); }
+const std::string& textOfCombinedBusinessProfile(const Json& value) { return value.get_ref<const std::string&>(); }
 
 constexpr std::array<std::string_view, 22> profileKeys{
     "synthetic",        "year",          "return_kind",      "filing_date",
@@ -98,29 +98,29 @@ void checkContract(const Json& profile, bool salaryReturn) {
         ok = ok && (core::find(profile, key) != nullptr || (salaryReturn && businessOnly(key)));
     }
     if (!ok) {
-        refuse("Contrato de completude ausente ou com campos desconhecidos.");
+        refuseCombinedBusinessProfile("Contrato de completude ausente ou com campos desconhecidos.");
     }
 }
 
 void checkScope(const Json& profile, const Json& base, const Json& identity) {
-    const Json& filing = at(profile, "filing_date");
-    const bool ok = isTrue(profile, "synthetic") && core::asInt64(at(profile, "year")) == 2026 &&
-                    at(profile, "return_kind") == "regular" && sameValue(filing, at(base, "filing_date")) &&
-                    sameValue(filing, at(identity, "creation_date")) &&
-                    at(profile, "tax_address_kind") == "residence" && isTrue(profile, "current_address_confirmed") &&
-                    core::asInt64(at(profile, "jan1_year")) == 2027 && isTrue(profile, "all_conditions_confirmed") &&
-                    at(profile, "identity_scope") == "synthetic_no_government_identity";
+    const Json& filing = atCombinedBusinessProfile(profile, "filing_date");
+    const bool ok = isTrueCombinedBusinessProfile(profile, "synthetic") && core::asInt64(atCombinedBusinessProfile(profile, "year")) == 2026 &&
+                    atCombinedBusinessProfile(profile, "return_kind") == "regular" && sameValue(filing, atCombinedBusinessProfile(base, "filing_date")) &&
+                    sameValue(filing, atCombinedBusinessProfile(identity, "creation_date")) &&
+                    atCombinedBusinessProfile(profile, "tax_address_kind") == "residence" && isTrueCombinedBusinessProfile(profile, "current_address_confirmed") &&
+                    core::asInt64(atCombinedBusinessProfile(profile, "jan1_year")) == 2027 && isTrueCombinedBusinessProfile(profile, "all_conditions_confirmed") &&
+                    atCombinedBusinessProfile(profile, "identity_scope") == "synthetic_no_government_identity";
     if (!ok) {
-        refuse("Somente perfil regular/residente 2026, apresentado em 2027, com condições explícitas.");
+        refuseCombinedBusinessProfile("Somente perfil regular/residente 2026, apresentado em 2027, com condições explícitas.");
     }
 }
 
 void checkDates(const Json& profile) {
-    dateOnly(at(profile, "filing_date"), "filing_date");
-    dateOnly(at(profile, "birth"), "birth");
-    const auto& birth = textOf(at(profile, "birth"));
-    if (!textStartsWith(at(profile, "filing_date"), "2027-") || birth < "1926-12-25" || birth > "2008-01-01") {
-        refuse("Nascimento/apresentação fora do perfil adulto implementado.");
+    dateOnly(atCombinedBusinessProfile(profile, "filing_date"), "filing_date");
+    dateOnly(atCombinedBusinessProfile(profile, "birth"), "birth");
+    const auto& birth = textOfCombinedBusinessProfile(atCombinedBusinessProfile(profile, "birth"));
+    if (!textStartsWith(atCombinedBusinessProfile(profile, "filing_date"), "2027-") || birth < "1926-12-25" || birth > "2008-01-01") {
+        refuseCombinedBusinessProfile("Nascimento/apresentação fora do perfil adulto implementado.");
     }
 }
 
@@ -130,111 +130,111 @@ void checkHeader(const Json& profile, bool salaryReturn) {
         if (salaryReturn && businessOnly(key)) {
             continue;
         }
-        const Json& value = at(profile, key);
-        if (!nonBlankText(value)) {
-            refuse("Campo de cabeçalho desconhecido: " + std::string(key) + ".");
+        const Json& value = atCombinedBusinessProfile(profile, key);
+        if (!nonBlankTextCombinedBusinessProfile(value)) {
+            refuseCombinedBusinessProfile("Campo de cabeçalho desconhecido: " + std::string(key) + ".");
         }
-        escapeXml(textOf(value));
+        escapeXml(textOfCombinedBusinessProfile(value));
         if (key == "name_kana") {
             validateFiscalName(value, "フリガナ");
         }
     }
-    bool ok = acceptedIdentity(at(profile, "occupation")) && acceptedIdentity(at(profile, "jan1_address")) &&
-              postalCode(at(profile, "postal_code"));
+    bool ok = acceptedIdentity(atCombinedBusinessProfile(profile, "occupation")) && acceptedIdentity(atCombinedBusinessProfile(profile, "jan1_address")) &&
+              postalCode(atCombinedBusinessProfile(profile, "postal_code"));
     if (!salaryReturn) {
-        ok = ok && acceptedIdentity(at(profile, "trade_name")) && acceptedIdentity(at(profile, "business_address"));
+        ok = ok && acceptedIdentity(atCombinedBusinessProfile(profile, "trade_name")) && acceptedIdentity(atCombinedBusinessProfile(profile, "business_address"));
     }
     if (!ok) {
-        refuse("Identificação deve permanecer completa e com formato válido.");
+        refuseCombinedBusinessProfile("Identificação deve permanecer completa e com formato válido.");
     }
 }
 
 void checkPhone(const Json& profile) {
-    const Json phone = record(at(profile, "phone"));
+    const Json phone = record(atCombinedBusinessProfile(profile, "phone"));
     bool ok = true;
     for (auto it = phone.begin(); ok && it != phone.end(); ++it) {
         ok = it.key() == "tel1" || it.key() == "tel2" || it.key() == "tel3";
     }
     for (const char* key : {"tel1", "tel2", "tel3"}) {
-        ok = ok && digitsOfLength(at(phone, key), 1, 4);
+        ok = ok && digitsOfLength(atCombinedBusinessProfile(phone, key), 1, 4);
     }
     if (!ok) {
-        refuse("Telefone deve ter três partes explicitamente informadas.");
+        refuseCombinedBusinessProfile("Telefone deve ter três partes explicitamente informadas.");
     }
 }
 
 void checkBusinessPeriod(const Json& profile) {
-    dateOnly(at(profile, "activity_from"), "activity_from");
-    dateOnly(at(profile, "activity_to"), "activity_to");
-    const Json& from = at(profile, "activity_from");
-    const Json& to = at(profile, "activity_to");
-    if (!textStartsWith(from, "2026-") || !textStartsWith(to, "2026-") || textOf(from) > textOf(to)) {
-        refuse("Período empresarial inválido ou fora do exercício.");
+    dateOnly(atCombinedBusinessProfile(profile, "activity_from"), "activity_from");
+    dateOnly(atCombinedBusinessProfile(profile, "activity_to"), "activity_to");
+    const Json& from = atCombinedBusinessProfile(profile, "activity_from");
+    const Json& to = atCombinedBusinessProfile(profile, "activity_to");
+    if (!textStartsWith(from, "2026-") || !textStartsWith(to, "2026-") || textOfCombinedBusinessProfile(from) > textOfCombinedBusinessProfile(to)) {
+        refuseCombinedBusinessProfile("Período empresarial inválido ou fora do exercício.");
     }
 }
 
 void checkReturnScope(const Json& details, const Json& extra, bool rules18845) {
-    const Json businessDetails = record(at(extra, "business_details"));
-    bool ok = !isMissing(businessDetails, "revenue_rows") && !isMissing(businessDetails, "purchase_rows") &&
-              !isMissing(businessDetails, "asset_rows");
-    ok = ok && records(at(details, "workers")).empty();
+    const Json businessDetails = record(atCombinedBusinessProfile(extra, "business_details"));
+    bool ok = !isMissingCombinedBusinessProfile(businessDetails, "revenue_rows") && !isMissingCombinedBusinessProfile(businessDetails, "purchase_rows") &&
+              !isMissingCombinedBusinessProfile(businessDetails, "asset_rows");
+    ok = ok && records(atCombinedBusinessProfile(details, "workers")).empty();
     if (ok && !rules18845) {
-        ok = records(at(details, "withholding")).empty() && records(at(details, "dependents")).empty() &&
-             isMissing(details, "spouse") && core::asInt64(at(details, "prepayments")) == 0;
+        ok = records(atCombinedBusinessProfile(details, "withholding")).empty() && records(atCombinedBusinessProfile(details, "dependents")).empty() &&
+             isMissingCombinedBusinessProfile(details, "spouse") && core::asInt64(atCombinedBusinessProfile(details, "prepayments")) == 0;
         for (const char* key : {"life", "earthquake", "special_relatives", "under16"}) {
-            ok = ok && records(at(extra, key)).empty();
+            ok = ok && records(atCombinedBusinessProfile(extra, key)).empty();
         }
-        ok = ok && isMissing(extra, "medical") && isMissing(extra, "special_spouse");
+        ok = ok && isMissingCombinedBusinessProfile(extra, "medical") && isMissingCombinedBusinessProfile(extra, "special_spouse");
     }
-    const Json& disability = at(extra, "disability");
+    const Json& disability = atCombinedBusinessProfile(extra, "disability");
     ok = ok && (disability.is_null() ||
-                (rules18845 && disability.is_object() && isTrue(disability, "certificate_confirmed")));
+                (rules18845 && disability.is_object() && isTrueCombinedBusinessProfile(disability, "certificate_confirmed")));
     if (!ok) {
-        refuse("Completude demonstrada somente no perfil serviço/salário, sem estoque/bens/deduções especiais; "
+        refuseCombinedBusinessProfile("Completude demonstrada somente no perfil serviço/salário, sem estoque/bens/deduções especiais; "
                "demais modalidades parciais preservadas.");
     }
 }
 
 core::Int128 checkRents(const Json& profile) {
-    const Json& rentsValue = at(profile, "rents");
+    const Json& rentsValue = atCombinedBusinessProfile(profile, "rents");
     if (rentsValue.is_null()) {
         return 0;
     }
     std::set<std::string> seen;
     core::Int128 rentTotal = 0;
     for (const Json& row : records(rentsValue)) {
-        const Json& id = at(row, "id");
-        const auto percent = core::asInt64(at(row, "business_percent"));
-        const bool ok = id.is_string() && seen.insert(textOf(id)).second && core::asInt64(at(row, "year")) == 2026 &&
-                        nonBlankText(at(row, "payee")) && nonBlankText(at(row, "address")) &&
-                        nonBlankText(at(row, "property")) && percent && *percent >= 1 && *percent <= 100 &&
-                        isTrue(row, "included_in_expenses");
+        const Json& id = atCombinedBusinessProfile(row, "id");
+        const auto percent = core::asInt64(atCombinedBusinessProfile(row, "business_percent"));
+        const bool ok = id.is_string() && seen.insert(textOfCombinedBusinessProfile(id)).second && core::asInt64(atCombinedBusinessProfile(row, "year")) == 2026 &&
+                        nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "payee")) && nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "address")) &&
+                        nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "property")) && percent && *percent >= 1 && *percent <= 100 &&
+                        isTrueCombinedBusinessProfile(row, "included_in_expenses");
         if (!ok) {
-            refuse("Ficha de aluguel incompleta, duplicada ou fora do perfil.");
+            refuseCombinedBusinessProfile("Ficha de aluguel incompleta, duplicada ou fora do perfil.");
         }
         for (const char* key : {"payee", "address", "property"}) {
-            escapeXml(textOf(at(row, key)));
+            escapeXml(textOfCombinedBusinessProfile(atCombinedBusinessProfile(row, key)));
         }
         for (const char* key : {"rights", "renewal"}) {
-            if (yen(at(row, key)) != 0) {
-                refuse("Direitos/renovação de aluguel fora deste recorte, não deduzidos por inferência.");
+            if (yen(atCombinedBusinessProfile(row, key)) != 0) {
+                refuseCombinedBusinessProfile("Direitos/renovação de aluguel fora deste recorte, não deduzidos por inferência.");
             }
         }
-        const Json payments = records(at(row, "payments"));
+        const Json payments = records(atCombinedBusinessProfile(row, "payments"));
         core::Int128 paid = 0;
         for (const Json& payment : payments) {
-            dateOnly(at(payment, "date"), "rent_payment");
-            const Json& paymentId = at(payment, "id");
-            if (!paymentId.is_string() || !seen.insert(textOf(paymentId)).second ||
-                !textStartsWith(at(payment, "date"), "2026-") || !isTrue(payment, "actually_paid")) {
-                refuse("Pagamento de aluguel duplicado, não pago ou fora do ano.");
+            dateOnly(atCombinedBusinessProfile(payment, "date"), "rent_payment");
+            const Json& paymentId = atCombinedBusinessProfile(payment, "id");
+            if (!paymentId.is_string() || !seen.insert(textOfCombinedBusinessProfile(paymentId)).second ||
+                !textStartsWith(atCombinedBusinessProfile(payment, "date"), "2026-") || !isTrueCombinedBusinessProfile(payment, "actually_paid")) {
+                refuseCombinedBusinessProfile("Pagamento de aluguel duplicado, não pago ou fora do ano.");
             }
-            paid += yen(at(payment, "amount"));
+            paid += yen(atCombinedBusinessProfile(payment, "amount"));
         }
-        const std::int64_t rent = yen(at(row, "rent"));
+        const std::int64_t rent = yen(atCombinedBusinessProfile(row, "rent"));
         const core::Int128 share = core::Int128{*percent} * rent;
-        if (rent != paid || share % 100 != 0 || yen(at(row, "deductible")) != share / 100) {
-            refuse("Aluguel/pagamentos/parcela profissional não conciliam.");
+        if (rent != paid || share % 100 != 0 || yen(atCombinedBusinessProfile(row, "deductible")) != share / 100) {
+            refuseCombinedBusinessProfile("Aluguel/pagamentos/parcela profissional não conciliam.");
         }
         rentTotal += share / 100;
     }
@@ -253,19 +253,19 @@ public:
     // Every source must be decided on its own: an id that names two sources
     // would let one decision stand for both.
     void add(const Json& row, std::string kind, const Json& amount, bool withPresentation) {
-        const Json& id = at(row, "id");
+        const Json& id = atCombinedBusinessProfile(row, "id");
         if (!id.is_string()) {
             throw core::TypeError("document source without a text id");
         }
-        if (byId_.count(textOf(id)) != 0) {
-            refuse("Identificador documental duplicado.");
+        if (byId_.count(textOfCombinedBusinessProfile(id)) != 0) {
+            refuseCombinedBusinessProfile("Identificador documental duplicado.");
         }
         Source source{std::move(kind), amount, false, false};
         if (withPresentation) {
-            source.employerPresented = isTrue(row, "already_employer_presented");
-            source.paperConfirmed = isTrue(row, "paper_presentation_confirmed");
+            source.employerPresented = isTrueCombinedBusinessProfile(row, "already_employer_presented");
+            source.paperConfirmed = isTrueCombinedBusinessProfile(row, "paper_presentation_confirmed");
         }
-        byId_.emplace(textOf(id), std::move(source));
+        byId_.emplace(textOfCombinedBusinessProfile(id), std::move(source));
     }
 
     const Source* find(const std::string& id) const {
@@ -284,50 +284,50 @@ std::string familyKind(const Json& person) { return isFalse(person, "resident") 
 void addFurtherSources(Sources& sources, const Json& details, const Json& extra,
                        const SalaryAdjustmentPersons& salaryAdjustmentPersons) {
     for (const char* key : {"life", "earthquake"}) {
-        for (const Json& row : records(at(extra, key))) {
-            sources.add(row, "insurance", at(row, "paid"), true);
+        for (const Json& row : records(atCombinedBusinessProfile(extra, key))) {
+            sources.add(row, "insurance", atCombinedBusinessProfile(row, "paid"), true);
         }
     }
-    if (!isMissing(extra, "medical")) {
-        for (const Json& row : records(at(record(at(extra, "medical")), "receipts"))) {
-            sources.add(row, "medical", at(row, "paid"), true);
+    if (!isMissingCombinedBusinessProfile(extra, "medical")) {
+        for (const Json& row : records(atCombinedBusinessProfile(record(atCombinedBusinessProfile(extra, "medical")), "receipts"))) {
+            sources.add(row, "medical", atCombinedBusinessProfile(row, "paid"), true);
         }
     }
     std::vector<Json> persons;
-    for (const Json& person : records(at(details, "dependents"))) {
+    for (const Json& person : records(atCombinedBusinessProfile(details, "dependents"))) {
         persons.push_back(person);
     }
     for (const char* key : {"special_relatives", "under16"}) {
-        for (const Json& person : records(at(extra, key))) {
+        for (const Json& person : records(atCombinedBusinessProfile(extra, key))) {
             persons.push_back(person);
         }
     }
-    if (!isMissing(details, "spouse")) {
-        persons.push_back(record(at(details, "spouse")));
+    if (!isMissingCombinedBusinessProfile(details, "spouse")) {
+        persons.push_back(record(atCombinedBusinessProfile(details, "spouse")));
     }
-    if (!isMissing(extra, "special_spouse")) {
-        persons.push_back(record(at(extra, "special_spouse")));
+    if (!isMissingCombinedBusinessProfile(extra, "special_spouse")) {
+        persons.push_back(record(atCombinedBusinessProfile(extra, "special_spouse")));
     }
     for (const Json& person : persons) {
-        sources.add(person, familyKind(person), at(person, "income"), true);
+        sources.add(person, familyKind(person), atCombinedBusinessProfile(person, "income"), true);
     }
-    for (const Json& row : records(at(details, "withholding"))) {
-        sources.add(row, "withholding", at(row, "gross"), true);
+    for (const Json& row : records(atCombinedBusinessProfile(details, "withholding"))) {
+        sources.add(row, "withholding", atCombinedBusinessProfile(row, "gross"), true);
     }
-    const Json& extensions = at(extra, "extensions2026");
-    if (!extensions.is_object() || !at(extensions, "salary_adjustment").is_object()) {
+    const Json& extensions = atCombinedBusinessProfile(extra, "extensions2026");
+    if (!extensions.is_object() || !atCombinedBusinessProfile(extensions, "salary_adjustment").is_object()) {
         return;
     }
     const Json salaryPersons = salaryAdjustmentPersons
-                                   ? salaryAdjustmentPersons(at(extensions, "salary_adjustment"))
-                                   : salaryAdjustmentPersons2026(at(extensions, "salary_adjustment"));
+                                   ? salaryAdjustmentPersons(atCombinedBusinessProfile(extensions, "salary_adjustment"))
+                                   : salaryAdjustmentPersons2026(atCombinedBusinessProfile(extensions, "salary_adjustment"));
     for (const Json& person : records(salaryPersons)) {
         const bool listed = std::any_of(persons.begin(), persons.end(), [&](const Json& other) {
-            return core::jsonEquals(at(other, "name"), at(person, "name")) &&
-                   core::jsonEquals(at(other, "birth"), at(person, "birth"));
+            return core::jsonEquals(atCombinedBusinessProfile(other, "name"), atCombinedBusinessProfile(person, "name")) &&
+                   core::jsonEquals(atCombinedBusinessProfile(other, "birth"), atCombinedBusinessProfile(person, "birth"));
         });
         if (isFalse(person, "resident") && !listed) {
-            sources.add(person, "foreign_family", at(person, "income"), true);
+            sources.add(person, "foreign_family", atCombinedBusinessProfile(person, "income"), true);
         }
     }
 }
@@ -336,8 +336,8 @@ std::string requiredMode(const Source& source, const Json& extra) {
     if (source.kind == "foreign_family" && !source.employerPresented) {
         return "paper_separate";
     }
-    const Json& medical = at(extra, "medical");
-    if (source.kind == "medical" && medical.is_object() && at(medical, "detail_mode") == "separate_statement") {
+    const Json& medical = atCombinedBusinessProfile(extra, "medical");
+    if (source.kind == "medical" && medical.is_object() && atCombinedBusinessProfile(medical, "detail_mode") == "separate_statement") {
         return "retained_receipt";
     }
     if (source.kind == "国民年金" || source.kind == "国民年金基金" || source.kind == "insurance" ||
@@ -350,16 +350,16 @@ std::string requiredMode(const Source& source, const Json& extra) {
 void checkDocuments(const Json& profile, const Json& details, const Json& extra, const Json& identity,
                     bool rules18845, const SalaryAdjustmentPersons& salaryAdjustmentPersons) {
     Sources sources;
-    for (const Json& row : records(at(details, "social"))) {
-        const Json& kind = at(row, "kind");
-        sources.add(row, kind.is_string() ? textOf(kind) : kind.dump(), at(row, "paid"), false);
+    for (const Json& row : records(atCombinedBusinessProfile(details, "social"))) {
+        const Json& kind = atCombinedBusinessProfile(row, "kind");
+        sources.add(row, kind.is_string() ? textOfCombinedBusinessProfile(kind) : kind.dump(), atCombinedBusinessProfile(row, "paid"), false);
     }
-    const Json salaryRows = records(at(extra, "salaries"));
+    const Json salaryRows = records(atCombinedBusinessProfile(extra, "salaries"));
     const Json slips = reconcileSalarySlips(salaryRows);
     std::set<std::string> claimedSlips;
     for (const Json& slip : slips) {
-        sources.add(slip, "salary", at(slip, "gross"), false);
-        claimedSlips.insert(textOf(at(slip, "id")));
+        sources.add(slip, "salary", atCombinedBusinessProfile(slip, "gross"), false);
+        claimedSlips.insert(textOfCombinedBusinessProfile(atCombinedBusinessProfile(slip, "id")));
     }
     if (rules18845) {
         addFurtherSources(sources, details, extra, salaryAdjustmentPersons);
@@ -368,45 +368,45 @@ void checkDocuments(const Json& profile, const Json& details, const Json& extra,
     // A slip merged into a later employer's slip is decided with that slip.
     std::set<std::string> mergedSlips;
     for (const Json& row : salaryRows) {
-        const Json& id = at(row, "id");
-        if (id.is_string() && claimedSlips.count(textOf(id)) == 0) {
-            mergedSlips.insert(textOf(id));
+        const Json& id = atCombinedBusinessProfile(row, "id");
+        if (id.is_string() && claimedSlips.count(textOfCombinedBusinessProfile(id)) == 0) {
+            mergedSlips.insert(textOfCombinedBusinessProfile(id));
         }
     }
 
     std::set<std::string> decided;
-    for (const Json& row : records(at(profile, "documents"))) {
-        const Json& sourceId = at(row, "source_id");
-        if (sourceId.is_string() && mergedSlips.count(textOf(sourceId)) != 0 && !sources.find(textOf(sourceId))) {
+    for (const Json& row : records(atCombinedBusinessProfile(profile, "documents"))) {
+        const Json& sourceId = atCombinedBusinessProfile(row, "source_id");
+        if (sourceId.is_string() && mergedSlips.count(textOfCombinedBusinessProfile(sourceId)) != 0 && !sources.find(textOfCombinedBusinessProfile(sourceId))) {
             continue;
         }
-        const Source* source = sourceId.is_string() ? sources.find(textOf(sourceId)) : nullptr;
-        const bool matched = source && decided.insert(textOf(sourceId)).second &&
-                             core::asInt64(at(row, "year")) == 2026 && sameValue(at(row, "amount"), source->amount) &&
-                             sameValue(at(row, "taxpayer"), at(identity, "name")) && isTrue(row, "reviewed") &&
-                             isTrue(row, "retained_five_years");
+        const Source* source = sourceId.is_string() ? sources.find(textOfCombinedBusinessProfile(sourceId)) : nullptr;
+        const bool matched = source && decided.insert(textOfCombinedBusinessProfile(sourceId)).second &&
+                             core::asInt64(atCombinedBusinessProfile(row, "year")) == 2026 && sameValue(atCombinedBusinessProfile(row, "amount"), source->amount) &&
+                             sameValue(atCombinedBusinessProfile(row, "taxpayer"), atCombinedBusinessProfile(identity, "name")) && isTrueCombinedBusinessProfile(row, "reviewed") &&
+                             isTrueCombinedBusinessProfile(row, "retained_five_years");
         if (!matched) {
-            refuse("Documento sem fonte, duplicado ou não conciliado.");
+            refuseCombinedBusinessProfile("Documento sem fonte, duplicado ou não conciliado.");
         }
         if (source->kind == "foreign_family") {
             const bool presented = source->employerPresented
-                                       ? isTrue(row, "employer_presented")
-                                       : source->paperConfirmed && isTrue(row, "presentation_confirmed");
+                                       ? isTrueCombinedBusinessProfile(row, "employer_presented")
+                                       : source->paperConfirmed && isTrueCombinedBusinessProfile(row, "presentation_confirmed");
             if (!presented) {
-                refuse("Confirme a apresentação separada dos documentos do familiar no exterior; não há dispensa "
+                refuseCombinedBusinessProfile("Confirme a apresentação separada dos documentos do familiar no exterior; não há dispensa "
                        "automática.");
             }
         }
         const std::string mode = requiredMode(*source, extra);
-        const bool modeOk = at(row, "mode") == mode &&
+        const bool modeOk = atCombinedBusinessProfile(row, "mode") == mode &&
                             (mode != "electronic_details" ||
-                             (isTrue(row, "certificate_details_complete") && nonBlankText(at(row, "issuer"))));
+                             (isTrueCombinedBusinessProfile(row, "certificate_details_complete") && nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "issuer"))));
         if (!modeOk) {
-            refuse("Dispensa documental não comprovada: pensão exige dados substitutivos e conservação.");
+            refuseCombinedBusinessProfile("Dispensa documental não comprovada: pensão exige dados substitutivos e conservação.");
         }
     }
     if (decided.size() != sources.size()) {
-        refuse("Decisão documental ausente para fonte de renda/contribuição.");
+        refuseCombinedBusinessProfile("Decisão documental ausente para fonte de renda/contribuição.");
     }
 }
 
@@ -426,14 +426,14 @@ void validateCompleteProfile(const Json& business, const Json& base, const Json&
     }
     checkReturnScope(details, extra, rules18845);
     const core::Int128 rentTotal = checkRents(profile);
-    const Json expenses = record(at(details, "expenses"));
-    const auto expenseRent = core::asInt64(at(expenses, "rent"));
+    const Json expenses = record(atCombinedBusinessProfile(details, "expenses"));
+    const auto expenseRent = core::asInt64(atCombinedBusinessProfile(expenses, "rent"));
     if (!expenseRent || core::Int128{*expenseRent} != rentTotal) {
-        refuse("AIN não confere com a rubrica AIG00190.");
+        refuseCombinedBusinessProfile("AIN não confere com a rubrica AIG00190.");
     }
-    const Json& others = at(profile, "other_documents_required");
+    const Json& others = atCombinedBusinessProfile(profile, "other_documents_required");
     if (!others.is_array() || !others.empty()) {
-        refuse("Documento adicional necessário fora do perfil completo; não será dispensado automaticamente.");
+        refuseCombinedBusinessProfile("Documento adicional necessário fora do perfil completo; não será dispensado automaticamente.");
     }
     checkDocuments(profile, details, extra, identity, rules18845, salaryAdjustmentPersons);
 }

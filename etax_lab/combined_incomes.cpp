@@ -22,7 +22,7 @@ namespace {
 
 using core::Json;
 
-std::int64_t integerAt(const Json& map, const char* key) { return map.at(key).get<std::int64_t>(); }
+std::int64_t integerAtCombinedIncomes(const Json& map, const char* key) { return map.at(key).get<std::int64_t>(); }
 
 // A text id claimed in one of the evaluation's id sets; false when it is not
 // a non-empty text or was claimed before.
@@ -48,7 +48,7 @@ bool specialDisability(const Json& person) {
     return flagAt(person, "disabled") && textIsOneOf(person, "disability_kind", {"special"});
 }
 
-bool spouseRelation(const Json& person) { return textIsOneOf(person, "relation", {"配偶者"}); }
+bool spouseRelationCombinedIncomes(const Json& person) { return textIsOneOf(person, "relation", {"配偶者"}); }
 
 // One row of the salary table: below the bound (exclusive) the income is
 // gross / divisor x multiplier x numerator / denominator + offset; a
@@ -143,7 +143,7 @@ void salaryAdjustmentPersons(ReturnState& state) {
         if (!match) continue;
         require(core::jsonEquals(valueAt(*match, "income"), valueAt(person, "income")) &&
                     core::jsonEquals(valueAt(*match, "resident"), valueAt(person, "resident")) &&
-                    spouseRelation(*match) == spouseRelation(person) &&
+                    spouseRelationCombinedIncomes(*match) == spouseRelationCombinedIncomes(person) &&
                     specialDisability(*match) == flagAt(person, "disabled"),
                 "Os dados do familiar no ajuste divergem do cadastro de familiares.");
     }
@@ -160,7 +160,7 @@ void rentalIncome(ReturnState& state) {
     const Json& section = valueAt(state.extensions, "rental");
     if (!section.is_object()) return;
     state.rental = rentalIncome2026(record(section));
-    state.rentalOffset = integerAt(*state.rental, "income_for_offset");
+    state.rentalOffset = integerAtCombinedIncomes(*state.rental, "income_for_offset");
 }
 
 void blueReturn(ReturnState& state) {
@@ -173,20 +173,20 @@ void blueReturn(ReturnState& state) {
         }
     }
     const Json claims = familyRegister(state);
-    const auto rentalAmount = [&](const char* key) { return state.rental ? integerAt(*state.rental, key) : 0; };
+    const auto rentalAmount = [&](const char* key) { return state.rental ? integerAtCombinedIncomes(*state.rental, key) : 0; };
     const std::optional<std::int64_t> rentalBook =
         state.rental ? std::optional<std::int64_t>(rentalAmount("income")) : std::nullopt;
     const Json blue = aoiro2026(section, state.businessIncome, rentalBook, state.rentalOffset, rentalAmount("land_interest"),
                                 rentalAmount("wages"), claims);
     const Json callerExpenses = record(valueAt(state.callerDetails, "expenses"));
-    require(amountAt(state.business, "other_revenue") >= integerAt(blue, "provision_reversal_already_recorded") &&
+    require(amountAt(state.business, "other_revenue") >= integerAtCombinedIncomes(blue, "provision_reversal_already_recorded") &&
                 amountAt(callerExpenses, "misc") >=
-                    addMoney(integerAt(blue, "family_already_recorded"),
-                           integerAt(blue, "provision_addition_already_recorded")),
+                    addMoney(integerAtCombinedIncomes(blue, "family_already_recorded"),
+                           integerAtCombinedIncomes(blue, "provision_addition_already_recorded")),
             "Aoiro: a provisão/salário marcado como já lançado deve coincidir com outras receitas/despesas diversas "
             "do livro.");
-    state.businessIncome = integerAt(blue, "business_income");
-    state.rentalOffset = integerAt(blue, "rental_income");
+    state.businessIncome = integerAtCombinedIncomes(blue, "business_income");
+    state.rentalOffset = integerAtCombinedIncomes(blue, "rental_income");
     state.blueResult = blue;
 }
 
@@ -201,7 +201,7 @@ void salaryAdjustmentFirstPass(ReturnState& state) {
     if (!valueAt(state.details, "spouse").is_null()) family.push_back(record(valueAt(state.details, "spouse")));
     for (const Json& person : family) {
         if (amountAt(person, "income") <= 620000 && explicitlyFalseAt(person, "family_worker") &&
-            ((!spouseRelation(person) && age2026(person) < 23) || specialDisability(person))) {
+            ((!spouseRelationCombinedIncomes(person) && age2026(person) < 23) || specialDisability(person))) {
             qualifies = true;
             break;
         }
@@ -212,7 +212,7 @@ void salaryAdjustmentFirstPass(ReturnState& state) {
     qualifies = qualifies || (section.is_object() && qualifyingSalaryFamily2026(record(section)));
     state.qualifyingFamily = qualifies;
     const Json first = salaryAdjustments2026(state.salaryGross, state.salaryIncome, 0, qualifies);
-    state.firstPassSalaryIncome = integerAt(first, "salary_income");
+    state.firstPassSalaryIncome = integerAtCombinedIncomes(first, "salary_income");
 }
 
 void pensions(ReturnState& state) {
@@ -234,8 +234,8 @@ void pensions(ReturnState& state) {
 void salaryAdjustmentSecondPass(ReturnState& state) {
     if (!state.rules18852) state.qualifyingFamily = false;
     state.secondAdjustment = salaryAdjustments2026(state.salaryGross, state.salaryIncome,
-                                                   integerAt(state.pension, "pension_income"), state.qualifyingFamily);
-    state.finalSalaryIncome = integerAt(state.secondAdjustment, "salary_income");
+                                                   integerAtCombinedIncomes(state.pension, "pension_income"), state.qualifyingFamily);
+    state.finalSalaryIncome = integerAtCombinedIncomes(state.secondAdjustment, "salary_income");
 }
 
 } // namespace etax::combined

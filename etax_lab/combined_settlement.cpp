@@ -18,7 +18,7 @@ namespace {
 using core::Int128;
 using core::Json;
 
-std::int64_t integerAt(const Json& map, const char* key) { return map.at(key).get<std::int64_t>(); }
+std::int64_t integerAtCombinedSettlement(const Json& map, const char* key) { return map.at(key).get<std::int64_t>(); }
 
 std::int64_t whole(Int128 value) {
     const std::optional<std::int64_t> narrow = core::narrowToInt64(value);
@@ -56,7 +56,7 @@ constexpr int surtaxPerThousand = 21;
 void taxAndSettlement(ReturnState& s) {
     s.basicDeduction = basicDeduction2026(s.totalIncome < 0 ? 0 : s.totalIncome);
     std::int64_t subtotal = addMoney(s.dependentAmount, s.socialPaid);
-    subtotal = addMoney(subtotal, integerAt(s.pension, "pension_social"));
+    subtotal = addMoney(subtotal, integerAtCombinedSettlement(s.pension, "pension_social"));
     subtotal = addMoney(subtotal, s.payrollSocial);
     subtotal = addMoney(subtotal, s.basicDeduction);
     subtotal = addMoney(subtotal, s.spouseAmount);
@@ -82,7 +82,7 @@ void taxAndSettlement(ReturnState& s) {
     s.combinedTax = addMoney(s.incomeTax, s.reconstructionTax);
 
     s.prepayments = yen(valueAt(s.callerDetails, "prepayments"));
-    const std::int64_t pensionWithholding = integerAt(s.pension, "pension_withholding");
+    const std::int64_t pensionWithholding = integerAtCombinedSettlement(s.pension, "pension_withholding");
     const std::int64_t stockWithholding = s.stockValue("withholding");
     s.withholding = addMoney(addMoney(s.withholdingTotal, pensionWithholding), stockWithholding);
     const std::int64_t due = subMoney(s.combinedTax, s.withholding);

@@ -45,7 +45,7 @@ void checkRow(const Json& row, std::set<std::string>& ids) {
 }
 
 // The sum of an integer key over rows that were checked before.
-std::int64_t sumOf(const Json& rows, std::string_view key) {
+std::int64_t sumOfEmployeeWages2026(const Json& rows, std::string_view key) {
     std::int64_t total = 0;
     for (const Json& row : rows) total = addMoney(total, core::requireInt(row, key));
     return total;
@@ -53,10 +53,10 @@ std::int64_t sumOf(const Json& rows, std::string_view key) {
 
 std::string amountGroup(const Json& rows, const char* salaryCode, const char* bonusCode,
                         const char* paidCode, const char* withholdingCode) {
-    const std::int64_t salary = sumOf(rows, "salary");
-    const std::int64_t bonus = sumOf(rows, "bonus");
+    const std::int64_t salary = sumOfEmployeeWages2026(rows, "salary");
+    const std::int64_t bonus = sumOfEmployeeWages2026(rows, "bonus");
     return field(salaryCode, salary) + field(bonusCode, bonus) + field(paidCode, addMoney(salary, bonus)) +
-           field(withholdingCode, sumOf(rows, "withholding"));
+           field(withholdingCode, sumOfEmployeeWages2026(rows, "withholding"));
 }
 
 std::string textOf(const Json& value) {
@@ -85,7 +85,7 @@ Json employeeWageRows(const Json& details) {
 
 std::int64_t employeeWageTotal(const Json& details) {
     const Json rows = employeeWageRows(details);
-    return addMoney(sumOf(rows, "salary"), sumOf(rows, "bonus"));
+    return addMoney(sumOfEmployeeWages2026(rows, "salary"), sumOfEmployeeWages2026(rows, "bonus"));
 }
 
 std::string employeeWagesXml(const Json& rows) {
@@ -106,12 +106,12 @@ std::string employeeWagesXml(const Json& rows) {
         for (std::size_t i = 2; i < rows.size(); ++i) others.push_back(rows[i]);
         xml += "<AIH00090>";
         xml += field("AIH00100", static_cast<std::int64_t>(others.size()));
-        xml += field("AIH00110", sumOf(others, "months"));
+        xml += field("AIH00110", sumOfEmployeeWages2026(others, "months"));
         xml += amountGroup(others, "AIH00120", "AIH00130", "AIH00140", "AIH00150");
         xml += "</AIH00090>";
     }
     xml += "<AIH00160>";
-    xml += field("AIH00170", sumOf(rows, "months"));
+    xml += field("AIH00170", sumOfEmployeeWages2026(rows, "months"));
     xml += amountGroup(rows, "AIH00180", "AIH00190", "AIH00200", "AIH00210");
     xml += "</AIH00160>";
     xml += "</AIH00000>";

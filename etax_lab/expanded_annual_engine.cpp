@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
 
-bool isTrue(const core::Json& map, std::string_view key) {
+bool isTrueExpandedAnnualEngine(const core::Json& map, std::string_view key) {
     const core::Json* value = core::find(map, key);
     return value && value->is_boolean() && value->get<bool>();
 }
@@ -109,11 +109,11 @@ void compute(const core::Json& business, const core::Json& profile, const core::
         refuse("Detalhes comerciais ampliados exigem resumo explícito com depreciação.");
     }
     if (!hasExactlyKeys(details, detailKeys) || core::intAt(profile, "social_insurance_paid") != 0 ||
-        !isTrue(details, "family_wages_excluded") || !isTrue(details, "personal_deductions_excluded")) {
+        !isTrueExpandedAnnualEngine(details, "family_wages_excluded") || !isTrueExpandedAnnualEngine(details, "personal_deductions_excluded")) {
         refuse("Contrato ampliado incompleto ou dupla dedução com perfil anterior/despesas.");
     }
     const bool spouseNull = at(details, "spouse").is_null();
-    if (!isBoolean(details, "spouse_applicable") || (isTrue(details, "spouse_applicable") == spouseNull)) {
+    if (!isBoolean(details, "spouse_applicable") || (isTrueExpandedAnnualEngine(details, "spouse_applicable") == spouseNull)) {
         refuse("Situação de cônjuge desconhecida/contraditória; null não presume ausência.");
     }
     const std::int64_t revenue = first.values["business_revenue"].get<std::int64_t>();
@@ -138,8 +138,8 @@ void compute(const core::Json& business, const core::Json& profile, const core::
         const auto kind = core::stringAt(row, "kind");
         if (!id || id->empty() || !socialIds.insert(*id).second || !kind ||
             std::find(kinds.begin(), kinds.end(), *kind) == kinds.end() || core::intAt(row, "year") != 2026 ||
-            !isTrue(row, "actually_paid") || !isTrue(row, "eligible") || !isFalse(row, "in_business_expenses") ||
-            !isTrue(row, "certificate_confirmed")) {
+            !isTrueExpandedAnnualEngine(row, "actually_paid") || !isTrueExpandedAnnualEngine(row, "eligible") || !isFalse(row, "in_business_expenses") ||
+            !isTrueExpandedAnnualEngine(row, "certificate_confirmed")) {
             refuse("Contribuição social desconhecida, duplicada ou não comprovada.");
         }
         socialDeduction += yen(core::find(row, "paid"));
@@ -156,13 +156,13 @@ void compute(const core::Json& business, const core::Json& profile, const core::
         seen.unique(worker);
         const auto months = core::intAt(worker, "months");
         const bool spouseRelation = textIs(worker, "relation", "配偶者");
-        if (age2026(worker) < 15 || !isTrue(worker, "family_worker") || !isTrue(worker, "relationship_confirmed") ||
-            !isTrue(worker, "exclusive_work") || !months || *months < 7 || *months > 12 ||
+        if (age2026(worker) < 15 || !isTrueExpandedAnnualEngine(worker, "family_worker") || !isTrueExpandedAnnualEngine(worker, "relationship_confirmed") ||
+            !isTrueExpandedAnnualEngine(worker, "exclusive_work") || !months || *months < 7 || *months > 12 ||
             !isBoolean(worker, "spouse") || !(spouseRelation || textIs(worker, "relation", "子")) ||
-            isTrue(worker, "spouse") != spouseRelation) {
+            isTrueExpandedAnnualEngine(worker, "spouse") != spouseRelation) {
             refuse("Trabalhador familiar fora dos requisitos Shiroiro comprovados.");
         }
-        const bool spouse = isTrue(worker, "spouse");
+        const bool spouse = isTrueExpandedAnnualEngine(worker, "spouse");
         spouseWorkers += spouse ? 1 : 0;
         const std::int64_t cap = spouse ? 860000 : 500000;
         if (income < shares * cap && income % shares != 0) {
@@ -205,7 +205,7 @@ void compute(const core::Json& business, const core::Json& profile, const core::
     for (const auto& row : withholding) {
         const auto id = core::stringAt(row, "id");
         if (!id || id->empty() || !withholdingIds.insert(*id).second || core::intAt(row, "year") != 2026 ||
-            !isTrue(row, "included_in_business_revenue") || !acceptedIdentity(at(row, "payer")) ||
+            !isTrueExpandedAnnualEngine(row, "included_in_business_revenue") || !acceptedIdentity(at(row, "payer")) ||
             !acceptedIdentity(at(row, "address"))) {
             refuse("Retenção duplicada/desconhecida ou renda não vinculada.");
         }
@@ -224,7 +224,7 @@ void compute(const core::Json& business, const core::Json& profile, const core::
     }
 
     const std::int64_t prepayments = yen(core::find(details, "prepayments"));
-    if (!isTrue(details, "prepayment_notified") || prepayments % 100 != 0) {
+    if (!isTrueExpandedAnnualEngine(details, "prepayment_notified") || prepayments % 100 != 0) {
         refuse("Antecipação deve vir da notificação; valores não múltiplos de 100 fora do perfil.");
     }
 
@@ -272,18 +272,18 @@ void compute(const core::Json& business, const core::Json& profile, const core::
 
 void person(const core::Json& record) {
     if (!isPersonId(at(record, "id")) || !acceptedIdentity(at(record, "name")) || !isBoolean(record, "resident") ||
-        !isTrue(record, "same_household") || !isTrue(record, "eligibility_confirmed") ||
+        !isTrueExpandedAnnualEngine(record, "same_household") || !isTrueExpandedAnnualEngine(record, "eligibility_confirmed") ||
         !isFalse(record, "claimed_elsewhere") || !isBoolean(record, "disabled") || !knownRelation(record)) {
         refuse("Identificação ou elegibilidade familiar desconhecida, duplicada ou não comprovada.");
     }
-    if (isTrue(record, "disabled") &&
-        (!isTrue(record, "disability_certificate_confirmed") ||
+    if (isTrueExpandedAnnualEngine(record, "disabled") &&
+        (!isTrueExpandedAnnualEngine(record, "disability_certificate_confirmed") ||
          !(textIs(record, "disability_kind", "ordinary") || textIs(record, "disability_kind", "special")))) {
         refuse("Deficiência familiar exige classificação e certificado confirmados.");
     }
-    if (isTrue(record, "cohabiting_special") &&
-        (!isTrue(record, "disabled") || !textIs(record, "disability_kind", "special") ||
-         !isTrue(record, "resident") || !isTrue(record, "cohabitation_confirmed"))) {
+    if (isTrueExpandedAnnualEngine(record, "cohabiting_special") &&
+        (!isTrueExpandedAnnualEngine(record, "disabled") || !textIs(record, "disability_kind", "special") ||
+         !isTrueExpandedAnnualEngine(record, "resident") || !isTrueExpandedAnnualEngine(record, "cohabitation_confirmed"))) {
         refuse("Confirme convivência habitual e classificação especial; não inferir internação ou parentesco.");
     }
     const int age = age2026(record);
@@ -303,20 +303,20 @@ std::int64_t dependentDeduction2026(const core::Json& record) {
         refuse("Cônjuge não é dependente familiar ordinário.");
     }
     const int age = age2026(record);
-    if (!isTrue(record, "relationship_confirmed") || !isFalse(record, "family_worker") ||
+    if (!isTrueExpandedAnnualEngine(record, "relationship_confirmed") || !isFalse(record, "family_worker") ||
         yen(core::find(record, "income")) > 620000 || age < 16) {
         refuse("Dependente fora da dedução ordinária; menores de 16/特定親族 especial fora do perfil.");
     }
     if (age < 70) {
         return age >= 19 && age <= 22 ? 630000 : 380000;
     }
-    if (isFalse(record, "resident") && isTrue(record, "cohabiting_ascendant")) {
+    if (isFalse(record, "resident") && isTrueExpandedAnnualEngine(record, "cohabiting_ascendant")) {
         refuse("Familiar no exterior não é ascendente convivente no Japão.");
     }
     if (!isBoolean(record, "cohabiting_ascendant")) {
         refuse("Convivência/ascendência desconhecida.");
     }
-    const bool cohabiting = isTrue(record, "cohabiting_ascendant");
+    const bool cohabiting = isTrueExpandedAnnualEngine(record, "cohabiting_ascendant");
     if (cohabiting && !(textIs(record, "relation", "父") || textIs(record, "relation", "母") ||
                         textIs(record, "relation", "祖父") || textIs(record, "relation", "祖母"))) {
         refuse("同居老親 exige ascendência confirmada.");
@@ -329,7 +329,7 @@ std::int64_t spouseDeduction2026(std::int64_t taxpayerIncome, const core::Json& 
     if (!textIs(record, "relation", "配偶者")) {
         refuse("Relação incompatível com cônjuge.");
     }
-    if (!isTrue(record, "legal_marriage") || !isFalse(record, "family_worker") ||
+    if (!isTrueExpandedAnnualEngine(record, "legal_marriage") || !isFalse(record, "family_worker") ||
         yen(core::find(record, "income")) > 620000) {
         refuse("Cônjuge não elegível ou dedução especial de cônjuge ainda não implementada.");
     }

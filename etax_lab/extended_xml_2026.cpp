@@ -17,12 +17,12 @@ using std::chrono::day;
 using std::chrono::month;
 using std::chrono::year;
 
-struct Era {
+struct ExtendedXml2026Era {
     int code;
     core::CivilDate start;
 };
 
-const std::array<Era, 5> annuityEras = {{
+const std::array<ExtendedXml2026Era, 5> annuityEras = {{
     {5, year(2019) / month(5) / day(1)},
     {4, year(1989) / month(1) / day(8)},
     {3, year(1926) / month(12) / day(25)},

@@ -35,13 +35,13 @@ const OfficialTree& sheetTree(std::string_view sheet) {
 
 std::int64_t valueOf(const Json& values, const char* key) { return values.at(key).get<std::int64_t>(); }
 
-std::vector<Json> rowsOf(const Json& list) {
+std::vector<Json> rowsOfKoa120XmlWriter(const Json& list) {
     const Json checked = records(list);
     return {checked.begin(), checked.end()};
 }
 
-void put(ElementMap& m, std::string_view code, const Json& value) { m.set(code, valueField(code, value)); }
-void putAmount(ElementMap& m, std::string_view code, std::int64_t value) { m.set(code, field(code, value)); }
+void putKoa120XmlWriter(ElementMap& m, std::string_view code, const Json& value) { m.set(code, valueField(code, value)); }
+void putAmountKoa120XmlWriter(ElementMap& m, std::string_view code, std::int64_t value) { m.set(code, field(code, value)); }
 
 int ageAtEnd2026(const Json& row) {
     const Json& birth = valueAt(row, "birth");
@@ -51,53 +51,53 @@ int ageAtEnd2026(const Json& row) {
 
 std::string workerRow(const Json& row) {
     ElementMap f;
-    put(f, "AMF01340", row.at("name"));
-    put(f, "AMF01350", row.at("relation"));
-    putAmount(f, "AMF01360", ageAtEnd2026(row));
-    put(f, "AMF01370", row.at("months"));
-    put(f, "AMF01390", row.at("salary"));
-    put(f, "AMF01400", row.at("bonus"));
-    putAmount(f, "AMF01410", addMoney(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
-    put(f, "AMF01420", row.at("withholding"));
+    putKoa120XmlWriter(f, "AMF01340", row.at("name"));
+    putKoa120XmlWriter(f, "AMF01350", row.at("relation"));
+    putAmountKoa120XmlWriter(f, "AMF01360", ageAtEnd2026(row));
+    putKoa120XmlWriter(f, "AMF01370", row.at("months"));
+    putKoa120XmlWriter(f, "AMF01390", row.at("salary"));
+    putKoa120XmlWriter(f, "AMF01400", row.at("bonus"));
+    putAmountKoa120XmlWriter(f, "AMF01410", addMoney(yen(valueAt(row, "salary")), yen(valueAt(row, "bonus"))));
+    putKoa120XmlWriter(f, "AMF01420", row.at("withholding"));
     return aoiroTree("KOA210-2", f, "AMF01330");
 }
 
 std::string rentRow(const Json& row) {
     ElementMap f;
-    put(f, "AMF02140", row.at("address"));
-    put(f, "AMF02150", row.at("payee"));
-    put(f, "AMF02160", row.at("property"));
-    put(f, "AMF02180", row.at("rights"));
-    put(f, "AMF02190", row.at("renewal"));
-    put(f, "AMF02200", row.at("rent"));
-    put(f, "AMF02210", row.at("deductible"));
+    putKoa120XmlWriter(f, "AMF02140", row.at("address"));
+    putKoa120XmlWriter(f, "AMF02150", row.at("payee"));
+    putKoa120XmlWriter(f, "AMF02160", row.at("property"));
+    putKoa120XmlWriter(f, "AMF02180", row.at("rights"));
+    putKoa120XmlWriter(f, "AMF02190", row.at("renewal"));
+    putKoa120XmlWriter(f, "AMF02200", row.at("rent"));
+    putKoa120XmlWriter(f, "AMF02210", row.at("deductible"));
     return aoiroTree("KOA210-2", f, "AMF02120");
 }
 
 std::string assetRow(const Json& row) {
     ElementMap f;
-    put(f, "AMF01610", row.at("name"));
-    if (!valueAt(row, "quantity").is_null()) put(f, "AMF01620", row.at("quantity"));
+    putKoa120XmlWriter(f, "AMF01610", row.at("name"));
+    if (!valueAt(row, "quantity").is_null()) putKoa120XmlWriter(f, "AMF01620", row.at("quantity"));
     const Json& acquired = valueAt(row, "acquired");
     if (!acquired.is_string()) throw core::TypeError("acquired");
     f.set("AMF01630", aoiroDate("AMF01630", acquired.get<std::string>()));
-    put(f, "AMF01640", row.at("cost"));
-    put(f, "AMF01650", row.at("basis"));
-    put(f, "AMF01660", row.at("method"));
-    put(f, "AMF01670", row.at("useful_life"));
-    if (!valueAt(row, "rate").is_null()) put(f, "AMF01690", row.at("rate"));
-    put(f, "AMF01720", row.at("months"));
-    put(f, "AMF01730", row.at("normal"));
-    put(f, "AMF01740", row.at("special"));
-    putAmount(f, "AMF01750", addMoney(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
-    put(f, "AMF01760", row.at("business_percent"));
-    put(f, "AMF01770", row.at("deductible"));
-    put(f, "AMF01780", row.at("closing_book"));
+    putKoa120XmlWriter(f, "AMF01640", row.at("cost"));
+    putKoa120XmlWriter(f, "AMF01650", row.at("basis"));
+    putKoa120XmlWriter(f, "AMF01660", row.at("method"));
+    putKoa120XmlWriter(f, "AMF01670", row.at("useful_life"));
+    if (!valueAt(row, "rate").is_null()) putKoa120XmlWriter(f, "AMF01690", row.at("rate"));
+    putKoa120XmlWriter(f, "AMF01720", row.at("months"));
+    putKoa120XmlWriter(f, "AMF01730", row.at("normal"));
+    putKoa120XmlWriter(f, "AMF01740", row.at("special"));
+    putAmountKoa120XmlWriter(f, "AMF01750", addMoney(yen(valueAt(row, "normal")), yen(valueAt(row, "special"))));
+    putKoa120XmlWriter(f, "AMF01760", row.at("business_percent"));
+    putKoa120XmlWriter(f, "AMF01770", row.at("deductible"));
+    putKoa120XmlWriter(f, "AMF01780", row.at("closing_book"));
     return aoiroTree("KOA210-3", f, "AMF01600");
 }
 
 template <class Build>
-std::string joined(const std::vector<Json>& rows, Build build) {
+std::string joinedKoa120XmlWriter(const std::vector<Json>& rows, Build build) {
     std::string out;
     for (const Json& row : rows) out += build(row);
     return out;
@@ -213,35 +213,35 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         {"AMF00510", valueOf(values, "aoiro_business_deduction")},
         {"AMF00530", valueOf(values, "business_income")},
     };
-    for (const auto& [code, amount] : amounts) putAmount(first, code, amount);
+    for (const auto& [code, amount] : amounts) putAmountKoa120XmlWriter(first, code, amount);
     // The employees' wages are a line of their own, as on the white
     // statement: written when there are employee rows, never on 雑費.
     const Json& detailsValue = valueAt(extra, "business_details");
     const Json wageDetails = detailsValue.is_null() ? Json::object() : record(detailsValue);
-    if (!employeeWageRows(wageDetails).empty()) putAmount(first, "AMF00310", employeeWageTotal(wageDetails));
+    if (!employeeWageRows(wageDetails).empty()) putAmountKoa120XmlWriter(first, "AMF00310", employeeWageTotal(wageDetails));
 
     // Provision, deduction, months, workers and rents (first KOA210-2).
     ElementMap second;
     const Json provision = record(valueAt(aoiro, "provision"));
     const bool individual = valueAt(provision, "mode") == "individual";
     const bool collective = valueAt(provision, "mode") == "collective";
-    putAmount(second, "AMF01010", individual ? addition : 0);
+    putAmountKoa120XmlWriter(second, "AMF01010", individual ? addition : 0);
     if (collective) {
-        put(second, "AMF01030", provision.at("eligible_receivables"));
+        putKoa120XmlWriter(second, "AMF01030", provision.at("eligible_receivables"));
     } else {
-        putAmount(second, "AMF01030", 0);
+        putAmountKoa120XmlWriter(second, "AMF01030", 0);
     }
-    putAmount(second, "AMF01040", valueOf(values, "aoiro_provision_limit"));
-    putAmount(second, "AMF01050", collective ? addition : 0);
-    putAmount(second, "AMF01060", addition);
-    putAmount(second, "AMF01510", valueOf(values, "aoiro_rental_before_deduction"));
-    putAmount(second, "AMF01520", before);
+    putAmountKoa120XmlWriter(second, "AMF01040", valueOf(values, "aoiro_provision_limit"));
+    putAmountKoa120XmlWriter(second, "AMF01050", collective ? addition : 0);
+    putAmountKoa120XmlWriter(second, "AMF01060", addition);
+    putAmountKoa120XmlWriter(second, "AMF01510", valueOf(values, "aoiro_rental_before_deduction"));
+    putAmountKoa120XmlWriter(second, "AMF01520", before);
     const bool smallDeduction = core::intAt(aoiro, "deduction") == std::optional<std::int64_t>(100000);
-    putAmount(second, smallDeduction ? "AMF01580" : "AMF01550", valueOf(values, "aoiro_business_deduction"));
-    putAmount(second, smallDeduction ? "AMF01570" : "AMF01540", valueOf(values, "aoiro_deduction"));
+    putAmountKoa120XmlWriter(second, smallDeduction ? "AMF01580" : "AMF01550", valueOf(values, "aoiro_business_deduction"));
+    putAmountKoa120XmlWriter(second, smallDeduction ? "AMF01570" : "AMF01540", valueOf(values, "aoiro_deduction"));
 
     if (valueAt(aoiro, "monthly").is_array()) {
-        const std::vector<Json> months = rowsOf(valueAt(aoiro, "monthly"));
+        const std::vector<Json> months = rowsOfKoa120XmlWriter(valueAt(aoiro, "monthly"));
         bool same = months.size() == 12;
         std::int64_t sales = 0;
         std::int64_t purchases = 0;
@@ -255,44 +255,44 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
         }
         require(same, "As vendas/compras mensais diferem do livro anual.");
         for (int i = 0; i < 12; ++i) {
-            put(second, fiveDigitCode(600 + 30 * i), months[i].at("sales"));
-            put(second, fiveDigitCode(610 + 30 * i), months[i].at("purchases"));
+            putKoa120XmlWriter(second, fiveDigitCode(600 + 30 * i), months[i].at("sales"));
+            putKoa120XmlWriter(second, fiveDigitCode(610 + 30 * i), months[i].at("purchases"));
         }
-        putAmount(second, "AMF00950", b("household_consumption"));
-        putAmount(second, "AMF00960", subMoney(b("other_revenue"), reversalRecorded));
-        putAmount(second, "AMF00980", subMoney(valueOf(values, "business_revenue"), reversalRecorded));
-        putAmount(second, "AMF00990", b("purchases"));
+        putAmountKoa120XmlWriter(second, "AMF00950", b("household_consumption"));
+        putAmountKoa120XmlWriter(second, "AMF00960", subMoney(b("other_revenue"), reversalRecorded));
+        putAmountKoa120XmlWriter(second, "AMF00980", subMoney(valueOf(values, "business_revenue"), reversalRecorded));
+        putAmountKoa120XmlWriter(second, "AMF00990", b("purchases"));
     }
 
     std::vector<Json> workers;
-    for (const Json& row : rowsOf(valueAt(aoiro, "workers").is_null() ? Json::array() : aoiro.at("workers"))) {
+    for (const Json& row : rowsOfKoa120XmlWriter(valueAt(aoiro, "workers").is_null() ? Json::array() : aoiro.at("workers"))) {
         if (isBusinessWorker(row)) workers.push_back(row);
     }
     const Json rentsList = profile == nullptr ? Json() : valueAt(*profile, "rents");
-    const std::vector<Json> rents = rentsList.is_null() ? std::vector<Json>{} : rowsOf(rentsList);
-    if (!rents.empty()) second.set("AMF02120", joined(rents, rentRow));
+    const std::vector<Json> rents = rentsList.is_null() ? std::vector<Json>{} : rowsOfKoa120XmlWriter(rentsList);
+    if (!rents.empty()) second.set("AMF02120", joinedKoa120XmlWriter(rents, rentRow));
     const auto workerSheets = chunks(workers, workersPerSheet);
-    if (!workerSheets.empty()) second.set("AMF01320", wrapElement("AMF01320", joined(workerSheets[0], workerRow)));
+    if (!workerSheets.empty()) second.set("AMF01320", wrapElement("AMF01320", joinedKoa120XmlWriter(workerSheets[0], workerRow)));
 
     std::string sheets = wrapElement("KOA210-1", aoiroTree("KOA210-1", first)) +
                          wrapElement("KOA210-2", aoiroTree("KOA210-2", second));
     for (std::size_t i = 1; i < workerSheets.size(); ++i) {
         ElementMap more;
-        more.set("AMF01320", wrapElement("AMF01320", joined(workerSheets[i], workerRow)));
+        more.set("AMF01320", wrapElement("AMF01320", joinedKoa120XmlWriter(workerSheets[i], workerRow)));
         sheets += wrapElement("KOA210-2", aoiroTree("KOA210-2", more));
     }
 
     // Depreciation (KOA210-3): at least one sheet, seven assets each.
     const Json businessDetails = subMapAt(extra, "business_details");
     const Json& assetList = valueAt(businessDetails, "asset_rows");
-    const std::vector<Json> assets = assetList.is_null() ? std::vector<Json>{} : rowsOf(assetList);
+    const std::vector<Json> assets = assetList.is_null() ? std::vector<Json>{} : rowsOfKoa120XmlWriter(assetList);
     auto assetSheets = chunks(assets, assetsPerSheet);
     if (assetSheets.empty()) assetSheets.emplace_back();
     for (const auto& slice : assetSheets) {
         ElementMap f;
         f.set("AMK00000", "<AMK00000 IDREF=\"NENBUN\"/>");
         f.set("AMF02110", field("AMF02110", "実験用・電子申告未承認"));
-        if (!slice.empty()) f.set("AMF01590", wrapElement("AMF01590", joined(slice, assetRow)));
+        if (!slice.empty()) f.set("AMF01590", wrapElement("AMF01590", joinedKoa120XmlWriter(slice, assetRow)));
         sheets += wrapElement("KOA210-3", aoiroTree("KOA210-3", f));
     }
 

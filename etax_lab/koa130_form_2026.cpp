@@ -20,8 +20,8 @@ namespace {
 using core::Json;
 
 // Sheet capacities of the statement.
-constexpr std::size_t propertiesPerSheet = 7;
-constexpr std::size_t depreciationPerSheet = 7;
+constexpr std::size_t propertiesPerSheetKoa130Form2026 = 7;
+constexpr std::size_t depreciationPerSheetKoa130Form2026 = 7;
 constexpr std::size_t interestPerSheet = 2;
 constexpr std::size_t repairsPerSheet = 3;
 
@@ -44,12 +44,12 @@ std::int64_t amountOr0(const Json& row, std::string_view key) {
 
 bool nonBlank(const Json& row, std::string_view key) { return nonBlankTextAt(row, key); }
 
-std::vector<Json> rowsOf(const Json& list) {
+std::vector<Json> rowsOfKoa130Form2026(const Json& list) {
     const Json checked = records(list);
     return {checked.begin(), checked.end()};
 }
 
-void put(ElementMap& map, std::string_view code, const Json& value) { map.set(code, valueField(code, value)); }
+void putKoa130Form2026(ElementMap& map, std::string_view code, const Json& value) { map.set(code, valueField(code, value)); }
 
 void putAll(ElementMap& map, const ElementMap& more) {
     for (const auto& [code, text] : more.entries()) map.set(code, text);
@@ -57,18 +57,18 @@ void putAll(ElementMap& map, const ElementMap& more) {
 
 std::string rentalRow(const Json& property) {
     ElementMap m;
-    put(m, "AKH00020", std::string(kindLabel(property.at("kind").get<std::string>())));
-    put(m, "AKH00025", std::string(useLabel(property.at("use").get<std::string>())));
-    put(m, "AKH00030", property.at("address"));
-    put(m, "AKH00050", property.at("tenant_address"));
-    put(m, "AKH00060", property.at("tenant_name"));
+    putKoa130Form2026(m, "AKH00020", std::string(kindLabel(property.at("kind").get<std::string>())));
+    putKoa130Form2026(m, "AKH00025", std::string(useLabel(property.at("use").get<std::string>())));
+    putKoa130Form2026(m, "AKH00030", property.at("address"));
+    putKoa130Form2026(m, "AKH00050", property.at("tenant_address"));
+    putKoa130Form2026(m, "AKH00060", property.at("tenant_name"));
     m.set("AKH00080", officialDate2026("AKH00080", property.at("contract_from").get<std::string>()));
     m.set("AKH00090", officialDate2026("AKH00090", property.at("contract_to").get<std::string>()));
     const Json& area = valueAt(property, "area_m2");
-    if (area.is_string() && !area.get<std::string>().empty()) put(m, "AKH00100", area);
+    if (area.is_string() && !area.get<std::string>().empty()) putKoa130Form2026(m, "AKH00100", area);
     const Json periods = records(valueAt(property, "rent_periods"));
     m.set("AKH00140", field("AKH00140", yen(valueAt(periods.at(0), "monthly"))));
-    put(m, "AKH00170", property.at("annual_rent"));
+    putKoa130Form2026(m, "AKH00170", property.at("annual_rent"));
     putAll(m, officialAmounts2026({{"AKH00180", amountOr0(property, "key_money")},
                                    {"AKH00190", amountOr0(property, "premium")},
                                    {"AKH00200", amountOr0(property, "renewal")},
@@ -85,36 +85,36 @@ std::string rentalRow(const Json& property) {
     return officialRow2026("KOA130-1", "AKH00010", m);
 }
 
-std::string depreciationRow(const Json& row) {
+std::string depreciationRowKoa130Form2026(const Json& row) {
     ElementMap m;
-    put(m, "AKK00020", row.at("name"));
-    if (nonBlank(row, "quantity")) put(m, "AKK00030", row.at("quantity"));
+    putKoa130Form2026(m, "AKK00020", row.at("name"));
+    if (nonBlank(row, "quantity")) putKoa130Form2026(m, "AKK00030", row.at("quantity"));
     if (nonBlank(row, "acquired")) {
         m.set("AKK00050", officialDate2026("AKK00050", row.at("acquired").get<std::string>().substr(0, 7)));
     }
     m.set("AKK00060", field("AKK00060", yen(valueAt(row, "cost"))));
-    if (core::isInteger(valueAt(row, "basis"))) put(m, "AKK00070", row.at("basis"));
-    if (nonBlank(row, "method")) put(m, "AKK00080", row.at("method"));
-    if (core::isInteger(valueAt(row, "life"))) put(m, "AKK00090", row.at("life"));
-    if (nonBlank(row, "rate")) put(m, "AKK00110", row.at("rate"));
-    if (core::isInteger(valueAt(row, "months"))) put(m, "AKK00140", row.at("months"));
+    if (core::isInteger(valueAt(row, "basis"))) putKoa130Form2026(m, "AKK00070", row.at("basis"));
+    if (nonBlank(row, "method")) putKoa130Form2026(m, "AKK00080", row.at("method"));
+    if (core::isInteger(valueAt(row, "life"))) putKoa130Form2026(m, "AKK00090", row.at("life"));
+    if (nonBlank(row, "rate")) putKoa130Form2026(m, "AKK00110", row.at("rate"));
+    if (core::isInteger(valueAt(row, "months"))) putKoa130Form2026(m, "AKK00140", row.at("months"));
     const std::int64_t normal = yen(valueAt(row, "normal"));
     const std::int64_t special = amountOr0(row, "special");
     m.set("AKK00150", field("AKK00150", normal));
     if (special > 0) m.set("AKK00160", field("AKK00160", special));
     m.set("AKK00170", field("AKK00170", addMoney(normal, special)));
-    if (nonBlank(row, "rental_ratio")) put(m, "AKK00180", row.at("rental_ratio"));
+    if (nonBlank(row, "rental_ratio")) putKoa130Form2026(m, "AKK00180", row.at("rental_ratio"));
     m.set("AKK00190", field("AKK00190", yen(valueAt(row, "deductible"))));
     m.set("AKK00200", field("AKK00200", yen(valueAt(row, "closing_book"))));
-    if (nonBlank(row, "note")) put(m, "AKK00210", row.at("note"));
+    if (nonBlank(row, "note")) putKoa130Form2026(m, "AKK00210", row.at("note"));
     return officialRow2026("KOA130-2", "AKK00010", m);
 }
 
 std::string interestRow(const Json& row) {
     ElementMap m;
-    put(m, "AKL00020", row.at("payee_address"));
-    put(m, "AKL00030", row.at("payee_name"));
-    if (core::isInteger(valueAt(row, "balance"))) put(m, "AKL00040", row.at("balance"));
+    putKoa130Form2026(m, "AKL00020", row.at("payee_address"));
+    putKoa130Form2026(m, "AKL00030", row.at("payee_name"));
+    if (core::isInteger(valueAt(row, "balance"))) putKoa130Form2026(m, "AKL00040", row.at("balance"));
     m.set("AKL00050", field("AKL00050", yen(valueAt(row, "interest"))));
     m.set("AKL00060", field("AKL00060", yen(valueAt(row, "deductible"))));
     return officialRow2026("KOA130-2", "AKL00000", m);
@@ -122,9 +122,9 @@ std::string interestRow(const Json& row) {
 
 std::string repairRow(const Json& row) {
     ElementMap m;
-    put(m, "AKM00020", row.at("payee_address"));
-    put(m, "AKM00030", row.at("payee_name"));
-    put(m, "AKM00040", row.at("description"));
+    putKoa130Form2026(m, "AKM00020", row.at("payee_address"));
+    putKoa130Form2026(m, "AKM00030", row.at("payee_name"));
+    putKoa130Form2026(m, "AKM00040", row.at("description"));
     m.set("AKM00050", officialDate2026("AKM00050", row.at("date").get<std::string>()));
     m.set("AKM00060", field("AKM00060", yen(valueAt(row, "amount"))));
     m.set("AKM00070", field("AKM00070", yen(valueAt(row, "deductible"))));
@@ -132,7 +132,7 @@ std::string repairRow(const Json& row) {
 }
 
 template <class Build>
-std::string joined(const std::vector<Json>& rows, Build build) {
+std::string joinedKoa130Form2026(const std::vector<Json>& rows, Build build) {
     std::string out;
     for (const Json& row : rows) out += build(row);
     return out;
@@ -174,10 +174,10 @@ bool followsKoa130(std::string_view code) {
 
 std::string koa130Form2026(std::string document, const core::Json& section, const SyntheticIdentity& identity) {
     const Json r = rentalIncome2026(section);
-    const std::vector<Json> properties = rowsOf(r.at("properties"));
-    const std::vector<Json> depreciation = rowsOf(r.at("depreciation_rows"));
-    const std::vector<Json> interest = rowsOf(r.at("interest_rows"));
-    const std::vector<Json> repairs = rowsOf(valueAt(section, "repair_rows").is_null() ? Json::array()
+    const std::vector<Json> properties = rowsOfKoa130Form2026(r.at("properties"));
+    const std::vector<Json> depreciation = rowsOfKoa130Form2026(r.at("depreciation_rows"));
+    const std::vector<Json> interest = rowsOfKoa130Form2026(r.at("interest_rows"));
+    const std::vector<Json> repairs = rowsOfKoa130Form2026(valueAt(section, "repair_rows").is_null() ? Json::array()
                                                                                           : valueAt(section, "repair_rows"));
     if (!repairs.empty()) {
         const Json expenses = record(valueAt(section, "expenses"));
@@ -211,7 +211,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
         {"AKG00210", amount("other_expenses")},
     });
     if (amount("custom") > 0) {
-        put(statement, "AKG00010", valueAt(record(valueAt(section, "expenses")), "custom_name"));
+        putKoa130Form2026(statement, "AKG00010", valueAt(record(valueAt(section, "expenses")), "custom_name"));
     }
     statement.set("AKG00080", field("AKG00080", amount("revenue")));
     statement.set("AKG00220", field("AKG00220", amount("expenses")));
@@ -222,9 +222,9 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
     }
 
     std::string sheets;
-    const auto propertySlices = chunks(properties, propertiesPerSheet);
+    const auto propertySlices = chunks(properties, propertiesPerSheetKoa130Form2026);
     const std::vector<Json> continuation(properties.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                             properties.size(), propertiesPerSheet)),
+                                             properties.size(), propertiesPerSheetKoa130Form2026)),
                                          properties.end());
     for (std::size_t i = 0; i < propertySlices.size(); ++i) {
         ElementMap m;
@@ -236,7 +236,7 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
         } else if (const std::string* year = header.find("AKA00000")) {
             m.set("AKA00000", *year);
         }
-        m.set("AKH00010", joined(propertySlices[i], rentalRow));
+        m.set("AKH00010", joinedKoa130Form2026(propertySlices[i], rentalRow));
         if (i == 0 && !continuation.empty()) {
             m.set("AKH00222", field("AKH00222", "次葉合計"));
             putAll(m, officialAmounts2026({{"AKH00223", sumOf(continuation, "annual_rent")},
@@ -268,17 +268,17 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
         }
     }
 
-    const auto depreciationSlices = chunks(depreciation, depreciationPerSheet);
+    const auto depreciationSlices = chunks(depreciation, depreciationPerSheetKoa130Form2026);
     const auto interestSlices = chunks(interest, interestPerSheet);
     const auto repairSlices = chunks(repairs, repairsPerSheet);
     const std::size_t secondSheets = std::max({depreciationSlices.size(), interestSlices.size(),
                                                repairSlices.size(), std::size_t{1}});
     const std::vector<Json> depreciationContinuation(
-        depreciation.begin() + static_cast<std::ptrdiff_t>(std::min(depreciation.size(), depreciationPerSheet)),
+        depreciation.begin() + static_cast<std::ptrdiff_t>(std::min(depreciation.size(), depreciationPerSheetKoa130Form2026)),
         depreciation.end());
     for (std::size_t j = 0; j < secondSheets; ++j) {
         ElementMap m;
-        if (j < depreciationSlices.size()) m.set("AKK00010", joined(depreciationSlices[j], depreciationRow));
+        if (j < depreciationSlices.size()) m.set("AKK00010", joinedKoa130Form2026(depreciationSlices[j], depreciationRowKoa130Form2026));
         if (j == 0 && !depreciationContinuation.empty()) {
             const std::int64_t normal = sumOf(depreciationContinuation, "normal");
             const std::int64_t special = sumOf(depreciationContinuation, "special");
@@ -299,11 +299,11 @@ std::string koa130Form2026(std::string document, const core::Json& section, cons
                            {"AKK00270", amount("depreciation_book")}},
                           true));
         }
-        if (j < interestSlices.size()) m.set("AKL00000", joined(interestSlices[j], interestRow));
-        if (j < repairSlices.size()) m.set("AKM00000", joined(repairSlices[j], repairRow));
+        if (j < interestSlices.size()) m.set("AKL00000", joinedKoa130Form2026(interestSlices[j], interestRow));
+        if (j < repairSlices.size()) m.set("AKM00000", joinedKoa130Form2026(repairSlices[j], repairRow));
         if (j == 0) {
             putAll(m, officialAmounts2026(unitCounts, true));
-            if (nonBlankTextAt(section, "notes")) put(m, "AKQ00000", section.at("notes"));
+            if (nonBlankTextAt(section, "notes")) putKoa130Form2026(m, "AKQ00000", section.at("notes"));
         }
         sheets += wrapElement("KOA130-2", officialTree2026("KOA130-2", m));
     }

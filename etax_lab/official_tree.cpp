@@ -100,24 +100,24 @@ private:
     std::size_t& groups_;
 };
 
-struct Node {
+struct OfficialTreeNode {
     std::string code;
     const std::string* raw = nullptr;
-    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::unique_ptr<OfficialTreeNode>> children;
 
-    Node& child(const std::string& name) {
+    OfficialTreeNode& child(const std::string& name) {
         for (auto& c : children) {
             if (c->code == name) return *c;
         }
-        children.push_back(std::make_unique<Node>());
+        children.push_back(std::make_unique<OfficialTreeNode>());
         children.back()->code = name;
         return *children.back();
     }
 };
 
-void emitChildren(const Node& node, std::string& out);
+void emitChildren(const OfficialTreeNode& node, std::string& out);
 
-void emit(const Node& node, std::string& out) {
+void emitOfficialTree(const OfficialTreeNode& node, std::string& out) {
     if (node.raw != nullptr) {
         out += *node.raw;
         return;
@@ -127,8 +127,8 @@ void emit(const Node& node, std::string& out) {
     out.append("</").append(node.code).append(">");
 }
 
-void emitChildren(const Node& node, std::string& out) {
-    for (const auto& c : node.children) emit(*c, out);
+void emitChildren(const OfficialTreeNode& node, std::string& out) {
+    for (const auto& c : node.children) emitOfficialTree(*c, out);
 }
 
 } // namespace
@@ -156,7 +156,7 @@ std::vector<std::string> OfficialTree::unknownCodes(const ElementMap& values) co
 }
 
 std::string OfficialTree::nest(const ElementMap& values, std::string_view group, std::string_view wrongGroup) const {
-    Node root;
+    OfficialTreeNode root;
     for (const auto& entry : values.entries()) {
         const Leaf* l = leaf(entry.first);
         if (l == nullptr) continue;
@@ -175,7 +175,7 @@ std::string OfficialTree::nest(const ElementMap& values, std::string_view group,
             while (l.path[from] != group) ++from;
             ++from;
         }
-        Node* node = &root;
+        OfficialTreeNode* node = &root;
         for (std::size_t i = from; i < l.path.size(); ++i) node = &node->child(l.path[i]);
         node->raw = text;
     }

@@ -28,7 +28,7 @@ constexpr const char* requiredTexts[] = {
 
 std::string text(const Json& item, const char* key) { return item.at(key).get<std::string>(); }
 
-std::string dateElement(std::string_view code, const Json& value) {
+std::string dateElementReliefPaper2026(std::string_view code, const Json& value) {
     if (!value.is_string()) throw core::StateError("Data do benefício que não é texto: " + std::string(code) + ".");
     return "<" + std::string(code) + ">" + birthdayXml(value.get<std::string>()) + "</" + std::string(code) + ">";
 }
@@ -37,7 +37,7 @@ void textField(ElementMap& map, std::string_view code, const Json& item, const c
     map.set(code, field(code, text(item, key)));
 }
 
-std::int64_t resultYen(const Json& item, const char* key) { return wholeNumberAt(item, key); }
+std::int64_t resultYenReliefPaper2026(const Json& item, const char* key) { return wholeNumberAt(item, key); }
 
 std::string kindLabel(const Json& item) {
     const auto kind = core::stringAt(item, "received_kind");
@@ -48,7 +48,7 @@ std::string kindLabel(const Json& item) {
     throw core::StateError("Bem recebido de tipo desconhecido depois do cálculo.");
 }
 
-ElementMap referenceSheet(std::string_view doc) {
+ElementMap referenceSheetReliefPaper2026(std::string_view doc) {
     static constexpr std::pair<const char*, const char*> references[] = {
         {"EEK00000", "NENBUN"},         {"EEC00010", "NOZEISHA_ADR"}, {"EEC00030", "NOZEISHA_NM_KN"},
         {"EEC00040", "NOZEISHA_NM"},    {"EEC00050", "NOZEISHA_TEL"}, {"EEC00060", "SHOKUGYO"}};
@@ -64,9 +64,9 @@ ElementMap referenceSheet(std::string_view doc) {
 ElementMap givenUpSheet(const Json& item) {
     ElementMap sheet;
     textField(sheet, "EEE00030", item, "property_address");
-    sheet.set("EEE00320", dateElement("EEE00320", core::valueAt(item, "contract_date")));
+    sheet.set("EEE00320", dateElementReliefPaper2026("EEE00320", core::valueAt(item, "contract_date")));
     const Json& sold = core::valueAt(item, "sale_date");
-    sheet.set("EEE00330", dateElement("EEE00330", sold.is_null() ? core::valueAt(item, "exchange_date") : sold));
+    sheet.set("EEE00330", dateElementReliefPaper2026("EEE00330", sold.is_null() ? core::valueAt(item, "exchange_date") : sold));
     textField(sheet, "EEE00430", item, "counterparty_address");
     textField(sheet, "EEE00440", item, "counterparty_name");
     sheet.set("EEE00476", field("EEE00476", yen(core::find(item, "outgoing_value"))));
@@ -74,7 +74,7 @@ ElementMap givenUpSheet(const Json& item) {
         sheet.set("EEE00616", field("EEE00616", yen(receivable)));
     }
     if (const Json& date = core::valueAt(item, "receivable_date"); date.is_string() && !date.get<std::string>().empty()) {
-        sheet.set("EEE00600", dateElement("EEE00600", date));
+        sheet.set("EEE00600", dateElementReliefPaper2026("EEE00600", date));
     }
     const Json& listed = core::valueAt(item, "receipts");
     const Json receipts = listed.is_null() ? Json::array() : records(listed);
@@ -86,7 +86,7 @@ ElementMap givenUpSheet(const Json& item) {
     static constexpr std::pair<const char*, const char*> codes[] = {
         {"EEE00510", "EEE00526"}, {"EEE00540", "EEE00556"}, {"EEE00570", "EEE00586"}};
     for (std::size_t i = 0; i < receipts.size(); ++i) {
-        sheet.set(codes[i].first, dateElement(codes[i].first, core::valueAt(receipts[i], "date")));
+        sheet.set(codes[i].first, dateElementReliefPaper2026(codes[i].first, core::valueAt(receipts[i], "date")));
         sheet.set(codes[i].second, field(codes[i].second, yen(core::find(receipts[i], "amount"))));
     }
     return sheet;
@@ -99,19 +99,19 @@ ElementMap acquisitionSheet(const Json& item) {
     if (core::stringAt(item, "kind") == "land") {
         textField(sheet, "EEF00040", item, "old_seller_address");
         textField(sheet, "EEF00050", item, "old_seller_name");
-        sheet.set("EEF00060", dateElement("EEF00060", core::valueAt(item, "acquired")));
+        sheet.set("EEF00060", dateElementReliefPaper2026("EEF00060", core::valueAt(item, "acquired")));
         sheet.set("EEF00070", field("EEF00070", cost));
         sheet.set("EEF00150", field("EEF00150", cost));
     } else {
         textField(sheet, "EEF00180", item, "old_seller_address");
         textField(sheet, "EEF00190", item, "old_seller_name");
-        sheet.set("EEF00200", dateElement("EEF00200", core::valueAt(item, "acquired")));
+        sheet.set("EEF00200", dateElementReliefPaper2026("EEF00200", core::valueAt(item, "acquired")));
         sheet.set("EEF00210", field("EEF00210", cost));
         sheet.set("EEF00310", field("EEF00310", cost));
         sheet.set("EEF00360", field("EEF00360", subMoney(cost, basis)));
     }
     sheet.set("EEF00386", field("EEF00386", basis));
-    sheet.set("EEG00206", field("EEG00206", resultYen(item, "transfer_costs_capitalized")));
+    sheet.set("EEG00206", field("EEG00206", resultYenReliefPaper2026(item, "transfer_costs_capitalized")));
     return sheet;
 }
 
@@ -121,15 +121,15 @@ ElementMap receivedSheet(const Json& item) {
     sheet.set("EEI00030", field("EEI00030", kindLabel(item)));
     textField(sheet, "EEI00040", item, "new_area_m2");
     textField(sheet, "EEI00050", item, "new_use_category");
-    sheet.set("EEI00060", dateElement("EEI00060", core::valueAt(item, "replacement_contract_date")));
-    sheet.set("EEI00070", dateElement("EEI00070", core::valueAt(item, "replacement_acquired")));
-    sheet.set("EEI00080", dateElement("EEI00080", core::valueAt(item, "replacement_use_date")));
+    sheet.set("EEI00060", dateElementReliefPaper2026("EEI00060", core::valueAt(item, "replacement_contract_date")));
+    sheet.set("EEI00070", dateElementReliefPaper2026("EEI00070", core::valueAt(item, "replacement_acquired")));
+    sheet.set("EEI00080", dateElementReliefPaper2026("EEI00080", core::valueAt(item, "replacement_use_date")));
     const bool land = core::stringAt(item, "received_kind") == "land";
     const std::int64_t incoming = yen(core::find(item, "incoming_value"));
     textField(sheet, land ? "EEI00120" : "EEI00180", item, "new_seller_address");
     textField(sheet, land ? "EEI00130" : "EEI00190", item, "new_seller_name");
     sheet.set(land ? "EEI00150" : "EEI00210", field(land ? "EEI00150" : "EEI00210", incoming));
-    sheet.set("EEI00290", field("EEI00290", addMoney(incoming, resultYen(item, "acquisition_costs_capitalized"))));
+    sheet.set("EEI00290", field("EEI00290", addMoney(incoming, resultYenReliefPaper2026(item, "acquisition_costs_capitalized"))));
     const bool exchange = core::stringAt(item, "regime") == "exchange58";
     if (exchange) {
         sheet.set("EEJ00028", field("EEJ00028", "58"));
@@ -139,13 +139,13 @@ ElementMap receivedSheet(const Json& item) {
     const char* revenue = exchange ? "EEJ00030" : "EEJ00180";
     const char* cost = exchange ? "EEJ00070" : "EEJ00220";
     const char* gain = exchange ? "EEJ00100" : "EEJ00230";
-    sheet.set(revenue, field(revenue, resultYen(item, "taxable_revenue")));
-    sheet.set(cost, field(cost, resultYen(item, "taxable_cost")));
-    sheet.set(gain, field(gain, resultYen(item, "gain_current")));
+    sheet.set(revenue, field(revenue, resultYenReliefPaper2026(item, "taxable_revenue")));
+    sheet.set(cost, field(cost, resultYenReliefPaper2026(item, "taxable_cost")));
+    sheet.set(gain, field(gain, resultYenReliefPaper2026(item, "gain_current")));
     return sheet;
 }
 
-std::string statement(const Json& item, std::size_t n, std::string_view doc, const SyntheticIdentity& identity) {
+std::string statementReliefPaper2026(const Json& item, std::size_t n, std::string_view doc, const SyntheticIdentity& identity) {
     for (const char* key : requiredTexts) {
         const Json& value = core::valueAt(item, key);
         if (!value.is_string() || core::trim(value.get<std::string>()).empty()) {
@@ -156,7 +156,7 @@ std::string statement(const Json& item, std::size_t n, std::string_view doc, con
     const ElementMap third = acquisitionSheet(item);
     const ElementMap fourth = receivedSheet(item);
     std::string out = formStartTag("KOC050", "19.0", "KOC050-RELIEF-" + std::to_string(n), identity);
-    out.append("<KOC050-1>").append(transferSheet(referenceSheet(doc))).append("</KOC050-1>");
+    out.append("<KOC050-1>").append(transferSheet(referenceSheetReliefPaper2026(doc))).append("</KOC050-1>");
     out.append("<KOC050-2>").append(transferSheet(second)).append("</KOC050-2>");
     out.append("<KOC050-3>").append(transferSheet(third)).append("</KOC050-3>");
     out.append("<KOC050-4>").append(transferSheet(fourth)).append("</KOC050-4></KOC050>");
@@ -180,7 +180,7 @@ std::string reliefPaper2026(std::string doc, const Json& sections, const Synthet
     const Json items = records(core::valueAt(assetReliefAnnual2026(reliefs), "items"));
     if (items.empty()) return doc;
     std::string statements;
-    for (std::size_t i = 0; i < items.size(); ++i) statements.append(statement(items[i], i + 1, doc, identity));
+    for (std::size_t i = 0; i < items.size(); ++i) statements.append(statementReliefPaper2026(items[i], i + 1, doc, identity));
     // A second pass replaces the statements of the first: the ids stay unique.
     removeTransferStatements(doc, "KOC050-RELIEF-");
     insertBefore(doc, "</CONTENTS>", statements);

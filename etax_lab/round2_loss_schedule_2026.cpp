@@ -15,7 +15,7 @@ namespace {
 using core::Json;
 
 // A value of the annual calculation; an absent key takes the fallback.
-std::int64_t valueOr(const Json& values, std::string_view key, std::int64_t fallback) {
+std::int64_t valueOrRound2LossSchedule2026(const Json& values, std::string_view key, std::int64_t fallback) {
     const Json* value = core::find(values, key);
     return value == nullptr ? fallback : wholeNumber(*value);
 }
@@ -41,18 +41,18 @@ Json lossSchedule2026(const Json& sectionValue, const Json& values) {
     const Json section = record(sectionValue);
     Json income = Json::object();
     income["ordinary"] = valueOrTotal(values, "ordinary_total_income");
-    income["short"] = valueOr(values, "separate_short_gain", 0);
-    income["long"] = valueOr(values, "separate_long_gain", 0);
+    income["short"] = valueOrRound2LossSchedule2026(values, "separate_short_gain", 0);
+    income["long"] = valueOrRound2LossSchedule2026(values, "separate_long_gain", 0);
     const Json* aoiro = core::find(section, "aoiro");
     Json carry = lossCarry2026(income, aoiroCarryRows2026(section), aoiro != nullptr && aoiro->is_object());
-    if (wholeNumberAt(carry, "deduction") != valueOr(values, "carryforward_deduction", 0)) {
+    if (wholeNumberAt(carry, "deduction") != valueOrRound2LossSchedule2026(values, "carryforward_deduction", 0)) {
         throw core::FormatException("Quarta folha divergente do cálculo anual (transporte).");
     }
 
     const std::int64_t incomeAfter = valueOrTotal(values, "income_after_carryforward");
     const Json casualty = personalCasualty2026(sectionRows(section, "personal_casualties"), incomeAfter);
     const Json disasters = assessInventoryDisasters2026(sectionRows(section, "inventory_disasters"));
-    Json current = currentLossCarry2026(valueOr(values, "casualty_deduction", 0), incomeAfter,
+    Json current = currentLossCarry2026(valueOrRound2LossSchedule2026(values, "casualty_deduction", 0), incomeAfter,
                                         core::valueAt(casualty, "rows"), core::valueAt(disasters, "details"),
                                         wholeNumberAt(values, "total_income"));
 

@@ -23,7 +23,7 @@ namespace etax {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
+[[noreturn]] void refuseTolvekRecordsAdapter(const std::string& message) { throw core::FormatException(message); }
 
 // A small map in the given key order (cheaper than a braced Json literal,
 // which builds a list per pair first).
@@ -36,7 +36,7 @@ core::Json row(std::initializer_list<std::pair<const char*, core::Json>> fields)
     return out;
 }
 
-bool isTrue(const core::Json& map, std::string_view key) {
+bool isTrueTolvekRecordsAdapter(const core::Json& map, std::string_view key) {
     const core::Json* value = core::find(map, key);
     return value && value->is_boolean() && value->get<bool>();
 }
@@ -217,7 +217,7 @@ void Reading::collectCapitalized(const core::Json& recordsMap, DecodedRecords& d
             continue;
         }
         const core::Json& asset = decoded[position].emplace(&item.value()).map();
-        if (isTrue(asset, "wifiDeleted")) {
+        if (isTrueTolvekRecordsAdapter(asset, "wifiDeleted")) {
             continue;
         }
         const core::Json allocations = objectMap(valueOrNull(asset, "purchaseAllocations"), "expanded");
@@ -237,11 +237,11 @@ void Reading::collectCapitalized(const core::Json& recordsMap, DecodedRecords& d
             }
         }
         if (!linked) {
-            refuse("Vínculos/valores capitalizados do bem estão incompletos.");
+            refuseTolvekRecordsAdapter("Vínculos/valores capitalizados do bem estão incompletos.");
         }
         for (const auto& allocation : allocations.items()) {
             if (!core::find(recordsMap, allocation.key())) {
-                refuse("Pagamento vinculado ao bem não encontrado.");
+                refuseTolvekRecordsAdapter("Pagamento vinculado ao bem não encontrado.");
             }
             capitalized_[allocation.key()] += yen(allocation.value());
         }
@@ -251,7 +251,7 @@ void Reading::collectCapitalized(const core::Json& recordsMap, DecodedRecords& d
 void Reading::entry(const std::string& name, const core::Json& entry, const Allocations& allocations) {
     const auto year = entryYear(core::valueAt(entry, "date"));
     if (!year) {
-        refuse("Data ausente: " + name);
+        refuseTolvekRecordsAdapter("Data ausente: " + name);
     }
     if (*year != 2026) {
         return;
@@ -268,8 +268,8 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
     const auto found = capitalized_.find(name);
     const core::Int128 capitalized = found == capitalized_.end() ? 0 : found->second;
     if (capitalized > amount ||
-        (capitalized > 0 && (isTrue(entry, "isIncome") || isTrue(entry, "vehicleStockCost")))) {
-        refuse("Capitalização incompatível com o lançamento/estoque.");
+        (capitalized > 0 && (isTrueTolvekRecordsAdapter(entry, "isIncome") || isTrueTolvekRecordsAdapter(entry, "vehicleStockCost")))) {
+        refuseTolvekRecordsAdapter("Capitalização incompatível com o lançamento/estoque.");
     }
     if (presentAndNotNull(entry, "assetPaymentFor")) {
         trace_.push_back(row({{"id", name}, {"amount", amount}, {"treatment", "capitalized_not_expense"}}));
@@ -283,13 +283,13 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
             return;
         }
     }
-    if (presentAndNotNull(entry, "vehicleId") && !isTrue(review_, "vehicle_lifecycle_reviewed")) {
+    if (presentAndNotNull(entry, "vehicleId") && !isTrueTolvekRecordsAdapter(review_, "vehicle_lifecycle_reviewed")) {
         issue(name, "Concilie estoque, troca ou uso próprio na ficha do veículo.");
         return;
     }
     const core::Json* income = core::find(entry, "isIncome");
     if (!income || !income->is_boolean()) {
-        refuse("Natureza do lançamento desconhecida.");
+        refuseTolvekRecordsAdapter("Natureza do lançamento desconhecida.");
     }
     if (income->get<bool>()) {
         sales_ += remaining;
@@ -298,7 +298,7 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
     }
     const core::Json& category = core::valueAt(entry, "category");
     if ((category.is_string() && category.get_ref<const std::string&>() == purchasesCategory) ||
-        isTrue(entry, "vehicleStockCost")) {
+        isTrueTolvekRecordsAdapter(entry, "vehicleStockCost")) {
         purchases_ += remaining;
         trace_.push_back(row({{"id", name}, {"amount", remaining}, {"field", "purchases"}}));
         return;
@@ -328,11 +328,11 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
     const core::Json inventory = record(core::find(review_, "inventory"));
     const core::Json* applicable = core::find(inventory, "applicable");
     if (!applicable || !applicable->is_boolean()) {
-        refuse("Confirme se a atividade possui mercadorias/estoque.");
+        refuseTolvekRecordsAdapter("Confirme se a atividade possui mercadorias/estoque.");
     }
     if (!applicable->get<bool>() && (purchases_ != 0 || core::intAt(inventory, "opening") != 0 ||
                                      core::intAt(inventory, "closing") != 0)) {
-        refuse("Estoque não aplicável contradiz compras ou saldos de mercadorias.");
+        refuseTolvekRecordsAdapter("Estoque não aplicável contradiz compras ou saldos de mercadorias.");
     }
     for (const char* key : {"opening", "closing"}) {
         if (!presentAndNotNull(inventory, key)) {
@@ -341,7 +341,7 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
             yen(core::find(inventory, key));
         }
     }
-    if (!assets_.empty() && !isTrue(review_, "assets_reconciled")) {
+    if (!assets_.empty() && !isTrueTolvekRecordsAdapter(review_, "assets_reconciled")) {
         issue("assets", "Concilie as fichas de bens e a depreciação anual.");
     }
 
@@ -384,18 +384,18 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
 core::Json recordFromText(std::string_view text) { return record(core::parseJson(text)); }
 
 core::Json TolvekRecordsAdapter::read(const core::Json& source, const core::Json& review) const {
-    if (!isTrue(source, "synthetic")) {
-        refuse("Somente registros Reiwa 8.");
+    if (!isTrueTolvekRecordsAdapter(source, "synthetic")) {
+        refuseTolvekRecordsAdapter("Somente registros Reiwa 8.");
     }
-    if (!isTrue(review, "ledger_complete") || !isTrue(review, "recognition_reviewed")) {
-        refuse("Confirme a integralidade do livro e o reconhecimento das receitas/despesas do exercício.");
+    if (!isTrueTolvekRecordsAdapter(review, "ledger_complete") || !isTrueTolvekRecordsAdapter(review, "recognition_reviewed")) {
+        refuseTolvekRecordsAdapter("Confirme a integralidade do livro e o reconhecimento das receitas/despesas do exercício.");
     }
     const core::Json& recordsMap = mapIn(core::find(source, "records"));
     const core::Json* businessValue = core::find(recordsMap, "empresa.json");
     const Decoded business(businessValue);
     const core::Json name = valueOrNull(business.map(), "name");
     if (!acceptedIdentity(name)) {
-        refuse("Nome da empresa não identificado no cadastro.");
+        refuseTolvekRecordsAdapter("Nome da empresa não identificado no cadastro.");
     }
     Reading::Allocations allocations;
     for (const auto& item : mapIn(core::find(review, "allocations")).items()) {
@@ -409,7 +409,7 @@ core::Json TolvekRecordsAdapter::read(const core::Json& source, const core::Json
     for (const auto& item : recordsMap.items()) {
         auto& slot = decoded[index++];
         const core::Json& stored = slot ? slot->map() : slot.emplace(&item.value()).map();
-        if (isTrue(stored, "wifiDeleted")) {
+        if (isTrueTolvekRecordsAdapter(stored, "wifiDeleted")) {
             continue;
         }
         const std::string& fileName = item.key();

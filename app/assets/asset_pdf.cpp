@@ -18,7 +18,7 @@ using pdf::Table;
 
 const char* const kSourcePage = "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/2100.htm";
 
-std::string dayText(const core::CivilDate& date) {
+std::string dayTextAssetPdf(const core::CivilDate& date) {
     return reportDate(core::DateTime::local(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day()))));
 }
 
@@ -71,7 +71,7 @@ void addAssetSupplement(pdf::Document& document, const std::vector<const AssetYe
     };
     for (const AssetYear* row : rows) {
         const FixedAsset& a = row->asset;
-        table.rows.push_back({Cell{a.name + "\n" + methodText(*row)}, Cell{dayText(a.purchaseDate)}, figure(yen(a.cost)),
+        table.rows.push_back({Cell{a.name + "\n" + methodText(*row)}, Cell{dayTextAssetPdf(a.purchaseDate)}, figure(yen(a.cost)),
                               figure(std::to_string(a.life)), figure(std::to_string(row->months)),
                               figure(yen(row->charge)), figure(displayedPercentText(a, year)),
                               figure(yen(row->businessCharge)), figure(yen(row->closing))});

@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
+[[noreturn]] void refuseBankCsvImport(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool names(const CsvColumns& columns, std::string_view key) {
     return std::any_of(columns.begin(), columns.end(), [&](const auto& column) { return column.first == key; });
@@ -42,7 +42,7 @@ std::vector<std::string> texts(const core::Json& list) {
 } // namespace
 
 void checkStatementFileSize(std::uintmax_t size) {
-    if (size > kMaxStatementBytes) refuse("Escolha um arquivo de até 10 MB.");
+    if (size > kMaxStatementBytes) refuseBankCsvImport("Escolha um arquivo de até 10 MB.");
 }
 
 CsvColumns initialColumns(const CsvTable& table, const CsvColumns& kept) {
@@ -74,17 +74,17 @@ std::vector<std::string> offeredColumns(const CsvTable& table) {
 
 int checkImportStart(const FinanceBook& book, const std::optional<std::string>& accountId, const CsvColumns& columns,
                      std::string_view yearText) {
-    if (book.account(accountId) == nullptr) refuse("Cadastre e escolha uma conta de banco, dinheiro ou saldo digital.");
+    if (book.account(accountId) == nullptr) refuseBankCsvImport("Cadastre e escolha uma conta de banco, dinheiro ou saldo digital.");
     if (!names(columns, "date") || !names(columns, "description") ||
         !(names(columns, "out") || names(columns, "in") || names(columns, "amount"))) {
-        refuse("Escolha as colunas de data, descrição e valores.");
+        refuseBankCsvImport("Escolha as colunas de data, descrição e valores.");
     }
     const std::string year = core::trim(yearText);
     std::string_view digits = year;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.size() > 5 || !core::isAsciiDigits(digits)) refuse("Confira o ano.");
+    if (digits.empty() || digits.size() > 5 || !core::isAsciiDigits(digits)) refuseBankCsvImport("Confira o ano.");
     const int value = std::stoi(year);
-    if (value < 1900 || value > 2100) refuse("Confira o ano.");
+    if (value < 1900 || value > 2100) refuseBankCsvImport("Confira o ano.");
     return value;
 }
 
@@ -125,7 +125,7 @@ ResumedImport resumeImport(const core::Json& source, const core::Json& progress,
 
     if (reviewing) {
         const std::string year = core::trim(resumed.year);
-        if (year.empty() || year.size() > 5 || !core::isAsciiDigits(year)) refuse("Confira o ano.");
+        if (year.empty() || year.size() > 5 || !core::isAsciiDigits(year)) refuseBankCsvImport("Confira o ano.");
         resumed.rows = mapCsvWork(resumed.table, resumed.columns, std::stoi(year));
         const auto count = static_cast<std::int64_t>(resumed.rows->size());
         resumed.index = std::clamp<std::int64_t>(countAt(progress, "index"), 0, count);

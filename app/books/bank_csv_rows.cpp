@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
+[[noreturn]] void refuseBankCsvRows(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -74,7 +74,7 @@ bool readTriple(std::string_view s, std::size_t pos, std::array<long long, 3>& p
 core::DateTime midnight(long long year, long long month, long long day) {
     const bool valid = year >= 1900 && year <= 2100 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= core::daysInMonth(static_cast<int>(year), static_cast<unsigned>(month));
-    if (!valid) refuse("Confira a data da movimentação.");
+    if (!valid) refuseBankCsvRows("Confira a data da movimentação.");
     return core::DateTime::local(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
 }
 
@@ -275,11 +275,11 @@ std::int64_t csvYen(std::string_view text) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !core::isAsciiDigits(digits)) refuse("Confira o valor em ienes inteiros.");
+    if (digits.empty() || !core::isAsciiDigits(digits)) refuseBankCsvRows("Confira o valor em ienes inteiros.");
     std::int64_t value = 0;
     for (char c : digits) {
         value = value * 10 + (c - '0');
-        if (value > core::Yen::recordLimit) refuse("Confira o valor em ienes inteiros.");
+        if (value > core::Yen::recordLimit) refuseBankCsvRows("Confira o valor em ienes inteiros.");
     }
     return negative ? -value : value;
 }
@@ -325,7 +325,7 @@ core::DateTime csvDate(std::string_view text, int year) {
         const std::size_t dayDigits = readNumber(s, monthDigits + 1, d);
         if (dayDigits >= 1 && dayDigits <= 2 && monthDigits + 1 + dayDigits == s.size()) return midnight(year, m, d);
     }
-    refuse("Data não reconhecida. Use a coluna com ano, mês e dia.");
+    refuseBankCsvRows("Data não reconhecida. Use a coluna com ano, mês e dia.");
 }
 
 std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns& columns, int year) {
@@ -339,7 +339,7 @@ std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns&
             const std::int64_t out = csvYen(cells.cell(cellsOfRow, "out"));
             const std::int64_t in = csvYen(cells.cell(cellsOfRow, "in"));
             const std::int64_t signedAmount = csvYen(cells.cell(cellsOfRow, "amount"));
-            if (out != 0 && in != 0) refuse("A linha contém entrada e saída juntas. Confira as colunas.");
+            if (out != 0 && in != 0) refuseBankCsvRows("A linha contém entrada e saída juntas. Confira as colunas.");
             row.amount = out != 0 ? std::abs(out) : in != 0 ? std::abs(in) : std::abs(signedAmount);
             if (row.amount == 0) continue;
             if (in != 0 || out != 0) {
@@ -362,7 +362,7 @@ std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns&
         row.line = static_cast<std::int64_t>(i) + 1;
         result.push_back(std::move(row));
     }
-    if (result.empty()) refuse("Nenhuma movimentação com valor foi encontrada. Confira as colunas selecionadas.");
+    if (result.empty()) refuseBankCsvRows("Nenhuma movimentação com valor foi encontrada. Confira as colunas selecionadas.");
     return result;
 }
 

@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-bool hasHeader(const CsvTable& table, std::string_view header) {
+bool hasHeaderCsvImportFlow(const CsvTable& table, std::string_view header) {
     return std::find(table.headers.begin(), table.headers.end(), header) != table.headers.end();
 }
 
@@ -70,8 +70,8 @@ const std::vector<LogicalColumn>& logicalColumns() {
 }
 
 bool isWalletStatement(const CsvTable& table) {
-    return hasHeader(table, "Amount Outgoing (Yen)") && hasHeader(table, "Amount Incoming (Yen)") &&
-           hasHeader(table, "Business Name");
+    return hasHeaderCsvImportFlow(table, "Amount Outgoing (Yen)") && hasHeaderCsvImportFlow(table, "Amount Incoming (Yen)") &&
+           hasHeaderCsvImportFlow(table, "Business Name");
 }
 
 std::string offeredHeaderLabel(std::string_view header) {

@@ -25,7 +25,7 @@ namespace {
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 constexpr std::size_t kDescriptionUnits = 160;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
+[[noreturn]] void refuseCsvImportReview(std::string_view portuguese) { throw Refusal(portuguese); }
 
 // Whole days apart, the fraction dropped; a difference of 3 days still fits.
 bool withinThreeDays(const core::DateTime& a, const core::DateTime& b) noexcept {
@@ -181,27 +181,27 @@ void confirmLine(CsvImportState& state, Ledger& ledger, const std::function<void
         const YenReading reading = readWholeYen(core::trim(state.walletPaid));
         const std::optional<std::int64_t> paid = reading.ok() ? std::optional(reading.value) : std::nullopt;
         if (!paid || *paid < 0 || *paid > line.amount || !state.pointsTreatment) {
-            refuse("Informe a parte paga com saldo e como os pontos constam no comprovante.");
+            refuseCsvImportReview("Informe a parte paga com saldo e como os pontos constam no comprovante.");
         }
         accountAmount = *paid;
         amount = *state.pointsTreatment == "discount" ? *paid : line.amount;
     }
     if (action == "new" && line.usesCredit() && (!state.paymentAccountId || !state.paymentDueDate)) {
-        refuse("Escolha o cartão e a data de vencimento desta compra.");
+        refuseCsvImportReview("Escolha o cartão e a data de vencimento desta compra.");
     }
     if (line.topUp() && action != "transfer" && action != "ignore") {
         const MoneyMovement* linked = action == "match" ? state.candidateIndex().movement(state.matchId) : nullptr;
         if (linked == nullptr || !linked->isTransfer()) {
-            refuse("Recarga é transferência entre suas contas, não uma receita. Escolha a conta de origem ou vincule "
+            refuseCsvImportReview("Recarga é transferência entre suas contas, não uma receita. Escolha a conta de origem ou vincule "
                    "a uma transferência existente.");
         }
     }
-    if (action == "match" && !state.matchId) refuse("Escolha o lançamento correspondente.");
+    if (action == "match" && !state.matchId) refuseCsvImportReview("Escolha o lançamento correspondente.");
     if ((action == "new" || action == "transfer") && !state.purpose) {
-        refuse("Escolha se a movimentação é pessoal ou comercial.");
+        refuseCsvImportReview("Escolha se a movimentação é pessoal ou comercial.");
     }
     if (action == "new" && state.purpose == Usage::commercial && !state.category) {
-        refuse("Escolha a classificação fiscal.");
+        refuseCsvImportReview("Escolha a classificação fiscal.");
     }
 
     std::optional<Usage> usage;

@@ -17,14 +17,14 @@ namespace app {
 
 namespace {
 
-constexpr std::uintmax_t draftFileLimit = 64 * 1024 * 1024;
+constexpr std::uintmax_t draftFileLimitDeclarationPublish = 64 * 1024 * 1024;
 
 bool publishYear(Ledger& ledger, const EtaxAccess& access, int year) {
     const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
     if (mirror && mirror->is_object() && !mirror->empty()) return false;
     const fs::path file = fiscalDraftFile(ledger, year);
     if (!isPlainFile(file)) return false;
-    const std::string text = readPlainFile(file, draftFileLimit);
+    const std::string text = readPlainFile(file, draftFileLimitDeclarationPublish);
     core::Json request = core::Json::object();
     request["action"] = "unprotect_state";
     request["context"] = declarationContextId(ledger, year);

@@ -10,7 +10,7 @@ namespace {
 
 using core::Json;
 
-Json& mapIn(Json& parent, const char* key) {
+Json& mapInDeductionEdits(Json& parent, const char* key) {
     Json& value = parent[key];
     if (value.is_null()) value = Json::object();
     if (!value.is_object()) throw core::TypeError(std::string(key) + " is not a map");
@@ -19,8 +19,8 @@ Json& mapIn(Json& parent, const char* key) {
 
 // Where the rows of a kind other than family are stored, created when absent.
 Json& storedRowsFor(Json& input, std::string_view kind) {
-    Json& details = mapIn(input, "details");
-    Json& extra = mapIn(input, "extra");
+    Json& details = mapInDeductionEdits(input, "details");
+    Json& extra = mapInDeductionEdits(input, "extra");
     Json* list = nullptr;
     if (kind == "social") {
         list = &details["social"];
@@ -35,7 +35,7 @@ Json& storedRowsFor(Json& input, std::string_view kind) {
 }
 
 Json& documentsOf(Json& input) {
-    Json& profile = mapIn(input, "profile");
+    Json& profile = mapInDeductionEdits(input, "profile");
     Json& documents = profile["documents"];
     if (documents.is_null()) documents = Json::array();
     if (!documents.is_array()) throw core::TypeError("documents is not a list");
@@ -74,7 +74,7 @@ void deleteDeductionRow(Json& draft, std::string_view kind, std::size_t index,
                         const std::function<void(Json& input)>& afterFamily) {
     Json& input = draft.at("input");
     // Every map first: adding a key to a map moves the values it holds.
-    for (const char* key : {"details", "extra", "profile"}) mapIn(input, key);
+    for (const char* key : {"details", "extra", "profile"}) mapInDeductionEdits(input, key);
     documentsOf(input);
     Json& details = input["details"];
     Json& extra = input["extra"];
@@ -101,7 +101,7 @@ void deleteDeductionRow(Json& draft, std::string_view kind, std::size_t index,
 
 void restoreOrdinaryMedical(Json& draft) {
     Json& input = draft.at("input");
-    Json& extra = mapIn(input, "extra");
+    Json& extra = mapInDeductionEdits(input, "extra");
     Json removed;
     if (Json* extensions = extra.contains("extensions2026") ? &extra["extensions2026"] : nullptr;
         extensions && extensions->is_object() && extensions->contains("self_medication")) {

@@ -164,7 +164,7 @@ Json lineValue(const DeclarationSummary& summary, L line) {
 
 // A text as compact JSON writes it. Plain ASCII, as ids and dates are, is
 // written at once; anything else goes through the JSON writer.
-void appendJsonText(std::string& out, std::string_view text) {
+void appendJsonTextEtaxLedgerAdapter(std::string& out, std::string_view text) {
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
@@ -198,21 +198,21 @@ std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) 
         if (!first) item += ',';
         first = false;
         item += "{\"id\":";
-        appendJsonText(item, entry.id);
+        appendJsonTextEtaxLedgerAdapter(item, entry.id);
         item += ",\"value\":";
         item += std::to_string(entry.amount);
         item += ",\"date\":";
-        appendJsonText(item, entry.date.toLocal().toIso8601String());
+        appendJsonTextEtaxLedgerAdapter(item, entry.date.toLocal().toIso8601String());
         item += ",\"category\":";
         if (entry.category) {
             auto [known, fresh] = categories.try_emplace(*entry.category);
-            if (fresh) appendJsonText(known->second, *entry.category);
+            if (fresh) appendJsonTextEtaxLedgerAdapter(known->second, *entry.category);
             item += known->second;
         } else {
             item += "null";
         }
         item += ",\"usage\":";
-        appendJsonText(item, usageName(entry.usage));
+        appendJsonTextEtaxLedgerAdapter(item, usageName(entry.usage));
         if (entry.businessPercent) {
             item += ",\"business_percent\":";
             item += std::to_string(*entry.businessPercent);

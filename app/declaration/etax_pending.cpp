@@ -72,13 +72,13 @@ const std::array<TargetRow, 23> kTargets = {{
 
 const TargetRow& rowOf(PendingTarget target) { return kTargets[static_cast<std::size_t>(target)]; }
 
-const Json& emptyMap() {
+const Json& emptyMapEtaxPending() {
     static const Json empty = Json::object();
     return empty;
 }
-const Json& mapAt(const Json& object, std::string_view key) {
+const Json& mapAtEtaxPending(const Json& object, std::string_view key) {
     const Json& value = core::valueAt(object, key);
-    return value.is_object() ? value : emptyMap();
+    return value.is_object() ? value : emptyMapEtaxPending();
 }
 const Json* mapOrNull(const Json& object, std::string_view key) {
     const Json* value = core::find(object, key);
@@ -215,10 +215,10 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
     }
     if (salaryOnly) return;
 
-    const Json& rents = core::valueAt(mapAt(draftInput, "profile"), "rents");
+    const Json& rents = core::valueAt(mapAtEtaxPending(draftInput, "profile"), "rents");
     if (rents.is_array()) {
         for (std::size_t i = 0; i < rents.size(); ++i) {
-            const Json& row = rents[i].is_object() ? rents[i] : emptyMap();
+            const Json& row = rents[i].is_object() ? rents[i] : emptyMapEtaxPending();
             const std::vector<std::string> blank = blankRowFields("rent", row);
             if (blank.empty()) continue;
             std::vector<std::string> labels;
@@ -233,7 +233,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
         }
     }
 
-    const Json& wageRows = core::valueAt(mapAt(mapAt(draftInput, "extra"), "business_details"), "wage_rows");
+    const Json& wageRows = core::valueAt(mapAtEtaxPending(mapAtEtaxPending(draftInput, "extra"), "business_details"), "wage_rows");
     for (const Json* row : mapsOf(wageRows)) {
         std::vector<std::string> missing;
         if (trimmedText(core::valueAt(*row, "name")).empty()) missing.push_back(AppLanguage::pick("nome", "氏名"));
@@ -297,7 +297,7 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
 
 void checkCounterparties(PendingList& list, const PendingFacts& facts, const Json* evaluated,
                          const std::vector<std::string>& issues) {
-    const Json& businessDetails = evaluated ? mapAt(mapAt(*evaluated, "extra"), "business_details") : emptyMap();
+    const Json& businessDetails = evaluated ? mapAtEtaxPending(mapAtEtaxPending(*evaluated, "extra"), "business_details") : emptyMapEtaxPending();
     struct Side {
         std::string_view rowsKey;
         DeclarationLine line;
@@ -344,9 +344,9 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
     }
 
     if (!evaluated) return;
-    const auto bookRent = core::intAt(mapAt(mapAt(*evaluated, "details"), "expenses"), "rent");
+    const auto bookRent = core::intAt(mapAtEtaxPending(mapAtEtaxPending(*evaluated, "details"), "expenses"), "rent");
     if (!bookRent) return;
-    const Json& rents = core::valueAt(mapAt(*evaluated, "profile"), "rents");
+    const Json& rents = core::valueAt(mapAtEtaxPending(*evaluated, "profile"), "rents");
     const std::vector<const Json*> rentRows = mapsOf(rents);
     const core::Yen deductible =
         core::Yen::sum(rentRows, [](const Json* row) { return core::intAt(*row, "deductible").value_or(0); });
@@ -378,9 +378,9 @@ std::vector<std::string> issueSet(const std::vector<std::string>& issues, const 
 }
 
 void checkOptionalSections(PendingList& list, const Json& evaluated) {
-    const Json& details = mapAt(evaluated, "details");
-    const Json& extra = mapAt(evaluated, "extra");
-    const Json& sections = mapAt(extra, "extensions2026");
+    const Json& details = mapAtEtaxPending(evaluated, "details");
+    const Json& extra = mapAtEtaxPending(evaluated, "extra");
+    const Json& sections = mapAtEtaxPending(extra, "extensions2026");
     auto absent = [](const Json& map, std::string_view key) { return core::valueAt(map, key).is_null(); };
     list.optional(PendingTarget::social, emptySection(details, "social"),
                   AppLanguage::pick("Seguro de saúde e previdência pagos por você no ano.", "本人が支払った健康保険・年金の保険料。"));
@@ -498,7 +498,7 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
             list.handled(kRegistrationFragments);
         }
         // 3. Prepayments.
-        if (!core::isInteger(core::valueAt(mapAt(*evaluated, "details"), "prepayments"))) {
+        if (!core::isInteger(core::valueAt(mapAtEtaxPending(*evaluated, "details"), "prepayments"))) {
             list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("prepayments"),
                      AppLanguage::pick("Informe o valor pago antecipadamente. Se não houve, informe 0.",
                                        "予定納税額を入力してください。ない場合は0です。"),

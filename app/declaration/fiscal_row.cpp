@@ -99,7 +99,7 @@ const std::vector<RowChoice> kDisabilities = {
     {"special", {"Deficiência especial comprovada", "特別障害者（確認済み）"}},
 };
 
-constexpr std::array<std::string_view, 12> kAmountKeys = {
+constexpr std::array<std::string_view, 12> kFiscalRowAmountKeys = {
     "paid", "income", "remittance_yen", "compensated", "gross", "tax", "social", "salary_income_printed",
     "deductions_printed", "amount", "business_percent", "payment_amount"};
 
@@ -142,7 +142,7 @@ const std::vector<RowField>& rowFields(std::string_view kind) {
 }
 
 bool isRowAmountKey(std::string_view key) {
-    return std::find(kAmountKeys.begin(), kAmountKeys.end(), key) != kAmountKeys.end();
+    return std::find(kFiscalRowAmountKeys.begin(), kFiscalRowAmountKeys.end(), key) != kFiscalRowAmountKeys.end();
 }
 
 const std::vector<RowChoice>* rowChoices(std::string_view kind, std::string_view key) {

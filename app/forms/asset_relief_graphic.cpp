@@ -117,7 +117,7 @@ const Json& list(const Json& input, const char* key) {
 }
 
 // An entry of the input map: its values as texts, "" when absent.
-struct Entry {
+struct InputEntry {
     const Json& map;
 
     std::string operator[](const char* key) const {
@@ -131,8 +131,8 @@ struct Entry {
         const auto found = map.find(key);
         return found != map.end() && found->is_boolean() && found->get<bool>();
     }
-    std::vector<Entry> rows(const char* key) const {
-        std::vector<Entry> out;
+    std::vector<InputEntry> rows(const char* key) const {
+        std::vector<InputEntry> out;
         if (!map.is_object()) return out;
         if (const auto found = map.find(key); found != map.end() && found->is_array())
             for (const Json& row : *found) out.push_back({row});
@@ -153,7 +153,7 @@ const Json& nth(const Json& entries, std::size_t n) {
 
 // Whether the property held since acquired is long-held at 1 January 2026:
 // more than five years before it.
-std::optional<bool> longHeld(const Entry& relief) {
+std::optional<bool> longHeld(const InputEntry& relief) {
     std::string since = relief["holding_acquired_before"];
     if (since.empty()) since = relief["acquired"];
     const auto date = core::parseDateOnly(since);
@@ -167,8 +167,8 @@ public:
     Breakdowns(FormDrawing& drawing) : drawing_(drawing), document_(drawing.document()) {}
 
     void sheet3(pugi::xml_node form);
-    void sale(pugi::xml_node form, const Entry& entry, int n);
-    void relief(pugi::xml_node form, const Entry& entry, int n);
+    void sale(pugi::xml_node form, const InputEntry& entry, int n);
+    void relief(pugi::xml_node form, const InputEntry& entry, int n);
 
 private:
     void put(FiscalGraphicPage& page, std::string text, double x, double y, double width, double height,
@@ -182,10 +182,10 @@ private:
     void sheet1(const std::string& title);
     FiscalGraphicPage& sheet2(const std::string& title, pugi::xml_node form, const std::string& area, bool land);
     FiscalGraphicPage& sheet3Acquisition(const std::string& title, pugi::xml_node form, bool land);
-    void cost(FiscalGraphicPage& page, const Entry& row, double y);
-    void feeRow(FiscalGraphicPage& page, const Entry& row, double y);
-    void acquisitionRow(FiscalGraphicPage& page, const Entry& row, double y);
-    void plannedReplacement(pugi::xml_node form, const Entry& entry, int n);
+    void cost(FiscalGraphicPage& page, const InputEntry& row, double y);
+    void feeRow(FiscalGraphicPage& page, const InputEntry& row, double y);
+    void acquisitionRow(FiscalGraphicPage& page, const InputEntry& row, double y);
+    void plannedReplacement(pugi::xml_node form, const InputEntry& entry, int n);
 
     FormDrawing& drawing_;
     const FiscalDocument& document_;
@@ -230,7 +230,7 @@ FiscalGraphicPage& Breakdowns::sheet3Acquisition(const std::string& title, pugi:
     return page;
 }
 
-void Breakdowns::cost(FiscalGraphicPage& page, const Entry& row, double y) {
+void Breakdowns::cost(FiscalGraphicPage& page, const InputEntry& row, double y) {
     if (row["kind"] == "other") {
         const std::string description = row["description"];
         put(page, description.empty() ? "その他" : description, 110, y, 158, 35, 14);
@@ -241,21 +241,21 @@ void Breakdowns::cost(FiscalGraphicPage& page, const Entry& row, double y) {
     put(page, fiscalNumber(row["amount"]), 866, y, 180, 35, 18, true);
 }
 
-void Breakdowns::feeRow(FiscalGraphicPage& page, const Entry& row, double y) {
+void Breakdowns::feeRow(FiscalGraphicPage& page, const InputEntry& row, double y) {
     put(page, row["kind"], 110, y, 158, 35, 14);
     put(page, joined(row["address"], row["payee"]), 280, y, 446, 35, 14);
     put(page, row["date"], 740, y, 105, 35, 13);
     put(page, fiscalNumber(row["amount"]), 866, y, 180, 35, 18, true);
 }
 
-void Breakdowns::acquisitionRow(FiscalGraphicPage& page, const Entry& row, double y) {
+void Breakdowns::acquisitionRow(FiscalGraphicPage& page, const InputEntry& row, double y) {
     put(page, row["kind"], 70, y, 138, 38, 13);
     put(page, joined(row["address"], row["payee"]), 217, y, 473, 38, 14);
     put(page, row["date"], 704, y, 108, 38, 13);
     put(page, fiscalNumber(row["amount"]), 832, y, 190, 38, 18, true);
 }
 
-void Breakdowns::sale(pugi::xml_node form, const Entry& entry, int n) {
+void Breakdowns::sale(pugi::xml_node form, const InputEntry& entry, int n) {
     const std::string title = "譲渡所得の内訳書 土地建物の譲渡（一般）" + std::to_string(n);
     const bool land = entry["kind"] == "land";
     sheet1(title);
@@ -266,13 +266,13 @@ void Breakdowns::sale(pugi::xml_node form, const Entry& entry, int n) {
     FiscalGraphicPage& third = sheet3Acquisition(title, form, land);
     drawing_.place(third, saleDepreciation, form);
     // The writer keeps one brokerage row, one stamp row and two others.
-    const std::vector<Entry> rows = entry.rows("transfer_expense_rows");
-    for (const Entry& row : rows) {
+    const std::vector<InputEntry> rows = entry.rows("transfer_expense_rows");
+    for (const InputEntry& row : rows) {
         if (row["kind"] == "brokerage") cost(third, row, 914);
         if (row["kind"] == "stamp") cost(third, row, 964);
     }
     std::size_t others = 0;
-    for (const Entry& row : rows)
+    for (const InputEntry& row : rows)
         if (row["kind"] == "other" && others < 2) cost(third, row, others++ == 0 ? 1007 : 1053);
     drawing_.place(third, transferCosts, form);
     const pugi::xml_node holding = document_.first("EEH00010", form);
@@ -282,7 +282,7 @@ void Breakdowns::sale(pugi::xml_node form, const Entry& entry, int n) {
     drawing_.place(third, saleHolding, form);
 }
 
-void Breakdowns::relief(pugi::xml_node form, const Entry& entry, int n) {
+void Breakdowns::relief(pugi::xml_node form, const InputEntry& entry, int n) {
     const std::string title = "譲渡所得の内訳書 " + std::to_string(n);
     const std::string number = std::to_string(n);
     const bool land = entry["kind"] == "land";
@@ -294,7 +294,7 @@ void Breakdowns::relief(pugi::xml_node form, const Entry& entry, int n) {
     mark(second, land ? reliefLand : reliefBuildings, entry["old_use_category"]);
     if (entry.flag("old_business_use")) put(second, "×", 488, 481, 18, 22);
     // The form holds the first three receipts; the rest go three to a page.
-    const std::vector<Entry> receipts = entry.rows("receipts");
+    const std::vector<InputEntry> receipts = entry.rows("receipts");
     for (std::size_t first = 3; first < receipts.size(); first += 3) {
         FiscalGraphicPage& page = drawing_.page("受取明細・続き " + number, "relief-property-2", false, false);
         drawing_.place(page, saleParties.front(), form);
@@ -306,12 +306,12 @@ void Breakdowns::relief(pugi::xml_node form, const Entry& entry, int n) {
         put(page, "受取明細の続き（合計額の再計上なし）", 160, 1190, 800, 28, 15);
     }
 
-    const std::vector<Entry> rows = entry.rows("expense_rows");
-    std::vector<Entry> transfer;
-    std::vector<Entry> acquisition;
+    const std::vector<InputEntry> rows = entry.rows("expense_rows");
+    std::vector<InputEntry> transfer;
+    std::vector<InputEntry> acquisition;
     bool jointTransfer = false;
     bool jointAcquisition = false;
-    for (const Entry& row : rows) {
+    for (const InputEntry& row : rows) {
         const std::string role = row["role"];
         if (role != "acquisition") transfer.push_back(row), jointTransfer |= role == "joint";
         if (role != "transfer") acquisition.push_back(row), jointAcquisition |= role == "joint";
@@ -362,7 +362,7 @@ void Breakdowns::relief(pugi::xml_node form, const Entry& entry, int n) {
     if (!exchange && acquired && acquired->year() == std::chrono::year{2027}) plannedReplacement(form, entry, n);
 }
 
-void Breakdowns::plannedReplacement(pugi::xml_node form, const Entry& entry, int n) {
+void Breakdowns::plannedReplacement(pugi::xml_node form, const InputEntry& entry, int n) {
     FiscalGraphicPage& page = drawing_.page("買換（代替）資産の明細書 " + std::to_string(n), "relief-planned", false, false);
     drawing_.place(page, {textBox("NOZEISHA_ADR", 250, 200, 520, 30, 15), textBox("NOZEISHA_NM_KN", 250, 236, 360, 30, 15),
                           textBox("NOZEISHA_NM", 250, 270, 360, 30, 15), textBox("NOZEISHA_TEL", 650, 270, 300, 30, 15)});

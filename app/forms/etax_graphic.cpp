@@ -18,7 +18,7 @@ std::string shortestDecimal(double value) {
     return text;
 }
 
-double number(const core::Json& value, const char* what) {
+double numberEtaxGraphic(const core::Json& value, const char* what) {
     if (!value.is_number()) throw core::FormatException(std::string("Layout table: ") + what + " is not a number");
     return value.get<double>();
 }
@@ -59,10 +59,10 @@ void put(FiscalGraphicPage& page, const FiscalModels& models, std::string text, 
         if (const auto box = placements->find(key); box != placements->end()) {
             if (!box->is_array() || box->size() < 4)
                 throw core::FormatException("Layout table: the placement of " + key + " is not four numbers");
-            x = number((*box)[0], "x");
-            y = number((*box)[1], "y");
-            width = number((*box)[2], "width");
-            height = number((*box)[3], "height");
+            x = numberEtaxGraphic((*box)[0], "x");
+            y = numberEtaxGraphic((*box)[1], "y");
+            width = numberEtaxGraphic((*box)[2], "width");
+            height = numberEtaxGraphic((*box)[3], "height");
         }
     }
     page.texts.push_back({std::move(text), x, y, width, height, options.size, options.right});

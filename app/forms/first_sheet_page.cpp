@@ -6,7 +6,7 @@ namespace {
 
 using enum BoxRule;
 
-const std::vector<FormBox> header{
+const std::vector<FormBox> headerFirstSheetPage{
     {"NOZEISHA_ADR", 145, 215, 480, text, 31, 18},
     {"NOZEISHA_NM_KN", 757, 218, 330, text, 28, 15},
     {"NOZEISHA_NM", 757, 253, 330, text, 28, 20},
@@ -21,7 +21,7 @@ const std::vector<FormBox> header{
 
 // The left column follows the printed lines: tighter under the incomes,
 // with the rental lines (y 398 and 754) after the business ones.
-const std::vector<FormBox> leftColumn = [] {
+const std::vector<FormBox> leftColumnFirstSheetPage = [] {
     const char* tags[] = {"ABB00030", "ABB00080", "ABB00100", "ABB00110", "ABB00130", "ABB00180", "ABB00300",
                           "ABB00370", "ABB01060", "ABB01120", "ABB01130", "ABB00400", "ABB00410", "ABB00450",
                           "ABB00470", "ABB00480", "ABB00510", "ABB00520", "ABB00540", "ABB00548", "ABB00550",
@@ -34,7 +34,7 @@ const std::vector<FormBox> leftColumn = [] {
     return boxes;
 }();
 
-const std::vector<FormBox> rightColumn = [] {
+const std::vector<FormBox> rightColumnFirstSheetPage = [] {
     const char* tags[] = {"ABB00580", "ABB00590", "ABB00670", "ABB01010", "ABB01020", "ABB01030", "ABB00710",
                           "ABB00720", "ABB00730", "ABB00750", "ABB00760", "ABB00775", "ABB00810", "ABB00830"};
     std::vector<FormBox> boxes;
@@ -46,7 +46,7 @@ const std::vector<FormBox> rightColumn = [] {
 }();
 
 double lineOf(const char* tag) {
-    for (const FormBox& box : leftColumn)
+    for (const FormBox& box : leftColumnFirstSheetPage)
         if (std::string_view(box.tag) == tag) return box.y;
     return 0;
 }
@@ -57,9 +57,9 @@ void firstSheet(FormDrawing& drawing, bool blueStatements) {
     FiscalGraphicPage& page = drawing.page("第一表", "annual-1");
     drawing.put(page, "8", 211, 73, 59, 33, {.size = 25});
     drawing.put(page, "確定", 600, 40, 80, 30, {.size = 20});
-    drawing.place(page, header);
-    drawing.place(page, leftColumn);
-    drawing.place(page, rightColumn);
+    drawing.place(page, headerFirstSheetPage);
+    drawing.place(page, leftColumnFirstSheetPage);
+    drawing.place(page, rightColumnFirstSheetPage);
     const std::vector<FormBox> codes{
         {"ABB00515", 307, lineOf("ABB00520"), 30, text, 25, 16}, {"ABB00517", 339, lineOf("ABB00520"), 30, text, 25, 16},
         {"ABB00535", 339, lineOf("ABB00540"), 30, text, 25, 16}, {"ABB00544", 307, lineOf("ABB00548"), 30, text, 25, 16},

@@ -9,7 +9,7 @@ namespace {
 using enum BoxRule;
 
 // Money boxes of these statements: 26 high at size 17 unless stated.
-FormBox moneyBox(const char* tag, double x, double y, double width, double height = 26, double size = 17) {
+FormBox moneyBoxRentalLossGraphic(const char* tag, double x, double y, double width, double height = 26, double size = 17) {
     return {tag, x, y, width, number, height, size};
 }
 FormBox textBox(const char* tag, double x, double y, double width, double height, double size) {
@@ -29,7 +29,7 @@ const std::vector<FormBox> incomeColumn = [] {
                           "AKG00120", "AKG00130", "AKG00140", "AKG00160", "AKG00170", "AKG00180", "AKG00190",
                           "AKG00200", "AKG00210", "AKG00220", "AKG00230", "AKG00250", "AKG00260"};
     std::vector<FormBox> boxes;
-    for (int i = 0; i < 20; ++i) boxes.push_back(moneyBox(tags[i], 175, 268 + 41.0 * i, 165, 27, 18));
+    for (int i = 0; i < 20; ++i) boxes.push_back(moneyBoxRentalLossGraphic(tags[i], 175, 268 + 41.0 * i, 165, 27, 18));
     return boxes;
 }();
 
@@ -40,17 +40,17 @@ const std::vector<FormBox> propertyRow{
     textBox("AKH00060", 692, 17, 195, 17, 11),  textBox("AKH00080", 891, 0, 92, 17, 11),
     textBox("AKH00090", 891, 17, 92, 17, 11),   textBox("AKH00100", 987, 10, 60, 17, 12),
     textBox("AKH00130", 1051, 0, 80, 17, 11),   textBox("AKH00150", 1051, 17, 80, 17, 11),
-    moneyBox("AKH00140", 1135, 0, 90, 17, 12),   moneyBox("AKH00160", 1135, 17, 90, 17, 12),
-    moneyBox("AKH00170", 1229, 10, 100, 17, 13), moneyBox("AKH00180", 1333, -1, 82, 11, 10),
-    moneyBox("AKH00190", 1333, 11, 82, 11, 10),  moneyBox("AKH00200", 1333, 23, 82, 11, 10),
-    moneyBox("AKH00210", 1419, 10, 76, 17, 13),  moneyBox("AKH00220", 1499, 10, 82, 17, 13),
+    moneyBoxRentalLossGraphic("AKH00140", 1135, 0, 90, 17, 12),   moneyBoxRentalLossGraphic("AKH00160", 1135, 17, 90, 17, 12),
+    moneyBoxRentalLossGraphic("AKH00170", 1229, 10, 100, 17, 13), moneyBoxRentalLossGraphic("AKH00180", 1333, -1, 82, 11, 10),
+    moneyBoxRentalLossGraphic("AKH00190", 1333, 11, 82, 11, 10),  moneyBoxRentalLossGraphic("AKH00200", 1333, 23, 82, 11, 10),
+    moneyBoxRentalLossGraphic("AKH00210", 1419, 10, 76, 17, 13),  moneyBoxRentalLossGraphic("AKH00220", 1499, 10, 82, 17, 13),
 };
 // Annual rent, key money, other income, deposits: the carried rows' sums and the totals.
-const std::vector<FormBox> carriedProperties{textBox("AKH00222", 488, 715, 200, 26, 14), moneyBox("AKH00223", 1229, 715, 100),
-                                             moneyBox("AKH00224", 1333, 715, 82), moneyBox("AKH00225", 1419, 715, 76),
-                                             moneyBox("AKH00226", 1499, 715, 82)};
-const std::vector<FormBox> propertyTotals{moneyBox("AKH00240", 1229, 763, 100), moneyBox("AKH00250", 1333, 763, 82),
-                                          moneyBox("AKH00260", 1419, 763, 76), moneyBox("AKH00270", 1499, 763, 82)};
+const std::vector<FormBox> carriedProperties{textBox("AKH00222", 488, 715, 200, 26, 14), moneyBoxRentalLossGraphic("AKH00223", 1229, 715, 100),
+                                             moneyBoxRentalLossGraphic("AKH00224", 1333, 715, 82), moneyBoxRentalLossGraphic("AKH00225", 1419, 715, 76),
+                                             moneyBoxRentalLossGraphic("AKH00226", 1499, 715, 82)};
+const std::vector<FormBox> propertyTotals{moneyBoxRentalLossGraphic("AKH00240", 1229, 763, 100), moneyBoxRentalLossGraphic("AKH00250", 1333, 763, 82),
+                                          moneyBoxRentalLossGraphic("AKH00260", 1419, 763, 76), moneyBoxRentalLossGraphic("AKH00270", 1499, 763, 82)};
 
 // One depreciation row at its top line.
 const std::vector<FormBox> depreciationRow{
@@ -58,43 +58,43 @@ const std::vector<FormBox> depreciationRow{
     textBox("AKK00030", 40, 21, 150, 18, 11),  textBox("AKK00140", 705, 2, 50, 20, 12),
     textBox("AKK00080", 530, 8, 60, 20, 12),   textBox("AKK00090", 595, 8, 40, 20, 12),
     textBox("AKK00110", 640, 8, 60, 20, 12),   textBox("AKK00180", 1095, 8, 60, 20, 12),
-    textBox("AKK00210", 1410, 8, 150, 20, 11), moneyBox("AKK00060", 280, 0, 120),
-    moneyBox("AKK00070", 405, 8, 120),          moneyBox("AKK00150", 760, 8, 110),
-    moneyBox("AKK00160", 875, 8, 100),          moneyBox("AKK00170", 980, 8, 110),
-    moneyBox("AKK00190", 1160, 8, 120),         moneyBox("AKK00200", 1285, 8, 120),
+    textBox("AKK00210", 1410, 8, 150, 20, 11), moneyBoxRentalLossGraphic("AKK00060", 280, 0, 120),
+    moneyBoxRentalLossGraphic("AKK00070", 405, 8, 120),          moneyBoxRentalLossGraphic("AKK00150", 760, 8, 110),
+    moneyBoxRentalLossGraphic("AKK00160", 875, 8, 100),          moneyBoxRentalLossGraphic("AKK00170", 980, 8, 110),
+    moneyBoxRentalLossGraphic("AKK00190", 1160, 8, 120),         moneyBoxRentalLossGraphic("AKK00200", 1285, 8, 120),
 };
 // Ordinary, special, their sum, deductible part, closing book value.
-const std::vector<FormBox> carriedDepreciation{textBox("AKK00212", 40, 524, 150, 18, 13), moneyBox("AKK00213", 760, 524, 110, 18, 14),
-                                               moneyBox("AKK00214", 875, 524, 100, 18, 14), moneyBox("AKK00215", 980, 524, 110, 18, 14),
-                                               moneyBox("AKK00216", 1160, 524, 120, 18, 14), moneyBox("AKK00217", 1285, 524, 120, 18, 14)};
-const std::vector<FormBox> depreciationTotals{moneyBox("AKK00230", 760, 543, 110), moneyBox("AKK00240", 875, 543, 100),
-                                              moneyBox("AKK00250", 980, 543, 110), moneyBox("AKK00260", 1160, 543, 120),
-                                              moneyBox("AKK00270", 1285, 543, 120)};
+const std::vector<FormBox> carriedDepreciation{textBox("AKK00212", 40, 524, 150, 18, 13), moneyBoxRentalLossGraphic("AKK00213", 760, 524, 110, 18, 14),
+                                               moneyBoxRentalLossGraphic("AKK00214", 875, 524, 100, 18, 14), moneyBoxRentalLossGraphic("AKK00215", 980, 524, 110, 18, 14),
+                                               moneyBoxRentalLossGraphic("AKK00216", 1160, 524, 120, 18, 14), moneyBoxRentalLossGraphic("AKK00217", 1285, 524, 120, 18, 14)};
+const std::vector<FormBox> depreciationTotals{moneyBoxRentalLossGraphic("AKK00230", 760, 543, 110), moneyBoxRentalLossGraphic("AKK00240", 875, 543, 100),
+                                              moneyBoxRentalLossGraphic("AKK00250", 980, 543, 110), moneyBoxRentalLossGraphic("AKK00260", 1160, 543, 120),
+                                              moneyBoxRentalLossGraphic("AKK00270", 1285, 543, 120)};
 const std::vector<FormBox> interestRow{textBox("AKL00020", 40, 0, 330, 30, 13), textBox("AKL00030", 375, 0, 200, 30, 13),
-                                       moneyBox("AKL00040", 580, 4, 150), moneyBox("AKL00050", 735, 4, 130),
-                                       moneyBox("AKL00060", 870, 4, 130)};
+                                       moneyBoxRentalLossGraphic("AKL00040", 580, 4, 150), moneyBoxRentalLossGraphic("AKL00050", 735, 4, 130),
+                                       moneyBoxRentalLossGraphic("AKL00060", 870, 4, 130)};
 const std::vector<FormBox> repairRow{textBox("AKM00020", 40, 6, 250, 26, 12), textBox("AKM00030", 295, 6, 170, 26, 12),
                                      textBox("AKM00040", 470, 6, 150, 26, 12), textBox("AKM00050", 625, 0, 90, 22, 11),
-                                     moneyBox("AKM00060", 720, 24, 130), moneyBox("AKM00070", 860, 12, 130)};
+                                     moneyBoxRentalLossGraphic("AKM00060", 720, 24, 130), moneyBoxRentalLossGraphic("AKM00070", 860, 12, 130)};
 // Units let, by kind of property: three columns of counts.
 const std::vector<FormBox> unitCounts{
-    moneyBox("AKN00030", 1100, 640, 52, 22, 14), moneyBox("AKN00040", 1100, 666, 52, 22, 14),
-    moneyBox("AKN00060", 1100, 692, 52, 22, 14), moneyBox("AKN00070", 1100, 718, 52, 22, 14),
-    moneyBox("AKN00100", 1250, 640, 52, 22, 14), moneyBox("AKN00110", 1250, 666, 52, 22, 14),
-    moneyBox("AKN00130", 1250, 692, 52, 22, 14), moneyBox("AKN00140", 1250, 718, 52, 22, 14),
-    moneyBox("AKN00160", 1400, 640, 52, 22, 14), moneyBox("AKN00170", 1400, 666, 52, 22, 14),
+    moneyBoxRentalLossGraphic("AKN00030", 1100, 640, 52, 22, 14), moneyBoxRentalLossGraphic("AKN00040", 1100, 666, 52, 22, 14),
+    moneyBoxRentalLossGraphic("AKN00060", 1100, 692, 52, 22, 14), moneyBoxRentalLossGraphic("AKN00070", 1100, 718, 52, 22, 14),
+    moneyBoxRentalLossGraphic("AKN00100", 1250, 640, 52, 22, 14), moneyBoxRentalLossGraphic("AKN00110", 1250, 666, 52, 22, 14),
+    moneyBoxRentalLossGraphic("AKN00130", 1250, 692, 52, 22, 14), moneyBoxRentalLossGraphic("AKN00140", 1250, 718, 52, 22, 14),
+    moneyBoxRentalLossGraphic("AKN00160", 1400, 640, 52, 22, 14), moneyBoxRentalLossGraphic("AKN00170", 1400, 666, 52, 22, 14),
 };
 
-const std::vector<FormBox> annexHeader{textBox("NOZEISHA_ADR", 300, 150, 500, 30, 15),
+const std::vector<FormBox> annexHeaderRentalLossGraphic{textBox("NOZEISHA_ADR", 300, 150, 500, 30, 15),
                                        textBox("NOZEISHA_NM_KN", 300, 186, 400, 22, 12),
                                        textBox("NOZEISHA_NM", 300, 210, 400, 30, 18)};
 // The casualty of business assets and the amounts carried forward.
 const std::vector<FormBox> businessCasualty{
     textBox("ABU10250", 110, 420, 420, 30, 14), textBox("ABU10260", 540, 420, 220, 30, 14),
-    textBox("ABU10270", 770, 420, 200, 30, 14), moneyBox("ABU10280", 850, 490, 180),
-    moneyBox("ABU10290", 850, 540, 180),        moneyBox("ABU10300", 850, 590, 180),
-    moneyBox("ABU10303", 850, 640, 180),        moneyBox("ABU10570", 850, 1300, 180),
-    moneyBox("ABU10580", 850, 1350, 180),
+    textBox("ABU10270", 770, 420, 200, 30, 14), moneyBoxRentalLossGraphic("ABU10280", 850, 490, 180),
+    moneyBoxRentalLossGraphic("ABU10290", 850, 540, 180),        moneyBoxRentalLossGraphic("ABU10300", 850, 590, 180),
+    moneyBoxRentalLossGraphic("ABU10303", 850, 640, 180),        moneyBoxRentalLossGraphic("ABU10570", 850, 1300, 180),
+    moneyBoxRentalLossGraphic("ABU10580", 850, 1350, 180),
 };
 
 struct Label {
@@ -130,8 +130,8 @@ const std::vector<CellRow> annex3Cells{
     {{"ABW20324", "ABW20714", "ABW21134"}, 999},  {{"ABW20334", "ABW20724", "ABW21144"}, 1063},
     {{"ABW20390", "ABW20780", "ABW21200"}, 1221}, {{"ABW20395", "ABW20785", "ABW21205"}, 1251},
 };
-const std::vector<FormBox> annex3Totals{moneyBox("ABW21220", 870, 1413, 160), moneyBox("ABW21240", 870, 1481, 160, 24),
-                                        moneyBox("ABW21250", 870, 1517, 160, 24)};
+const std::vector<FormBox> annex3Totals{moneyBoxRentalLossGraphic("ABW21220", 870, 1413, 160), moneyBoxRentalLossGraphic("ABW21240", 870, 1481, 160, 24),
+                                        moneyBoxRentalLossGraphic("ABW21250", 870, 1517, 160, 24)};
 
 std::string numbered(std::string title, int ordinal) {
     return ordinal > 1 ? title + " 続き" + std::to_string(ordinal) : title;
@@ -183,7 +183,7 @@ void rentalSheet2(FormDrawing& drawing, pugi::xml_node form, int ordinal) {
 void annex1(FormDrawing& drawing, pugi::xml_node annex) {
     FiscalGraphicPage& page = drawing.page("第四表付表（一）", "fuhyo-1", false, false);
     drawing.put(page, "8", 174, 101, 30, 28, {.size = 20});
-    drawing.place(page, annexHeader);
+    drawing.place(page, annexHeaderRentalLossGraphic);
     drawing.place(page, businessCasualty, annex);
 }
 
@@ -206,7 +206,7 @@ void cells(FormDrawing& drawing, FiscalGraphicPage& page, pugi::xml_node annex, 
     constexpr std::array<double, 3> columns{450, 660, 870};
     for (const CellRow& row : table)
         for (std::size_t c = 0; c < columns.size(); ++c)
-            if (row.tags[c]) drawing.place(page, moneyBox(row.tags[c], columns[c], row.y, 160), annex);
+            if (row.tags[c]) drawing.place(page, moneyBoxRentalLossGraphic(row.tags[c], columns[c], row.y, 160), annex);
 }
 
 void carriedLossAnnex(FormDrawing& drawing, pugi::xml_node annex, bool third) {

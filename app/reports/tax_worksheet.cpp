@@ -9,7 +9,7 @@
 namespace app {
 namespace {
 
-constexpr std::string_view minusSign = "\u2212";
+constexpr std::string_view minusSignTaxWorksheet = "\u2212";
 
 std::int64_t monthTotal(const DeclarationSummary& summary, DeclarationLine line, int month) {
     std::int64_t total = 0;
@@ -87,8 +87,8 @@ pdf::Document taxWorksheetDocument(std::string_view businessName, TaxRegime regi
         std::string money = yen(amount);
         pdf::Cell labelCell{rowLabel};
         pdf::Cell amountCell;
-        if (money.starts_with(minusSign)) {
-            money = "-" + money.substr(minusSign.size());
+        if (money.starts_with(minusSignTaxWorksheet)) {
+            money = "-" + money.substr(minusSignTaxWorksheet.size());
             amountCell = {money, boldFaceFor(money), negativeBalanceColour, negativeBalanceBackground};
         } else {
             amountCell = {money};

@@ -9,12 +9,12 @@ namespace {
 
 using L = DeclarationLine;
 
-struct Row {
+struct WhiteTaxMirrorRow {
     L line;
     double y;
 };
 
-const std::vector<Row> leftColumn{
+const std::vector<WhiteTaxMirrorRow> leftColumn{
     {L::sales, 274.5}, {L::ownUse, 300.5}, {L::otherIncome, 325.5}, {L::revenueTotal, 351.0},
     {L::openingInventory, 377.0}, {L::purchases, 402.5}, {L::purchaseSubtotal, 427.5},
     {L::closingInventory, 453.0}, {L::costOfSales, 478.0}, {L::grossResult, 504.0}, {L::wages, 529.0},
@@ -22,7 +22,7 @@ const std::vector<Row> leftColumn{
     {L::interest, 655.0}, {L::taxes, 680.0}, {L::shipping, 705.0}, {L::utilities, 730.0},
 };
 
-const std::vector<Row> rightColumn{
+const std::vector<WhiteTaxMirrorRow> rightColumn{
     {L::travel, 275}, {L::communications, 300}, {L::advertising, 325}, {L::representation, 350},
     {L::insurance, 376}, {L::repairs, 402}, {L::supplies, 427}, {L::benefits, 452},
     {L::miscellaneous, 603}, {L::otherExpenseTotal, 629}, {L::expenseTotal, 654},

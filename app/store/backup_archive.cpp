@@ -22,12 +22,12 @@ constexpr std::size_t protectedHeaderBytes = BackupArchive::protectedMagic.size(
                                              BackupArchive::saltBytes +
                                              BackupArchive::nonceBytes;                        // 50
 
-[[noreturn]] void refuse(std::string_view portuguese) {
+[[noreturn]] void refuseBackupArchive(std::string_view portuguese) {
     throw Refusal(portuguese);
 }
 
 [[noreturn]] void refuseUnknownFormat() {
-    refuse("Formato ou versão do backup não reconhecidos.");
+    refuseBackupArchive("Formato ou versão do backup não reconhecidos.");
 }
 
 using core::append;
@@ -150,7 +150,7 @@ core::Bytes encode(const core::DateTime& date, const RecordSet& records, std::st
     core::Bytes file;
     if (password.empty()) {
         if (plainHeaderBytes + payload.size() > BackupArchive::maxFileBytes) {
-            refuse("O backup ultrapassa 64 MB.");
+            refuseBackupArchive("O backup ultrapassa 64 MB.");
         }
         file.reserve(plainHeaderBytes + payload.size());
         append(file, BackupArchive::plainMagic);
@@ -164,7 +164,7 @@ core::Bytes encode(const core::DateTime& date, const RecordSet& records, std::st
         throw core::ArgumentError("Salt must be 16 bytes and nonce 12 bytes.");
     }
     if (payload.size() + protectedHeaderBytes + BackupArchive::tagBytes > BackupArchive::maxFileBytes) {
-        refuse("O backup ultrapassa 64 MB.");
+        refuseBackupArchive("O backup ultrapassa 64 MB.");
     }
     file.reserve(protectedHeaderBytes + payload.size() + BackupArchive::tagBytes);
     append(file, BackupArchive::protectedMagic);
@@ -189,26 +189,26 @@ core::Bytes protectedPayload(const core::Bytes& file, std::string_view password,
                                             slice(file, protectedHeaderBytes, file.size()), header,
                                             iterations);
     if (!payload) {
-        refuse("A senha está incorreta ou o arquivo foi alterado.");
+        refuseBackupArchive("A senha está incorreta ou o arquivo foi alterado.");
     }
     return std::move(*payload);
 }
 
 core::Bytes plainPayload(const core::Bytes& file) {
     if (file.size() < plainHeaderBytes + 1) {
-        refuse("Arquivo de backup incompleto.");
+        refuseBackupArchive("Arquivo de backup incompleto.");
     }
     const std::size_t digestAt = BackupArchive::plainMagic.size();
     core::Bytes payload = slice(file, plainHeaderBytes, file.size());
     if (!core::constantTimeEquals(core::sha256(payload), slice(file, digestAt, plainHeaderBytes))) {
-        refuse("O arquivo de backup está incompleto ou foi alterado.");
+        refuseBackupArchive("O arquivo de backup está incompleto ou foi alterado.");
     }
     return payload;
 }
 
 BackupArchive decode(const core::Bytes& file, std::string_view password, int iterations) {
     if (file.size() > BackupArchive::maxFileBytes) {
-        refuse("O backup ultrapassa 64 MB.");
+        refuseBackupArchive("O backup ultrapassa 64 MB.");
     }
     const core::Bytes payload = BackupArchive::requiresPassword(file)
                                     ? protectedPayload(file, password, iterations)

@@ -15,7 +15,7 @@ namespace {
 }
 
 // Absent or null gives nothing; any other type than the expected one fails.
-std::optional<std::string> optionalText(const core::Json& record, std::string_view key) {
+std::optional<std::string> optionalTextEntry(const core::Json& record, std::string_view key) {
     const core::Json* value = core::find(record, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
     if (!value->is_string()) wrongType(key, "a text");
@@ -62,7 +62,7 @@ void putIfSet(core::Json& record, const char* key, const std::optional<std::int6
 Entry entryFromRecord(const std::string& id, const core::Json& record) {
     if (!record.is_object()) throw core::TypeError("An entry record must be a JSON object");
     Entry entry;
-    entry.platform = optionalText(record, "platform");
+    entry.platform = optionalTextEntry(record, "platform");
     entry.deliveries = optionalInteger(record, "deliveries");
     entry.distanceTenths = optionalInteger(record, "distanceTenths");
     entry.workMinutes = optionalInteger(record, "workMinutes");
@@ -72,17 +72,17 @@ Entry entryFromRecord(const std::string& id, const core::Json& record) {
     entry.amount = core::requireInt(record, "amount");
     entry.isIncome = core::requireBool(record, "isIncome");
     entry.date = core::DateTime::parse(core::requireString(record, "date"));
-    entry.contact = optionalText(record, "contact");
-    entry.category = optionalText(record, "category");
-    entry.activityId = optionalText(record, "activityId");
+    entry.contact = optionalTextEntry(record, "contact");
+    entry.category = optionalTextEntry(record, "category");
+    entry.activityId = optionalTextEntry(record, "activityId");
     entry.id = id;
     entry.usage = usageFromStorage(core::find(record, "usage"));
-    entry.vehicleId = optionalText(record, "vehicleId");
-    entry.vehicleKind = optionalText(record, "vehicleKind");
-    entry.tradeGroup = optionalText(record, "tradeGroup");
+    entry.vehicleId = optionalTextEntry(record, "vehicleId");
+    entry.vehicleKind = optionalTextEntry(record, "vehicleKind");
+    entry.tradeGroup = optionalTextEntry(record, "tradeGroup");
     entry.vehicleStockCost = flag(record, "vehicleStockCost", false);
     entry.vehicleBasis = optionalInteger(record, "vehicleBasis");
-    entry.accountId = optionalText(record, "accountId");
+    entry.accountId = optionalTextEntry(record, "accountId");
     entry.cashMovement = flag(record, "cashMovement", true);
     entry.reconciled = flag(record, "reconciled", false);
     entry.accountAmount = optionalInteger(record, "accountAmount");

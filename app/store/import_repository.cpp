@@ -32,7 +32,7 @@ constexpr const char* kImportSourceFile = ".import-commercial-source.json";
 constexpr const char* kImportProgressFile = ".import-commercial-progress.json";
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
+[[noreturn]] void refuseImportRepository(std::string_view portuguese) { throw Refusal(portuguese); }
 
 bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 
@@ -156,13 +156,13 @@ Target newEntryTarget(LineRecords& book, const StatementMark& mark, const MoneyA
                       const std::optional<std::string>& paymentAccountId) {
     const MoneyAccount* payer = paymentAccountId ? book.account(paymentAccountId) : &account;
     if (!usable(payer, mark.usage) || mark.date < payer->openingDate) {
-        refuse("Escolha uma conta válida para este pagamento.");
+        refuseImportRepository("Escolha uma conta válida para este pagamento.");
     }
     if (payer->kind == AccountKind::credit) {
         if (mark.isIncome) {
-            refuse("Importe pagamentos de saldo ou banco. Compras no crédito precisam do controle de fatura.");
+            refuseImportRepository("Importe pagamentos de saldo ou banco. Compras no crédito precisam do controle de fatura.");
         }
-        if (!dueDate || *dueDate < mark.date) refuse("Informe o vencimento desta compra no cartão.");
+        if (!dueDate || *dueDate < mark.date) refuseImportRepository("Informe o vencimento desta compra no cartão.");
     }
     return {derivedId(mark.id, "lancamento-"),
             newEntryFromMark(mark, *payer, amount, accountAmount, category, dueDate)};
@@ -172,7 +172,7 @@ Target transferTarget(LineRecords& book, const StatementMark& mark, const MoneyA
                       const std::optional<std::string>& otherAccountId) {
     const MoneyAccount* other = book.account(otherAccountId);
     if (!usable(other, mark.usage) || other->id == account.id || mark.date < other->openingDate) {
-        refuse("Escolha a outra conta da transferência.");
+        refuseImportRepository("Escolha a outra conta da transferência.");
     }
     MoneyMovement movement;
     movement.id = derivedId(mark.id, "movimento-");
@@ -192,7 +192,7 @@ Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAcco
     const fs::path& folder = book.directory();
     const Entry* entry = book.entry(matchId);
     const MoneyMovement* movement = entry == nullptr ? book.movement(matchId) : nullptr;
-    if (entry == nullptr && movement == nullptr) refuse("O lançamento não está mais disponível. Atualize a conferência.");
+    if (entry == nullptr && movement == nullptr) refuseImportRepository("O lançamento não está mais disponível. Atualize a conferência.");
 
     if (movement != nullptr) {
         const bool incoming = movement->isTransfer() ? movement->otherAccountId == account.id : movement->isIncome;
@@ -201,7 +201,7 @@ Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAcco
                                    : movement->accountId == account.id;
         if (movement->amount != mark.amount || incoming != mark.isIncome || !ofAccount ||
             !withinThreeDays(movement->date, mark.date)) {
-            refuse("A movimentação selecionada não corresponde ao extrato.");
+            refuseImportRepository("A movimentação selecionada não corresponde ao extrato.");
         }
         core::Json record = RecordFolder::readRecord(folder / movement->id);
         core::setKeepingPlace(record, "reconciled", true);
@@ -209,12 +209,12 @@ Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAcco
     }
 
     if (entry->isIncome != mark.isIncome || !serves(account, entry->usage)) {
-        refuse("A entrada ou saída não corresponde ao lançamento selecionado.");
+        refuseImportRepository("A entrada ou saída não corresponde ao lançamento selecionado.");
     }
     if (entry->cashMovement) {
         if (entry->amount != mark.amount || !withinThreeDays(entry->date, mark.date) ||
             (entry->accountId && *entry->accountId != account.id)) {
-            refuse("Confira conta, valor e data do lançamento.");
+            refuseImportRepository("Confira conta, valor e data do lançamento.");
         }
         core::Json record = RecordFolder::readRecord(folder / entry->id);
         core::setKeepingPlace(record, "accountId", account.id);
@@ -227,11 +227,11 @@ Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAcco
     if (settlement != nullptr &&
         (settlement->isTransfer() || settlement->entryId != entry->id || settlement->accountId != account.id ||
          settlement->amount != mark.amount || settlement->date != mark.date)) {
-        refuse("A referência já pertence a outra quitação.");
+        refuseImportRepository("A referência já pertence a outra quitação.");
     }
     if (account.kind == AccountKind::credit || (settlement == nullptr && book.remaining(*entry) < mark.amount) ||
         mark.date < core::startOfLocalDay(entry->date)) {
-        refuse("Confira o saldo e a data da quitação.");
+        refuseImportRepository("Confira o saldo e a data da quitação.");
     }
     if (settlement != nullptr) return {settlementId, RecordFolder::readRecord(folder / settlementId)};
     MoneyMovement created;
@@ -254,17 +254,17 @@ core::Json targetToWrite(const fs::path& folder, const std::string& action, cons
     core::Json record = target.record;
     if (stored) {
         if (RecordFolder::isDeleted(*stored)) {
-            refuse("O registro correspondente foi excluído. Confira o Histórico antes de continuar.");
+            refuseImportRepository("O registro correspondente foi excluído. Confira o Histórico antes de continuar.");
         }
         if (action == "transfer" && core::compactJson(MoneyMovement::fromJson(*stored).toJson()) !=
                                         core::compactJson(MoneyMovement::fromJson(target.record).toJson())) {
-            refuse("A referência já pertence a outra movimentação.");
+            refuseImportRepository("A referência já pertence a outra movimentação.");
         }
         if (action == "new") {
             const bool same = core::intAt(*stored, "amount") == core::intAt(target.record, "amount") &&
                               core::boolAt(*stored, "isIncome") == mark.isIncome &&
                               core::stringAt(*stored, "importReference") == mark.id;
-            if (!same) refuse("A referência já pertence a outro lançamento.");
+            if (!same) refuseImportRepository("A referência já pertence a outro lançamento.");
             // An entry imported before keeps its content, edits included.
             record = *stored;
         }
@@ -306,7 +306,7 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
                              const LineFollowUp& followUp) const {
     return folder_.exclusive([&] {
         DurableBatch batch(folder_.fileSystem());
-        if (!isRecordName(mark.id, RecordKind::statementMark)) refuse("Referência de importação inválida.");
+        if (!isRecordName(mark.id, RecordKind::statementMark)) refuseImportRepository("Referência de importação inválida.");
         const fs::path folder = folder_.directory();
 
         const std::optional<core::Json> storedMark = storedRecord(folder, mark.id);
@@ -318,15 +318,15 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
                     return finishLine(folder_.root(), batch, followUp,
                                       StatementImport{false, previous, std::nullopt, std::nullopt});
                 }
-                refuse("Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
+                refuseImportRepository("Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
             }
         }
 
         LineRecords book(folder_);
         const MoneyAccount* account = book.account(mark.accountId);
-        if (!usable(account, mark.usage)) refuse("Escolha uma conta ativa para este uso.");
+        if (!usable(account, mark.usage)) refuseImportRepository("Escolha uma conta ativa para este uso.");
         if (!(mark.date < core::startOfNextLocalDay(core::DateTime::nowLocal())) || mark.date < account->openingDate) {
-            refuse("Confira a data da movimentação e a data inicial da conta.");
+            refuseImportRepository("Confira a data da movimentação e a data inicial da conta.");
         }
 
         std::optional<Target> target;
@@ -338,7 +338,7 @@ StatementImport ImportRepository::importStatement(const StatementMark& mark, std
         } else if (action == "match") {
             target = matchTarget(book, mark, *account, matchId);
         } else {
-            refuse("Escolha como registrar a movimentação.");
+            refuseImportRepository("Escolha como registrar a movimentação.");
         }
 
         StatementMark finished = mark;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese) { throw Refusal(portuguese); }
+[[noreturn]] void refuseMoneyRepository(std::string_view portuguese) { throw Refusal(portuguese); }
 
 std::string nameKey(std::string_view name) { return core::toLowerUnicode(core::trim(name)); }
 
@@ -85,10 +85,10 @@ void MoneyRepository::saveAccount(const MoneyAccount& given) const {
         for (const MoneyAccount& other : book.accounts()) {
             if (other.id == account.id || other.archived) continue;
             const bool sameMode = other.shared || account.shared || other.usage == account.usage;
-            if (sameMode && nameKey(other.name) == key) refuse("Já existe uma conta ativa com esse nome neste modo.");
+            if (sameMode && nameKey(other.name) == key) refuseMoneyRepository("Já existe uma conta ativa com esse nome neste modo.");
         }
         if (existing != nullptr && !sameOpening(*existing, account)) {
-            refuse("Para preservar os saldos, os dados iniciais de uma conta salva não podem ser alterados. "
+            refuseMoneyRepository("Para preservar os saldos, os dados iniciais de uma conta salva não podem ser alterados. "
                    "Cadastre uma conta nova se necessário.");
         }
 
@@ -115,18 +115,18 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
                 core::compactJson(MoneyMovement::fromJson(stored).toJson()) == core::compactJson(json)) {
                 return; // the same movement saved again
             }
-            refuse("Esta movimentação já foi utilizada. Reabra a operação.");
+            refuseMoneyRepository("Esta movimentação já foi utilizada. Reabra a operação.");
         }
 
         const FinanceBook book = readFinanceInSection(std::nullopt);
         if (!(movement.date < core::startOfNextLocalDay(core::DateTime::nowLocal()))) {
-            refuse("Registre apenas pagamentos ou recebimentos efetivamente feitos. Para datas futuras, use os "
+            refuseMoneyRepository("Registre apenas pagamentos ou recebimentos efetivamente feitos. Para datas futuras, use os "
                    "vencimentos da operação a prazo.");
         }
         const MoneyAccount* account = book.account(movement.accountId);
         if (account == nullptr || account->archived || !serves(*account, movement.usage) ||
             account->openingDate > movement.date) {
-            refuse("Confira a conta e sua data inicial.");
+            refuseMoneyRepository("Confira a conta e sua data inicial.");
         }
 
         if (!movement.otherAccountId) {
@@ -134,16 +134,16 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
             if (entry == nullptr || entry->cashMovement || entry->usage != movement.usage ||
                 entry->isIncome != movement.isIncome || movement.amount > book.remaining(*entry) ||
                 account->kind == AccountKind::credit) {
-                refuse("Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
+                refuseMoneyRepository("Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
             }
             if (movement.date < core::startOfLocalDay(entry->date)) {
-                refuse("A quitação não pode ser anterior à data da operação. Confira as datas.");
+                refuseMoneyRepository("A quitação não pode ser anterior à data da operação. Confira as datas.");
             }
         } else {
             const MoneyAccount* other = book.account(movement.otherAccountId);
             if (other == nullptr || other->archived || !serves(*other, movement.usage) ||
                 movement.date < other->openingDate) {
-                refuse("Selecione contas ativas do mesmo modo.");
+                refuseMoneyRepository("Selecione contas ativas do mesmo modo.");
             }
         }
 
@@ -170,10 +170,10 @@ void MoneyRepository::assignEntryAccount(const std::string& entryId, const std::
     folder_.exclusive([&] {
         const fs::path folder = folder_.directory();
         core::Json record = RecordFolder::readRecord(folder / entryId);
-        if (RecordFolder::isDeleted(record)) refuse("Lançamento excluído.");
+        if (RecordFolder::isDeleted(record)) refuseMoneyRepository("Lançamento excluído.");
         const Entry entry = entryFromRecord(entryId, record);
         if (!entry.cashMovement) {
-            refuse("A conta da operação a prazo é preservada. Use as quitações para indicar onde o valor foi pago "
+            refuseMoneyRepository("A conta da operação a prazo é preservada. Use as quitações para indicar onde o valor foi pago "
                    "ou recebido.");
         }
         if (accountId) {
@@ -181,13 +181,13 @@ void MoneyRepository::assignEntryAccount(const std::string& entryId, const std::
                 "Confira a conta e sua data inicial. Compras no cartão a crédito devem ser registradas a pagar.";
             const core::Json stored = RecordFolder::readRecord(folder / *accountId);
             // A deleted account no longer exists for the books.
-            if (RecordFolder::isDeleted(stored)) refuse(refusal);
+            if (RecordFolder::isDeleted(stored)) refuseMoneyRepository(refusal);
             const MoneyAccount account = MoneyAccount::fromJson(stored);
             if (account.id != *accountId || account.archived || account.kind == AccountKind::credit ||
                 !serves(account, entry.usage)) {
-                refuse(refusal);
+                refuseMoneyRepository(refusal);
             }
-            if (entry.date < account.openingDate) refuse(refusal);
+            if (entry.date < account.openingDate) refuseMoneyRepository(refusal);
         }
         core::setKeepingPlace(record, "accountId", accountId ? core::Json(*accountId) : core::Json(nullptr));
         core::setKeepingPlace(record, "reconciled", false);

@@ -76,10 +76,10 @@ struct KnownRecord {
 
 // Per data folder, by record name. A folder's own map is used only inside
 // its exclusive section; the mutex guards the outer map.
-std::mutex cacheMutex;
+std::mutex cacheMutexSyncState;
 std::unordered_map<std::string, KnownRecord>& knownRecords(const fs::path& folder) {
     static std::map<std::string, std::unordered_map<std::string, KnownRecord>> folders;
-    std::lock_guard lock(cacheMutex);
+    std::lock_guard lock(cacheMutexSyncState);
     return folders[folder.string()];
 }
 
@@ -332,7 +332,7 @@ std::vector<SyncOffer> SyncRepository::nextSyncRecords(const std::string& link, 
         const auto now = std::chrono::steady_clock::now();
         LinkScan* scan = nullptr;
         {
-            std::lock_guard lock(cacheMutex);
+            std::lock_guard lock(cacheMutexSyncState);
             scan = &linkScans()[folder.string() + "|" + link];
         }
         // Read before the pass: a change made during it is named next time.

@@ -31,7 +31,7 @@ constexpr std::size_t kMaxDescription = 160;
     throw Refusal::picked(portuguese, japanese);
 }
 
-std::string codeOf(const Entry& entry) { return entry.vehicleKind.value_or(""); }
+std::string codeOfVehicleLedger(const Entry& entry) { return entry.vehicleKind.value_or(""); }
 
 // Reads a vehicle's own JSON back, so a value built in memory meets the
 // same checks as a stored record.
@@ -90,7 +90,7 @@ core::Json operationRecord(const Entry& entry, const std::optional<std::string>&
     record["dueDates"] = dueDates;
     record["reconciled"] = false;
     record["vehicleId"] = *entry.vehicleId;
-    record["vehicleKind"] = codeOf(entry);
+    record["vehicleKind"] = codeOfVehicleLedger(entry);
     record["vehicleStockCost"] = entry.vehicleStockCost;
     if (entry.tradeGroup) record["tradeGroup"] = *entry.tradeGroup;
     return withRevision(std::move(record), stored);
@@ -120,7 +120,7 @@ std::optional<std::string> resolveContact(WorkingRecords& work, const Entry& ent
 
 void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& vehicles, const WorkingRecords& start,
                     const std::vector<Entry>& existing, const FinanceBook& book, std::int64_t deposit) {
-    const std::string code = codeOf(entry);
+    const std::string code = codeOfVehicleLedger(entry);
     const auto vehicle = entry.vehicleId ? vehicles.find(*entry.vehicleId) : vehicles.end();
     const core::DateTime now = core::DateTime::nowUtc();
     const std::string description = core::trim(entry.description);
@@ -139,7 +139,7 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
     const std::vector<const Entry*> own = entriesOf(existing, *entry.vehicleId);
     const auto boughtBy = [&](const core::DateTime& date) {
         return std::any_of(own.begin(), own.end(),
-                           [&](const Entry* e) { return isPurchaseLike(codeOf(*e)) && e->date <= date; });
+                           [&](const Entry* e) { return isPurchaseLike(codeOfVehicleLedger(*e)) && e->date <= date; });
     };
     if (code == "purchase" && (!resale || entry.isIncome || !entry.vehicleStockCost)) {
         refuse("Compra de estoque inválida.", "在庫仕入が無効です。");
@@ -153,7 +153,7 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
     }
     if (code == "purchase" || isSaleLike(code)) {
         for (const Entry* other : own) {
-            const std::string otherCode = codeOf(*other);
+            const std::string otherCode = codeOfVehicleLedger(*other);
             if (otherCode == code || (isSaleLike(code) && isSaleLike(otherCode))) {
                 refuse("Esta ficha já possui essa compra ou venda.", "この台帳には仕入または販売が登録済みです。");
             }
@@ -163,7 +163,7 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
         refuse("A operação deve ser posterior à compra do veículo.", "仕入日以降の取引日を指定してください。");
     }
     if (entry.vehicleStockCost &&
-        std::any_of(own.begin(), own.end(), [&](const Entry* e) { return isSaleLike(codeOf(*e)) && e->date < entry.date; })) {
+        std::any_of(own.begin(), own.end(), [&](const Entry* e) { return isSaleLike(codeOfVehicleLedger(*e)) && e->date < entry.date; })) {
         refuse("Depois da venda, registre o gasto como despesa do período.", "販売後の費用は当期費用として登録してください。");
     }
     if (isSaleLike(code) && std::any_of(own.begin(), own.end(), [&](const Entry* e) { return entry.date < e->date; })) {
@@ -198,8 +198,8 @@ void checkTrades(const std::vector<Entry>& operations) {
         for (const Entry& entry : operations) {
             if (entry.tradeGroup != group) continue;
             ++count;
-            if (codeOf(entry) == "sale" && !sale) sale = &entry;
-            else if (codeOf(entry) == "purchase" && !purchase) purchase = &entry;
+            if (codeOfVehicleLedger(entry) == "sale" && !sale) sale = &entry;
+            else if (codeOfVehicleLedger(entry) == "purchase" && !purchase) purchase = &entry;
         }
         if (count != 2 || !sale || !purchase || sale->vehicleId == purchase->vehicleId) {
             refuse("Troca inválida. Confira a venda e a compra do veículo recebido.",

@@ -21,11 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
+[[noreturn]] void refuseVehicleLifecycle(std::string_view portuguese, std::string_view japanese) {
     throw Refusal::picked(portuguese, japanese);
 }
 
-[[noreturn]] void refuseChanged() { refuse("A ficha mudou. Abra novamente.", "台帳が変更されました。開き直してください。"); }
+[[noreturn]] void refuseChanged() { refuseVehicleLifecycle("A ficha mudou. Abra novamente.", "台帳が変更されました。開き直してください。"); }
 
 std::string vehicleText(const Vehicle& vehicle) { return core::compactJson(vehicle.toJson()); }
 
@@ -131,7 +131,7 @@ core::DateTime vehicleTransferDate(const Vehicle& vehicle, const core::DateTime&
     const core::DateTime last = core::DateTime::parse(core::requireString(vehicle.events.back(), "date"));
     if (effective > last) return effective;
     if (effective.toLocal().date() == last.toLocal().date()) return last.addMicroseconds(1);
-    refuse("A mudança deve ser posterior à última finalidade registrada.", "最後の用途変更以降の日付を指定してください。");
+    refuseVehicleLifecycle("A mudança deve ser posterior à última finalidade registrada.", "最後の用途変更以降の日付を指定してください。");
 }
 
 core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready) {
@@ -160,10 +160,10 @@ void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t b
     const int thisYear = core::DateTime::nowLocal().year();
     if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > core::Yen::recordLimit || year < 1901 ||
         year > thisYear) {
-        refuse("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
+        refuseVehicleLifecycle("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
     }
     batch([&](Ledger& work) {
-        if (storedRecord(work, vehicle.id)) refuse("Esta ficha já está cadastrada.", "この車両台帳は登録済みです。");
+        if (storedRecord(work, vehicle.id)) refuseVehicleLifecycle("Esta ficha já está cadastrada.", "この車両台帳は登録済みです。");
         const core::DateTime opening = core::DateTime::local(year, 1, 1).addMicroseconds(-86'400'000'000LL);
         Vehicle opened = vehicle;
         opened.events.push_back(core::Json{
@@ -180,7 +180,7 @@ void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t b
 void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
                                             std::int64_t value, const std::string& note) const {
     const auto e1 = [] {
-        refuse("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
+        refuseVehicleLifecycle("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
                "preservando seu tratamento fiscal.",
                "用途と日付を確認してください。事業用固定資産の売却は資産・減価償却で処理し、税務区分を維持します。");
     };
@@ -198,17 +198,17 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
             return entry.date > instant || isSaleLike(entry.vehicleKind.value_or(""));
         });
         if (late) {
-            refuse("A mudança deve ser posterior às operações e anterior à venda.", "用途変更は既存取引以降、販売前の日付にしてください。");
+            refuseVehicleLifecycle("A mudança deve ser posterior às operações e anterior à venda.", "用途変更は既存取引以降、販売前の日付にしてください。");
         }
         std::vector<std::string> markers;
         if (from == VehiclePurpose::resale) {
             if (purpose != VehiclePurpose::personal || value < 1 || vehicleInventory(own, instant) < 1) {
-                refuse("Informe o valor fiscal da retirada para uso particular.", "家事消費の税務評価額を入力してください。");
+                refuseVehicleLifecycle("Informe o valor fiscal da retirada para uso particular.", "家事消費の税務評価額を入力してください。");
             }
             markers.push_back(stockMarker(work, vehicle, "stock-out-personal", instant, value, std::nullopt, "家事消費"));
         }
         if (purpose == VehiclePurpose::resale) {
-            if (value < 1) refuse("Informe o valor de entrada no estoque.", "在庫への受入額を入力してください。");
+            if (value < 1) refuseVehicleLifecycle("Informe o valor de entrada no estoque.", "在庫への受入額を入力してください。");
             markers.push_back(stockMarker(work, vehicle, "stock-return", instant, value, value));
         }
         core::Json beforeAsset;
@@ -244,7 +244,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
     transact([&](Ledger& work, const RecordTransaction& starting) {
         const std::optional<core::Json> storedVehicle = storedRecord(work, vehicle.id);
         if (storedVehicle && vehicleText(Vehicle::fromJson(*storedVehicle)) != vehicleText(vehicle)) {
-            refuse("A ficha mudou. Abra novamente para preservar as alterações.",
+            refuseVehicleLifecycle("A ficha mudou. Abra novamente para preservar as alterações.",
                    "台帳が変更されました。変更を保持するため開き直してください。");
         }
         const bool changesPurpose = storedVehicle && vehicle.purpose != VehiclePurpose::business;
@@ -260,7 +260,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
             const std::int64_t stock = vehicleInventory(own, instant);
             const bool later = std::any_of(own.begin(), own.end(), [&](const Entry& entry) { return entry.date > instant; });
             if (stock < 1 || stock != asset.cost || later) {
-                refuse("Use o custo atual do estoque como custo do bem e uma data posterior aos gastos. Não some um novo pagamento.",
+                refuseVehicleLifecycle("Use o custo atual do estoque como custo do bem e uma data posterior aos gastos. Não some um novo pagamento.",
                        "現在の在庫原価を資産の取得価額に使用し、費用登録以降の使用開始日を指定してください。新たな支払いは計上しません。");
             }
             markers.push_back(stockMarker(work, vehicle, "stock-out-business", instant, -stock));
@@ -269,7 +269,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
                                                                    "在庫から固定資産へ振替・支払いなし")));
         }
         if (vehicle.purpose == VehiclePurpose::personal && recordPayment) {
-            refuse("A transferência do carro particular não é uma nova compra. Desative o pagamento.",
+            refuseVehicleLifecycle("A transferência do carro particular não é uma nova compra. Desative o pagamento.",
                    "私用車の転用は新たな購入ではありません。支払い登録を解除してください。");
         }
         saveAssetIn(work, starting, asset, recordPayment && vehicle.purpose != VehiclePurpose::resale);
@@ -297,7 +297,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
 
 void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
     if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
-        refuse("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
+        refuseVehicleLifecycle("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
     }
     transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
@@ -310,7 +310,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
         }
         for (const Entry& entry : liveEntriesOf(starting, vehicle.id)) {
             if (!known.count(entry.id)) {
-                refuse("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
+                refuseVehicleLifecycle("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
                        "用途変更後の取引があります。先にその取引を削除してください。");
             }
         }
@@ -319,7 +319,7 @@ void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
             const std::optional<core::Json> stored = storedRecord(work, *assetId);
             if (!stored || RecordFolder::isDeleted(*stored) ||
                 vehicleAssetHash(*stored) != core::stringAt(event, "afterAssetHash")) {
-                refuse("O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.",
+                refuseVehicleLifecycle("O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.",
                        "用途変更後に資産が変更されています。変更を維持し、資産情報を確認してください。");
             }
             const core::Json& before = core::valueAt(event, "beforeAsset");

@@ -14,7 +14,7 @@ namespace {
 
 using core::Json;
 using etax::testing::changed;
-using etax::testing::formatRefusal;
+using etax::testing::refusalOrEmpty;
 using etax::testing::without;
 
 TOLVEK_REGISTER_CASE("assessDisposals2026", [](const Json& input) { return etax::assessDisposals2026(input); });
@@ -111,7 +111,7 @@ TEST(DisposalDate, AcceptsOnlyMidnightOfARealDay) {
         {"2026-02-29", day},         {"2026-04-31T00:00:00", day}};
     for (const auto& [value, message] : cases) {
         SCOPED_TRACE(value.dump());
-        EXPECT_EQ(formatRefusal([&] { etax::disposalDate(value); }), message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::disposalDate(value); }), message);
     }
     EXPECT_EQ(core::formatDate(etax::disposalDate("2026-03-01T00:00:00.000")), "2026-03-01");
 }
@@ -138,7 +138,7 @@ TEST(BusinessShare, WholeYenOrRefused) {
     EXPECT_EQ(etax::businessShare(1001, 100, "Custo"), 1001);
     EXPECT_EQ(etax::businessShare(999999999999999, 100, "Custo"), 999999999999999);
     EXPECT_EQ(etax::businessShare(999999999999900, 37, "Custo"), 369999999999963);
-    EXPECT_EQ(formatRefusal([] { etax::businessShare(1001, 50, "Valor profissional"); }),
+    EXPECT_EQ(refusalOrEmpty([] { etax::businessShare(1001, 50, "Valor profissional"); }),
               "Valor profissional: parcela fracionária exige valor fiscal fundamentado; não arredondar "
               "automaticamente.");
 }
@@ -518,8 +518,8 @@ TEST(AggregateDisposalIncome, OffsetsAgainstOrdinaryIncome) {
                                          {"total_income", c.total}}));
     }
     const Json refused = etax::assessDisposals2026(year(Json::array({"x"})));
-    EXPECT_EQ(formatRefusal([&] { etax::aggregateDisposalIncome(0, refused); }), "Alienações incompletas.");
-    EXPECT_EQ(formatRefusal([] { etax::aggregateDisposalIncome(0, Json::object()); }), "Alienações incompletas.");
+    EXPECT_EQ(refusalOrEmpty([&] { etax::aggregateDisposalIncome(0, refused); }), "Alienações incompletas.");
+    EXPECT_EQ(refusalOrEmpty([] { etax::aggregateDisposalIncome(0, Json::object()); }), "Alienações incompletas.");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 using core::Json;
 using etax::testing::changed;
-using etax::testing::formatRefusal;
+using etax::testing::refusalOrEmpty;
 using etax::testing::without;
 
 TOLVEK_REGISTER_CASE("assessExchange58_2026", [](const Json& input) { return etax::assessExchange58_2026(input); });
@@ -90,7 +90,7 @@ TEST(AssessExchange58, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatRefusal([&] { etax::assessExchange58_2026(c.facts); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::assessExchange58_2026(c.facts); }), c.message);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(PrivateToBusiness, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatRefusal([&] { etax::privateToBusiness2026(c.facts); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::privateToBusiness2026(c.facts); }), c.message);
     }
 }
 

@@ -16,14 +16,14 @@ namespace {
 
 using core::Json;
 using etax::testing::changed;
-using etax::testing::formatRefusal;
+using etax::testing::refusalOrEmpty;
 using etax::testing::without;
 
 TOLVEK_REGISTER_CASE("assetRelief2026", [](const Json& input) { return etax::assetRelief2026(input); });
 TOLVEK_REGISTER_CASE("assetReliefAnnual2026", [](const Json& input) { return etax::assetReliefAnnual2026(input); });
 
 // Land exchanged for land of the same use with 1,000,000 of cash received.
-const Json exchangeFacts = {
+const Json exchangeFactsAssetRelief2026 = {
     {"regime", "exchange58"},       {"source_asset_id", "bem-old"},    {"replacement_asset_id", "bem-new"},
     {"outgoing_value", 10000000},   {"incoming_value", 9000000},       {"old_tax_basis", 4000000},
     {"transfer_expenses", 200000},  {"acquisition_expenses", 100000},  {"not_in_inventory", true},
@@ -95,7 +95,7 @@ const Json vesselFacts = changed(airportFacts, {{"combination", "vessel"},
                                                 {"engine_kw", 1501}});
 
 TEST(AssetRelief, ExchangeDefersAllButTheCashReceived) {
-    const Json result = etax::assetRelief2026(exchangeFacts);
+    const Json result = etax::assetRelief2026(exchangeFactsAssetRelief2026);
     EXPECT_EQ(core::compactJson(result),
               R"({"regime":"exchange58","taxable_revenue":1000000,"taxable_cost":420000,"gain_current":580000,)"
               R"("gain_deferred":5220000,"replacement_tax_basis":3880000,"eligible_purchase":9000000,)"
@@ -103,7 +103,7 @@ TEST(AssetRelief, ExchangeDefersAllButTheCashReceived) {
               R"("transfer_costs_capitalized":200000,"holding_acquired":"2012-05-01","required_form":"KOC050",)"
               R"("export_ready":false})");
     // The holding carried over from an earlier relief stays with the asset received.
-    EXPECT_EQ(etax::assetRelief2026(changed(exchangeFacts, {{"holding_acquired_before", "2001-01-01"}}))
+    EXPECT_EQ(etax::assetRelief2026(changed(exchangeFactsAssetRelief2026, {{"holding_acquired_before", "2001-01-01"}}))
                   .at("holding_acquired"),
               "2001-01-01");
 }
@@ -149,11 +149,11 @@ TEST(AssetRelief, ReplacementFigures) {
 }
 
 TEST(AssetRelief, JointExpensesSplitInHalvesWithACertifiedOddHalf) {
-    const Json odd = changed(exchangeFacts, {{"joint_expenses", 1001}});
-    EXPECT_EQ(formatRefusal([&] { etax::assetRelief2026(odd); }),
+    const Json odd = changed(exchangeFactsAssetRelief2026, {{"joint_expenses", 1001}});
+    EXPECT_EQ(refusalOrEmpty([&] { etax::assetRelief2026(odd); }),
               "joint_transfer_cost contém fração de iene: falta o valor fiscal confirmado e sua referência; não "
               "será usada uma regra presumida.");
-    EXPECT_EQ(formatRefusal([&] { etax::assetRelief2026(changed(odd, {{"certified_joint_transfer_cost", 500}})); }),
+    EXPECT_EQ(refusalOrEmpty([&] { etax::assetRelief2026(changed(odd, {{"certified_joint_transfer_cost", 500}})); }),
               "joint_transfer_cost contém fração de iene: falta o valor fiscal confirmado e sua referência; não "
               "será usada uma regra presumida.");
     for (const std::int64_t half : {500, 501}) {
@@ -165,12 +165,12 @@ TEST(AssetRelief, JointExpensesSplitInHalvesWithACertifiedOddHalf) {
         EXPECT_EQ(result.at("transfer_costs_capitalized"), 200000 + half);
         EXPECT_EQ(result.at("acquisition_costs_capitalized"), 100000 + 1001 - half);
     }
-    EXPECT_EQ(formatRefusal([&] {
+    EXPECT_EQ(refusalOrEmpty([&] {
                   etax::assetRelief2026(changed(
                       odd, {{"certified_joint_transfer_cost", 502}, {"fractional_assessment_reference", "parecer"}}));
               }),
               "Valor fiscal confirmado incompatível com a fração calculada.");
-    const Json even = etax::assetRelief2026(changed(exchangeFacts, {{"joint_expenses", 1000}}));
+    const Json even = etax::assetRelief2026(changed(exchangeFactsAssetRelief2026, {{"joint_expenses", 1000}}));
     EXPECT_EQ(even.at("transfer_costs_capitalized"), 200500);
     EXPECT_EQ(even.at("acquisition_costs_capitalized"), 100500);
 }
@@ -205,28 +205,28 @@ TEST(AssetRelief, Refusals) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"unknown regime", changed(exchangeFacts, {{"regime", "exchange57"}}), "Modalidade de diferimento desconhecida."},
-        {"value as real", changed(exchangeFacts, {{"incoming_value", 9000000.0}}), money},
-        {"joint expenses as text", changed(exchangeFacts, {{"joint_expenses", "0"}}), money},
+        {"unknown regime", changed(exchangeFactsAssetRelief2026, {{"regime", "exchange57"}}), "Modalidade de diferimento desconhecida."},
+        {"value as real", changed(exchangeFactsAssetRelief2026, {{"incoming_value", 9000000.0}}), money},
+        {"joint expenses as text", changed(exchangeFactsAssetRelief2026, {{"joint_expenses", "0"}}), money},
         {"nothing received", changed(airportFacts, {{"incoming_value", 0}}), values},
-        {"basis above the price", changed(exchangeFacts, {{"old_tax_basis", 10000001}}), values},
-        {"inventory", without(exchangeFacts, {"not_in_inventory"}), values},
-        {"basis equal to the price", changed(exchangeFacts, {{"old_tax_basis", 9800000}}), ""},
-        {"basis one yen above the price", changed(exchangeFacts, {{"old_tax_basis", 9800001}}), noGain},
-        {"exchange rule fails first", changed(exchangeFacts, {{"same_use", false}}),
+        {"basis above the price", changed(exchangeFactsAssetRelief2026, {{"old_tax_basis", 10000001}}), values},
+        {"inventory", without(exchangeFactsAssetRelief2026, {"not_in_inventory"}), values},
+        {"basis equal to the price", changed(exchangeFactsAssetRelief2026, {{"old_tax_basis", 9800000}}), ""},
+        {"basis one yen above the price", changed(exchangeFactsAssetRelief2026, {{"old_tax_basis", 9800001}}), noGain},
+        {"exchange rule fails first", changed(exchangeFactsAssetRelief2026, {{"same_use", false}}),
          "Troca não atende aos requisitos comprovados daNTA3502."},
-        {"rice field for dry field", changed(exchangeFacts, {{"old_use_category", "田"}, {"new_use_category", "畑"}}), ""},
-        {"shop for office", changed(exchangeFacts, {{"kind", "building"}, {"received_kind", "building"},
+        {"rice field for dry field", changed(exchangeFactsAssetRelief2026, {{"old_use_category", "田"}, {"new_use_category", "畑"}}), ""},
+        {"shop for office", changed(exchangeFactsAssetRelief2026, {{"kind", "building"}, {"received_kind", "building"},
                                                     {"old_use_category", "店舗"}, {"new_use_category", "事務所"}}), ""},
-        {"land use for a building", changed(exchangeFacts, {{"kind", "building"}, {"received_kind", "building"}}), uses},
-        {"use outside the table", changed(exchangeFacts, {{"old_use_category", "駐車場"},
+        {"land use for a building", changed(exchangeFactsAssetRelief2026, {{"kind", "building"}, {"received_kind", "building"}}), uses},
+        {"use outside the table", changed(exchangeFactsAssetRelief2026, {{"old_use_category", "駐車場"},
                                                           {"new_use_category", "駐車場"}}), uses},
-        {"different uses", changed(exchangeFacts, {{"new_use_category", "山林"}}), uses},
-        {"use given as a number", changed(exchangeFacts, {{"old_use_category", 1}, {"new_use_category", 1}}), uses},
-        {"part of different use", changed(exchangeFacts, {{"different_use_value", 1}}),
+        {"different uses", changed(exchangeFactsAssetRelief2026, {{"new_use_category", "山林"}}), uses},
+        {"use given as a number", changed(exchangeFactsAssetRelief2026, {{"old_use_category", 1}, {"new_use_category", 1}}), uses},
+        {"part of different use", changed(exchangeFactsAssetRelief2026, {{"different_use_value", 1}}),
          "Parte recebida de uso diferente exige discriminação legal própria da NTA3508; não presumir compensação da "
          "torna."},
-        {"nothing to carry over", changed(exchangeFacts, {{"old_tax_basis", 0}, {"transfer_expenses", 0},
+        {"nothing to carry over", changed(exchangeFactsAssetRelief2026, {{"old_tax_basis", 0}, {"transfer_expenses", 0},
                                                           {"acquisition_expenses", 0}}),
          "A base fiscal transferida deve ser positiva."},
         {"joint expenses in a replacement", changed(airportFacts, {{"joint_expenses", 2}}),
@@ -287,12 +287,12 @@ TEST(AssetRelief, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatRefusal([&] { etax::assetRelief2026(c.facts); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::assetRelief2026(c.facts); }), c.message);
     }
 }
 
 TEST(AssetRelief, AmountsAndMapsOfTheWrongKind) {
-    EXPECT_THROW(etax::assetRelief2026(changed(exchangeFacts, {{"transfer_expenses", 1000000000000000}})),
+    EXPECT_THROW(etax::assetRelief2026(changed(exchangeFactsAssetRelief2026, {{"transfer_expenses", 1000000000000000}})),
                  etax::Koa110Exception);
     EXPECT_THROW(etax::assetRelief2026(Json::array()), etax::FiscalInputException);
 }
@@ -319,7 +319,7 @@ TEST(ReplacementTaxPercent, ByCombinationAndZones) {
         SCOPED_TRACE(c.patch.dump());
         EXPECT_EQ(etax::replacementTaxPercent2026(changed(longOwnedFacts, c.patch)), c.percent);
     }
-    EXPECT_EQ(formatRefusal([] { etax::replacementTaxPercent2026(changed(longOwnedFacts, {{"old_zone", "osaka"}})); }),
+    EXPECT_EQ(refusalOrEmpty([] { etax::replacementTaxPercent2026(changed(longOwnedFacts, {{"old_zone", "osaka"}})); }),
               "Informe as zonas legais dos dois imóveis.");
 }
 
@@ -355,7 +355,7 @@ TEST(ReliefArea, TenThousandthsOfASquareMetre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.dump());
         core::Int128 area = -1;
-        EXPECT_EQ(formatRefusal([&] { area = etax::reliefArea(c.value); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { area = etax::reliefArea(c.value); }), c.message);
         if (c.message.empty()) {
             EXPECT_EQ(core::toDecimalString(area), core::toDecimalString(c.area));
         }
@@ -370,20 +370,20 @@ TEST(CertifiedQuotient, ExactOrCertifiedWithinOneYen) {
     EXPECT_EQ(quotient(12, 4, Json::object()), 3);
     EXPECT_EQ(quotient(10, 4, certified3), 3);
     EXPECT_EQ(quotient(10, 4, changed(certified3, {{"certified_k", 2}})), 2);
-    EXPECT_EQ(formatRefusal([&] { quotient(10, 4, changed(certified3, {{"certified_k", 4}})); }), "mismatch");
-    EXPECT_EQ(formatRefusal([&] { quotient(10, 4, changed(certified3, {{"certified_k", 3.0}})); }), "missing");
-    EXPECT_EQ(formatRefusal([&] { quotient(10, 4, changed(certified3, {{"certified_k", -1}})); }), "missing");
-    EXPECT_EQ(formatRefusal([&] { quotient(10, 4, changed(certified3, {{"fractional_assessment_reference", " "}})); }),
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, 4, changed(certified3, {{"certified_k", 4}})); }), "mismatch");
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, 4, changed(certified3, {{"certified_k", 3.0}})); }), "missing");
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, 4, changed(certified3, {{"certified_k", -1}})); }), "missing");
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, 4, changed(certified3, {{"fractional_assessment_reference", " "}})); }),
               "missing");
-    EXPECT_EQ(formatRefusal([&] { quotient(10, 0, certified3); }), "Denominador fiscal inválido.");
-    EXPECT_EQ(formatRefusal([&] { quotient(10, -4, certified3); }), "Denominador fiscal inválido.");
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, 0, certified3); }), "Denominador fiscal inválido.");
+    EXPECT_EQ(refusalOrEmpty([&] { quotient(10, -4, certified3); }), "Denominador fiscal inválido.");
     // 128-bit numerators divide exactly without wrapping.
     const core::Int128 big = static_cast<core::Int128>(999999999999999) * 999999999999999;
     EXPECT_EQ(quotient(big, 999999999999999, Json::object()), 999999999999999);
 }
 
 TEST(AssetReliefAnnual, TermsByHoldingStartAndRefusals) {
-    const Json early = changed(exchangeFacts, {{"holding_acquired_before", "2020-12-31"}});
+    const Json early = changed(exchangeFactsAssetRelief2026, {{"holding_acquired_before", "2020-12-31"}});
     const Json late = changed(airportFacts, {{"acquired", "2021-01-01"}});
     const Json result = etax::assetReliefAnnual2026(Json::array({early, late}));
     ASSERT_EQ(result.at("items").size(), 2u);
@@ -424,7 +424,7 @@ TEST(AssetReliefAnnual, TermsByHoldingStartAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatRefusal([&] { etax::assetReliefAnnual2026(c.reliefs); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::assetReliefAnnual2026(c.reliefs); }), c.message);
     }
     EXPECT_THROW(etax::assetReliefAnnual2026(Json::array({1})), etax::FiscalInputException);
 }

@@ -11,7 +11,7 @@ namespace etax::testing {
 // The message of the FormatException that call throws; empty when it passes.
 // Any other exception escapes and fails the test.
 template <class Call>
-std::string formatRefusal(Call&& call) {
+std::string refusalOrEmpty(Call&& call) {
     try {
         call();
     } catch (const core::FormatException& refusal) {

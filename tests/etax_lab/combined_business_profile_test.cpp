@@ -144,13 +144,13 @@ void salaryReturn(Inputs& in) {
 Json& rent(Inputs& in) { return in.profile["rents"][0]; }
 Json& documents(Inputs& in) { return in.profile["documents"]; }
 
-struct Case {
+struct CombinedBusinessProfileCase {
     std::string name;
     std::function<void(Inputs&)> change;
     std::string refusal;
 };
 
-void runCases(const std::vector<Case>& cases) {
+void runCasesCombinedBusinessProfile(const std::vector<CombinedBusinessProfileCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Inputs in = complete();
@@ -160,7 +160,7 @@ void runCases(const std::vector<Case>& cases) {
 }
 
 TEST(CompleteProfileTest, ContractScopeAndDates) {
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"complete business return", [](Inputs&) {}, accepted},
         {"salary return without the business keys", salaryReturn, accepted},
         {"salary return keeping a business key", [](Inputs& in) { salaryReturn(in); in.profile["trade_name"] = nullptr; },
@@ -190,7 +190,7 @@ TEST(CompleteProfileTest, ContractScopeAndDates) {
 }
 
 TEST(CompleteProfileTest, HeaderIdentificationPhoneAndPeriod) {
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"blank occupation named first",
          [](Inputs& in) { in.profile["occupation"] = " "; in.profile["name_kana"] = "ﾔﾏﾀﾞ"; },
          "Campo de cabeçalho desconhecido: occupation."},
@@ -221,7 +221,7 @@ TEST(CompleteProfileTest, HeaderIdentificationPhoneAndPeriod) {
 
 TEST(CompleteProfileTest, ScopeOfTheReturn) {
     const Json lifeRow = {{"id", "life-1"}, {"paid", 80000}};
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"family workers", [](Inputs& in) { in.details["workers"] = {{{"id", "w"}}}; }, returnScope},
         {"prepayments missing", [](Inputs& in) { in.details.erase("prepayments"); }, returnScope},
         {"prepayments paid", [](Inputs& in) { in.details["prepayments"] = 1000; }, returnScope},
@@ -247,7 +247,7 @@ TEST(CompleteProfileTest, ScopeOfTheReturn) {
 }
 
 TEST(CompleteProfileTest, RentedPremises) {
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"33 % of the rent is not a whole yen",
          [](Inputs& in) {
              rent(in)["payments"][0]["amount"] = 100001;
@@ -282,7 +282,7 @@ TEST(CompleteProfileTest, RentedPremises) {
 }
 
 TEST(CompleteProfileTest, DocumentDecisions) {
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"two decisions for one source", [](Inputs& in) { documents(in).push_back(documents(in)[0]); }, unmatchedDocument},
         {"source without a decision", [](Inputs& in) { documents(in).erase(1); }, undecided},
         {"decision for no source", [](Inputs& in) { documents(in).push_back(decision("ghost", 1, "not_required")); },
@@ -339,7 +339,7 @@ Json foreignDependent() {
 
 TEST(CompleteProfileTest, SourcesOfTheLaterRevision) {
     const auto revised = [](Inputs& in) { in.rules18845 = true; };
-    runCases({
+    runCasesCombinedBusinessProfile({
         {"foreign dependant presented on paper",
          [&](Inputs& in) {
              revised(in);

@@ -13,7 +13,7 @@ namespace {
 
 using core::Json;
 
-Json profile() {
+Json profileExpandedAnnualEngine() {
     return core::parseJson(R"({"synthetic":true,"year":2026,"resident_full_year":true,"regular_return":true,
         "shiroiro":true,"annual_data_complete":true,"filing_date":"2027-02-16","other_income":0,
         "other_deductions":0,"tax_credits":0,"withholding":0,"prepayments":0,"family_deduction":0,
@@ -86,7 +86,7 @@ Json household(std::int64_t withholdingTax, std::int64_t prepayments) {
     return d;
 }
 
-etax::ExpandedResult run(const Json& d, const Json& b = business(), const Json& p = profile()) {
+etax::ExpandedResult run(const Json& d, const Json& b = business(), const Json& p = profileExpandedAnnualEngine()) {
     return etax::ExpandedAnnualEngine().evaluate(b, p, d, false);
 }
 
@@ -132,7 +132,7 @@ TEST(ExpandedAnnualEngine, FamilyWorkerShares) {
     EXPECT_EQ(even.values()["family_deduction"], 499999);
 
     // A loss admitted by the first layer still cannot carry a family worker.
-    EXPECT_EQ(etax::ExpandedAnnualEngine().evaluate(business(0), profile(), d, true).issues(),
+    EXPECT_EQ(etax::ExpandedAnnualEngine().evaluate(business(0), profileExpandedAnnualEngine(), d, true).issues(),
               std::vector<std::string>{"Prejuízo com trabalhador familiar ainda não implementado."});
     Json two = details();
     two["workers"] = Json::array({spouseWorker(), spouseWorker()});
@@ -142,7 +142,7 @@ TEST(ExpandedAnnualEngine, FamilyWorkerShares) {
 }
 
 TEST(ExpandedAnnualEngine, Refusals) {
-    using Edit = std::function<void(Json& details, Json& business, Json& profile)>;
+    using Edit = std::function<void(Json& details, Json& business, Json& profileExpandedAnnualEngine)>;
     struct Case {
         const char* name;
         Edit edit;
@@ -261,7 +261,7 @@ TEST(ExpandedAnnualEngine, Refusals) {
         SCOPED_TRACE(c.name);
         Json d = details();
         Json b = business();
-        Json p = profile();
+        Json p = profileExpandedAnnualEngine();
         c.edit(d, b, p);
         EXPECT_EQ(run(d, b, p).issues(), std::vector<std::string>{c.issue});
     }

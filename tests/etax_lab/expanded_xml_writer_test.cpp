@@ -15,10 +15,10 @@ namespace {
 using core::Json;
 using testing::refusalOf;
 
-SyntheticIdentity identity() { return SyntheticIdentity::parse(testing::identityInput()); }
+SyntheticIdentity identityExpandedXmlWriter() { return SyntheticIdentity::parse(testing::identityInput()); }
 
 std::string expanded(const Json& details, const Json& business = testing::businessSummary(), bool loss = false) {
-    return ExpandedXmlWriter().write(business, testing::annualProfile(), details, identity(), loss);
+    return ExpandedXmlWriter().write(business, testing::annualProfile(), details, identityExpandedXmlWriter(), loss);
 }
 
 bool has(const std::string& doc, const std::string& piece) { return doc.find(piece) != std::string::npos; }
@@ -66,7 +66,7 @@ TEST(FamilyWorkerDeductionTest, ShareCapAndFloor) {
 
 TEST(AnnualXmlWriterTest, SecondSheetOnlyWithSocialAndLossSigns) {
     Json profile = testing::annualProfile();
-    const std::string plain = AnnualXmlWriter().write(testing::businessSummary(), profile, identity(), false);
+    const std::string plain = AnnualXmlWriter().write(testing::businessSummary(), profile, identityExpandedXmlWriter(), false);
     EXPECT_FALSE(has(plain, "<KOA020-2>"));
     EXPECT_TRUE(has(plain, "<ABB00450>0</ABB00450>"));
     EXPECT_TRUE(has(plain, "</TETSUZUKI><NENBUN ID=\"NENBUN\"><gen:era>5</gen:era><gen:yy>8</gen:yy></NENBUN>\n"));
@@ -75,13 +75,13 @@ TEST(AnnualXmlWriterTest, SecondSheetOnlyWithSocialAndLossSigns) {
     EXPECT_TRUE(has(plain, "<rdf:li><rdf:Description about=\"#KOA020-LAB\"/></rdf:li>\n"
                            "<rdf:li><rdf:Description about=\"#KOA110-LAB\"/></rdf:li>\n"));
 
-    const std::string loss = AnnualXmlWriter().write(testing::businessSummary(1500000), profile, identity(), true);
+    const std::string loss = AnnualXmlWriter().write(testing::businessSummary(1500000), profile, identityExpandedXmlWriter(), true);
     for (const auto* piece : {"<ABB00300>-500000</ABB00300>", "<ABB00410>-500000</ABB00410>",
                               "<AIG00400>-500000</AIG00400>"}) {
         EXPECT_TRUE(has(loss, piece)) << piece;
     }
     EXPECT_TRUE(core::startsWith(
-        refusalOf([&] { AnnualXmlWriter().write(testing::businessSummary(1500000), profile, identity(), false); }),
+        refusalOf([&] { AnnualXmlWriter().write(testing::businessSummary(1500000), profile, identityExpandedXmlWriter(), false); }),
         "Prejuízo"));
 }
 

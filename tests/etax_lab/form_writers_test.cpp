@@ -16,7 +16,7 @@ namespace {
 using core::Json;
 using testing::refusalOf;
 
-SyntheticIdentity identity() { return SyntheticIdentity::parse(testing::identityInput()); }
+SyntheticIdentity identityFormWriters() { return SyntheticIdentity::parse(testing::identityInput()); }
 
 std::size_t count(const std::string& doc, const std::string& piece) { return core::split(doc, piece).size() - 1; }
 bool has(const std::string& doc, const std::string& piece) { return doc.find(piece) != std::string::npos; }
@@ -40,12 +40,12 @@ void parseForm(pugi::xml_document& xml, const std::string& form) {
 TEST(CapitalFormsTest, HalfOfTheLongTermAndTreeOrder) {
     for (const auto& [longAfter, half] : std::vector<std::pair<std::int64_t, std::string>>{
              {7, "3"}, {-7, "-7"}, {0, "0"}}) {
-        const std::string form = writeCapitalOffsetForm(assessment(), capitalValues(longAfter), identity());
+        const std::string form = writeCapitalOffsetForm(assessment(), capitalValues(longAfter), identityFormWriters());
         EXPECT_TRUE(has(form, "<ARD00780>" + half + "</ARD00780>")) << longAfter;
         const std::string pages = writeCapitalFourthPages(assessment(), capitalValues(longAfter), "");
         EXPECT_TRUE(has(pages, "<ABN01470>" + half + "</ABN01470>")) << longAfter;
     }
-    const std::string form = writeCapitalOffsetForm(assessment(), capitalValues(7), identity());
+    const std::string form = writeCapitalOffsetForm(assessment(), capitalValues(7), identityFormWriters());
     EXPECT_TRUE(core::startsWith(form, "<KOA080 VR=\"5.0\" id=\"KOA080-LAB\" softNM=\"Tolvek LAB\" sakuseiNM=\"Sato "
                                        "&amp; Filhos\" sakuseiDay=\"2027-03-15\"><ARA00010 IDREF=\"NENBUN\"/>"
                                        "<ARA00020 IDREF=\"NOZEISHA_NM\"/><ARB00000><ARB00010>-900000</ARB00010>"));
@@ -125,7 +125,7 @@ TEST(ExtendedRowsTest, YearsReceiptsAndPages) {
     EXPECT_EQ(selected[0]["id"], 4);
     EXPECT_EQ(selected[1]["id"], 1);
 
-    EXPECT_EQ(extendedFormAttributes("KOB575-LAB-1", identity()),
+    EXPECT_EQ(extendedFormAttributes("KOB575-LAB-1", identityFormWriters()),
               "VR=\"6.0\" id=\"KOB575-LAB-1\" softNM=\"Tolvek LAB\" sakuseiNM=\"Sato &amp; Filhos\" "
               "sakuseiDay=\"2027-03-15\"");
     // The return kind is referred to by ABC00015; ABC00020 is a group.
@@ -157,7 +157,7 @@ Json disposalYear() {
 }
 
 TEST(Koc020WriterTest, PagesOfTheSoldAssets) {
-    const std::string form = writeKoc020(disposalYear(), identity(), true);
+    const std::string form = writeKoc020(disposalYear(), identityFormWriters(), true);
     EXPECT_TRUE(core::startsWith(form, "<KOC020 VR=\"8.0\" id=\"KOC020-LAB\" softNM=\"Tolvek LAB\""));
     EXPECT_EQ(count(form, "<KOC020-1>"), 1u);
     EXPECT_TRUE(has(form, "<EBD00040>事業80%・家事20%（日常生活用）</EBD00040>"));
@@ -171,13 +171,13 @@ TEST(Koc020WriterTest, PagesOfTheSoldAssets) {
     EXPECT_EQ(testing::pathOf(xml, "EBG00350"), "F/KOC020/KOC020-1/EBG00000/EBG00200/EBG00280/EBG00350");
     EXPECT_EQ(testing::pathOf(xml, "EBE00250"), "F/KOC020/KOC020-1/EBE00000/EBE00200/EBE00230/EBE00250");
 
-    const std::string bare = writeKoc020(disposalYear(), identity(), false);
+    const std::string bare = writeKoc020(disposalYear(), identityFormWriters(), false);
     EXPECT_FALSE(has(bare, "NOZEISHA_NM_KN"));
     EXPECT_FALSE(has(bare, "SHOKUGYO"));
 
     Json scrapOnly = disposalYear();
     scrapOnly["rows"].erase(0);
-    EXPECT_EQ(writeKoc020(scrapOnly, identity(), true), "");
+    EXPECT_EQ(writeKoc020(scrapOnly, identityFormWriters(), true), "");
 }
 
 TEST(Koc020WriterTest, ContinuationPagesPastThreeRows) {
@@ -187,7 +187,7 @@ TEST(Koc020WriterTest, ContinuationPagesPastThreeRows) {
     for (int i = 0; i < 4; ++i) {
         sale["receipts"].push_back({{"id", "r" + std::to_string(i)}, {"date", "2026-02-10"}, {"amount", 375000}});
     }
-    const std::string four = writeKoc020(year, identity(), false);
+    const std::string four = writeKoc020(year, identityFormWriters(), false);
     EXPECT_EQ(count(four, "<KOC020-1>"), 2u);
     EXPECT_EQ(count(four, "<EBD00320>"), 4u);
     EXPECT_EQ(count(four, "<EBF00000>"), 1u);
@@ -198,9 +198,9 @@ TEST(Koc020WriterTest, ContinuationPagesPastThreeRows) {
         sale["expense_rows"].push_back({{"id", "e" + std::to_string(i)}, {"kind", "仲介"}, {"payee", "P"},
                                         {"address", "A"}, {"date", "2026-02-10"}, {"amount", i == 0 ? 20000 : 5000}});
     }
-    const auto refusal = refusalOf([&] { writeKoc020(year, identity(), false); });
+    const auto refusal = refusalOf([&] { writeKoc020(year, identityFormWriters(), false); });
     if (refusal == testing::accepted) {
-        const std::string seven = writeKoc020(year, identity(), false);
+        const std::string seven = writeKoc020(year, identityFormWriters(), false);
         EXPECT_EQ(count(seven, "<KOC020-1>"), 3u);
         EXPECT_EQ(count(seven, "<EBF00010>"), 7u);
     } else {

@@ -11,7 +11,7 @@ namespace {
 
 using testing::formatRefusal;
 
-ElementMap fields(std::initializer_list<std::pair<const char*, const char*>> values) {
+ElementMap fieldsOfficialTree(std::initializer_list<std::pair<const char*, const char*>> values) {
     ElementMap m;
     for (const auto& [code, text] : values) m.set(code, field(code, text));
     return m;
@@ -46,10 +46,10 @@ TEST(OfficialTree, TablesHaveTheirOfficialShape) {
 
 TEST(OfficialTree, TableOrderAndGroupsDecideTheOutput) {
     // Filled in the wrong order on purpose.
-    EXPECT_EQ(officialTree2026("KOA130-1", fields({{"AKG00030", "1"}, {"AKF00010", "x"}})),
+    EXPECT_EQ(officialTree2026("KOA130-1", fieldsOfficialTree({{"AKG00030", "1"}, {"AKF00010", "x"}})),
               "<AKF00000><AKF00010>x</AKF00010></AKF00000>"
               "<AKG00000><AKG00020><AKG00030>1</AKG00030></AKG00020></AKG00000>");
-    EXPECT_EQ(officialTree2026("KOA130-2", fields({{"AKN00160", "2"}})),
+    EXPECT_EQ(officialTree2026("KOA130-2", fieldsOfficialTree({{"AKN00160", "2"}})),
               "<AKN00000><AKN00150><AKN00160>2</AKN00160></AKN00150></AKN00000>");
     EXPECT_EQ(officialTree2026("KOA130-2", ElementMap{}), "");
     // Several rows joined into one text stand together at the row's place.
@@ -62,7 +62,7 @@ TEST(OfficialTree, TableOrderAndGroupsDecideTheOutput) {
 
 TEST(OfficialTree, RowsNestInsideTheirRowElement) {
     EXPECT_EQ(officialRow2026("KOA130-2", "AKL00000",
-                              fields({{"AKL00060", "6"}, {"AKL00020", "2"}, {"AKL00050", "5"}, {"AKL00030", "3"}})),
+                              fieldsOfficialTree({{"AKL00060", "6"}, {"AKL00020", "2"}, {"AKL00050", "5"}, {"AKL00030", "3"}})),
               "<AKL00000><AKL00010><AKL00020>2</AKL00020><AKL00030>3</AKL00030></AKL00010>"
               "<AKL00050>5</AKL00050><AKL00060>6</AKL00060></AKL00000>");
 }
@@ -73,9 +73,9 @@ TEST(OfficialTree, CodesOutsideTheSchemaAreRefusedByName) {
         const char* message;
     };
     const Case cases[] = {
-        {[] { officialTree2026("KOA130-1", fields({{"ZZZ00001", "1"}, {"AKG00030", "1"}, {"AKL00020", "1"}})); },
+        {[] { officialTree2026("KOA130-1", fieldsOfficialTree({{"ZZZ00001", "1"}, {"AKG00030", "1"}, {"AKL00020", "1"}})); },
          "Campo fora do esquema oficial (KOA130-1): ZZZ00001, AKL00020."},
-        {[] { officialRow2026("KOA130-2", "AKL00000", fields({{"AKL00020", "1"}, {"AKM00020", "1"}})); },
+        {[] { officialRow2026("KOA130-2", "AKL00000", fieldsOfficialTree({{"AKL00020", "1"}, {"AKM00020", "1"}})); },
          "Campo fora do esquema oficial (KOA130-2/AKL00000): AKM00020."},
     };
     for (const Case& c : cases) EXPECT_EQ(formatRefusal(c.call), c.message);
@@ -88,10 +88,10 @@ TEST(OfficialTree, MarkedGroupIsAlsoALeafAndBuildsRows) {
     block.set("R", "<R>rows</R>");
     block.set("B", "<B/>");
     EXPECT_EQ(tree.nest(block), "<R>rows</R><B/>");
-    EXPECT_EQ(tree.nest(fields({{"Z", "z"}, {"Y", "y"}}), "X", "wrong"),
+    EXPECT_EQ(tree.nest(fieldsOfficialTree({{"Z", "z"}, {"Y", "y"}}), "X", "wrong"),
               "<X><Y>y</Y><G><Z>z</Z></G></X>");
     EXPECT_EQ(tree.nest(ElementMap{}, "X", "wrong"), "<X></X>");
-    EXPECT_EQ(formatRefusal([&] { tree.nest(fields({{"B", "b"}}), "X", "wrong group"); }), "wrong group");
+    EXPECT_EQ(formatRefusal([&] { tree.nest(fieldsOfficialTree({{"B", "b"}}), "X", "wrong group"); }), "wrong group");
 }
 
 TEST(OfficialTree, AmountsAndSlices) {

@@ -21,7 +21,7 @@ using testing::expectSubset;
 using testing::formatRefusal;
 using testing::patched;
 
-Json casualty(const std::string& id, const Json& patch = Json::object()) {
+Json casualtyPersonalCasualty2026(const std::string& id, const Json& patch = Json::object()) {
     return patched({{"asset_description", "Casa"}, {"id", id}, {"date", "2026-08-01"}, {"cause", "disaster"},
                     {"asset_kind", "home"}, {"not_business_or_stock", true}, {"ordinary_living_asset", true},
                     {"documents_confirmed", true}, {"owner", "self"}, {"value_before", 500000},
@@ -40,23 +40,23 @@ TEST(PersonalCasualty2026, WorkedDeductions) {
         {"no rows", {}, 3000000,
          {{"damage", 0}, {"insurance", 0}, {"expenses", 0}, {"net_loss", 0}, {"disaster_expenses", 0},
           {"deduction", 0}, {"rows", Json::array()}, {"export_ready", false}}},
-        {"loss beyond a tenth of the income", {casualty("a")}, 3000000,
+        {"loss beyond a tenth of the income", {casualtyPersonalCasualty2026("a")}, 3000000,
          {{"damage", 500000}, {"insurance", 100000}, {"net_loss", 400000}, {"deduction", 100000}}},
         {"surplus insurance covers expenses",
-         {casualty("a", {{"value_before", 100000}, {"insurance", 150000}, {"related_expenses", 80000}})}, 0,
+         {casualtyPersonalCasualty2026("a", {{"value_before", 100000}, {"insurance", 150000}, {"related_expenses", 80000}})}, 0,
          {{"damage", 100000}, {"expenses", 80000}, {"net_loss", 30000}, {"disaster_expenses", 0}, {"deduction", 30000}}},
         {"disaster expenses above 50,000 win",
-         {casualty("a", {{"value_before", 0}, {"insurance", 0}, {"related_expenses", 120000},
+         {casualtyPersonalCasualty2026("a", {{"value_before", 0}, {"insurance", 0}, {"related_expenses", 120000},
                          {"disaster_removal_expenses", true}})},
          2000000, {{"net_loss", 120000}, {"disaster_expenses", 120000}, {"deduction", 70000}}},
         {"removal expenses of a theft do not count",
-         {casualty("a", {{"cause", "theft"}, {"value_before", 0}, {"insurance", 0}, {"related_expenses", 120000},
+         {casualtyPersonalCasualty2026("a", {{"cause", "theft"}, {"value_before", 0}, {"insurance", 0}, {"related_expenses", 120000},
                          {"disaster_removal_expenses", true}})},
          2000000, {{"disaster_expenses", 0}, {"deduction", 0}}},
-        {"negative income leaves no threshold", {casualty("a")}, -1000000, {{"deduction", 400000}}},
-        {"insurance covering everything", {casualty("a", {{"insurance", 600000}})}, 0,
+        {"negative income leaves no threshold", {casualtyPersonalCasualty2026("a")}, -1000000, {{"deduction", 400000}}},
+        {"insurance covering everything", {casualtyPersonalCasualty2026("a", {{"insurance", 600000}})}, 0,
          {{"net_loss", 0}, {"deduction", 0}}},
-        {"two rows summed", {casualty("a"), casualty("b", {{"value_before", 300000}, {"recoverable_value", 100000}})},
+        {"two rows summed", {casualtyPersonalCasualty2026("a"), casualtyPersonalCasualty2026("b", {{"value_before", 300000}, {"recoverable_value", 100000}})},
          1000000, {{"damage", 700000}, {"insurance", 200000}, {"net_loss", 500000}, {"deduction", 400000}}},
     };
     for (const Case& c : cases) {
@@ -67,9 +67,9 @@ TEST(PersonalCasualty2026, WorkedDeductions) {
 
 TEST(PersonalCasualty2026, RowCopiesCarryTheirFigures) {
     const Json rows = Json::array(
-        {casualty("a", {{"five_year", true}, {"specified_disaster_confirmed", true}, {"designation_reference", "D-1"},
+        {casualtyPersonalCasualty2026("a", {{"five_year", true}, {"specified_disaster_confirmed", true}, {"designation_reference", "D-1"},
                         {"related_expenses", 70000}, {"disaster_removal_expenses", true}}),
-         casualty("b", {{"cause", "embezzlement"}, {"owner", "relative"}, {"same_household", true},
+         casualtyPersonalCasualty2026("b", {{"cause", "embezzlement"}, {"owner", "relative"}, {"same_household", true},
                         {"owner_income", 620000}})});
     const Json before = rows;
     const Json result = personalCasualty2026(rows, 0);
@@ -97,27 +97,27 @@ TEST(PersonalCasualty2026, Refusals) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"description of 25 characters", {casualty("a", {{"asset_description", std::string(25, 'x')}})}, description},
-        {"24 characters plus leading space", {casualty("a", {{"asset_description", " " + std::string(24, 'x')}})},
+        {"description of 25 characters", {casualtyPersonalCasualty2026("a", {{"asset_description", std::string(25, 'x')}})}, description},
+        {"24 characters plus leading space", {casualtyPersonalCasualty2026("a", {{"asset_description", " " + std::string(24, 'x')}})},
          description},
-        {"blank description", {casualty("a", {{"asset_description", "\u3000"}})}, description},
-        {"dated 2025", {casualty("a", {{"date", "2025-12-31"}})}, identity},
-        {"duplicate id", {casualty("a"), casualty("a")}, identity},
-        {"fraud is no cause", {casualty("a", {{"cause", "fraud"}})}, eligible},
-        {"unknown asset kind", {casualty("a", {{"asset_kind", "jewel"}})}, eligible},
-        {"business asset", {casualty("a", {{"not_business_or_stock", false}})}, eligible},
-        {"unknown owner", {casualty("a", {{"owner", "friend"}})}, owner},
-        {"relative elsewhere", {casualty("a", patched(relative, {{"same_household", nullptr}, {"owner_income", 0}}))},
+        {"blank description", {casualtyPersonalCasualty2026("a", {{"asset_description", "\u3000"}})}, description},
+        {"dated 2025", {casualtyPersonalCasualty2026("a", {{"date", "2025-12-31"}})}, identity},
+        {"duplicate id", {casualtyPersonalCasualty2026("a"), casualtyPersonalCasualty2026("a")}, identity},
+        {"fraud is no cause", {casualtyPersonalCasualty2026("a", {{"cause", "fraud"}})}, eligible},
+        {"unknown asset kind", {casualtyPersonalCasualty2026("a", {{"asset_kind", "jewel"}})}, eligible},
+        {"business asset", {casualtyPersonalCasualty2026("a", {{"not_business_or_stock", false}})}, eligible},
+        {"unknown owner", {casualtyPersonalCasualty2026("a", {{"owner", "friend"}})}, owner},
+        {"relative elsewhere", {casualtyPersonalCasualty2026("a", patched(relative, {{"same_household", nullptr}, {"owner_income", 0}}))},
          owner},
-        {"relative income above 620,000", {casualty("a", relative)}, owner},
-        {"relative income as real", {casualty("a", patched(relative, {{"owner_income", 0.0}}))},
+        {"relative income above 620,000", {casualtyPersonalCasualty2026("a", relative)}, owner},
+        {"relative income as real", {casualtyPersonalCasualty2026("a", patched(relative, {{"owner_income", 0.0}}))},
          "Ienes inteiros não negativos explicitamente informados são obrigatórios."},
-        {"insurance missing", {casualty("a", {{"insurance", nullptr}})},
+        {"insurance missing", {casualtyPersonalCasualty2026("a", {{"insurance", nullptr}})},
          "Ienes inteiros não negativos explicitamente informados são obrigatórios."},
-        {"recoverable above value", {casualty("a", {{"recoverable_value", 500001}})},
+        {"recoverable above value", {casualtyPersonalCasualty2026("a", {{"recoverable_value", 500001}})},
          "Valor recuperável superior ao valor anterior ao sinistro."},
-        {"five years on a theft", {casualty("a", patched(fiveYear, {{"cause", "theft"}}))}, special},
-        {"five years without reference", {casualty("a", patched(fiveYear, {{"designation_reference", ""}}))}, special},
+        {"five years on a theft", {casualtyPersonalCasualty2026("a", patched(fiveYear, {{"cause", "theft"}}))}, special},
+        {"five years without reference", {casualtyPersonalCasualty2026("a", patched(fiveYear, {{"designation_reference", ""}}))}, special},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,13 +126,13 @@ TEST(PersonalCasualty2026, Refusals) {
     // Length counts UTF-16 units: 24 of them pass, even as 12 surrogate pairs.
     std::string pairs;
     for (int i = 0; i < 12; ++i) pairs += "\U0001F3E0";
-    EXPECT_EQ(formatRefusal([&] { personalCasualty2026(Json::array({casualty("a", {{"asset_description", pairs}})}), 0); }),
+    EXPECT_EQ(formatRefusal([&] { personalCasualty2026(Json::array({casualtyPersonalCasualty2026("a", {{"asset_description", pairs}})}), 0); }),
               "<accepted>");
     EXPECT_EQ(formatRefusal([&] {
-                  personalCasualty2026(Json::array({casualty("a", {{"asset_description", pairs + "x"}})}), 0);
+                  personalCasualty2026(Json::array({casualtyPersonalCasualty2026("a", {{"asset_description", pairs + "x"}})}), 0);
               }),
               description);
-    EXPECT_THROW(personalCasualty2026(Json::array({casualty("a", {{"value_before", 1000000000000000}})}), 0),
+    EXPECT_THROW(personalCasualty2026(Json::array({casualtyPersonalCasualty2026("a", {{"value_before", 1000000000000000}})}), 0),
                  Koa110Exception);
 }
 

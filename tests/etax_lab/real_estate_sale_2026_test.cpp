@@ -14,7 +14,7 @@ namespace {
 
 using core::Json;
 using etax::testing::changed;
-using etax::testing::formatRefusal;
+using etax::testing::refusalOrEmpty;
 using etax::testing::without;
 
 TOLVEK_REGISTER_CASE("realEstateSale2026", [](const Json& input) { return etax::realEstateSale2026(input); });
@@ -117,11 +117,11 @@ TEST(NonBusinessBuildingDepreciation, ElapsedYearsAndCap) {
         EXPECT_EQ(result.at("elapsed_years"), c.years);
         EXPECT_EQ(result.at("depreciation"), c.depreciation);
     }
-    EXPECT_EQ(formatRefusal([] {
+    EXPECT_EQ(refusalOrEmpty([] {
                   etax::nonBusinessBuildingDepreciation2026(changed(unusedBuilding, {{"sale_date", "2015-04-09"}}));
               }),
               "Venda anterior à aquisição.");
-    EXPECT_EQ(formatRefusal([] {
+    EXPECT_EQ(refusalOrEmpty([] {
                   etax::nonBusinessBuildingDepreciation2026(changed(unusedBuilding, {{"purchase_price", 19500001}}));
               }),
               "building_depreciation contém fração de iene: informe o valor fiscal confirmado e sua referência; "
@@ -246,7 +246,7 @@ TEST(RealEstateSale, Refusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatRefusal([&] { etax::realEstateSale2026(c.sale); }), c.message);
+        EXPECT_EQ(refusalOrEmpty([&] { etax::realEstateSale2026(c.sale); }), c.message);
     }
     EXPECT_THROW(etax::realEstateSale2026(changed(landSale, {{"transfer_expense_rows", Json::array({1})}})),
                  etax::FiscalInputException);
@@ -309,14 +309,14 @@ TEST(RealEstateSalesAnnual, OffsetBetweenTermsAndReliefs) {
 
 TEST(RealEstateSalesAnnual, Refusals) {
     const std::string duplicate = "Venda imobiliária duplicada.";
-    EXPECT_EQ(formatRefusal([] { etax::realEstateSalesAnnual2026(Json::array({landSale, landSale})); }), duplicate);
-    EXPECT_EQ(formatRefusal([] { etax::realEstateSalesAnnual2026(Json::array({without(landSale, {"id"})})); }),
+    EXPECT_EQ(refusalOrEmpty([] { etax::realEstateSalesAnnual2026(Json::array({landSale, landSale})); }), duplicate);
+    EXPECT_EQ(refusalOrEmpty([] { etax::realEstateSalesAnnual2026(Json::array({without(landSale, {"id"})})); }),
               duplicate);
-    EXPECT_EQ(formatRefusal([] {
+    EXPECT_EQ(refusalOrEmpty([] {
                   etax::realEstateSalesAnnual2026(Json::array({landSale, changed(landSale, {{"id", "b"}, {"kind", "?"}})}));
               }),
               "Selecione terreno ou edifício.");
-    EXPECT_EQ(formatRefusal([] { etax::realEstateSalesAnnual2026(nullptr); }),
+    EXPECT_EQ(refusalOrEmpty([] { etax::realEstateSalesAnnual2026(nullptr); }),
               "Lista explícita obrigatória, mesmo vazia.");
 }
 

@@ -42,7 +42,7 @@ std::string reliefs(const std::string& doc, const Json& rows) {
     return reliefPaper2026(doc, {{"asset_reliefs", rows}}, testIdentity());
 }
 
-std::string at(const pugi::xml_node& node, const char* path) { return node.first_element_by_path(path).child_value(); }
+std::string atReliefPaper2026(const pugi::xml_node& node, const char* path) { return node.first_element_by_path(path).child_value(); }
 
 TEST(ReliefPaper2026, NoReliefsLeaveTheDocumentAlone) {
     const std::string doc = returnDocument();
@@ -62,15 +62,15 @@ TEST(ReliefPaper2026, ExchangeOfLandForLand) {
     // Only the ids the header holds are referenced.
     EXPECT_EQ(countNamed(statement.child("KOC050-1"), "EEC00050") + countNamed(statement.child("KOC050-1"), "EEC00060"), 0u);
     EXPECT_STREQ(statement.first_element_by_path("KOC050-1/EEC00000/EEC00040").attribute("IDREF").value(), "NOZEISHA_NM");
-    EXPECT_EQ(at(statement, "KOC050-2/EEE00000/EEE00480/EEE00490/EEE00590/EEE00610/EEE00616"), "0");
-    EXPECT_EQ(at(statement, "KOC050-2/EEE00000/EEE00480/EEE00490/EEE00500/EEE00520/EEE00526"), "1000000");
-    EXPECT_EQ(at(statement, "KOC050-3/EEF00000/EEF00010/EEF00020/EEF00030/EEF00050"), "Texto old_seller_name");
-    EXPECT_EQ(at(statement, "KOC050-3/EEF00000/EEF00010/EEF00150"), "5000000");
-    EXPECT_EQ(at(statement, "KOC050-3/EEF00000/EEF00370/EEF00380/EEF00386"), "4000000");
+    EXPECT_EQ(atReliefPaper2026(statement, "KOC050-2/EEE00000/EEE00480/EEE00490/EEE00590/EEE00610/EEE00616"), "0");
+    EXPECT_EQ(atReliefPaper2026(statement, "KOC050-2/EEE00000/EEE00480/EEE00490/EEE00500/EEE00520/EEE00526"), "1000000");
+    EXPECT_EQ(atReliefPaper2026(statement, "KOC050-3/EEF00000/EEF00010/EEF00020/EEF00030/EEF00050"), "Texto old_seller_name");
+    EXPECT_EQ(atReliefPaper2026(statement, "KOC050-3/EEF00000/EEF00010/EEF00150"), "5000000");
+    EXPECT_EQ(atReliefPaper2026(statement, "KOC050-3/EEF00000/EEF00370/EEF00380/EEF00386"), "4000000");
     const auto received = statement.child("KOC050-4");
-    EXPECT_EQ(at(received, "EEI00000/EEI00010/EEI00030"), "土地");
-    EXPECT_EQ(at(received, "EEI00000/EEI00090/EEI00100/EEI00150"), "9000000");
-    EXPECT_EQ(at(received, "EEJ00000/EEJ00010/EEJ00024/EEJ00027/EEJ00028"), "58");
+    EXPECT_EQ(atReliefPaper2026(received, "EEI00000/EEI00010/EEI00030"), "土地");
+    EXPECT_EQ(atReliefPaper2026(received, "EEI00000/EEI00090/EEI00100/EEI00150"), "9000000");
+    EXPECT_EQ(atReliefPaper2026(received, "EEJ00000/EEJ00010/EEJ00024/EEJ00027/EEJ00028"), "58");
     EXPECT_TRUE(received.first_element_by_path("EEJ00000/EEJ00010/EEJ00100"));
     EXPECT_FALSE(received.first_element_by_path("EEJ00000/EEJ00160"));
     std::string listed;

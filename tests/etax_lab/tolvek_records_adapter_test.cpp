@@ -12,7 +12,7 @@ namespace {
 
 using core::Json;
 
-Json entry(const char* date, std::int64_t amount, const char* category, bool income = false) {
+Json entryTolvekRecordsAdapter(const char* date, std::int64_t amount, const char* category, bool income = false) {
     Json e = {{"date", date}, {"usage", "commercial"}, {"amount", amount}, {"isIncome", income}};
     if (category) {
         e["category"] = category;
@@ -47,13 +47,13 @@ std::vector<std::string> issueTexts(const Json& result) {
 
 TEST(TolvekRecordsAdapter, CountsSalesPurchasesAndRubrics) {
     Books books;
-    books.add("lancamento-sale", entry("2026-03-01", 500000, "売上", true));
-    books.add("lancamento-buy", entry("2026-03-02", 120000, "仕入金額"));
-    books.add("lancamento-rent", entry("2026-03-03", 80000, "地代家賃"), 50);
-    books.add("lancamento-ship", entry("2026-03-04", 3000, "荷造運賃"));
-    books.add("lancamento-zero", entry("2026-03-05", 101, "雑費"), 0);
+    books.add("lancamento-sale", entryTolvekRecordsAdapter("2026-03-01", 500000, "売上", true));
+    books.add("lancamento-buy", entryTolvekRecordsAdapter("2026-03-02", 120000, "仕入金額"));
+    books.add("lancamento-rent", entryTolvekRecordsAdapter("2026-03-03", 80000, "地代家賃"), 50);
+    books.add("lancamento-ship", entryTolvekRecordsAdapter("2026-03-04", 3000, "荷造運賃"));
+    books.add("lancamento-zero", entryTolvekRecordsAdapter("2026-03-05", 101, "雑費"), 0);
     books.add("lancamento-home", Json{{"date", "2026-03-06"}, {"usage", "personal"}, {"amount", 9}});
-    books.add("lancamento-old", entry("2025-12-31", 7, "雑費"));
+    books.add("lancamento-old", entryTolvekRecordsAdapter("2025-12-31", 7, "雑費"));
     books.records["lancamento-gone"] = Json{{"wifiDeleted", true}, {"amount", -5}};
     const Json result = books.read();
 
@@ -95,7 +95,7 @@ TEST(TolvekRecordsAdapter, JapanTimeDecidesTheYear) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
         Books books;
-        books.add("lancamento-a", entry(c.date, 10, "雑費"));
+        books.add("lancamento-a", entryTolvekRecordsAdapter(c.date, 10, "雑費"));
         EXPECT_EQ(books.read()["expenses"]["misc"], c.counted ? 10 : 0);
     }
 }
@@ -103,9 +103,9 @@ TEST(TolvekRecordsAdapter, JapanTimeDecidesTheYear) {
 TEST(TolvekRecordsAdapter, CapitalizedPayments) {
     Books books;
     books.review["assets_reconciled"] = true;
-    books.add("lancamento-full", entry("2026-05-01", 300000, "消耗品費"));
-    books.add("lancamento-part", entry("2026-05-02", 100000, "修繕費"));
-    Json paying = entry("2026-05-03", 50000, "消耗品費");
+    books.add("lancamento-full", entryTolvekRecordsAdapter("2026-05-01", 300000, "消耗品費"));
+    books.add("lancamento-part", entryTolvekRecordsAdapter("2026-05-02", 100000, "修繕費"));
+    Json paying = entryTolvekRecordsAdapter("2026-05-03", 50000, "消耗品費");
     paying["assetPaymentFor"] = "bem-1";
     books.add("lancamento-pay", paying);
     books.records["bem-1"] = Json{{"id", "bem-1"},
@@ -131,11 +131,11 @@ TEST(TolvekRecordsAdapter, CapitalizedPayments) {
 TEST(TolvekRecordsAdapter, IssuesKeepTheReadingGoing) {
     Books books;
     books.add("lancamento-nouse", Json{{"date", "2026-01-10"}, {"amount", 1}, {"isIncome", false}});
-    books.add("lancamento-half", entry("2026-01-11", 101, "雑費"), 50);
-    books.add("lancamento-over", entry("2026-01-12", 100, "雑費"), 101);
-    books.add("lancamento-cat", entry("2026-01-13", 100, "会議費"));
-    books.add("lancamento-wage", entry("2026-01-14", 250000, "給料賃金"));
-    Json car = entry("2026-01-15", 900000, "消耗品費");
+    books.add("lancamento-half", entryTolvekRecordsAdapter("2026-01-11", 101, "雑費"), 50);
+    books.add("lancamento-over", entryTolvekRecordsAdapter("2026-01-12", 100, "雑費"), 101);
+    books.add("lancamento-cat", entryTolvekRecordsAdapter("2026-01-13", 100, "会議費"));
+    books.add("lancamento-wage", entryTolvekRecordsAdapter("2026-01-14", 250000, "給料賃金"));
+    Json car = entryTolvekRecordsAdapter("2026-01-15", 900000, "消耗品費");
     car["vehicleId"] = "veiculo-1";
     books.add("lancamento-car", car);
     books.records["veiculo-1"] = Json{{"plate", "X"}};
@@ -195,26 +195,26 @@ TEST(TolvekRecordsAdapter, Refusals) {
          "Pagamento vinculado ao bem não encontrado."},
         {"entry without date", [](Books& b, Json&) { b.add("lancamento-a", Json{{"usage", "commercial"}}); },
          "Data ausente: lancamento-a"},
-        {"entry with bad date", [](Books& b, Json&) { b.add("lancamento-a", entry("2026-02-30", 1, "雑費")); },
+        {"entry with bad date", [](Books& b, Json&) { b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-30", 1, "雑費")); },
          "Data ausente: lancamento-a"},
-        {"day rolling into 2027", [](Books& b, Json&) { b.add("lancamento-a", entry("2026-12-32T10:00:00", 1, "雑費")); },
+        {"day rolling into 2027", [](Books& b, Json&) { b.add("lancamento-a", entryTolvekRecordsAdapter("2026-12-32T10:00:00", 1, "雑費")); },
          "Data ausente: lancamento-a"},
         {"date not a text", [](Books& b, Json&) { b.add("lancamento-a", Json{{"date", 20260101}}); },
          "Data ausente: lancamento-a"},
-        {"negative amount", [](Books& b, Json&) { b.add("lancamento-a", entry("2026-02-01", -1, "雑費")); },
+        {"negative amount", [](Books& b, Json&) { b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-01", -1, "雑費")); },
          "Ienes inteiros não negativos explicitamente informados são obrigatórios."},
         {"amount past 15 digits",
-         [](Books& b, Json&) { b.add("lancamento-a", entry("2026-02-01", 1000000000000000, "雑費")); },
+         [](Books& b, Json&) { b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-01", 1000000000000000, "雑費")); },
          "xml_money_limit: Campo monetário exige inteiro com até 15 dígitos, sinal separado."},
         {"capitalized income",
          [](Books& b, Json&) {
-             b.add("lancamento-a", entry("2026-02-01", 10, "売上", true));
+             b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-01", 10, "売上", true));
              b.records["bem-1"] = Json{{"purchaseAllocations", {{"lancamento-a", 5}}}, {"purchaseEntryIds", {"lancamento-a"}}};
          },
          "Capitalização incompatível com o lançamento/estoque."},
         {"capitalized above amount",
          [](Books& b, Json&) {
-             b.add("lancamento-a", entry("2026-02-01", 10, "消耗品費"));
+             b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-01", 10, "消耗品費"));
              b.records["bem-1"] = Json{{"purchaseAllocations", {{"lancamento-a", 11}}}, {"purchaseEntryIds", {"lancamento-a"}}};
          },
          "Capitalização incompatível com o lançamento/estoque."},
@@ -226,7 +226,7 @@ TEST(TolvekRecordsAdapter, Refusals) {
         {"no stock but purchases",
          [](Books& b, Json&) {
              b.review["inventory"]["applicable"] = false;
-             b.add("lancamento-a", entry("2026-02-01", 1, "仕入金額"));
+             b.add("lancamento-a", entryTolvekRecordsAdapter("2026-02-01", 1, "仕入金額"));
          },
          "Estoque não aplicável contradiz compras ou saldos de mercadorias."},
         {"no stock but balance", [](Books& b, Json&) {

@@ -14,7 +14,7 @@ using testing::refusalOf;
 
 const std::string forbidden = "invalid_xml_character: Caractere proibido pelo XML 1.0.";
 
-std::string utf8(char32_t c) {
+std::string utf8XmlText(char32_t c) {
     std::string out;
     core::appendUtf8(out, c);
     return out;
@@ -31,9 +31,9 @@ TEST(EscapeXmlTest, EscapesMarkupOnceAndInOrder) {
         {"&amp;", "&amp;amp;"},
         {"a\r\nb\tc", "a&#13;&#10;b&#9;c"},
         {"山田 太郎", "山田 太郎"},
-        {utf8(0x1F600), utf8(0x1F600)},
-        {utf8(0x7F) + utf8(0x80) + utf8(0x9F), utf8(0x7F) + utf8(0x80) + utf8(0x9F)},
-        {utf8(0xFFFD) + utf8(0xE000), utf8(0xFFFD) + utf8(0xE000)},
+        {utf8XmlText(0x1F600), utf8XmlText(0x1F600)},
+        {utf8XmlText(0x7F) + utf8XmlText(0x80) + utf8XmlText(0x9F), utf8XmlText(0x7F) + utf8XmlText(0x80) + utf8XmlText(0x9F)},
+        {utf8XmlText(0xFFFD) + utf8XmlText(0xE000), utf8XmlText(0xFFFD) + utf8XmlText(0xE000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -44,12 +44,12 @@ TEST(EscapeXmlTest, EscapesMarkupOnceAndInOrder) {
 TEST(EscapeXmlTest, RefusesCodePointsXmlForbids) {
     const std::vector<std::string> texts{
         std::string("a\0b", 3),
-        "a" + utf8(0x08),
-        utf8(0x0B),
-        utf8(0x0C),
-        utf8(0x1F) + "&",
-        utf8(0xFFFE),
-        utf8(0xFFFF),
+        "a" + utf8XmlText(0x08),
+        utf8XmlText(0x0B),
+        utf8XmlText(0x0C),
+        utf8XmlText(0x1F) + "&",
+        utf8XmlText(0xFFFE),
+        utf8XmlText(0xFFFF),
         "ab\xED\xA0\xBD",      // a high surrogate alone at the end
         "\xED\xB8\x80" "a",    // a low surrogate alone
         "\xC3",                // a cut sequence

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/row_keys.h"
 
@@ -17,7 +18,6 @@ namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kPad = 12;
 constexpr int kGap = 8;

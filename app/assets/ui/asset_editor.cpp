@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/assets/ui/asset_use_history_dialog.h"
 #include "app/i18n/app_language.h"
 #include "app/assets/asset_payment_links.h"
@@ -83,8 +84,6 @@ QLabel* advice(const QString& text, QWidget* parent) {
 }
 
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view portuguese) { return qs(app::tr(portuguese)); }
 
 QDate toQDate(const core::CivilDate& date) {
     return QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/assets/asset_relief_form.h"
 #include "app/assets/asset_relief_records.h"
 #include "app/i18n/app_language.h"
@@ -33,7 +34,6 @@ namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString pick(const char* portuguese, const char* japanese) { return qs(AppLanguage::pick(portuguese, japanese)); }
 QString pick(const ReliefInput& input) { return pick(input.portuguese, input.japanese); }
 

@@ -24,7 +24,7 @@ namespace app {
 
 namespace {
 
-QString pick(const char* portuguese, const char* japanese) {
+QString pickAssetUseHistoryDialog(const char* portuguese, const char* japanese) {
     return QString::fromStdString(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -42,7 +42,7 @@ struct Draft {
 QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const std::function<void()>& redraw) {
     auto* body = new QWidget(&dialog);
     auto* column = new QVBoxLayout(body);
-    auto* intro = new QLabel(pick("A primeira utilização profissional permanece na ficha. Registre retiradas para uso "
+    auto* intro = new QLabel(pickAssetUseHistoryDialog("A primeira utilização profissional permanece na ficha. Registre retiradas para uso "
                                   "exclusivamente particular e posteriores reingressos. Uso misto continua nos "
                                   "percentuais mensais. Conversão não é nova compra nem nova despesa.",
                                   "最初の事業供用日は資産台帳に保持します。専ら個人用への転用と、その後の事業用への再転用を登録して"
@@ -58,7 +58,7 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
         core::Json& event = draft->events[i];
         auto* date = new QLineEdit(valueText(event, "date"), card);
         date->setObjectName("conversion-date");
-        date->setPlaceholderText(pick("Ex.: 2026-01-01", "例：2026-01-01"));
+        date->setPlaceholderText(pickAssetUseHistoryDialog("Ex.: 2026-01-01", "例：2026-01-01"));
         // The program's date input: full-width digits, hyphens put in.
         ImeLineEdit::attach(date, *dateFormatters("date"));
         date->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -67,33 +67,33 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
         QObject::connect(date, &QLineEdit::textChanged, card, [draft, i, date] {
             draft->events[i]["date"] = date->text().trimmed().toStdString();
         });
-        form->addRow(pick("Data AAAA-MM-DD", "転用日 YYYY-MM-DD"), date);
+        form->addRow(pickAssetUseHistoryDialog("Data AAAA-MM-DD", "転用日 YYYY-MM-DD"), date);
         auto* use = new QComboBox(card);
         use->setObjectName("conversion-usage");
-        use->addItem(pick("Exclusivamente particular", "専ら個人用"), QStringLiteral("private"));
-        use->addItem(pick("Profissional — reingresso", "事業用へ再転用"), QStringLiteral("business"));
+        use->addItem(pickAssetUseHistoryDialog("Exclusivamente particular", "専ら個人用"), QStringLiteral("private"));
+        use->addItem(pickAssetUseHistoryDialog("Profissional — reingresso", "事業用へ再転用"), QStringLiteral("business"));
         const bool business = core::stringAt(event, "usage") == std::optional<std::string>("business");
         use->setCurrentIndex(business ? 1 : 0);
         QObject::connect(use, &QComboBox::activated, card, [draft, i, use, redraw](int index) {
             draft->events[i]["usage"] = use->itemData(index).toString().toStdString();
             redraw();
         });
-        form->addRow(pick("Novo uso", "転用後の用途"), use);
+        form->addRow(pickAssetUseHistoryDialog("Novo uso", "転用後の用途"), use);
         auto* reason = new QLineEdit(valueText(event, "reason"), card);
         reason->setObjectName("conversion-reason");
         QObject::connect(reason, &QLineEdit::textEdited, card, [draft, i](const QString& text) {
             draft->events[i]["reason"] = text.trimmed().toStdString();
         });
-        form->addRow(pick("Motivo e comprovante", "理由・根拠資料"), reason);
+        form->addRow(pickAssetUseHistoryDialog("Motivo e comprovante", "理由・根拠資料"), reason);
         if (business) {
             auto* toggle = new QToolButton(card);
-            toggle->setText(pick("Dados fiscais confirmados, quando necessários", "必要な場合の確認済み税務情報"));
+            toggle->setText(pickAssetUseHistoryDialog("Dados fiscais confirmados, quando necessários", "必要な場合の確認済み税務情報"));
             toggle->setCheckable(true);
             form->addRow(toggle);
             auto* fiscal = new QWidget(card);
             fiscal->setVisible(false);
             auto* fiscalForm = new QFormLayout(fiscal);
-            auto* note = new QLabel(pick("Use somente dados confirmados da declaração ou de orientação fiscal. Não estime "
+            auto* note = new QLabel(pickAssetUseHistoryDialog("Use somente dados confirmados da declaração ou de orientação fiscal. Não estime "
                                          "uma redução para contornar um aviso. Deixe em branco para o cálculo automático "
                                          "fundamentado.",
                                          "申告書・税務確認の根拠がある数値のみ入力してください。警告回避のために推測値を入れないでくだ"
@@ -122,12 +122,12 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
                         setConversionText(draft->events[i], o.key, text.toStdString());
                     }
                 });
-                fiscalForm->addRow(pick(o.pt, o.ja), field);
+                fiscalForm->addRow(pickAssetUseHistoryDialog(o.pt, o.ja), field);
             }
             QObject::connect(toggle, &QToolButton::toggled, fiscal, &QWidget::setVisible);
             form->addRow(fiscal);
         }
-        auto* remove = new QPushButton(pick("Excluir esta conversão", "この転用を削除"), card);
+        auto* remove = new QPushButton(pickAssetUseHistoryDialog("Excluir esta conversão", "この転用を削除"), card);
         remove->setObjectName("conversion-remove");
         QObject::connect(remove, &QPushButton::clicked, card, [draft, i, redraw] {
             draft->events.erase(draft->events.begin() + std::ptrdiff_t(i));
@@ -136,7 +136,7 @@ QWidget* draftBody(QDialog& dialog, const std::shared_ptr<Draft>& draft, const s
         form->addRow(remove);
         column->addWidget(card);
     }
-    auto* add = new QPushButton(pick("Adicionar conversão", "転用を追加"), body);
+    auto* add = new QPushButton(pickAssetUseHistoryDialog("Adicionar conversão", "転用を追加"), body);
     add->setObjectName("conversion-add");
     QObject::connect(add, &QPushButton::clicked, body, [draft, redraw] {
         draft->events.push_back(core::Json{{"usage", nextConversionUsage(draft->events)}});
@@ -171,8 +171,8 @@ std::optional<std::vector<core::Json>> editAssetUseHistory(QWidget* parent, cons
                 if (QWidget* w = item->widget()) w->deleteLater();
                 delete item;
             }
-            auto* cancel = new QPushButton(pick("Cancelar", "キャンセル"), holder);
-            auto* save = new QPushButton(pick("Salvar histórico", "履歴を保存"), holder);
+            auto* cancel = new QPushButton(pickAssetUseHistoryDialog("Cancelar", "キャンセル"), holder);
+            auto* save = new QPushButton(pickAssetUseHistoryDialog("Salvar histórico", "履歴を保存"), holder);
             save->setObjectName("conversion-save");
             QObject::connect(cancel, &QPushButton::clicked, holder, [target] { target->reject(); });
             QObject::connect(save, &QPushButton::clicked, holder, [draft, target, weak] {
@@ -183,7 +183,7 @@ std::optional<std::vector<core::Json>> editAssetUseHistory(QWidget* parent, cons
                 }
                 closeDialog(*target, true);
             });
-            layout->addWidget(dialogContent(*target, pick("Conversões completas do bem", "資産の転用履歴"),
+            layout->addWidget(dialogContent(*target, pickAssetUseHistoryDialog("Conversões completas do bem", "資産の転用履歴"),
                                             draftBody(*target, draft, [weak] {
                                                 if (auto f = weak.lock()) (*f)();
                                             }),

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/assets/asset_pdf.h"
 #include "app/assets/depreciation.h"
 #include "app/assets/ui/asset_cards.h"
@@ -39,8 +40,6 @@ namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString t(std::string_view portuguese, const TrArgs& args = {}) { return qs(app::tr(portuguese, args)); }
 QString yenText(std::int64_t amount) { return qs(yen(amount)); }
 
 

@@ -17,14 +17,14 @@ namespace {
 
 constexpr int kMargin = 4;
 constexpr int kPadding = 8;
-constexpr int kGap = 4;
+constexpr int kFinanceOperationsModelGap = 4;
 constexpr int kIndent = 16;
 constexpr int kArrow = 14;
 const QColor kBorder(0xCF, 0xD8, 0xDC);
 const QColor kButton(0x15, 0x65, 0xC0);
 const QColor kMuted(0x45, 0x5A, 0x64);
 
-QFont boldOf(QFont font) {
+QFont boldOfFinanceOperationsModel(QFont font) {
     font.setBold(true);
     return font;
 }
@@ -51,13 +51,13 @@ struct CardLayout {
 CardLayout layoutOf(const QRect& rowRect, const FinanceOperationsModel::Card& card, const QFont& font) {
     CardLayout layout;
     const QFontMetrics metrics(font);
-    const QFontMetrics bold(boldOf(font));
+    const QFontMetrics bold(boldOfFinanceOperationsModel(font));
     const int line = std::max(metrics.height(), bold.height());
     const int left = rowRect.left() + kMargin + kPadding;
     const int right = rowRect.right() - kMargin - kPadding;
     int y = rowRect.top() + kMargin + kPadding;
     layout.title = QRect(left + kArrow, y, right - left - kArrow + 1, line);
-    y += line + kGap;
+    y += line + kFinanceOperationsModelGap;
     layout.subtitle = QRect(left + kArrow, y, right - left - kArrow + 1, line);
     y += line;
     layout.header = QRect(rowRect.left() + kMargin, rowRect.top() + kMargin, rowRect.width() - 2 * kMargin,
@@ -65,23 +65,23 @@ CardLayout layoutOf(const QRect& rowRect, const FinanceOperationsModel::Card& ca
     if (card.open) {
         const int bodyLeft = left + kIndent;
         const int width = right - bodyLeft + 1;
-        y += kGap * 2;
+        y += kFinanceOperationsModelGap * 2;
         if (!card.settleText.isEmpty()) {
-            layout.settle = QRect(bodyLeft, y, bold.horizontalAdvance(card.settleText) + 2 * kPadding, line + kGap);
-            y += line + 2 * kGap;
+            layout.settle = QRect(bodyLeft, y, bold.horizontalAdvance(card.settleText) + 2 * kPadding, line + kFinanceOperationsModelGap);
+            y += line + 2 * kFinanceOperationsModelGap;
         }
         for (std::size_t i = 0; i < card.parts.size(); ++i) {
             layout.partTitles.emplace_back(bodyLeft, y, width, line);
             layout.partTexts.emplace_back(bodyLeft, y + line, width, line);
-            y += 2 * line + kGap;
+            y += 2 * line + kFinanceOperationsModelGap;
         }
         const QString reverseText = qs(app::tr("Estornar"));
         const int buttonWidth = metrics.horizontalAdvance(reverseText) + 2 * kPadding;
         for (std::size_t i = 0; i < card.settlements.size(); ++i) {
-            const QRect button(right - buttonWidth + 1, y, buttonWidth, line + kGap);
+            const QRect button(right - buttonWidth + 1, y, buttonWidth, line + kFinanceOperationsModelGap);
             layout.reverses.push_back(button);
-            layout.settlementTexts.emplace_back(bodyLeft, y, button.left() - kGap - bodyLeft, line + kGap);
-            y += line + kGap;
+            layout.settlementTexts.emplace_back(bodyLeft, y, button.left() - kFinanceOperationsModelGap - bodyLeft, line + kFinanceOperationsModelGap);
+            y += line + kFinanceOperationsModelGap;
         }
     }
     y += kPadding;
@@ -224,7 +224,7 @@ void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewI
     painter->fillPath(arrow, kMuted);
 
     painter->setPen(QColor(Qt::black));
-    painter->setFont(boldOf(option.font));
+    painter->setFont(boldOfFinanceOperationsModel(option.font));
     drawLine(painter, layout.title, card->title);
     painter->setFont(option.font);
     painter->setPen(kMuted);
@@ -236,12 +236,12 @@ void FinanceOperationsDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->setBrush(busy_ ? QColor(Qt::lightGray) : kButton);
         painter->drawRoundedRect(layout.settle, 4, 4);
         painter->setPen(busy_ ? QColor(Qt::gray) : QColor(Qt::white));
-        painter->setFont(boldOf(option.font));
+        painter->setFont(boldOfFinanceOperationsModel(option.font));
         painter->drawText(layout.settle, Qt::AlignCenter, card->settleText);
     }
     for (std::size_t i = 0; i < card->parts.size(); ++i) {
         painter->setPen(QColor(Qt::black));
-        painter->setFont(boldOf(option.font));
+        painter->setFont(boldOfFinanceOperationsModel(option.font));
         drawLine(painter, layout.partTitles[i], card->parts[i].title);
         painter->setFont(option.font);
         drawLine(painter, layout.partTexts[i], card->parts[i].text);

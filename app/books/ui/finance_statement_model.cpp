@@ -15,12 +15,12 @@ namespace app {
 
 namespace {
 
-constexpr int kPadding = 8;
-constexpr int kGap = 4;
+constexpr int kFinanceStatementModelPadding = 8;
+constexpr int kFinanceStatementModelGap = 4;
 const QColor kTint(0xE3, 0xF2, 0xFD);
-const QColor kButton(0x15, 0x65, 0xC0);
+const QColor kFinanceStatementModelButton(0x15, 0x65, 0xC0);
 
-QFont boldOf(QFont font) {
+QFont boldOfFinanceStatementModel(QFont font) {
     font.setBold(true);
     return font;
 }
@@ -79,8 +79,8 @@ QRect FinanceStatementDelegate::buttonRect(const QRect& rowRect, const QModelInd
     if (text.isEmpty()) return {};
     const QFontMetrics metrics(font);
     const int line = metrics.height();
-    const int top = rowRect.top() + kPadding + 2 * line + 2 * kGap;
-    return {rowRect.left() + kPadding, top, metrics.horizontalAdvance(text) + 2 * kPadding, line + kGap};
+    const int top = rowRect.top() + kFinanceStatementModelPadding + 2 * line + 2 * kFinanceStatementModelGap;
+    return {rowRect.left() + kFinanceStatementModelPadding, top, metrics.horizontalAdvance(text) + 2 * kFinanceStatementModelPadding, line + kFinanceStatementModelGap};
 }
 
 void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -89,16 +89,16 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->fillRect(option.rect, index.row() % 2 == 0 ? kTint : QColor(Qt::white));
     const QFontMetrics metrics(option.font);
     const int line = metrics.height();
-    const QRect inner = option.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRect inner = option.rect.adjusted(kFinanceStatementModelPadding, kFinanceStatementModelPadding, -kFinanceStatementModelPadding, -kFinanceStatementModelPadding);
 
     painter->setPen(QColor(Qt::black));
-    painter->setFont(boldOf(option.font));
+    painter->setFont(boldOfFinanceStatementModel(option.font));
     const QString title = index.data(Qt::DisplayRole).toString();
     painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(painter->font()).elidedText(title, Qt::ElideRight, inner.width()));
 
     const QStringList parts = index.data(FinanceStatementModel::DateAmountRole).toStringList();
-    const int second = inner.top() + line + kGap;
+    const int second = inner.top() + line + kFinanceStatementModelGap;
     painter->setFont(option.font);
     painter->drawText(QRect(inner.left(), second, inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                       parts.value(0));
@@ -114,7 +114,7 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRect button = buttonRect(option.rect, index, option.font);
     if (!button.isEmpty()) {
         painter->setFont(option.font);
-        painter->setPen(busy_ ? QColor(Qt::gray) : kButton);
+        painter->setPen(busy_ ? QColor(Qt::gray) : kFinanceStatementModelButton);
         painter->drawText(button, Qt::AlignCenter, index.data(FinanceStatementModel::ActionTextRole).toString());
     }
     painter->restore();
@@ -125,7 +125,7 @@ void FinanceStatementDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 QSize FinanceStatementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int line = QFontMetrics(option.font).height();
     const bool button = !index.data(FinanceStatementModel::ActionTextRole).toString().isEmpty();
-    const int height = 2 * kPadding + 2 * line + kGap + (button ? line + 2 * kGap : 0);
+    const int height = 2 * kFinanceStatementModelPadding + 2 * line + kFinanceStatementModelGap + (button ? line + 2 * kFinanceStatementModelGap : 0);
     return {200, height};
 }
 

@@ -14,7 +14,7 @@ namespace app {
 
 namespace {
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickEtaxGuide(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -113,13 +113,13 @@ void showEtaxGuide(QWidget* parent) {
         auto* column = new QVBoxLayout(content);
         int index = 0;
         for (const GuideChapter& chapter : etaxGuideChapters()) {
-            auto* title = new QLabel(pick(chapter.titlePortuguese, chapter.titleJapanese));
+            auto* title = new QLabel(pickEtaxGuide(chapter.titlePortuguese, chapter.titleJapanese));
             title->setObjectName(QStringLiteral("guide-title-%1").arg(index));
             title->setWordWrap(true);
             title->setStyleSheet("font-weight: bold; font-size: 19px;");
             column->addWidget(title);
             column->addSpacing(8);
-            auto* body = new QLabel(pick(chapter.bodyPortuguese, chapter.bodyJapanese).toHtmlEscaped().replace("\n", "<br>"));
+            auto* body = new QLabel(pickEtaxGuide(chapter.bodyPortuguese, chapter.bodyJapanese).toHtmlEscaped().replace("\n", "<br>"));
             body->setObjectName(QStringLiteral("guide-body-%1").arg(index));
             body->setTextFormat(Qt::RichText);
             body->setWordWrap(true);
@@ -128,7 +128,7 @@ void showEtaxGuide(QWidget* parent) {
             column->addSpacing(22);
             ++index;
         }
-        auto* last = new QLabel(pick("Confira os formulários antes de confirmar sua declaração.",
+        auto* last = new QLabel(pickEtaxGuide("Confira os formulários antes de confirmar sua declaração.",
                                      "申告内容を確定する前に、申告書をご確認ください。"));
         last->setWordWrap(true);
         column->addWidget(last);
@@ -138,10 +138,10 @@ void showEtaxGuide(QWidget* parent) {
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setMinimumWidth(room);
         area->setMinimumHeight(480);
-        auto* close = new QPushButton(pick("Fechar", "閉じる"));
+        auto* close = new QPushButton(pickEtaxGuide("Fechar", "閉じる"));
         close->setObjectName("guide-close");
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-        return dialogContent(dialog, pick("Guia Prático de Uso", "使い方ガイド"), area, {close});
+        return dialogContent(dialog, pickEtaxGuide("Guia Prático de Uso", "使い方ガイド"), area, {close});
     });
 }
 

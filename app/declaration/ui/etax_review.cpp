@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kCategory = "tolvek.declaration";
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickEtaxReview(std::string_view portuguese, std::string_view japanese) {
     return qs(DeclarationState::t(portuguese, japanese));
 }
 
@@ -117,9 +117,9 @@ void showFieldList(QWidget* parent, const std::vector<FiscalFormRecord>& fields)
             }
         }
         column->addStretch();
-        auto* close = new QPushButton(pick("Fechar", "閉じる"));
+        auto* close = new QPushButton(pickEtaxReview("Fechar", "閉じる"));
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-        return dialogContent(dialog, pick("Campos dos formulários", "申告書の項目"), scrolled(parent, content, 760), {close});
+        return dialogContent(dialog, pickEtaxReview("Campos dos formulários", "申告書の項目"), scrolled(parent, content, 760), {close});
     });
 }
 
@@ -182,20 +182,20 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         if (material.draft)
-            column->addWidget(wrapped(pick("RASCUNHO: há itens incompletos. Valores ainda não informados aparecem como 0 "
+            column->addWidget(wrapped(pickEtaxReview("RASCUNHO: há itens incompletos. Valores ainda não informados aparecem como 0 "
                                            "nestes formulários. Confira antes de usar.",
                                            "下書き：未確認の項目があります。未入力の金額はこの帳票では0と表示されます。使用前にご確認ください。"),
                                       "font-weight: bold; color: #9C2020;", "draft-preview-notice"));
         if (!material.omitted.empty()) {
             std::string joined;
             for (const auto& label : material.omitted) joined += (joined.empty() ? "" : ", ") + label;
-            column->addWidget(wrapped(pick("Ficaram de fora desta prévia (confira em \"Precisa de atenção\")",
+            column->addWidget(wrapped(pickEtaxReview("Ficaram de fora desta prévia (confira em \"Precisa de atenção\")",
                                            "このプレビューに含まれていない項目（「確認が必要です」をご覧ください）") +
                                           ": " + qs(joined),
                                       "font-weight: bold; color: #FF8585;", "preview-omitted"));
         }
         column->addWidget(wrapped(qs(reviewIdentity(preview, material.result)), {}, "review-identity"));
-        auto* showZero = new QCheckBox(pick("Mostrar valores zerados", "0円の項目を表示"));
+        auto* showZero = new QCheckBox(pickEtaxReview("Mostrar valores zerados", "0円の項目を表示"));
         showZero->setObjectName("review-show-zero");
         column->addWidget(showZero);
         auto* groupsBox = new QWidget;
@@ -214,19 +214,19 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
         const core::Json* casualty = core::find(material.result, "personal_casualty");
         const core::Json* carry = casualty ? core::find(*casualty, "future_carry_requires_loss_attachment") : nullptr;
         if (carry && carry->is_boolean() && carry->get<bool>())
-            column->addWidget(wrapped(pick("A dedução por sinistro excede o rendimento disponível. O saldo exige o "
+            column->addWidget(wrapped(pickEtaxReview("A dedução por sinistro excede o rendimento disponível. O saldo exige o "
                                            "demonstrativo de transporte de perdas; não foi prorrogado automaticamente.",
                                            "雑損控除が利用できる所得を超えています。残額には繰越損失明細が必要で、自動的に繰越登録していません。"),
                                       "color: #FF8585;", "review-casualty-carry"));
-        column->addWidget(wrapped(pick("Saldo financeiro não é lucro nem imposto. A declaração ainda não foi transmitida.",
+        column->addWidget(wrapped(pickEtaxReview("Saldo financeiro não é lucro nem imposto. A declaração ainda não foi transmitida.",
                                        "預金残高は利益や税額とは異なります。申告書はまだ送信されていません。")));
         if (!allowConfirm)
-            column->addWidget(wrapped(pick("Espelhos locais disponíveis para conferência, PDF e impressão. A transmissão "
+            column->addWidget(wrapped(pickEtaxReview("Espelhos locais disponíveis para conferência, PDF e impressão. A transmissão "
                                            "eletrônica é independente e não foi realizada.",
                                            "確認用帳票の表示・PDF保存・印刷が可能です。電子申告は別の処理で、送信していません。"),
                                       {}, "review-local-mirrors"));
         if (!ready)
-            column->addWidget(wrapped(pick("Existem pendências: você pode conferir e salvar a declaração, mas não concluir "
+            column->addWidget(wrapped(pickEtaxReview("Existem pendências: você pode conferir e salvar a declaração, mas não concluir "
                                            "a autorização.",
                                            "未確認事項があります。確認用の保存は可能ですが承認できません。"),
                                       "color: #9C2020;", "review-pending-warning"));
@@ -242,26 +242,26 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
             return b;
         };
         if (!material.pages.empty()) {
-            QPushButton* forms = button(pick("Visualizar formulários", "生成帳票を確認"), "review-forms");
+            QPushButton* forms = button(pickEtaxReview("Visualizar formulários", "生成帳票を確認"), "review-forms");
             QObject::connect(forms, &QPushButton::clicked, &dialog, [&dialog, &material] {
                 showGraphicForms(&dialog, material.pages, material.fields, material.draft);
             });
         }
-        QPushButton* fieldList = button(pick("Detalhes dos campos XML", "XML項目の詳細"), "review-fields");
+        QPushButton* fieldList = button(pickEtaxReview("Detalhes dos campos XML", "XML項目の詳細"), "review-fields");
         QObject::connect(fieldList, &QPushButton::clicked, &dialog,
                          [&dialog, &material] { showFieldList(&dialog, material.fields); });
         auto* status = wrapped({}, {}, "review-status");
         auto* pdfWork = new LatestWork(&dialog);
         auto output_ = [&dialog, &material, pdfWork, status, &output, pdfName](bool print) {
-            status->setText(pick("Gerando o PDF…", "PDFを作成しています…"));
+            status->setText(pickEtaxReview("Gerando o PDF…", "PDFを作成しています…"));
             pdfWork->start([pages = material.pages, draft = material.draft] { return graphicFiscalPdf(pages, draft); },
                            [&dialog, status, &output, pdfName, print](QByteArray pdf) {
                                try {
                                    const bool done =
                                        print ? output.print(pdf, pdfName, &dialog) : output.save(pdf, pdfName);
                                    status->setText(!done ? QString()
-                                                   : print ? pick("PDF enviado para impressão.", "PDFを印刷に送りました。")
-                                                           : pick("PDF salvo.", "PDFを保存しました。"));
+                                                   : print ? pickEtaxReview("PDF enviado para impressão.", "PDFを印刷に送りました。")
+                                                           : pickEtaxReview("PDF salvo.", "PDFを保存しました。"));
                                } catch (...) {
                                    status->setText(qs(reportFailure(kCategory, "writing the review's PDF",
                                                                     DeclarationState::t("Não foi possível salvar o PDF. Nada foi gravado.",
@@ -274,21 +274,21 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
                                                                                     "PDFを作成できません。"))));
                            });
         };
-        QObject::connect(button(pick("Salvar declaração em PDF", "確認用PDFを保存"), "review-save-pdf"),
+        QObject::connect(button(pickEtaxReview("Salvar declaração em PDF", "確認用PDFを保存"), "review-save-pdf"),
                          &QPushButton::clicked, &dialog, [output_] { output_(false); });
-        QObject::connect(button(pick("Imprimir declaração", "確認用資料を印刷"), "review-print"), &QPushButton::clicked,
+        QObject::connect(button(pickEtaxReview("Imprimir declaração", "確認用資料を印刷"), "review-print"), &QPushButton::clicked,
                          &dialog, [output_] { output_(true); });
         column->addWidget(buttonRow);
         column->addWidget(status);
         column->addStretch();
-        auto* close = new QPushButton(pick("Fechar", "閉じる"));
+        auto* close = new QPushButton(pickEtaxReview("Fechar", "閉じる"));
         close->setObjectName("review-close");
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-        auto* confirm = new QPushButton(pick("Confirmo estes dados", "内容を確認しました"));
+        auto* confirm = new QPushButton(pickEtaxReview("Confirmo estes dados", "内容を確認しました"));
         confirm->setObjectName("review-confirm");
         confirm->setEnabled(ready && allowConfirm);
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, pick("Conferir declaração", "申告内容の確認"), scrolled(parent, content, 760), {close, confirm});
+        return dialogContent(dialog, pickEtaxReview("Conferir declaração", "申告内容の確認"), scrolled(parent, content, 760), {close, confirm});
     });
     return answer.isValid() && answer.toBool();
 }

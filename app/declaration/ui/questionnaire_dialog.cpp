@@ -36,8 +36,8 @@
 namespace app {
 namespace {
 
-QString picked(const PickedText& text) { return qs(text.text()); }
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickedQuestionnaireDialog(const PickedText& text) { return qs(text.text()); }
+QString pickQuestionnaireDialog(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -107,32 +107,32 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         };
         std::map<std::string, QWidget*> anchors;
 
-        column->addWidget(wrapped(pick("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
+        column->addWidget(wrapped(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
                                        "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
         auto* loss = new QCheckBox;
         loss->setObjectName("loss-choice");
         loss->setChecked(state->lossChoice);
-        column->addWidget(wrappedCheck(loss, pick(
+        column->addWidget(wrappedCheck(loss, pickQuestionnaireDialog(
             "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
             "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
-        auto* lossNote = wrapped(pick(
+        auto* lossNote = wrapped(pickQuestionnaireDialog(
             "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
             "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
         lossNote->setStyleSheet("color: gray; font-size: 11px;");
         column->addWidget(lossNote);
         QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
 
-        auto* heading = new QLabel(pick("Regime fiscal da declaração", "申告方式"));
+        auto* heading = new QLabel(pickQuestionnaireDialog("Regime fiscal da declaração", "申告方式"));
         heading->setStyleSheet("font-weight: bold;");
         column->addWidget(heading);
-        auto* white = new QRadioButton(pick("Declaração Branca (白色申告)", "白色申告"));
+        auto* white = new QRadioButton(pickQuestionnaireDialog("Declaração Branca (白色申告)", "白色申告"));
         white->setObjectName("regime-shiroiro");
-        auto* blue = new QRadioButton(pick("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
+        auto* blue = new QRadioButton(pickQuestionnaireDialog("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
         blue->setObjectName("regime-aoiro");
         (state->blue ? blue : white)->setChecked(true);
         column->addWidget(white);
         column->addWidget(blue);
-        auto* blueNote = wrapped(pick(
+        auto* blueNote = wrapped(pickQuestionnaireDialog(
             "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
             "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
         column->addWidget(blueNote);
@@ -163,23 +163,23 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             auto* boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(0, 0, 0, 4);
             boxColumn->setSpacing(2);
-            auto* title = new QLabel(picked(item.label));
+            auto* title = new QLabel(pickedQuestionnaireDialog(item.label));
             title->setWordWrap(true);
             boxColumn->addWidget(title);
             auto* line = new QLineEdit(qs(state->answers[key]));
             line->setObjectName(qs("profile-" + key));
-            line->setAccessibleName(picked(item.label));
+            line->setAccessibleName(pickedQuestionnaireDialog(item.label));
             title->setBuddy(line);
             boxColumn->addWidget(line);
             anchors[key] = box;
             if (key == "other_revenue") {
                 line->setReadOnly(true);
-                boxColumn->addWidget(wrapped(pick(
+                boxColumn->addWidget(wrapped(pickQuestionnaireDialog(
                     "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
                     "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
                 if (typedOtherRevenue) {
-                    auto* stale = wrapped(pick("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
-                                              pick("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
+                    auto* stale = wrapped(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
+                                              pickQuestionnaireDialog("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
                                                    "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
                                           "other-revenue-stale");
                     stale->setStyleSheet("color: #8a5a00; background: #fff4d6; padding: 4px;");
@@ -229,7 +229,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                 });
             }
             if (key == "business_address" || key == "jan1_address") {
-                auto* copy = new QPushButton(pick("Copiar do endereço atual", "現在の住所をコピー"));
+                auto* copy = new QPushButton(pickQuestionnaireDialog("Copiar do endereço atual", "現在の住所をコピー"));
                 copy->setObjectName(qs("copy-address-" + key));
                 boxColumn->addWidget(copy, 0, Qt::AlignLeft);
                 QObject::connect(copy, &QPushButton::clicked, copy, [state, line] {
@@ -285,9 +285,9 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         *refresh = [=]() {
             blueNote->setVisible(state->blue && !state->hadBlue);
             scopeText->setText(state->blue
-                                   ? pick("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
+                                   ? pickQuestionnaireDialog("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
                                           "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
-                                   : pick("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
+                                   : pickQuestionnaireDialog("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
                                           "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
             const bool scopeMarked = std::find(state->highlight.begin(), state->highlight.end(), "scope") != state->highlight.end();
             markRedFrame(scopeFrame, scopeMarked && !state->scopeConfirmed);
@@ -301,14 +301,14 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                 if (problem) {
                     help = qs(problem->text());
                 } else if (red) {
-                    help = pick("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
+                    help = pickQuestionnaireDialog("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
                 } else if (field.key == "postal_code") {
                     if (auto prefecture = prefectureForPostalCode(text)) {
                         help = "都道府県: " + qs(*prefecture);
                         color = "palette(highlight)";
                     }
                 } else if (field.key == "household_consumption") {
-                    help = pick("Deixe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
+                    help = pickQuestionnaireDialog("Deixe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
                                 "商品や部品を自分や家族のために使っていなければ0のままにしてください。");
                     color = "gray";
                 }
@@ -327,9 +327,9 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         };
         (*refresh)();
 
-        auto* cancel = new QPushButton(pick("Cancelar", "キャンセル"));
+        auto* cancel = new QPushButton(pickQuestionnaireDialog("Cancelar", "キャンセル"));
         cancel->setObjectName("questionnaire-cancel");
-        auto* save = new QPushButton(pick("Salvar informações", "保存"));
+        auto* save = new QPushButton(pickQuestionnaireDialog("Salvar informações", "保存"));
         save->setObjectName("questionnaire-save");
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog, state, &given] {
@@ -348,7 +348,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             revealField(anchor);
             if (focus) QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
         }
-        return dialogContent(dialog, pick("Informações fiscais que faltam", "申告情報の確認"), scroll, {cancel, save});
+        return dialogContent(dialog, pickQuestionnaireDialog("Informações fiscais que faltam", "申告情報の確認"), scroll, {cancel, save});
     };
     const QVariant result = showDisposingDialog(parent, build, [] {});
     return result.isValid() && result.toBool();

@@ -45,7 +45,7 @@ using core::Json;
 using SectionOpener = std::function<std::optional<Json>(const DeclarationEditorHost&, const Json& draft,
                                                         const Json& extensions)>;
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickSectionEditors(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -204,18 +204,18 @@ bool confirmDelete(QWidget* parent, const std::string& label) {
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         auto* text = new QLabel(qs(label) + "\n\n" +
-                                pick("Somente este item da declaração será apagado. Os lançamentos da contabilidade não mudam.",
+                                pickSectionEditors("Somente este item da declaração será apagado. Os lançamentos da contabilidade não mudam.",
                                      "申告書のこの項目のみ削除します。帳簿は変更されません。"));
         text->setWordWrap(true);
         column->addWidget(text);
-        auto* cancel = new QPushButton(pick("Cancelar", "キャンセル"));
+        auto* cancel = new QPushButton(pickSectionEditors("Cancelar", "キャンセル"));
         cancel->setObjectName("delete-cancel");
-        auto* remove = new QPushButton(pick("Excluir", "削除"));
+        auto* remove = new QPushButton(pickSectionEditors("Excluir", "削除"));
         remove->setObjectName("delete-confirm");
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
         QObject::connect(remove, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
         dialog.setObjectName("delete-question");
-        return dialogContent(dialog, pick("Excluir este item?", "この項目を削除しますか？"), body, {cancel, remove});
+        return dialogContent(dialog, pickSectionEditors("Excluir este item?", "この項目を削除しますか？"), body, {cancel, remove});
     });
     return answer.isValid() && answer.toBool();
 }
@@ -386,13 +386,13 @@ void classify(const DeclarationEditorHost& host, const Entry& entry) {
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* note = new QLabel(pick("A correção será usada somente nesta declaração.", "この修正は申告書にのみ使用されます。"));
+        auto* note = new QLabel(pickSectionEditors("A correção será usada somente nesta declaração.", "この修正は申告書にのみ使用されます。"));
         note->setWordWrap(true);
         column->addWidget(note);
         for (DeclarationLine line : declarationLines()) {
             const DeclarationLineInfo& info = lineInfo(line);
             if (!info.income || *info.income != entry.isIncome) continue;
-            auto* option = new QPushButton(pick(info.portuguese, info.japanese));
+            auto* option = new QPushButton(pickSectionEditors(info.portuguese, info.japanese));
             option->setObjectName(qs("line-" + std::string(info.name)));
             option->setFlat(true);
             column->addWidget(option);

@@ -24,7 +24,7 @@ namespace {
 
 using core::Json;
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickEtaxCounterpartiesDialog(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -78,8 +78,8 @@ private:
     void build(QVBoxLayout& column) {
         column.addWidget(newCounterpartyTotals(history_.lineTotal, informedAmount(rows_), revenue_));
         auto* pull = new QPushButton(programIcon(ProgramIcon::restore),
-                                     revenue_ ? pick("Puxar totais por cliente do Histórico", "履歴から売上先ごとの合計を取り込む")
-                                              : pick("Puxar totais por fornecedor do Histórico", "履歴から仕入先ごとの合計を取り込む"));
+                                     revenue_ ? pickEtaxCounterpartiesDialog("Puxar totais por cliente do Histórico", "履歴から売上先ごとの合計を取り込む")
+                                              : pickEtaxCounterpartiesDialog("Puxar totais por fornecedor do Histórico", "履歴から仕入先ごとの合計を取り込む"));
         pull->setObjectName("counterparty-pull");
         pull->setEnabled(!history_.totalsByName.empty());
         QObject::connect(pull, &QPushButton::clicked, pull, [this] {
@@ -88,7 +88,7 @@ private:
         });
         column.addWidget(pull);
         if (history_.unnamedTotal > 0) {
-            auto* unnamed = new QLabel(pick("Sem nome no Histórico (edite o lançamento para informar o nome)",
+            auto* unnamed = new QLabel(pickEtaxCounterpartiesDialog("Sem nome no Histórico (edite o lançamento para informar o nome)",
                                             "履歴で取引先名がない金額（取引を編集して入力してください）") +
                                        ": " + qs(yen(history_.unnamedTotal)));
             unnamed->setObjectName("counterparty-unnamed");
@@ -98,7 +98,7 @@ private:
         bool anyIncomplete = false;
         for (const Json& row : rows_) anyIncomplete = anyIncomplete || counterpartyIncomplete(row);
         if (anyIncomplete) {
-            column.addWidget(orange(pick("Sem nome e endereço em todas as linhas, o formulário não pode ser montado. Toque "
+            column.addWidget(orange(pickEtaxCounterpartiesDialog("Sem nome e endereço em todas as linhas, o formulário não pode ser montado. Toque "
                                          "no lápis das linhas marcadas.",
                                          "すべての行に名称と所在地がないと帳票を作成できません。印のある行を鉛筆から入力してください。"),
                                     "counterparty-incomplete"));
@@ -140,18 +140,18 @@ private:
         auto* texts = new QVBoxLayout;
         const std::string name = core::stringAt(row, "name").value_or("");
         texts->addWidget(newHeading(qs(name + " · " + yen(core::intAt(row, "amount").value_or(0)))));
-        texts->addWidget(incomplete ? orange(pick("Falta o endereço ou o nome — toque no lápis", "所在地または名称が未入力です（鉛筆から入力）"))
+        texts->addWidget(incomplete ? orange(pickEtaxCounterpartiesDialog("Falta o endereço ou o nome — toque no lápis", "所在地または名称が未入力です（鉛筆から入力）"))
                                     : new QLabel(qs(core::stringAt(row, "address").value_or(""))));
         line->addLayout(texts, 1);
         auto* pencil = new QToolButton;
         pencil->setObjectName(qs("counterparty-edit-" + std::to_string(at)));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
-        pencil->setToolTip(pick("Editar", "編集"));
+        pencil->setToolTip(pickEtaxCounterpartiesDialog("Editar", "編集"));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
         bin->setObjectName(qs("counterparty-delete-" + std::to_string(at)));
         bin->setIcon(programIcon(ProgramIcon::bin));
-        bin->setToolTip(pick("Excluir", "削除"));
+        bin->setToolTip(pickEtaxCounterpartiesDialog("Excluir", "削除"));
         bin->setAccessibleName(bin->toolTip());
         QObject::connect(pencil, &QToolButton::clicked, pencil, [this, at] { edit(at); }, Qt::QueuedConnection);
         QObject::connect(bin, &QToolButton::clicked, bin, [this, at] {

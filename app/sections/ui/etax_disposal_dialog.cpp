@@ -33,7 +33,7 @@ namespace {
 
 using core::Json;
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickEtaxDisposalDialog(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
@@ -110,14 +110,14 @@ private:
         auto* edit = new QLineEdit(found->second);
         const std::string name = where.list.empty() ? key : where.list + "-" + where.rowName() + "-" + key;
         edit->setObjectName(qs("disposal-" + name));
-        edit->setAccessibleName(pick(portuguese, japanese));
+        edit->setAccessibleName(pickEtaxDisposalDialog(portuguese, japanese));
         if (auto formatters = fieldFormatters(key, number)) ImeLineEdit::attach(edit, std::move(*formatters));
         if (isDateKey(key)) {
             const FieldDecoration decoration = dateDecoration(key, {});
             if (decoration.hint) edit->setPlaceholderText(qs(*decoration.hint));
         }
         edit->setInputMethodHints(number || isDateKey(key) ? Qt::ImhPreferNumbers : Qt::ImhNone);
-        column.addWidget(labelledControl(pick(portuguese, japanese), edit));
+        column.addWidget(labelledControl(pickEtaxDisposalDialog(portuguese, japanese), edit));
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this, where, key, cache, number](const QString& text) {
             typed_[cache] = text;
             Json* map = holder(where);
@@ -152,7 +152,7 @@ private:
 
     void build(QVBoxLayout& column) {
         const FixedAsset& asset = row_.asset;
-        auto* note = new QLabel(pick("Custo, datas, percentual e depreciação vêm da ficha do bem. Esta conferência "
+        auto* note = new QLabel(pickEtaxDisposalDialog("Custo, datas, percentual e depreciação vêm da ficha do bem. Esta conferência "
                                      "preserva o livro original.",
                                      "取得価額・日付・事業割合・減価償却は資産台帳を使用します。元帳は変更しません。"));
         note->setWordWrap(true);
@@ -215,7 +215,7 @@ private:
         field(column, "receivable", "Saldo a receber (¥; nenhum: 0)", "未収金（円。なしは0）", {}, true);
         field(column, "receivable_date", "Vencimento AAAA-MM-DD, se houver saldo", "未収金の支払予定日（該当時）");
         proofRows(column, "expense_rows", false);
-        auto* hint = new QLabel(pick("Sem despesas diretas: mantenha a lista vazia. Registre somente recebimentos efetivos; "
+        auto* hint = new QLabel(pickEtaxDisposalDialog("Sem despesas diretas: mantenha a lista vazia. Registre somente recebimentos efetivos; "
                                      "saldo pendente deve ser informado acima.",
                                      "譲渡費用なしの場合は空欄の明細とします。実際の入金と未収金を分けて入力してください。"));
         hint->setWordWrap(true);
@@ -246,7 +246,7 @@ private:
             }
             field(*inner, "date", "Data AAAA-MM-DD", "日付 YYYY-MM-DD", where);
             field(*inner, "amount", "Valor integral (¥)", "総額（円）", where, true);
-            auto* remove = new QPushButton(pick("Excluir este detalhe", "この明細を削除"));
+            auto* remove = new QPushButton(pickEtaxDisposalDialog("Excluir este detalhe", "この明細を削除"));
             remove->setFlat(true);
             remove->setObjectName(qs("disposal-" + list + "-remove-" + std::to_string(at)));
             QObject::connect(remove, &QPushButton::clicked, remove, [this, list, id, at] {
@@ -262,8 +262,8 @@ private:
             inner->addWidget(remove);
             column.addWidget(frame);
         }
-        auto* add = new QPushButton(programIcon(ProgramIcon::add), receipts ? pick("Adicionar recebimento", "入金を追加")
-                                                                            : pick("Adicionar despesa direta", "譲渡費用を追加"));
+        auto* add = new QPushButton(programIcon(ProgramIcon::add), receipts ? pickEtaxDisposalDialog("Adicionar recebimento", "入金を追加")
+                                                                            : pickEtaxDisposalDialog("Adicionar despesa direta", "譲渡費用を追加"));
         add->setFlat(true);
         add->setObjectName(qs("disposal-" + list + "-add"));
         QObject::connect(add, &QPushButton::clicked, add, [this, list] {
@@ -283,8 +283,8 @@ private:
             working_[mapKey] = disposalAllocations(core::valueAt(working_, idsKey), entries_);
         }
         const Collapsible panel = newCollapsible(
-            income ? pick("Recebimentos no livro — informe a parcela deste bem", "元帳の収入・この資産への配分")
-                   : pick("Despesas no livro — informe a parcela deste bem", "元帳の費用・この資産への配分"),
+            income ? pickEtaxDisposalDialog("Recebimentos no livro — informe a parcela deste bem", "元帳の収入・この資産への配分")
+                   : pickEtaxDisposalDialog("Despesas no livro — informe a parcela deste bem", "元帳の費用・この資産への配分"),
             "disposal-" + idsKey, expanded_[idsKey]);
         column.addWidget(panel.panel);
         for (const Entry* entry : disposalLinkEntries(entries_, income, row_.year)) {
@@ -322,10 +322,10 @@ private:
         check(column, "loss_documented", "Baixa e valores comprovados.", "除却と金額の根拠を確認しました。");
         const std::optional<bool> recorded = core::boolAt(working_, "loss_recorded_in_ledger");
         column.addWidget(labelledControl(
-            pick("Perda já incluída nas despesas do livro?", "除却損は元帳経費に計上済みですか"),
+            pickEtaxDisposalDialog("Perda já incluída nas despesas do livro?", "除却損は元帳経費に計上済みですか"),
             newChoiceBox("disposal-loss_recorded_in_ledger",
-                         {{"false", pick("Não — deduzir somente na apuração fiscal", "いいえ。申告計算のみで控除")},
-                          {"true", pick("Sim — vincular sem deduzir novamente", "はい。再控除せず照合")}},
+                         {{"false", pickEtaxDisposalDialog("Não — deduzir somente na apuração fiscal", "いいえ。申告計算のみで控除")},
+                          {"true", pickEtaxDisposalDialog("Sim — vincular sem deduzir novamente", "はい。再控除せず照合")}},
                          recorded ? (*recorded ? "true" : "false") : QString(), [this](const QString& value) {
                              working_["loss_recorded_in_ledger"] = value == "true";
                              redraw();

@@ -22,10 +22,10 @@ namespace app::sync {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qsSyncHistoryPage(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* textLabel(const std::string& text, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(qs(text), parent);
+    auto* label = new QLabel(qsSyncHistoryPage(text), parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (bold) {
@@ -40,7 +40,7 @@ QLabel* textLabel(const std::string& text, QWidget* parent, bool bold = false) {
 
 SyncHistoryPage::SyncHistoryPage(PageContext context, QWidget* parent)
     : QDialog(parent), context_(std::move(context)) {
-    setWindowTitle(qs(app::tr("Versões preservadas")));
+    setWindowTitle(qsSyncHistoryPage(app::tr("Versões preservadas")));
     resize(560, 640);
     auto* outer = new QVBoxLayout(this);
     // Until the list is read, only a progress indicator in the middle.
@@ -133,18 +133,18 @@ void SyncHistoryPage::showVersions(std::optional<std::vector<SyncConflict>> read
         if (count > 0) column->addWidget(textLabel(app::tr("Itens nesta versão: {0}", {std::to_string(count)}), card));
         for (const std::string& line : fieldLines(item)) column->addWidget(textLabel(line, card));
         auto* row = new QHBoxLayout();
-        auto* button = new QPushButton(programIcon(ProgramIcon::restore), qs(app::tr("Recuperar esta versão")), card);
+        auto* button = new QPushButton(programIcon(ProgramIcon::restore), qsSyncHistoryPage(app::tr("Recuperar esta versão")), card);
         button->setObjectName("sync-recover");
         button->setEnabled(!busy_);
         connect(button, &QPushButton::clicked, this, [this, key = item.key] { recover(key); });
         row->addWidget(button);
-        auto* chip = new QPushButton(programIcon(ProgramIcon::devices), qs(platformBadge(item.platform)), card);
+        auto* chip = new QPushButton(programIcon(ProgramIcon::devices), qsSyncHistoryPage(platformBadge(item.platform)), card);
         chip->setObjectName("sync-platform");
         chip->setFlat(true);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chip);
-        if (count > 0) row->addWidget(new QLabel(qs(app::tr("{0} lançamentos", {std::to_string(count)})), card));
+        if (count > 0) row->addWidget(new QLabel(qsSyncHistoryPage(app::tr("{0} lançamentos", {std::to_string(count)})), card));
         row->addStretch();
         column->addLayout(row);
         list_->addWidget(card);
@@ -165,13 +165,13 @@ bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
             auto* content = new QWidget(&dialog);
             auto* layout = new QVBoxLayout(content);
             QLabel* title = newPageTitle();
-            title->setText(qs(app::tr("Recuperar esta versão?")));
+            title->setText(qsSyncHistoryPage(app::tr("Recuperar esta versão?")));
             layout->addWidget(title);
             layout->addWidget(textLabel(question, content));
             auto* buttons = new QHBoxLayout;
             buttons->addStretch();
-            auto* cancel = new QPushButton(qs(app::tr("Cancelar")), content);
-            auto* yes = new QPushButton(qs(app::tr("Recuperar")), content);
+            auto* cancel = new QPushButton(qsSyncHistoryPage(app::tr("Cancelar")), content);
+            auto* yes = new QPushButton(qsSyncHistoryPage(app::tr("Recuperar")), content);
             yes->setObjectName("sync-recover-confirm");
             setMainButton(yes);
             QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
@@ -202,7 +202,7 @@ bool SyncHistoryPage::recover(const std::string& key, bool confirm) {
         failure,
         [self, failure](const std::string&) {
             if (!self) return;
-            self->notify(qs(failure));
+            self->notify(qsSyncHistoryPage(failure));
             self->reload();
         });
 }

@@ -31,10 +31,10 @@ namespace app::sync {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qsWifiPairingPage(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* wrapped(const std::string& text, QWidget* parent) {
-    auto* label = new QLabel(qs(text), parent);
+    auto* label = new QLabel(qsWifiPairingPage(text), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -57,7 +57,7 @@ QImage pairingQrImage(const std::string& text) {
 WifiPairingPage::WifiPairingPage(RazEvudo& engine, std::string profile, std::string usage, QWidget* parent)
     : QDialog(parent), engine_(engine), profile_(std::move(profile)), usage_(std::move(usage)),
       initialRevision_(engine.pairingRevision()) {
-    setWindowTitle(qs(app::tr("Vincular aparelhos")));
+    setWindowTitle(qsWifiPairingPage(app::tr("Vincular aparelhos")));
     resize(600, 760);
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget;
@@ -104,11 +104,11 @@ void WifiPairingPage::failed(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const Refusal& refusal) {
         engine_.event(std::string("Pairing action failure: ") + refusal.typeName());
-        error_ = qs(reportFailure("tolvek.sync", "a pairing action"));
+        error_ = qsWifiPairingPage(reportFailure("tolvek.sync", "a pairing action"));
     } catch (const std::exception& other) {
         const auto* known = dynamic_cast<const core::Error*>(&other);
         engine_.event(std::string("Pairing action failure: ") + (known ? known->typeName() : "Error"));
-        error_ = qs(reportFailure("tolvek.sync", "a pairing action",
+        error_ = qsWifiPairingPage(reportFailure("tolvek.sync", "a pairing action",
                                   AppLanguage::pick("Não foi possível abrir a vinculação agora. Tente novamente. Seus "
                                                     "dados e vínculos foram mantidos.",
                                                     "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。")));
@@ -117,7 +117,7 @@ void WifiPairingPage::failed(std::exception_ptr failure) {
 
 void WifiPairingPage::findPin(const QString& text) {
     if (!isPin(text.toStdString())) {
-        error_ = qs(app::tr("Digite os seis números mostrados no outro aparelho."));
+        error_ = qsWifiPairingPage(app::tr("Digite os seis números mostrados no outro aparelho."));
         rebuild();
         return;
     }
@@ -127,7 +127,7 @@ void WifiPairingPage::findPin(const QString& text) {
 void WifiPairingPage::scan() {
     QPointer<WifiPairingPage> self(this);
     const std::optional<std::string> pin = scanPairingQr(this);
-    if (self && pin) findPin(qs(*pin));
+    if (self && pin) findPin(qsWifiPairingPage(*pin));
 }
 
 void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
@@ -135,7 +135,7 @@ void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
         auto* content = new QWidget(&dialog);
         auto* layout = new QVBoxLayout(content);
         QLabel* title = newPageTitle();
-        title->setText(qs(app::tr("Desvincular aparelho?")));
+        title->setText(qsWifiPairingPage(app::tr("Desvincular aparelho?")));
         layout->addWidget(title);
         layout->addWidget(wrapped(app::tr("Este aparelho deixará de sincronizar com {0}. Os dados contábeis já salvos "
                                           "permanecem. Para voltar a sincronizar, use um novo QR ou PIN. Com três ou "
@@ -144,8 +144,8 @@ void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
                                   content));
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
-        auto* cancel = new QPushButton(qs(app::tr("Cancelar")), content);
-        auto* confirm = new QPushButton(qs(app::tr("Desvincular")), content);
+        auto* cancel = new QPushButton(qsWifiPairingPage(app::tr("Cancelar")), content);
+        auto* confirm = new QPushButton(qsWifiPairingPage(app::tr("Desvincular")), content);
         confirm->setObjectName("unlink-confirm");
         // A stray Return keeps the link: Cancelar is the button it presses.
         cancel->setDefault(true);
@@ -189,7 +189,7 @@ void WifiPairingPage::rebuild() {
         icon->setPixmap(programIcon(ProgramIcon::devices).pixmap(24, 24));
         line->addWidget(icon);
         line->addWidget(wrapped(label + "\n" + linkValue(links[i], "profile").value_or("Tolvek"), row), 1);
-        auto* remove = new QPushButton(programIcon(ProgramIcon::bin), qs(app::tr("Desvincular")), row);
+        auto* remove = new QPushButton(programIcon(ProgramIcon::bin), qsWifiPairingPage(app::tr("Desvincular")), row);
         remove->setObjectName("pairing-unlink");
         remove->setEnabled(!busy_);
         const std::string key = linkValue(links[i], "link").value_or("");
@@ -204,7 +204,7 @@ void WifiPairingPage::rebuild() {
                                    content));
     }
     if (!engine_.pendingProduct()) {
-        auto* invite = new QPushButton(programIcon(ProgramIcon::qrCode, Qt::white), qs(app::tr("Mostrar QR e PIN neste aparelho")), content);
+        auto* invite = new QPushButton(programIcon(ProgramIcon::qrCode, Qt::white), qsWifiPairingPage(app::tr("Mostrar QR e PIN neste aparelho")), content);
         invite->setObjectName("pairing-invite");
         setFilledButton(invite);
         invite->setEnabled(!busy_);
@@ -221,13 +221,13 @@ void WifiPairingPage::rebuild() {
                                        content));
             auto* qr = new QLabel(content);
             qr->setObjectName("pairing-qr");
-            qr->setAccessibleName(qs(app::tr("QR de vínculo")));
+            qr->setAccessibleName(qsWifiPairingPage(app::tr("QR de vínculo")));
             const QImage image = pairingQrImage(pairingQrText(*pin));
             const int scale = std::max(1, 216 / std::max(1, image.width()));
             qr->setPixmap(QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale)));
             qr->setAlignment(Qt::AlignCenter);
             column_->addWidget(qr);
-            auto* pinLabel = new QLabel(qs(app::tr("PIN: {0}", {*pin})), content);
+            auto* pinLabel = new QLabel(qsWifiPairingPage(app::tr("PIN: {0}", {*pin})), content);
             pinLabel->setObjectName("pairing-pin");
             QFont font = pinLabel->font();
             font.setPointSizeF(font.pointSizeF() * 2);
@@ -237,14 +237,14 @@ void WifiPairingPage::rebuild() {
             column_->addWidget(pinLabel);
         }
         column_->addWidget(wrapped(app::tr("Ou conecte a um aparelho que já está mostrando um QR ou PIN:"), content));
-        auto* scanButton = new QPushButton(programIcon(ProgramIcon::scanner), qs(app::tr("Ler QR do outro aparelho")), content);
+        auto* scanButton = new QPushButton(programIcon(ProgramIcon::scanner), qsWifiPairingPage(app::tr("Ler QR do outro aparelho")), content);
         scanButton->setObjectName("pairing-scan");
         scanButton->setEnabled(!busy_);
         connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
         column_->addWidget(scanButton);
         auto* field = new QLineEdit(pinText_, content);
         field->setObjectName("pairing-pin-field");
-        field->setPlaceholderText(qs(app::tr("PIN mostrado no outro aparelho")));
+        field->setPlaceholderText(qsWifiPairingPage(app::tr("PIN mostrado no outro aparelho")));
         field->setMaxLength(6);
         field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), field));
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { pinText_ = text; });
@@ -252,7 +252,7 @@ void WifiPairingPage::rebuild() {
             if (!busy_) findPin(pinText_);
         });
         column_->addWidget(field);
-        auto* use = new QPushButton(qs(app::tr("Usar PIN")), content);
+        auto* use = new QPushButton(qsWifiPairingPage(app::tr("Usar PIN")), content);
         use->setObjectName("pairing-use-pin");
         use->setEnabled(!busy_);
         connect(use, &QPushButton::clicked, this, [this] { findPin(pinText_); });
@@ -260,7 +260,7 @@ void WifiPairingPage::rebuild() {
     } else {
         column_->addWidget(wrapped(app::tr("Perfil: {0}", {engine_.pendingProfile().value_or("")}), content));
         if (const auto& code = engine_.comparisonCode()) {
-            auto* compare = new QLabel(qs(app::tr("Código de confirmação: {0}", {*code})), content);
+            auto* compare = new QLabel(qsWifiPairingPage(app::tr("Código de confirmação: {0}", {*code})), content);
             compare->setObjectName("pairing-comparison");
             QFont font = compare->font();
             font.setPointSizeF(font.pointSizeF() * 1.8);
@@ -272,7 +272,7 @@ void WifiPairingPage::rebuild() {
         column_->addWidget(wrapped(app::tr("Os aparelhos compartilharão lançamentos, clientes, fornecedores, contas, bens, "
                                       "classificações e dados fiscais. Vincule somente instalações da mesma contabilidade."),
                                    content));
-        auto* approve = new QPushButton(qs(app::tr("Vincular")), content);
+        auto* approve = new QPushButton(qsWifiPairingPage(app::tr("Vincular")), content);
         approve->setObjectName("pairing-approve");
         setFilledButton(approve);
         approve->setEnabled(!engine_.approving());
@@ -286,7 +286,7 @@ void WifiPairingPage::rebuild() {
         progress->setTextVisible(false);
         column_->addWidget(progress);
     }
-    const QString message = !error_.isEmpty() ? error_ : qs(engine_.pairingMessage().value_or(""));
+    const QString message = !error_.isEmpty() ? error_ : qsWifiPairingPage(engine_.pairingMessage().value_or(""));
     if (!message.isEmpty()) {
         auto* line = wrapped(message.toStdString(), content);
         line->setObjectName("pairing-message");

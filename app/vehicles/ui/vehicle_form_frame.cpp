@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
@@ -35,7 +36,6 @@
 namespace app {
 
 namespace {
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
 } // namespace
 

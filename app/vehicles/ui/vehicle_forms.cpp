@@ -41,9 +41,9 @@ constexpr std::size_t kMaxStoredDescription = 160;
 // A picture larger than this is refused before it is decoded.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
+QString qsVehicleForms(const std::string& text) { return QString::fromStdString(text); }
+QString qsVehicleForms(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString pickVehicleForms(std::string_view pt, std::string_view ja) { return qsVehicleForms(AppLanguage::pick(pt, ja)); }
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -82,11 +82,11 @@ QCheckBox* switchRow(const QString& title, const QString& subtitle, VehicleFormF
 QComboBox* accountChoice(const FinanceBook& book, bool income, VehicleFormFrame* frame) {
     auto* choice = new QComboBox(frame);
     choice->setObjectName("vehicle-account");
-    choice->addItem(pick("Sem conta atribuída", "口座指定なし"), QString());
+    choice->addItem(pickVehicleForms("Sem conta atribuída", "口座指定なし"), QString());
     for (const MoneyAccount& account : book.accounts()) {
         if (account.archived || !(account.shared || account.usage == Usage::commercial)) continue;
         if (income && account.kind == AccountKind::credit) continue;
-        choice->addItem(qs(account.name), qs(account.id));
+        choice->addItem(qsVehicleForms(account.name), qsVehicleForms(account.id));
     }
     frame->body()->addWidget(choice);
     frame->lock(choice);
@@ -161,7 +161,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-form");
         const bool fresh = !editing;
-        dialog.setWindowTitle(fresh ? pick("Cadastrar veículo", "車両を登録") : pick("Editar ficha", "台帳を編集"));
+        dialog.setWindowTitle(fresh ? pickVehicleForms("Cadastrar veículo", "車両を登録") : pickVehicleForms("Editar ficha", "台帳を編集"));
         auto* state = new Vehicle(editing.value_or(Vehicle{}));
         if (fresh) {
             state->id = VehicleLedger::newVehicleId();
@@ -174,39 +174,39 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             delete purchaseDate;
             delete firstDue;
         });
-        const auto value = [&](const std::string& text) { return qs(text); };
-        frame->input("name", pick("Marca / modelo / identificação", "メーカー・車名・識別名"),
+        const auto value = [&](const std::string& text) { return qsVehicleForms(text); };
+        frame->input("name", pickVehicleForms("Marca / modelo / identificação", "メーカー・車名・識別名"),
                      {.max = 120, .required = true, .value = value(state->name)});
-        frame->input("chassis", pick("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
-        frame->input("plate", pick("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
-        frame->input("year", pick("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
-        frame->input("mileage", pick("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
+        frame->input("chassis", pickVehicleForms("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
+        frame->input("plate", pickVehicleForms("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
+        frame->input("year", pickVehicleForms("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
+        frame->input("mileage", pickVehicleForms("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
         const auto choice = [frame](const QString& label, const std::string& name) {
             frame->body()->addWidget(note(label, frame));
             auto* box = new QComboBox(frame);
-            box->setObjectName(qs(name));
+            box->setObjectName(qsVehicleForms(name));
             frame->body()->addWidget(box);
             frame->lock(box);
             return box;
         };
-        QComboBox* purpose = choice(pick("Uso da ficha", "台帳の用途"), "vehicle-purpose");
-        for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qs(purposeLabel(p)), int(p));
+        QComboBox* purpose = choice(pickVehicleForms("Uso da ficha", "台帳の用途"), "vehicle-purpose");
+        for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qsVehicleForms(purposeLabel(p)), int(p));
         purpose->setCurrentIndex(int(state->purpose));
-        QComboBox* condition = choice(pick("Condição mecânica", "車両状態"), "vehicle-condition");
-        for (VehicleCondition c : vehicleConditions()) condition->addItem(qs(conditionLabel(c)), int(c));
+        QComboBox* condition = choice(pickVehicleForms("Condição mecânica", "車両状態"), "vehicle-condition");
+        for (VehicleCondition c : vehicleConditions()) condition->addItem(qsVehicleForms(conditionLabel(c)), int(c));
         condition->setCurrentIndex(int(state->condition));
-        QComboBox* document = choice(pick("Situação documental", "書類・登録状況"), "vehicle-document");
-        for (VehicleDocument d : vehicleDocuments()) document->addItem(qs(documentLabel(d)), int(d));
+        QComboBox* document = choice(pickVehicleForms("Situação documental", "書類・登録状況"), "vehicle-document");
+        for (VehicleDocument d : vehicleDocuments()) document->addItem(qsVehicleForms(documentLabel(d)), int(d));
         document->setCurrentIndex(int(state->document));
-        frame->input("source", pick("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
+        frame->input("source", pickVehicleForms("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
                      {.max = 120, .value = value(state->source)});
-        frame->input("lot", pick("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
-        frame->input("doc", pick("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
+        frame->input("lot", pickVehicleForms("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
+        frame->input("doc", pickVehicleForms("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
                      {.max = 250, .value = value(state->documentReference)});
 
         auto* attachRow = new QHBoxLayout;
-        auto* photo = new QPushButton(pick("Adicionar foto", "写真を追加"), frame);
-        auto* pdf = new QPushButton(pick("Adicionar documento PDF", "PDF書類を追加"), frame);
+        auto* photo = new QPushButton(pickVehicleForms("Adicionar foto", "写真を追加"), frame);
+        auto* pdf = new QPushButton(pickVehicleForms("Adicionar documento PDF", "PDF書類を追加"), frame);
         attachRow->addWidget(photo);
         attachRow->addWidget(pdf);
         attachRow->addStretch(1);
@@ -215,7 +215,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         frame->lock(pdf);
         auto* attachmentList = new QVBoxLayout;
         frame->body()->addLayout(attachmentList);
-        frame->body()->addWidget(note(pick("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
+        frame->body()->addWidget(note(pickVehicleForms("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
                                            "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
                                       frame));
         auto listAttachments = std::make_shared<std::function<void()>>();
@@ -230,10 +230,10 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 auto* row = new QWidget(frame);
                 auto* layout = new QHBoxLayout(row);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(new QLabel(qs(state->attachments[i].name), row), 1);
+                layout->addWidget(new QLabel(qsVehicleForms(state->attachments[i].name), row), 1);
                 auto* remove = new QToolButton(row);
                 remove->setText("×");
-                remove->setToolTip(pick("Remover anexo", "添付を削除"));
+                remove->setToolTip(pickVehicleForms("Remover anexo", "添付を削除"));
                 layout->addWidget(remove);
                 QObject::connect(remove, &QToolButton::clicked, frame, [=] {
                     if (frame->busy()) return;
@@ -258,16 +258,16 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 frame->markEdited();
                 (*listAttachments)();
             } catch (...) {
-                frame->setError(qs(reportFailure(
+                frame->setError(qsVehicleForms(reportFailure(
                     "tolvek.vehicles", "attaching a file",
-                    pick("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
+                    pickVehicleForms("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
                          "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
                         .toStdString())));
             }
         };
         QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });
         QObject::connect(pdf, &QPushButton::clicked, frame, [=] { attach(false); });
-        frame->input("notes", pick("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
+        frame->input("notes", pickVehicleForms("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
                      {.max = 2000, .value = value(state->notes)});
 
         QCheckBox* opening = nullptr;
@@ -280,37 +280,37 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         QLabel* accountLabel = nullptr;
         QPushButton* firstDueButton = nullptr;
         if (fresh) {
-            opening = switchRow(pick("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
-                                pick("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
+            opening = switchRow(pickVehicleForms("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
+                                pickVehicleForms("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
                                      "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
                                 frame);
             opening->setObjectName("vehicle-opening");
-            businessNote = note(pick("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
+            businessNote = note(pickVehicleForms("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
                                      "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
                                 frame);
             frame->body()->addWidget(businessNote);
-            recordPayment = switchRow(pick("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
-                                      pick("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
+            recordPayment = switchRow(pickVehicleForms("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
+                                      pickVehicleForms("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
                                       frame);
             recordPayment->setChecked(true);
-            frame->input("openingBasis", pick("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
+            frame->input("openingBasis", pickVehicleForms("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
                          {.max = 12, .money = true, .required = true});
-            frame->input("openingYear", pick("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
+            frame->input("openingYear", pickVehicleForms("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
                          {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
-            purchaseHeading = note(pick("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
+            purchaseHeading = note(pickVehicleForms("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
             purchaseHeading->setStyleSheet("font-weight:bold;");
             frame->body()->addWidget(purchaseHeading);
-            frame->input("price", pick("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
-            frame->input("seller", qs(app::tr("Nome do fornecedor")));
-            purchaseDateButton = frame->dateButton(pick("Data de compra / entrada no estoque", "仕入・入庫日"), purchaseDate);
-            onCredit = switchRow(pick("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
-            accountLabel = note(pick("Conta do pagamento", "支払口座"), frame);
+            frame->input("price", pickVehicleForms("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
+            frame->input("seller", qsVehicleForms(app::tr("Nome do fornecedor")));
+            purchaseDateButton = frame->dateButton(pickVehicleForms("Data de compra / entrada no estoque", "仕入・入庫日"), purchaseDate);
+            onCredit = switchRow(pickVehicleForms("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
+            accountLabel = note(pickVehicleForms("Conta do pagamento", "支払口座"), frame);
             frame->body()->addWidget(accountLabel);
             account = accountChoice(book, false, frame);
             tieCreditCard(account, onCredit, book);
-            frame->input("deposit", pick("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-            frame->input("parts", pick("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
-            firstDueButton = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), firstDue, true);
+            frame->input("deposit", pickVehicleForms("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+            frame->input("parts", pickVehicleForms("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
+            firstDueButton = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), firstDue, true);
         } else {
             purpose->setEnabled(false);
         }
@@ -371,7 +371,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 frame->perform([&] {
                     done = editVehicleAsset(frame, ledger, &runner, edited(), false, recordPayment->isChecked());
                 });
-                if (done) closeDialog(dialog, qs(state->id));
+                if (done) closeDialog(dialog, qsVehicleForms(state->id));
                 return;
             }
             frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
@@ -414,7 +414,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 return [purchase, deposits, vehicle](Ledger& ledger) {
                     VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
                 };
-            }, [&dialog, id = state->id] { closeDialog(dialog, qs(id)); });
+            }, [&dialog, id = state->id] { closeDialog(dialog, qsVehicleForms(id)); });
         });
         return frame;
     });
@@ -429,13 +429,13 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-operation-form");
-        const QString title = kind == "purchase" ? pick("Registrar compra", "仕入を登録")
-            : kind == "disposal"                 ? pick("Registrar baixa de estoque", "在庫除却を登録")
-            : kind == "sale"                     ? pick("Registrar venda / troca", "販売・下取りを登録")
-            : kind == "service"                  ? pick("Registrar serviço / receita", "作業売上を登録")
-                                                 : pick("Adicionar gasto", "費用を追加");
+        const QString title = kind == "purchase" ? pickVehicleForms("Registrar compra", "仕入を登録")
+            : kind == "disposal"                 ? pickVehicleForms("Registrar baixa de estoque", "在庫除却を登録")
+            : kind == "sale"                     ? pickVehicleForms("Registrar venda / troca", "販売・下取りを登録")
+            : kind == "service"                  ? pickVehicleForms("Registrar serviço / receita", "作業売上を登録")
+                                                 : pickVehicleForms("Adicionar gasto", "費用を追加");
         dialog.setWindowTitle(title);
-        auto* heading = note(qs(vehicle.name), frame);
+        auto* heading = note(qsVehicleForms(vehicle.name), frame);
         heading->setStyleSheet("font-size:16px;font-weight:600;");
         frame->body()->addWidget(heading);
         struct State {
@@ -457,36 +457,36 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
         QLabel* categoryLabel = nullptr;
         QComboBox* category = nullptr;
         if (kind == "cost") {
-            frame->body()->addWidget(note(pick("Tipo de gasto", "費用の種類"), frame));
+            frame->body()->addWidget(note(pickVehicleForms("Tipo de gasto", "費用の種類"), frame));
             costKind = new QComboBox(frame);
             costKind->setObjectName("vehicle-cost-kind");
-            for (const VehicleCostKind& k : vehicleCostKinds()) costKind->addItem(qs(k.label()), qs(k.id));
+            for (const VehicleCostKind& k : vehicleCostKinds()) costKind->addItem(qsVehicleForms(k.label()), qsVehicleForms(k.id));
             frame->body()->addWidget(costKind);
             frame->lock(costKind);
-            stock = switchRow(pick("Somar ao custo do estoque", "在庫原価に加算"),
-                              pick("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
+            stock = switchRow(pickVehicleForms("Somar ao custo do estoque", "在庫原価に加算"),
+                              pickVehicleForms("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
                                    "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
                               frame);
             stock->setObjectName("vehicle-stock-cost");
             stock->setChecked(resale && !sold);
             stock->setVisible(resale);
-            categoryLabel = note(qs(app::tr("Classificação fiscal")), frame);
+            categoryLabel = note(qsVehicleForms(app::tr("Classificação fiscal")), frame);
             frame->body()->addWidget(categoryLabel);
             category = new QComboBox(frame);
             category->setObjectName("vehicle-expense-category");
             for (const auto& [key, portuguese] : categoriesFor(false)) {
                 const std::optional<std::string> label = ntaLabel(key);
-                category->addItem(qs(label ? *label : bilingual(key, portuguese)), qs(key));
+                category->addItem(qsVehicleForms(label ? *label : bilingual(key, portuguese)), qsVehicleForms(key));
             }
-            category->setCurrentIndex(category->findData(qs(state->expenseCategory)));
+            category->setCurrentIndex(category->findData(qsVehicleForms(state->expenseCategory)));
             frame->body()->addWidget(category);
             frame->lock(category);
-            frame->body()->addWidget(note(pick("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
+            frame->body()->addWidget(note(pickVehicleForms("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
                                                "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
                                           frame));
         }
         if (kind == "disposal") {
-            frame->body()->addWidget(note(pick("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
+            frame->body()->addWidget(note(pickVehicleForms("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
                                                "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
                                           frame));
         }
@@ -498,32 +498,32 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
         // the field leaves room for the name, so a valid form always saves.
         const std::size_t suffix = core::utf16Length(" • " + vehicle.name);
         const int room = static_cast<int>(std::min<std::size_t>(120, kMaxStoredDescription - suffix));
-        frame->input("description", pick("Descrição / comprovante", "内容・証憑"), {.max = room, .required = true, .value = qs(initial)});
-        frame->input("amount", pick("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
-        frame->input("contact", qs(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
-        frame->dateButton(kind == "sale" ? pick("Data da venda / entrega", "販売・引渡日") : qs(app::tr("Data")), &state->date);
+        frame->input("description", pickVehicleForms("Descrição / comprovante", "内容・証憑"), {.max = room, .required = true, .value = qsVehicleForms(initial)});
+        frame->input("amount", pickVehicleForms("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
+        frame->input("contact", qsVehicleForms(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
+        frame->dateButton(kind == "sale" ? pickVehicleForms("Data da venda / entrega", "販売・引渡日") : qsVehicleForms(app::tr("Data")), &state->date);
         QCheckBox* tradeIn = nullptr;
         QLabel* tradeNote = nullptr;
         if (kind == "sale") {
-            tradeIn = switchRow(pick("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
+            tradeIn = switchRow(pickVehicleForms("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
             tradeIn->setObjectName("vehicle-trade-in");
-            frame->input("tradeName", pick("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
-            frame->input("tradeChassis", pick("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
-            frame->input("tradePlate", pick("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
-            frame->input("tradeValue", pick("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
-            tradeNote = note(pick("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
+            frame->input("tradeName", pickVehicleForms("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
+            frame->input("tradeChassis", pickVehicleForms("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
+            frame->input("tradePlate", pickVehicleForms("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
+            frame->input("tradeValue", pickVehicleForms("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
+            tradeNote = note(pickVehicleForms("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
                                   "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
                              frame);
             frame->body()->addWidget(tradeNote);
         }
-        QCheckBox* onCredit = switchRow(pick("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
+        QCheckBox* onCredit = switchRow(pickVehicleForms("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
         onCredit->setObjectName("vehicle-on-credit");
-        frame->body()->addWidget(note(pick("Conta do pagamento / recebimento", "支払・入金口座"), frame));
+        frame->body()->addWidget(note(pickVehicleForms("Conta do pagamento / recebimento", "支払・入金口座"), frame));
         QComboBox* account = accountChoice(book, income, frame);
         tieCreditCard(account, onCredit, book);
-        frame->input("deposit", pick("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-        frame->input("parts", pick("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
-        QPushButton* firstDue = frame->dateButton(pick("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
+        frame->input("deposit", pickVehicleForms("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+        frame->input("parts", pickVehicleForms("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
+        QPushButton* firstDue = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
         frame->body()->addStretch(1);
 
         const auto refresh = [=] {
@@ -537,7 +537,7 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
             if (category) {
                 category->setVisible(!stock->isChecked());
                 categoryLabel->setVisible(!stock->isChecked());
-                category->setCurrentIndex(category->findData(qs(state->expenseCategory)));
+                category->setCurrentIndex(category->findData(qsVehicleForms(state->expenseCategory)));
             }
         };
         if (costKind) {

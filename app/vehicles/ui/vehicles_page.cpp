@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/qt_text.h"
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
@@ -57,9 +58,7 @@ namespace {
 // The national tax agency's web site; the guide names its pages by path.
 constexpr const char* kTaxAgencySite = "https://www.nta.go.jp";
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
-QString t(std::string_view pt) { return qs(app::tr(pt)); }
+QString pickVehiclesPage(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
 
 QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     auto* label = new QLabel(value, parent);
@@ -203,7 +202,7 @@ void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
 void VehiclesPage::showLoaded(Loaded& loaded) {
     if (loaded.failed) {
         loading_ = false;
-        error_ = pick("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
+        error_ = pickVehiclesPage("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
                       "台帳を更新できませんでした。保存済みのデータは保持されています。");
         rebuild();
     } else if (loaded.changed) {
@@ -322,13 +321,13 @@ void VehiclesPage::rebuild() {
         delete item;
     }
     auto* top = new QHBoxLayout;
-    auto* title = text(pick("Veículos • estoque e fichas", "車両・在庫台帳"), this, "font-size:20px;font-weight:bold;");
+    auto* title = text(pickVehiclesPage("Veículos • estoque e fichas", "車両・在庫台帳"), this, "font-size:20px;font-weight:bold;");
     title->setObjectName("vehicles-title");
     top->addWidget(title, 1);
     auto* help = new QToolButton(this);
     help->setObjectName("vehicles-guide");
     help->setText("?");
-    help->setToolTip(pick("Como usar Veículos", "車両版の使い方"));
+    help->setToolTip(pickVehiclesPage("Como usar Veículos", "車両版の使い方"));
     connect(help, &QToolButton::clicked, this, [this] {
         showAppDialog(this, [](QDialog& dialog) -> QWidget* {
             auto* body = new QWidget(&dialog);
@@ -352,7 +351,7 @@ void VehiclesPage::rebuild() {
                       "6. 登録の抹消と在庫除却は別です。在庫除却は残存回収価値のない証憑付きの全額払出しに限ります。自社使用車両や設備は「資産・減価償却」で管理します。"},
                      {"Reciclagem, valores de terceiros, exportação, consumo e operações especiais exigem tratamento próprio; a ficha não substitui a conferência fiscal aplicável.",
                       "リサイクル預託金、立替金、輸出、消費税等の特殊取引には個別の処理が必要です。台帳は適用税務の確認に代わるものではありません。"}}) {
-                layout->addWidget(text(pick(pt, ja), body));
+                layout->addWidget(text(pickVehiclesPage(pt, ja), body));
             }
             for (const char* path : {"/taxes/shiraberu/taxanswer/shotoku/2200.htm",
                                      "/taxes/shiraberu/taxanswer/shotoku/2210.htm"}) {
@@ -369,7 +368,7 @@ void VehiclesPage::rebuild() {
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setWidget(body);
             scroll->setMinimumWidth(620);
-            return dialogContent(dialog, pick("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
+            return dialogContent(dialog, pickVehiclesPage("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
         });
     });
     top->addWidget(help);
@@ -391,10 +390,10 @@ void VehiclesPage::rebuild() {
 }
 
 void VehiclesPage::listView() {
-    content_->addWidget(text(pick("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
+    content_->addWidget(text(pickVehiclesPage("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
                                   "同じ台帳に仕入・費用・販売を登録します。各取引は履歴と口座に一度だけ反映されます。"),
                              this));
-    auto* add = new QPushButton(pick("Cadastrar veículo", "車両を登録"), this);
+    auto* add = new QPushButton(pickVehiclesPage("Cadastrar veículo", "車両を登録"), this);
     add->setObjectName("vehicles-add");
     add->setIcon(programIcon(ProgramIcon::add));
     connect(add, &QPushButton::clicked, this, [this] {
@@ -405,7 +404,7 @@ void VehiclesPage::listView() {
         changed();
     });
     content_->addWidget(wrapRow({add}, this));
-    content_->addWidget(text(pick("Veículos usados pela empresa, máquinas, equipamentos, ferramentas, móveis e utensílios continuam em Menu → Bens e depreciação.",
+    content_->addWidget(text(pickVehiclesPage("Veículos usados pela empresa, máquinas, equipamentos, ferramentas, móveis e utensílios continuam em Menu → Bens e depreciação.",
                                   "自社使用車両、機械、設備、工具、家具・備品は、メニューの「資産・減価償却」で管理します。"),
                              this));
     auto* yearRow = new QHBoxLayout;
@@ -422,16 +421,16 @@ void VehiclesPage::listView() {
     yearRow->addStretch(1);
     content_->addLayout(yearRow);
     const core::DateTime yearEnd = core::DateTime::local(year_ + 1, 1, 1).addMicroseconds(-1);
-    auto* stock = money(pick("Estoque das fichas em", "台帳在庫") + " 31/12/" + QString::number(year_),
+    auto* stock = money(pickVehiclesPage("Estoque das fichas em", "台帳在庫") + " 31/12/" + QString::number(year_),
                         vehicleInventory(vehicleEntries_, yearEnd), this);
     stock->setObjectName("vehicles-stock");
     content_->addWidget(stock);
-    content_->addWidget(text(pick("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
+    content_->addWidget(text(pickVehiclesPage("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
                                   "この在庫は申告参考帳票に自動加算されます。手入力の調整額に重複入力しないでください。"),
                              this));
     auto* search = new QLineEdit(search_, this);
     search->setObjectName("vehicles-search");
-    search->setPlaceholderText(pick("Buscar modelo, chassi ou placa", "車名・車台番号・登録番号で検索"));
+    search->setPlaceholderText(pickVehiclesPage("Buscar modelo, chassi ou placa", "車名・車台番号・登録番号で検索"));
     // Only the list follows the search: the field keeps its focus and caret.
     connect(search, &QLineEdit::textEdited, this, [this](const QString& value) {
         search_ = value;
@@ -439,13 +438,13 @@ void VehiclesPage::listView() {
     });
     content_->addWidget(search);
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(text(pick("Mostrar", "表示"), this));
+    filterRow->addWidget(text(pickVehiclesPage("Mostrar", "表示"), this));
     auto* filter = new QComboBox(this);
     filter->setObjectName("vehicles-filter");
-    filter->addItem(pick("Todas as fichas", "すべて"), "all");
-    filter->addItem(pick("Em estoque", "在庫"), "stock");
-    filter->addItem(pick("Vendidos / baixados", "販売・除却済み"), "sold");
-    filter->addItem(pick("Veículos de clientes", "お客様の車両"), "customer");
+    filter->addItem(pickVehiclesPage("Todas as fichas", "すべて"), "all");
+    filter->addItem(pickVehiclesPage("Em estoque", "在庫"), "stock");
+    filter->addItem(pickVehiclesPage("Vendidos / baixados", "販売・除却済み"), "sold");
+    filter->addItem(pickVehiclesPage("Veículos de clientes", "お客様の車両"), "customer");
     filter->setCurrentIndex(std::max(0, filter->findData(qs(filter_))));
     connect(filter, &QComboBox::activated, this, [this, filter] {
         filter_ = filter->currentData().toString().toStdString();
@@ -478,7 +477,7 @@ void VehiclesPage::fillList() {
         delete item;
     }
     pendingRows_ = shownRows();
-    if (pendingRows_.empty()) rows->addWidget(text(pick("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
+    if (pendingRows_.empty()) rows->addWidget(text(pickVehiclesPage("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
     addRows(++listGeneration_);
 }
 
@@ -498,7 +497,7 @@ void VehiclesPage::addRows(std::uint64_t generation) {
         const Vehicle& vehicle = vehicles_[pendingRows_[n]];
         const ListFacts& facts = facts_[pendingRows_[n]];
         QString status = qs(conditionLabel(vehicle.condition));
-        if (facts.sold) status = facts.disposed ? pick("Baixado", "除却済み") : pick("Vendido", "販売済み");
+        if (facts.sold) status = facts.disposed ? pickVehiclesPage("Baixado", "除却済み") : pickVehiclesPage("Vendido", "販売済み");
         auto* row = new QPushButton;
         row->setObjectName("vehicles-row");
         row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
@@ -517,7 +516,7 @@ void VehiclesPage::addRows(std::uint64_t generation) {
 
 void VehiclesPage::card(const Vehicle& vehicle) {
     const VehicleAccount account(vehicle, vehicleEntries_);
-    auto* back = new QPushButton("← " + pick("Todas as fichas", "すべての台帳"), this);
+    auto* back = new QPushButton("← " + pickVehiclesPage("Todas as fichas", "すべての台帳"), this);
     back->setObjectName("vehicle-back");
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] {
@@ -535,10 +534,10 @@ void VehiclesPage::card(const Vehicle& vehicle) {
     const bool undoable = !vehicle.events.empty() &&
                           core::stringAt(vehicle.events.back(), "kind") == std::optional<std::string>("purposeChange");
     if (undoable) {
-        auto* undo = new QPushButton(pick("Desfazer última mudança", "直前の用途変更を取り消す"), this);
+        auto* undo = new QPushButton(pickVehiclesPage("Desfazer última mudança", "直前の用途変更を取り消す"), this);
         undo->setObjectName("vehicle-undo");
         connect(undo, &QPushButton::clicked, this, [this, vehicle] {
-            confirmAndRun(pick("Desfazer a última mudança de finalidade?", "直前の用途変更を取り消しますか？"),
+            confirmAndRun(pickVehiclesPage("Desfazer a última mudança de finalidade?", "直前の用途変更を取り消しますか？"),
                           [vehicle](Ledger& ledger) { VehicleLifecycle(ledger).undoVehiclePurpose(vehicle); });
         });
         content_->addWidget(wrapRow({undo}, this));
@@ -551,16 +550,16 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                                  this));
     }
     if (vehicle.purpose == VehiclePurpose::personal) {
-        content_->addWidget(text(pick("Ficha particular: não integra estoque nem depreciação profissional. Use Alterar finalidade quando passar à atividade.",
+        content_->addWidget(text(pickVehiclesPage("Ficha particular: não integra estoque nem depreciação profissional. Use Alterar finalidade quando passar à atividade.",
                                       "私用車の台帳です。在庫・事業用減価償却には含みません。事業に転用する際は用途を変更してください。"),
                                  this));
     }
     content_->addWidget(text(qs(conditionLabel(vehicle.condition) + " • " + documentLabel(vehicle.document)), this));
     if (!vehicle.source.empty()) {
-        content_->addWidget(text(pick("Origem / leilão", "仕入先・オークション") + ": " + qs(vehicle.source + " " + vehicle.lot), this));
+        content_->addWidget(text(pickVehiclesPage("Origem / leilão", "仕入先・オークション") + ": " + qs(vehicle.source + " " + vehicle.lot), this));
     }
     if (!vehicle.documentReference.empty()) {
-        content_->addWidget(text(pick("Documento / comprovante", "書類・証憑") + ": " + qs(vehicle.documentReference), this));
+        content_->addWidget(text(pickVehiclesPage("Documento / comprovante", "書類・証憑") + ": " + qs(vehicle.documentReference), this));
     }
     if (!vehicle.notes.empty()) content_->addWidget(text(qs(vehicle.notes), this));
     for (const VehicleAttachment& attachment : vehicle.attachments) {
@@ -605,7 +604,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         layout->addWidget(open, 1);
         auto* save = new QToolButton(row);
         save->setText("⬇");
-        save->setToolTip(pick("Salvar uma cópia do anexo", "添付ファイルを保存"));
+        save->setToolTip(pickVehiclesPage("Salvar uma cópia do anexo", "添付ファイルを保存"));
         connect(save, &QToolButton::clicked, this, [this, attachment] { saveAttachment(attachment); });
         layout->addWidget(save);
         content_->addWidget(row);
@@ -616,7 +615,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         connect(b, &QPushButton::clicked, this, std::move(action));
         return b;
     };
-    std::vector<QPushButton*> actions{button(pick("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
+    std::vector<QPushButton*> actions{button(pickVehiclesPage("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
         if (!page_.runner) return;
         const std::optional<std::string> id = showVehicleForm(this, ledger_, *page_.runner, book_, vehicle);
         if (!id) return;
@@ -624,12 +623,12 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         changed();
     })};
     if (vehicle.purpose != VehiclePurpose::customer) {
-        actions.push_back(button(pick("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
+        actions.push_back(button(pickVehiclesPage("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
             if (page_.runner && showVehiclePurposeChange(this, ledger_, *page_.runner, vehicle)) changed();
         }));
     }
     if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
-        actions.push_back(button(pick("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
+        actions.push_back(button(pickVehiclesPage("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
             try {
                 if (editVehicleAsset(this, ledger_, page_.runner, vehicle)) changed();
             } catch (...) {
@@ -646,11 +645,11 @@ void VehiclesPage::card(const Vehicle& vehicle) {
     figures->setObjectName("vehicle-figures");
     figures->setFrameShape(QFrame::StyledPanel);
     auto* box = new QVBoxLayout(figures);
-    box->addWidget(money(pick("Aquisição / base do estoque", "取得・在庫評価額"), account.purchase(), figures));
-    box->addWidget(money(pick("Outros gastos", "その他の費用"), account.costs(), figures));
-    box->addWidget(money(pick("Vendas / serviços", "販売・作業売上"), account.revenue(), figures));
+    box->addWidget(money(pickVehiclesPage("Aquisição / base do estoque", "取得・在庫評価額"), account.purchase(), figures));
+    box->addWidget(money(pickVehiclesPage("Outros gastos", "その他の費用"), account.costs(), figures));
+    box->addWidget(money(pickVehiclesPage("Vendas / serviços", "販売・作業売上"), account.revenue(), figures));
     if (account.revenue() > 0) {
-        box->addWidget(money(pick("Margem da ficha, antes das despesas gerais e impostos", "一般経費・税金控除前の台帳利益"),
+        box->addWidget(money(pickVehiclesPage("Margem da ficha, antes das despesas gerais e impostos", "一般経費・税金控除前の台帳利益"),
                              account.margin(), figures));
     }
     std::int64_t payable = 0;
@@ -659,8 +658,8 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         if (entry.cashMovement) continue;
         (entry.isIncome ? receivable : payable) += book_.remaining(entry);
     }
-    box->addWidget(money(pick("A pagar", "支払残高"), payable, figures));
-    box->addWidget(money(pick("A receber", "回収残高"), receivable, figures));
+    box->addWidget(money(pickVehiclesPage("A pagar", "支払残高"), payable, figures));
+    box->addWidget(money(pickVehiclesPage("A receber", "回収残高"), receivable, figures));
     content_->addWidget(figures);
 
     const bool resale = vehicle.purpose == VehiclePurpose::resale;
@@ -670,17 +669,17 @@ void VehiclesPage::card(const Vehicle& vehicle) {
     const auto op = [&](const QString& label, const char* name, const std::string& kind) {
         operations.push_back(button(label, name, [this, vehicle, kind] { operation(vehicle, kind); }));
     };
-    if (resale && !bought) op(pick("Registrar compra", "仕入を登録"), "vehicle-op-purchase", "purchase");
-    if (vehicle.purpose != VehiclePurpose::personal) op(pick("Adicionar gasto", "費用を追加"), "vehicle-op-cost", "cost");
+    if (resale && !bought) op(pickVehiclesPage("Registrar compra", "仕入を登録"), "vehicle-op-purchase", "purchase");
+    if (vehicle.purpose != VehiclePurpose::personal) op(pickVehiclesPage("Adicionar gasto", "費用を追加"), "vehicle-op-cost", "cost");
     if (resale && !sold && bought) {
-        op(pick("Registrar venda / troca", "販売・下取りを登録"), "vehicle-op-sale", "sale");
-        op(pick("Baixa de estoque", "在庫除却"), "vehicle-op-disposal", "disposal");
+        op(pickVehiclesPage("Registrar venda / troca", "販売・下取りを登録"), "vehicle-op-sale", "sale");
+        op(pickVehiclesPage("Baixa de estoque", "在庫除却"), "vehicle-op-disposal", "disposal");
     }
     if (vehicle.purpose == VehiclePurpose::customer) {
-        op(pick("Registrar serviço / receita", "作業売上を登録"), "vehicle-op-service", "service");
+        op(pickVehiclesPage("Registrar serviço / receita", "作業売上を登録"), "vehicle-op-service", "service");
     }
     content_->addWidget(wrapRow(operations, this));
-    content_->addWidget(text(pick("Pagamentos e parcelas são quitados em Menu → Contas e pagamentos. A ficha e o Histórico usam os mesmos lançamentos.",
+    content_->addWidget(text(pickVehiclesPage("Pagamentos e parcelas são quitados em Menu → Contas e pagamentos. A ficha e o Histórico usam os mesmos lançamentos.",
                                   "支払いや分割払いの決済はメニューの「口座・支払い」で登録します。台帳と履歴は同じ取引を使用します。"),
                              this));
     for (auto entry = account.entries().rbegin(); entry != account.entries().rend(); ++entry) {
@@ -692,7 +691,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         lines->addWidget(text(qs(entry->description), row, "font-weight:600;"));
         lines->addWidget(text(qs(reportDate(entry->date) + " • " + entry->contact.value_or("")), row));
         lines->addWidget(text(qs(categoryLabel(entry->isIncome, entry->category.value_or(""))) + " " +
-                                  (entry->vehicleStockCost ? pick("• Custo de estoque", "・在庫原価") : QString()),
+                                  (entry->vehicleStockCost ? pickVehiclesPage("• Custo de estoque", "・在庫原価") : QString()),
                               row));
         layout->addLayout(lines, 1);
         layout->addWidget(text(qs(yen(entry->amount)), row, "font-weight:600;"));
@@ -701,14 +700,14 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         remove->setText("🗑");
         remove->setToolTip(t("Excluir"));
         connect(remove, &QToolButton::clicked, this, [this, id = entry->id] {
-            confirmAndRun(pick("Excluir operação desta ficha?", "この取引を削除しますか？"),
+            confirmAndRun(pickVehiclesPage("Excluir operação desta ficha?", "この取引を削除しますか？"),
                           [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicleOperation(id); });
         });
         layout->addWidget(remove);
         content_->addWidget(row);
     }
-    auto* drop = button(pick("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
-        confirmAndRun(pick("Excluir ficha do veículo?", "車両台帳を削除しますか？"),
+    auto* drop = button(pickVehiclesPage("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
+        confirmAndRun(pickVehiclesPage("Excluir ficha do veículo?", "車両台帳を削除しますか？"),
                       [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicle(id); });
     });
     drop->setFlat(true);
@@ -721,7 +720,7 @@ void VehiclesPage::operation(const Vehicle& vehicle, const std::string& kind) {
 
 void VehiclesPage::sheet(const VehicleAccount& account, bool print) {
     if (!page_.runner) return;
-    const QString failed = pick("Não foi possível gerar a ficha em PDF.", "台帳PDFを作成できませんでした。");
+    const QString failed = pickVehiclesPage("Não foi possível gerar a ficha em PDF.", "台帳PDFを作成できませんでした。");
     const QPointer<VehiclesPage> self(this);
     const std::shared_ptr<RunnerTask> task =
         page_.runner->start(this, failed.toStdString(), [self, failed](const std::string&) {
@@ -756,7 +755,7 @@ void VehiclesPage::sheet(const VehicleAccount& account, bool print) {
 
 void VehiclesPage::saveAttachment(const VehicleAttachment& attachment) {
     if (!page_.runner) return;
-    const QString failed = pick("Não foi possível salvar o anexo.", "添付ファイルを保存できませんでした。");
+    const QString failed = pickVehiclesPage("Não foi possível salvar o anexo.", "添付ファイルを保存できませんでした。");
     const QPointer<VehiclesPage> self(this);
     const std::shared_ptr<RunnerTask> task =
         page_.runner->start(this, failed.toStdString(), [self, failed](const std::string&) {
@@ -777,7 +776,7 @@ void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Led
     if (!page_.runner || page_.runner->busy()) return;
     const QPointer<VehiclesPage> self(this);
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
-        auto* body = text(pick("A exclusão também será sincronizada. Clientes e fornecedores permanecem cadastrados.",
+        auto* body = text(pickVehiclesPage("A exclusão também será sincronizada. Clientes e fornecedores permanecem cadastrados.",
                                "削除は連携端末にも反映されます。得意先・仕入先の登録は残ります。"),
                           &dialog);
         auto* cancel = new QPushButton(t("Cancelar"), &dialog);
@@ -790,7 +789,7 @@ void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Led
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;
     const std::string failure =
-        pick("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。")
+        pickVehiclesPage("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。")
             .toStdString();
     page_.runner->run(
         this,

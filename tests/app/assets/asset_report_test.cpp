@@ -14,7 +14,7 @@ namespace {
 using test::assetId;
 using test::entryId;
 
-FixedAsset assetWith(int n, const core::Json& changes) {
+FixedAsset assetWithAssetReport(int n, const core::Json& changes) {
     core::Json map = test::assetMap({{"id", assetId(n)}, {"name", "Bem " + std::to_string(n)}});
     for (const auto& [key, value] : changes.items()) map[key] = value;
     return FixedAsset::fromJson(map);
@@ -61,10 +61,10 @@ TEST(AssetReportTest, NoAssets) {
 
 TEST(AssetReportTest, RowsByUseAndDisposal) {
     const AssetInventoryReport report(
-        {assetWith(1, {{"useDate", "2027-01-05"}, {"purchaseDate", "2027-01-01"}}),
-         assetWith(2, {{"disposalDate", "2025-12-01"}}),
-         assetWith(3, {{"disposalDate", "2025-12-01"}, {"method", "pooled"}, {"cost", 150'000}}),
-         assetWith(4, {{"disposalDate", "2026-03-01"}})},
+        {assetWithAssetReport(1, {{"useDate", "2027-01-05"}, {"purchaseDate", "2027-01-01"}}),
+         assetWithAssetReport(2, {{"disposalDate", "2025-12-01"}}),
+         assetWithAssetReport(3, {{"disposalDate", "2025-12-01"}, {"method", "pooled"}, {"cost", 150'000}}),
+         assetWithAssetReport(4, {{"disposalDate", "2026-03-01"}})},
         false, {}, 2026);
     ASSERT_EQ(report.rows().size(), 2u);
     EXPECT_EQ(report.rows()[0].asset.id, assetId(3));
@@ -75,14 +75,14 @@ TEST(AssetReportTest, PaymentLinkProblems) {
     const std::vector<Entry> entries = {payment(1, 100'000), payment(2, 150'000), payment(3, 50'000, true),
                                         payment(4, 50'000, false, Usage::personal)};
     const AssetInventoryReport report(
-        {assetWith(1, {{"cost", 60'000}, {"purchaseEntryIds", {entryId(1)}},
+        {assetWithAssetReport(1, {{"cost", 60'000}, {"purchaseEntryIds", {entryId(1)}},
                        {"purchaseAllocations", {{entryId(1), 60'000}}}}),
-         assetWith(2, {{"cost", 50'000}, {"purchaseEntryIds", {entryId(1)}},
+         assetWithAssetReport(2, {{"cost", 50'000}, {"purchaseEntryIds", {entryId(1)}},
                        {"purchaseAllocations", {{entryId(1), 50'000}}}}),
-         assetWith(3, {{"cost", 100'000}, {"purchaseEntryIds", {entryId(2)}}}),
-         assetWith(4, {{"cost", 100'000}, {"purchaseEntryIds", {entryId(9), entryId(3)}}}),
-         assetWith(5, {{"cost", 40'000}, {"purchaseEntryIds", {entryId(4)}}}),
-         assetWith(6, {{"cost", 40'000}, {"confirmed", false}, {"purchaseEntryIds", {entryId(8)}}})},
+         assetWithAssetReport(3, {{"cost", 100'000}, {"purchaseEntryIds", {entryId(2)}}}),
+         assetWithAssetReport(4, {{"cost", 100'000}, {"purchaseEntryIds", {entryId(9), entryId(3)}}}),
+         assetWithAssetReport(5, {{"cost", 40'000}, {"purchaseEntryIds", {entryId(4)}}}),
+         assetWithAssetReport(6, {{"cost", 40'000}, {"confirmed", false}, {"purchaseEntryIds", {entryId(8)}}})},
         false, entries, 2026);
     EXPECT_EQ(*report.problemOf(assetId(1)), kOver);
     EXPECT_EQ(*report.problemOf(assetId(2)), kOver);
@@ -110,7 +110,7 @@ TEST(AssetReportTest, PaymentLinkProblems) {
 
 TEST(AssetReportTest, SpecialRuleLimitOverTheYearsAssets) {
     auto special = [](int n, std::int64_t cost, const char* date) {
-        return assetWith(n, {{"method", "blueImmediate"}, {"cost", cost}, {"specialEligible", true},
+        return assetWithAssetReport(n, {{"method", "blueImmediate"}, {"cost", cost}, {"specialEligible", true},
                              {"purchaseDate", date}, {"useDate", date}});
     };
     std::vector<FixedAsset> exact;
@@ -128,10 +128,10 @@ TEST(AssetReportTest, SpecialRuleLimitOverTheYearsAssets) {
 
 TEST(AssetReportTest, TotalsAndGeneratedExpenses) {
     const AssetInventoryReport report(
-        {assetWith(1, {}),
-         assetWith(2, {{"method", "immediate"}, {"cost", 80'000}, {"useDate", "2026-07-20"},
+        {assetWithAssetReport(1, {}),
+         assetWithAssetReport(2, {{"method", "immediate"}, {"cost", 80'000}, {"useDate", "2026-07-20"},
                        {"purchaseDate", "2026-07-01"}, {"businessPercent", 50}}),
-         assetWith(3, {{"method", "immediate"}, {"cost", 10'000}, {"useDate", "2026-03-02"},
+         assetWithAssetReport(3, {{"method", "immediate"}, {"cost", 10'000}, {"useDate", "2026-03-02"},
                        {"purchaseDate", "2026-03-01"}, {"businessPercent", 0}})},
         false, {}, 2026);
     EXPECT_EQ(report.depreciation(), 75'000);
@@ -151,9 +151,9 @@ TEST(AssetReportTest, TotalsAndGeneratedExpenses) {
 
 TEST(AssetReportTest, BalanceAmountsByCategory) {
     const std::vector<FixedAsset> assets = {
-        assetWith(1, {}), assetWith(2, {{"kind", "car"}, {"cost", 600'000}, {"life", 6},
+        assetWithAssetReport(1, {}), assetWithAssetReport(2, {{"kind", "car"}, {"cost", 600'000}, {"life", 6},
                                         {"useDate", "2026-01-10"}, {"purchaseDate", "2026-01-10"}}),
-        assetWith(3, {{"kind", "server"}, {"life", 5}})};
+        assetWithAssetReport(3, {{"kind", "server"}, {"life", 5}})};
     const AssetInventoryReport report(assets, false, {}, 2026);
     const auto opening = *report.balanceAmounts("opening");
     const auto closing = *report.balanceAmounts("closing");
@@ -168,7 +168,7 @@ TEST(AssetReportTest, BalanceAmountsByCategory) {
              {"less than 100 % the year before", {{"percentChanges", {{"2025", 80}, {"2026", 100}}}}},
              {"pooled", {{"method", "pooled"}, {"cost", 150'000}}}}) {
         SCOPED_TRACE(c.name);
-        const AssetInventoryReport partial({assetWith(1, c.changes)}, false, {}, 2026);
+        const AssetInventoryReport partial({assetWithAssetReport(1, c.changes)}, false, {}, 2026);
         EXPECT_TRUE(partial.complete());
         EXPECT_FALSE(partial.balanceAmounts("opening"));
         EXPECT_FALSE(partial.balanceAmounts("closing"));
@@ -185,10 +185,10 @@ TEST(AssetReportTest, FiscalViewCountsAsTheCopiesWithoutCopyingTheBooks) {
     marker.vehicleBasis = 300'000;
     const std::vector<Entry> entries = {payment(1, 100'000), payment(2, 5'000), payment(3, 50'000), marker};
     const AssetInventoryReport report(
-        {assetWith(1, {{"cost", 60'000}, {"purchaseEntryIds", {entryId(1)}},
+        {assetWithAssetReport(1, {{"cost", 60'000}, {"purchaseEntryIds", {entryId(1)}},
                        {"purchaseAllocations", {{entryId(1), 60'000}}}}),
-         assetWith(2, {{"cost", 50'000}, {"purchaseEntryIds", {entryId(3)}}}),
-         assetWith(3, {{"method", "immediate"}, {"cost", 80'000}, {"useDate", "2026-07-20"},
+         assetWithAssetReport(2, {{"cost", 50'000}, {"purchaseEntryIds", {entryId(3)}}}),
+         assetWithAssetReport(3, {{"method", "immediate"}, {"cost", 80'000}, {"useDate", "2026-07-20"},
                        {"purchaseDate", "2026-07-01"}})},
         false, entries, 2026);
     ASSERT_TRUE(report.complete());

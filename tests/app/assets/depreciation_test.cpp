@@ -16,7 +16,7 @@ namespace {
 using test::assetMap;
 using Months = std::array<std::int64_t, 12>;
 
-FixedAsset assetWith(const core::Json& changes) {
+FixedAsset assetWithDepreciation(const core::Json& changes) {
     core::Json map = assetMap();
     for (const auto& [key, value] : changes.items()) map[key] = value;
     return FixedAsset::fromJson(map);
@@ -74,7 +74,7 @@ TEST(DepreciationTest, YearFiguresByMethod) {
     };
     for (const YearCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const AssetYear y = calculateAsset(assetWith(c.changes), c.year, false);
+        const AssetYear y = calculateAsset(assetWithDepreciation(c.changes), c.year, false);
         ASSERT_FALSE(y.problem) << *y.problem;
         EXPECT_EQ(y.opening, c.opening);
         EXPECT_EQ(y.charge, c.charge);
@@ -96,7 +96,7 @@ TEST(DepreciationTest, YearFiguresByMethod) {
 // over when the ordinary charge falls below the guaranteed amount and stays
 // fixed afterwards.
 TEST(DepreciationTest, DecliningBalanceSwitchesToTheFixedRevisedBasis) {
-    const FixedAsset a = assetWith({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
+    const FixedAsset a = assetWithDepreciation({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
                                     {"purchaseDate", "2020-01-01"}, {"useDate", "2020-01-01"}});
     struct Row { std::int64_t year, opening, charge, rate, basis; };
     for (const Row& r : std::vector<Row>{{2020, 1'000'000, 400'000, 400, 1'000'000},
@@ -114,13 +114,13 @@ TEST(DepreciationTest, DecliningBalanceSwitchesToTheFixedRevisedBasis) {
         EXPECT_EQ(y.basis, r.basis);
     }
     // A stored revised basis applies from the first calculated year.
-    const FixedAsset stored = assetWith({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
+    const FixedAsset stored = assetWithDepreciation({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
                                          {"purchaseDate", "2020-01-01"}, {"useDate", "2020-01-01"},
                                          {"firstCalculationYear", 2023}, {"priorDepreciation", 784'000},
                                          {"revisedBasis", 216'000}});
     EXPECT_EQ(calculateAsset(stored, 2023, false).charge, 108'000);
     // Without it a history starting at the switch year cannot be calculated.
-    const FixedAsset missing = assetWith({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
+    const FixedAsset missing = assetWithDepreciation({{"method", "declining200"}, {"life", 5}, {"cost", 1'000'000},
                                           {"purchaseDate", "2020-01-01"}, {"useDate", "2020-01-01"},
                                           {"firstCalculationYear", 2023}, {"priorDepreciation", 784'000}});
     EXPECT_EQ(calculateAsset(missing, 2023, false).problem,
@@ -150,12 +150,12 @@ TEST(DepreciationTest, DecliningTablesAtTheirEdges) {
         }
     }
     // Life 2 writes everything off in the first full year but the memo value.
-    const AssetYear two = calculateAsset(assetWith({{"method", "declining200"}, {"life", 2}, {"cost", 100'000},
+    const AssetYear two = calculateAsset(assetWithDepreciation({{"method", "declining200"}, {"life", 2}, {"cost", 100'000},
                                                     {"purchaseDate", "2026-01-05"}, {"useDate", "2026-01-05"}}),
                                          2026, false);
     EXPECT_EQ(two.charge, 99'999);
     // Life 50 of the 250 % method, acquired in its period.
-    const AssetYear fifty = calculateAsset(assetWith({{"method", "declining250"}, {"life", 50}, {"cost", 1'000'000},
+    const AssetYear fifty = calculateAsset(assetWithDepreciation({{"method", "declining250"}, {"life", 50}, {"cost", 1'000'000},
                                                       {"kind", "machine"}, {"purchaseDate", "2010-01-05"},
                                                       {"useDate", "2010-01-05"}}),
                                            2010, false);
@@ -165,34 +165,34 @@ TEST(DepreciationTest, DecliningTablesAtTheirEdges) {
 
 TEST(DepreciationTest, ProblemsBecomeEmptyYearsNotFailures) {
     const AssetYear manual =
-        calculateAsset(assetWith({{"method", "manual"}, {"manualCharges", {{"2025", 1}}}}), 2026, false);
+        calculateAsset(assetWithDepreciation({{"method", "manual"}, {"manualCharges", {{"2025", 1}}}}), 2026, false);
     EXPECT_EQ(manual.problem, "Informe o valor anual confirmado de 2026.");
     EXPECT_EQ(manual.charge, 0);
     // A manual year missing before the asked one blocks the asked one too.
-    EXPECT_EQ(calculateAsset(assetWith({{"method", "manual"}, {"manualCharges", {{"2026", 1}}}}), 2026, false).problem,
+    EXPECT_EQ(calculateAsset(assetWithDepreciation({{"method", "manual"}, {"manualCharges", {{"2026", 1}}}}), 2026, false).problem,
               "Informe o valor anual confirmado de 2025.");
     // A record that no longer validates is a problem row, never an exception.
     FixedAsset broken = test::asset();
     broken.cost = 0;
     EXPECT_EQ(calculateAsset(broken, 2026, false).problem, "Confira os dados do bem, as datas e os valores.");
-    const AssetYear unconfirmed = calculateAsset(assetWith({{"confirmed", false}}), 2026, false);
+    const AssetYear unconfirmed = calculateAsset(assetWithDepreciation({{"confirmed", false}}), 2026, false);
     EXPECT_EQ(unconfirmed.problem, "Cadastro incompleto. Complete os campos para incluí-lo no cálculo.");
 }
 
 TEST(DepreciationTest, OldMethodsByPurchaseDate) {
-    const AssetYear old = calculateAsset(assetWith({{"purchaseDate", "2007-03-31"}, {"useDate", "2007-04-01"}}),
+    const AssetYear old = calculateAsset(assetWithDepreciation({{"purchaseDate", "2007-03-31"}, {"useDate", "2007-04-01"}}),
                                          2008, false);
     ASSERT_FALSE(old.problem);
     EXPECT_EQ(old.fiscalMethod(), "旧定額法");
     EXPECT_GT(old.charge, 0);
-    const AssetYear current = calculateAsset(assetWith({{"purchaseDate", "2007-04-01"}, {"useDate", "2007-04-01"}}),
+    const AssetYear current = calculateAsset(assetWithDepreciation({{"purchaseDate", "2007-04-01"}, {"useDate", "2007-04-01"}}),
                                              2008, false);
     EXPECT_EQ(current.fiscalMethod(), "定額法");
     EXPECT_EQ(current.charge, 75'000);
 }
 
 TEST(DepreciationTest, BusinessPercentages) {
-    const FixedAsset a = assetWith({{"useDate", "2024-01-10"}, {"purchaseDate", "2024-01-01"},
+    const FixedAsset a = assetWithDepreciation({{"useDate", "2024-01-10"}, {"purchaseDate", "2024-01-01"},
                                     {"percentChanges", {{"2024", 60}}},
                                     {"monthlyBusinessPercents",
                                      {{"2025", {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 80}}}}});
@@ -201,11 +201,11 @@ TEST(DepreciationTest, BusinessPercentages) {
     EXPECT_EQ(assetPercent(a, 2026), 80);
     EXPECT_EQ(displayedPercentText(a, 2026), "80");
 
-    const FixedAsset two = assetWith({{"disposalDate", "2026-02-20"},
+    const FixedAsset two = assetWithDepreciation({{"disposalDate", "2026-02-20"},
                                       {"monthlyBusinessPercents",
                                        {{"2026", {50, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}}});
     EXPECT_EQ(displayedPercentText(two, 2026), "75");
-    const FixedAsset three = assetWith({{"useDate", "2025-10-01"},
+    const FixedAsset three = assetWithDepreciation({{"useDate", "2025-10-01"},
                                         {"monthlyBusinessPercents",
                                          {{"2025", {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 100, 0}}}}});
     EXPECT_EQ(*assetAllocationPercents(three, 2025), (std::vector<std::int64_t>{100, 100, 0}));
@@ -225,7 +225,7 @@ TEST(DepreciationTest, FiscalMethodNames) {
                                          {"none", "2025-10-01", "対象外"},
                                          {"oldDeclining", "2006-10-01", "旧定率法"}}) {
         AssetYear y;
-        y.asset = assetWith({{"method", r.method}, {"purchaseDate", r.purchase}});
+        y.asset = assetWithDepreciation({{"method", r.method}, {"purchaseDate", r.purchase}});
         EXPECT_EQ(y.fiscalMethod(), r.name) << r.method;
     }
     AssetYear tail;

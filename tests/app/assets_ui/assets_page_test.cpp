@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FixedAsset assetOf(int n, const core::Json& changes) {
+FixedAsset assetOfAssetsPage(int n, const core::Json& changes) {
     char hex[33];
     std::snprintf(hex, sizeof hex, "%032x", n);
     core::Json map{{"id", std::string("bem-") + hex + ".json"}, {"name", "Bem " + std::to_string(n)},
@@ -80,8 +80,8 @@ protected:
 TEST_F(AssetsPageTest, ShowsTheYearReport) {
     AssetsPage page(context);
     page.setReviewYear(2026);
-    page.setData({assetOf(1, {}), assetOf(2, {{"confirmed", false}}),
-                  assetOf(3, {{"useDate", "2015-03-01"}, {"purchaseDate", "2015-03-01"}})},
+    page.setData({assetOfAssetsPage(1, {}), assetOfAssetsPage(2, {{"confirmed", false}}),
+                  assetOfAssetsPage(3, {{"useDate", "2015-03-01"}, {"purchaseDate", "2015-03-01"}})},
                  {});
     page.waitForReport();
     page.show();
@@ -133,7 +133,7 @@ TEST_F(AssetsPageTest, ShowsTheYearReport) {
 TEST_F(AssetsPageTest, OpenCardsOutliveARefreshOfTheSameAssetAndYear) {
     AssetsPage page(context);
     page.setReviewYear(2026);
-    const std::vector<FixedAsset> assets{assetOf(1, {}), assetOf(2, {})};
+    const std::vector<FixedAsset> assets{assetOfAssetsPage(1, {}), assetOfAssetsPage(2, {})};
     page.setData(assets, {});
     page.waitForReport();
     page.show();
@@ -148,7 +148,7 @@ TEST_F(AssetsPageTest, OpenCardsOutliveARefreshOfTheSameAssetAndYear) {
     };
     const Step steps[] = {
         {"the same books again", assets, true, true},
-        {"the second asset's cost changed", {assets[0], assetOf(2, {{"cost", 310'000}})}, true, false},
+        {"the second asset's cost changed", {assets[0], assetOfAssetsPage(2, {{"cost", 310'000}})}, true, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -175,7 +175,7 @@ TEST_F(AssetsPageTest, OpenCardsOutliveARefreshOfTheSameAssetAndYear) {
 }
 
 TEST_F(AssetsPageTest, RemovalAsksAndReloads) {
-    const FixedAsset asset = assetOf(1, {});
+    const FixedAsset asset = assetOfAssetsPage(1, {});
     ledger.saveAsset(asset);
     AssetsPage page(context);
     page.setData({asset}, {});
@@ -213,7 +213,7 @@ TEST_F(AssetsPageTest, ANewBuildNeitherWaitsForTheRunningOneNorShowsItsReport) {
     auto held = std::make_shared<std::atomic<bool>>(false);
     AssetsPage page(context);
     page.setReviewYear(2026);
-    page.setData({assetOf(1, {})}, {});
+    page.setData({assetOfAssetsPage(1, {})}, {});
     page.waitForReport();
     QSignalSpy shown(&page, &AssetsPage::reportShown);
     page.setReportBuilder([latch, held](const std::vector<FixedAsset>& assets, bool blue, const EntryList& entries,

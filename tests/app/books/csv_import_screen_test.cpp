@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string accountId(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
+std::string accountIdCsvImportScreen(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
 
-const char* const kBankCsv =
+const char* const kCsvImportScreenBankCsv =
     "日付,摘要,出金,入金\n"
     "2026/03/10,コンビニ,1200,\n"
     "2026/03/11,給与,,50000\n";
@@ -40,7 +40,7 @@ protected:
         fs::remove_all(folder, ignored);
     }
     void addAccount(char digit, const std::string& name) {
-        ledger.saveAccount(accountOf(accountId(digit), name, AccountKind::bank, 0, core::DateTime::local(2025, 1, 1)));
+        ledger.saveAccount(accountOf(accountIdCsvImportScreen(digit), name, AccountKind::bank, 0, core::DateTime::local(2025, 1, 1)));
     }
     void choose(const char* text, const std::string& name) {
         applyChosenFile(state, readChosenStatement(text, {}, name));
@@ -61,12 +61,12 @@ TEST_F(ImportScreen, MappingOffersTheAccountsAndSaysWhenThereIsNoneOnlyOnceNothi
     addAccount('b', "Banco Verde");
     state = CsvImportState{};
     loadImport(state, ledger);
-    state.accountId = accountId('b');
+    state.accountId = accountIdCsvImportScreen('b');
     idle = csvImportScreen(state, false);
     ASSERT_EQ(idle.accounts.size(), 2u);
     EXPECT_FALSE(idle.noAccounts);
     EXPECT_EQ(idle.accounts[static_cast<std::size_t>(idle.account)].name, "Banco Verde");
-    state.accountId = accountId('z');
+    state.accountId = accountIdCsvImportScreen('z');
     EXPECT_EQ(csvImportScreen(state, false).account, -1) << "an account no longer offered is not shown as chosen";
 
     const CsvImportScreen busy = csvImportScreen(state, true);
@@ -77,7 +77,7 @@ TEST_F(ImportScreen, MappingOffersTheAccountsAndSaysWhenThereIsNoneOnlyOnceNothi
 TEST_F(ImportScreen, AChosenFileShowsItsLinesAndTheYearFieldUnlessItIsAWallets) {
     addAccount('a', "Banco Azul");
     loadImport(state, ledger);
-    choose(kBankCsv, "banco.csv");
+    choose(kCsvImportScreenBankCsv, "banco.csv");
     const CsvImportScreen bank = csvImportScreen(state, false);
     EXPECT_TRUE(bank.withFile);
     EXPECT_EQ(bank.fileName, "banco.csv");
@@ -96,7 +96,7 @@ TEST_F(ImportScreen, AChosenFileShowsItsLinesAndTheYearFieldUnlessItIsAWallets) 
 TEST_F(ImportScreen, AStoredImportShowsItsCardAndTheReviewItsLineEachOnItsOwn) {
     addAccount('a', "Banco Azul");
     loadImport(state, ledger);
-    choose(kBankCsv, "banco.csv");
+    choose(kCsvImportScreenBankCsv, "banco.csv");
     storeSource(state, ledger);
     const ImportStart start = checkStart(state);
     startReview(state, ledger, mapCsvWork(start.table, start.columns, start.year));

@@ -12,7 +12,7 @@ using app::EditChoice;
 using app::EntryEdit;
 using app::Usage;
 
-app::MoneyAccount account(const std::string& id, AccountKind kind, Usage usage = Usage::commercial,
+app::MoneyAccount accountEntryEditRules(const std::string& id, AccountKind kind, Usage usage = Usage::commercial,
                           bool archived = false, bool shared = false) {
     app::MoneyAccount a = app::accountOf(id, id, kind);
     a.usage = usage;
@@ -31,10 +31,10 @@ app::Activity activity(const std::string& id, bool income, std::optional<std::st
 }
 
 std::vector<app::MoneyAccount> accounts() {
-    return {account("banco", AccountKind::bank), account("cartao", AccountKind::credit),
-            account("velha", AccountKind::cash, Usage::commercial, true),
-            account("casa", AccountKind::bank, Usage::personal),
-            account("comum", AccountKind::digital, Usage::personal, false, true)};
+    return {accountEntryEditRules("banco", AccountKind::bank), accountEntryEditRules("cartao", AccountKind::credit),
+            accountEntryEditRules("velha", AccountKind::cash, Usage::commercial, true),
+            accountEntryEditRules("casa", AccountKind::bank, Usage::personal),
+            accountEntryEditRules("comum", AccountKind::digital, Usage::personal, false, true)};
 }
 
 std::vector<app::Activity> activities() {

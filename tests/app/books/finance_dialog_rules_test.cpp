@@ -7,16 +7,12 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
+#include "support/money_records.h"
 
 namespace app {
 namespace {
 
-std::string idOf(const std::string& prefix, int n) {
-    std::string hex = std::to_string(n);
-    return prefix + "-" + std::string(32 - hex.size(), '0') + hex + ".json";
-}
-
-core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
+core::DateTime dayFinanceDialogRules(int year, int month, int d) { return core::DateTime::local(year, month, d); }
 
 EditingValue typed(const std::u16string& text) { return EditingValue::atEnd(text); }
 
@@ -114,7 +110,7 @@ TEST_F(FinanceDialogRulesTest, NewAccountDefaultsToABusinessBankAccountOfThisYea
     EXPECT_EQ(account.kind, AccountKind::bank);
     EXPECT_EQ(account.usage, Usage::commercial);
     // 16:00 UTC on 31 December is already 2028 in Tokyo.
-    EXPECT_EQ(account.openingDate, day(2028, 1, 1));
+    EXPECT_EQ(account.openingDate, dayFinanceDialogRules(2028, 1, 1));
     EXPECT_EQ(account.opening, 0);
     EXPECT_FALSE(account.shared);
     EXPECT_FALSE(account.archived);
@@ -133,7 +129,7 @@ TEST_F(FinanceDialogRulesTest, EditedAccountKeepsEverythingButNameAndFlags) {
     stored.name = "Caixa";
     stored.kind = AccountKind::digital;
     stored.usage = Usage::personal;
-    stored.openingDate = day(2025, 4, 1);
+    stored.openingDate = dayFinanceDialogRules(2025, 4, 1);
     stored.opening = 12'345;
     stored.csvColumns = {{"date", "日付"}, {"amount", "金額"}};
 
@@ -159,10 +155,10 @@ Entry onCredit(std::int64_t amount, int parts, bool income = false) {
     entry.description = "Compra de estoque";
     entry.amount = amount;
     entry.isIncome = income;
-    entry.date = day(2026, 1, 10);
+    entry.date = dayFinanceDialogRules(2026, 1, 10);
     entry.usage = Usage::personal;
     entry.cashMovement = false;
-    entry.dueDates = monthlyDueDates(day(2026, 2, 10), parts);
+    entry.dueDates = monthlyDueDates(dayFinanceDialogRules(2026, 2, 10), parts);
     return entry;
 }
 
@@ -172,7 +168,7 @@ MoneyMovement paid(int n, const Entry& entry, std::int64_t amount) {
     movement.accountId = idOf("conta", 1);
     movement.entryId = entry.id;
     movement.amount = amount;
-    movement.date = day(2026, 2, 1);
+    movement.date = dayFinanceDialogRules(2026, 2, 1);
     movement.usage = entry.usage;
     movement.isIncome = entry.isIncome;
     return movement;
@@ -209,14 +205,14 @@ TEST_F(FinanceDialogRulesTest, ProposesTheOpenPartOfTheFirstOpenInstalment) {
 
 TEST_F(FinanceDialogRulesTest, SettlementAndTransferRecords) {
     const Entry sale = onCredit(30'000, 3, true);
-    MovementDraft draft{idOf("movimento", 9), idOf("conta", 1), std::nullopt, day(2026, 2, 3)};
+    MovementDraft draft{idOf("movimento", 9), idOf("conta", 1), std::nullopt, dayFinanceDialogRules(2026, 2, 3)};
     const MoneyMovement settlement = settlementMovement(draft, sale, "8000", "  recibo 12 ");
     EXPECT_EQ(settlement.id, draft.id);
     EXPECT_EQ(settlement.accountId, idOf("conta", 1));
     EXPECT_FALSE(settlement.otherAccountId);
     EXPECT_EQ(settlement.entryId, sale.id);
     EXPECT_EQ(settlement.amount, 8'000);
-    EXPECT_EQ(settlement.date, day(2026, 2, 3));
+    EXPECT_EQ(settlement.date, dayFinanceDialogRules(2026, 2, 3));
     EXPECT_EQ(settlement.usage, Usage::personal) << "the operation's mode";
     EXPECT_TRUE(settlement.isIncome);
     EXPECT_EQ(settlement.note, "recibo 12");

@@ -11,8 +11,8 @@
 namespace app {
 namespace {
 
-const std::string kBank = idOf("conta", 1);
-const std::string kCash = idOf("conta", 2);
+const std::string kFinanceStatementPdfBank = idOf("conta", 1);
+const std::string kFinanceStatementPdfCash = idOf("conta", 2);
 const std::string kLate = idOf("conta", 3);
 
 core::DateTime at(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
@@ -55,19 +55,19 @@ protected:
 
         // The card purchase on credit is paid twice over: it is left with
         // nothing to settle, never a negative remainder, and the book reports it.
-        const Entry sale = entryOf(1, "Venda a prazo", 30000, true, at(2026, 3, 1), kBank, false);
-        const Entry rent = entryOf(2, "Aluguel", 8000, false, at(2026, 12, 31, 23, 59, 59), kBank);
-        const Entry lateFee = entryOf(3, "Tarifa de janeiro", 700, false, at(2027, 1, 1, 0, 0, 0), kBank);
-        const Entry supplies = entryOf(4, "Material", 5000, false, at(2026, 6, 1), kCash, false);
+        const Entry sale = entryOf(1, "Venda a prazo", 30000, true, at(2026, 3, 1), kFinanceStatementPdfBank, false);
+        const Entry rent = entryOf(2, "Aluguel", 8000, false, at(2026, 12, 31, 23, 59, 59), kFinanceStatementPdfBank);
+        const Entry lateFee = entryOf(3, "Tarifa de janeiro", 700, false, at(2027, 1, 1, 0, 0, 0), kFinanceStatementPdfBank);
+        const Entry supplies = entryOf(4, "Material", 5000, false, at(2026, 6, 1), kFinanceStatementPdfCash, false);
         const Entry loose = entryOf(5, "Sem conta", 900, true, at(2026, 5, 1), std::nullopt);
         entries = {sale, rent, lateFee, supplies, loose};
-        book = FinanceBook({accountOf(kBank, "Banco Azul", AccountKind::bank, 10000, at(2026, 1, 1, 0)),
-                            accountOf(kCash, "Caixa", AccountKind::cash, 0, at(2026, 1, 1, 0)),
+        book = FinanceBook({accountOf(kFinanceStatementPdfBank, "Banco Azul", AccountKind::bank, 10000, at(2026, 1, 1, 0)),
+                            accountOf(kFinanceStatementPdfCash, "Caixa", AccountKind::cash, 0, at(2026, 1, 1, 0)),
                             accountOf(kLate, "Conta nova", AccountKind::digital, 4000, at(2027, 1, 1, 0))},
-                           {settlementOf(1, sale, 12000, at(2026, 4, 1), kBank),
-                            settlementOf(2, supplies, 3000, at(2026, 7, 1), kCash),
-                            settlementOf(3, supplies, 2500, at(2026, 8, 1), kCash),
-                            transferOf(4, kBank, kCash, 1500, at(2026, 9, 1))},
+                           {settlementOf(1, sale, 12000, at(2026, 4, 1), kFinanceStatementPdfBank),
+                            settlementOf(2, supplies, 3000, at(2026, 7, 1), kFinanceStatementPdfCash),
+                            settlementOf(3, supplies, 2500, at(2026, 8, 1), kFinanceStatementPdfCash),
+                            transferOf(4, kFinanceStatementPdfBank, kFinanceStatementPdfCash, 1500, at(2026, 9, 1))},
                            entries);
         input.filter = {2026, std::nullopt, ""};
         input.accounts = book.accounts();
@@ -172,7 +172,7 @@ TEST_F(FinanceStatementPdfTest, PeriodAndAccountFilters) {
     };
     const std::vector<Case> cases{
         {2026, 3, "", "2026 / 3", "Todas as contas", "31/03/2026", "¥ 10.000", "¥ 0", "Tolvek-contas-2026-3.pdf"},
-        {2026, 4, kCash, "2026 / 4", "Caixa", "30/04/2026", "¥ 22.000", "¥ 0", "Tolvek-contas-2026-4.pdf"},
+        {2026, 4, kFinanceStatementPdfCash, "2026 / 4", "Caixa", "30/04/2026", "¥ 22.000", "¥ 0", "Tolvek-contas-2026-4.pdf"},
         {2028, 2, kUnassignedAccounts, "2028 / 2", "Conta não informada", "29/02/2028", "¥ 11.800", "¥ 4.000",
          "Tolvek-contas-2028-2.pdf"},
         {2026, std::nullopt, idOf("conta", 99), "2026", "Conta não informada", "31/12/2026", "¥ 12.500", "¥ 0",
@@ -236,7 +236,7 @@ TEST_F(FinanceStatementPdfTest, LongUnbrokenTextsGetSoftHyphens) {
 }
 
 TEST_F(FinanceStatementPdfTest, QuietBookEndsWithTheEmptyCreditTable) {
-    const FinanceBook quiet({accountOf(kBank, "Banco Azul", AccountKind::bank, 500, at(2026, 1, 1, 0))}, {}, {});
+    const FinanceBook quiet({accountOf(kFinanceStatementPdfBank, "Banco Azul", AccountKind::bank, 500, at(2026, 1, 1, 0))}, {}, {});
     input.book = &quiet;
     input.accounts = quiet.accounts();
     input.entries = {};

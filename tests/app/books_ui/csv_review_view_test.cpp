@@ -33,11 +33,11 @@ using app::MoneyAccount;
 using app::StatementRow;
 using core::DateTime;
 
-std::string accountId(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
+std::string accountIdCsvReviewView(char digit) { return "conta-" + std::string(32, digit) + ".json"; }
 
 MoneyAccount account(char digit, AccountKind kind, bool archived = false, bool shared = false) {
     MoneyAccount a =
-        app::accountOf(accountId(digit), std::string("Conta ") + digit, kind, 0, DateTime::local(2025, 1, 1));
+        app::accountOf(accountIdCsvReviewView(digit), std::string("Conta ") + digit, kind, 0, DateTime::local(2025, 1, 1));
     a.archived = archived;
     a.shared = shared;
     return a;
@@ -72,7 +72,7 @@ protected:
         state.finance = app::FinanceBook({account('a', AccountKind::bank, false, true), account('b', AccountKind::digital),
                                           account('c', AccountKind::credit), account('d', AccountKind::cash, true)},
                                          {}, std::move(entries));
-        state.accountId = accountId('a');
+        state.accountId = accountIdCsvReviewView('a');
         state.fileHash = core::wifiFingerprint("file");
         state.rows = std::move(rows);
         state.indexRows();
@@ -148,9 +148,9 @@ TEST_F(CsvReviewViewTest, ChoicesFollowTheActionAndWriteTheState) {
     EXPECT_TRUE(view.findChildren<QRadioButton*>("csv-review-candidate").isEmpty());
     // Other accounts: not the statement's own, not archived; cards included.
     EXPECT_EQ(entries("csv-review-other-account"),
-              (QStringList{QString::fromStdString(accountId('b')), QString::fromStdString(accountId('c'))}));
-    pick("csv-review-other-account", QString::fromStdString(accountId('c')));
-    EXPECT_EQ(state.otherAccount, accountId('c'));
+              (QStringList{QString::fromStdString(accountIdCsvReviewView('b')), QString::fromStdString(accountIdCsvReviewView('c'))}));
+    pick("csv-review-other-account", QString::fromStdString(accountIdCsvReviewView('c')));
+    EXPECT_EQ(state.otherAccount, accountIdCsvReviewView('c'));
     EXPECT_NE(view.findChild<QPushButton*>("csv-review-create-account"), nullptr);
     EXPECT_EQ(view.findChild<QComboBox*>("csv-review-category"), nullptr);
 
@@ -173,8 +173,8 @@ TEST_F(CsvReviewViewTest, CreditPurchaseTakesItsDueDateFromThePicker) {
         return QDate(2026, 4, 27);
     });
     review({line(990, "PayPay Credit")});
-    EXPECT_EQ(state.paymentAccountId, accountId('c'));
-    EXPECT_EQ(entries("csv-review-card"), QStringList{QString::fromStdString(accountId('c'))});
+    EXPECT_EQ(state.paymentAccountId, accountIdCsvReviewView('c'));
+    EXPECT_EQ(entries("csv-review-card"), QStringList{QString::fromStdString(accountIdCsvReviewView('c'))});
     QSignalSpy accounts(&view, &CsvReviewView::createAccountRequested);
     QTest::mouseClick(child<QPushButton>(view, "csv-review-create-account"), Qt::LeftButton);
     EXPECT_EQ(accounts.count(), 1);

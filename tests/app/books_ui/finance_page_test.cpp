@@ -41,7 +41,7 @@
 namespace app {
 namespace {
 
-core::DateTime day(int year, int month, int d) { return core::DateTime::local(year, month, d); }
+core::DateTime dayFinancePage(int year, int month, int d) { return core::DateTime::local(year, month, d); }
 
 void press(QDialog& dialog, const char* name) {
     auto* button = dialog.findChild<QPushButton*>(name);
@@ -91,7 +91,7 @@ protected:
     }
 
     MoneyAccount addAccount(const std::string& name, AccountKind kind, std::int64_t opening = 0) {
-        const MoneyAccount account = accountOf(Ledger::newFinanceId("conta"), name, kind, opening, day(2025, 1, 1));
+        const MoneyAccount account = accountOf(Ledger::newFinanceId("conta"), name, kind, opening, dayFinancePage(2025, 1, 1));
         ledger.saveAccount(account);
         return account;
     }
@@ -193,8 +193,8 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
     MoneyAccount old = addAccount("Antiga", AccountKind::bank);
     old.archived = true;
     ledger.saveAccount(old);
-    addEntry("Máquina", 5000, false, day(2025, 6, 1), bank.id);
-    addEntry("Venda", 2000, true, day(2025, 3, 1), bank.id);
+    addEntry("Máquina", 5000, false, dayFinancePage(2025, 6, 1), bank.id);
+    addEntry("Venda", 2000, true, dayFinancePage(2025, 3, 1), bank.id);
     reread();
 
     const auto cards = page.findChildren<QFrame*>("finance-account-card");
@@ -239,8 +239,8 @@ TEST_F(FinancePageTest, AccountCardOpensItsStatementAndFiltersSurviveARefresh) {
 
 TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     const MoneyAccount bank = addAccount("banco", AccountKind::bank);
-    const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
-    const MoneyMovement paid = settle(supplier, bank, 3000, day(2025, 2, 10));
+    const Entry supplier = addEntry("Fornecedor", 3000, false, dayFinancePage(2025, 2, 1), bank.id, false);
+    const MoneyMovement paid = settle(supplier, bank, 3000, dayFinancePage(2025, 2, 10));
     reread();
     showOperations();
     EXPECT_TRUE(find<QLabel>("finance-operations-empty")->isHidden());
@@ -288,8 +288,8 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
 
 TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     const MoneyAccount bank = addAccount("banco", AccountKind::bank);
-    const Entry supplier = addEntry("Fornecedor", 3000, false, day(2025, 2, 1), bank.id, false);
-    settle(supplier, bank, 1000, day(2025, 2, 10));
+    const Entry supplier = addEntry("Fornecedor", 3000, false, dayFinancePage(2025, 2, 1), bank.id, false);
+    settle(supplier, bank, 1000, dayFinancePage(2025, 2, 10));
     reread();
     showOperations();
     clickOperation(page.operationHeaderRect(0));
@@ -406,8 +406,8 @@ TEST_F(FinancePageTest, ReversalThatTheStoreRefusesStaysInTheErrorLine) {
 TEST_F(FinancePageTest, StatementButtonsFollowTheRow) {
     const MoneyAccount bank = addAccount("banco", AccountKind::bank);
     const MoneyAccount card = addAccount("Cartão", AccountKind::credit);
-    addEntry("Peças", 800, false, day(2025, 4, 2), card.id, false);
-    const Entry sale = addEntry("Venda", 1000, true, day(2025, 4, 1), std::nullopt);
+    addEntry("Peças", 800, false, dayFinancePage(2025, 4, 2), card.id, false);
+    const Entry sale = addEntry("Venda", 1000, true, dayFinancePage(2025, 4, 1), std::nullopt);
     reread();
     showYear(2025);
     ASSERT_EQ(statementTexts(), (QStringList{"Venda · Comercial · Conta não informada",
@@ -436,7 +436,7 @@ TEST_F(FinancePageTest, ThousandsOfOperationsAreRowsNotWidgets) {
     const int before = static_cast<int>(page.findChildren<QWidget*>().size());
     std::vector<Entry> entries;
     for (int n = 0; n < 3000; ++n) {
-        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, n % 2 == 0, day(2025, 1, 1 + n % 28),
+        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, n % 2 == 0, dayFinancePage(2025, 1, 1 + n % 28),
                                   std::nullopt, false));
     }
     setBook(FinanceBook({}, {}, entries));
@@ -521,10 +521,10 @@ TEST_F(FinancePageTest, LanguageChangeRebuildsTheTexts) {
 // the row, Right/Tab the row's button, Return or Space presses it.
 TEST_F(FinancePageTest, KeysReachEveryButtonOfTheRightRow) {
     const MoneyAccount bank = addAccount("banco", AccountKind::bank);
-    addEntry("Papel", 1200, false, day(2025, 2, 1), bank.id, false);
-    const Entry rent = addEntry("Aluguel", 5000, false, day(2025, 3, 1), bank.id, false);
-    settle(rent, bank, 2000, day(2025, 3, 10));
-    addEntry("Venda", 1000, true, day(2025, 4, 1), std::nullopt);
+    addEntry("Papel", 1200, false, dayFinancePage(2025, 2, 1), bank.id, false);
+    const Entry rent = addEntry("Aluguel", 5000, false, dayFinancePage(2025, 3, 1), bank.id, false);
+    settle(rent, bank, 2000, dayFinancePage(2025, 3, 10));
+    addEntry("Venda", 1000, true, dayFinancePage(2025, 4, 1), std::nullopt);
     reread();
     showOperations();
     ASSERT_EQ(page.operationsModel()->rowCount(), 2);
@@ -607,7 +607,7 @@ TEST_F(FinancePageTest, KeysReachEveryButtonOfTheRightRow) {
 TEST_F(FinancePageTest, OneListScrollsAndNothingPassesTheEdge) {
     std::vector<Entry> entries;
     for (int n = 0; n < 40; ++n) {
-        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, false, day(2025, 1, 1 + n % 28),
+        entries.push_back(entryOf(n, "Compra " + std::to_string(n), 100 + n, false, dayFinancePage(2025, 1, 1 + n % 28),
                                   std::nullopt, n % 2 == 0));
     }
     setBook(FinanceBook({}, {}, entries));

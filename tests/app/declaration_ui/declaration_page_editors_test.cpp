@@ -33,7 +33,7 @@ namespace {
 
 // Types as a user does: through the input method, so the field's
 // formatters run.
-void type(QDialog& dialog, const std::string& name, const char* text) {
+void typeDeclarationPageEditors(QDialog& dialog, const std::string& name, const char* text) {
     if (auto* field = child<QLineEdit>(dialog, name.c_str())) commitThroughInputMethod(field, QString::fromUtf8(text));
 }
 
@@ -85,7 +85,7 @@ protected:
     void editIncome(const std::string& name, const char* income) {
         whenDialog(
             [&](QDialog& dialog) {
-                type(dialog, "income", income);
+                typeDeclarationPageEditors(dialog, "income", income);
                 concludeRow(dialog);
             },
             [&] { page_->editDeduction("family", indexOf("family", name)); });
@@ -120,16 +120,16 @@ TEST_F(PageEditorsTest, TheQuestionnaireTakesAFirstUseToABlueBusinessReturn) {
                         tick(blue, std::string("blue-aoiro-") + key);
                     activate(blue, "blue-electronic_route", "etax");
                     activate(blue, "blue-provision-mode", "none");
-                    type(blue, "blue-provision-prior_reversal", "0");
+                    typeDeclarationPageEditors(blue, "blue-provision-prior_reversal", "0");
                     for (QLineEdit* field : blue.findChildren<QLineEdit*>(QRegularExpression("^blue-balance\\.")))
                         if (field->text().isEmpty()) commitThroughInputMethod(field, "0");
                     auto* result = child<QLabel>(blue, "blue-balance-result");
                     const QString digits = result->text().remove(QRegularExpression("[^0-9-]"));
                     beforeDeduction = digits.toLongLong();
-                    type(blue, "blue-balance.opening.assets-cash", "1000000");
-                    type(blue, "blue-balance.opening-capital", "1000000");
-                    type(blue, "blue-balance.closing-capital", "1000000");
-                    type(blue, "blue-balance.closing.assets-cash",
+                    typeDeclarationPageEditors(blue, "blue-balance.opening.assets-cash", "1000000");
+                    typeDeclarationPageEditors(blue, "blue-balance.opening-capital", "1000000");
+                    typeDeclarationPageEditors(blue, "blue-balance.closing-capital", "1000000");
+                    typeDeclarationPageEditors(blue, "blue-balance.closing.assets-cash",
                          std::to_string(1000000 + beforeDeduction).c_str());
                     child<QPushButton>(blue, "blue-save")->click();
                     QApplication::processEvents();
@@ -139,24 +139,24 @@ TEST_F(PageEditorsTest, TheQuestionnaireTakesAFirstUseToABlueBusinessReturn) {
                     }
                 },
                 &questionnaire);
-            type(questionnaire, "profile-name", "Sato Ana");
-            type(questionnaire, "profile-name_kana", "サトウ アナ");
-            type(questionnaire, "profile-birth", "19850704");
-            type(questionnaire, "profile-occupation", "整備士");
+            typeDeclarationPageEditors(questionnaire, "profile-name", "Sato Ana");
+            typeDeclarationPageEditors(questionnaire, "profile-name_kana", "サトウ アナ");
+            typeDeclarationPageEditors(questionnaire, "profile-birth", "19850704");
+            typeDeclarationPageEditors(questionnaire, "profile-occupation", "整備士");
             // The postal code's prefecture fills the blank address; the
             // rest of the address is typed after it.
-            type(questionnaire, "profile-postal_code", "1020083");
+            typeDeclarationPageEditors(questionnaire, "profile-postal_code", "1020083");
             auto* address = child<QLineEdit>(questionnaire, "profile-address");
             EXPECT_EQ(address->text().toStdString(), "東京都");
-            type(questionnaire, "profile-address", "東京都千代田区麹町1-1");
+            typeDeclarationPageEditors(questionnaire, "profile-address", "東京都千代田区麹町1-1");
             child<QPushButton>(questionnaire, "copy-address-business_address")->click();
             child<QPushButton>(questionnaire, "copy-address-jan1_address")->click();
-            type(questionnaire, "profile-activity_from", "20260101");
-            type(questionnaire, "profile-activity_to", "20261231");
-            type(questionnaire, "profile-filing_date", "20270216");
-            type(questionnaire, "profile-tel1", "052");
-            type(questionnaire, "profile-tel2", "123");
-            type(questionnaire, "profile-tel3", "4567");
+            typeDeclarationPageEditors(questionnaire, "profile-activity_from", "20260101");
+            typeDeclarationPageEditors(questionnaire, "profile-activity_to", "20261231");
+            typeDeclarationPageEditors(questionnaire, "profile-filing_date", "20270216");
+            typeDeclarationPageEditors(questionnaire, "profile-tel1", "052");
+            typeDeclarationPageEditors(questionnaire, "profile-tel2", "123");
+            typeDeclarationPageEditors(questionnaire, "profile-tel3", "4567");
             // The office is chosen from the list its code proposes.
             auto* code = child<QLineEdit>(questionnaire, "profile-office_code");
             code->setFocus();
@@ -171,7 +171,7 @@ TEST_F(PageEditorsTest, TheQuestionnaireTakesAFirstUseToABlueBusinessReturn) {
             EXPECT_EQ(child<QLineEdit>(questionnaire, "profile-office_name")->text().toStdString(), "麹町");
             for (const char* amount : {"opening_inventory", "closing_inventory", "household_consumption", "bad_debts",
                                        "prepayments"})
-                type(questionnaire, std::string("profile-") + amount, "0");
+                typeDeclarationPageEditors(questionnaire, std::string("profile-") + amount, "0");
             child<QRadioButton>(questionnaire, "regime-aoiro")->click();
             EXPECT_TRUE(child<QLabel>(questionnaire, "regime-aoiro-note")->isVisibleTo(&questionnaire));
             child<QCheckBox>(questionnaire, "scope")->setChecked(true);
@@ -251,7 +251,7 @@ TEST_F(PageEditorsTest, ARowOfEachKindIsConcludedOnceItsRedMarksAreCleared) {
                     auto* red = child<QLabel>(dialog, (key + "-red").c_str());
                     if (!red) continue;
                     EXPECT_TRUE(red->isVisibleTo(&dialog)) << key << " is marked";
-                    type(dialog, key, text);
+                    typeDeclarationPageEditors(dialog, key, text);
                     EXPECT_FALSE(red->isVisibleTo(&dialog)) << key << " typed";
                 }
                 for (const auto& [key, value] : c.choices) choose(dialog, key, value.get<std::string>().c_str());
@@ -291,8 +291,8 @@ TEST_F(PageEditorsTest, ASecondSpouseIsRefusedAndNothingIsSaved) {
                     shown.reject();
                 },
                 &dialog);
-            type(dialog, "name", "Outra");
-            type(dialog, "birth", "19850101");
+            typeDeclarationPageEditors(dialog, "name", "Outra");
+            typeDeclarationPageEditors(dialog, "birth", "19850101");
             choose(dialog, "relation", "配偶者");
             concludeRow(dialog);
         },
@@ -379,10 +379,10 @@ TEST_F(PageEditorsTest, ASeventeenthMedicalGroupAsksForTheSeparateStatement) {
                         }
                     },
                     &dialog);
-                type(dialog, "patient", "山本 太郎");
-                type(dialog, "provider", "Clínica 17");
-                type(dialog, "paid", "20000");
-                type(dialog, "compensated", "0");
+                typeDeclarationPageEditors(dialog, "patient", "山本 太郎");
+                typeDeclarationPageEditors(dialog, "provider", "Clínica 17");
+                typeDeclarationPageEditors(dialog, "paid", "20000");
+                typeDeclarationPageEditors(dialog, "compensated", "0");
                 concludeRow(dialog);
             },
             [&] { page.editDeduction("medical"); });
@@ -405,11 +405,11 @@ TEST_F(PageEditorsTest, ARentRowWithPaymentsIsAddedFromThePagesBusinessPart) {
     ASSERT_NE(add, nullptr);
     whenDialog(
         [](QDialog& dialog) {
-            type(dialog, "payee", "Tanaka");
-            type(dialog, "property", "Loja");
-            type(dialog, "business_percent", "50");
-            type(dialog, "date", "20260131");
-            type(dialog, "payment_amount", "60001");
+            typeDeclarationPageEditors(dialog, "payee", "Tanaka");
+            typeDeclarationPageEditors(dialog, "property", "Loja");
+            typeDeclarationPageEditors(dialog, "business_percent", "50");
+            typeDeclarationPageEditors(dialog, "date", "20260131");
+            typeDeclarationPageEditors(dialog, "payment_amount", "60001");
             concludeRow(dialog);
         },
         [&] { add->click(); });

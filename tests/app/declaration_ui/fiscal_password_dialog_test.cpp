@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void type(QDialog& dialog, const char* name, const QString& text) {
+void typeFiscalPasswordDialog(QDialog& dialog, const char* name, const QString& text) {
     if (auto* field = child<QLineEdit>(dialog, name)) field->setText(text);
 }
 void press(QDialog& dialog, const char* name) {
@@ -53,13 +53,13 @@ TEST(FiscalPasswordDialog, AnExportStartsEncryptedAndMayGoPlain) {
         EXPECT_EQ(child<QLineEdit>(dialog, "fiscal-password")->echoMode(), QLineEdit::Password);
         press(dialog, "fiscal-password-continue");
         EXPECT_TRUE(child<QLabel>(dialog, "fiscal-password-error")->isVisibleTo(&dialog));
-        type(dialog, "fiscal-password", "123456");
-        type(dialog, "fiscal-password-repeat", "123456 ");
+        typeFiscalPasswordDialog(dialog, "fiscal-password", "123456");
+        typeFiscalPasswordDialog(dialog, "fiscal-password-repeat", "123456 ");
         press(dialog, "fiscal-password-continue");
         EXPECT_TRUE(dialog.isVisible());
         child<QCheckBox>(dialog, "fiscal-password-show")->setChecked(true);
         EXPECT_EQ(child<QLineEdit>(dialog, "fiscal-password")->echoMode(), QLineEdit::Normal);
-        type(dialog, "fiscal-password-repeat", "123456");
+        typeFiscalPasswordDialog(dialog, "fiscal-password-repeat", "123456");
         press(dialog, "fiscal-password-continue");
     });
     EXPECT_EQ(app::backupPassword(&page, true), "123456");
@@ -131,7 +131,7 @@ TEST_F(ProtectionDialogs, ChangingOrRemovingThePasswordAsksForTheCurrentOne) {
         onNextDialog(
             [&](QDialog& current) {
                 onNextDialog([](QDialog& told) { press(told, "fiscal-protection-close"); }, &current);
-                type(current, "fiscal-password", "errada");
+                typeFiscalPasswordDialog(current, "fiscal-password", "errada");
                 press(current, "fiscal-password-continue");
             },
             &choice);
@@ -145,7 +145,7 @@ TEST_F(ProtectionDialogs, ChangingOrRemovingThePasswordAsksForTheCurrentOne) {
     onNextDialog([&](QDialog& choice) {
         onNextDialog(
             [](QDialog& current) {
-                type(current, "fiscal-password", "velha");
+                typeFiscalPasswordDialog(current, "fiscal-password", "velha");
                 press(current, "fiscal-password-continue");
             },
             &choice);
@@ -164,7 +164,7 @@ TEST_F(ProtectionDialogs, ThePageMayCloseWhileTheCurrentPasswordIsCheckedAndNoth
     onNextDialog([&](QDialog& choice) {
         onNextDialog(
             [](QDialog& current) {
-                type(current, "fiscal-password", "velha");
+                typeFiscalPasswordDialog(current, "fiscal-password", "velha");
                 press(current, "fiscal-password-continue");
             },
             &choice);
@@ -189,8 +189,8 @@ TEST_F(ProtectionDialogs, TurningItOnAsksANewPasswordTwice) {
         EXPECT_EQ(choice.findChild<QPushButton*>("fiscal-protection-device"), nullptr);
         onNextDialog(
             [](QDialog& chosen) {
-                type(chosen, "fiscal-password", "x");
-                type(chosen, "fiscal-password-repeat", "x");
+                typeFiscalPasswordDialog(chosen, "fiscal-password", "x");
+                typeFiscalPasswordDialog(chosen, "fiscal-password-repeat", "x");
                 press(chosen, "fiscal-password-continue");
             },
             &choice);

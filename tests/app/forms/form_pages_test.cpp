@@ -17,9 +17,9 @@
 namespace app {
 namespace {
 
-const std::string marker = "<!-- export_ready=false -->";
+const std::string markerFormPages = "<!-- export_ready=false -->";
 
-FiscalDocument document(const std::string& body) { return FiscalDocument(marker + "<DATA>" + body + "</DATA>"); }
+FiscalDocument documentFormPages(const std::string& body) { return FiscalDocument(markerFormPages + "<DATA>" + body + "</DATA>"); }
 
 std::vector<std::string> titles(const std::vector<FiscalGraphicPage>& pages) {
     std::vector<std::string> out;
@@ -34,7 +34,7 @@ const PlacedFiscalText* placed(const FiscalGraphicPage& page, std::string_view t
 }
 
 TEST(FiscalGraphicPages, AnEmptyDocumentHasTheFirstSheetAlone) {
-    const auto pages = fiscalGraphicPages(document(""), core::Json::object(), FiscalModels{});
+    const auto pages = fiscalGraphicPages(documentFormPages(""), core::Json::object(), FiscalModels{});
     ASSERT_EQ(titles(pages), std::vector<std::string>{"第一表"});
     EXPECT_EQ(pages[0].imagePath, "assets/etax/2026/nta-r07plus/annual-1.png");
     const std::vector<PlacedFiscalText> expected{{"8", 211, 73, 59, 33, 25, false}, {"確定", 600, 40, 80, 30, 20, false}};
@@ -45,7 +45,7 @@ TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
     const std::string sheet = "<KOA020><KOA020-1><ABB00030>-1234567</ABB00030><ABB00050>960000</ABB00050>"
                               "<ABB00340>5000</ABB00340>"
                               "<ABB00790>1</ABB00790><ABB00560>12a</ABB00560></KOA020-1></KOA020>";
-    const auto white = fiscalGraphicPages(document(sheet), core::Json::object(), FiscalModels{});
+    const auto white = fiscalGraphicPages(documentFormPages(sheet), core::Json::object(), FiscalModels{});
     const PlacedFiscalText* revenue = placed(white[0], "\u22121,234,567");
     ASSERT_TRUE(revenue);
     EXPECT_EQ(*revenue, (PlacedFiscalText{"\u22121,234,567", 380, 369, 182, 25, 18, true}));
@@ -60,7 +60,7 @@ TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
     ASSERT_TRUE(placed(white[0], "12a"));
     EXPECT_DOUBLE_EQ(placed(white[0], "12a")->y, 1459);
 
-    const auto blue = fiscalGraphicPages(document(sheet + "<KOA210/>"), core::Json::object(), FiscalModels{});
+    const auto blue = fiscalGraphicPages(documentFormPages(sheet + "<KOA210/>"), core::Json::object(), FiscalModels{});
     ASSERT_TRUE(placed(blue[0], "5,000"));
     EXPECT_DOUBLE_EQ(placed(blue[0], "5,000")->y, 754);
     EXPECT_DOUBLE_EQ(placed(blue[0], "1")->y, 1016);
@@ -75,13 +75,13 @@ TEST(FiscalGraphicPages, FirstSheetAmountsAndTheBlueLines) {
 TEST(FiscalGraphicPages, SecondSheetHeaderOnlyWhenBlueByTheInput) {
     const core::Json blueInput = {{"extra", {{"extensions2026", {{"aoiro", core::Json::object()}}}}}};
     const auto pages = fiscalGraphicPages(
-        document("<IT><NOZEISHA_NM ID=\"NM\">Sato</NOZEISHA_NM></IT><ABD00010><ABD00050>9</ABD00050></ABD00010>"),
+        documentFormPages("<IT><NOZEISHA_NM ID=\"NM\">Sato</NOZEISHA_NM></IT><ABD00010><ABD00050>9</ABD00050></ABD00010>"),
         blueInput, FiscalModels{});
     ASSERT_EQ(titles(pages).size(), 6u); // with the four blank blue-return sheets
     EXPECT_EQ(pages[1].title, "第二表");
     ASSERT_EQ(pages[1].texts.size(), 1u);
     EXPECT_EQ(pages[1].texts[0], (PlacedFiscalText{"Sato", 135, 242, 420, 28, 18, false}));
-    EXPECT_EQ(titles(fiscalGraphicPages(document(""), core::Json{{"extra", core::Json::object()}}, FiscalModels{})),
+    EXPECT_EQ(titles(fiscalGraphicPages(documentFormPages(""), core::Json{{"extra", core::Json::object()}}, FiscalModels{})),
               std::vector<std::string>{"第一表"});
 }
 
@@ -91,7 +91,7 @@ TEST(FiscalGraphicPages, PayersBeyondFourGoOnContinuationPages) {
         rows += "<ABD00010><ABD00040>P" + std::to_string(i) + "</ABD00040><ABD00060>" + std::to_string(i * 1000) +
                 "</ABD00060></ABD00010>";
     const auto pages = fiscalGraphicPages(
-        document("<KOA020><KOA020-2>" + rows + "<ABD00070>45000</ABD00070></KOA020-2><KOA020-2/></KOA020>"),
+        documentFormPages("<KOA020><KOA020-2>" + rows + "<ABD00070>45000</ABD00070></KOA020-2><KOA020-2/></KOA020>"),
         core::Json::object(), FiscalModels{});
     ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "第二表", "第二表・所得の内訳（続き）",
                                                        "第二表・所得の内訳（続き）", "第二表"}));
@@ -116,19 +116,19 @@ TEST(FiscalGraphicPages, ExtraFieldsOfTheLayoutArePlacedOnTheirPage) {
         {"x": 1, "y": 2, "w": 3, "h": 4, "text": "控"},
         {"x": 5, "y": 6, "w": 7, "h": 8, "size": 9, "field": "NOZEISHA_NM"},
         {"x": 5, "y": 6, "w": 7, "h": 8, "field": "MISSING"}]}})");
-    const auto pages = fiscalGraphicPages(document("<NOZEISHA_NM>Sato</NOZEISHA_NM>"), core::Json::object(), models);
+    const auto pages = fiscalGraphicPages(documentFormPages("<NOZEISHA_NM>Sato</NOZEISHA_NM>"), core::Json::object(), models);
     ASSERT_GE(pages[0].texts.size(), 2u);
     EXPECT_EQ(pages[0].texts[0], (PlacedFiscalText{"控", 1, 2, 3, 4, 18, false}));
     EXPECT_EQ(pages[0].texts[1], (PlacedFiscalText{"Sato", 5, 6, 7, 8, 9, false}));
 }
 
 TEST(FiscalGraphicPages, BusinessStatementPages) {
-    EXPECT_EQ(titles(fiscalGraphicPages(document("<KOA110-2/>"), core::Json::object(), FiscalModels{})),
+    EXPECT_EQ(titles(fiscalGraphicPages(documentFormPages("<KOA110-2/>"), core::Json::object(), FiscalModels{})),
               std::vector<std::string>{"第一表"});
     std::string free;
     for (int i = 1; i <= 6; ++i) free += "<AIG00330>" + std::to_string(i * 1000) + "</AIG00330>";
     const auto pages = fiscalGraphicPages(
-        document("<KOA110><KOA110-1>" + free + "<AIG00330>x</AIG00330><AIH00000><AIH00010><AIH00030>41</AIH00030>"
+        documentFormPages("<KOA110><KOA110-1>" + free + "<AIG00330>x</AIG00330><AIH00000><AIH00010><AIH00030>41</AIH00030>"
                  "<AIH00050>1200000</AIH00050></AIH00010></AIH00000></KOA110-1><KOA110-2/><KOA110-2/></KOA110>"),
         core::Json::object(), FiscalModels{});
     ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "収支内訳書（一）", "収支内訳書（二）", "収支内訳書（二）"}));
@@ -173,7 +173,7 @@ TEST(FiscalGraphicPages, MedicalStatementPagesFollowTheGroupedReceipts) {
     for (const auto& [groups, lines] : cases) {
         SCOPED_TRACE(groups);
         const auto pages =
-            fiscalGraphicPages(document(medicalDocument(1000 * groups)), medicalInput(groups), FiscalModels{});
+            fiscalGraphicPages(documentFormPages(medicalDocument(1000 * groups)), medicalInput(groups), FiscalModels{});
         ASSERT_EQ(pages.size(), 1 + lines.size());
         for (std::size_t p = 0; p < lines.size(); ++p) {
             std::size_t marks = 0;
@@ -183,23 +183,23 @@ TEST(FiscalGraphicPages, MedicalStatementPagesFollowTheGroupedReceipts) {
         }
     }
     // A continuation page sums its own lines only.
-    const auto pages = fiscalGraphicPages(document(medicalDocument(17000)), medicalInput(17), FiscalModels{});
+    const auto pages = fiscalGraphicPages(documentFormPages(medicalDocument(17000)), medicalInput(17), FiscalModels{});
     EXPECT_EQ(*placed(pages[2], "1,000"), (PlacedFiscalText{"1,000", 735, 350, 149, 28, 16, true}));
     ASSERT_EQ(pages[2].texts.back(), (PlacedFiscalText{"0", 895, 1408, 149, 28, 16, true}));
     EXPECT_EQ(pages[2].texts[pages[2].texts.size() - 2], (PlacedFiscalText{"1,000", 735, 1408, 149, 28, 16, true}));
     // Without the input's medical map, no statement and no failure.
-    EXPECT_EQ(fiscalGraphicPages(document(medicalDocument(5)), core::Json::object(), FiscalModels{}).size(), 1u);
+    EXPECT_EQ(fiscalGraphicPages(documentFormPages(medicalDocument(5)), core::Json::object(), FiscalModels{}).size(), 1u);
 }
 
 TEST(FiscalGraphicPages, MedicalStatementRefusalsTellWhatToFix) {
-    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(1)), medicalInput(0), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(documentFormPages(medicalDocument(1)), medicalInput(0), FiscalModels{}); }),
               "Demonstrativo médico diverge do XML.");
-    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(1000, "")), medicalInput(1), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(documentFormPages(medicalDocument(1000, "")), medicalInput(1), FiscalModels{}); }),
               "Demonstrativo médico diverge do XML.");
-    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(document(medicalDocument(0)), medicalInput(1, -5), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([] { fiscalGraphicPages(documentFormPages(medicalDocument(0)), medicalInput(1, -5), FiscalModels{}); }),
               "Valor médico desconhecido.");
     try {
-        fiscalGraphicPages(document(medicalDocument(1)), medicalInput(0), FiscalModels{});
+        fiscalGraphicPages(documentFormPages(medicalDocument(1)), medicalInput(0), FiscalModels{});
     } catch (const Refusal&) {
         SUCCEED(); // a refusal the screens show as it is
     }
@@ -215,16 +215,16 @@ TEST(FiscalGraphicPages, TransferStatementLimitsAreTheUsersToMend) {
         return "<KOC020><KOC020-1><EBE00250>1</EBE00250>" + lines("EBD00320", receipts) + lines("EBF00010", expenses) +
                "</KOC020-1><KOC020-1/></KOC020>";
     };
-    const auto pages = fiscalGraphicPages(document(statement(3, 3) + "<KOA080/>"), core::Json::object(), FiscalModels{});
+    const auto pages = fiscalGraphicPages(documentFormPages(statement(3, 3) + "<KOA080/>"), core::Json::object(), FiscalModels{});
     EXPECT_EQ(titles(pages), (std::vector<std::string>{"第一表", "譲渡所得の内訳書（総合譲渡用）",
                                                        "譲渡所得の内訳書（明細続き）", "損益の通算の計算書"}));
     const char* receiptsMessage = "KOC020: consolide documentalmente os recebimentos em até três linhas do modelo oficial.";
     const char* expensesMessage = "KOC020: o modelo gráfico comporta três despesas diretas por ficha.";
-    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(4, 0)), core::Json::object(), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(documentFormPages(statement(4, 0)), core::Json::object(), FiscalModels{}); }),
               receiptsMessage);
-    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(0, 4)), core::Json::object(), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(documentFormPages(statement(0, 4)), core::Json::object(), FiscalModels{}); }),
               expensesMessage);
-    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(document(statement(4, 4)), core::Json::object(), FiscalModels{}); }),
+    EXPECT_EQ(refusalOf([&] { fiscalGraphicPages(documentFormPages(statement(4, 4)), core::Json::object(), FiscalModels{}); }),
               receiptsMessage);
 }
 
@@ -238,7 +238,7 @@ std::vector<std::string> blueTitles(const std::vector<FiscalGraphicPage>& pages)
 TEST(AoiroGraphicPages, SectionsSheetsAndBlankMode) {
     const core::Json blue = {{"extra", {{"extensions2026", {{"aoiro", core::Json::object()}}}}},
                              {"profile", {{"activity_from", "2026-04-01"}, {"activity_to", "x"}}}};
-    const auto two = fiscalGraphicPages(document("<KOA210><KOA210-1/><KOA210-2/><KOA210-2/><KOA210-2/></KOA210>"),
+    const auto two = fiscalGraphicPages(documentFormPages("<KOA210><KOA210-1/><KOA210-2/><KOA210-2/><KOA210-2/></KOA210>"),
                                         core::Json::object(), FiscalModels{});
     EXPECT_EQ(blueTitles(two), (std::vector<std::string>{"青色申告決算書（一般用）1", "青色申告決算書（一般用）2",
                                                          "青色申告決算書（一般用）2・続き2", "青色申告決算書（一般用）2・続き3",
@@ -246,15 +246,15 @@ TEST(AoiroGraphicPages, SectionsSheetsAndBlankMode) {
     EXPECT_EQ(two.back().imagePath, "assets/etax/2026/nta-r07plus/koa210-4.png");
     EXPECT_EQ(two.back().width, 1600);
     // The regime chosen and no statement: the four business sheets, blank.
-    const auto blank = fiscalGraphicPages(document(""), blue, FiscalModels{});
+    const auto blank = fiscalGraphicPages(documentFormPages(""), blue, FiscalModels{});
     EXPECT_EQ(blueTitles(blank), (std::vector<std::string>{"青色申告決算書（一般用）1", "青色申告決算書（一般用）2",
                                                            "青色申告決算書（一般用）3", "青色申告決算書（一般用）4"}));
     const auto& first = *std::find_if(blank.begin(), blank.end(), [](const auto& p) { return p.title.starts_with("青色"); });
     EXPECT_TRUE(placed(first, "4"));
     EXPECT_TRUE(placed(first, "1"));
-    EXPECT_EQ(blueTitles(fiscalGraphicPages(document(""), core::Json::object(), FiscalModels{})).size(), 0u);
+    EXPECT_EQ(blueTitles(fiscalGraphicPages(documentFormPages(""), core::Json::object(), FiscalModels{})).size(), 0u);
     // Only the real-estate statement in the document: its pages alone.
-    const auto rental = fiscalGraphicPages(document("<KOA220><KOA220-1/></KOA220>"), blue, FiscalModels{});
+    const auto rental = fiscalGraphicPages(documentFormPages("<KOA220><KOA220-1/></KOA220>"), blue, FiscalModels{});
     EXPECT_EQ(blueTitles(rental), (std::vector<std::string>{"青色申告決算書（不動産所得用）1", "青色申告決算書（不動産所得用）4"}));
 }
 
@@ -268,7 +268,7 @@ TEST(AoiroGraphicPages, DepreciationTotalsAndCounterparties) {
     customers.push_back({{"year", 2026}, {"included_in_summary", true}, {"general", true}, {"amount", 500}});
     core::Json suppliers = core::Json::array({{{"year", 2026}, {"included_in_summary", true}, {"name", "S"}, {"amount", "1000"}}});
     const core::Json input = {{"extra", {{"business_details", {{"revenue_rows", customers}, {"purchase_rows", suppliers}}}}}};
-    const auto pages = fiscalGraphicPages(document("<KOA210><KOA210-3>" + rows + "</KOA210-3><KOA210-3/></KOA210>"), input,
+    const auto pages = fiscalGraphicPages(documentFormPages("<KOA210><KOA210-3>" + rows + "</KOA210-3><KOA210-3/></KOA210>"), input,
                                           FiscalModels{});
     const auto sheet = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.title == "青色申告決算書（一般用）3"; });
     ASSERT_NE(sheet, pages.end());
@@ -292,7 +292,7 @@ TEST(AoiroGraphicPages, DepreciationTotalsAndCounterparties) {
 TEST(FiscalGraphicPages, FourthSheetPages) {
     const std::string losses = "<KOA020-5><ABP00020>-7</ABP00020><ABP00500>100</ABP00500><ABP00530>200</ABP00530>"
                                "<ABP00320><yy>5</yy></ABP00320><ABP00340><yy>5</yy></ABP00340></KOA020-5>";
-    const auto white = fiscalGraphicPages(document("<ABN00100>9</ABN00100><KOA020-4/>" + losses), core::Json::object(),
+    const auto white = fiscalGraphicPages(documentFormPages("<ABN00100>9</ABN00100><KOA020-4/>" + losses), core::Json::object(),
                                           FiscalModels{});
     ASSERT_EQ(titles(white), (std::vector<std::string>{"第一表", "第四表（一）", "第四表（二）"}));
     EXPECT_FALSE(placed(white[1], "一般")); // no ABN00070 group: the line stays empty
@@ -301,7 +301,7 @@ TEST(FiscalGraphicPages, FourthSheetPages) {
     EXPECT_FALSE(placed(white[2], "100"));
     EXPECT_EQ(*placed(white[2], "200"), (PlacedFiscalText{"200", 411, 650, 195, 25, 18, true}));
     EXPECT_EQ(*placed(white[2], "5"), (PlacedFiscalText{"5", 101, 667, 28, 23, 16, false}));
-    const auto blue = fiscalGraphicPages(document("<KOA210/>" + losses), core::Json::object(), FiscalModels{});
+    const auto blue = fiscalGraphicPages(documentFormPages("<KOA210/>" + losses), core::Json::object(), FiscalModels{});
     EXPECT_EQ(titles(blue)[2], "第四表（二）");
     EXPECT_TRUE(placed(blue[2], "\u22127"));
     EXPECT_EQ(*placed(blue[2], "100"), (PlacedFiscalText{"100", 411, 580, 195, 25, 18, true}));
@@ -309,7 +309,7 @@ TEST(FiscalGraphicPages, FourthSheetPages) {
 
 TEST(FiscalGraphicPages, InheritedAnnuityPages) {
     const auto pages = fiscalGraphicPages(
-        document("<KOB900><INB00010>令和3年</INB00010><INB00020>1200</INB00020><INE00030>65</INE00030></KOB900>"
+        documentFormPages("<KOB900><INB00010>令和3年</INB00010><INB00020>1200</INB00020><INE00030>65</INE00030></KOB900>"
                  "<KOB890><IMD00120/><IMD00130>x</IMD00130><IMD00140>5年</IMD00140><IMG00010>1000</IMG00010></KOB890>"),
         core::Json::object(), FiscalModels{});
     ASSERT_EQ(titles(pages), (std::vector<std::string>{"第一表", "相続等に係る保険年金・新相続税法", "相続等に係る保険年金・別表",

@@ -13,18 +13,18 @@ namespace {
 
 using core::Json;
 
-FiscalDocument document(const std::string& body) {
+FiscalDocument documentShareRentalReliefPages(const std::string& body) {
     return FiscalDocument("<!-- export_ready=false --><DATA>" + body + "</DATA>");
 }
 
 // The pages after the first sheet, which every return has.
 std::vector<FiscalGraphicPage> drawn(const std::string& body, const Json& input = Json::object()) {
-    auto pages = fiscalGraphicPages(document(body), input, FiscalModels{});
+    auto pages = fiscalGraphicPages(documentShareRentalReliefPages(body), input, FiscalModels{});
     pages.erase(pages.begin());
     return pages;
 }
 
-std::vector<std::string> titles(const std::vector<FiscalGraphicPage>& pages) {
+std::vector<std::string> titlesShareRentalRelief(const std::vector<FiscalGraphicPage>& pages) {
     std::vector<std::string> out;
     for (const auto& page : pages) out.push_back(page.title);
     return out;
@@ -52,7 +52,7 @@ std::string repeated(const std::string& element, int n) {
 TEST(OtherDrawers, FollowTheMainReturnInTheirOwnOrder) {
     // The XML order of the forms does not matter.
     const auto pages = drawn("<KOA210/><KOC080-1/><KOA130-1/><KOC050/><KOA020-3/><KOA080/>");
-    const std::vector<std::string> all = titles(pages);
+    const std::vector<std::string> all = titlesShareRentalRelief(pages);
     const std::vector<std::string> expected{"第二表",
                                             "損益の通算の計算書",
                                             "第三表・分離課税",
@@ -70,12 +70,12 @@ TEST(OtherDrawers, FollowTheMainReturnInTheirOwnOrder) {
 
 TEST(InvestmentPages, SidesTitlesAndImages) {
     const auto pages = drawn(repeated("<KOC080-2/>", 3) + "<KOA090-2/><KOA090-2/>");
-    EXPECT_EQ(titles(pages), (std::vector<std::string>{"株式等の計算明細書（2面）", "株式等の計算明細書（2面） 続き2",
+    EXPECT_EQ(titlesShareRentalRelief(pages), (std::vector<std::string>{"株式等の計算明細書（2面）", "株式等の計算明細書（2面） 続き2",
                                                        "株式等の計算明細書（2面） 続き3", "上場株式等の譲渡損失の付表（2面）"}));
     EXPECT_EQ(pages[3].imagePath, "assets/etax/2026/nta-r07plus/kabufuhyo-2.png");
     const auto first = drawn("<KOC080-1><EHD00050>-250000</EHD00050></KOC080-1><KOC080-1><EHD00050>7</EHD00050></KOC080-1>"
                              "<KOA090-1/>");
-    ASSERT_EQ(titles(first), (std::vector<std::string>{"株式等に係る譲渡所得等の計算明細書（1面）",
+    ASSERT_EQ(titlesShareRentalRelief(first), (std::vector<std::string>{"株式等に係る譲渡所得等の計算明細書（1面）",
                                                         "上場株式等の譲渡損失の付表（1面）"}));
     EXPECT_EQ(at(first[0], "△250,000"), (PlacedFiscalText{"△250,000", 440, 620, 295, 26, 17, true}));
     EXPECT_FALSE(has(first[0], "7"));
@@ -93,7 +93,7 @@ TEST(InvestmentPages, ShortDates) {
         {"<era>5</era><yy>7</yy><mm>3</mm>", "令7.3."},
     };
     for (const auto& c : cases) {
-        const FiscalDocument doc = document(std::string("<ROW><EHE00130>") + c.date + "</EHE00130></ROW>");
+        const FiscalDocument doc = documentShareRentalReliefPages(std::string("<ROW><EHE00130>") + c.date + "</EHE00130></ROW>");
         EXPECT_EQ(shortDate(doc, "EHE00130", doc.first("ROW")), c.shown) << c.date;
         EXPECT_EQ(shortDate(doc, "EHE00180", doc.first("ROW")), "");
     }
@@ -142,7 +142,7 @@ TEST(InvestmentPages, AnnexLossYearsAndDividendRows) {
 TEST(RentalPages, SheetsAreNumberedEachFromOneAndAnnexesDrawnOnce) {
     const auto pages = drawn(repeated("<KOA130-1/>", 3) + repeated("<KOA130-2/>", 2) +
                              "<KOA020-6/><KOA020-6/><KOA020-7/><KOA020-8/><KOA020-8/>");
-    EXPECT_EQ(titles(pages),
+    EXPECT_EQ(titlesShareRentalRelief(pages),
               (std::vector<std::string>{"不動産所得の収支内訳書（一）", "不動産所得の収支内訳書（一） 続き2",
                                         "不動産所得の収支内訳書（一） 続き3", "不動産所得の収支内訳書（二）",
                                         "不動産所得の収支内訳書（二） 続き2", "第四表付表（一）", "第四表付表（二）",
@@ -195,7 +195,7 @@ TEST(RentalPages, SecondSheetRowsSkipEmptyRepairs) {
 TEST(RentalPages, OverStandInsTheAnnexNoticeSaysSo) {
     FiscalModels standins;
     standins.table["standin"] = "modelo de conferência — não é o formulário oficial";
-    auto pages = fiscalGraphicPages(document("<KOA020-7><ABW14450>11</ABW14450></KOA020-7>"), Json::object(), standins);
+    auto pages = fiscalGraphicPages(documentShareRentalReliefPages("<KOA020-7><ABW14450>11</ABW14450></KOA020-7>"), Json::object(), standins);
     ASSERT_GE(pages.size(), 2u);
     const FiscalGraphicPage& annex = pages.back();
     EXPECT_TRUE(annex.standin);
@@ -243,7 +243,7 @@ TEST(AssetReliefPages, SheetThreeCarriesItsTransferLinesTwoToAPage) {
     std::string lines;
     for (int j = 1; j <= 5; ++j) lines += "<ABL00730><ABL00790>" + std::to_string(j * 100) + "</ABL00790></ABL00730>";
     const auto pages = drawn("<KOA020-3><ABL00040>-9</ABL00040>" + lines + "<ABL00860>1500</ABL00860></KOA020-3>");
-    EXPECT_EQ(titles(pages), (std::vector<std::string>{"第三表・分離課税", "第三表・譲渡所得に関する事項（続き）",
+    EXPECT_EQ(titlesShareRentalRelief(pages), (std::vector<std::string>{"第三表・分離課税", "第三表・譲渡所得に関する事項（続き）",
                                                        "第三表・譲渡所得に関する事項（続き）"}));
     EXPECT_EQ(at(pages[0], "\u22129"), (PlacedFiscalText{"\u22129", 377, 300, 185, 28, 19, true}));
     EXPECT_DOUBLE_EQ(at(pages[0], "100").y, 975);
@@ -271,7 +271,7 @@ TEST(AssetReliefPages, ASaleOfABuildingWithItsCostRows) {
     const auto pages = drawn("<KOC050 id=\"KOC050-SALE-1\"><EEH00010><kubun_CD>2</kubun_CD></EEH00010>"
                              "<EEF00210>9000000</EEF00210></KOC050>",
                              extensions(Json::array({sale}), Json::array()));
-    ASSERT_EQ(titles(pages), (std::vector<std::string>{"譲渡所得の内訳書 土地建物の譲渡（一般）1・1面",
+    ASSERT_EQ(titlesShareRentalRelief(pages), (std::vector<std::string>{"譲渡所得の内訳書 土地建物の譲渡（一般）1・1面",
                                                        "譲渡所得の内訳書 土地建物の譲渡（一般）1・2面",
                                                        "譲渡所得の内訳書 土地建物の譲渡（一般）1・3面"}));
     EXPECT_EQ(pages[1].imagePath, "assets/etax/2026/nta-r07plus/relief-property-2.png");
@@ -343,7 +343,7 @@ TEST(AssetReliefPages, ReliefRowsBeyondTheFormGoOnContinuationPages) {
     const Json entry = relief("2010-01-01", {{"kind", "building"}, {"receipts", receipts}, {"expense_rows", rows}});
     const auto pages = drawn("<KOC050><EEE00030>Nagoya</EEE00030></KOC050><KOC050/>",
                              extensions(Json::array(), Json::array({entry})));
-    EXPECT_EQ(titles(pages), (std::vector<std::string>{"譲渡所得の内訳書 1・1面", "譲渡所得の内訳書 1・2面", "受取明細・続き 1",
+    EXPECT_EQ(titlesShareRentalRelief(pages), (std::vector<std::string>{"譲渡所得の内訳書 1・1面", "譲渡所得の内訳書 1・2面", "受取明細・続き 1",
                                                        "受取明細・続き 1", "譲渡所得の内訳書 1・3面", "譲渡費用・続き 1",
                                                        "譲渡所得の内訳書 1・4面", "取得費用・続き 1",
                                                        // a second relief form without its entry

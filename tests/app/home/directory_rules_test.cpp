@@ -9,7 +9,7 @@
 
 namespace {
 
-app::Entry entry(std::int64_t amount, bool isIncome, const char* contact, app::Usage usage = app::Usage::commercial) {
+app::Entry entryDirectoryRules(std::int64_t amount, bool isIncome, const char* contact, app::Usage usage = app::Usage::commercial) {
     app::Entry made;
     made.amount = amount;
     made.isIncome = isIncome;
@@ -52,11 +52,11 @@ TEST(DirectoryRules, ListsKnownNamesBySearchWithTheLineAbove) {
 
 TEST(DirectoryRules, TotalsCountOnlyCommercialEntriesOfTheKind) {
     const std::vector<app::Entry> entries{
-        entry(1000, true, "ana "),     // same name, other spelling
-        entry(250, true, "Ana"),
-        entry(9999, false, "Ana"),     // an expense does not make a customer's total
-        entry(7777, true, "Ana", app::Usage::personal),
-        entry(300, false, "BRUNO"),
+        entryDirectoryRules(1000, true, "ana "),     // same name, other spelling
+        entryDirectoryRules(250, true, "Ana"),
+        entryDirectoryRules(9999, false, "Ana"),     // an expense does not make a customer's total
+        entryDirectoryRules(7777, true, "Ana", app::Usage::personal),
+        entryDirectoryRules(300, false, "BRUNO"),
     };
     const auto customers = app::listDirectory(kContacts, entries, true, "");
     ASSERT_EQ(customers.rows.size(), 1u);
@@ -68,10 +68,10 @@ TEST(DirectoryRules, TotalsCountOnlyCommercialEntriesOfTheKind) {
 }
 
 TEST(DirectoryRules, ATotalPastTheRecordLimitIsExactAndPast64BitsRefused) {
-    const std::vector<app::Entry> large{entry(app::kMaxMoneyAmount, true, "Ana"), entry(app::kMaxMoneyAmount, true, "Ana")};
+    const std::vector<app::Entry> large{entryDirectoryRules(app::kMaxMoneyAmount, true, "Ana"), entryDirectoryRules(app::kMaxMoneyAmount, true, "Ana")};
     EXPECT_EQ(app::listDirectory(kContacts, large, true, "").rows.at(0).total, 2 * app::kMaxMoneyAmount);
-    const std::vector<app::Entry> beyond{entry(std::numeric_limits<std::int64_t>::max(), true, "Ana"),
-                                         entry(1, true, "Ana")};
+    const std::vector<app::Entry> beyond{entryDirectoryRules(std::numeric_limits<std::int64_t>::max(), true, "Ana"),
+                                         entryDirectoryRules(1, true, "Ana")};
     EXPECT_EQ(refusalOf([&] { app::listDirectory(kContacts, beyond, true, ""); }),
               "Confira o valor em ienes inteiros.");
 }

@@ -7,7 +7,7 @@
 namespace app {
 namespace {
 
-Entry entry(std::string id, int year, bool income, std::optional<std::string> activity,
+Entry entryHistoryRules(std::string id, int year, bool income, std::optional<std::string> activity,
             std::optional<std::string> key, std::int64_t amount = 100, Usage usage = Usage::commercial) {
     Entry e;
     e.id = std::move(id);
@@ -34,11 +34,11 @@ protected:
     void SetUp() override { AppLanguage::select("pt"); }
     ActivityMap map{{"frete", activity("frete", true)}, {"luz", activity("luz", false)}};
     std::vector<Entry> entries{
-        entry("a", 2026, true, "frete", "売上（収入）金額", 500),
-        entry("b", 2026, false, "luz", "水道光熱費", 80),
-        entry("c", 2026, false, "gone", std::nullopt, 20), // activity the map does not know
-        entry("d", 2025, false, std::nullopt, "雑費", 30),
-        entry("p", 2026, false, std::nullopt, std::nullopt, 9, Usage::personal),
+        entryHistoryRules("a", 2026, true, "frete", "売上（収入）金額", 500),
+        entryHistoryRules("b", 2026, false, "luz", "水道光熱費", 80),
+        entryHistoryRules("c", 2026, false, "gone", std::nullopt, 20), // activity the map does not know
+        entryHistoryRules("d", 2025, false, std::nullopt, "雑費", 30),
+        entryHistoryRules("p", 2026, false, std::nullopt, std::nullopt, 9, Usage::personal),
     };
     std::vector<std::string> ids(const std::vector<std::size_t>& listed) const {
         std::vector<std::string> out;
@@ -173,7 +173,7 @@ TEST_F(HistoryRules, RowTexts) {
     MoneyAccount bank;
     bank.id = "bank";
     bank.name = "Banco X";
-    Entry onCredit = entry("e", 2026, false, std::nullopt, std::nullopt, 3000);
+    Entry onCredit = entryHistoryRules("e", 2026, false, std::nullopt, std::nullopt, 3000);
     onCredit.contact = "Loja";
     onCredit.cashMovement = false;
     onCredit.accountId = "bank";
@@ -206,8 +206,8 @@ TEST_F(HistoryRules, YearsAndPersonalEntries) {
 
     // The current year takes its place among the years of the books, once;
     // personal entries bring no year.
-    books.entries = {entry("x", 2027, true, std::nullopt, std::nullopt), entry("y", 2024, false, std::nullopt, std::nullopt),
-                     entry("z", 2019, false, std::nullopt, std::nullopt, 1, Usage::personal)};
+    books.entries = {entryHistoryRules("x", 2027, true, std::nullopt, std::nullopt), entryHistoryRules("y", 2024, false, std::nullopt, std::nullopt),
+                     entryHistoryRules("z", 2019, false, std::nullopt, std::nullopt, 1, Usage::personal)};
     const struct {
         int now;
         std::vector<int> years;
@@ -231,7 +231,7 @@ TEST_F(HistoryRules, GapTextsFollowTheLanguage) {
 
 TEST_F(HistoryRules, AStockTransferReadsAsOneAndOffersNoAsset) {
     // The marker the vehicle book writes when a stock car becomes a fixed asset.
-    Entry transfer = entry("lancamento-t", 2026, false, "vehicle-stock-out-business", "仕入金額", -1'100'000);
+    Entry transfer = entryHistoryRules("lancamento-t", 2026, false, "vehicle-stock-out-business", "仕入金額", -1'100'000);
     transfer.vehicleId = "veiculo-x";
     transfer.vehicleKind = "stock-out-business";
     const HistoryRowText row = historyRow(transfer, FinanceBook(), map, {}, "10/06/2026");

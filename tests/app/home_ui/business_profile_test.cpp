@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot : public TempDataRoot {
+class BusinessProfileDataRoot : public TempDataRoot {
 public:
-    DataRoot() : TempDataRoot("profile-ui") {}
+    BusinessProfileDataRoot() : TempDataRoot("profile-ui") {}
     // The views of a test choose the file that chooseLogo names.
     app::BusinessProfileView::ImageChooser chooser() {
         return [this](QWidget*) { return chosen; };
@@ -48,7 +48,7 @@ QString fileOfSize(const fs::path& path, std::uintmax_t size) {
 }
 
 // Chooses the file as the logo and waits for the action to end.
-void chooseLogo(DataRoot& root, app::AccountingHome& home, app::BusinessProfileView& view, const QString& path) {
+void chooseLogo(BusinessProfileDataRoot& root, app::AccountingHome& home, app::BusinessProfileView& view, const QString& path) {
     root.chosen = path;
     QTest::mouseClick(view.findChild<QToolButton*>("business-logo"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy(); }, 10000));
@@ -59,7 +59,7 @@ void chooseLogo(DataRoot& root, app::AccountingHome& home, app::BusinessProfileV
 TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    BusinessProfileDataRoot root;
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language
@@ -105,7 +105,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
 TEST(BusinessProfileView, RefusedPicturesKeepTheLogoChosenBefore) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    BusinessProfileDataRoot root;
     app::AccountingHome home;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
     app::AppLanguage::select("pt"); // the opening follows the system's language

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot : public TempDataRoot {
+class DirectoryViewDataRoot : public TempDataRoot {
 public:
-    DataRoot() : TempDataRoot("directory-ui") {}
+    DirectoryViewDataRoot() : TempDataRoot("directory-ui") {}
 };
 
 // Runs the steps on the next modal dialog, once it shows.
@@ -50,7 +50,7 @@ QStringList listed(QListView* list) {
 }
 
 struct Screen {
-    DataRoot root;
+    DirectoryViewDataRoot root;
     std::unique_ptr<app::AccountingHome> home;
     std::unique_ptr<app::DirectoryView> view;
     QListView* list = nullptr;

@@ -33,9 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DataRoot : public TempDataRoot {
+class HomeFrameDataRoot : public TempDataRoot {
 public:
-    DataRoot() : TempDataRoot("home-frame") {}
+    HomeFrameDataRoot() : TempDataRoot("home-frame") {}
 };
 
 // Opens the home screen, with a business record when asked.
@@ -74,7 +74,7 @@ QAction* menuAction(app::AccountingHome& home, const QString& text) {
 TEST(HomeFrame, MenuOffersTheKeptSyncVersionsOnceTheirCountIsRead) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     const std::string kept = R"({"description":"Versão antiga","amount":10,"isIncome":false,"date":"2026-01-01T00:00:00.000Z"})";
     std::ofstream(root.folder() / ".sync-conflicts.json")
         << core::compactJson(core::Json{{"k1", {{"id", "lancamento-" + std::string(32, 'a') + ".json"},
@@ -93,7 +93,7 @@ TEST(HomeFrame, MenuOffersTheKeptSyncVersionsOnceTheirCountIsRead) {
 TEST(HomeFrame, LayoutFollowsTheWidthOnlyWithABusiness) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, false));
     home.resize(1600, 900);
@@ -125,7 +125,7 @@ TEST(HomeFrame, LayoutFollowsTheWidthOnlyWithABusiness) {
 TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     home.resize(800, 900);
@@ -176,7 +176,7 @@ TEST(HomeFrame, NavigationSwitchesSectionsAndClosesPages) {
 TEST(HomeFrame, NavigationLeavesEveryPageAndNamesThePageShown) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     home.resize(1280, 900);
@@ -244,7 +244,7 @@ TEST(HomeFrame, NavigationIconsAreTheProgramsIcons) {
 TEST(HomeFrame, MenuShowsThePagesThatExist) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     const QStringList texts = menuTexts(home);
@@ -287,7 +287,7 @@ TEST(HomeFrame, MenuShowsThePagesThatExist) {
 TEST(HomeFrame, MenuWithoutBusinessHasNoCatalogue) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, false));
     const QStringList texts = menuTexts(home);
@@ -298,7 +298,7 @@ TEST(HomeFrame, MenuWithoutBusinessHasNoCatalogue) {
 TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
 
@@ -339,7 +339,7 @@ TEST(HomeFrame, PhonePreviewFollowsTheHostsAnswer) {
 TEST(HomeFrame, BackupReminderOnlyWithRecordsBesidesTheBusiness) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     auto* card = home.findChild<QWidget*>("home-backup-reminder");
@@ -362,7 +362,7 @@ TEST(HomeFrame, BackupReminderOnlyWithRecordsBesidesTheBusiness) {
 TEST(HomeFrame, DashboardFollowsTheBooksAndTheChosenMonth) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     const core::DateTime now = core::DateTime::nowLocal();
@@ -389,7 +389,7 @@ TEST(HomeFrame, DashboardFollowsTheBooksAndTheChosenMonth) {
 TEST(HomeFrame, EntryFormOpensTheCatalogueAndTheAccounts) {
     qtApp();
     app::AppLanguage::select("pt");
-    DataRoot root;
+    HomeFrameDataRoot root;
     app::AccountingHome home;
     ASSERT_NO_FATAL_FAILURE(open(home, true));
     auto* form = home.findChild<app::EntryForm*>();

@@ -21,13 +21,13 @@
 
 namespace {
 
-class DataRoot : public TempDataRoot {
+class HomeSessionDataRoot : public TempDataRoot {
 public:
-    DataRoot() : TempDataRoot("home-session") {}
+    HomeSessionDataRoot() : TempDataRoot("home-session") {}
 };
 
 // Opens the data and waits for the result.
-bool waitOpened(app::HomeSession& session) {
+bool waitOpenedHomeSession(app::HomeSession& session) {
     session.load();
     return QTest::qWaitFor([&] { return !session.loading(); }, 10000);
 }
@@ -72,7 +72,7 @@ TEST(HomeSession, OpensTheDataAndSaysWhenTheOpeningFailed) {
     };
     for (const Case& c : {Case{"sound folder", false}, Case{"broken record", true}}) {
         SCOPED_TRACE(c.name);
-        DataRoot root;
+        HomeSessionDataRoot root;
         const std::string broken = "lancamento-" + core::newRandomId() + ".json";
         if (c.brokenRecord) {
             std::ofstream(root.folder() / broken) << "{\"description\":";
@@ -124,10 +124,10 @@ TEST(HomeSession, OpensTheDataAndSaysWhenTheOpeningFailed) {
 
 TEST(HomeSession, OnlyTheLatestGenerationApplies) {
     qtApp();
-    DataRoot root;
+    HomeSessionDataRoot root;
     const NoNewWidgets widgets;
     app::HomeSession session({});
-    ASSERT_TRUE(waitOpened(session));
+    ASSERT_TRUE(waitOpenedHomeSession(session));
     ASSERT_TRUE(session.ledger());
     const std::uint64_t start = session.refreshGeneration();
     for (int i = 0; i < 3; ++i) session.refreshAccounting();
@@ -160,10 +160,10 @@ widgets.check();
 // refresh overtaken by a later one waits for that one's books.
 TEST(HomeSession, WaitersRunOnceTheirBooksOrNewerAreApplied) {
     qtApp();
-    DataRoot root;
+    HomeSessionDataRoot root;
     const NoNewWidgets widgets;
     app::HomeSession session({});
-    ASSERT_TRUE(waitOpened(session));
+    ASSERT_TRUE(waitOpenedHomeSession(session));
     ASSERT_TRUE(session.ledger());
     QSignalSpy booksChanged(&session, &app::HomeSession::booksChanged);
     app::Ledger(root.folder()).addContact({"Antes da primeira", true, std::nullopt});
@@ -192,10 +192,10 @@ TEST(HomeSession, WaitersRunOnceTheirBooksOrNewerAreApplied) {
 
 TEST(HomeSession, ARefreshBeforeTheDataIsOpenRunsItsWaiterAtOnce) {
     qtApp();
-    DataRoot root;
+    HomeSessionDataRoot root;
     std::ofstream(root.folder() / ("lancamento-" + core::newRandomId() + ".json")) << "{\"description\":";
     app::HomeSession session({});
-    ASSERT_TRUE(waitOpened(session));
+    ASSERT_TRUE(waitOpenedHomeSession(session));
     ASSERT_FALSE(session.ledger());
     int ran = 0;
     session.refreshAccounting([&] { ++ran; });
@@ -209,11 +209,11 @@ TEST(HomeSession, TheCashListIsReadWithTheBooksWhenTheScreenWantsIt) {
     qtApp();
     for (const bool wanted : {false, true}) {
         SCOPED_TRACE(wanted);
-        DataRoot root;
+        HomeSessionDataRoot root;
         app::HomeSession::Screen screen;
         screen.wantsCash = [wanted] { return wanted; };
         app::HomeSession session(screen);
-        ASSERT_TRUE(waitOpened(session));
+        ASSERT_TRUE(waitOpenedHomeSession(session));
         ASSERT_TRUE(session.ledger());
         int builds = 0;
         const app::CommercialCash::Builder original = session.commercialCash().builder();
@@ -231,9 +231,9 @@ TEST(HomeSession, TheCashListIsReadWithTheBooksWhenTheScreenWantsIt) {
 
 TEST(HomeSession, ActivitiesReadAgainAreAddedOrReplacedNeverRemoved) {
     qtApp();
-    DataRoot root;
+    HomeSessionDataRoot root;
     app::HomeSession session({});
-    ASSERT_TRUE(waitOpened(session));
+    ASSERT_TRUE(waitOpenedHomeSession(session));
     const std::vector<app::Activity> defaults = app::defaultActivities();
     ASSERT_FALSE(defaults.empty());
     ASSERT_EQ(session.activities().size(), defaults.size());
@@ -256,9 +256,9 @@ TEST(HomeSession, ActivitiesReadAgainAreAddedOrReplacedNeverRemoved) {
 
 TEST(HomeSession, BusyFollowsTheScreensOwnWaitAndTheRunner) {
     qtApp();
-    DataRoot root;
+    HomeSessionDataRoot root;
     app::HomeSession session({});
-    ASSERT_TRUE(waitOpened(session));
+    ASSERT_TRUE(waitOpenedHomeSession(session));
     std::vector<bool> changes;
     QObject::connect(&session, &app::HomeSession::busyChanged, [&](bool busy) { changes.push_back(busy); });
     session.setOwnBusy(true);

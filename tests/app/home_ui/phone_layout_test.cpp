@@ -23,9 +23,9 @@
 
 namespace {
 
-class DataRoot : public TempDataRoot {
+class PhoneLayoutDataRoot : public TempDataRoot {
 public:
-    DataRoot() : TempDataRoot("phone-layout") {}
+    PhoneLayoutDataRoot() : TempDataRoot("phone-layout") {}
 };
 
 // How many lines the widgets take: those whose heights overlap share one.
@@ -52,7 +52,7 @@ int lineCount(std::vector<QWidget*> widgets) {
 TEST(PhoneLayout, EveryScreenFitsThePhoneAndTheDesktopInEveryLanguage) {
     qtApp();
     app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
-    DataRoot root;
+    PhoneLayoutDataRoot root;
     app::AccountingHome home;
     home.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
@@ -118,7 +118,7 @@ TEST(PhoneLayout, EveryScreenFitsThePhoneAndTheDesktopInEveryLanguage) {
 TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
     qtApp();
     app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
-    DataRoot root;
+    PhoneLayoutDataRoot root;
     app::AccountingHome home;
     home.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));

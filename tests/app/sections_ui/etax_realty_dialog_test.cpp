@@ -20,7 +20,7 @@
 namespace app {
 namespace {
 
-QString shownError(QWidget& dialog, const char* name) {
+QString shownErrorEtaxRealtyDialog(QWidget& dialog, const char* name) {
     auto* error = child<QLabel>(dialog, name);
     return error && error->isVisible() ? error->text() : QString();
 }
@@ -54,7 +54,7 @@ protected:
                           {"months1", "12"}, {"key_money", "0"}, {"premium", "0"}, {"renewal", "0"},
                           {"other_income", "0"}, {"deposit_balance", "0"}});
             child<QPushButton>(record, "rental-property-save")->click();
-            EXPECT_EQ(shownError(record, "rental-property-error"), QString());
+            EXPECT_EQ(shownErrorEtaxRealtyDialog(record, "rental-property-error"), QString());
             onNextDialog(then, &record);
         }, &section);
         child<QPushButton>(section, "rental-properties-add")->click();
@@ -73,7 +73,7 @@ TEST_F(RealtyDialogTest, ARentalSectionIsSavedAndReopensUnchanged) {
         addProperty(section, [](QDialog& again) {
             child<QCheckBox>(again, "rental-confirmation")->setChecked(true);
             child<QPushButton>(again, "rental-save")->click();
-            EXPECT_EQ(shownError(again, "rental-error"), QString());
+            EXPECT_EQ(shownErrorEtaxRealtyDialog(again, "rental-error"), QString());
         });
     });
     const std::optional<core::Json> saved = editRental(parent.get(), given, {}, entries, ids);
@@ -101,7 +101,7 @@ TEST_F(RealtyDialogTest, RentsThatDoNotMatchTheBooksAreRefusedOnTheErrorLine) {
             addProperty(section, [&shown](QDialog& again) {
                 child<QCheckBox>(again, "rental-confirmation")->setChecked(true);
                 child<QPushButton>(again, "rental-save")->click();
-                shown = shownError(again, "rental-error");
+                shown = shownErrorEtaxRealtyDialog(again, "rental-error");
                 EXPECT_TRUE(again.isVisible());
                 child<QPushButton>(again, "rental-cancel")->click();
             });
@@ -122,7 +122,7 @@ TEST_F(RealtyDialogTest, AnInterestRowOutOfOrderSaysWhy) {
                           {"deductible", "120"}, {"land_portion", "0"}});
             child<QPushButton>(record, "rental-interest-save")->click();
             EXPECT_TRUE(record.isVisible());
-            EXPECT_EQ(shownError(record, "rental-interest-error").toStdString(),
+            EXPECT_EQ(shownErrorEtaxRealtyDialog(record, "rental-interest-error").toStdString(),
                       "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
             record.reject();
             onNextDialog([](QDialog& again) { again.reject(); }, &record);
@@ -159,7 +159,7 @@ TEST_F(RealtyDialogTest, ASaleIsSavedWithItsCertifiedEstimateAndReopensUnchanged
             fill(sale, {{"certified_estimated_cost", "50000"}, {"fractional_assessment_reference", "Consulta 2026-05"}});
             child<QCheckBox>(sale, "sale-confirmation")->setChecked(true);
             child<QPushButton>(sale, "sale-save")->click();
-            EXPECT_EQ(shownError(sale, "sale-error"), QString());
+            EXPECT_EQ(shownErrorEtaxRealtyDialog(sale, "sale-error"), QString());
             onNextDialog([](QDialog& again) { child<QPushButton>(again, "sales-save")->click(); }, &sale);
         });
     });
@@ -191,7 +191,7 @@ TEST_F(RealtyDialogTest, ASaleWhoseReceiptsFallShortIsRefusedAndNothingIsSaved) 
             fillSale(list, "1000000", "0", [&shown, &list](QDialog& sale) {
                 child<QCheckBox>(sale, "sale-confirmation")->setChecked(true);
                 child<QPushButton>(sale, "sale-save")->click();
-                shown = shownError(sale, "sale-error");
+                shown = shownErrorEtaxRealtyDialog(sale, "sale-error");
                 EXPECT_TRUE(sale.isVisible());
                 sale.reject();
                 onNextDialog([](QDialog& again) { again.reject(); }, &sale);

@@ -8,10 +8,10 @@ using app::EditingValue;
 
 namespace {
 
-std::u16string u(const std::string& s) { return core::toUtf16(s); }
-std::string s8(const std::u16string& s) { return core::fromUtf16(s); }
+std::u16string utf16(const std::string& s) { return core::toUtf16(s); }
+std::string utf8(const std::u16string& s) { return core::fromUtf16(s); }
 
-EditingValue typed(const std::string& text) { return EditingValue::atEnd(u(text)); }
+EditingValue typedText(const std::string& text) { return EditingValue::atEnd(utf16(text)); }
 
 EditingValue fullDate(const EditingValue& oldValue, const EditingValue& newValue, bool monthOnly = false) {
     return app::DateHyphenInputFormatter(monthOnly).formatEditUpdate(oldValue, newValue);
@@ -20,20 +20,20 @@ EditingValue fullDate(const EditingValue& oldValue, const EditingValue& newValue
 } // namespace
 
 TEST(ImeDigits, FullWidthAndDashesBecomeAscii) {
-    EXPECT_EQ(s8(app::normalizeImeDigits(u("２０２６ー０１－０５．"))), "2026-01-05.");
-    EXPECT_EQ(s8(app::normalizeImeDigits(u("1−2‐3‑4–5—6―7ｰ8"))), "1-2-3-4-5-6-7-8");
-    EXPECT_EQ(s8(app::normalizeImeDigits(u("abc日本"))), "abc日本");
+    EXPECT_EQ(utf8(app::normalizeImeDigits(utf16("２０２６ー０１－０５．"))), "2026-01-05.");
+    EXPECT_EQ(utf8(app::normalizeImeDigits(utf16("1−2‐3‑4–5—6―7ｰ8"))), "1-2-3-4-5-6-7-8");
+    EXPECT_EQ(utf8(app::normalizeImeDigits(utf16("abc日本"))), "abc日本");
 }
 
 TEST(DateFormatter, ComposingTextIsLeftAlone) {
-    EditingValue composing = typed("２０２６０１０５");
+    EditingValue composing = typedText("２０２６０１０５");
     composing.composingStart = 0;
     composing.composingEnd = 8;
     EXPECT_EQ(fullDate({}, composing), composing);
     app::ImeSafeFormatter ime;
     EXPECT_EQ(ime.formatEditUpdate({}, composing), composing);
     // Once confirmed, the same digits become a date.
-    EXPECT_EQ(s8(fullDate({}, typed("２０２６０１０５")).text), "2026-01-05");
+    EXPECT_EQ(utf8(fullDate({}, typedText("２０２６０１０５")).text), "2026-01-05");
 }
 
 TEST(DateFormatter, TypingAndPasting) {
@@ -52,23 +52,23 @@ TEST(DateFormatter, TypingAndPasting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        const EditingValue out = fullDate({}, typed(c.input), c.monthOnly);
-        EXPECT_EQ(s8(out.text), c.shown);
+        const EditingValue out = fullDate({}, typedText(c.input), c.monthOnly);
+        EXPECT_EQ(utf8(out.text), c.shown);
         EXPECT_EQ(out.selectionBase, static_cast<int>(out.text.size()));
         EXPECT_TRUE(out.selectionCollapsed());
     }
 }
 
 TEST(DateFormatter, DeletingAHyphenDeletesTheDigitBesideIt) {
-    const EditingValue before = EditingValue::collapsed(u("2026-01-05"), 8);
+    const EditingValue before = EditingValue::collapsed(utf16("2026-01-05"), 8);
     // Backspace right after the second hyphen.
-    const EditingValue back = fullDate(before, EditingValue::collapsed(u("2026-0105"), 7));
-    EXPECT_EQ(s8(back.text), "2026-00-5");
+    const EditingValue back = fullDate(before, EditingValue::collapsed(utf16("2026-0105"), 7));
+    EXPECT_EQ(utf8(back.text), "2026-00-5");
     EXPECT_EQ(back.selectionBase, 6); // after the fifth digit
     // Forward delete just before the first hyphen.
     const EditingValue forward =
-        fullDate(EditingValue::collapsed(u("2026-01-05"), 4), EditingValue::collapsed(u("202601-05"), 4));
-    EXPECT_EQ(s8(forward.text), "2026-10-5");
+        fullDate(EditingValue::collapsed(utf16("2026-01-05"), 4), EditingValue::collapsed(utf16("202601-05"), 4));
+    EXPECT_EQ(utf8(forward.text), "2026-10-5");
     EXPECT_EQ(forward.selectionBase, 4);
 }
 
@@ -81,8 +81,8 @@ TEST(PostalCodeFormatter, DigitsHyphenAndCaretAtTheEnd) {
     for (const Case& c : {Case{"1000001", "100-0001"}, Case{"１２", "12"}, Case{"10000012", "100-0001"},
                           Case{"100ー0001", "100-0001"}, Case{"123", "123"}}) {
         SCOPED_TRACE(c.input);
-        const EditingValue out = app::applyFormatters(formatters, {}, EditingValue::collapsed(u(c.input), 1));
-        EXPECT_EQ(s8(out.text), c.shown);
+        const EditingValue out = app::applyFormatters(formatters, {}, EditingValue::collapsed(utf16(c.input), 1));
+        EXPECT_EQ(utf8(out.text), c.shown);
         EXPECT_EQ(out.selectionBase, static_cast<int>(out.text.size()));
     }
 }

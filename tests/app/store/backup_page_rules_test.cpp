@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
+class BackupPageTempFolder {
 public:
-    TempFolder() : path_(fs::temp_directory_path() / ("backup-rules-" + core::newRandomId())) {
+    BackupPageTempFolder() : path_(fs::temp_directory_path() / ("backup-rules-" + core::newRandomId())) {
         fs::create_directories(path_);
     }
-    ~TempFolder() {
+    ~BackupPageTempFolder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -42,7 +42,7 @@ TEST(BackupPageRules, SuggestedNameIsTheUtcInstantWithoutFractions) {
 }
 
 TEST(BackupPageRules, WritingLeavesOnlyTheChosenFile) {
-    TempFolder folder;
+    BackupPageTempFolder folder;
     const fs::path target = folder.path() / "copia.rovezidurera";
     app::saveBackupFile(target, "Tolvek-Revavade-x.rovezidurera", core::Bytes{1, 2, 3});
     EXPECT_EQ(entriesIn(folder.path()), 1u);
@@ -57,7 +57,7 @@ TEST(BackupPageRules, WritingLeavesOnlyTheChosenFile) {
 }
 
 TEST(BackupPageRules, AFileAboveTheLimitIsRefusedBeforeReading) {
-    TempFolder folder;
+    BackupPageTempFolder folder;
     const fs::path big = folder.path() / "grande.rovezidurera";
     { std::ofstream(big, std::ios::binary) << "x"; }
     fs::resize_file(big, app::BackupArchive::maxFileBytes + 1);

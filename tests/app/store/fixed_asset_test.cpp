@@ -11,7 +11,7 @@
 namespace app {
 namespace {
 
-const std::string kId = "bem-0123456789abcdef0123456789abcdef.json";
+const std::string kFixedAssetId = "bem-0123456789abcdef0123456789abcdef.json";
 const std::string kOtherId = "bem-ffffffffffffffffffffffffffffffff.json";
 const std::string kGeneral = "Confira os dados do bem, as datas e os valores.";
 const std::string kMonthly = "Informe os12 percentuais mensais entre0 e100.";
@@ -19,7 +19,7 @@ const std::string kOrder = "Conversões devem alternar usos, em datas crescentes
                            "転用は用途を交互にし、除却前の日付順で登録してください。";
 
 core::Json baseRecord() {
-    return core::Json{{"id", kId},           {"name", "Notebook"},       {"kind", "computer"},
+    return core::Json{{"id", kFixedAssetId},           {"name", "Notebook"},       {"kind", "computer"},
                       {"cost", 200'000},     {"purchaseDate", "2026-01-10"}, {"useDate", "2026-02-01"},
                       {"life", 4},           {"method", "linear"}};
 }
@@ -53,7 +53,7 @@ TEST(FixedAssetTest, RequiredKeysAloneReadWithDefaultsAndWriteBackInOrder) {
     EXPECT_EQ(asset.priorDepreciation, 0);
     EXPECT_FALSE(asset.confirmed || asset.used || asset.rental);
     EXPECT_EQ(core::compactJson(asset.toJson()),
-              R"({"id":")" + kId +
+              R"({"id":")" + kFixedAssetId +
                   R"(","name":"Notebook","kind":"computer","cost":200000,"purchaseDate":"2026-01-10T00:00:00.000",)"
                   R"("useDate":"2026-02-01T00:00:00.000","life":4,"method":"linear","quantity":1,"businessPercent":100,)"
                   R"("monthlyBusinessPercents":{},"percentChanges":{},"manualCharges":{},"priorDepreciation":0,)"
@@ -87,7 +87,7 @@ TEST(FixedAssetTest, StoredFormRoundTripsAndDropsForeignKeys) {
 TEST(FixedAssetTest, ValidationRules) {
     core::Json relief{{"role", "source"}, {"other_id", kOtherId}, {"facts", core::Json::object()}};
     core::Json selfRelief = relief;
-    selfRelief["other_id"] = kId;
+    selfRelief["other_id"] = kFixedAssetId;
     core::Json oddRole = relief;
     oddRole["role"] = "exchange";
     const auto months = [](std::size_t count, int value) { return core::Json(std::vector<int>(count, value)); };

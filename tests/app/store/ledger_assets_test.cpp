@@ -20,7 +20,7 @@ using app::Ledger;
 using core::Json;
 using namespace ledger_test;
 
-core::CivilDate day(int y, unsigned m, unsigned d) {
+core::CivilDate dayLedgerAssets(int y, unsigned m, unsigned d) {
     return core::CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
 }
 
@@ -33,8 +33,8 @@ FixedAsset makeAsset(char digit, std::int64_t cost, std::vector<std::string> pay
     asset.name = name;
     asset.kind = "computer";
     asset.cost = cost;
-    asset.purchaseDate = day(2026, 4, 1);
-    asset.useDate = day(2026, 4, 1);
+    asset.purchaseDate = dayLedgerAssets(2026, 4, 1);
+    asset.useDate = dayLedgerAssets(2026, 4, 1);
     asset.life = 4;
     asset.purchaseEntryIds = std::move(payments);
     return asset;
@@ -167,7 +167,7 @@ TEST_F(AssetStore, AnAssetOfALiveVehicleCannotBeDeleted) {
 
 TEST_F(AssetStore, ListsByUseDateThenNameThenId) {
     FixedAsset later = makeAsset('1', 1000, {}, "A");
-    later.useDate = day(2026, 5, 1);
+    later.useDate = dayLedgerAssets(2026, 5, 1);
     ledger.saveAsset(later);
     ledger.saveAsset(makeAsset('3', 1000, {}, "B"));
     ledger.saveAsset(makeAsset('2', 1000, {}, "B"));

@@ -99,7 +99,7 @@ protected:
     }
 };
 
-std::vector<std::string> keysOf(const core::Json& object) {
+std::vector<std::string> keysOfLedgerEntryOps(const core::Json& object) {
     std::vector<std::string> keys;
     for (const auto& item : object.items()) keys.push_back(item.key());
     return keys;
@@ -111,7 +111,7 @@ TEST_F(EntryOps, AddWritesTheRecordInItsKeyOrder) {
     const Entry added = ledger.addEntry(entry);
     ASSERT_TRUE(Ledger::isLanEntryId(added.id));
     const core::Json record = stored(added.id);
-    EXPECT_EQ(keysOf(record), (std::vector<std::string>{"description", "usage", "amount", "isIncome", "date", "accountId",
+    EXPECT_EQ(keysOfLedgerEntryOps(record), (std::vector<std::string>{"description", "usage", "amount", "isIncome", "date", "accountId",
                                                         "cashMovement", "dueDates", "reconciled", "wifiRevision"}));
     EXPECT_EQ(record.at("date"), "2026-01-04T15:00:00.000Z");
     EXPECT_TRUE(record.at("accountId").is_null());
@@ -128,7 +128,7 @@ TEST_F(EntryOps, AddWritesTheRecordInItsKeyOrder) {
     full.businessPercent = 50;
     const Entry second = ledger.addEntry(full);
     const core::Json fullRecord = stored(second.id);
-    EXPECT_EQ(keysOf(fullRecord),
+    EXPECT_EQ(keysOfLedgerEntryOps(fullRecord),
               (std::vector<std::string>{"description", "usage", "contact", "category", "activityId", "amount", "isIncome",
                                         "date", "accountId", "cashMovement", "dueDates", "reconciled", "accountAmount",
                                         "businessPercent", "wifiRevision"}));
@@ -363,7 +363,7 @@ TEST_F(EntryOps, EditAppliesClearedFieldsDeliveryKeysAndKeepsForeignKeys) {
     EXPECT_FALSE(after.contains("contact"));
     EXPECT_EQ(after.at("platform"), "App");
     EXPECT_EQ(after.at("importReference"), record.at("importReference"));
-    EXPECT_EQ(keysOf(after).front(), "description");
+    EXPECT_EQ(keysOfLedgerEntryOps(after).front(), "description");
 
     Entry restored = cleared;
     restored.contact = "Posto";

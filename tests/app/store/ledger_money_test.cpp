@@ -25,13 +25,13 @@ using core::DateTime;
 using core::Json;
 using namespace ledger_test;
 
-std::string accountId(char digit) { return "conta-" + hexId(digit) + ".json"; }
+std::string accountIdLedgerMoney(char digit) { return "conta-" + hexId(digit) + ".json"; }
 std::string movementId(char digit) { return "movimento-" + hexId(digit) + ".json"; }
 
 MoneyAccount makeAccount(char digit, const std::string& name, Usage usage = Usage::commercial,
                          AccountKind kind = AccountKind::bank) {
     MoneyAccount account;
-    account.id = accountId(digit);
+    account.id = accountIdLedgerMoney(digit);
     account.name = name;
     account.kind = kind;
     account.usage = usage;
@@ -117,11 +117,11 @@ TEST_F(MoneyStore, SavingAccounts) {
 
 TEST_F(MoneyStore, DeletedAccountSavedAgainIsLive) {
     ledger.saveAccount(makeAccount('a', "Banco"));
-    markDeletedInSection(ledger, accountId('a'));
+    markDeletedInSection(ledger, accountIdLedgerMoney('a'));
     EXPECT_TRUE(ledger.readFinance({}).accounts().empty());
     ledger.saveAccount(makeAccount('a', "Banco"));
     EXPECT_EQ(ledger.readFinance({}).accounts().size(), 1u);
-    EXPECT_FALSE(stored(accountId('a')).contains("wifiDeleted"));
+    EXPECT_FALSE(stored(accountIdLedgerMoney('a')).contains("wifiDeleted"));
 }
 
 TEST_F(MoneyStore, ReadFinanceReadsEntriesOnlyWhenNoneAreGiven) {
@@ -151,12 +151,12 @@ TEST_F(MoneyStore, ABalanceOfStoredEntriesPast64BitsIsTheOneRefusal) {
         books.saveAccount(makeAccount('a', "Banco")); // opening 50000
         Json first = entryRecord("Venda", half, true, "2026-02-09T15:00:00.000Z");
         Json second = entryRecord("Venda", c.second, true, "2026-02-10T15:00:00.000Z");
-        first["accountId"] = second["accountId"] = accountId('a');
+        first["accountId"] = second["accountId"] = accountIdLedgerMoney('a');
         writeText(place.path() / entryName('1'), core::compactJson(first));
         writeText(place.path() / entryName('2'), core::compactJson(second));
         std::string balance;
         const std::string refusal = refusalOf([&] {
-            balance = std::to_string(books.readFinance().balance(accountId('a'), DateTime::local(2026, 12, 31)));
+            balance = std::to_string(books.readFinance().balance(accountIdLedgerMoney('a'), DateTime::local(2026, 12, 31)));
         });
         EXPECT_EQ(refusal == kAccepted ? balance : refusal, c.outcome);
     }
@@ -194,7 +194,7 @@ protected:
                                     char account = 'a') {
         MoneyMovement movement;
         movement.id = movementId('9');
-        movement.accountId = accountId(account);
+        movement.accountId = accountIdLedgerMoney(account);
         movement.entryId = entry;
         movement.amount = amount;
         movement.date = date;
@@ -203,8 +203,8 @@ protected:
     static MoneyMovement transfer(char from, char to, DateTime date = DateTime::local(2026, 3, 15)) {
         MoneyMovement movement;
         movement.id = movementId('8');
-        movement.accountId = accountId(from);
-        movement.otherAccountId = accountId(to);
+        movement.accountId = accountIdLedgerMoney(from);
+        movement.otherAccountId = accountIdLedgerMoney(to);
         movement.amount = 1000;
         movement.date = date;
         return movement;
@@ -301,7 +301,7 @@ TEST_F(Settlements, MalformedIdsAreArgumentErrors) {
         const std::string id = Ledger::newFinanceId(kind);
         EXPECT_TRUE(app::financeId(std::string_view(id), kind)) << id;
     }
-    EXPECT_THROW(ledger.assignEntryAccount("lancamento-1.json", accountId('a')), core::ArgumentError);
+    EXPECT_THROW(ledger.assignEntryAccount("lancamento-1.json", accountIdLedgerMoney('a')), core::ArgumentError);
 }
 
 TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
@@ -312,9 +312,9 @@ TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
         record["importReference"] = "extrato-x";
         return record;
     }());
-    ledger.assignEntryAccount(paidAtOnce, accountId('a'));
+    ledger.assignEntryAccount(paidAtOnce, accountIdLedgerMoney('a'));
     Json record = stored(paidAtOnce);
-    EXPECT_EQ(record["accountId"], accountId('a'));
+    EXPECT_EQ(record["accountId"], accountIdLedgerMoney('a'));
     EXPECT_EQ(record["reconciled"], false);
     EXPECT_EQ(record["importReference"], "extrato-x");
     EXPECT_TRUE(record.contains("wifiRevision"));
@@ -358,10 +358,10 @@ TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string before = readText(folder.path() / c.entry);
-        const std::string outcome = refusalOf([&] { ledger.assignEntryAccount(c.entry, accountId(c.account)); });
+        const std::string outcome = refusalOf([&] { ledger.assignEntryAccount(c.entry, accountIdLedgerMoney(c.account)); });
         if (c.refusal.empty()) {
             EXPECT_EQ(outcome, "(accepted)");
-            EXPECT_EQ(stored(c.entry)["accountId"], accountId(c.account));
+            EXPECT_EQ(stored(c.entry)["accountId"], accountIdLedgerMoney(c.account));
         } else {
             EXPECT_EQ(outcome, c.refusal);
             EXPECT_EQ(readText(folder.path() / c.entry), before);

@@ -23,7 +23,7 @@ using app::SyncLink;
 using core::Json;
 
 const std::string kLink(32, 'c');
-const std::string kEntry = "lancamento-" + std::string(32, '1') + ".json";
+const std::string kLedgerSyncEntry = "lancamento-" + std::string(32, '1') + ".json";
 
 std::string entry(const std::string& description, std::int64_t revision, Json extra = Json::object()) {
     Json record = {{"description", description}, {"amount", 1000}, {"isIncome", false},
@@ -74,7 +74,7 @@ std::string refusal(const std::function<void()>& action) {
 
 TEST(LedgerSyncOffers, OnlyChangedRecordsTravelAndOnlyRecords) {
     Device a;
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
     a.put(".language.json", R"({"code":"pt"})");
     a.put("enviados-unificados-" + std::string(32, 'd') + ".json", "{}");
@@ -83,24 +83,24 @@ TEST(LedgerSyncOffers, OnlyChangedRecordsTravelAndOnlyRecords) {
         offered.push_back(offer->name);
         a.ledger.sync().confirmSyncRecord(kLink, offer->name, core::wifiFingerprint(offer->envelope));
     }
-    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kEntry}));
+    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kLedgerSyncEntry}));
 
     a.ledger.sync().foldSyncJournals();
-    const Json first = readJson(a.folder.path() / ".sync-state.json")[kEntry];
-    a.put(kEntry, "{ \"description\" : \"Venda\", \"amount\":1000,\"isIncome\":false,"
+    const Json first = readJson(a.folder.path() / ".sync-state.json")[kLedgerSyncEntry];
+    a.put(kLedgerSyncEntry, "{ \"description\" : \"Venda\", \"amount\":1000,\"isIncome\":false,"
                   "\"date\":\"2026-01-04T15:00:00.000Z\",\"wifiRevision\":1 }");
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink)) << "whitespace alone is no new version";
 
-    a.put(kEntry, entry("Venda editada", 2));
+    a.put(kLedgerSyncEntry, entry("Venda editada", 2));
     const auto again = a.ledger.sync().nextSyncRecord(kLink);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->name, kEntry);
+    EXPECT_EQ(again->name, kLedgerSyncEntry);
     const Json envelope = core::parseObject(again->envelope);
     EXPECT_EQ(envelope["contents"], entry("Venda editada", 2));
     EXPECT_EQ(envelope["parents"][0], first["hash"]);
 
     // Back to the first content: a new version that still knows every ancestor.
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     const Json back = core::parseObject(a.ledger.sync().nextSyncRecord(kLink)->envelope);
     EXPECT_EQ(back["parents"][0], core::wifiFingerprint(entry("Venda editada", 2)));
     EXPECT_EQ(back["parents"][1], first["hash"]);
@@ -110,11 +110,11 @@ TEST(LedgerSyncOffers, OnlyChangedRecordsTravelAndOnlyRecords) {
 TEST(LedgerSyncOffers, HistoryKeepsAtMost128Parents) {
     Device a;
     for (int i = 0; i < 131; ++i) {
-        a.put(kEntry, entry("v" + std::to_string(i), i));
+        a.put(kLedgerSyncEntry, entry("v" + std::to_string(i), i));
         ASSERT_TRUE(a.ledger.sync().nextSyncRecord(kLink));
     }
     a.ledger.sync().foldSyncJournals();
-    EXPECT_EQ(readJson(a.folder.path() / ".sync-state.json")[kEntry]["parents"].size(), 128u);
+    EXPECT_EQ(readJson(a.folder.path() / ".sync-state.json")[kLedgerSyncEntry]["parents"].size(), 128u);
 }
 
 // Acknowledgements and versions are journal lines beside their files: a
@@ -122,7 +122,7 @@ TEST(LedgerSyncOffers, HistoryKeepsAtMost128Parents) {
 // left out and written over, and folding leaves the plain files alone.
 TEST(LedgerSyncOffers, JournalsAreReadBackTornLinesIgnoredAndFoldedIntoTheFiles) {
     Device a;
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
     std::vector<std::string> fingerprints;
     while (auto offer = a.ledger.sync().nextSyncRecord(kLink)) {
@@ -135,18 +135,18 @@ TEST(LedgerSyncOffers, JournalsAreReadBackTornLinesIgnoredAndFoldedIntoTheFiles)
     EXPECT_TRUE(fs::exists(a.folder.path() / ".sync-state.json.journal"));
 
     Device b;
-    for (const std::string& name : {kEntry, std::string("empresa.json"), std::string(".sync-state.json"),
+    for (const std::string& name : {kLedgerSyncEntry, std::string("empresa.json"), std::string(".sync-state.json"),
                                     std::string(".sync-state.json.journal"), acks + ".journal"}) {
         if (fs::exists(a.folder.path() / name)) b.put(name, a.get(name));
     }
-    const std::string torn = core::compactJson(Json::array({kEntry, std::string(64, 'e')})).substr(0, 60);
+    const std::string torn = core::compactJson(Json::array({kLedgerSyncEntry, std::string(64, 'e')})).substr(0, 60);
     b.put(acks + ".journal", b.get(acks + ".journal") + torn);
     EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink)) << "the journal's acknowledgements count";
 
-    b.put(kEntry, entry("Venda editada", 2));
+    b.put(kLedgerSyncEntry, entry("Venda editada", 2));
     const auto edited = b.ledger.sync().nextSyncRecord(kLink);
     ASSERT_TRUE(edited);
-    b.ledger.sync().confirmSyncRecord(kLink, kEntry, core::wifiFingerprint(edited->envelope));
+    b.ledger.sync().confirmSyncRecord(kLink, kLedgerSyncEntry, core::wifiFingerprint(edited->envelope));
     const std::string journal = b.get(acks + ".journal");
     EXPECT_EQ(journal.find(torn), std::string::npos);
     EXPECT_EQ(journal.back(), '\n');
@@ -157,16 +157,16 @@ TEST(LedgerSyncOffers, JournalsAreReadBackTornLinesIgnoredAndFoldedIntoTheFiles)
     EXPECT_FALSE(fs::exists(b.folder.path() / ".sync-state.json.journal"));
     const Json folded = readJson(b.folder.path() / acks);
     EXPECT_EQ(folded["empresa.json"], fingerprints[0]);
-    EXPECT_EQ(folded[kEntry], core::wifiFingerprint(edited->envelope));
-    EXPECT_EQ(readJson(b.folder.path() / ".sync-state.json")[kEntry]["hash"],
+    EXPECT_EQ(folded[kLedgerSyncEntry], core::wifiFingerprint(edited->envelope));
+    EXPECT_EQ(readJson(b.folder.path() / ".sync-state.json")[kLedgerSyncEntry]["hash"],
               core::wifiFingerprint(entry("Venda editada", 2)));
     EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink));
 }
 
 TEST(LedgerSyncOffers, BadConfirmationsAndKeysAreRefused) {
     Device a;
-    a.put(kEntry, entry("Venda", 1));
-    EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, kEntry, std::string(63, 'a')); }),
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
+    EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, kLedgerSyncEntry, std::string(63, 'a')); }),
               "Confirmação inválida.");
     EXPECT_EQ(refusal([&] { a.ledger.sync().confirmSyncRecord(kLink, ".language.json", std::string(64, 'a')); }),
               "Confirmação inválida.");
@@ -187,12 +187,12 @@ TEST(LedgerSyncFiles, NoFileNameHoldsALinkKeyAndTheSyncFilesAreTheOwnersAlone) {
     TempFolder base{fastTemporaryBase()};
     const fs::path made = base.path() / "novo";
     const Ledger fresh(made);
-    fresh.sync().confirmSyncRecord(kLink, kEntry, std::string(64, 'e'));
+    fresh.sync().confirmSyncRecord(kLink, kLedgerSyncEntry, std::string(64, 'e'));
     EXPECT_EQ(modeOf(made), 0700u);
 
     Device a;
     Device b;
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     b.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
     settle(a, b);
     for (bool folded : {false, true}) {
@@ -231,7 +231,7 @@ TEST(LedgerSyncFiles, AcknowledgementsUnderTheOldNamesAreMovedAndKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Device a;
-        a.put(kEntry, entry("Venda", 1));
+        a.put(kLedgerSyncEntry, entry("Venda", 1));
         a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
         std::map<std::string, std::string> known;
         for (const app::SyncOffer& offer : a.ledger.sync().nextSyncRecords(kLink, {}, 10)) {
@@ -240,7 +240,7 @@ TEST(LedgerSyncFiles, AcknowledgementsUnderTheOldNamesAreMovedAndKept) {
         ASSERT_EQ(known.size(), 2u);
         const std::string old = c.prefix + kLink + ".json";
         const std::string moved = linkFileName(c.prefix, kLink);
-        a.put(old, core::compactJson(Json{{kEntry, known[kEntry]}}));
+        a.put(old, core::compactJson(Json{{kLedgerSyncEntry, known[kLedgerSyncEntry]}}));
         const std::string line = core::compactJson(Json::array({"empresa.json", known["empresa.json"]})) + "\n";
         a.put(old + ".journal", line);
         if (c.newNameHoldsSome) {
@@ -258,7 +258,7 @@ TEST(LedgerSyncFiles, AcknowledgementsUnderTheOldNamesAreMovedAndKept) {
         EXPECT_FALSE(fs::exists(a.folder.path() / (old + ".journal")));
         a.ledger.sync().foldSyncJournals();
         const Json stored = readJson(a.folder.path() / moved);
-        EXPECT_EQ(stored.value(kEntry, ""), known[kEntry]);
+        EXPECT_EQ(stored.value(kLedgerSyncEntry, ""), known[kLedgerSyncEntry]);
         EXPECT_EQ(stored.value("empresa.json", ""), known["empresa.json"]);
         if (c.newNameHoldsSome) {
             EXPECT_TRUE(stored.contains("contato-" + std::string(32, '5') + ".json"));
@@ -270,14 +270,14 @@ TEST(LedgerSyncFiles, AcknowledgementsUnderTheOldNamesAreMovedAndKept) {
 TEST(LedgerSyncOffers, SkippedRecordsLetTheNextOneGoUntilTheyChange) {
     Device a;
     const std::string second = "lancamento-" + std::string(32, '2') + ".json";
-    a.put(kEntry, entry("Recusado", 1));
+    a.put(kLedgerSyncEntry, entry("Recusado", 1));
     a.put(second, entry("Depois", 1));
     const auto refused = a.ledger.sync().nextSyncRecord(kLink);
     const std::string refusedPrint = core::wifiFingerprint(refused->envelope);
-    auto skip = [&](const std::string& name, const std::string& print) { return name == kEntry && print == refusedPrint; };
+    auto skip = [&](const std::string& name, const std::string& print) { return name == kLedgerSyncEntry && print == refusedPrint; };
     EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, second);
-    a.put(kEntry, entry("Recusado corrigido", 2));
-    EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, kEntry);
+    a.put(kLedgerSyncEntry, entry("Recusado corrigido", 2));
+    EXPECT_EQ(a.ledger.sync().nextSyncRecord(kLink, skip)->name, kLedgerSyncEntry);
 }
 
 // One record file that is no record ("{oops", "[]") holds up none of the
@@ -288,16 +288,16 @@ TEST(LedgerSyncOffers, UnreadableRecordFilesAreLeftOutAndNamed) {
     const std::string list = "bem-" + std::string(32, '0') + ".json";
     a.put(broken, "{oops");
     a.put(list, "[]");
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     std::vector<std::string> left;
     const auto offers = a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left);
     ASSERT_EQ(offers.size(), 1u);
-    EXPECT_EQ(offers[0].name, kEntry);
+    EXPECT_EQ(offers[0].name, kLedgerSyncEntry);
     EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
     EXPECT_EQ(a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left).size(), 1u) << "said again, still left out";
     EXPECT_EQ(left, (std::vector<std::string>{list, broken}));
 
-    a.ledger.sync().confirmSyncRecord(kLink, kEntry, core::wifiFingerprint(offers[0].envelope));
+    a.ledger.sync().confirmSyncRecord(kLink, kLedgerSyncEntry, core::wifiFingerprint(offers[0].envelope));
     a.put(broken, entry("Consertado", 2));
     const auto mended = a.ledger.sync().nextSyncRecords(kLink, {}, 10, &left);
     ASSERT_EQ(mended.size(), 1u);
@@ -314,14 +314,14 @@ TEST(LedgerSyncOffers, AnIdleLinkIsNotLookedOverAgainUntilTheFolderChanges) {
     Device a;
     TempFolder elsewhere{fastTemporaryBase()};
     std::filesystem::create_directories(elsewhere.path());
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     while (auto offer = a.ledger.sync().nextSyncRecord(kLink)) {
         a.ledger.sync().confirmSyncRecord(kLink, offer->name, core::wifiFingerprint(offer->envelope));
     }
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
 
-    std::filesystem::create_hard_link(a.folder.path() / kEntry, elsewhere.path() / "same.json");
+    std::filesystem::create_hard_link(a.folder.path() / kLedgerSyncEntry, elsewhere.path() / "same.json");
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink));
     writeText(elsewhere.path() / "same.json", entry("Venda editada", 2));
     EXPECT_FALSE(a.ledger.sync().nextSyncRecord(kLink)) << "idle: no pass over the records";
@@ -329,8 +329,8 @@ TEST(LedgerSyncOffers, AnIdleLinkIsNotLookedOverAgainUntilTheFolderChanges) {
     a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
     std::vector<std::string> offered;
     for (const auto& offer : a.ledger.sync().nextSyncRecords(kLink, {}, 10)) offered.push_back(offer.name);
-    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kEntry}));
-    EXPECT_EQ(a.get(kEntry), entry("Venda editada", 2));
+    EXPECT_EQ(offered, (std::vector<std::string>{"empresa.json", kLedgerSyncEntry}));
+    EXPECT_EQ(a.get(kLedgerSyncEntry), entry("Venda editada", 2));
 }
 #endif
 
@@ -371,9 +371,9 @@ TEST(LedgerSyncLinks, OneLinkPerDeviceLegacyMigrationAndPrivateFile) {
 TEST(LedgerSyncReceive, FirstArrivalRepeatAndRefusals) {
     Device a;
     Device b;
-    a.put(kEntry, entry("Venda", 1));
+    a.put(kLedgerSyncEntry, entry("Venda", 1));
     EXPECT_EQ(deliver(a, b), 1);
-    EXPECT_EQ(b.get(kEntry), entry("Venda", 1));
+    EXPECT_EQ(b.get(kLedgerSyncEntry), entry("Venda", 1));
     // Not offered back to the device it came from; offered to another one,
     // from the receiver's own version history, which a takes as no change.
     EXPECT_FALSE(b.ledger.sync().nextSyncRecord(kLink));
@@ -395,12 +395,12 @@ TEST(LedgerSyncReceive, FirstArrivalRepeatAndRefusals) {
     };
     const std::vector<Case> cases = {
         {"not a record", ".language.json", envelope("{}", Json::array()), "Registro inválido."},
-        {"129 parents", kEntry, envelope(entry("x", 1), parents), "Histórico de versão inválido."},
-        {"upper-case parent", kEntry, envelope(entry("x", 1), Json::array({std::string(64, 'A')})),
+        {"129 parents", kLedgerSyncEntry, envelope(entry("x", 1), parents), "Histórico de versão inválido."},
+        {"upper-case parent", kLedgerSyncEntry, envelope(entry("x", 1), Json::array({std::string(64, 'A')})),
          "Histórico de versão inválido."},
         {"contact filed under another identity", contact,
          envelope(R"({"name":"Ana","isCustomer":true})", Json::array()), "Registro incompatível com o vínculo."},
-        {"text revision", kEntry, envelope(R"({"description":"x","amount":1,"isIncome":false,)"
+        {"text revision", kLedgerSyncEntry, envelope(R"({"description":"x","amount":1,"isIncome":false,)"
                                            R"("date":"2026-01-04T15:00:00.000Z","wifiRevision":"2"})",
                                            Json::array()),
          "Versão do registro inválida."},
@@ -410,7 +410,7 @@ TEST(LedgerSyncReceive, FirstArrivalRepeatAndRefusals) {
         EXPECT_EQ(refusal([&] { b.ledger.sync().receiveSyncRecord(kLink, c.name, c.envelope, std::nullopt); }),
                   c.message);
     }
-    EXPECT_EQ(b.get(kEntry), entry("Venda", 1));
+    EXPECT_EQ(b.get(kLedgerSyncEntry), entry("Venda", 1));
 }
 
 TEST(LedgerSyncReceive, SeparateEditsAreMergedAlikeAndBothVersionsKept) {
@@ -435,13 +435,13 @@ TEST(LedgerSyncReceive, SeparateEditsAreMergedAlikeAndBothVersionsKept) {
         SCOPED_TRACE(c.label);
         Device a;
         Device b;
-        a.put(kEntry, entry("base", 1));
+        a.put(kLedgerSyncEntry, entry("base", 1));
         settle(a, b);
-        a.put(kEntry, c.onA);
-        b.put(kEntry, c.onB);
+        a.put(kLedgerSyncEntry, c.onA);
+        b.put(kLedgerSyncEntry, c.onB);
         settle(a, b);
-        EXPECT_EQ(a.get(kEntry), c.settled);
-        EXPECT_EQ(b.get(kEntry), c.settled);
+        EXPECT_EQ(a.get(kLedgerSyncEntry), c.settled);
+        EXPECT_EQ(b.get(kLedgerSyncEntry), c.settled);
         // Kept where the separate versions met: on the first receiver.
         const auto kept = b.ledger.sync().readSyncConflicts();
         ASSERT_EQ(kept.size(), 2u);
@@ -483,18 +483,18 @@ TEST(LedgerSyncReceive, EntriesFollowARenamedContactAndLegacyMarkersDelete) {
     b.put(contact, R"({"name":"Ana Souza","isCustomer":false,"aliases":["ANA "],"wifiRevision":3})");
     b.put(".contatos-cadastrados", "1");
     a.put(".contatos-cadastrados", "1");
-    a.put(kEntry, entry("Compra", 1, {{"contact", "Ana"}}));
+    a.put(kLedgerSyncEntry, entry("Compra", 1, {{"contact", "Ana"}}));
     deliver(a, b);
-    const Json stored = readJson(b.folder.path() / kEntry);
+    const Json stored = readJson(b.folder.path() / kLedgerSyncEntry);
     EXPECT_EQ(stored["contact"], "Ana Souza");
     EXPECT_GT(stored["wifiRevision"].get<std::int64_t>(), 1);
 
     Device sender;
     Device c;
-    sender.put(kEntry, entry("Compra", 1));
-    c.put("recebido-wifi-" + kEntry, "");
+    sender.put(kLedgerSyncEntry, entry("Compra", 1));
+    c.put("recebido-wifi-" + kLedgerSyncEntry, "");
     deliver(sender, c);
-    EXPECT_EQ(readJson(c.folder.path() / kEntry)["wifiDeleted"], true);
+    EXPECT_EQ(readJson(c.folder.path() / kLedgerSyncEntry)["wifiDeleted"], true);
 }
 
 // A burst is taken as its records one after another would be: a later
@@ -507,7 +507,7 @@ TEST(LedgerSyncReceive, ABurstIsTakenRecordAfterRecordInOneWrite) {
     a.put(".contatos-cadastrados", "1");
     b.put(".contatos-cadastrados", "1");
     a.put(contact, R"({"name":"Ana Souza","isCustomer":false,"aliases":["ANA "],"wifiRevision":3})");
-    a.put(kEntry, entry("Compra", 1, {{"contact", "Ana"}}));
+    a.put(kLedgerSyncEntry, entry("Compra", 1, {{"contact", "Ana"}}));
     a.put("empresa.json", R"({"name":"Loja","usage":"commercial"})");
     const std::vector<app::SyncOffer> offers = a.ledger.sync().nextSyncRecords(kLink, {}, 10);
     ASSERT_EQ(offers.size(), 3u);
@@ -534,7 +534,7 @@ TEST(LedgerSyncReceive, ABurstIsTakenRecordAfterRecordInOneWrite) {
         EXPECT_EQ(receipts[i].changed, i != 4u);
     }
     EXPECT_FALSE(fs::exists(b.folder.path() / ".language.json"));
-    EXPECT_EQ(readJson(b.folder.path() / kEntry)["contact"], "Ana Souza");
+    EXPECT_EQ(readJson(b.folder.path() / kLedgerSyncEntry)["contact"], "Ana Souza");
     EXPECT_EQ(b.get("empresa.json"), a.get("empresa.json"));
 
     // The version history was written with the burst: what comes back is
@@ -545,28 +545,28 @@ TEST(LedgerSyncReceive, ABurstIsTakenRecordAfterRecordInOneWrite) {
     settle(a, b);
     EXPECT_TRUE(a.ledger.sync().readSyncConflicts().empty());
     EXPECT_TRUE(b.ledger.sync().readSyncConflicts().empty());
-    EXPECT_EQ(a.get(kEntry), b.get(kEntry));
+    EXPECT_EQ(a.get(kLedgerSyncEntry), b.get(kLedgerSyncEntry));
 }
 
 TEST(LedgerSyncReceive, RecoveringAVersionMakesItTheNewestEditEverywhere) {
     Device a;
     Device b;
-    a.put(kEntry, entry("base", 1));
+    a.put(kLedgerSyncEntry, entry("base", 1));
     settle(a, b);
-    a.put(kEntry, entry("A", 5));
-    b.put(kEntry, entry("B", 7));
+    a.put(kLedgerSyncEntry, entry("A", 5));
+    b.put(kLedgerSyncEntry, entry("B", 7));
     settle(a, b);
     const auto kept = b.ledger.sync().readSyncConflicts();
     ASSERT_EQ(kept.size(), 2u);
     b.ledger.sync().recoverSyncVersion(kept[0].key);
-    const Json recovered = readJson(b.folder.path() / kEntry);
+    const Json recovered = readJson(b.folder.path() / kLedgerSyncEntry);
     EXPECT_EQ(recovered["description"], "B");
     EXPECT_GT(recovered["wifiRevision"].get<std::int64_t>(), 7);
     const auto left = b.ledger.sync().readSyncConflicts();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].key, kept[1].key);
     settle(a, b);
-    EXPECT_EQ(a.get(kEntry), b.get(kEntry));
+    EXPECT_EQ(a.get(kLedgerSyncEntry), b.get(kLedgerSyncEntry));
 
     EXPECT_ANY_THROW(b.ledger.sync().recoverSyncVersion(kept[0].key));
     EXPECT_EQ(b.ledger.sync().readSyncConflicts().size(), 1u);

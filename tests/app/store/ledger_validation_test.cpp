@@ -18,7 +18,7 @@ using core::Json;
 
 std::string hex(char digit) { return std::string(32, digit); }
 
-std::string entry(Json extra = Json::object()) {
+std::string entryLedgerValidation(Json extra = Json::object()) {
     Json record = {{"description", "Venda"}, {"amount", 1000}, {"isIncome", true},
                    {"date", "2026-01-04T15:00:00.000Z"}};
     for (auto& item : extra.items()) record[item.key()] = item.value();
@@ -126,9 +126,9 @@ const std::string entryName = "lancamento-" + hex('1') + ".json";
 
 TEST(VerifyBackupRecords, FileNames) {
     const std::vector<Case> cases = {
-        {"upper-case hex", "lancamento-" + std::string(32, 'A') + ".json", entry(), Outcome::refused,
+        {"upper-case hex", "lancamento-" + std::string(32, 'A') + ".json", entryLedgerValidation(), Outcome::refused,
          "Registro desconhecido no backup."},
-        {"31 hex digits", "lancamento-" + std::string(31, 'a') + ".json", entry(), Outcome::refused,
+        {"31 hex digits", "lancamento-" + std::string(31, 'a') + ".json", entryLedgerValidation(), Outcome::refused,
          "Registro desconhecido no backup."},
         {"fiscal year 999 padded", "fiscal-0999.json", "{}", Outcome::refused, "Registro desconhecido no backup."},
         {"state file", ".language.json", R"({"language":"ja"})", Outcome::refused,
@@ -171,47 +171,47 @@ TEST(VerifyBackupRecords, EntryRules) {
     const std::string invalid = "Lançamento inválido.";
     const std::string dues = "Parcelas inválidas.";
     const std::vector<Case> cases = {
-        {"minimal", entryName, entry(), Outcome::passes},
-        {"date-only date", entryName, entry({{"date", "2026-01-05"}}), Outcome::passes},
+        {"minimal", entryName, entryLedgerValidation(), Outcome::passes},
+        {"date-only date", entryName, entryLedgerValidation({{"date", "2026-01-05"}}), Outcome::passes},
         {"no date", entryName, R"({"description":"x","amount":1,"isIncome":true})", Outcome::refused, invalid},
-        {"null date", entryName, entry({{"date", nullptr}}), Outcome::refused, invalid},
-        {"bad date", entryName, entry({{"date", "5 de janeiro"}}), Outcome::refused, invalid},
-        {"real amount", entryName, entry({{"amount", 10.5}}), Outcome::refused, invalid},
-        {"vehicle link", entryName, entry(vehicleLink), Outcome::passes},
-        {"vehicle link personal", entryName, entry(personalVehicle), Outcome::refused, "Vínculo de veículo inválido."},
-        {"vehicle kind unknown", entryName, entry(unknownKind), Outcome::refused, "Vínculo de veículo inválido."},
-        {"platform 60", entryName, entry({{"platform", std::string(60, 'p')}}), Outcome::passes},
-        {"platform 61", entryName, entry({{"platform", std::string(61, 'p')}}), Outcome::refused, invalid},
-        {"negative deliveries", entryName, entry({{"deliveries", -1}}), Outcome::refused, invalid},
-        {"zero minutes", entryName, entry({{"workMinutes", 0}}), Outcome::passes},
-        {"percent 0", entryName, entry({{"businessPercent", 0}}), Outcome::refused, invalid},
-        {"percent 1", entryName, entry({{"businessPercent", 1}}), Outcome::passes},
-        {"percent 100", entryName, entry({{"businessPercent", 100}}), Outcome::passes},
-        {"percent 101", entryName, entry({{"businessPercent", 101}}), Outcome::refused, invalid},
-        {"trade group", entryName, entry({{"tradeGroup", hex('f')}}), Outcome::passes},
-        {"trade group upper", entryName, entry({{"tradeGroup", std::string(32, 'F')}}), Outcome::refused,
+        {"null date", entryName, entryLedgerValidation({{"date", nullptr}}), Outcome::refused, invalid},
+        {"bad date", entryName, entryLedgerValidation({{"date", "5 de janeiro"}}), Outcome::refused, invalid},
+        {"real amount", entryName, entryLedgerValidation({{"amount", 10.5}}), Outcome::refused, invalid},
+        {"vehicle link", entryName, entryLedgerValidation(vehicleLink), Outcome::passes},
+        {"vehicle link personal", entryName, entryLedgerValidation(personalVehicle), Outcome::refused, "Vínculo de veículo inválido."},
+        {"vehicle kind unknown", entryName, entryLedgerValidation(unknownKind), Outcome::refused, "Vínculo de veículo inválido."},
+        {"platform 60", entryName, entryLedgerValidation({{"platform", std::string(60, 'p')}}), Outcome::passes},
+        {"platform 61", entryName, entryLedgerValidation({{"platform", std::string(61, 'p')}}), Outcome::refused, invalid},
+        {"negative deliveries", entryName, entryLedgerValidation({{"deliveries", -1}}), Outcome::refused, invalid},
+        {"zero minutes", entryName, entryLedgerValidation({{"workMinutes", 0}}), Outcome::passes},
+        {"percent 0", entryName, entryLedgerValidation({{"businessPercent", 0}}), Outcome::refused, invalid},
+        {"percent 1", entryName, entryLedgerValidation({{"businessPercent", 1}}), Outcome::passes},
+        {"percent 100", entryName, entryLedgerValidation({{"businessPercent", 100}}), Outcome::passes},
+        {"percent 101", entryName, entryLedgerValidation({{"businessPercent", 101}}), Outcome::refused, invalid},
+        {"trade group", entryName, entryLedgerValidation({{"tradeGroup", hex('f')}}), Outcome::passes},
+        {"trade group upper", entryName, entryLedgerValidation({{"tradeGroup", std::string(32, 'F')}}), Outcome::refused,
          "Invalid trade reference"},
-        {"trade group number", entryName, entry({{"tradeGroup", 7}}), Outcome::typeError},
-        {"contact number", entryName, entry({{"contact", 7}}), Outcome::refused, "Classificação ou contato inválido."},
-        {"account amount = amount", entryName, entry({{"accountAmount", 1000}}), Outcome::passes},
-        {"account amount above", entryName, entry({{"accountAmount", 1001}}), Outcome::refused,
+        {"trade group number", entryName, entryLedgerValidation({{"tradeGroup", 7}}), Outcome::typeError},
+        {"contact number", entryName, entryLedgerValidation({{"contact", 7}}), Outcome::refused, "Classificação ou contato inválido."},
+        {"account amount = amount", entryName, entryLedgerValidation({{"accountAmount", 1000}}), Outcome::passes},
+        {"account amount above", entryName, entryLedgerValidation({{"accountAmount", 1001}}), Outcome::refused,
          "Parcela paga na conta inválida."},
-        {"account id malformed", entryName, entry({{"accountId", "conta-1.json"}}), Outcome::refused,
+        {"account id malformed", entryName, entryLedgerValidation({{"accountId", "conta-1.json"}}), Outcome::refused,
          "Conta ou pagamento inválido."},
-        {"reconciled text", entryName, entry({{"reconciled", "yes"}}), Outcome::refused,
+        {"reconciled text", entryName, entryLedgerValidation({{"reconciled", "yes"}}), Outcome::refused,
          "Conta ou pagamento inválido."},
-        {"120 due dates", entryName, entry({{"cashMovement", false}, {"dueDates", dueDates(120)}}), Outcome::passes},
-        {"121 due dates", entryName, entry({{"dueDates", dueDates(121)}}), Outcome::refused, dues},
-        {"due date in 1899", entryName, entry({{"dueDates", dueDates(1, 1899)}}), Outcome::refused, dues},
-        {"due date in 2101", entryName, entry({{"dueDates", dueDates(1, 2101)}}), Outcome::refused, dues},
-        {"due date text", entryName, entry({{"dueDates", {"amanhã"}}}), Outcome::otherFormatError},
-        {"due date number", entryName, entry({{"dueDates", {20260210}}}), Outcome::typeError},
-        {"on credit without dues", entryName, entry({{"cashMovement", false}}), Outcome::refused, dues},
-        {"fewer yen than dues", entryName, entry({{"amount", 2}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
+        {"120 due dates", entryName, entryLedgerValidation({{"cashMovement", false}, {"dueDates", dueDates(120)}}), Outcome::passes},
+        {"121 due dates", entryName, entryLedgerValidation({{"dueDates", dueDates(121)}}), Outcome::refused, dues},
+        {"due date in 1899", entryName, entryLedgerValidation({{"dueDates", dueDates(1, 1899)}}), Outcome::refused, dues},
+        {"due date in 2101", entryName, entryLedgerValidation({{"dueDates", dueDates(1, 2101)}}), Outcome::refused, dues},
+        {"due date text", entryName, entryLedgerValidation({{"dueDates", {"amanhã"}}}), Outcome::otherFormatError},
+        {"due date number", entryName, entryLedgerValidation({{"dueDates", {20260210}}}), Outcome::typeError},
+        {"on credit without dues", entryName, entryLedgerValidation({{"cashMovement", false}}), Outcome::refused, dues},
+        {"fewer yen than dues", entryName, entryLedgerValidation({{"amount", 2}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
          Outcome::refused, dues},
-        {"one yen per due", entryName, entry({{"amount", 3}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
+        {"one yen per due", entryName, entryLedgerValidation({{"amount", 3}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
          Outcome::passes},
-        {"cash without dues", entryName, entry({{"cashMovement", true}}), Outcome::passes},
+        {"cash without dues", entryName, entryLedgerValidation({{"cashMovement", true}}), Outcome::passes},
     };
     for (const Case& c : cases) check(c);
 }
@@ -263,7 +263,7 @@ TEST(VerifyBackupRecords, OtherKinds) {
 }
 
 TEST(VerifyBackupRecords, StopsAtTheFirstBadRecordInOrder) {
-    const Ledger::RecordSet records = {{entryName, entry()},
+    const Ledger::RecordSet records = {{entryName, entryLedgerValidation()},
                                        {"fiscal-2026.json", R"({"a":"x"})"},
                                        {"empresa.json", R"({"name":1})"}};
     try {

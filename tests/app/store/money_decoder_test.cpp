@@ -20,11 +20,11 @@ const std::string kOtherAccountId = "conta-" + std::string(32, 'b') + ".json";
 const std::string kEntryId = "lancamento-" + std::string(32, 'c') + ".json";
 const std::string kMovementId = "movimento-" + std::string(32, 'd') + ".json";
 const std::string kMarkId = "extrato-" + std::string(32, 'e') + ".json";
-const std::string kHash(64, 'f');
+const std::string kMoneyDecoderHash(64, 'f');
 
 // The keys of a valid record without its braces: a case appends its own keys,
 // and a repeated key keeps its last value.
-const std::string kAccount = R"("id":")" + kAccountId +
+const std::string kMoneyDecoderAccount = R"("id":")" + kAccountId +
                              R"(","name":"Banco","kind":"bank","usage":"commercial",)"
                              R"("openingDate":"2026-01-01T00:00:00.000","opening":1000,"archived":false,)"
                              R"("shared":false,"csvColumns":{"date":"Data","amount":"Valor"})";
@@ -34,21 +34,21 @@ const std::string kMovement = R"("id":")" + kMovementId + R"(","accountId":")" +
                               R"("isIncome":true,"note":"","reconciled":false)";
 const std::string kMark = R"("id":")" + kMarkId + R"(","accountId":")" + kAccountId +
                           R"(","date":"2026-02-01T00:00:00.000","description":"PIX","amount":100,"isIncome":false,)"
-                          R"("usage":"personal","fingerprint":")" + kHash + R"(","fileHash":")" + kHash +
+                          R"("usage":"personal","fingerprint":")" + kMoneyDecoderHash + R"(","fileHash":")" + kMoneyDecoderHash +
                           R"(","line":3,"targetId":")" + kEntryId + R"(","ignored":false)";
 
 // What reading a record gives: "deleted", the record as written again, or the
 // failure's type and text.
-struct Outcome {
+struct MoneyDecoderOutcome {
     std::string failure;
     std::optional<std::string> record;
 
-    bool operator==(const Outcome&) const = default;
+    bool operator==(const MoneyDecoderOutcome&) const = default;
 };
 
 template <class Read>
-Outcome outcomeOf(Read read) {
-    Outcome outcome;
+MoneyDecoderOutcome outcomeOfMoneyDecoder(Read read) {
+    MoneyDecoderOutcome outcome;
     try {
         if (const auto record = read()) outcome.record = core::compactJson(record->toJson());
     } catch (const std::exception& e) {
@@ -66,13 +66,13 @@ const std::vector<std::string> kNoRecords = {
 };
 
 template <class Direct, class Tree>
-void expectSameAsTree(const std::vector<std::string>& cases, Direct direct, Tree fromTree) {
+void expectSameAsTreeMoneyDecoder(const std::vector<std::string>& cases, Direct direct, Tree fromTree) {
     std::vector<std::string> all = cases;
     all.insert(all.end(), kNoRecords.begin(), kNoRecords.end());
     for (const std::string& text : all) {
         SCOPED_TRACE(text);
-        const Outcome straight = outcomeOf([&] { return direct(text); });
-        const Outcome tree = outcomeOf([&] { return fromTree(core::parseObject(text)); });
+        const MoneyDecoderOutcome straight = outcomeOfMoneyDecoder([&] { return direct(text); });
+        const MoneyDecoderOutcome tree = outcomeOfMoneyDecoder([&] { return fromTree(core::parseObject(text)); });
         EXPECT_EQ(straight, tree);
     }
 }
@@ -86,8 +86,8 @@ auto liveFromTree() {
 }
 
 TEST(MoneyDecoder, AccountsDecodeAndRefuseExactlyAsTheJsonTreeReader) {
-    const std::string a = kAccount;
-    expectSameAsTree(
+    const std::string a = kMoneyDecoderAccount;
+    expectSameAsTreeMoneyDecoder(
         {
             "{" + a + "}",
             with(a, R"("usage":"personal","kind":"credit","archived":true,"shared":true,"opening":-999999999999)"),
@@ -129,7 +129,7 @@ TEST(MoneyDecoder, AccountsDecodeAndRefuseExactlyAsTheJsonTreeReader) {
 
 TEST(MoneyDecoder, MovementsDecodeAndRefuseExactlyAsTheJsonTreeReader) {
     const std::string m = kMovement;
-    expectSameAsTree(
+    expectSameAsTreeMoneyDecoder(
         {
             "{" + m + "}",
             with(m, R"("otherAccountId":")" + kOtherAccountId + R"(","entryId":null,"note":"Transferência")"),
@@ -160,7 +160,7 @@ TEST(MoneyDecoder, MovementsDecodeAndRefuseExactlyAsTheJsonTreeReader) {
 
 TEST(MoneyDecoder, MarksDecodeAndRefuseExactlyAsTheJsonTreeReader) {
     const std::string k = kMark;
-    expectSameAsTree(
+    expectSameAsTreeMoneyDecoder(
         {
             "{" + k + "}",
             with(k, R"("targetId":null,"ignored":true,"usage":null)"),
@@ -197,7 +197,7 @@ std::string failureOf(const app::RecordFolder& folder) {
 TEST(MoneyDecoder, FolderReadsSkipDeletedRecordsAndFailOnBrokenFilesFirst) {
     TempFolder temp;
     const app::RecordFolder folder(temp.path());
-    writeText(temp.path() / kAccountId, "{" + kAccount + "}");
+    writeText(temp.path() / kAccountId, "{" + kMoneyDecoderAccount + "}");
     writeText(temp.path() / kOtherAccountId, R"({"wifiDeleted":true})");
     writeText(temp.path() / kMovementId, R"({"wifiDeleted":true})");
     writeText(temp.path() / kMarkId, with(kMark, R"("wifiDeleted":true)"));
@@ -215,7 +215,7 @@ TEST(MoneyDecoder, FolderReadsSkipDeletedRecordsAndFailOnBrokenFilesFirst) {
     // order the file that is no JSON is what the read reports, as when every
     // file was parsed before any record was read.
     for (const auto& [broken, malformed] : {std::pair(kAccountId, kOtherAccountId), std::pair(kOtherAccountId, kAccountId)}) {
-        writeText(temp.path() / broken, with(kAccount, R"("opening":"x")"));
+        writeText(temp.path() / broken, with(kMoneyDecoderAccount, R"("opening":"x")"));
         writeText(temp.path() / malformed, "{\"id\":");
         const std::string failure = failureOf(folder);
         EXPECT_NE(failure.find("Conta inválida. Arquivo: " + std::string(malformed)), std::string::npos) << failure;

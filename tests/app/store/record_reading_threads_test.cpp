@@ -65,7 +65,7 @@ std::string movementsRead(const app::RecordFolder& folder) {
 
 // From the shared listing (decoded on threads) and file by file (decoded in order).
 template <class Read>
-void expectSameReads(const TempFolder& temp, Read read, const std::string& expectedStart) {
+void expectSameReadsRecordReadingThreads(const TempFolder& temp, Read read, const std::string& expectedStart) {
     const app::RecordFolder folder(temp.path());
     const std::string inOrder = outcomeOf([&] { return read(folder); });
     const std::string fromListing =
@@ -80,20 +80,20 @@ TEST(RecordReadingThreads, BigFoldersReadAndFailAsALoopInOrder) {
         writeText(temp.path() / recordName("lancamento-", i), entryText(i));
         writeText(temp.path() / recordName("movimento-", i), movementText(i));
     }
-    expectSameReads(temp, entriesRead, "lancamento-");
-    expectSameReads(temp, movementsRead, "movimento-");
+    expectSameReadsRecordReadingThreads(temp, entriesRead, "lancamento-");
+    expectSameReadsRecordReadingThreads(temp, movementsRead, "movimento-");
 
     // Records that break a rule, far apart: the first in the folder's order is reported.
     writeText(temp.path() / recordName("lancamento-", 40), R"({"description":"a","amount":"1","isIncome":true,"date":"2026-01-04"})");
     writeText(temp.path() / recordName("lancamento-", 2900), R"({"description":"a","amount":1,"isIncome":1,"date":"2026-01-04"})");
     writeText(temp.path() / recordName("movimento-", 2950), R"({"id":5})");
     writeText(temp.path() / recordName("movimento-", 60), R"({"id":"x","amount":"y"})");
-    expectSameReads(temp, entriesRead, "failed: ");
-    expectSameReads(temp, movementsRead, "failed: ");
+    expectSameReadsRecordReadingThreads(temp, entriesRead, "failed: ");
+    expectSameReadsRecordReadingThreads(temp, movementsRead, "failed: ");
 
     // A movement that is no JSON outweighs any that broke a rule, wherever it lies.
     writeText(temp.path() / recordName("movimento-", 2999), "{\"id\":");
-    expectSameReads(temp, movementsRead,
+    expectSameReadsRecordReadingThreads(temp, movementsRead,
                     "failed: N3app17RecordFileRefusalE: Movimentação inválida. Arquivo: " + recordName("movimento-", 2999));
 }
 

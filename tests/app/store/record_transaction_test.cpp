@@ -24,14 +24,14 @@ using app::Ledger;
 using app::RecordTransaction;
 using namespace ledger_test;
 
-std::string entryText(const std::string& description, std::int64_t amount) {
+std::string entryTextRecordTransaction(const std::string& description, std::int64_t amount) {
     return core::compactJson(entryRecord(description, amount, true, "2026-03-01T03:00:00.000Z"));
 }
 
 class RecordTransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (char digit : {'1', '2', '3'}) writeText(root() / entryName(digit), entryText(std::string(1, digit), 100));
+        for (char digit : {'1', '2', '3'}) writeText(root() / entryName(digit), entryTextRecordTransaction(std::string(1, digit), 100));
         writeText(root() / ".sync-state.json", R"({"peers":[]})");
     }
 
@@ -58,8 +58,8 @@ TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndLeavesTheUntouchedFiles
     {
         RecordTransaction transaction(root());
         EXPECT_EQ(transaction.startingRecords().size(), 3u);
-        transaction.put(entryName('2'), entryText("two, changed", 200));
-        transaction.put(entryName('4'), entryText("four", 400));
+        transaction.put(entryName('2'), entryTextRecordTransaction("two, changed", 200));
+        transaction.put(entryName('4'), entryTextRecordTransaction("four", 400));
         // A store operation on the work folder writes as on the data.
         Ledger(transaction.workFolder()).saveBusiness({"Oficina", std::nullopt, app::Usage::commercial});
         transaction.commit();
@@ -76,7 +76,7 @@ TEST_F(RecordTransactionTest, TheCommitTakesTheChangesAndLeavesTheUntouchedFiles
     struct stat now {};
     ASSERT_EQ(::stat((after / entryName('1')).c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, untouched.st_ino);
-    EXPECT_EQ(readText(after / entryName('1')), entryText("1", 100));
+    EXPECT_EQ(readText(after / entryName('1')), entryTextRecordTransaction("1", 100));
     EXPECT_TRUE(transactionFolders().empty());
     EXPECT_FALSE(fs::exists(root() / app::record_intent::kIntentName));
     EXPECT_EQ(ledger().readEntries().size(), 4u);
@@ -89,7 +89,7 @@ TEST_F(RecordTransactionTest, RefusesWhenTheDataChangedMeanwhileOrAChangeIsNotAR
     };
     const auto replaceInData = [this](char digit) {
         const app::RecordFolder folder(root());
-        folder.exclusive([&] { app::RecordFolder::replaceFile(active(), entryName(digit), entryText("elsewhere", 7)); });
+        folder.exclusive([&] { app::RecordFolder::replaceFile(active(), entryName(digit), entryTextRecordTransaction("elsewhere", 7)); });
     };
     const std::vector<Case> cases{
         {"a record the work left alone", [&](RecordTransaction&) { replaceInData('1'); }},
@@ -103,7 +103,7 @@ TEST_F(RecordTransactionTest, RefusesWhenTheDataChangedMeanwhileOrAChangeIsNotAR
         const fs::path before = active();
         {
             RecordTransaction transaction(root());
-            transaction.put(entryName('2'), entryText("two, changed", 200));
+            transaction.put(entryName('2'), entryTextRecordTransaction("two, changed", 200));
             row.meanwhile(transaction);
             const std::map<std::string, std::string> data = snapshot(before);
             EXPECT_ANY_THROW(transaction.commit());
@@ -130,8 +130,8 @@ bool setImmutable(const fs::path& file, bool on) {
 TEST_F(RecordTransactionTest, ACommitStandsWhenTheCleanUpAfterItFails) {
     const auto commitAmount = [this](std::int64_t amount, bool stuck) {
         RecordTransaction transaction(root());
-        transaction.put(entryName('1'), entryText("one", amount));
-        transaction.put(entryName('7'), entryText("seven", amount));
+        transaction.put(entryName('1'), entryTextRecordTransaction("one", amount));
+        transaction.put(entryName('7'), entryTextRecordTransaction("seven", amount));
         transaction.commit();
         // The work folder's removal after the commit fails.
         return stuck && setImmutable(transaction.workFolder() / entryName('7'), true);
@@ -153,7 +153,7 @@ TEST_F(RecordTransactionTest, TheOpeningRemovesTheFolderOfAKilledTransactionAndN
     const pid_t child = ::fork();
     if (child == 0) {
         RecordTransaction transaction(root());
-        transaction.put(entryName('5'), entryText("half done", 5));
+        transaction.put(entryName('5'), entryTextRecordTransaction("half done", 5));
         ::raise(SIGKILL);
         ::_exit(0);
     }
@@ -171,7 +171,7 @@ TEST_F(RecordTransactionTest, TheOpeningRemovesTheFolderOfAKilledTransactionAndN
     fs::create_directories(withFolder / "inside");
     const std::map<std::string, std::string> data = snapshot(active());
     RecordTransaction running(root()); // removes the killed one too; start again below
-    writeText(killed / entryName('5'), entryText("half done", 5));
+    writeText(killed / entryName('5'), entryTextRecordTransaction("half done", 5));
 
     ledger().removeCrashLeftovers();
     EXPECT_FALSE(fs::exists(killed));
@@ -179,7 +179,7 @@ TEST_F(RecordTransactionTest, TheOpeningRemovesTheFolderOfAKilledTransactionAndN
     EXPECT_TRUE(fs::exists(withFolder / "inside"));
     EXPECT_TRUE(fs::exists(running.workFolder() / entryName('1')));
     EXPECT_EQ(snapshot(active()), data);
-    running.put(entryName('6'), entryText("six", 6));
+    running.put(entryName('6'), entryTextRecordTransaction("six", 6));
     running.commit();
     EXPECT_EQ(ledger().readEntries().size(), 4u);
 }

@@ -31,7 +31,7 @@ namespace {
 using app::Ledger;
 using namespace ledger_test;
 
-const std::string kLink = hexId('7');
+const std::string kStoreSideFilesLink = hexId('7');
 
 std::string entryText(const std::string& description) {
     return core::compactJson(entryRecord(description, 1000, true, "2026-03-01T03:00:00.000Z"));
@@ -99,10 +99,10 @@ private:
 
 const std::string kStateJournal = ".sync-state.json.journal";
 const std::string kAckJournal =
-    "enviados-unificados-" + core::wifiFingerprint("enviados-unificados-" + kLink).substr(0, 32) + ".json.journal";
+    "enviados-unificados-" + core::wifiFingerprint("enviados-unificados-" + kStoreSideFilesLink).substr(0, 32) + ".json.journal";
 
 void confirmOne(const Ledger& ledger) {
-    ledger.sync().confirmSyncRecord(kLink, entryName('a'), hexId('b') + hexId('c'));
+    ledger.sync().confirmSyncRecord(kStoreSideFilesLink, entryName('a'), hexId('b') + hexId('c'));
 }
 
 void removeJournals(const fs::path& root) {
@@ -115,7 +115,7 @@ TEST_F(StoreSideFiles, ASyncJournalThatIsALinkIsRefusedAndItsTargetUntouched) {
     for (const std::string& journal : {kStateJournal, kAckJournal}) {
         SCOPED_TRACE(journal);
         fs::create_symlink(outside() / "victim.txt", root() / journal);
-        EXPECT_EQ(osReasonOf([&] { ledger().sync().nextSyncRecords(kLink, {}, 10); }), "is a link");
+        EXPECT_EQ(osReasonOf([&] { ledger().sync().nextSyncRecords(kStoreSideFilesLink, {}, 10); }), "is a link");
         if (journal == kAckJournal) {
             EXPECT_EQ(osReasonOf([&] { confirmOne(ledger()); }), "is a link");
         }
@@ -123,7 +123,7 @@ TEST_F(StoreSideFiles, ASyncJournalThatIsALinkIsRefusedAndItsTargetUntouched) {
         removeJournals(root());
     }
     // Without the links everything works again.
-    EXPECT_EQ(ledger().sync().nextSyncRecords(kLink, {}, 10).size(), 1u);
+    EXPECT_EQ(ledger().sync().nextSyncRecords(kStoreSideFilesLink, {}, 10).size(), 1u);
 }
 
 // A named pipe under a journal's name is refused at once: nothing waits for
@@ -146,7 +146,7 @@ TEST_F(StoreSideFiles, ASyncJournalThatIsAPipeIsRefusedWithoutBlockingTheFolder)
         // acknowledgements' (a pipe is empty to a look); confirming writes
         // the acknowledgements'. Each call ends at once either way.
         const bool state = journal == kStateJournal;
-        EXPECT_EQ(inChild(refusedAsSpecial([&] { ledger().sync().nextSyncRecords(kLink, {}, 10); })),
+        EXPECT_EQ(inChild(refusedAsSpecial([&] { ledger().sync().nextSyncRecords(kStoreSideFilesLink, {}, 10); })),
                   std::optional<int>(state ? 0 : 2));
         EXPECT_EQ(inChild(refusedAsSpecial([&] { confirmOne(ledger()); })), std::optional<int>(state ? 2 : 0));
         const auto writer = inChild([&] {
@@ -164,11 +164,11 @@ TEST_F(StoreSideFiles, ALinkedRecordIsSkippedBySyncAndNamed) {
     writeText(outside() / "entry.json", entryText("outside"));
     fs::create_symlink(outside() / "entry.json", root() / entryName('b'));
     std::vector<std::string> skipped;
-    const std::vector<app::SyncOffer> offers = ledger().sync().nextSyncRecords(kLink, {}, 10, &skipped);
+    const std::vector<app::SyncOffer> offers = ledger().sync().nextSyncRecords(kStoreSideFilesLink, {}, 10, &skipped);
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers.front().name, entryName('a'));
     EXPECT_EQ(skipped, std::vector<std::string>{entryName('b')});
-    EXPECT_EQ(ledger().sync().nextSyncRecords(kLink, {}, 10).size(), 1u);
+    EXPECT_EQ(ledger().sync().nextSyncRecords(kStoreSideFilesLink, {}, 10).size(), 1u);
 }
 
 // The lock file is created only as a plain file in the folder: a dangling
@@ -193,7 +193,7 @@ TEST_F(StoreSideFiles, TheLockNeverCreatesOrOpensAFileThroughALink) {
 // The device links go through the one durable replace: whole, readable by
 // the owner alone, and no temporary left beside them.
 TEST_F(StoreSideFiles, TheDeviceLinksAreReplacedWholeAndOwnerOnly) {
-    app::SyncLink link = {{"link", kLink}, {"side", "a"}, {"usage", "commercial"}, {"profile", "Oficina"}};
+    app::SyncLink link = {{"link", kStoreSideFilesLink}, {"side", "a"}, {"usage", "commercial"}, {"profile", "Oficina"}};
     ledger().sync().addSyncLink(link);
     app::setLinkValue(link, "profile", "Oficina 2");
     ledger().sync().addSyncLink(link);
@@ -214,7 +214,7 @@ TEST_F(StoreSideFiles, TheDeviceLinksAreReplacedWholeAndOwnerOnly) {
 TEST(StoreSideFilesTraced, DISABLED_AddsADeviceLink) {
     const char* folder = std::getenv("TOLVEK_TRACED_FOLDER");
     ASSERT_NE(folder, nullptr);
-    Ledger(folder).sync().addSyncLink({{"link", kLink}, {"side", "a"}, {"usage", "commercial"}});
+    Ledger(folder).sync().addSyncLink({{"link", kStoreSideFilesLink}, {"side", "a"}, {"usage", "commercial"}});
 }
 
 // The device links are made durable as the records are: after the rename
@@ -246,7 +246,7 @@ TEST_F(StoreSideFiles, TheOpeningRemovesOnlyTheStoresOwnTemporaries) {
     const std::string tmp = "." + hexId('9') + ".tmp";
     const std::vector<std::string> ours = {entryName('b') + tmp, "empresa.json" + tmp, "fiscal-2026.json" + tmp,
                                            ".sync-state.json" + tmp, "vinculos-unificados.json" + tmp,
-                                           "enviados-unificados-" + kLink + ".json" + tmp};
+                                           "enviados-unificados-" + kStoreSideFilesLink + ".json" + tmp};
     const std::vector<std::string> theirs = {"relatorio.pdf" + tmp, "notas.txt" + tmp, "lancamento-1.json" + tmp};
     for (const std::string& name : ours) writeText(root() / name, "half");
     for (const std::string& name : theirs) writeText(root() / name, "the user's");

@@ -28,7 +28,7 @@ using app::RecordTransaction;
 using namespace ledger_test;
 namespace ahead = app::transaction_ahead;
 
-std::string entryText(const std::string& description, std::int64_t amount) {
+std::string entryTextTransactionAhead(const std::string& description, std::int64_t amount) {
     return core::compactJson(entryRecord(description, amount, true, "2026-03-01T03:00:00.000Z"));
 }
 
@@ -38,7 +38,7 @@ protected:
         ahead::waitIdle();
         before_ = ahead::threshold();
         ahead::setThreshold(1); // every set counts as large here
-        for (char digit : {'1', '2', '3'}) writeText(root() / entryName(digit), entryText(std::string(1, digit), 100));
+        for (char digit : {'1', '2', '3'}) writeText(root() / entryName(digit), entryTextTransactionAhead(std::string(1, digit), 100));
     }
     void TearDown() override {
         ahead::waitIdle();
@@ -68,7 +68,7 @@ protected:
 
     void commitAmount(char digit, std::int64_t amount) const {
         RecordTransaction transaction(root());
-        transaction.put(entryName(digit), entryText(std::string(1, digit), amount));
+        transaction.put(entryName(digit), entryTextTransactionAhead(std::string(1, digit), amount));
         transaction.commit();
     }
 
@@ -90,8 +90,8 @@ TEST_F(TransactionAheadTest, TheNextTransactionStartsFromThePreparedFolderAsFrom
 
     // Changes beside the transactions: each must show in the next start.
     inData([&](const fs::path& data) {
-        app::RecordFolder::replaceFile(data, entryName('2'), entryText("two elsewhere", 22));
-        app::RecordFolder::replaceFile(data, entryName('7'), entryText("seven", 7));
+        app::RecordFolder::replaceFile(data, entryName('2'), entryTextTransactionAhead("two elsewhere", 22));
+        app::RecordFolder::replaceFile(data, entryName('7'), entryTextTransactionAhead("seven", 7));
         fs::remove(data / entryName('3'));
     });
     {
@@ -101,7 +101,7 @@ TEST_F(TransactionAheadTest, TheNextTransactionStartsFromThePreparedFolderAsFrom
         std::set<std::string> work = fileNames(transaction.workFolder());
         work.erase(app::kTransactionRunningLock);
         EXPECT_EQ(work, (std::set<std::string>{entryName('1'), entryName('2'), entryName('7')}));
-        transaction.put(entryName('7'), entryText("seven", 70));
+        transaction.put(entryName('7'), entryTextTransactionAhead("seven", 70));
         transaction.commit();
     }
     EXPECT_EQ(readJson(active() / entryName('7'))["amount"], 70);
@@ -133,9 +133,9 @@ TEST_F(TransactionAheadTest, ARefusedTransactionLeavesNothingOfItsWorkToTheNext)
     };
     const std::vector<Case> cases{
         {"a record the work left alone",
-         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('1'), entryText("x", 7)); }); }},
+         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('1'), entryTextTransactionAhead("x", 7)); }); }},
         {"the record the work changed",
-         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('2'), entryText("y", 8)); }); }},
+         [&] { inData([&](const fs::path& data) { app::RecordFolder::replaceFile(data, entryName('2'), entryTextTransactionAhead("y", 8)); }); }},
         {"a record added", [&] { ledger().saveBusiness({"Oficina", std::nullopt, app::Usage::commercial}); }},
     };
     commitAmount('3', 100); // a prepared folder to start from
@@ -145,8 +145,8 @@ TEST_F(TransactionAheadTest, ARefusedTransactionLeavesNothingOfItsWorkToTheNext)
         const fs::path before = active();
         {
             RecordTransaction transaction(root());
-            transaction.put(entryName('2'), entryText("two, changed", 200));
-            transaction.put(entryName('9'), entryText("nine", 900));
+            transaction.put(entryName('2'), entryTextTransactionAhead("two, changed", 200));
+            transaction.put(entryName('9'), entryTextTransactionAhead("nine", 900));
             row.meanwhile();
             const std::map<std::string, std::string> data = snapshot(before);
             EXPECT_ANY_THROW(transaction.commit());

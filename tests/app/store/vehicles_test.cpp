@@ -13,11 +13,11 @@
 namespace app {
 namespace {
 
-const std::string kId = "veiculo-0123456789abcdef0123456789abcdef.json";
+const std::string kVehiclesId = "veiculo-0123456789abcdef0123456789abcdef.json";
 const std::string kIdentification = "Confira a identificação do veículo.";
 
 core::Json minimalRecord() {
-    return core::Json{{"id", kId}, {"name", "Prius 2019"}, {"purpose", "resale"},
+    return core::Json{{"id", kVehiclesId}, {"name", "Prius 2019"}, {"purpose", "resale"},
                       {"condition", "running"}, {"document", "registered"}};
 }
 
@@ -46,7 +46,7 @@ TEST(VehicleTest, MinimalRecordReadsDefaultsAndWritesEveryKeyInOrder) {
     EXPECT_TRUE(v.chassis.empty() && v.notes.empty() && v.attachments.empty() && v.events.empty());
     EXPECT_FALSE(v.assetId.has_value());
     EXPECT_EQ(core::compactJson(v.toJson()),
-              R"({"usage":"commercial","id":")" + kId +
+              R"({"usage":"commercial","id":")" + kVehiclesId +
                   R"(","name":"Prius 2019","chassis":"","plate":"","year":"","mileage":0,"purpose":"resale",)"
                   R"("condition":"running","document":"registered","source":"","lot":"","documentReference":"",)"
                   R"("notes":"","attachments":[],"assetId":null,"events":[]})");
@@ -167,11 +167,11 @@ TEST(VehicleTest, WrongTypesAndUnknownCodesFailTheRead) {
 }
 
 TEST(VehicleTest, VehicleIdPattern) {
-    EXPECT_TRUE(vehicleId(kId));
+    EXPECT_TRUE(vehicleId(kVehiclesId));
     EXPECT_FALSE(vehicleId(std::nullopt));
     EXPECT_FALSE(vehicleId("veiculo-0123456789abcdef0123456789abcde.json"));
     EXPECT_FALSE(vehicleId("bem-0123456789abcdef0123456789abcdef.json"));
-    EXPECT_FALSE(vehicleId(kId + " "));
+    EXPECT_FALSE(vehicleId(kVehiclesId + " "));
 }
 
 TEST(VehicleTest, LabelsAndMessagesFollowTheLanguage) {

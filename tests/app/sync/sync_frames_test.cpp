@@ -15,7 +15,7 @@ namespace {
 using namespace app::sync;
 using core::Json;
 
-const std::string kLink = "00112233445566778899aabbccddeeff";
+const std::string kSyncFramesLink = "00112233445566778899aabbccddeeff";
 const std::string kChunkId(32, 'f');
 
 std::string outcome(const std::function<void()>& action) {
@@ -76,8 +76,8 @@ TEST(SyncFrames, ChunkRefusals) {
 }
 
 TEST(SyncFrames, SessionCipherOpensOnlyTheNextFrameFromThePeer) {
-    FrameCipher a(kLink, 'a');
-    FrameCipher b(kLink, 'b');
+    FrameCipher a(kSyncFramesLink, 'a');
+    FrameCipher b(kSyncFramesLink, 'b');
     const Json helloA = a.seal({{"kind", "hello"}, {"nonce", a.ownNonce()}});
     const Json helloB = b.seal({{"kind", "hello"}, {"nonce", b.ownNonce()}});
     EXPECT_EQ(b.open(helloA)["kind"], "hello");
@@ -100,7 +100,7 @@ TEST(SyncFrames, SessionCipherOpensOnlyTheNextFrameFromThePeer) {
     EXPECT_EQ(b.open(second)["id"], "empresa.json") << "the session goes on after refused frames";
 
     // A frame of an earlier session does not open in a new one.
-    FrameCipher later(kLink, 'b');
+    FrameCipher later(kSyncFramesLink, 'b');
     later.open(helloA);
     later.setPeerNonce(a.ownNonce());
     EXPECT_EQ(outcome([&] { later.open(first); }), "ignored:cifrado");

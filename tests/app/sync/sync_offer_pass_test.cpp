@@ -18,7 +18,7 @@ namespace {
 using namespace ledger_test;
 using app::Ledger;
 
-const std::string kLink(32, 'c');
+const std::string kSyncOfferPassLink(32, 'c');
 const std::string kOther(32, 'd');
 
 std::string entry(const std::string& description, std::int64_t revision) {
@@ -30,15 +30,15 @@ struct Device {
     TempFolder folder{fastTemporaryBase()};
     Ledger ledger{folder.path()};
     fs::path path(const std::string& name) const { return folder.path() / name; }
-    std::vector<std::string> offered(const std::string& link = kLink) const {
+    std::vector<std::string> offered(const std::string& link = kSyncOfferPassLink) const {
         std::vector<std::string> names;
         for (const app::SyncOffer& offer : ledger.sync().nextSyncRecords(link, {}, 100)) names.push_back(offer.name);
         return names;
     }
     // Offers everything to the peer and takes its acknowledgements.
     void acknowledgeAll() const {
-        for (const app::SyncOffer& offer : ledger.sync().nextSyncRecords(kLink, {}, 100)) {
-            ledger.sync().confirmSyncRecord(kLink, offer.name, core::wifiFingerprint(offer.envelope));
+        for (const app::SyncOffer& offer : ledger.sync().nextSyncRecords(kSyncOfferPassLink, {}, 100)) {
+            ledger.sync().confirmSyncRecord(kSyncOfferPassLink, offer.name, core::wifiFingerprint(offer.envelope));
         }
     }
 };
@@ -75,7 +75,7 @@ TEST(SyncOfferPass, EveryChangeOfTheFolderIsOffered) {
     // An unreadable file is named, and offered once it is mended.
     writeText(a.path(entryName('5')), "{oops");
     std::vector<std::string> skipped;
-    EXPECT_TRUE(a.ledger.sync().nextSyncRecords(kLink, {}, 100, &skipped).empty());
+    EXPECT_TRUE(a.ledger.sync().nextSyncRecords(kSyncOfferPassLink, {}, 100, &skipped).empty());
     EXPECT_EQ(skipped, std::vector<std::string>{entryName('5')});
     writeText(a.path(entryName('5')), entry("cinco", 1));
     EXPECT_EQ(a.offered(), std::vector<std::string>{entryName('5')});
@@ -90,11 +90,11 @@ TEST(SyncOfferPass, ARecordReceivedAsItCameIsNotOfferedBackToItsSender) {
     // it keeps is not what a sent.
     writeText(b.path(entryName('2')), entry("de b", 1));
     std::vector<app::SyncIncoming> burst;
-    for (const app::SyncOffer& offer : a.ledger.sync().nextSyncRecords(kLink, {}, 10)) {
+    for (const app::SyncOffer& offer : a.ledger.sync().nextSyncRecords(kSyncOfferPassLink, {}, 10)) {
         burst.push_back({offer.name, offer.envelope});
     }
     ASSERT_EQ(burst.size(), 2u);
-    for (const app::SyncReceipt& receipt : b.ledger.sync().receiveSyncRecords(kLink, burst, "linux")) {
+    for (const app::SyncReceipt& receipt : b.ledger.sync().receiveSyncRecords(kSyncOfferPassLink, burst, "linux")) {
         EXPECT_FALSE(receipt.failure);
     }
     EXPECT_EQ(b.offered(), std::vector<std::string>{entryName('2')}) << "only the version a does not hold";
@@ -108,17 +108,17 @@ TEST(SyncOfferPass, ARecordReceivedAsItCameIsNotOfferedBackToItsSender) {
 TEST(SyncOfferPass, WhatTheDeviceAcknowledgedOnALinkTakenOverStillCounts) {
     Device a;
     const std::string remote(32, 'e');
-    a.ledger.sync().addSyncLink({{"link", kLink}, {"side", "a"}, {"usage", "commercial"}, {"remote", remote}});
+    a.ledger.sync().addSyncLink({{"link", kSyncOfferPassLink}, {"side", "a"}, {"usage", "commercial"}, {"remote", remote}});
     for (char digit : {'1', '2'}) writeText(a.path(entryName(digit)), entry(std::string(1, digit), 1));
-    const std::vector<app::SyncOffer> offers = a.ledger.sync().nextSyncRecords(kLink, {}, 100);
+    const std::vector<app::SyncOffer> offers = a.ledger.sync().nextSyncRecords(kSyncOfferPassLink, {}, 100);
     ASSERT_EQ(offers.size(), 2u);
-    a.ledger.sync().confirmSyncRecord(kLink, offers[0].name, core::wifiFingerprint(offers[0].envelope));
+    a.ledger.sync().confirmSyncRecord(kSyncOfferPassLink, offers[0].name, core::wifiFingerprint(offers[0].envelope));
 
     a.ledger.sync().addSyncLink({{"link", kOther}, {"side", "b"}, {"usage", "commercial"}, {"remote", remote},
                                  {"mesh", "true"}});
     EXPECT_EQ(a.offered(kOther), std::vector<std::string>{offers[1].name});
     // Still in flight on the older link when the new one took over.
-    a.ledger.sync().confirmSyncRecord(kLink, offers[1].name, core::wifiFingerprint(offers[1].envelope));
+    a.ledger.sync().confirmSyncRecord(kSyncOfferPassLink, offers[1].name, core::wifiFingerprint(offers[1].envelope));
     EXPECT_TRUE(a.offered(kOther).empty());
     writeText(a.path(entryName('3')), entry("3", 1));
     EXPECT_EQ(a.offered(kOther), std::vector<std::string>{entryName('3')});
