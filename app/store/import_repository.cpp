@@ -34,10 +34,10 @@ constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
 [[noreturn]] void refuseImportRepository(std::string_view portuguese) { throw Refusal(portuguese); }
 
-bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
+bool servesImportRepository(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 
 bool usable(const MoneyAccount* account, Usage usage) noexcept {
-    return account != nullptr && !account->archived && serves(*account, usage);
+    return account != nullptr && !account->archived && servesImportRepository(*account, usage);
 }
 
 // Whole days between the two instants, truncated; at most 3 allowed.
@@ -208,7 +208,7 @@ Target matchTarget(LineRecords& book, const StatementMark& mark, const MoneyAcco
         return {movement->id, std::move(record)};
     }
 
-    if (entry->isIncome != mark.isIncome || !serves(account, entry->usage)) {
+    if (entry->isIncome != mark.isIncome || !servesImportRepository(account, entry->usage)) {
         refuseImportRepository("A entrada ou saída não corresponde ao lançamento selecionado.");
     }
     if (entry->cashMovement) {

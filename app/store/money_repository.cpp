@@ -32,7 +32,7 @@ bool sameOpening(const MoneyAccount& a, const MoneyAccount& b) noexcept {
            a.openingDate.isUtc() == b.openingDate.isUtc();
 }
 
-bool serves(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
+bool servesMoneyRepository(const MoneyAccount& account, Usage usage) noexcept { return account.shared || account.usage == usage; }
 
 } // namespace
 
@@ -124,7 +124,7 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
                    "vencimentos da operação a prazo.");
         }
         const MoneyAccount* account = book.account(movement.accountId);
-        if (account == nullptr || account->archived || !serves(*account, movement.usage) ||
+        if (account == nullptr || account->archived || !servesMoneyRepository(*account, movement.usage) ||
             account->openingDate > movement.date) {
             refuseMoneyRepository("Confira a conta e sua data inicial.");
         }
@@ -141,7 +141,7 @@ void MoneyRepository::saveMovement(const MoneyMovement& given) const {
             }
         } else {
             const MoneyAccount* other = book.account(movement.otherAccountId);
-            if (other == nullptr || other->archived || !serves(*other, movement.usage) ||
+            if (other == nullptr || other->archived || !servesMoneyRepository(*other, movement.usage) ||
                 movement.date < other->openingDate) {
                 refuseMoneyRepository("Selecione contas ativas do mesmo modo.");
             }
@@ -184,7 +184,7 @@ void MoneyRepository::assignEntryAccount(const std::string& entryId, const std::
             if (RecordFolder::isDeleted(stored)) refuseMoneyRepository(refusal);
             const MoneyAccount account = MoneyAccount::fromJson(stored);
             if (account.id != *accountId || account.archived || account.kind == AccountKind::credit ||
-                !serves(account, entry.usage)) {
+                !servesMoneyRepository(account, entry.usage)) {
                 refuseMoneyRepository(refusal);
             }
             if (entry.date < account.openingDate) refuseMoneyRepository(refusal);

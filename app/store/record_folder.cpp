@@ -41,7 +41,7 @@ core::FileSystemException fileSystemError(const fs::filesystem_error& e) {
 }
 
 // Below this many files per thread, starting threads costs more than it saves.
-constexpr std::size_t minimumFilesPerThread = 256;
+constexpr std::size_t minimumFilesPerThreadRecordFolder = 256;
 
 // The chain of one root folder: tickets are served in the order taken.
 struct SectionQueue {
@@ -227,7 +227,7 @@ void RecordFolder::forEachText(std::string_view prefix,
     // read fails the visit when its turn comes, as a loop in order would.
     std::vector<std::string> texts(names.size());
     std::vector<std::exception_ptr> failures(names.size());
-    core::forEachIndex(names.size(), minimumFilesPerThread, [&](std::size_t i) {
+    core::forEachIndex(names.size(), minimumFilesPerThreadRecordFolder, [&](std::size_t i) {
         try {
             texts[i] = readRecordFile(folder / names[i]);
         } catch (const fs::filesystem_error& e) {

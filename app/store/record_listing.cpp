@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Below this many files per thread, starting threads costs more than it saves.
-constexpr std::size_t minimumFilesPerThread = 256;
+constexpr std::size_t minimumFilesPerThreadRecordListing = 256;
 // Files of one reading group: the disk gets that many reads at once from
 // each thread; far below the descriptor limit.
 constexpr std::size_t filesPerGroup = 64;
@@ -66,7 +66,7 @@ std::shared_ptr<const RecordListing> RecordListing::take(const fs::path& folder)
         // Read after the listing, on a few threads and in groups: a big
         // book is tens of thousands of small files.
         const std::size_t groups = (order.size() + filesPerGroup - 1) / filesPerGroup;
-        core::forEachIndex(groups, minimumFilesPerThread / filesPerGroup, [&](std::size_t group) {
+        core::forEachIndex(groups, minimumFilesPerThreadRecordListing / filesPerGroup, [&](std::size_t group) {
             const std::size_t begin = group * filesPerGroup;
             const std::size_t end = std::min(order.size(), begin + filesPerGroup);
             std::vector<fs::path> paths;

@@ -43,7 +43,7 @@ bool isYearRecordName(std::string_view name, std::string_view prefix) noexcept {
     throw Refusal(portuguese, {fileName});
 }
 
-bool present(const core::Json& record, std::string_view key) noexcept {
+bool presentRecordValidation(const core::Json& record, std::string_view key) noexcept {
     const core::Json* value = core::find(record, key);
     return value != nullptr && !value->is_null();
 }
@@ -51,8 +51,8 @@ bool present(const core::Json& record, std::string_view key) noexcept {
 void checkBusiness(const core::Json& record) {
     const core::Json* name = core::find(record, "name");
     if (name == nullptr || !name->is_string()) refuse("Perfil inválido.");
-    if (present(record, "delivery") && !DeliverySettings::valid(record.at("delivery"))) refuse("Perfil inválido.");
-    if (present(record, "logo")) {
+    if (presentRecordValidation(record, "delivery") && !DeliverySettings::valid(record.at("delivery"))) refuse("Perfil inválido.");
+    if (presentRecordValidation(record, "logo")) {
         const core::Json& logo = record.at("logo");
         if (!logo.is_string()) refuse("Perfil inválido.");
         if (!core::base64Decode(logo.get_ref<const std::string&>())) {
@@ -89,7 +89,7 @@ void checkEntry(const core::Json& record) {
     }
     const std::int64_t amount = amountYen.value_or(0);
 
-    if (present(record, "vehicleId")) {
+    if (presentRecordValidation(record, "vehicleId")) {
         const core::Json& vehicleId = record.at("vehicleId");
         const core::Json* kind = core::find(record, "vehicleKind");
         const core::Json* stockCost = core::find(record, "vehicleStockCost");
@@ -103,48 +103,48 @@ void checkEntry(const core::Json& record) {
         }
     }
 
-    if (present(record, "platform")) {
+    if (presentRecordValidation(record, "platform")) {
         const core::Json& platform = record.at("platform");
         if (!platform.is_string() || core::utf16Length(platform.get_ref<const std::string&>()) > 60) {
             refuse("Lançamento inválido.");
         }
     }
     for (std::string_view key : {"deliveries", "distanceTenths", "workMinutes", "odometerEndTenths"}) {
-        if (!present(record, key)) continue;
+        if (!presentRecordValidation(record, key)) continue;
         const auto value = core::asInt64(*core::find(record, key));
         if (!value || *value < 0) refuse("Lançamento inválido.");
     }
-    if (present(record, "businessPercent")) {
+    if (presentRecordValidation(record, "businessPercent")) {
         const auto percent = core::asInt64(record.at("businessPercent"));
         if (!percent || !isBusinessPercent(*percent)) refuse("Lançamento inválido.");
     }
-    if (present(record, "tradeGroup")) {
+    if (presentRecordValidation(record, "tradeGroup")) {
         const core::Json& group = record.at("tradeGroup");
         if (!group.is_string()) throw core::TypeError("tradeGroup is not a text");
         const auto& text = group.get_ref<const std::string&>();
         if (text.size() != 32 || !core::isLowerHex(text)) throw core::FormatException("Invalid trade reference");
     }
     for (std::string_view key : {"contact", "category", "activityId"}) {
-        if (present(record, key) && !core::find(record, key)->is_string()) {
+        if (presentRecordValidation(record, key) && !core::find(record, key)->is_string()) {
             refuse("Classificação ou contato inválido.");
         }
     }
-    if (present(record, "accountAmount")) {
+    if (presentRecordValidation(record, "accountAmount")) {
         const auto part = core::asInt64(record.at("accountAmount"));
         if (!part || *part < 0 || *part > amount) refuse("Parcela paga na conta inválida.");
     }
-    if (present(record, "accountId")) {
+    if (presentRecordValidation(record, "accountId")) {
         const core::Json& accountId = record.at("accountId");
         if (!accountId.is_string() || !isRecordName(accountId.get_ref<const std::string&>(), RecordKind::account)) {
             refuse("Conta ou pagamento inválido.");
         }
     }
     for (std::string_view key : {"cashMovement", "reconciled"}) {
-        if (present(record, key) && !core::find(record, key)->is_boolean()) refuse("Conta ou pagamento inválido.");
+        if (presentRecordValidation(record, key) && !core::find(record, key)->is_boolean()) refuse("Conta ou pagamento inválido.");
     }
 
     std::size_t dueCount = 0;
-    if (present(record, "dueDates")) {
+    if (presentRecordValidation(record, "dueDates")) {
         const core::Json& dueDates = record.at("dueDates");
         if (!dueDates.is_array()) throw core::TypeError("dueDates is not a list");
         for (const core::Json& due : dueDates) {
@@ -165,8 +165,8 @@ void checkContact(const std::string& name, const core::Json& record) {
     const core::Json* contactName = core::find(record, "name");
     const core::Json* isCustomer = core::find(record, "isCustomer");
     if (!isText(contactName) || isCustomer == nullptr || !isCustomer->is_boolean()) refuse("Contato inválido.");
-    if (present(record, "stableId") && record.at("stableId") != name) refuseNamed("Contato inválido. Arquivo: {0}", name);
-    if (present(record, "aliases")) {
+    if (presentRecordValidation(record, "stableId") && record.at("stableId") != name) refuseNamed("Contato inválido. Arquivo: {0}", name);
+    if (presentRecordValidation(record, "aliases")) {
         const core::Json& aliases = record.at("aliases");
         if (!aliases.is_array()) refuse("Contato inválido.");
         for (const core::Json& alias : aliases) {
@@ -194,7 +194,7 @@ void checkActivity(const std::string& name, const core::Json& record) {
     const std::string expectedId = name.substr(front.size(), name.size() - front.size() - kJsonSuffix.size());
     const core::Json* id = core::find(record, "id");
     if (!isText(id) || *id != expectedId) refuseNamed("Atividade inválida. Arquivo: {0}", name);
-    if (present(record, "fiscalCategory") && !record.at("fiscalCategory").is_string()) refuse("Atividade inválida.");
+    if (presentRecordValidation(record, "fiscalCategory") && !record.at("fiscalCategory").is_string()) refuse("Atividade inválida.");
     for (std::string_view key : {"portuguese", "japanese", "example"}) {
         if (!isText(core::find(record, key))) refuse("Atividade inválida.");
     }

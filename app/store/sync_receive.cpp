@@ -46,7 +46,7 @@ bool deletionWins(std::string_view name) {
 
 bool isSha256Hex(const std::string& text) { return text.size() == 64 && core::isLowerHex(text); }
 
-bool present(const core::Json& record, std::string_view key) {
+bool presentSyncReceive(const core::Json& record, std::string_view key) {
     const core::Json* value = core::find(record, key);
     return value != nullptr && !value->is_null();
 }
@@ -149,8 +149,8 @@ bool receiveWifiRecord(Receiving& receiving, const std::string& name, const std:
     }
     verifyRecords({{name, text}});
     core::Json incoming = core::parseObject(text);
-    if ((present(incoming, "wifiRevision") && !core::isInteger(incoming["wifiRevision"])) ||
-        (present(incoming, "wifiDeleted") && !incoming["wifiDeleted"].is_boolean())) {
+    if ((presentSyncReceive(incoming, "wifiRevision") && !core::isInteger(incoming["wifiRevision"])) ||
+        (presentSyncReceive(incoming, "wifiDeleted") && !incoming["wifiDeleted"].is_boolean())) {
         throw Refusal("Versão do registro inválida.");
     }
     if (core::startsWith(name, "contato-") && contactFromRecord(incoming).id() != name) {
@@ -186,7 +186,7 @@ bool receiveWifiRecord(Receiving& receiving, const std::string& name, const std:
             for (const char* field : {"category", "activityId"}) {
                 const bool named = cleared != nullptr && cleared->is_array() &&
                                    std::find(cleared->begin(), cleared->end(), core::Json(field)) != cleared->end();
-                if (!present(result, field) && present(loser, field) && !named) {
+                if (!presentSyncReceive(result, field) && presentSyncReceive(loser, field) && !named) {
                     core::setKeepingPlace(result, field, loser.at(field));
                     cleared = core::find(result, "clearedFields");
                 }
