@@ -122,7 +122,7 @@ void check(const Case& c) {
     }
 }
 
-const std::string entryName = "lancamento-" + hex('1') + ".json";
+const std::string entryNameLedgerValidation = "lancamento-" + hex('1') + ".json";
 
 TEST(VerifyBackupRecords, FileNames) {
     const std::vector<Case> cases = {
@@ -137,9 +137,9 @@ TEST(VerifyBackupRecords, FileNames) {
          "Registro desconhecido no backup."},
         {"fiscal year 1000", "fiscal-1000.json", R"({"a":1})", Outcome::passes},
         {"declaration 9999", "declaracao-9999.json", R"({"draft":{},"savedAt":"x"})", Outcome::passes},
-        {"not JSON", entryName, "{\"description\":", Outcome::otherFormatError},
-        {"trailing comma", entryName, R"({"a":1,})", Outcome::otherFormatError},
-        {"JSON list", entryName, "[1]", Outcome::typeError},
+        {"not JSON", entryNameLedgerValidation, "{\"description\":", Outcome::otherFormatError},
+        {"trailing comma", entryNameLedgerValidation, R"({"a":1,})", Outcome::otherFormatError},
+        {"JSON list", entryNameLedgerValidation, "[1]", Outcome::typeError},
     };
     for (const Case& c : cases) check(c);
     EXPECT_NO_THROW(Ledger::verifyBackupRecords({}));
@@ -171,47 +171,47 @@ TEST(VerifyBackupRecords, EntryRules) {
     const std::string invalid = "Lançamento inválido.";
     const std::string dues = "Parcelas inválidas.";
     const std::vector<Case> cases = {
-        {"minimal", entryName, entryLedgerValidation(), Outcome::passes},
-        {"date-only date", entryName, entryLedgerValidation({{"date", "2026-01-05"}}), Outcome::passes},
-        {"no date", entryName, R"({"description":"x","amount":1,"isIncome":true})", Outcome::refused, invalid},
-        {"null date", entryName, entryLedgerValidation({{"date", nullptr}}), Outcome::refused, invalid},
-        {"bad date", entryName, entryLedgerValidation({{"date", "5 de janeiro"}}), Outcome::refused, invalid},
-        {"real amount", entryName, entryLedgerValidation({{"amount", 10.5}}), Outcome::refused, invalid},
-        {"vehicle link", entryName, entryLedgerValidation(vehicleLink), Outcome::passes},
-        {"vehicle link personal", entryName, entryLedgerValidation(personalVehicle), Outcome::refused, "Vínculo de veículo inválido."},
-        {"vehicle kind unknown", entryName, entryLedgerValidation(unknownKind), Outcome::refused, "Vínculo de veículo inválido."},
-        {"platform 60", entryName, entryLedgerValidation({{"platform", std::string(60, 'p')}}), Outcome::passes},
-        {"platform 61", entryName, entryLedgerValidation({{"platform", std::string(61, 'p')}}), Outcome::refused, invalid},
-        {"negative deliveries", entryName, entryLedgerValidation({{"deliveries", -1}}), Outcome::refused, invalid},
-        {"zero minutes", entryName, entryLedgerValidation({{"workMinutes", 0}}), Outcome::passes},
-        {"percent 0", entryName, entryLedgerValidation({{"businessPercent", 0}}), Outcome::refused, invalid},
-        {"percent 1", entryName, entryLedgerValidation({{"businessPercent", 1}}), Outcome::passes},
-        {"percent 100", entryName, entryLedgerValidation({{"businessPercent", 100}}), Outcome::passes},
-        {"percent 101", entryName, entryLedgerValidation({{"businessPercent", 101}}), Outcome::refused, invalid},
-        {"trade group", entryName, entryLedgerValidation({{"tradeGroup", hex('f')}}), Outcome::passes},
-        {"trade group upper", entryName, entryLedgerValidation({{"tradeGroup", std::string(32, 'F')}}), Outcome::refused,
+        {"minimal", entryNameLedgerValidation, entryLedgerValidation(), Outcome::passes},
+        {"date-only date", entryNameLedgerValidation, entryLedgerValidation({{"date", "2026-01-05"}}), Outcome::passes},
+        {"no date", entryNameLedgerValidation, R"({"description":"x","amount":1,"isIncome":true})", Outcome::refused, invalid},
+        {"null date", entryNameLedgerValidation, entryLedgerValidation({{"date", nullptr}}), Outcome::refused, invalid},
+        {"bad date", entryNameLedgerValidation, entryLedgerValidation({{"date", "5 de janeiro"}}), Outcome::refused, invalid},
+        {"real amount", entryNameLedgerValidation, entryLedgerValidation({{"amount", 10.5}}), Outcome::refused, invalid},
+        {"vehicle link", entryNameLedgerValidation, entryLedgerValidation(vehicleLink), Outcome::passes},
+        {"vehicle link personal", entryNameLedgerValidation, entryLedgerValidation(personalVehicle), Outcome::refused, "Vínculo de veículo inválido."},
+        {"vehicle kind unknown", entryNameLedgerValidation, entryLedgerValidation(unknownKind), Outcome::refused, "Vínculo de veículo inválido."},
+        {"platform 60", entryNameLedgerValidation, entryLedgerValidation({{"platform", std::string(60, 'p')}}), Outcome::passes},
+        {"platform 61", entryNameLedgerValidation, entryLedgerValidation({{"platform", std::string(61, 'p')}}), Outcome::refused, invalid},
+        {"negative deliveries", entryNameLedgerValidation, entryLedgerValidation({{"deliveries", -1}}), Outcome::refused, invalid},
+        {"zero minutes", entryNameLedgerValidation, entryLedgerValidation({{"workMinutes", 0}}), Outcome::passes},
+        {"percent 0", entryNameLedgerValidation, entryLedgerValidation({{"businessPercent", 0}}), Outcome::refused, invalid},
+        {"percent 1", entryNameLedgerValidation, entryLedgerValidation({{"businessPercent", 1}}), Outcome::passes},
+        {"percent 100", entryNameLedgerValidation, entryLedgerValidation({{"businessPercent", 100}}), Outcome::passes},
+        {"percent 101", entryNameLedgerValidation, entryLedgerValidation({{"businessPercent", 101}}), Outcome::refused, invalid},
+        {"trade group", entryNameLedgerValidation, entryLedgerValidation({{"tradeGroup", hex('f')}}), Outcome::passes},
+        {"trade group upper", entryNameLedgerValidation, entryLedgerValidation({{"tradeGroup", std::string(32, 'F')}}), Outcome::refused,
          "Invalid trade reference"},
-        {"trade group number", entryName, entryLedgerValidation({{"tradeGroup", 7}}), Outcome::typeError},
-        {"contact number", entryName, entryLedgerValidation({{"contact", 7}}), Outcome::refused, "Classificação ou contato inválido."},
-        {"account amount = amount", entryName, entryLedgerValidation({{"accountAmount", 1000}}), Outcome::passes},
-        {"account amount above", entryName, entryLedgerValidation({{"accountAmount", 1001}}), Outcome::refused,
+        {"trade group number", entryNameLedgerValidation, entryLedgerValidation({{"tradeGroup", 7}}), Outcome::typeError},
+        {"contact number", entryNameLedgerValidation, entryLedgerValidation({{"contact", 7}}), Outcome::refused, "Classificação ou contato inválido."},
+        {"account amount = amount", entryNameLedgerValidation, entryLedgerValidation({{"accountAmount", 1000}}), Outcome::passes},
+        {"account amount above", entryNameLedgerValidation, entryLedgerValidation({{"accountAmount", 1001}}), Outcome::refused,
          "Parcela paga na conta inválida."},
-        {"account id malformed", entryName, entryLedgerValidation({{"accountId", "conta-1.json"}}), Outcome::refused,
+        {"account id malformed", entryNameLedgerValidation, entryLedgerValidation({{"accountId", "conta-1.json"}}), Outcome::refused,
          "Conta ou pagamento inválido."},
-        {"reconciled text", entryName, entryLedgerValidation({{"reconciled", "yes"}}), Outcome::refused,
+        {"reconciled text", entryNameLedgerValidation, entryLedgerValidation({{"reconciled", "yes"}}), Outcome::refused,
          "Conta ou pagamento inválido."},
-        {"120 due dates", entryName, entryLedgerValidation({{"cashMovement", false}, {"dueDates", dueDates(120)}}), Outcome::passes},
-        {"121 due dates", entryName, entryLedgerValidation({{"dueDates", dueDates(121)}}), Outcome::refused, dues},
-        {"due date in 1899", entryName, entryLedgerValidation({{"dueDates", dueDates(1, 1899)}}), Outcome::refused, dues},
-        {"due date in 2101", entryName, entryLedgerValidation({{"dueDates", dueDates(1, 2101)}}), Outcome::refused, dues},
-        {"due date text", entryName, entryLedgerValidation({{"dueDates", {"amanhã"}}}), Outcome::otherFormatError},
-        {"due date number", entryName, entryLedgerValidation({{"dueDates", {20260210}}}), Outcome::typeError},
-        {"on credit without dues", entryName, entryLedgerValidation({{"cashMovement", false}}), Outcome::refused, dues},
-        {"fewer yen than dues", entryName, entryLedgerValidation({{"amount", 2}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
+        {"120 due dates", entryNameLedgerValidation, entryLedgerValidation({{"cashMovement", false}, {"dueDates", dueDates(120)}}), Outcome::passes},
+        {"121 due dates", entryNameLedgerValidation, entryLedgerValidation({{"dueDates", dueDates(121)}}), Outcome::refused, dues},
+        {"due date in 1899", entryNameLedgerValidation, entryLedgerValidation({{"dueDates", dueDates(1, 1899)}}), Outcome::refused, dues},
+        {"due date in 2101", entryNameLedgerValidation, entryLedgerValidation({{"dueDates", dueDates(1, 2101)}}), Outcome::refused, dues},
+        {"due date text", entryNameLedgerValidation, entryLedgerValidation({{"dueDates", {"amanhã"}}}), Outcome::otherFormatError},
+        {"due date number", entryNameLedgerValidation, entryLedgerValidation({{"dueDates", {20260210}}}), Outcome::typeError},
+        {"on credit without dues", entryNameLedgerValidation, entryLedgerValidation({{"cashMovement", false}}), Outcome::refused, dues},
+        {"fewer yen than dues", entryNameLedgerValidation, entryLedgerValidation({{"amount", 2}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
          Outcome::refused, dues},
-        {"one yen per due", entryName, entryLedgerValidation({{"amount", 3}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
+        {"one yen per due", entryNameLedgerValidation, entryLedgerValidation({{"amount", 3}, {"cashMovement", false}, {"dueDates", dueDates(3)}}),
          Outcome::passes},
-        {"cash without dues", entryName, entryLedgerValidation({{"cashMovement", true}}), Outcome::passes},
+        {"cash without dues", entryNameLedgerValidation, entryLedgerValidation({{"cashMovement", true}}), Outcome::passes},
     };
     for (const Case& c : cases) check(c);
 }
@@ -263,7 +263,7 @@ TEST(VerifyBackupRecords, OtherKinds) {
 }
 
 TEST(VerifyBackupRecords, StopsAtTheFirstBadRecordInOrder) {
-    const Ledger::RecordSet records = {{entryName, entryLedgerValidation()},
+    const Ledger::RecordSet records = {{entryNameLedgerValidation, entryLedgerValidation()},
                                        {"fiscal-2026.json", R"({"a":"x"})"},
                                        {"empresa.json", R"({"name":1})"}};
     try {
