@@ -223,7 +223,7 @@ TEST_F(DesktopWindows, DialogsTakeTheKeyboardInTheirFirstField) {
     home().chooseSection(2);
     auto* directory = home().findChild<app::DirectoryView*>("directory-suppliers");
     ASSERT_NE(directory, nullptr);
-    bool ran = false;
+    bool ran = false, asked = false;
     onNextWindow(
         [&](QWidget& window) {
             expectUsableWindow(window, "Cadastrar fornecedor", {200, 100});
@@ -232,11 +232,18 @@ TEST_F(DesktopWindows, DialogsTakeTheKeyboardInTheirFirstField) {
             EXPECT_EQ(QApplication::focusWidget(), name);
             QTest::keyClicks(QApplication::focusWidget(), "Auto Pecas");
             EXPECT_EQ(name->text(), "Auto Pecas");
+            // What was typed is thrown away only after the question.
+            onNextWindow(
+                [&](QWidget& question) {
+                    EXPECT_EQ(question.windowTitle(), QString::fromUtf8("Descartar o que foi preenchido?"));
+                    QTest::mouseClick(question.findChild<QPushButton*>("discard-confirm"), Qt::LeftButton);
+                },
+                &asked, &window);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         },
         &ran);
     QTest::mouseClick(directory->findChild<QPushButton*>("directory-register"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && asked && !QApplication::activeModalWidget(); }, 5000));
     EXPECT_TRUE(home().books().contacts.empty()) << "Escape cancels";
 
     // The date picker: arrows move the day at once, Return picks it.

@@ -47,7 +47,7 @@ namespace {
 // wholly for the business) only detail the wages and rent lines the books
 // already hold: the business income, and so every figure above, stays as
 // it was before they were entered.
-constexpr const char* kBeforeBlue = "3737000";
+constexpr const char* kBeforeBlue = "3.737.000";
 constexpr const char* kTotalIncome = "¥ 3.087.000";
 constexpr const char* kTotalDeductions = "¥ 2.420.120";
 constexpr const char* kTaxable = "¥ 666.000";

@@ -216,7 +216,7 @@ TEST_F(AoiroDialogTest, AnAmountBeyondAMoneyFieldIsRefusedUnderItsFieldWhileTheP
     EXPECT_FALSE(editAoiro(parent.get(), Json::object(), figures, entries, ids));
     EXPECT_TRUE(stayed);
     for (const auto& [name, text] : problems) EXPECT_EQ(text.toStdString(), "Use ienes inteiros") << name;
-    EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2345000");
+    EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2.345.000");
 }
 
 TEST_F(AoiroDialogTest, UnconfirmedBooksStopBlueButNotWhite) {
