@@ -134,7 +134,9 @@ TEST(AppLinks, OneInstancePerDataFolder) {
 
     // The fixture application beside a copy of the host reports once its window is up.
     const QString folder = QFileInfo(QStringLiteral(HOST_FIXTURE_DATA)).dir().absolutePath();
-    const QString host = folder + "/app_quorrelantiva";
+    // A copy of its own: the tests run side by side, and one must never
+    // replace the executable another is running.
+    const QString host = folder + "/app_quorrelantiva-links";
     QFile::remove(host);
     ASSERT_TRUE(QFile::copy(HOST_EXECUTABLE, host));
     const QString report = folder + "/other-books.txt";
@@ -187,7 +189,7 @@ namespace {
 TEST(HostStart, EveryArgumentReachesTheApplicationAndNoneReachesTheToolkit) {
     qtApp();
     const QString folder = QFileInfo(QStringLiteral(HOST_FIXTURE_DATA)).dir().absolutePath();
-    const QString host = folder + "/app_quorrelantiva";
+    const QString host = folder + "/app_quorrelantiva-start";
     QFile::remove(host);
     ASSERT_TRUE(QFile::copy(HOST_EXECUTABLE, host));
     const QString report = folder + "/report.txt";
