@@ -390,10 +390,7 @@ QVariant runAppDialog(QPointer<QDialog>& dialog) {
     new DialogFitter(dialog);
     new DiscardGuard(dialog);
     const std::optional<int> code = execDialog(dialog);
-    if (opener && opener->isVisible() && opener->isEnabled() && opener != dialog.data() &&
-        !(dialog && dialog->isAncestorOf(opener))) {
-        giveFocus(opener);
-    }
+    if (opener && opener != dialog.data() && !(dialog && dialog->isAncestorOf(opener))) returnFocusTo(opener);
     if (!code || !dialog) return {};
     const QVariant result = dialog->property(kResultProperty);
     return *code == QDialog::Accepted ? result : QVariant();

@@ -1,6 +1,7 @@
 #include "app/shell/ui/focus_keeper.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -10,6 +11,12 @@
 
 
 namespace app {
+namespace {
+
+// The name of a control's wait for the keyboard back.
+constexpr const char* kFocusReturn = "focus-return";
+
+} // namespace
 
 QWidget* focusedControl() {
     QWidget* focus = QApplication::focusWidget();
@@ -46,6 +53,19 @@ QWidget* firstFocusableIn(QWidget* area) {
     return first;
 }
 
+bool focusNextAfter(QWidget* control, bool next) {
+    if (!control) return false;
+    for (QWidget* widget = next ? control->nextInFocusChain() : control->previousInFocusChain();
+         widget && widget != control; widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (control->isAncestorOf(widget) || widget->window() != control->window()) continue;
+        if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+        if (widget->focusProxy()) continue;
+        giveFocus(widget, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 FocusKeeper::FocusKeeper(QWidget* screen, std::function<QWidget*()> shown)
     : QObject(screen), screen_(screen), shown_(std::move(shown)) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -76,7 +96,62 @@ void FocusKeeper::check() {
     const bool lost = !focus || !focus->isVisible() || !focus->isEnabled() || focus == window ||
                       qobject_cast<QGraphicsView*>(focus);
     if (!lost) return;
+    // A control waiting for the keyboard back (it opened a dialog, then was
+    // busy) comes before the first control of the page.
+    for (QObject* pending : screen_->findChildren<QObject*>(kFocusReturn)) {
+        auto* control = qobject_cast<QWidget*>(pending->parent());
+        if (!control || !control->isVisible() || !control->isEnabled()) continue;
+        pending->deleteLater();
+        giveFocus(control);
+        return;
+    }
     giveFocus(firstFocusableIn(shown_ ? shown_() : screen_.data()));
+}
+
+namespace {
+
+// Waits for a busy control to be enabled again, then gives it the keyboard.
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QWidget* control) : QObject(control), control_(control) {
+        setObjectName(kFocusReturn);
+        control->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // The user (or the program) chose another control meanwhile.
+            if (now && now != control_ && !qobject_cast<QGraphicsView*>(now) && now->window() == control_->window())
+                deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == control_ && event->type() == QEvent::EnabledChange && control_->isEnabled()) {
+            // Once the change has reached the whole page (its parent is enabled first).
+            QTimer::singleShot(0, this, [this] {
+                if (control_->isVisible() && control_->isEnabled()) {
+                    QWidget* focus = focusedControl();
+                    if (!focus || !focus->isEnabled() || focus == control_->window()) giveFocus(control_);
+                }
+                deleteLater();
+            });
+            control_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* control_;
+};
+
+} // namespace
+
+void returnFocusTo(QWidget* control) {
+    if (!control || !control->isVisible()) return;
+    if (control->isEnabled()) {
+        giveFocus(control);
+        return;
+    }
+    new FocusReturn(control);
 }
 
 } // namespace app

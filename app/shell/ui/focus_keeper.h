@@ -23,6 +23,16 @@ void giveFocus(QWidget* control, Qt::FocusReason reason = Qt::OtherFocusReason);
 // keyboard reaches by Tab (shown, enabled); null when none.
 QWidget* firstFocusableIn(QWidget* area);
 
+// Gives the keyboard back to a control (the one that opened a dialog): at
+// once, or when it is enabled again if it is busy (a save running after the
+// dialog), unless the keyboard went to another control meanwhile.
+void returnFocusTo(QWidget* control);
+
+// Gives the keyboard to the control Tab (next) or Shift+Tab reaches after
+// control in its window, past control's own children; false when none does.
+// For a view whose scene would keep Tab to itself.
+bool focusNextAfter(QWidget* control, bool next);
+
 // Keeps the keyboard somewhere in a screen whose focused control went away
 // (cleared on a save, disabled while busy, hidden by a page switch, deleted):
 // the first control of what is shown takes it, so Tab, the arrows and typing

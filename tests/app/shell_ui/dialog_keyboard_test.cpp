@@ -152,3 +152,60 @@ TEST(DialogFit, ContentTallerThanTheScreenScrollsInsideIt) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// When a dialog closes, the keyboard is back on the control that opened
+// it, on a zoomed page that keeps its focus as the main screen does, also
+// when that control is busy for a moment after the dialog (a save that
+// runs on a worker disables the page until the books are read again).
+TEST(DialogFocus, TheKeyboardGoesBackToTheControlThatOpenedTheDialog) {
+    qtApp();
+    struct Case {
+        const char* name;
+        bool save;
+        bool busyAfter;
+    };
+    for (const Case& c : {Case{"dismissed", false, false}, Case{"saved", true, false},
+                          Case{"saved while the page is busy", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Opened opened;
+        auto* first = new QLineEdit(opened.page);
+        auto* column = new QVBoxLayout(opened.page);
+        column->addWidget(first);
+        column->addWidget(opened.opener);
+        auto* keeper = new FocusKeeper(opened.page, [&opened] { return opened.page; });
+        giveFocus(opened.opener, Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedControl() == opened.opener; }, 2000));
+        runForm(opened.opener, [&](QDialog& dialog, QLineEdit& name) {
+            if (!c.save) {
+                QTest::keyClick(&name, Qt::Key_Escape);
+                return;
+            }
+            QTest::keyClicks(&name, "Auto Pecas Sol");
+            if (c.busyAfter) {
+                opened.page->setEnabled(false);
+                // The keeper hears of the end of the busy time first.
+                QTimer::singleShot(50, opened.page, [&opened, keeper] {
+                    keeper->checkLater();
+                    opened.page->setEnabled(true);
+                });
+            }
+            QTest::keyClick(&name, Qt::Key_Return);
+            EXPECT_FALSE(dialog.isVisible());
+        });
+        // The window manager gives the window back its activation (the
+        // offscreen test platform has none to do it).
+        if (!QApplication::activeWindow()) opened.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&opened.window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.page->isEnabled(); }, 2000));
+        // Settles whatever the focus keeper does after the page is back.
+        QTest::qWait(50);
+        EXPECT_EQ(focusedControl(), opened.opener)
+            << "the keyboard is on " << (focusedControl() ? focusedControl()->metaObject()->className() : "nothing");
+    }
+}
+
+} // namespace
+} // namespace app
