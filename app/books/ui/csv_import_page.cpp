@@ -435,6 +435,15 @@ void CsvImportPage::rebuildColumnBlocks() {
         columnChoices_[logicalKey] = choice;
         columnLayout_->addWidget(block);
     }
+    // Choices made after the rest of the page would come last in Tab's
+    // order: they stand between the file and the year, as shown.
+    QWidget* previous = choose_;
+    for (QComboBox* choice : columnBlocks_->findChildren<QComboBox*>()) {
+        QWidget::setTabOrder(previous, choice);
+        previous = choice;
+    }
+    QWidget::setTabOrder(previous, year_);
+    QWidget::setTabOrder(year_, start_);
 }
 
 bool CsvImportPage::begin(std::function<void()> retry) {

@@ -23,6 +23,7 @@
 #include "app/shell/date_input.h"
 #include "app/shell/text_editing.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/program_icons.h"
@@ -125,6 +126,12 @@ void CsvReviewView::setBusy(bool busy) {
 }
 
 void CsvReviewView::build() {
+    // The keyboard stays on its control across the redraw: the one of the
+    // same name on the new line takes it, once it is enabled again after a
+    // busy time (a confirmed line is written meanwhile).
+    QString keep = confirmedFrom_;
+    if (QWidget* focused = focusedControl(); focused && content_ && content_->isAncestorOf(focused))
+        keep = focused->objectName();
     if (content_) {
         // The control that asked for the rebuild may still be running.
         layout_->removeWidget(content_);
@@ -139,6 +146,11 @@ void CsvReviewView::build() {
     content_ = line ? buildLine(*line) : buildSummary();
     layout_->insertWidget(0, content_);
     arrangeCards();
+    confirmedFrom_ = busy_ ? keep : QString();
+    if (busy_ || keep.isEmpty() || !isVisible()) return;
+    QWidget* again = content_->findChild<QWidget*>(keep);
+    if (!again || !again->isEnabled()) again = content_->findChild<QWidget*>("csv-review-confirm");
+    if (again) giveFocus(again, Qt::OtherFocusReason);
 }
 
 void CsvReviewView::choose(const std::function<void()>& change) {
@@ -440,7 +452,11 @@ void CsvReviewView::requestConfirm() {
         walletError_->setVisible(!valid);
         if (!valid) return;
     }
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (QWidget* focused = focusedControl(); focused && isAncestorOf(focused)) {
+        confirmedFrom_ = focused->objectName();
+        if (confirmedFrom_.isEmpty()) confirmedFrom_ = QStringLiteral("csv-review-confirm");
+        focused->clearFocus();
+    }
     emit confirmRequested();
 }
 

@@ -67,6 +67,9 @@ private:
     bool busy_ = false;
     std::size_t languageListener_ = 0;
     QString announcedNotice_;
+    // The control that had the keyboard when the line was confirmed, whose
+    // namesake on the next line takes it once the page is no longer busy.
+    QString confirmedFrom_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
     QBoxLayout* cards_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/books/ui/csv_import_page.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -580,6 +581,62 @@ TEST_F(ImportPage, LargestFileIsDecodedAndMappedOffTheUiThread) {
     ASSERT_TRUE(page->state().rows.has_value());
     EXPECT_EQ(page->state().rows->size(), 30000U);
     EXPECT_GT(ticks, 2) << "the event loop kept running while the file was worked on";
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// The names of the controls Tab visits from the one focused, count steps.
+QStringList tabWalk(QWidget& window, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        names << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString("(nothing)"));
+    }
+    return names;
+}
+
+TEST_F(ImportPage, TabFollowsTheMappingAsItReadsFromTheFileToTheStart) {
+    auto page = openPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    choose(*page, "bank_statement_sjis.csv");
+    find<QPushButton>(*page, "import-choose")->setFocus(Qt::TabFocusReason);
+    QStringList expected;
+    for (QComboBox* choice : page->findChildren<QComboBox*>()) {
+        if (choice->objectName().startsWith("import-column-") && choice->isVisible()) expected << choice->objectName();
+    }
+    ASSERT_GE(expected.size(), 4);
+    // The column choices stand between the file and the year, in the order shown.
+    std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+        return find<QWidget>(*page, a.toUtf8().constData())->mapTo(page.get(), QPoint()).y() <
+               find<QWidget>(*page, b.toUtf8().constData())->mapTo(page.get(), QPoint()).y();
+    });
+    expected << "import-year" << "import-start";
+    EXPECT_EQ(tabWalk(*page, int(expected.size())), expected);
+}
+
+TEST_F(ImportPage, TheKeyboardStaysOnTheReviewFromOneSavedLineToTheNext) {
+    auto page = openPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    choose(*page, "bank_statement_sjis.csv");
+    click(*page, "import-start");
+    settle(*page);
+    ASSERT_EQ(page->state().index, 0);
+    find<QPushButton>(*page, "csv-review-confirm")->setFocus(Qt::TabFocusReason);
+    // One key a line: each saved line leaves the keyboard on the next one's button.
+    for (int line = 1; line <= 2; ++line) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle(*page);
+        ASSERT_EQ(page->state().index, line);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "line " << line;
+        EXPECT_EQ(focus->objectName(), "csv-review-confirm") << "line " << line;
+    }
 }
 
 } // namespace
