@@ -482,6 +482,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     column->addWidget(progress_);
     saveButton_ = new QPushButton(t("Salvar cadastro"), body);
     saveButton_->setObjectName("asset-save");
+    // Return in any field saves, as in every form of the program.
+    setMainButton(saveButton_);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(saveButton_);
     const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");

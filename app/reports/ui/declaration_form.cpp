@@ -1,10 +1,16 @@
 #include "app/reports/ui/declaration_form.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +23,7 @@
 #include "app/reports/ui/entry_lines.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/table_viewport.h"
 
@@ -37,6 +44,17 @@ QFont fitted(QFont font, const QString& text, double width) {
     return font;
 }
 
+bool tappable(const GridCell& cell) { return cell.kind == GridCell::Kind::amount && cell.value && cell.line; }
+
+QRectF boxOf(const GridCell& cell) { return {cell.x, cell.y, cell.width, cell.height}; }
+
+// The view that draws the grid (the grid is a page of its own inside it).
+QGraphicsView* drawingView(const QWidget* canvas) {
+    const QGraphicsProxyWidget* proxy = canvas->graphicsProxyWidget();
+    if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty()) return nullptr;
+    return proxy->scene()->views().constFirst();
+}
+
 } // namespace
 
 StatementGridCanvas::StatementGridCanvas(const DeclarationSummary& summary, QWidget* parent)
@@ -44,15 +62,19 @@ StatementGridCanvas::StatementGridCanvas(const DeclarationSummary& summary, QWid
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     new LanguageScope(this, [this] {
         cells_ = statementGrid(summary_);
-        update();
+        if (current_ && (*current_ >= cells_.size() || !tappable(cells_[*current_]))) current_.reset();
+        showCurrent();
     });
 }
 
 QSize StatementGridCanvas::sizeHint() const {
     return {static_cast<int>(statementGridWidth), static_cast<int>(statementGridHeight)};
 }
+
+const GridCell* StatementGridCanvas::currentAmount() const { return current_ ? &cells_[*current_] : nullptr; }
 
 const GridCell* StatementGridCanvas::amountAt(QPointF point) const {
     for (const auto& cell : cells_)
@@ -119,11 +141,100 @@ void StatementGridCanvas::paintEvent(QPaintEvent*) {
     p.setPen(border);
     p.drawLine(QPointF(statementGridWidth - 0.4, 0), QPointF(statementGridWidth - 0.4, statementGridHeight));
     p.drawLine(QPointF(0, statementGridHeight - 0.4), QPointF(statementGridWidth, statementGridHeight - 0.4));
+    if (hasFocus() && current_) {
+        p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(boxOf(cells_[*current_]).adjusted(2, 2, -2, -2));
+    }
 }
 
 void StatementGridCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (const auto* cell = amountAt(event->position()); cell && event->button() == Qt::LeftButton)
+    if (const auto* cell = amountAt(event->position()); cell && event->button() == Qt::LeftButton) {
+        current_ = static_cast<std::size_t>(cell - cells_.data());
+        showCurrent();
         emit amountTapped(*cell->line);
+    }
+}
+
+void StatementGridCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: moveCurrent(-1, 0); break;
+    case Qt::Key_Right: moveCurrent(1, 0); break;
+    case Qt::Key_Up: moveCurrent(0, -1); break;
+    case Qt::Key_Down: moveCurrent(0, 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const GridCell* cell = currentAmount()) emit amountTapped(*cell->line);
+        break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+// The nearest amount to tap in the direction asked: straight ahead first,
+// then the closest sideways.
+void StatementGridCanvas::moveCurrent(int dx, int dy) {
+    if (!current_) {
+        focusInEvent(nullptr);
+        return;
+    }
+    const QPointF from = boxOf(cells_[*current_]).center();
+    std::optional<std::size_t> best;
+    double bestScore = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (i == *current_ || !tappable(cells_[i])) continue;
+        const QPointF to = boxOf(cells_[i]).center();
+        const double ahead = dx ? (to.x() - from.x()) * dx : (to.y() - from.y()) * dy;
+        const double aside = dx ? std::abs(to.y() - from.y()) : std::abs(to.x() - from.x());
+        if (ahead < 1) continue;
+        const double score = ahead + aside * 4;
+        if (!best || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    if (!best) return;
+    current_ = best;
+    showCurrent();
+}
+
+void StatementGridCanvas::showCurrent() {
+    update();
+    const GridCell* cell = currentAmount();
+    // A screen reader reads the line the keyboard is on with its amount.
+    setAccessibleDescription(cell ? qs(lineLabel(*cell->line) + " · " + cell->text) : QString());
+    if (!cell || !hasFocus()) return;
+    if (QGraphicsView* view = drawingView(this))
+        view->ensureVisible(graphicsProxyWidget()->mapRectToScene(boxOf(*cell)), 16, 0);
+}
+
+void StatementGridCanvas::focusInEvent(QFocusEvent* event) {
+    if (event) QWidget::focusInEvent(event);
+    if (!current_) {
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (!tappable(cells_[i])) continue;
+            current_ = i;
+            break;
+        }
+    }
+    showCurrent();
+}
+
+void StatementGridCanvas::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// The grid is alone in the view that draws it, where Tab would only come
+// back to it: it goes on to the controls around the view.
+bool StatementGridCanvas::focusNextPrevChild(bool next) {
+    QGraphicsView* view = drawingView(this);
+    return view ? focusNextAfter(view, next) : QWidget::focusNextPrevChild(next);
 }
 
 bool StatementGridCanvas::event(QEvent* event) {

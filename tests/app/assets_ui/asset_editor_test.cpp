@@ -6,9 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/i18n/app_language.h"
@@ -573,6 +576,38 @@ TEST_F(AssetEditorTest, GuidanceFollowsTheChoicesAndTheSourcesAreLinks) {
               "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/2100.htm\n"
               "https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/pdf/2100_01.pdf");
     EXPECT_EQ(sources->text().count("<a href="), 2);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// Return in a field of the form saves it, as in every other form.
+TEST_F(AssetEditorTest, ReturnInAFieldSavesTheAsset) {
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+    bool sawEditor = false;
+    onNextDialog([&](QDialog& dialog) {
+        sawEditor = true;
+        auto* name = child<QLineEdit>(dialog, "asset-name");
+        QTest::keyClicks(name, "Notebook");
+        QTest::keyClicks(child<QLineEdit>(dialog, "asset-cost"), "300000");
+        auto* life = child<QLineEdit>(dialog, "asset-life");
+        life->clear();
+        QTest::keyClicks(life, "4");
+        QTest::keyClick(life, Qt::Key_Return);
+        // A form still open after Return is closed here, so the test goes on.
+        if (dialog.isVisible()) QTimer::singleShot(0, &dialog, &QDialog::reject);
+    });
+    openAssetEditor(&window, inputs());
+    EXPECT_TRUE(sawEditor);
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u) << "Return did not save the form";
+    EXPECT_EQ(stored[0].name, "Notebook");
+    EXPECT_EQ(stored[0].cost, 300'000);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -72,6 +73,79 @@ TEST(DeclarationFormTest, TappingAnAmountCopiesItsPlainDigits) {
     QTest::mouseClick(form.canvas(), Qt::LeftButton, {}, QPoint(int(gross->x + 20), int(gross->y + 20)));
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(QApplication::clipboard()->text(), "-12345");
+}
+
+// The grid by keyboard: Tab enters it on an amount, the arrows move from
+// amount to amount, Return opens the value as a tap does, and Tab and
+// Shift+Tab leave it for the controls around it.
+TEST(DeclarationFormTest, TheKeyboardWalksTheAmountsAndLeavesTheGrid) {
+    qtApp();
+    AppLanguage::select("pt");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Antes"));
+    before->setObjectName("before");
+    auto* form = new DeclarationForm(
+        DeclarationSummary({bookEntry(true, 500'000, "売上（収入）金額", 2026), bookEntry(false, 12'345, "仕入金額", 2026)}, 2026, {}));
+    auto* after = new QPushButton(QStringLiteral("Depois"));
+    after->setObjectName("after");
+    column->addWidget(before);
+    column->addWidget(form);
+    column->addWidget(after);
+    window.resize(900, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    StatementGridCanvas* canvas = form->canvas();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    before->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasFocus(); }, 2000)) << "Tab does not reach the grid";
+    const GridCell* first = canvas->currentAmount();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->line, L::sales);
+    // The current amount is drawn with the focus colour around it.
+    const QImage drawn = canvas->grab().toImage();
+    bool ringed = false;
+    for (int dx = 0; dx < 6; ++dx)
+        ringed |= drawn.pixelColor(int(first->x) + dx, int(first->y + first->height / 2)) ==
+                  canvas->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_TRUE(ringed) << "the current amount is not marked";
+
+    // Down walks the amounts below, never one without a value to tap.
+    std::vector<L> walked;
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Down);
+        ASSERT_NE(canvas->currentAmount(), nullptr);
+        walked.push_back(*canvas->currentAmount()->line);
+        EXPECT_TRUE(canvas->currentAmount()->value.has_value());
+    }
+    EXPECT_NE(std::find(walked.begin(), walked.end(), L::purchases), walked.end());
+    while (canvas->currentAmount()->line != L::purchases) key(Qt::Key_Up);
+
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        sawDialog = true;
+        dialog->findChild<QPushButton*>("declaration-copy-value")->click();
+    });
+    key(Qt::Key_Return);
+    EXPECT_TRUE(sawDialog) << "Return did not open the amount";
+    EXPECT_EQ(QApplication::clipboard()->text(), "12345");
+
+    // The window manager gives the window back its activation (the
+    // offscreen test platform has none to do it).
+    if (!QApplication::activeWindow()) window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasFocus(); }, 2000)) << "the keyboard is not back on the grid";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }, 2000)) << "Tab stays in the grid";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->hasFocus(); }, 2000));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 2000)) << "Shift+Tab stays in the grid";
 }
 
 TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToReview) {
