@@ -5,6 +5,7 @@
 
 #include "app/declaration/fiscal_field_checks.h"
 #include "app/declaration/picked_text.h"
+#include "app/reports/preparation_rules.h"
 #include "app/shell/postal_code.h"
 #include "core/text.h"
 
@@ -223,7 +224,7 @@ QuestionnaireState openQuestionnaire(const Json& draft, std::optional<std::int64
     state.answers["other_revenue"] = booksOtherRevenue ? std::to_string(*booksOtherRevenue) : std::string();
     const Json& extra = core::valueAt(input, "extra");
     state.lossChoice = core::valueAt(core::valueAt(extra, "loss_profile"), "ordinary_business_salary_capital_only") == true;
-    state.blue = state.hadBlue = core::valueAt(core::valueAt(extra, "extensions2026"), "aoiro").is_object();
+    state.blue = state.hadBlue = declarationRegime(draft) == TaxRegime::blue;
     state.scopeConfirmed = core::valueAt(draft, "scope_confirmed") == true;
     state.highlight = std::move(highlight);
     for (const QuestionnaireField& field : kQuestionnaireFields) {

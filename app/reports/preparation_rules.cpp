@@ -14,6 +14,13 @@ std::string_view regimeFormName(TaxRegime regime) noexcept {
 }
 std::string_view regimeFileCode(TaxRegime regime) noexcept { return regime == TaxRegime::white ? "shiro" : "ao"; }
 
+std::optional<TaxRegime> declarationRegime(const core::Json& draft) {
+    const core::Json& input = core::valueAt(draft, "input");
+    if (!input.is_object()) return std::nullopt;
+    const bool blue = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "extensions2026"), "aoiro").is_object();
+    return blue ? TaxRegime::blue : TaxRegime::white;
+}
+
 std::string preparationPrefix(TaxRegime regime) { return "preparation." + std::string(regimeName(regime)) + "."; }
 
 PreparationValues readPreparation(const core::Json& fiscalYear, TaxRegime regime) {

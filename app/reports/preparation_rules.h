@@ -20,6 +20,11 @@ std::string_view regimeLabel(TaxRegime regime) noexcept;    // 白色申告, 青
 std::string_view regimeFormName(TaxRegime regime) noexcept; // 収支内訳書, 青色申告決算書
 std::string_view regimeFileCode(TaxRegime regime) noexcept; // "shiro", "ao"
 
+// The regime a declaration draft was filed under: blue while its input holds
+// an active blue-return section, white for any other input; none for a draft
+// without an input (empty, or sealed by the extra password).
+std::optional<TaxRegime> declarationRegime(const core::Json& draft);
+
 // "preparation." + regime + ".": every key the preparation of that regime
 // owns in the year's fiscal map begins with it.
 std::string preparationPrefix(TaxRegime regime);

@@ -1,5 +1,6 @@
 #include "app/sections/etax_casualty_record.h"
 
+#include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/record_ids.h"
 #include "core/text.h"
@@ -89,9 +90,38 @@ bool casualtyDesignationShown(const CasualtyForm& form) {
 }
 
 SectionProblems casualtyProblems(const CasualtyForm& form) {
-    return sectionFieldProblems(
+    SectionProblems problems = sectionFieldProblems(
         casualtyFields(), form.texts, [&form](std::string_view key) { return casualtyFieldShown(form, key); },
         casualtyMessages());
+    // What the calculator would refuse in one field is said under that field,
+    // before the save, instead of one sentence for the whole record.
+    if (!problems.contains("date")) {
+        if (!sectionDayOfYear(trimmedText(form.texts, "date"), kCasualtyYear)) {
+            problems["date"] = AppLanguage::pick("Informe uma data de 2026", "2026年の日付を入力");
+        }
+    }
+    if (!problems.contains("asset_description") &&
+        core::utf16Length(trimmedText(form.texts, "asset_description")) > kCasualtyDescriptionLimit) {
+        problems["asset_description"] =
+            PickedText{"Use no máximo 24 caracteres", "24文字以内で入力してください"}.text();
+    }
+    const auto amount = [&](std::string_view key) { return sectionWholeYen(trimmedText(form.texts, key)); };
+    if (!problems.contains("recoverable_value")) {
+        const auto before = amount("value_before"), recoverable = amount("recoverable_value");
+        if (before && recoverable && *recoverable > *before) {
+            problems["recoverable_value"] = PickedText{"O valor recuperável não pode passar do valor antes do sinistro",
+                                                       "損害後の残存価額が損害直前の時価を超えています"}
+                                                .text();
+        }
+    }
+    if (casualtyFieldShown(form, "owner_income") && !problems.contains("owner_income")) {
+        if (const auto income = amount("owner_income"); income && *income > kCasualtyRelativeIncomeLimit) {
+            problems["owner_income"] = PickedText{"A renda do familiar proprietário deve ser de até ¥620.000",
+                                                  "所有親族の合計所得金額は62万円以下にしてください"}
+                                           .text();
+        }
+    }
+    return problems;
 }
 
 core::Json casualtyRecord(const CasualtyForm& form, const std::string& id) {

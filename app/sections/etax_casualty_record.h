@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,12 @@ struct CasualtyForm {
     std::string designationReference;
     bool confirmed = false;
 };
+
+// The return's year and the longest description the form holds (UTF-16 units).
+inline constexpr int kCasualtyYear = 2026;
+inline constexpr std::size_t kCasualtyDescriptionLimit = 24;
+// Above it the relative's asset no longer counts for the deduction.
+inline constexpr std::int64_t kCasualtyRelativeIncomeLimit = 620'000;
 
 const SectionFields& casualtyFields();
 const SectionFieldMessages& casualtyMessages();

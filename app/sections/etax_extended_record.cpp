@@ -95,9 +95,7 @@ SectionProblems extendedProblems(const ExtendedForm& form) {
         extendedFields(form), form.texts, [&form](std::string_view key) { return extendedFieldShown(form, key); },
         extendedMessages());
     if (form.section == ExtendedSection::selfMedication && !problems.count("date")) {
-        const std::string text = trimmedText(form.texts, "date");
-        const std::optional<core::CivilDate> date = core::parseDateOnly(text);
-        if (!date || static_cast<int>(date->year()) != 2026 || core::formatDate(*date) != text) {
+        if (!sectionDayOfYear(trimmedText(form.texts, "date"), 2026)) {
             problems["date"] = AppLanguage::pick("Informe uma data de 2026", "2026年の日付を入力");
         }
     }

@@ -5,6 +5,7 @@
 #include "app/i18n/app_language.h"
 #include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
+#include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -61,6 +62,11 @@ std::optional<std::int64_t> sectionWholeYen(std::string_view text) {
     const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (ec != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
     return value;
+}
+
+bool sectionDayOfYear(std::string_view text, int year) {
+    const std::optional<core::CivilDate> date = core::parseDateOnly(text);
+    return date && static_cast<int>(date->year()) == year && core::formatDate(*date) == text;
 }
 
 SectionTexts sectionTexts(const SectionFields& fields, const core::Json* record) {

@@ -70,6 +70,8 @@ bool recordFlag(const core::Json* record, std::string_view key);
 // A trimmed text of plain ASCII digits as a whole number that is not
 // negative; none for anything else (signs, separators, more than 64 bits).
 std::optional<std::int64_t> sectionWholeYen(std::string_view text);
+// Whether text is exactly "YYYY-MM-DD" of a day the calendar has in year.
+bool sectionDayOfYear(std::string_view text, int year);
 
 // The starting texts of the fields of a record (an absent record: all empty).
 SectionTexts sectionTexts(const SectionFields& fields, const core::Json* record);

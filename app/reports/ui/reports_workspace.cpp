@@ -45,6 +45,8 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/failure.h"
+#include "app/store/ledger.h"
+#include "core/log.h"
 
 namespace app {
 namespace {
@@ -161,7 +163,7 @@ void ReportsWorkspace::refigure() {
     if (generating_) reportFilter = filter_;
     figuresWork_.start(
         [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
-         categoryLabel = categoryLabel_, year, reportFilter] {
+         categoryLabel = categoryLabel_, year, reportFilter, blue = filedRegime_ == TaxRegime::blue] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
@@ -187,11 +189,11 @@ void ReportsWorkspace::refigure() {
                         figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
                 } else if (page == WorkspacePage::declaration) {
                     // The asset book's depreciation counts only when no asset has a problem.
-                    const auto view = FiscalView::ofBooks(assets, entries, figures->year, false);
+                    const auto view = FiscalView::ofBooks(assets, entries, figures->year, blue);
                     const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-                    figures->summary.emplace(view->statement(), manual);
+                    figures->summary.emplace(view->preparationStatement(), manual);
                 }
             } catch (...) {
                 figures->failure = reportFailure("tolvek.reports", "working out the report figures",
@@ -226,6 +228,7 @@ void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
         rebuild();
         return;
     }
+    if (page_ == WorkspacePage::declaration && filedRegimeYear_ != figures_->year) readFiledRegime(figures_->year);
     if (page_ == WorkspacePage::reports) {
         // Its report stays as it is: only the buttons that waited follow.
         for (const char* name : {"report-filter", "report-monthly"}) {
@@ -234,6 +237,25 @@ void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
         return;
     }
     rebuild();
+}
+
+void ReportsWorkspace::readFiledRegime(int year) {
+    if (!context_.runner) return;
+    filedRegimeYear_ = year;
+    context_.runner->readQuietly(
+        this,
+        [this, year](Ledger& ledger) -> std::function<void()> {
+            const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
+            // A sealed or missing declaration says nothing: the white statement stays.
+            const TaxRegime regime = (mirror ? declarationRegime(*mirror) : std::nullopt).value_or(TaxRegime::white);
+            // Runs on the UI thread, only while the page lives.
+            return [this, year, regime] {
+                if (filedRegimeYear_ != year || regime == filedRegime_) return;
+                filedRegime_ = regime;
+                refigure();
+            };
+        },
+        [](const std::string& message) { core::logWarning("tolvek.reports", "reading the filed regime: " + message); });
 }
 
 void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
@@ -513,7 +535,9 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
         column->addWidget(declaration, 0, Qt::AlignLeft);
     }
     QVBoxLayout* content = nullptr;
-    column->addWidget(card(app::tr("収支内訳書（一般用） · Modelo geral"), content));
+    column->addWidget(card(app::tr(filedRegime_ == TaxRegime::blue ? "青色申告決算書（一般用） · Modelo geral"
+                                                                    : "収支内訳書（一般用） · Modelo geral"),
+                           content));
     auto* hint = new QLabel(
         qs(app::tr("Campos de ajuste em branco são considerados zero nas somas provisórias. Toque em um valor para conferir ou copiar.")));
     hint->setWordWrap(true);

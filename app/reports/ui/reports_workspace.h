@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "app/reports/preparation_rules.h"
 #include "app/reports/report_data.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/workspace_page.h"
@@ -86,6 +87,8 @@ private:
     void buildReports(QVBoxLayout* column);
     void buildDeclaration(QVBoxLayout* column);
     void openPreparation();
+    // The declaration page follows the regime the year's declaration was filed under.
+    void readFiledRegime(int year);
     void notice(const std::string& text);
 
     WorkspacePage page_;
@@ -101,6 +104,8 @@ private:
     // Whether the year was chosen (or a report generated) before the first sums arrived.
     bool yearChosen_ = false;
     std::shared_ptr<Figures> figures_;
+    TaxRegime filedRegime_ = TaxRegime::white;
+    std::optional<int> filedRegimeYear_; // the year filedRegime_ was read for
     // Only the sums of the newest books, year and language are shown.
     LatestWork figuresWork_;
     std::optional<std::vector<Entry>> report_;

@@ -384,15 +384,20 @@ void TaxPreparation::loadPreparation() {
             std::pair<EntryList, std::string> read = storeEntries(ledger, held, heldMark);
             core::Json map = ledger.readFiscalYear(year);
             std::vector<FixedAsset> assets = ledger.readAssets();
-            return [self, year, regime, map = std::move(map), assets = std::move(assets), entries = std::move(read.first),
-                    mark = std::move(read.second)] {
+            std::optional<TaxRegime> filed;
+            if (const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year)) filed = declarationRegime(*mirror);
+            return [self, year, regime, filed, map = std::move(map), assets = std::move(assets),
+                    entries = std::move(read.first), mark = std::move(read.second)] {
                 if (!self || self->year_ != year || self->regime_ != regime) return;
-                const PreparationValues values = readPreparation(map, regime);
+                if (!self->regimePicked_ && filed) self->regime_ = *filed;
+                const PreparationValues values = readPreparation(map, self->regime_);
                 self->takeSources(assets, entries);
                 self->booksMark_ = mark;
                 for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
                 for (const auto& [key, value] : values.blueValues) self->blueValues_[key] = value;
                 self->assetAuto_ = values.assetAuto;
+                self->storedAdjustments_ = values.adjustments;
+                self->storedBlueValues_ = values.blueValues;
                 self->loading_ = false;
                 self->rebuild();
                 // Settled once the figures of the new books are worked out too.
@@ -423,11 +428,28 @@ void TaxPreparation::loadPreparation() {
     }
 }
 
+bool TaxPreparation::typedUnsaved() const {
+    return hasStore() && (adjustments_ != storedAdjustments_ || blueValues_ != storedBlueValues_);
+}
+
+void TaxPreparation::pickPeriod(int year, TaxRegime regime) {
+    if (year == year_ && regime == regime_) return;
+    // Each year and regime keeps its own saved values; only what was typed here and not saved would be lost.
+    if (typedUnsaved() && !confirmDiscard(this)) {
+        rebuild(); // the drop-downs show the period kept
+        return;
+    }
+    regimePicked_ = regimePicked_ || regime != regime_;
+    changePeriod(year, regime);
+}
+
 void TaxPreparation::changePeriod(int year, TaxRegime regime) {
     year_ = year;
     regime_ = regime;
     adjustments_.clear();
     blueValues_.clear();
+    storedAdjustments_.clear();
+    storedBlueValues_.clear();
     reviewed_ = false;
     // Another period starts from blank fields, whatever was left typed.
     inputsShape_.reset();
@@ -448,8 +470,12 @@ void TaxPreparation::savePreparation() {
             // Read again just before writing: the fiscal data and the other
             // regime may have been saved meanwhile.
             ledger.saveFiscalYear(year, writePreparation(ledger.readFiscalYear(year), regime, values, hasAssets));
-            return [self] {
+            return [self, year, regime, values] {
                 if (!self) return;
+                if (self->year_ == year && self->regime_ == regime) {
+                    self->storedAdjustments_ = values.adjustments;
+                    self->storedBlueValues_ = values.blueValues;
+                }
                 self->notice(app::tr("Preparação do ano salva neste aparelho."));
                 self->setBusy(false);
             };
@@ -557,9 +583,15 @@ void TaxPreparation::output(Output kind, bool print) {
     const bool hasAssets = !registeredAssets_.empty();
     const bool started = context_.runner->run(
         this,
-        [year, regime, values, hasAssets, produce](Ledger& ledger) -> std::function<void()> {
+        [self, year, regime, values, hasAssets, produce](Ledger& ledger) -> std::function<void()> {
             ledger.saveFiscalYear(year, writePreparation(ledger.readFiscalYear(year), regime, values, hasAssets));
-            return produce;
+            return [self, year, regime, values, produce] {
+                if (self && self->year_ == year && self->regime_ == regime) {
+                    self->storedAdjustments_ = values.adjustments;
+                    self->storedBlueValues_ = values.blueValues;
+                }
+                produce();
+            };
         },
         "Não foi possível abrir ou salvar o PDF.",
         [self](const std::string& message) {
@@ -782,7 +814,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
     years->setEnabled(!busy_);
     connect(years, &QComboBox::activated, this, [this, years](int index) {
         const int chosen = years->itemData(index).toInt();
-        QMetaObject::invokeMethod(this, [this, chosen] { changePeriod(chosen, regime_); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, chosen] { pickPeriod(chosen, regime_); }, Qt::QueuedConnection);
     });
     column->addWidget(years, 0, Qt::AlignLeft);
 
@@ -795,7 +827,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
     regimes->setCurrentIndex(static_cast<int>(regime_));
     regimes->setEnabled(!busy_);
     connect(regimes, &QComboBox::activated, this, [this](int index) {
-        QMetaObject::invokeMethod(this, [this, index] { changePeriod(year_, static_cast<TaxRegime>(index)); },
+        QMetaObject::invokeMethod(this, [this, index] { pickPeriod(year_, static_cast<TaxRegime>(index)); },
                                   Qt::QueuedConnection);
     });
     column->addWidget(regimes);

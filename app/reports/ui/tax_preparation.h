@@ -134,6 +134,9 @@ private:
     const PreparationFigures& figures();
     const AssetInventoryReport& assetReport();
     bool hasStore() const;
+    bool typedUnsaved() const;
+    // A year or regime picked in the drop-downs: asks before typing not yet saved is dropped.
+    void pickPeriod(int year, TaxRegime regime);
     ManualValues effective();
     MirrorAssetRows assetRows();
 
@@ -155,6 +158,12 @@ private:
     bool assetAuto_ = true;
     ManualValues adjustments_;
     BlueInputs blueValues_;
+    // What the store holds for the period shown, as last read or saved: the
+    // fields differ from it while something typed is not saved yet.
+    ManualValues storedAdjustments_;
+    BlueInputs storedBlueValues_;
+    // Until the user picks a regime, the one the year's declaration was filed under is shown.
+    bool regimePicked_ = false;
     std::shared_ptr<const PreparationFigures> figures_;
     int cachedYear_ = 0;
     TaxRegime cachedRegime_ = TaxRegime::white;

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -598,6 +599,96 @@ TEST(TaxPreparationTest, BlueRegimeReadsItsOwnKeysAndSwitchingDiscardsAStaleLoad
     EXPECT_EQ(screen->summary().value(DeclarationLine::sales), 800'000);
     for (auto* field : screen->findChildren<QLineEdit*>())
         EXPECT_FALSE(field->objectName().contains(QString::fromUtf8("専従者控除"))) << field->objectName().toStdString();
+}
+
+// The form type starts at the regime of the year's declaration (its mirror
+// record), with that regime's saved values; nothing filed starts at white.
+TEST(TaxPreparationTest, TheFormTypeStartsAtTheRegimeTheDeclarationWasFiledUnder) {
+    qtApp();
+    AppLanguage::select("pt");
+    const core::Json blueDraft = core::Json::parse(R"({"input":{"extra":{"extensions2026":{"aoiro":{"deduction":650000}}}}})");
+    const core::Json whiteDraft = core::Json::parse(R"({"input":{"extra":{"extensions2026":{"aoiro_inactive":{"deduction":650000}}}}})");
+    struct Case {
+        const char* name;
+        std::optional<core::Json> mirror;
+        TaxRegime shown;
+    };
+    for (const Case& c : {Case{"no declaration", std::nullopt, TaxRegime::white},
+                          Case{"blue declaration", blueDraft, TaxRegime::blue},
+                          Case{"white declaration", whiteDraft, TaxRegime::white}}) {
+        SCOPED_TRACE(c.name);
+        Store store;
+        store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+        store.ledger->saveFiscalYear(2026, core::Json{{"preparation.white.adjustment.ownUse", 11},
+                                                      {"preparation.blue.adjustment.ownUse", 22}});
+        if (c.mirror) store.ledger->saveDeclarationMirror(2026, *c.mirror);
+        TaxPreparation* screen = nullptr;
+        std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+        ASSERT_TRUE(settles(*screen));
+        auto* regimes = child<QComboBox>(*screen, "preparation-regime");
+        ASSERT_NE(regimes, nullptr);
+        EXPECT_EQ(regimes->currentText().toStdString(),
+                  std::string(regimeLabel(c.shown)) + " · " + std::string(regimeFormName(c.shown)));
+        EXPECT_EQ(screen->adjustments().at(DeclarationLine::ownUse), c.shown == TaxRegime::blue ? 22 : 11);
+    }
+}
+
+// Picking another regime or year over typed values not yet saved asks
+// first; keeping them leaves the period and the typing as they were.
+TEST(TaxPreparationTest, PickingAnotherRegimeOverUnsavedTypingAsksFirst) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    // Every question asked is answered by keeping the typing, and noted.
+    std::vector<std::string> questions;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question || question == dialog.get() || !question->isVisible()) return;
+        questions.push_back(question->windowTitle().toStdString());
+        QTest::mouseClick(question->findChild<QPushButton*>("discard-keep-editing"), Qt::LeftButton);
+    });
+    answers.start();
+    // The pick of a regime in the drop-down; a period changed is read anew.
+    const auto pick = [&](TaxRegime regime) {
+        QSignalSpy settled(screen, &TaxPreparation::settled);
+        auto* regimes = child<QComboBox>(*screen, "preparation-regime");
+        const int index = static_cast<int>(regime);
+        regimes->setCurrentIndex(index);
+        emit regimes->activated(index);
+        QTest::qWait(200);
+        if (screen->regime() == regime) {
+            EXPECT_TRUE(!settled.isEmpty() || settled.wait(20000));
+        }
+    };
+    // Nothing typed: no question.
+    pick(TaxRegime::blue);
+    EXPECT_EQ(screen->regime(), TaxRegime::blue);
+    EXPECT_TRUE(questions.empty());
+
+    QLineEdit* typed = nullptr;
+    for (auto* field : screen->findChildren<QLineEdit*>())
+        if (!typed && field->objectName().startsWith("amount:") && field->isEnabled()) typed = field;
+    ASSERT_NE(typed, nullptr);
+    const QString typedName = typed->objectName();
+    typed->setText("4321");
+    pick(TaxRegime::white);
+    EXPECT_EQ(questions, std::vector<std::string>{"Descartar o que foi preenchido?"});
+    EXPECT_EQ(screen->regime(), TaxRegime::blue);
+    EXPECT_EQ(child<QComboBox>(*screen, "preparation-regime")->currentIndex(), 1);
+    EXPECT_EQ(child<QLineEdit>(*screen, typedName.toUtf8().constData())->text(), "4321");
+
+    // Saved, the values stay with their regime: the switch asks nothing.
+    screen->savePreparation();
+    ASSERT_TRUE(settles(*screen));
+    pick(TaxRegime::white);
+    EXPECT_EQ(screen->regime(), TaxRegime::white);
+    EXPECT_EQ(questions.size(), 1u);
 }
 
 TEST(TaxPreparationTest, EntriesToReviewShowTheirDateAndAccount) {

@@ -30,6 +30,9 @@
 #include "app/reports/report_entries.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
+#include "app/store/ledger.h"
+#include "app/store/ui/page_context.h"
+#include "support/data_root.h"
 #include "support/painted_colour.h"
 #include "support/qt_app.h"
 
@@ -194,6 +197,50 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     ASSERT_TRUE(open);
     open->click();
     EXPECT_EQ(historyYear, thisYear);
+}
+
+// The declaration page shows the statement of the regime the year's
+// declaration was filed under: the blue one keeps the family workers' pay off
+// its lines, so nothing is left there to review; without a declaration it is
+// the white one.
+TEST(ReportsWorkspaceTest, TheDeclarationPageFollowsTheFiledRegime) {
+    qtApp();
+    AppLanguage::select("pt");
+    const int thisYear = core::DateTime::nowLocal().year();
+    const std::vector<Entry> books{bookEntry(true, 900'000, "売上（収入）金額", thisYear),
+                                   bookEntry(false, 90'000, "専従者給与", thisYear)};
+    const auto headings = [](QWidget& page) {
+        std::vector<std::string> found;
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->text().contains(QString::fromUtf8("（一般用）"))) found.push_back(label->text().toStdString());
+        return found;
+    };
+    struct Case {
+        const char* draft;
+        const char* heading;
+        bool toReview;
+    };
+    for (const Case& c : {Case{nullptr, "収支内訳書（一般用） · Modelo geral", true},
+                          Case{R"({"input":{"extra":{}}})", "収支内訳書（一般用） · Modelo geral", true},
+                          Case{R"({"input":{"extra":{"extensions2026":{"aoiro":{"deduction":650000}}}}})",
+                               "青色申告決算書（一般用） · Modelo geral", false}}) {
+        SCOPED_TRACE(c.heading);
+        TempDataRoot root("workspace-regime");
+        std::optional<Ledger> ledger = Ledger::open();
+        ASSERT_TRUE(ledger);
+        if (c.draft) ledger->saveDeclarationMirror(thisYear, core::Json::parse(c.draft));
+        BackgroundRunner runner{ledger, {}, [](const std::string&) {}};
+        ReportsWorkspace page(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                              [](const Entry& e) { return e.category.value_or("?"); }, {}, books);
+        page.setPageContext(PageContext{&ledger, &runner, [](const QString&) {}});
+        page.waitForFigures();
+        const std::vector<std::string> expected{c.heading};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.working() && headings(page) == expected; }, 10000))
+            << (headings(page).empty() ? "" : headings(page).front());
+        QTest::qWait(100); // a regime read late would change the page again
+        EXPECT_EQ(headings(page), expected);
+        EXPECT_EQ(page.findChild<QWidget*>("workspace-unclassified") != nullptr, c.toReview);
+    }
 }
 
 // The tables' grids: a pinned "Categoria" column beside thirteen columns of

@@ -94,11 +94,17 @@ TEST_F(CasualtyRecord, ValidatorsAndCalculatorRefusals) {
         {"date", " ", "Preencha; se nenhum, informe 0", nullptr},
         {"insurance", "1.000", "Informe ienes inteiros", nullptr},
         {"asset_description", "123456789012345678901234", nullptr, nullptr},
-        {"asset_description", "1234567890123456789012345", nullptr, "Descreva o bem atingido em até24 caracteres."},
-        {"date", "2026-02-30", nullptr, "Sinistro pessoal duplicado ou data inválida."},
-        {"date", "2025-12-31", nullptr, "Sinistro pessoal duplicado ou data inválida."},
+        // What the calculator would refuse is answered under its field, before the save.
+        {"asset_description", "1234567890123456789012345", "Use no máximo 24 caracteres", nullptr},
+        {"asset_description", "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸ", nullptr, nullptr},
+        {"asset_description", "冷蔵庫😀😀😀😀😀😀😀😀😀😀😀", "Use no máximo 24 caracteres", nullptr},
+        {"date", "2026-02-30", "Informe uma data de 2026", nullptr},
+        {"date", "2026-02-31", "Informe uma data de 2026", nullptr},
+        {"date", "2025-12-31", "Informe uma data de 2026", nullptr},
+        {"date", "2026-2-01", "Informe uma data de 2026", nullptr},
         {"date", "2026-12-31", nullptr, nullptr},
-        {"recoverable_value", "300001", nullptr, "Valor recuperável superior ao valor anterior ao sinistro."},
+        {"recoverable_value", "300001", "O valor recuperável não pode passar do valor antes do sinistro", nullptr},
+        {"recoverable_value", "300000", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         CasualtyForm form = filled();
@@ -127,7 +133,12 @@ TEST_F(CasualtyRecord, RelativesIncomeLimitAndTheDesignationReference) {
     form.texts["owner_income"] = "620000";
     EXPECT_TRUE(saveCasualty(form, nullptr, ids).record);
     form.texts["owner_income"] = "620001";
-    EXPECT_THROW(saveCasualty(form, nullptr, ids), core::FormatException);
+    const CasualtySave over = saveCasualty(form, nullptr, ids);
+    EXPECT_FALSE(over.record);
+    EXPECT_EQ(over.problems.at("owner_income"), "A renda do familiar proprietário deve ser de até ¥620.000");
+    // For the owner himself the hidden income is never judged.
+    form.owner = "self";
+    EXPECT_TRUE(saveCasualty(form, nullptr, ids).record);
     form = filled();
     form.fiveYear = true;
     form.designationReference = "  ";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,11 +86,13 @@ TEST_F(CasualtyDialogTest, ACalculatorRefusalShowsOnTheErrorLineAndNothingIsSave
         QString shown;
         onNextDialog([&](QDialog& list) {
             onNextDialog([&](QDialog& record) {
-                fill(record, "date", "2026-02-30");
+                fill(record, "date", "2026-02-10");
                 fill(record, "asset_description", "Bicicleta");
                 for (const char* key : {"value_before", "recoverable_value", "related_expenses", "insurance"}) {
                     fill(record, key, "0");
                 }
+                // The five-year carry without the designation it needs.
+                child<QCheckBox>(record, "five-year")->setChecked(true);
                 child<QCheckBox>(record, "casualty-confirmation")->setChecked(true);
                 child<QPushButton>(record, "casualty-save")->click();
                 auto* error = child<QLabel>(record, "casualty-error");
@@ -103,7 +107,61 @@ TEST_F(CasualtyDialogTest, ACalculatorRefusalShowsOnTheErrorLineAndNothingIsSave
         EXPECT_FALSE(editPersonalCasualties(parent.get(), given, ids));
         EXPECT_EQ(shown.toStdString(), std::string(language) == "ja"
                                            ? "入力内容を確認してください（必須項目・金額・日付・貸借の一致など）。"
-                                           : "Sinistro pessoal duplicado ou data inválida.");
+                                           : "O prazo especial exige desastre legalmente designado e referência documental.");
+    }
+}
+
+// What the record cannot hold is refused under its own field, in every
+// language: the field says why, the dialog stays with what was typed, and
+// nothing reaches the list.
+TEST_F(CasualtyDialogTest, WhatTheRecordCannotHoldIsRefusedUnderItsField) {
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* portuguese;
+        const char* japanese;
+    };
+    const std::vector<Case> cases = {
+        {"date", "2026-02-31", "Informe uma data de 2026", "2026年の日付を入力"},
+        {"date", "2025-12-31", "Informe uma data de 2026", "2026年の日付を入力"},
+        {"asset_description", "Geladeira duplex inox 480 litros", "Use no máximo 24 caracteres",
+         "24文字以内で入力してください"},
+        {"recoverable_value", "300001", "O valor recuperável não pode passar do valor antes do sinistro",
+         "損害後の残存価額が損害直前の時価を超えています"},
+    };
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.key + " " + c.text);
+            QString problem, error, kept;
+            bool stayed = false;
+            onNextDialog([&](QDialog& list) {
+                onNextDialog([&](QDialog& record) {
+                    fill(record, "date", "2026-07-10");
+                    fill(record, "asset_description", "Geladeira");
+                    fill(record, "value_before", "300000");
+                    for (const char* key : {"recoverable_value", "related_expenses", "insurance"}) fill(record, key, "0");
+                    fill(record, c.key, c.text);
+                    child<QCheckBox>(record, "casualty-confirmation")->setChecked(true);
+                    child<QPushButton>(record, "casualty-save")->click();
+                    stayed = record.isVisible();
+                    auto* under = child<QLabel>(record, (std::string(c.key) + "-problem").c_str());
+                    problem = under->isVisible() ? under->text() : QString();
+                    auto* line = child<QLabel>(record, "casualty-error");
+                    error = line->isVisible() ? line->text() : QString();
+                    kept = child<QLineEdit>(record, c.key)->text();
+                    record.reject();
+                    onNextDialog([](QDialog& again) { child<QPushButton>(again, "casualties-cancel")->click(); },
+                                 &record);
+                }, &list);
+                child<QPushButton>(list, "casualties-add")->click();
+            });
+            EXPECT_FALSE(editPersonalCasualties(parent.get(), core::Json::object(), ids));
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(problem.toStdString(), std::string(language) == "ja" ? c.japanese : c.portuguese);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(kept.toStdString(), c.text);
+        }
     }
 }
 
