@@ -10,6 +10,7 @@
 #include "app/store/entry_repository.h"
 #include "app/store/import_repository.h"
 #include "app/store/money_repository.h"
+#include "app/store/owner_only_files.h"
 #include "app/store/record_generations.h"
 #include "app/store/record_validation.h"
 #include "app/store/storage_native.h"
@@ -24,6 +25,7 @@ Ledger Ledger::open() {
     const std::optional<fs::path> root = initializeStorage();
     if (!root) throw core::StateError(tr("Pasta de dados indisponível."));
     Ledger ledger(*root);
+    keepDataFolderToItsOwner(*root);
     ledger.removeCrashLeftovers();
     return ledger;
 }

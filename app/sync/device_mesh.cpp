@@ -16,6 +16,12 @@ namespace {
 constexpr std::string_view kKeyLabel = "tolvek-mesh-v01";
 static_assert(kKeyLabel.size() == 15);
 
+std::string derivedKey(const std::string& seed, const std::string& one, const std::string& other) {
+    const std::string& low = std::min(one, other);
+    const std::string& high = std::max(one, other);
+    return core::wifiFingerprint(std::string(kKeyLabel) + seed + ":" + low + ":" + high).substr(0, 32);
+}
+
 bool isTextMap(const core::Json& value) {
     if (!value.is_object()) return false;
     return std::all_of(value.begin(), value.end(), [](const core::Json& v) { return v.is_string(); });
@@ -52,9 +58,26 @@ void DeviceMesh::remove(const std::string& id) {
     if (id == deviceId) return;
     if (!isRemoved(id)) removed.push_back(id);
     dropMember(id);
+    met(id);
 }
 
 void DeviceMesh::readmit(const std::string& id) { std::erase(removed, id); }
+
+void DeviceMesh::renewSeed(std::string fresh) {
+    for (const auto& [id, value] : members) {
+        if (id == deviceId || isRemoved(id)) continue;
+        // One already behind keeps the seed it was last known to hold.
+        if (std::none_of(behind.begin(), behind.end(), [&id = id](const auto& item) { return item.first == id; })) {
+            behind.emplace_back(id, seed);
+        }
+    }
+    seed = std::move(fresh);
+    ++epoch;
+}
+
+bool DeviceMesh::met(const std::string& id) {
+    return std::erase_if(behind, [&](const auto& item) { return item.first == id; }) > 0;
+}
 
 core::Json DeviceMesh::toJson() const {
     core::Json mesh = core::Json::object();
@@ -65,6 +88,11 @@ core::Json DeviceMesh::toJson() const {
     mesh["members"] = std::move(list);
     mesh["removed"] = removed;
     mesh["epoch"] = epoch;
+    if (!behind.empty()) {
+        core::Json list = core::Json::array();
+        for (const auto& [id, oldSeed] : behind) list.push_back(core::Json::array({id, oldSeed}));
+        mesh["behind"] = std::move(list);
+    }
     return mesh;
 }
 
@@ -96,6 +124,17 @@ DeviceMesh DeviceMesh::fromJson(const core::Json* stored) {
     if (const core::Json* gone = core::find(file, "removed"); gone != nullptr && gone->is_array()) {
         for (const core::Json& id : *gone) {
             if (id.is_string() && !mesh.isRemoved(id.get<std::string>())) mesh.removed.push_back(id.get<std::string>());
+        }
+    }
+    if (const core::Json* list = core::find(file, "behind"); list != nullptr && list->is_array()) {
+        for (const core::Json& item : *list) {
+            if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) continue;
+            const std::string id = item[0].get<std::string>();
+            const std::string oldSeed = item[1].get<std::string>();
+            if (!isHex32(id) || !isHex32(oldSeed) || mesh.isRemoved(id)) continue;
+            if (std::none_of(mesh.behind.begin(), mesh.behind.end(), [&](const auto& b) { return b.first == id; })) {
+                mesh.behind.emplace_back(id, oldSeed);
+            }
         }
     }
     for (const std::string& id : mesh.removed) mesh.dropMember(id);
@@ -145,12 +184,7 @@ bool DeviceMesh::merge(const core::Json& frame) {
     return changed;
 }
 
-std::string DeviceMesh::pairKey(const std::string& memberId) const {
-    const std::string& low = std::min(deviceId, memberId);
-    const std::string& high = std::max(deviceId, memberId);
-    const std::string text = std::string(kKeyLabel) + seed + ":" + low + ":" + high;
-    return core::wifiFingerprint(text).substr(0, 32);
-}
+std::string DeviceMesh::pairKey(const std::string& memberId) const { return derivedKey(seed, deviceId, memberId); }
 
 SyncLink DeviceMesh::meshLink(const std::string& memberId) const {
     const MeshMember* found = member(memberId);
@@ -161,6 +195,17 @@ SyncLink DeviceMesh::meshLink(const std::string& memberId) const {
             {"profile", profile},
             {"remote", memberId},
             {"mesh", "true"}};
+}
+
+std::vector<SyncLink> DeviceMesh::catchUpLinks() const {
+    std::vector<SyncLink> links;
+    for (const auto& [id, oldSeed] : behind) {
+        if (member(id) == nullptr || isRemoved(id) || oldSeed == seed) continue;
+        SyncLink link = meshLink(id);
+        setLinkValue(link, "link", derivedKey(oldSeed, deviceId, id));
+        links.push_back(std::move(link));
+    }
+    return links;
 }
 
 } // namespace app::sync

@@ -28,6 +28,11 @@ struct DeviceMesh {
     std::int64_t epoch = 0;
     std::vector<std::pair<std::string, MeshMember>> members;
     std::vector<std::string> removed;
+    // Members not yet met since this device drew a new seed, each with the
+    // seed it still holds: a member that was away then knows only the old
+    // key, so this device also waits for it there until it met it under
+    // the new one.
+    std::vector<std::pair<std::string, std::string>> behind;
 
     const MeshMember* member(const std::string& id) const;
     bool isRemoved(const std::string& id) const;
@@ -35,6 +40,13 @@ struct DeviceMesh {
     void dropMember(const std::string& id);
     void remove(const std::string& id);
     void readmit(const std::string& id);
+    // An unlink here: a new seed under a higher epoch, so the removed
+    // device's keys stop working; the members still linked are behind
+    // until met.
+    void renewSeed(std::string fresh);
+    // The member authenticated under the present seed: no longer behind.
+    // True when that changed the mesh.
+    bool met(const std::string& id);
 
     // The mesh file.
     core::Json toJson() const;
@@ -53,6 +65,9 @@ struct DeviceMesh {
     std::string pairKey(const std::string& memberId) const;
     // The mesh link to a member.
     SyncLink meshLink(const std::string& memberId) const;
+    // The links on the older keys of the members behind, the only ones
+    // those members can meet this device on.
+    std::vector<SyncLink> catchUpLinks() const;
 };
 
 } // namespace app::sync

@@ -89,7 +89,9 @@ SessionActions LinkSession::tick() {
         return out;
     }
     if (state_ == State::Rested) {
-        if (peer_.side == 'a' && timings_.restCheckMs > 0 && clock_() - restedAt_ >= timings_.restCheckMs) {
+        const std::int64_t check =
+            timings_.restCheckMs + (peer_.side == 'a' ? 0 : std::max<std::int64_t>(0, timings_.restCheckSlackMs));
+        if (timings_.restCheckMs > 0 && clock_() - restedAt_ >= check) {
             restedAt_ = clock_();
             out.push_back(action(SessionAction::Kind::Wake));
             return out;

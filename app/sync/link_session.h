@@ -40,10 +40,17 @@ struct SessionTimings {
     // A side that agreed to rest last waits this long for the other to
     // close the connection, so its own "rest" is not lost in the closing.
     std::int64_t restCloseMs = 5000;
-    // A rested link cannot hear that its peer quit: side "a" meets again
-    // after this long (0: never), so the status never vouches for a device
-    // gone for longer, and the link rests again once quiet.
+    // A rested link cannot hear that its peer quit (the relay tells who
+    // came, not who went): side "a" meets again after this long (0: never),
+    // so the status never vouches for a device gone for longer, and the
+    // link rests again once quiet.
     std::int64_t restCheckMs = 600000;
+    // Side "b" waits this much longer for that meeting, which starts anew
+    // its own rest, and meets again itself when it never comes: a side "a"
+    // that quit is noticed too, and two live sides do not both meet again.
+    // It covers the gap between the two sides' rests and a's reaching the
+    // relay.
+    std::int64_t restCheckSlackMs = 30000;
     // Records in flight at most, and their envelopes' bytes (one record
     // always goes, whatever its size).
     std::size_t window = 1024;

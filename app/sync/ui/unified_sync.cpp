@@ -874,7 +874,13 @@ void RazEvudo::authenticated(PeerSession& session) {
     }
     session.send(meshMessage());
     const std::optional<std::string> remote = linkValue(link, "remote");
-    if (remote && meshLink) dropSessionsTo({*remote}, &session);
+    // Only the present key replaces the device's other sessions. On an
+    // older one the mesh message just sent brings the peer to the present
+    // seed, and the session that waits for it there must stay.
+    if (remote && meshLink && linkValue(link, "link") == mesh_.pairKey(*remote)) {
+        if (mesh_.met(*remote)) saveMesh();
+        dropSessionsTo({*remote}, &session);
+    }
 }
 
 void RazEvudo::dropSessionsTo(const std::set<std::string>& remotes, PeerSession* keep) {
@@ -930,7 +936,12 @@ void RazEvudo::paired(PeerSession& session, SyncLink& link, const std::optional<
 }
 
 void RazEvudo::mergeMesh(PeerSession& session, const core::Json& frame) {
-    if (!mesh_.merge(frame)) return;
+    if (!mesh_.merge(frame)) {
+        // Nothing new, but a session on the present key may be missing
+        // (dropped while the peer was behind): met again, it starts.
+        ensureMesh();
+        return;
+    }
     saveMesh();
     // Devices removed elsewhere are dropped here too.
     std::set<std::string> gone(mesh_.removed.begin(), mesh_.removed.end());
@@ -965,6 +976,9 @@ void RazEvudo::ensureMesh() {
         links_.push_back(link);
         startLink(link);
     }
+    // A member that was away at an unlink here still knows only the older
+    // key: this device waits for it there too, until met under the new one.
+    for (const SyncLink& older : mesh_.catchUpLinks()) startLink(std::make_shared<SyncLink>(older));
 }
 
 void RazEvudo::saveMesh() {
@@ -1098,12 +1112,9 @@ void RazEvudo::unlinkDevice(const std::string& linkKey, Done done) {
         const std::optional<std::string> remote = linkValue(*link, "remote");
         return linkValue(*link, "link") == linkKey || (remote && gone.count(*remote));
     });
-    if (!gone.empty()) {
-        // A new seed under a newer epoch: the removed device keeps only keys
-        // that no member uses any more.
-        mesh_.seed = newSecret();
-        ++mesh_.epoch;
-    }
+    // A new seed under a newer epoch: the removed device keeps only keys
+    // that no member uses any more.
+    if (!gone.empty()) mesh_.renewSeed(newSecret());
     for (auto& session : closing) closeLater(std::move(session));
     for (PeerSession* other : sessions()) {
         if (other->isAuthenticated() || other->isResting()) other->send(meshMessage());

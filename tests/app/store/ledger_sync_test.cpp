@@ -3,7 +3,9 @@
 // two real data folders passing records to each other.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +214,57 @@ TEST(LedgerSyncFiles, NoFileNameHoldsALinkKeyAndTheSyncFilesAreTheOwnersAlone) {
         a.ledger.sync().foldSyncJournals();
         b.ledger.sync().foldSyncJournals();
     }
+}
+
+// A data folder left open to others by an older version becomes the
+// owner's alone when the program opens it: the folders 0700, the key and
+// state files 0600. Records keep their mode, and a link among the state
+// names is not followed.
+TEST(LedgerSyncFiles, AnOpenedDataFolderIsTightenedToItsOwner) {
+    TempFolder base{fastTemporaryBase()};
+    const fs::path root = base.path() / "RezivoZerazozu";
+    const fs::path generation = root / (".restore-" + std::string(32, '7'));
+    fs::create_directories(generation);
+    const std::string digest = core::wifiFingerprint("enviados-wifi-" + kLink).substr(0, 32);
+    const std::vector<fs::path> secret = {
+        root / "vinculos-unificados.json",
+        root / ".sync-mesh.json",
+        root / ".sync-state.json",
+        root / ".sync-state.json.journal",
+        root / ".sync-conflicts.json",
+        root / ("enviados-unificados-" + kLink + ".json"),
+        root / ("enviados-wifi-" + digest + ".json.journal"),
+        root / "vinculo-wifi.json",
+        generation / ".sync-state.json",
+        generation / ("enviados-unificados-" + digest + ".json"),
+    };
+    const std::vector<fs::path> kept = {root / kLedgerSyncEntry, root / "empresa.json", generation / kLedgerSyncEntry};
+    for (const fs::path& path : secret) writeText(path, "{}");
+    for (const fs::path& path : kept) writeText(path, entry("Venda", 1));
+    const fs::path outside = base.path() / "outside.json";
+    writeText(outside, "{}");
+    fs::create_symlink(outside, root / ("enviados-wifi-" + std::string(32, '9') + ".json"));
+    for (const fs::path& path : secret) fs::permissions(path, fs::perms(0644));
+    for (const fs::path& path : kept) fs::permissions(path, fs::perms(0644));
+    fs::permissions(outside, fs::perms(0644));
+    fs::permissions(generation, fs::perms(0755));
+    fs::permissions(root, fs::perms(0755));
+
+    const char* before = std::getenv("LOCALAPPDATA");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("LOCALAPPDATA", base.path().c_str(), 1);
+    {
+        const Ledger opened = Ledger::open();
+        EXPECT_EQ(opened.root(), root);
+    }
+    if (saved) setenv("LOCALAPPDATA", saved->c_str(), 1);
+    else unsetenv("LOCALAPPDATA");
+
+    EXPECT_EQ(modeOf(root), 0700u);
+    EXPECT_EQ(modeOf(generation), 0700u);
+    for (const fs::path& path : secret) EXPECT_EQ(modeOf(path), 0600u) << path.filename();
+    for (const fs::path& path : kept) EXPECT_EQ(modeOf(path), 0644u) << path.filename();
+    EXPECT_EQ(modeOf(outside), 0644u) << "reached only through a link";
 }
 
 // A folder of an earlier version names the acknowledgement files by the

@@ -1,5 +1,6 @@
 // The mesh: merging member lists and seeds, the limits checked before
 // anything changes, removals that travel, and the pair keys.
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,53 @@ TEST(DeviceMeshTest, RemovalsTravelAndANewEpochReplacesTheSeed) {
     const Json stored = b.toJson();
     const DeviceMesh reread = DeviceMesh::fromJson(&stored);
     EXPECT_EQ(reread.toJson(), b.toJson());
+}
+
+// A member away when this device unlinks another still holds the older
+// seed: this device keeps the older key of that member, through a restart
+// too, until it met it under the new seed. A second unlink before then
+// leaves it on the seed it holds.
+TEST(DeviceMeshTest, AMemberAwayAtAnUnlinkIsMetOnTheKeyItStillHolds) {
+    DeviceMesh a = device('a', '5');
+    DeviceMesh b = device('b', '5');
+    DeviceMesh d = device('d', '5');
+    for (char other : {'b', 'c', 'd', 'e'}) a.merge(device(other, '5').message());
+    b.merge(a.message());
+    d.merge(a.message());
+
+    auto keysOf = [](const DeviceMesh& mesh) {
+        std::map<std::string, std::string> keys;
+        for (const app::SyncLink& link : mesh.catchUpLinks()) {
+            keys[*app::linkValue(link, "remote")] = *app::linkValue(link, "link");
+            EXPECT_EQ(app::linkValue(link, "side"), "a");
+            EXPECT_EQ(app::linkValue(link, "mesh"), "true");
+        }
+        return keys;
+    };
+    a.remove(id('c'));
+    a.renewSeed(id('f'));
+    EXPECT_EQ(a.epoch, 1);
+    const std::map<std::string, std::string> waiting = {{id('b'), b.pairKey(id('a'))},
+                                                        {id('d'), d.pairKey(id('a'))},
+                                                        {id('e'), device('e', '5').pairKey(id('a'))}};
+    EXPECT_EQ(keysOf(a), waiting);
+    EXPECT_NE(a.pairKey(id('b')), b.pairKey(id('a')));
+    const Json stored = a.toJson();
+    EXPECT_EQ(keysOf(DeviceMesh::fromJson(&stored)), waiting) << "kept through a restart";
+
+    // b meets a on the older key and takes the new seed: one key again.
+    EXPECT_EQ(outcome(b, a.message()), "changed");
+    EXPECT_EQ(b.pairKey(id('a')), a.pairKey(id('b')));
+    EXPECT_TRUE(b.isRemoved(id('c')));
+    EXPECT_TRUE(a.met(id('b')));
+    EXPECT_FALSE(a.met(id('b')));
+
+    // A second unlink: d is still where it was, b is behind on the seed it
+    // took, and the removed e waits for nothing.
+    a.remove(id('e'));
+    a.renewSeed(id('0'));
+    EXPECT_EQ(keysOf(a), (std::map<std::string, std::string>{{id('b'), b.pairKey(id('a'))},
+                                                             {id('d'), d.pairKey(id('a'))}}));
 }
 
 } // namespace

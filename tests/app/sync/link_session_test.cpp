@@ -61,6 +61,8 @@ struct Side {
     int meshes = 0;
     int rests = 0;
     int wakes = 0;
+    std::int64_t restedAt = -1;
+    std::int64_t wokeAt = -1;
     int offersAsked = 0;
     std::size_t lastAskCount = 0;
     std::size_t lastAskBytes = 0;
@@ -141,9 +143,11 @@ struct Side {
                 break;
             case Kind::Rest:
                 ++rests;
+                restedAt = clock();
                 break;
             case Kind::Wake:
                 ++wakes;
+                if (wokeAt < 0) wokeAt = clock();
                 break;
             case Kind::Log:
                 logs.push_back(a.text);
@@ -803,6 +807,35 @@ TEST(LinkSessionRest, ARestedLinkMeetsAgainNowAndThenToSeeThePeerIsThere) {
     pair.pulseUntil(400000);
     EXPECT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << "and rests again";
     EXPECT_TRUE(pair.a.failures.empty() && pair.b.failures.empty());
+}
+
+// Resting, neither side hears the other quit: the side left alone meets
+// again (and so no longer reads as up to date) within the check, side "b"
+// only after the slack in which a live side "a" would have met it.
+TEST(LinkSessionRest, ASideWhoseRestedPeerQuitMeetsAgainWithinTheCheck) {
+    SessionTimings timings = restingAfter(30000);
+    timings.restCheckMs = 300000;
+    timings.restCheckSlackMs = 30000;
+    struct Case {
+        const char* label;
+        bool aQuits;
+        std::int64_t after; // from its own rest
+    };
+    for (const Case& c : {Case{"a quits, b is left", true, 330000}, Case{"b quits, a is left", false, 300000}}) {
+        Pair pair(timings, timings);
+        pair.open();
+        pair.pulseUntil(40000);
+        ASSERT_TRUE(pair.a.session.isRested() && pair.b.session.isRested()) << c.label;
+        Side& left = c.aQuits ? pair.b : pair.a;
+        for (std::int64_t t = 42000; t <= 400000; t += 2000) {
+            pair.now = t;
+            left.run(left.session.tick());
+        }
+        EXPECT_EQ(left.wakes, 1) << c.label << ": one meeting, then the owner's fresh session waits";
+        EXPECT_GE(left.wokeAt - left.restedAt, c.after) << c.label;
+        EXPECT_LT(left.wokeAt - left.restedAt, c.after + 2000) << c.label << ": at the first pulse past it";
+        EXPECT_TRUE(left.failures.empty()) << c.label;
+    }
 }
 
 // A "rest" that opens before the peer answered this side's hello (sealed by

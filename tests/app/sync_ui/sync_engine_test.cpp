@@ -1,6 +1,8 @@
 // Two sync engines, each over its own data folder, meet through the relay
 // on 127.0.0.1, pair with a confirmation on both sides, exchange records
 // both ways over their direct channel, keep a conflict and unlink.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -152,6 +154,42 @@ TEST_F(SyncEngineTest, ARestingLinkReadsUpToDateAndMeetsAgainForARecordTypedOnEi
     }
     // Meeting again showed no failure on either side.
     for (const std::string& status : shown) EXPECT_TRUE(meeting.count(status)) << status;
+}
+
+// The relay tells a resting side who comes, never who goes: whichever side
+// of a resting pair quits, the one left meets again within the check and
+// stops reading as up to date with it.
+TEST_F(SyncEngineTest, ASideOfARestingPairThatQuitsIsNoticedByTheOther) {
+    struct Case {
+        const char* label;
+        bool aQuits;
+    };
+    for (const Case& c : {Case{"a quits", true}, Case{"b quits", false}}) {
+        auto a = std::make_unique<Device>(endpoint);
+        auto b = std::make_unique<Device>(endpoint);
+        const std::string key = core::newRandomId();
+        seedLink(a->root, key, "a", core::newRandomId());
+        seedLink(b->root, key, "b", core::newRandomId());
+        app::sync::SessionTimings timings;
+        timings.restMs = 1500;
+        timings.restCheckMs = 8000;
+        timings.restCheckSlackMs = 4000;
+        for (Device* side : {a.get(), b.get()}) {
+            side->engine.setSessionTimings(timings);
+            side->engine.enableAutomaticSync();
+        }
+        const std::string upToDate = "Todos os aparelhos conectados estão atualizados.";
+        ASSERT_TRUE(waitFor([&] { return a->engine.restingCount() == 1 && b->engine.restingCount() == 1; }, 40000))
+            << c.label << "\n" << a->engine.diagnosticLog() << "\n" << b->engine.diagnosticLog();
+        std::unique_ptr<Device>& quitter = c.aQuits ? a : b;
+        Device& left = c.aQuits ? *b : *a;
+        EXPECT_EQ(left.engine.status(), upToDate) << c.label;
+        quitter.reset();
+        EXPECT_TRUE(waitFor([&] {
+            return left.engine.restingCount() == 0 && left.engine.authenticatedCount() == 0 &&
+                   left.engine.status() != upToDate;
+        }, 30000)) << c.label << "\n" << left.engine.diagnosticLog();
+    }
 }
 
 TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {

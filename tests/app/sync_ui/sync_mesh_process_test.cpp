@@ -111,4 +111,53 @@ TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
     EXPECT_FALSE(fs::exists(b.root / late));
 }
 
+// b is down while a unlinks c, and a restarts before b is back: a keeps on
+// its disk only the new key to b, and b only the old one to a. They meet on
+// the old key, b takes the new seed from a, and both end on one epoch and
+// one key, and go on exchanging on it.
+TEST_F(SyncMesh, AMemberAwayWhileAnotherIsUnlinkedEndsOnTheSameKey) {
+    Folder a;
+    Folder b;
+    Folder c;
+    auto nodeA = std::make_unique<Node>(a.root, endpoint);
+    auto nodeB = std::make_unique<Node>(b.root, endpoint);
+    Node nodeC(c.root, endpoint);
+    ASSERT_TRUE(waitFor([&] { return !nodeA->reported("device").empty() && !nodeC.reported("device").empty(); }, 10000));
+    pair(*nodeA, *nodeB);
+    pair(*nodeB, nodeC);
+    ASSERT_TRUE(waitFor([&] {
+        return meshLinkedTo(*nodeA, nodeC) && meshLinkedTo(nodeC, *nodeA) && meshLinkedTo(*nodeA, *nodeB) &&
+               meshLinkedTo(*nodeB, *nodeA);
+    }, 60000)) << nodeA->reported("links") << " / " << nodeB->reported("links");
+    const std::string deviceC = nodeC.reported("device");
+
+    nodeB->kill();
+    nodeA->command("unlink " + deviceC);
+    auto epochOf = [](const fs::path& root) {
+        return core::intAt(core::parseObject(readText(root / ".sync-mesh.json")), "epoch").value_or(0);
+    };
+    ASSERT_TRUE(waitFor([&] { return !linkedTo(*nodeA, nodeC) && epochOf(a.root) == 1; }, 20000))
+        << nodeA->reported("links");
+    nodeA = std::make_unique<Node>(a.root, endpoint);
+    nodeB = std::make_unique<Node>(b.root, endpoint);
+
+    auto oneKey = [&] {
+        std::set<std::string> shared;
+        const std::set<std::string> ofB = linkKeys(b.root);
+        for (const std::string& key : linkKeys(a.root)) {
+            if (ofB.count(key) != 0) shared.insert(key);
+        }
+        return shared.size() == 1 && linkKeys(a.root).size() == 1 && ofB.size() == 1 && epochOf(b.root) == 1;
+    };
+    ASSERT_TRUE(waitFor([&] { return oneKey() && !linkedTo(*nodeB, nodeC); }, 90000))
+        << readText(a.root / "vinculos-unificados.json") << " / " << readText(b.root / "vinculos-unificados.json")
+        << " / " << nodeB->reported("links") << " / " << nodeB->reported("status");
+    const std::string onA = newEntryName();
+    writeText(a.root / onA, entry("a after the unlink", 1));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(b.root / onA); }, 60000))
+        << nodeA->reported("status") << " / " << nodeB->reported("status");
+    EXPECT_EQ(readText(b.root / onA), entry("a after the unlink", 1));
+    EXPECT_TRUE(oneKey());
+}
+
 } // namespace
