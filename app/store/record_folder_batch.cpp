@@ -18,6 +18,7 @@
 #include "app/store/file_lock.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_validation.h"
+#include "app/store/sync_state_names.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -216,8 +217,12 @@ std::vector<fs::path> DurableBatch::commitFiles(bool flushFolders) {
             flushTemporaries(*fileSystem_, files, start, end);
         }
         // Counted before the first rename: a batch that fails halfway may
-        // still have changed a file.
-        ++renamesBegun;
+        // still have changed a file. The sync's own state is no change of
+        // the books.
+        if (std::any_of(files.begin(), files.end(), [](const Temporary& file) {
+                return !sync_files::isSyncStateName(file.target->filename().string());
+            }))
+            ++renamesBegun;
         for (; renamed < files.size(); ++renamed) renameTemporary(*fileSystem_, files[renamed]);
         for (const Temporary& file : files) {
             fs::path folder = folderOf(*file.target);

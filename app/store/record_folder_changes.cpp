@@ -1,4 +1,5 @@
 #include "app/store/record_folder_changes.h"
+#include "app/store/sync_state_names.h"
 #include "app/store/transaction_folder_name.h"
 
 #include <algorithm>
@@ -196,7 +197,11 @@ private:
         // which is noticed under the target's name; a transaction's work
         // folder (kept beside the records by the vehicle book) reaches the
         // records only by renames into the folder, noticed under their names.
-        if (name == kLockFile || endsWith(name, ".tmp") || isTransactionFolderName(name)) return;
+        // The sync's own state files are not the books: writing them moves no
+        // reader's mark.
+        if (name == kLockFile || endsWith(name, ".tmp") || isTransactionFolderName(name) ||
+            sync_files::isSyncStateName(name))
+            return;
         note(journal->second, name);
         if ((event.mask & IN_MOVE_SELF) != 0) {
             ::inotify_rm_watch(descriptor_, event.wd);

@@ -7,24 +7,17 @@
 #include <string_view>
 
 #include "app/store/sync_journal.h"
+#include "app/store/sync_state_names.h"
 #include "core/json.h"
 
 // The sync state files of a data folder, for the store's sync modules only.
 // Callers hold the folder's exclusive section.
 namespace app::sync_files {
 
-inline constexpr const char* kStateFile = ".sync-state.json";
-inline constexpr const char* kMeshFile = ".sync-mesh.json";
-inline constexpr const char* kLinksFile = "vinculos-unificados.json";
-inline constexpr const char* kConflictsFile = ".sync-conflicts.json";
-
 bool isLinkKey(std::string_view text) noexcept;
 // Throws core::ArgumentError carrying the value unless it is a link key.
 void requireLinkKey(const std::string& link);
 
-// The sync files kept with a journal: the version history and the
-// acknowledgement files of every link.
-bool isJournaledStateName(std::string_view name) noexcept;
 // The acknowledgement files of a link in the folder: what this device
 // acknowledged having sent, and what it received.
 std::string ackFile(const std::filesystem::path& folder, const std::string& link);

@@ -19,6 +19,7 @@
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_folder_batch.h"
+#include "app/store/sync_state_names.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kJournalSuffix = ".journal";
 // A journal is folded once it is larger than its file, and never below this.
 constexpr std::uintmax_t kMinimumFold = 64 * 1024;
 

@@ -133,14 +133,6 @@ std::string wifiAckFile(const fs::path& folder, const std::string& link) {
     return linkFile(folder, "enviados-wifi-", link);
 }
 
-bool isJournaledStateName(std::string_view name) noexcept {
-    if (name == kStateFile) return true;
-    for (std::string_view prefix : {std::string_view("enviados-unificados-"), std::string_view("enviados-wifi-")}) {
-        if (isHexRecordName(name, prefix)) return true;
-    }
-    return false;
-}
-
 void writeSecretFile(const fs::path& folder, const std::string& name, std::string_view text) {
     std::error_code ignored;
     if (fs::create_directories(folder, ignored)) fs::permissions(folder, fs::perms::owner_all, ignored);
@@ -588,7 +580,15 @@ std::optional<core::Json> SyncRepository::readSyncMesh() const {
 }
 
 void SyncRepository::saveSyncMesh(const core::Json& mesh) const {
-    folder_.exclusive([&] { writeSecretFile(folder_.root(), kMeshFile, core::compactJson(mesh)); });
+    folder_.exclusive([&] {
+        const fs::path path = folder_.root() / kMeshFile;
+        std::string text = core::compactJson(mesh);
+        // Every start saves the mesh it read: rewriting the same bytes would
+        // only cost a flush of the folder.
+        std::error_code error;
+        if (fs::is_regular_file(path, error) && RecordFolder::readText(path) == text) return;
+        writeSecretFile(folder_.root(), kMeshFile, text);
+    });
 }
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include "app/store/record_folder.h"
 #include "app/store/record_folder_changes.h"
 #include "app/store/transaction_folder.h"
+#include "core/crypto.h"
+#include "core/json.h"
 #include "ledger_test_support.h"
 
 namespace {
@@ -121,6 +124,64 @@ TEST(ChangeMark, AWriteOfAnotherProcessMovesIt) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(ledger.changeMark(), mark);
+}
+
+// The sync keeps its own state beside the records (links, the mesh, what
+// was sent on each link); none of it is the books, so a screen holding the
+// books must not take a write of it for a change and read them all again.
+TEST(ChangeMark, TheSyncsOwnStateLeavesIt) {
+    const TempFolder folder(fastTemporaryBase());
+    Ledger ledger(folder.path());
+    ledger.addEntry(sampleEntry("Primeira"));
+    const std::string link(32, 'c');
+    const std::string mark = ledger.changeMark();
+    const auto cursor = app::folder_changes::since(ledger.directory(), 0).cursor;
+
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a link saved", [&] { ledger.sync().addSyncLink({{"link", link}, {"side", "a"}, {"usage", "commercial"}}); }},
+        {"the mesh saved", [&] { ledger.sync().saveSyncMesh(core::Json{{"devices", core::Json::array()}}); }},
+        {"a record acknowledged on the link", [&] {
+             const auto offer = ledger.sync().nextSyncRecord(link);
+             ASSERT_TRUE(offer.has_value());
+             ledger.sync().confirmSyncRecord(link, offer->name, core::wifiFingerprint(offer->envelope));
+         }},
+        {"the sync journals folded", [&] { ledger.sync().foldSyncJournals(); }},
+    };
+    for (const auto& write : writes) {
+        write.write();
+        EXPECT_EQ(ledger.changeMark(), mark) << write.what;
+    }
+    const app::FolderChanges changes = app::folder_changes::since(ledger.directory(), cursor);
+    EXPECT_FALSE(changes.everything);
+    EXPECT_EQ(changes.names, std::vector<std::string>{}) << "no record changed";
+    // The books still move it.
+    ledger.addEntry(sampleEntry("Segunda"));
+    EXPECT_NE(ledger.changeMark(), mark);
+}
+
+// Every start saves the mesh it read: the same mesh leaves its file alone.
+TEST(ChangeMark, AnUnchangedMeshIsNotRewritten) {
+    const TempFolder folder(fastTemporaryBase());
+    Ledger ledger(folder.path());
+    const core::Json mesh{{"devices", core::Json::array({core::Json{{"id", "a1"}, {"name", "Escritório"}}})}};
+    ledger.sync().saveSyncMesh(mesh);
+    const fs::path file = folder.path() / ".sync-mesh.json";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    ledger.sync().saveSyncMesh(mesh);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(ledger.sync().readSyncMesh(), mesh);
+
+    core::Json moved = mesh;
+    moved["devices"].push_back(core::Json{{"id", "b2"}, {"name", "Casa"}});
+    ledger.sync().saveSyncMesh(moved);
+    EXPECT_EQ(ledger.sync().readSyncMesh(), moved) << "a changed mesh is still saved";
 }
 
 // What a reader of the changes is told: the records written since its
