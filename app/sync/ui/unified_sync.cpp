@@ -39,8 +39,6 @@ std::string userMessage(const std::exception& error, std::string_view fallback) 
     return app::tr(fallback);
 }
 
-std::string trimmedLower(const std::string& text) { return core::toLowerUnicode(core::trim(text)); }
-
 int randomSeconds(int most) {
     const core::Bytes byte = core::secureRandomBytes(1);
     return byte[0] % (most + 1);
@@ -91,7 +89,6 @@ void PeerSession::cleanup() {
     }
     machine_.reset();
     ++machineSerial_;
-    helloSent_ = false;
     offered_ = false;
     remoteDescription_ = false;
     pendingCandidates_.clear();
@@ -302,8 +299,9 @@ void PeerSession::useChannel(int g) {
         if (link_) {
             startLinkSession();
         } else {
-            pairingKeys_ = std::make_unique<PairingKeys>();
-            sendPairingHello();
+            pairing_ = std::make_unique<Pairing>(
+                Pairing::Own{side_.empty() ? 'a' : side_[0], usage_, profile_, pilot_.deviceId()});
+            runPairing(pairing_->opened(channel_ ? channel_->binding() : std::string()));
         }
     } catch (const std::exception& error) {
         reportFailure("tolvek.sync", "greeting the other device");
@@ -462,17 +460,6 @@ std::optional<std::string> PeerSession::message() const {
     return std::nullopt;
 }
 
-void PeerSession::sendPairingHello() {
-    if (helloSent_ || closed_) return;
-    helloSent_ = true;
-    raw({{"kind", "hello"},
-         {"edition", "vehicles"},
-         {"usage", usage_},
-         {"device", pilot_.deviceId()},
-         {"profile", profile_},
-         {"key", pairingKeys_->publicKey()}});
-}
-
 bool PeerSession::raw(const core::Json& frame) {
     if (!channel_ || !channel_->isOpen()) return false;
     try {
@@ -507,105 +494,49 @@ void PeerSession::received(const std::string& text) {
         if (machine_) run(machine_->received(text));
         return;
     }
-    try {
-        plainMessage(text);
-    } catch (const IgnoredFrame& ignored) {
-        log(app::tr("Mensagem não aplicada: {0}.", {"IgnoredFrame"}) + " (" + ignored.reason() + ")");
-    } catch (const core::TypeError& error) {
-        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-    } catch (const std::exception& error) {
-        log(app::tr("Mensagem não aplicada: {0}.", {typeName(error)}));
-        failed(dynamic_cast<const Refusal*>(&error)
-                   ? userMessage(error, "")
-                   : reportFailure("tolvek.sync", "applying a message",
-                                   app::tr("Não foi possível validar a sincronização. Os dados locais foram preservados.")));
-    }
+    if (pairing_) runPairing(pairing_->received(text));
 }
 
-// The pairing's plain frames, before the session has a link.
-void PeerSession::plainMessage(const std::string& text) {
-    if (core::utf16Length(text) > kMaxMessageUnits) throw Refusal("Mensagem grande demais.");
-    const core::Json frame = decodeFrame(text);
-    const std::string kind = core::stringAt(frame, "kind").value_or("");
-    if (kind == "chunk") {
-        if (std::optional<std::string> joined = fragments_.add(frame)) plainMessage(*joined);
-        return;
-    }
-    if (kind == "encrypted") throw Refusal("Vínculo ausente.");
-    plainFrame(frame);
-}
-
-void PeerSession::plainFrame(const core::Json& frame) {
-    const std::string kind = core::stringAt(frame, "kind").value_or("");
-    if (kind == "hello") {
-        if (!compatibleProduct(core::stringAt(frame, "edition"))) {
-            failed(AppLanguage::pick("Use a mesma edição do Tolvek nos dois aparelhos.",
-                                     "両方の端末で同じTolvek製品を使用してください。"));
-            close();
-            return;
-        }
-        if (core::stringAt(frame, "usage") != usage_) {
-            failed(app::tr("Selecione o mesmo modo pessoal ou comercial nos dois aparelhos."));
-            close();
-            return;
-        }
-        if (trimmedLower(profile_) != trimmedLower(core::stringAt(frame, "profile").value_or(""))) {
-            failed(AppLanguage::pick("Use o mesmo nome de empresa ou perfil nos dois aparelhos. Corrija em Configurações "
-                                     "do perfil.",
-                                     "両方の端末で同じ事業者・プロフィール名を使用してください。設定で訂正できます。"));
-            return;
-        }
-        const std::optional<std::string> device = core::stringAt(frame, "device");
-        if (!device || !isHex32(*device) || *device == pilot_.deviceId()) throw Refusal("Aparelho inválido.");
-        const std::optional<std::string> key = core::stringAt(frame, "key");
-        if (!key || !pairingKeys_) throw Refusal("Convite inválido.");
-        agreement_ = pairingKeys_->agree(*key, side_ == "a", channel_ ? channel_->binding() : std::string());
-        peerHello_ = frame;
-        if (side_ == "a") {
-            proposal_ = SyncLink{{"link", agreement_->link}, {"usage", usage_}, {"profile", profile_}, {"side", "a"}};
-            raw({{"kind", "proposal"}, {"usage", usage_}, {"profile", profile_}, {"side", "a"}});
-            const std::string peerProfile = core::cutUtf16(core::stringAt(frame, "profile").value_or("Tolvek"), 120);
-            pilot_.setPairingState(std::nullopt, "Tolvek", peerProfile, agreement_->code);
+void PeerSession::runPairing(PairingActions actions) {
+    using Kind = PairingAction::Kind;
+    for (PairingAction& action : actions) {
+        if (closed_ || link_) return;
+        switch (action.kind) {
+        case Kind::Send:
+            // Without an open channel the frame is dropped, as any plain one.
+            raw(action.frame);
+            break;
+        case Kind::Confirm:
+            pilot_.setPairingState(std::nullopt, "Tolvek", action.profile, action.code);
             pilot_.setPairingMessage(app::tr("Confira o perfil e toque em Vincular."));
             pilot_.notify();
+            break;
+        case Kind::Paired:
+            adopt(std::move(action.link), action.remote);
+            return;
+        case Kind::Fail:
+            failed(action.text);
+            if (action.close) close();
+            return;
+        case Kind::Log:
+            log(action.text);
+            break;
         }
-    } else if (kind == "proposal" && side_ == "b" && peerHello_ && agreement_) {
-        if (core::stringAt(frame, "usage") != usage_) throw Refusal("Convite inválido.");
-        const std::string profile = core::cutUtf16(core::stringAt(frame, "profile").value_or(""), 120);
-        proposal_ = SyncLink{{"link", agreement_->link}, {"usage", usage_}, {"profile", profile}, {"side", "b"}};
-        pilot_.setPairingState(std::nullopt, "Tolvek", profile, agreement_->code);
-        pilot_.setPairingMessage(app::tr("Confira o perfil e toque em Vincular."));
-        pilot_.notify();
-    } else if (kind == "accept" && side_ == "a" && proposal_) {
-        peerAccepted_ = true;
-        if (localApproved_) finishAsInviter();
-    } else if (kind == "paired" && side_ == "b" && proposal_ && localApproved_) {
-        adopt(*proposal_);
     }
 }
 
 void PeerSession::approve() {
-    if (!proposal_ || localApproved_) return;
-    localApproved_ = true;
-    if (side_ == "b") raw({{"kind", "accept"}});
-    else if (peerAccepted_) finishAsInviter();
+    if (pairing_) runPairing(pairing_->approve());
 }
 
-void PeerSession::finishAsInviter() {
-    raw({{"kind", "paired"}});
-    SyncLink link = *proposal_;
-    setLinkValue(link, "profile", core::cutUtf16(core::stringAt(*peerHello_, "profile").value_or("Tolvek"), 120));
-    adopt(std::move(link));
-}
-
-void PeerSession::adopt(SyncLink link) {
+void PeerSession::adopt(SyncLink link, const std::optional<std::string>& remote) {
     auto shared = std::make_shared<SyncLink>(std::move(link));
     usage_ = linkValue(*shared, "usage").value_or(usage_);
     inviteTimer_.stop();
     directTimer_.stop();
-    pilot_.paired(*this, *shared, peerHello_ ? core::stringAt(*peerHello_, "device") : std::nullopt);
+    pilot_.paired(*this, *shared, remote);
     link_ = shared;
-    pairingKeys_.reset();
+    pairing_.reset();
     fragments_.clear();
     // The channel stays; the link's encrypted greeting starts on it.
     startLinkSession();

@@ -18,7 +18,7 @@
 #include "app/store/ledger.h"
 #include "app/sync/device_mesh.h"
 #include "app/sync/link_session.h"
-#include "app/sync/pairing_keys.h"
+#include "app/sync/pairing.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/direct_transport.h"
 #include "app/sync/ui/peer_socket_native.h"
@@ -53,7 +53,7 @@ public:
     // A record held back on this link, for the status line.
     std::optional<std::string> refusal() const { return machine_ ? machine_->refusal() : std::nullopt; }
     const std::shared_ptr<SyncLink>& link() const noexcept { return link_; }
-    bool hasProposal() const noexcept { return proposal_.has_value(); }
+    bool hasProposal() const noexcept { return pairing_ && pairing_->hasProposal(); }
     const std::string& side() const noexcept { return side_; }
     int attempts() const noexcept { return backoff_.attempts(); }
     std::string label() const;
@@ -82,13 +82,11 @@ private:
     // Carries out what the link session asked for, in order, while it is
     // still the current one.
     void run(SessionActions actions);
-    void sendPairingHello();
+    // Carries out what the pairing asked for, in order.
+    void runPairing(PairingActions actions);
     bool raw(const core::Json& frame);
     void received(const std::string& text);
-    void plainMessage(const std::string& text);
-    void plainFrame(const core::Json& frame);
-    void adopt(SyncLink link);
-    void finishAsInviter();
+    void adopt(SyncLink link, const std::optional<std::string>& remote);
     void log(const std::string& text);
 
     RazEvudo& pilot_;
@@ -98,12 +96,8 @@ private:
     std::string usage_;
     std::string profile_;
     std::shared_ptr<SyncLink> link_;
-    std::optional<SyncLink> proposal_;
-    std::optional<core::Json> peerHello_;
-    std::unique_ptr<PairingKeys> pairingKeys_;
-    std::optional<PairingKeys::Agreement> agreement_;
-    bool localApproved_ = false;
-    bool peerAccepted_ = false;
+    // The handshake of an invitation on its current channel.
+    std::unique_ptr<Pairing> pairing_;
 
     std::unique_ptr<QWebSocket> socket_;
     std::unique_ptr<DirectChannel> channel_;
@@ -122,7 +116,6 @@ private:
     bool closed_ = false;
     bool connecting_ = false;
     bool offered_ = false;
-    bool helloSent_ = false;
     bool remoteDescription_ = false;
     Backoff backoff_;
     int generation_ = 0;
