@@ -16,6 +16,7 @@
 #include "app/sections/etax_real_estate_record.h"
 #include "app/sections/etax_rental_record.h"
 #include "app/sections/ui/section_dialog.h"
+#include "app/sections/ui/rental_expense_list.h"
 #include "app/sections/ui/section_row_list.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -141,10 +142,6 @@ std::string propertyLine(const core::Json& row) {
            recordText(row, "tenant_name");
 }
 
-std::string entryLine(const Entry& entry) {
-    return core::formatDate(entry.date.date()) + " · " + entry.description + " · " + entry.category.value_or("");
-}
-
 // A check line of a link panel.
 QWidget* linkLine(const std::string& title, const std::string& subtitle, const std::string& name, bool on,
                   bool enabled, const std::function<void(bool)>& changed) {
@@ -181,35 +178,13 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
         column.addWidget(heading({"Despesas da locação", "必要経費"}));
         auto* expenses = new SectionFieldsView(realtySectionFields(rentalExpenseFields()), form.expenses, {});
         expenses->setObjectName("rental-expenses");
-        QGroupBox* links = books.expenseEntries.empty() ? nullptr : new QGroupBox;
-        auto refresh = [&form, expenses, links] {
-            expenses->setVisible(rentalExpensesShown(form));
-            if (links) {
-                const std::string count = std::to_string(form.expenseLinks.size());
-                links->setTitle(qs(tr("Vincular despesas do livro ({0})", {count})));
-            }
-        };
-        if (links) {
-            links->setObjectName("rental-expense-links");
-            links->setCheckable(false);
-            auto* panel = new QVBoxLayout(links);
-            panel->addWidget(wrapped(AppLanguage::pick("Vinculadas: saem do negócio e substituem os valores digitados.",
-                                                       "紐付けた経費は事業から除き、入力額に代わります。")));
-            for (const Entry& entry : books.expenseEntries) {
-                const bool on = std::find(form.expenseLinks.begin(), form.expenseLinks.end(), entry.id) != form.expenseLinks.end();
-                panel->addWidget(linkLine(entryLine(entry), yen(entry.amount), "link-" + entry.id, on,
-                                          !entry.id.empty(), [&form, id = entry.id, refresh](bool ticked) {
-                                              toggleRentalLink(form.expenseLinks, id, ticked);
-                                              refresh();
-                                          }));
-            }
-            column.addWidget(links);
-        }
+        auto refresh = [&form, expenses] { expenses->setVisible(rentalExpensesShown(form)); };
+        if (!books.expenseEntries.empty()) column.addWidget(new RentalExpensePanel(books, form.expenseLinks, refresh));
         column.addWidget(expenses);
         column.addWidget(new SectionRowList({"rental-interest-rows",
                                              {"Juros por credor (soma = juros)", "借入金利子の内訳（合計＝借入金利子）"},
                                              [](const core::Json& row) {
-                                                 return recordText(row, "payee_name") + " · ¥ " + recordText(row, "deductible");
+                                                 return recordText(row, "payee_name") + " · " + recordYen(row, "deductible");
                                              },
                                              editInterest, std::nullopt, {}},
                                             form.interestRows));
