@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 
@@ -162,7 +163,11 @@ TEST_F(RealtyDialogTest, TheBookExpensesAreListedRentalAccountsFirstSearchedAndL
                                         }));
         // An entry without an id is shown but cannot be ticked.
         tickExpense(section, "2026-06-01 · Sem id", true);
-        tickExpense(section, "2026-06-01 · Telhado", true);
+        // The keyboard reaches the list: Space ticks the current line.
+        auto* table = child<QTableView>(section, "rental-expense-list");
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Space);
         child<QLineEdit>(section, "rental-expense-search")->setText("canetas");
         EXPECT_EQ(expenseRows(section), (std::vector<std::string>{"[ ] 2026-06-01 · Canetas · 消耗品費 | ¥ 1.200"}));
         EXPECT_EQ(child<QLabel>(section, "rental-expense-count")->text().toStdString(), "1 de 4 despesa(s)");
