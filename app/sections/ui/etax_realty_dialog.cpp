@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,16 +141,6 @@ std::string propertyLine(const core::Json& row) {
            recordText(row, "tenant_name");
 }
 
-// A check line of a link panel.
-QWidget* linkLine(const std::string& title, const std::string& subtitle, const std::string& name, bool on,
-                  bool enabled, const std::function<void(bool)>& changed) {
-    QWidget* line = newSectionCheck({title, title}, name, on, changed);
-    // The label shows the Portuguese/Japanese pair's text: both are the book's own words here.
-    line->layout()->addWidget(wrapped(subtitle));
-    line->setEnabled(enabled);
-    return line;
-}
-
 } // namespace
 
 std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensions2026,
@@ -188,27 +177,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                              },
                                              editInterest, std::nullopt, {}},
                                             form.interestRows));
-        if (!assets.empty()) {
-            auto* panelBox = new QGroupBox;
-            panelBox->setObjectName("rental-asset-links");
-            auto* panel = new QVBoxLayout(panelBox);
-            auto title = [&form, panelBox] {
-                const std::string count = std::to_string(form.assetLinks.size());
-                panelBox->setTitle(qs(tr("Bens alugados do cadastro ({0})", {count})));
-            };
-            panel->addWidget(wrapped(AppLanguage::pick("A depreciação desses bens sai do negócio e entra no KOA130.",
-                                                       "これらの償却費は事業所得から除き、不動産所得に計上します。")));
-            for (const FixedAsset& asset : books.assets) {
-                const bool on = std::find(form.assetLinks.begin(), form.assetLinks.end(), asset.id) != form.assetLinks.end();
-                panel->addWidget(linkLine(asset.name, yen(asset.cost) + " · " + core::formatDate(asset.purchaseDate),
-                                          "asset-" + asset.id, on, true, [&form, id = asset.id, title](bool ticked) {
-                                              toggleRentalLink(form.assetLinks, id, ticked);
-                                              title();
-                                          }));
-            }
-            title();
-            column.addWidget(panelBox);
-        }
+        if (!assets.empty()) column.addWidget(new RentalAssetPanel(books.assets, form.assetLinks));
         auto* notesTitle = new QLabel(qs(AppLanguage::pick("Situação especial / uso dos depósitos (opcional)",
                                                            "本年中における特殊事情・保証金等の運用状況（任意）")));
         notesTitle->setWordWrap(true);

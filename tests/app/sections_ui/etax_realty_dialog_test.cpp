@@ -50,10 +50,10 @@ Entry expenseEntry(std::string id, const char* category, std::int64_t amount, st
     return entry;
 }
 
-// The lines of the expense table as shown: the check, the entry and its amount.
-std::vector<std::string> expenseRows(QDialog& dialog) {
+// The lines of a link table as shown: the check, the entry (or asset) and its amount.
+std::vector<std::string> expenseRows(QDialog& dialog, const char* name = "rental-expense-list") {
     std::vector<std::string> rows;
-    auto* table = child<QTableView>(dialog, "rental-expense-list");
+    auto* table = child<QTableView>(dialog, name);
     if (!table) return rows;
     const QAbstractItemModel& model = *table->model();
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -176,6 +176,12 @@ TEST_F(RealtyDialogTest, TheBookExpensesAreListedRentalAccountsFirstSearchedAndL
         tickExpense(section, "2026-06-01 · Internet", false);
         EXPECT_EQ(child<QWidget>(section, "rental-expense-links")->property("title").toString().toStdString(),
                   "Vincular despesas do livro (2)");
+        EXPECT_EQ(expenseRows(section, "rental-asset-list"),
+                  (std::vector<std::string>{"[ ] Prédio | ¥ 1.000.000 · 2020-04-01"}));
+        auto* assets = child<QTableView>(section, "rental-asset-list");
+        assets->model()->setData(assets->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(child<QWidget>(section, "rental-asset-links")->property("title").toString().toStdString(),
+                  "Bens alugados do cadastro (1)");
         // Linked expenses stand in for the typed ones, which are hidden.
         EXPECT_FALSE(child<QWidget>(section, "rental-expenses")->isVisible());
         addProperty(section, [](QDialog& again) {
@@ -184,9 +190,15 @@ TEST_F(RealtyDialogTest, TheBookExpensesAreListedRentalAccountsFirstSearchedAndL
             EXPECT_EQ(shownErrorEtaxRealtyDialog(again, "rental-error"), QString());
         });
     });
-    const std::optional<core::Json> saved = editRental(parent.get(), given, {}, entries, ids);
+    FixedAsset building;
+    building.id = "A1";
+    building.name = "Prédio";
+    building.cost = 1000000;
+    building.purchaseDate = core::CivilDate{std::chrono::year{2020}, std::chrono::month{4}, std::chrono::day{1}};
+    const std::optional<core::Json> saved = editRental(parent.get(), given, {building}, entries, ids);
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["rental"]["expense_entry_ids"], (core::Json{"roof", "pens"}));
+    EXPECT_EQ((*saved)["rental"]["asset_ids"], (core::Json{"A1"}));
 }
 
 TEST_F(RealtyDialogTest, ARefusalAndAFieldProblemAreScrolledIntoSightAndACorrectedFieldLosesItsProblem) {
