@@ -122,11 +122,33 @@ void Page_Open(benchmark::State& state) {
     else state.counters["ui_thread_ms"] = ui;
 }
 
+// Closing the page once it shows its figures: the time column is the UI
+// thread's own work of taking the page down (what it held freed, its
+// workers let go), until the event loop turns again.
+void Page_Close(benchmark::State& state) {
+    Books& b = booksOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDialog dialog;
+        dialog.resize(1000, 800);
+        auto page = std::make_unique<app::EtaxDeclarationPage>(dialog, app::Ledger(b.folder), 2026, b.fiscal,
+                                                               app::DeclarationEditors{}, false, &dialog);
+        dialog.show();
+        while (!(page->idle() && page->state().body() == app::PageBody::ready))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        page->grab();
+        state.ResumeTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("entries")->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(Projection_Alone)->Apply(sizes);
+BENCHMARK(Page_Close)->Apply(sizes);
 BENCHMARK(Page_Open)
     ->ArgNames({"entries", "beat"})
     ->ArgsProduct({{5000, 100000}, {0, 1}})

@@ -92,6 +92,9 @@ public:
     // None before the first load and after a lock.
     const EtaxLedgerProjection* projection() const noexcept { return projection_.get(); }
     std::shared_ptr<const EtaxLedgerProjection> sharedProjection() const noexcept { return projection_; }
+    // Hands the projection over to the closing page, which frees it where
+    // freeing a year of books does not hold the screen; none is left.
+    std::shared_ptr<const EtaxLedgerProjection> takeProjection() noexcept { return std::move(projection_); }
     bool busy() const noexcept { return busy_; }
     const std::optional<std::string>& errorText() const noexcept { return errorText_; }
     int informationCounter() const noexcept { return informationCounter_; }

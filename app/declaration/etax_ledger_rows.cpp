@@ -98,6 +98,12 @@ bool isRentalIncomeCategory(std::string_view category) noexcept {
     return false;
 }
 
+bool isRentalExpenseCategory(std::string_view category) noexcept {
+    for (const CategoryKey& row : rentalExpenseKeys)
+        if (row.category == category) return true;
+    return false;
+}
+
 Json generalCounterparty(bool revenue, std::int64_t amount) {
     return {{"id", revenue ? "GENERAL-revenue" : "GENERAL-purchase"},
             {"year", 2026},

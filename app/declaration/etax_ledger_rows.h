@@ -32,6 +32,9 @@ core::Json rentalFromLedger(core::Json rental, const std::vector<Entry>& rentalE
 
 // The income categories of the rental section; true for the five of them.
 bool isRentalIncomeCategory(std::string_view category) noexcept;
+// The expense accounts the rental section sums on a line of its own (the
+// others go to its miscellaneous line).
+bool isRentalExpenseCategory(std::string_view category) noexcept;
 
 // Placeholder rows of the draft-forms preview, cut out of the result again.
 core::Json standInWage(std::int64_t amount);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/declaration/etax_ledger_rows.h"
+#include "app/i18n/formats.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/record_ids.h"
 #include "core/text.h"
@@ -122,14 +123,18 @@ std::string rentalKindLabel(std::string_view code) {
 
 RentalBooks rentalBooks(const std::vector<Entry>& entries, const std::vector<FixedAsset>& assets) {
     RentalBooks books;
+    std::vector<const Entry*> others;
     for (const Entry& entry : entries) {
         if (entry.usage != Usage::commercial || !in2026(entry.date)) continue;
         if (entry.isIncome) {
             if (entry.category && isRentalIncomeCategory(*entry.category)) books.incomeEntries.push_back(entry);
+        } else if (entry.category && isRentalExpenseCategory(*entry.category)) {
+            books.expenseEntries.push_back(&entry);
         } else {
-            books.expenseEntries.push_back(entry);
+            others.push_back(&entry);
         }
     }
+    books.expenseEntries.insert(books.expenseEntries.end(), others.begin(), others.end());
     for (const FixedAsset& asset : assets) {
         if (!asset.disposalDate || static_cast<int>(asset.disposalDate->year()) >= 2026) books.assets.push_back(asset);
     }
@@ -163,6 +168,42 @@ void toggleRentalLink(std::vector<std::string>& links, const std::string& id, bo
 
 bool rentalExpensesShown(const RentalForm& form) { return form.expenseLinks.empty(); }
 
+RentalExpenseChoice::RentalExpenseChoice(const RentalBooks& books, std::vector<std::string>& links)
+    : books_(books), links_(links), linked_(links.begin(), links.end()), shown_(books.expenseEntries) {}
+
+void RentalExpenseChoice::search(std::string_view text) {
+    const std::vector<std::string> words = core::split(core::toLowerUnicode(core::trim(text)), " ");
+    if (folded_.empty() && !books_.expenseEntries.empty()) {
+        folded_.reserve(books_.expenseEntries.size());
+        for (const Entry* entry : books_.expenseEntries)
+            folded_.push_back(core::toLowerUnicode(title(*entry) + " " + amount(*entry)));
+    }
+    shown_.clear();
+    for (std::size_t i = 0; i < books_.expenseEntries.size(); ++i) {
+        const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+            return word.empty() || folded_[i].find(word) != std::string::npos;
+        });
+        if (all) shown_.push_back(books_.expenseEntries[i]);
+    }
+}
+
+void RentalExpenseChoice::link(const Entry& entry, bool on) {
+    if (!linkable(entry) || linked(entry) == on) return;
+    if (on) {
+        linked_.insert(entry.id);
+        links_.push_back(entry.id);
+    } else {
+        linked_.erase(entry.id);
+        links_.erase(std::find(links_.begin(), links_.end(), entry.id));
+    }
+}
+
+std::string RentalExpenseChoice::title(const Entry& entry) {
+    return core::formatDate(entry.date.date()) + " · " + entry.description + " · " + entry.category.value_or("");
+}
+
+std::string RentalExpenseChoice::amount(const Entry& entry) { return yen(entry.amount); }
+
 RentalSave saveRental(const RentalForm& form, const RentalBooks& books) {
     RentalSave save;
     if (rentalExpensesShown(form)) save.problems = realtyProblems(rentalExpenseFields(), form.expenses);
@@ -188,11 +229,9 @@ RentalSave saveRental(const RentalForm& form, const RentalBooks& books) {
     section["expenses"] = std::move(expenses);
 
     std::vector<Entry> used = books.incomeEntries;
-    for (const Entry& entry : books.expenseEntries) {
-        if (!entry.id.empty() &&
-            std::find(form.expenseLinks.begin(), form.expenseLinks.end(), entry.id) != form.expenseLinks.end()) {
-            used.push_back(entry);
-        }
+    const std::unordered_set<std::string> linked(form.expenseLinks.begin(), form.expenseLinks.end());
+    for (const Entry* entry : books.expenseEntries) {
+        if (!entry->id.empty() && linked.contains(entry->id)) used.push_back(*entry);
     }
     const core::Json checked = rentalFromLedger(core::Json::parse(section.dump()), used, {});
     etax::rentalIncome2026(checked);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/sections/etax_casualty_record.h"
@@ -26,9 +27,12 @@ std::string rentalKindLabel(std::string_view code);
 
 // What the books offer the dialog: the rental income entries of 2026, the
 // expense entries that may be linked, and the assets that may be linked.
+// The expenses point into the given entries (a big book has thousands of
+// them), which must outlive the books: those of a rental-like account first,
+// then the others, each part in the books' order.
 struct RentalBooks {
     std::vector<Entry> incomeEntries;
-    std::vector<Entry> expenseEntries;
+    std::vector<const Entry*> expenseEntries;
     std::vector<FixedAsset> assets;
 };
 RentalBooks rentalBooks(const std::vector<Entry>& entries, const std::vector<FixedAsset>& assets);
@@ -50,6 +54,36 @@ RentalForm rentalForm(const core::Json& extensions);
 void toggleRentalLink(std::vector<std::string>& links, const std::string& id, bool on);
 // The typed expenses show only while no book expense is linked.
 bool rentalExpensesShown(const RentalForm& form);
+
+// The linkable expenses as the dialog lists them, narrowed by a search over
+// what each line shows (any case); ticking keeps the link list's order
+// without repeats, with a set beside it so that a tick never scans the list.
+class RentalExpenseChoice {
+public:
+    RentalExpenseChoice(const RentalBooks& books, std::vector<std::string>& links);
+
+    // Shows the expenses whose line holds every word of text.
+    void search(std::string_view text);
+    const std::vector<const Entry*>& shown() const { return shown_; }
+    std::size_t total() const { return books_.expenseEntries.size(); }
+
+    bool linked(const Entry& entry) const { return linked_.contains(entry.id); }
+    std::size_t linkedCount() const { return links_.size(); }
+    // An entry without an id cannot be linked.
+    static bool linkable(const Entry& entry) { return !entry.id.empty(); }
+    void link(const Entry& entry, bool on);
+
+    // "YYYY-MM-DD · description · account" and the amount.
+    static std::string title(const Entry& entry);
+    static std::string amount(const Entry& entry);
+
+private:
+    const RentalBooks& books_;
+    std::vector<std::string>& links_;
+    std::unordered_set<std::string> linked_;
+    std::vector<const Entry*> shown_;
+    std::vector<std::string> folded_; // the lower-case lines, made at the first search
+};
 
 // Saves the section: the expense fields validated (problems answered,
 // nothing built), the confirmation required, the section checked against

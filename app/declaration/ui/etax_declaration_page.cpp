@@ -46,6 +46,7 @@
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/store/ui/latest_work.h"
+#include "app/store/ui/let_go.h"
 #include "core/errors.h"
 
 namespace app {
@@ -248,6 +249,9 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
 EtaxDeclarationPage::~EtaxDeclarationPage() {
     AppLanguage::removeListener(parts_->language);
     parts_->cancel->store(true);
+    // The projection holds the year's books: freed on a worker, so that
+    // closing the page never waits for it.
+    letGoOnWorker(state_->takeProjection());
     state_.reset();
     // The draft's names leave with the page.
     NameSuggestions::load(core::Json::object());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 #include <QDialog>
 #include <QLabel>
@@ -329,9 +330,10 @@ void editWages(const DeclarationEditorHost& host, bool highlight) {
     std::vector<Entry> wageEntries;
     std::int64_t bookTotal = 0;
     if (projection) {
-        const std::vector<std::string> ids = wageEntryIds(projection->summary());
+        const std::vector<std::string> listed = wageEntryIds(projection->summary());
+        const std::unordered_set<std::string> ids(listed.begin(), listed.end());
         for (const Entry& entry : projection->entries().all()) {
-            if (std::find(ids.begin(), ids.end(), entry.id) != ids.end()) wageEntries.push_back(entry);
+            if (ids.contains(entry.id)) wageEntries.push_back(entry);
         }
         // A blue return's family workers account for their part of the line.
         bookTotal = projection->employeeWagesRecorded();

@@ -466,7 +466,9 @@ void AccountingHome::openDeclaration(int year, bool salaried) {
         openDeclarationPage(frame_->homePage(), *ledger(), year, std::move(fiscal), homeDeclarationEditors(session_),
                             salaried, {}, std::move(declarationBooks));
     if (!self) return;
-    session_.refreshAccounting();
+    // The page keeps its draft apart from the books: the home reads them
+    // again only when the store changed while the page was open.
+    if (ledger() && ledger()->changeMark() != books().mark) session_.refreshAccounting();
     if (!request) return;
     router_.closeAll();
     HomeSelection selection = this->selection();

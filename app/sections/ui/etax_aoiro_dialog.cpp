@@ -55,7 +55,7 @@ class AoiroDialog {
 public:
     AoiroDialog(const Json& extensions, const AoiroFigures& figures, const std::vector<Entry>& entries,
                 RecordIdClock& ids)
-        : working_(openAoiro(extensions, figures)), figures_(figures), entries_(entries), ids_(ids) {}
+        : working_(openAoiro(extensions, figures)), figures_(figures), wageEntries_(aoiroWageEntries(entries)), ids_(ids) {}
 
     void fill(SectionDialogParts& parts) {
         dialog_ = parts.dialog;
@@ -276,7 +276,7 @@ private:
     }
 
     void buildWorkerEntries(QVBoxLayout& column, const Pointer& record) {
-        for (const Entry* entry : aoiroWageEntries(entries_)) {
+        for (const Entry* entry : wageEntries_) {
             const Json& links = core::valueAt(at(record), "ledger_entry_ids");
             bool ticked = false;
             if (links.is_array()) {
@@ -480,7 +480,8 @@ private:
 
     AoiroWorking working_;
     AoiroFigures figures_;
-    const std::vector<Entry>& entries_;
+    // Picked out of the books once: every rebuild lists them for each worker.
+    std::vector<const Entry*> wageEntries_;
     RecordIdClock& ids_;
     QDialog* dialog_ = nullptr;
     RebuildingContent* content_ = nullptr;

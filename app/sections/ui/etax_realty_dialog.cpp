@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 #include "app/sections/etax_real_estate_record.h"
 #include "app/sections/etax_rental_record.h"
 #include "app/sections/ui/section_dialog.h"
+#include "app/sections/ui/rental_expense_list.h"
 #include "app/sections/ui/section_row_list.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -141,20 +141,6 @@ std::string propertyLine(const core::Json& row) {
            recordText(row, "tenant_name");
 }
 
-std::string entryLine(const Entry& entry) {
-    return core::formatDate(entry.date.date()) + " · " + entry.description + " · " + entry.category.value_or("");
-}
-
-// A check line of a link panel.
-QWidget* linkLine(const std::string& title, const std::string& subtitle, const std::string& name, bool on,
-                  bool enabled, const std::function<void(bool)>& changed) {
-    QWidget* line = newSectionCheck({title, title}, name, on, changed);
-    // The label shows the Portuguese/Japanese pair's text: both are the book's own words here.
-    line->layout()->addWidget(wrapped(subtitle));
-    line->setEnabled(enabled);
-    return line;
-}
-
 } // namespace
 
 std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensions2026,
@@ -181,59 +167,17 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
         column.addWidget(heading({"Despesas da locação", "必要経費"}));
         auto* expenses = new SectionFieldsView(realtySectionFields(rentalExpenseFields()), form.expenses, {});
         expenses->setObjectName("rental-expenses");
-        QGroupBox* links = books.expenseEntries.empty() ? nullptr : new QGroupBox;
-        auto refresh = [&form, expenses, links] {
-            expenses->setVisible(rentalExpensesShown(form));
-            if (links) {
-                const std::string count = std::to_string(form.expenseLinks.size());
-                links->setTitle(qs(tr("Vincular despesas do livro ({0})", {count})));
-            }
-        };
-        if (links) {
-            links->setObjectName("rental-expense-links");
-            links->setCheckable(false);
-            auto* panel = new QVBoxLayout(links);
-            panel->addWidget(wrapped(AppLanguage::pick("Vinculadas: saem do negócio e substituem os valores digitados.",
-                                                       "紐付けた経費は事業から除き、入力額に代わります。")));
-            for (const Entry& entry : books.expenseEntries) {
-                const bool on = std::find(form.expenseLinks.begin(), form.expenseLinks.end(), entry.id) != form.expenseLinks.end();
-                panel->addWidget(linkLine(entryLine(entry), yen(entry.amount), "link-" + entry.id, on,
-                                          !entry.id.empty(), [&form, id = entry.id, refresh](bool ticked) {
-                                              toggleRentalLink(form.expenseLinks, id, ticked);
-                                              refresh();
-                                          }));
-            }
-            column.addWidget(links);
-        }
+        auto refresh = [&form, expenses] { expenses->setVisible(rentalExpensesShown(form)); };
+        if (!books.expenseEntries.empty()) column.addWidget(new RentalExpensePanel(books, form.expenseLinks, refresh));
         column.addWidget(expenses);
         column.addWidget(new SectionRowList({"rental-interest-rows",
                                              {"Juros por credor (soma = juros)", "借入金利子の内訳（合計＝借入金利子）"},
                                              [](const core::Json& row) {
-                                                 return recordText(row, "payee_name") + " · ¥ " + recordText(row, "deductible");
+                                                 return recordText(row, "payee_name") + " · " + recordYen(row, "deductible");
                                              },
                                              editInterest, std::nullopt, {}},
                                             form.interestRows));
-        if (!assets.empty()) {
-            auto* panelBox = new QGroupBox;
-            panelBox->setObjectName("rental-asset-links");
-            auto* panel = new QVBoxLayout(panelBox);
-            auto title = [&form, panelBox] {
-                const std::string count = std::to_string(form.assetLinks.size());
-                panelBox->setTitle(qs(tr("Bens alugados do cadastro ({0})", {count})));
-            };
-            panel->addWidget(wrapped(AppLanguage::pick("A depreciação desses bens sai do negócio e entra no KOA130.",
-                                                       "これらの償却費は事業所得から除き、不動産所得に計上します。")));
-            for (const FixedAsset& asset : books.assets) {
-                const bool on = std::find(form.assetLinks.begin(), form.assetLinks.end(), asset.id) != form.assetLinks.end();
-                panel->addWidget(linkLine(asset.name, yen(asset.cost) + " · " + core::formatDate(asset.purchaseDate),
-                                          "asset-" + asset.id, on, true, [&form, id = asset.id, title](bool ticked) {
-                                              toggleRentalLink(form.assetLinks, id, ticked);
-                                              title();
-                                          }));
-            }
-            title();
-            column.addWidget(panelBox);
-        }
+        if (!assets.empty()) column.addWidget(new RentalAssetPanel(books.assets, form.assetLinks));
         auto* notesTitle = new QLabel(qs(AppLanguage::pick("Situação especial / uso dos depósitos (opcional)",
                                                            "本年中における特殊事情・保証金等の運用状況（任意）")));
         notesTitle->setWordWrap(true);

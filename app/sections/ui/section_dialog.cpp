@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +37,23 @@ QLabel* wrappedLabel(const QString& text) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// Scrolls the dialog's content until the widget is in sight, once the
+// layout has made room for it: a refusal at the end of a long form would
+// otherwise stand below the visible part, and Save would seem to do nothing.
+void revealInScroll(QWidget& widget) {
+    QPointer<QWidget> shown(&widget);
+    QTimer::singleShot(0, &widget, [shown] {
+        if (!shown) return;
+        for (QWidget* up = shown->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                if (QWidget* content = scroll->widget(); content && content->layout()) content->layout()->activate();
+                scroll->ensureWidgetVisible(shown, 0, 8);
+                return;
+            }
+        }
+    });
 }
 
 } // namespace
@@ -117,6 +136,7 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
         reportFailure("sections", "checking a section of the return");
         errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
         errorLine.show();
+        revealInScroll(errorLine);
     } catch (const std::exception&) {
         // An internal failure (the engine's money limit among them): logged,
         // and the dialog stays open with everything entered.
@@ -192,8 +212,11 @@ SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& 
         problem->hide();
         QWidget* box = labelledBox(picked(item.label), field, problem);
         column->addWidget(box);
-        QObject::connect(field, &QLineEdit::textChanged, this,
-                         [&texts, key](const QString& text) { texts[key] = text.toStdString(); });
+        // A corrected field no longer shows the message of the value it had.
+        QObject::connect(field, &QLineEdit::textChanged, this, [&texts, key, problem](const QString& text) {
+            texts[key] = text.toStdString();
+            problem->hide();
+        });
         rows_.push_back({key, box, field, problem});
     }
     refreshShown();
@@ -208,10 +231,15 @@ void SectionFieldsView::refreshShown() {
 }
 
 void SectionFieldsView::showProblems(const SectionProblems& problems) {
+    bool revealed = false;
     for (Row& row : rows_) {
         const auto found = problems.find(row.key);
         row.problem->setText(found == problems.end() ? QString() : qs(found->second));
         row.problem->setVisible(found != problems.end());
+        if (found != problems.end() && !revealed) {
+            revealInScroll(*row.problem);
+            revealed = true;
+        }
     }
 }
 

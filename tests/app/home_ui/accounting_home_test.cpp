@@ -287,6 +287,44 @@ TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheDeclarationPage) {
     EXPECT_EQ(home.books().business->name, "Oficina Sol");
 }
 
+TEST(AccountingHome, ClosingTheDeclarationPageReadsTheBooksAgainOnlyWhenTheStoreChanged) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    app::Ledger store(root.folder());
+    store.saveBusiness(app::Business{"Oficina Sol"});
+    app::AccountingHome home;
+    home.resize(1200, 900);
+    home.show();
+    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
+    // The first start writes files of its own (the sync state among them)
+    // after the books were read: the home reads them again, so that only
+    // the page can move the store's mark from here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(root.folder() / ".sync-mesh.json"); }, 10000));
+    for (int round = 0; round < 10 && home.books().mark != store.changeMark(); ++round) {
+        bool read = false;
+        home.refreshAccounting([&read] { read = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 10000));
+    }
+    ASSERT_EQ(home.books().mark, store.changeMark());
+    const int year = core::DateTime::nowLocal().year();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "an entry added meanwhile" : "nothing changed");
+        bool pageShown = false;
+        onNextDialog([&](QDialog& dialog) {
+            pageShown = dialog.findChild<QWidget*>("declaration-page") != nullptr;
+            if (changed) store.addEntry(app::test::bookEntry(true, 700, "売上（収入）金額", year));
+            dialog.reject();
+        });
+        const auto before = home.session().refreshGeneration();
+        home.openDeclaration(2026);
+        ASSERT_TRUE(pageShown);
+        EXPECT_EQ(home.session().refreshGeneration(), before + (changed ? 1 : 0));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.books().entries.size() == 1; }, 10000));
+}
+
 TEST(AccountingHome, EveryTextCanBeSelectedAndTheToolkitSpeaksTheChosenLanguage) {
     qtApp();
     app::AppLanguage::select("pt");

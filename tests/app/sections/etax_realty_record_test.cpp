@@ -215,6 +215,52 @@ TEST_F(RentalSection, OpeningKeepsStoredLinksAndConfirmation) {
     EXPECT_FALSE(rentalForm(core::Json::object()).confirmed);
 }
 
+TEST_F(RentalSection, TheExpensesOfARentalAccountComeFirstAndTheSearchNarrowsThemByWhatEachLineShows) {
+    std::vector<Entry> books = {bookEntry("pens", false, "消耗品費", 1200), bookEntry("roof", false, "修繕費", 30000),
+                                bookEntry("net", false, "通信費", 4500), bookEntry("tax", false, "租税公課", 8000),
+                                bookEntry("sale", true, "売上", 10)};
+    books[2].description = "Internet Fibra";
+    const RentalBooks offered = rentalBooks(books, {});
+    std::vector<std::string> order;
+    for (const Entry* entry : offered.expenseEntries) order.push_back(entry->id);
+    EXPECT_EQ(order, (std::vector<std::string>{"roof", "tax", "pens", "net"}));
+
+    std::vector<std::string> links = {"net"};
+    RentalExpenseChoice choice(offered, links);
+    const struct {
+        const char* search;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"", {"roof", "tax", "pens", "net"}},
+        {"  INTERNET  ", {"net"}},
+        {"fibra internet", {"net"}},
+        {"修繕", {"roof"}},
+        {"2026-05-01 費", {"roof", "pens", "net"}},
+        {"30.000", {"roof"}},
+        {"nada disso", {}},
+    };
+    for (const auto& row : cases) {
+        choice.search(row.search);
+        std::vector<std::string> shown;
+        for (const Entry* entry : choice.shown()) shown.push_back(entry->id);
+        EXPECT_EQ(shown, row.shown) << row.search;
+    }
+    EXPECT_EQ(choice.total(), 4u);
+
+    // Ticking keeps the order of the ticks, never twice, whatever is shown.
+    EXPECT_TRUE(choice.linked(books[2]));
+    choice.link(books[1], true);
+    choice.link(books[1], true);
+    choice.link(books[0], true);
+    choice.link(books[2], false);
+    EXPECT_EQ(links, (std::vector<std::string>{"roof", "pens"}));
+    EXPECT_EQ(choice.linkedCount(), 2u);
+    Entry unnamed = books[0];
+    unnamed.id.clear();
+    choice.link(unnamed, true);
+    EXPECT_EQ(links.size(), 2u);
+}
+
 // A land sale that the calculator takes, as its dialog holds it.
 SaleForm sale() {
     SaleForm form = saleForm(nullptr);

@@ -8,7 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemModel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 
@@ -34,6 +39,54 @@ Entry rentEntry(std::int64_t amount) {
     entry.description = "Aluguel";
     entry.date = core::startOfLocalDay(core::CivilDate{std::chrono::year{2026}, std::chrono::month{6}, std::chrono::day{1}});
     return entry;
+}
+
+Entry expenseEntry(std::string id, const char* category, std::int64_t amount, std::string description) {
+    Entry entry = rentEntry(amount);
+    entry.id = std::move(id);
+    entry.isIncome = false;
+    entry.category = category;
+    entry.description = std::move(description);
+    return entry;
+}
+
+// The lines of a link table as shown: the check, the entry (or asset) and its amount.
+std::vector<std::string> expenseRows(QDialog& dialog, const char* name = "rental-expense-list") {
+    std::vector<std::string> rows;
+    auto* table = child<QTableView>(dialog, name);
+    if (!table) return rows;
+    const QAbstractItemModel& model = *table->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex entry = model.index(row, 0);
+        const bool ticked = model.data(entry, Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        rows.push_back(std::string(ticked ? "[x] " : "[ ] ") + model.data(entry).toString().toStdString() + " | " +
+                       model.data(model.index(row, 1)).toString().toStdString());
+    }
+    return rows;
+}
+
+// Ticks or unticks the shown row whose entry line starts with the date and description.
+void tickExpense(QDialog& dialog, const std::string& line, bool on) {
+    auto* table = child<QTableView>(dialog, "rental-expense-list");
+    QAbstractItemModel& model = *table->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.data(model.index(row, 0)).toString().toStdString().starts_with(line)) {
+            model.setData(model.index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no expense line " << line;
+}
+
+// Whether the whole widget lies inside the visible part of its dialog's scroll area.
+bool inSight(QWidget& widget) {
+    for (QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            QWidget* viewport = scroll->viewport();
+            return widget.isVisible() && viewport->rect().contains(QRect(widget.mapTo(viewport, QPoint()), widget.size()));
+        }
+    }
+    return false;
 }
 
 class RealtyDialogTest : public ::testing::Test {
@@ -91,6 +144,107 @@ TEST_F(RealtyDialogTest, ARentalSectionIsSavedAndReopensUnchanged) {
 
     onNextDialog([](QDialog& section) { child<QPushButton>(section, "rental-remove")->click(); });
     EXPECT_EQ(editRental(parent.get(), *saved, {}, entries, ids)->dump(), given.dump());
+}
+
+TEST_F(RealtyDialogTest, TheBookExpensesAreListedRentalAccountsFirstSearchedAndLinkedAsBefore) {
+    std::vector<Entry> entries = {rentEntry(960000), expenseEntry("pens", "消耗品費", 1200, "Canetas"),
+                                  expenseEntry("roof", "修繕費", 30000, "Telhado"),
+                                  expenseEntry("net", "通信費", 4500, "Internet"),
+                                  expenseEntry("", "租税公課", 800, "Sem id")};
+    const core::Json given = {{"rental", {{"expense_entry_ids", {"net"}}}}};
+    onNextDialog([this](QDialog& section) {
+        EXPECT_EQ(child<QWidget>(section, "rental-expense-links")->property("title").toString().toStdString(),
+                  "Vincular despesas do livro (1)");
+        EXPECT_EQ(expenseRows(section), (std::vector<std::string>{
+                                            "[ ] 2026-06-01 · Telhado · 修繕費 | ¥ 30.000",
+                                            "[ ] 2026-06-01 · Sem id · 租税公課 | ¥ 800",
+                                            "[ ] 2026-06-01 · Canetas · 消耗品費 | ¥ 1.200",
+                                            "[x] 2026-06-01 · Internet · 通信費 | ¥ 4.500",
+                                        }));
+        // An entry without an id is shown but cannot be ticked.
+        tickExpense(section, "2026-06-01 · Sem id", true);
+        // The keyboard reaches the list: Space ticks the current line.
+        auto* table = child<QTableView>(section, "rental-expense-list");
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Space);
+        child<QLineEdit>(section, "rental-expense-search")->setText("canetas");
+        EXPECT_EQ(expenseRows(section), (std::vector<std::string>{"[ ] 2026-06-01 · Canetas · 消耗品費 | ¥ 1.200"}));
+        EXPECT_EQ(child<QLabel>(section, "rental-expense-count")->text().toStdString(), "1 de 4 despesa(s)");
+        tickExpense(section, "2026-06-01 · Canetas", true);
+        child<QLineEdit>(section, "rental-expense-search")->clear();
+        tickExpense(section, "2026-06-01 · Internet", false);
+        EXPECT_EQ(child<QWidget>(section, "rental-expense-links")->property("title").toString().toStdString(),
+                  "Vincular despesas do livro (2)");
+        EXPECT_EQ(expenseRows(section, "rental-asset-list"),
+                  (std::vector<std::string>{"[ ] Prédio | ¥ 1.000.000 · 2020-04-01"}));
+        auto* assets = child<QTableView>(section, "rental-asset-list");
+        assets->model()->setData(assets->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(child<QWidget>(section, "rental-asset-links")->property("title").toString().toStdString(),
+                  "Bens alugados do cadastro (1)");
+        // Linked expenses stand in for the typed ones, which are hidden.
+        EXPECT_FALSE(child<QWidget>(section, "rental-expenses")->isVisible());
+        addProperty(section, [](QDialog& again) {
+            child<QCheckBox>(again, "rental-confirmation")->setChecked(true);
+            child<QPushButton>(again, "rental-save")->click();
+            EXPECT_EQ(shownErrorEtaxRealtyDialog(again, "rental-error"), QString());
+        });
+    });
+    FixedAsset building;
+    building.id = "A1";
+    building.name = "Prédio";
+    building.cost = 1000000;
+    building.purchaseDate = core::CivilDate{std::chrono::year{2020}, std::chrono::month{4}, std::chrono::day{1}};
+    const std::optional<core::Json> saved = editRental(parent.get(), given, {building}, entries, ids);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["rental"]["expense_entry_ids"], (core::Json{"roof", "pens"}));
+    EXPECT_EQ((*saved)["rental"]["asset_ids"], (core::Json{"A1"}));
+}
+
+TEST_F(RealtyDialogTest, ARefusalAndAFieldProblemAreScrolledIntoSightAndACorrectedFieldLosesItsProblem) {
+    const std::vector<Entry> entries = {expenseEntry("pens", "消耗品費", 1200, "Canetas")};
+    onNextDialog([](QDialog& section) {
+        section.resize(760, 600);
+        child<QPushButton>(section, "rental-save")->click();
+        QCoreApplication::processEvents();
+        QLabel* error = child<QLabel>(section, "rental-error");
+        EXPECT_EQ(error->text().toStdString(), "Confirme os comprovantes e a separação do negócio.");
+        EXPECT_TRUE(inSight(*error));
+
+        child<QScrollArea>(section, "")->ensureVisible(0, 0);
+        child<QCheckBox>(section, "rental-confirmation")->setChecked(true);
+        auto* taxes = child<QLineEdit>(section, "taxes");
+        taxes->setText("-5");
+        // The user is at the end of the form as they save.
+        QScrollBar* bar = child<QScrollArea>(section, "")->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(inSight(*taxes));
+        child<QPushButton>(section, "rental-save")->click();
+        QCoreApplication::processEvents();
+        QLabel* problem = child<QLabel>(section, "taxes-problem");
+        EXPECT_EQ(problem->text().toStdString(), "Informe um inteiro não negativo");
+        EXPECT_TRUE(inSight(*problem));
+        taxes->setText("500");
+        EXPECT_FALSE(problem->isVisible());
+        child<QPushButton>(section, "rental-cancel")->click();
+    });
+    EXPECT_FALSE(editRental(parent.get(), core::Json::object(), {}, entries, ids));
+}
+
+TEST_F(RealtyDialogTest, TheInterestRowsShowTheirDeductiblePartAsAnAmount) {
+    const core::Json given = {{"rental", {{"interest_rows", {{{"payee_name", "Banco"}, {"deductible", 550000}}}}}}};
+    for (const auto& [language, line] : {std::pair{"pt", "Banco · ¥ 550.000"}, std::pair{"ja", "Banco · ¥ 550,000"}}) {
+        AppLanguage::select(language);
+        std::string shown;
+        onNextDialog([&shown](QDialog& section) {
+            QWidget* row = child<QWidget>(section, "rental-interest-rows-row-0");
+            if (QLabel* text = row ? row->findChild<QLabel*>() : nullptr) shown = text->text().toStdString();
+            section.reject();
+        });
+        EXPECT_FALSE(editRental(parent.get(), given, {}, {}, ids));
+        EXPECT_EQ(shown, line) << language;
+    }
 }
 
 TEST_F(RealtyDialogTest, RentsThatDoNotMatchTheBooksAreRefusedOnTheErrorLine) {
