@@ -38,6 +38,18 @@ std::optional<std::string> readIfPresent(const fs::path& path) {
 
 } // namespace
 
+bool isBlueDraft(const core::Json& draft) {
+    const core::Json& extensions =
+        core::valueAt(core::valueAt(core::valueAt(draft, "input"), "extra"), "extensions2026");
+    return core::valueAt(extensions, "aoiro").is_object();
+}
+
+std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year) {
+    const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
+    if (!mirror || isSealedMirror(*mirror)) return std::nullopt;
+    return isBlueDraft(*mirror);
+}
+
 bool isSealedMirror(const core::Json& mirror) {
     if (!mirror.is_object() || mirror.size() != 1) return false;
     const std::optional<std::string> text = core::stringAt(mirror, envelopeKey);

@@ -114,10 +114,11 @@ struct ReportsWorkspace::Figures {
 
 ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
-                                   EntryList cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
+                                   EntryList cashEntries, std::vector<FixedAsset> assets,
+                                   std::vector<Vehicle> vehicles, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
-      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
+      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)), vehicles_(std::move(vehicles)) {
     setObjectName("reports-workspace");
     currentMonth_ = core::DateTime::nowLocal().month();
     setFocusPolicy(Qt::StrongFocus);
@@ -160,11 +161,12 @@ void ReportsWorkspace::refigure() {
     std::optional<ReportFilter> reportFilter;
     if (generating_) reportFilter = filter_;
     figuresWork_.start(
-        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
+        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, vehicles = vehicles_, blueYears = blueReturnYears_, activityLabel = activityLabel_,
          categoryLabel = categoryLabel_, year, reportFilter] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
+            const bool blue = blueYears.contains(figures->year);
             try {
                 if (reportFilter) {
                     figures->report = cashFlowReport(cash, *reportFilter);
@@ -184,10 +186,10 @@ void ReportsWorkspace::refigure() {
                         return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
                     });
                     if (!assets.empty())
-                        figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
+                        figures->assetsMonthly = AssetInventoryReport(assets, blue, entries, figures->year).monthly();
                 } else if (page == WorkspacePage::declaration) {
                     // The asset book's depreciation counts only when no asset has a problem.
-                    const auto view = FiscalView::ofBooks(assets, entries, figures->year, false);
+                    const auto view = FiscalView::ofBooks(assets, entries, vehicles, figures->year, blue);
                     const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
@@ -239,11 +241,18 @@ void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
 void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
 
 void ReportsWorkspace::setBooks(EntryList entries, EntryLabel activityLabel, EntryList cashEntries,
-                                std::vector<FixedAsset> assets) {
+                                std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles) {
     entries_ = std::move(entries);
     activityLabel_ = std::move(activityLabel);
     cashEntries_ = std::move(cashEntries);
     assets_ = std::move(assets);
+    vehicles_ = std::move(vehicles);
+    refigure();
+}
+
+void ReportsWorkspace::setBlueReturnYears(std::set<int> years) {
+    if (years == blueReturnYears_) return;
+    blueReturnYears_ = std::move(years);
     refigure();
 }
 
@@ -484,7 +493,8 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
 
 void ReportsWorkspace::openPreparation() {
     showFullWindowDialog(this, [this](QDialog& dialog) -> QWidget* {
-        return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_);
+        return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_, vehicles_,
+                                  blueReturnYears_.contains(filter_.year) ? TaxRegime::blue : TaxRegime::white);
     });
 }
 

@@ -100,7 +100,7 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     // The books read again: the chosen year stays and the tables show them.
     std::vector<Entry> reread = cash;
     reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
-    tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {});
+    tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {}, {});
     tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear - 1);
     flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
@@ -220,7 +220,7 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     // The books change and a year is chosen while the first sums are held.
     std::vector<Entry> reread = cash;
     reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
-    tables.setBooks(reread, label, reread, {});
+    tables.setBooks(reread, label, reread, {}, {});
     tables.chooseYear(thisYear - 1);
     release = true;
     tables.waitForFigures();
@@ -269,7 +269,7 @@ TEST(ReportsWorkspaceTest, AReportIsWorkedOutOffTheUiThreadAndAFailureIsANotice)
     const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
     const std::vector<Entry> huge{bookEntry(true, half, "売上（収入）金額", thisYear, 3),
                                   bookEntry(true, half, "売上（収入）金額", thisYear, 3)};
-    reports.setBooks(huge, label, huge, {});
+    reports.setBooks(huge, label, huge, {}, {});
     reports.generate(ReportFilter{thisYear, 3});
     reports.waitForFigures();
     EXPECT_FALSE(reports.working());
