@@ -193,7 +193,9 @@ void ReportsWorkspace::refigure() {
                     const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
-                    figures->summary.emplace(view->statement(), manual);
+                    // The statement lines of the year's regime: a blue return
+                    // carries the family workers' pay off them.
+                    figures->summary.emplace(view->preparationStatement(), manual);
                 }
             } catch (...) {
                 figures->failure = reportFailure("tolvek.reports", "working out the report figures",

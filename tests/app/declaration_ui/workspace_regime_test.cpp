@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,10 +28,12 @@ protected:
         app::AppLanguage::select("pt");
     }
 
-    // A sale, a telephone bill, and a small machine of 250,000 bought in
-    // March under the blue return's special rule: on a blue return it is
-    // expensed whole in its first year; on a white one the rule does not
-    // apply and the asset waits for review.
+    // A sale, a telephone bill, the pay of a family worker, and a small
+    // machine of 250,000 bought in March under the blue return's special
+    // rule: on a blue return the machine is expensed whole in its first year
+    // and the pay is the worker's salary, off the statement lines; on a white
+    // one the rule does not apply and the asset waits for review, and the
+    // pay has no line.
     void makeBooks() {
         app::Entry sale;
         sale.description = "Serviço";
@@ -41,6 +44,7 @@ protected:
         sale.category = "売上（収入）金額";
         ledger.addEntry(sale);
         expense("通信費", 50'000, at(2026, 5, 1));
+        expense("専従者給与", 240'000, at(2026, 7, 25));
         app::FixedAsset machine;
         machine.id = app::Ledger::newAssetId();
         machine.name = "Elevador";
@@ -56,7 +60,7 @@ protected:
     }
 };
 
-TEST_P(WorkspaceRegime, TheGridsDepreciationIsTheReturns) {
+TEST_P(WorkspaceRegime, TheGridAndPrepareFigureTheYearAsItsReturn) {
     const Regime regime = GetParam();
     makeBooks();
     ledger.saveDeclarationMirror(2026, draftFor(regime));
@@ -91,6 +95,10 @@ TEST_P(WorkspaceRegime, TheGridsDepreciationIsTheReturns) {
     if (regime != Regime::white) {
         EXPECT_EQ(text, "¥ 250.000");
     }
+    // The entries left to classify are the return's.
+    const auto* toReview = workspace.findChild<QListView*>("workspace-unclassified");
+    EXPECT_EQ(toReview ? toReview->model()->rowCount() : 0, int(projection.summary().unclassified().size()));
+    EXPECT_EQ(projection.summary().unclassified().size(), regime == Regime::white ? 1u : 0u);
 
     // The Prepare screen it opens starts on the return's regime, with the
     // same depreciation.
