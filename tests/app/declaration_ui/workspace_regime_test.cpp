@@ -14,6 +14,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/reports_workspace.h"
+#include "app/reports/ui/reports_workspace_grid.h"
 #include "app/reports/ui/tax_preparation.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
@@ -99,6 +100,17 @@ TEST_P(WorkspaceRegime, TheGridAndPrepareFigureTheYearAsItsReturn) {
     const auto* toReview = workspace.findChild<QListView*>("workspace-unclassified");
     EXPECT_EQ(toReview ? toReview->model()->rowCount() : 0, int(projection.summary().unclassified().size()));
     EXPECT_EQ(projection.summary().unclassified().size(), regime == Regime::white ? 1u : 0u);
+
+    // The tables' month-by-month business charge of the assets, the year's
+    // total in its last column.
+    app::ReportsWorkspace tables(app::WorkspacePage::tables, books, [](const app::Entry&) { return std::string(); },
+                                 [](const app::Entry& e) { return e.category.value_or(""); }, {}, books,
+                                 ledger.readAssets(), app::VehicleLedger(ledger).readVehicles());
+    tables.setBlueReturnYears(*blue ? std::set<int>{2026} : std::set<int>{});
+    tables.waitForFigures();
+    auto* charges = tables.findChild<app::MonthlyGrid*>("grid-assets");
+    ASSERT_TRUE(charges);
+    EXPECT_EQ(charges->valueText(0, 12).toStdString(), regime == Regime::white ? "¥ 0" : "¥ 250.000");
 
     // The Prepare screen it opens starts on the return's regime, with the
     // same depreciation.
