@@ -161,8 +161,9 @@ void ReportsWorkspace::refigure() {
     std::optional<ReportFilter> reportFilter;
     if (generating_) reportFilter = filter_;
     figuresWork_.start(
-        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, vehicles = vehicles_, blueYears = blueReturnYears_, activityLabel = activityLabel_,
-         categoryLabel = categoryLabel_, year, reportFilter] {
+        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, vehicles = vehicles_,
+         blueYears = blueReturnYears_, activityLabel = activityLabel_, categoryLabel = categoryLabel_, year,
+         reportFilter] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
