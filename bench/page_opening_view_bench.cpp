@@ -145,7 +145,7 @@ void OpenReportsWorkspace(benchmark::State& state) {
         app::EntryList cash =
             std::async(std::launch::async, [&b] { return app::EntryList(app::commercialCashEntries(b.finance)); }).get();
         app::ReportsWorkspace workspace(page, app::commercialEntryList(b.entries), activityOf, categoryOf, {},
-                                        std::move(cash), b.assets);
+                                        std::move(cash), b.assets, b.vehicles);
         showFigures(workspace);
         benchmark::DoNotOptimize(workspace.year());
     }
@@ -160,7 +160,7 @@ void OpenReportsWorkspaceAgain(benchmark::State& state) {
     const auto page = static_cast<app::WorkspacePage>(state.range(0));
     for (auto _ : state) {
         app::ReportsWorkspace workspace(page, app::commercialEntryList(b.entries), activityOf, categoryOf, {}, cash,
-                                        b.assets);
+                                        b.assets, b.vehicles);
         showFigures(workspace);
         benchmark::DoNotOptimize(workspace.year());
     }
@@ -169,7 +169,8 @@ void OpenReportsWorkspaceAgain(benchmark::State& state) {
 void GenerateYearReport(benchmark::State& state) {
     const app::HomeBooks& b = books();
     app::ReportsWorkspace workspace(app::WorkspacePage::reports, app::commercialEntryList(b.entries), activityOf,
-                                    categoryOf, {}, app::EntryList(app::commercialCashEntries(b.finance)), b.assets);
+                                    categoryOf, {}, app::EntryList(app::commercialCashEntries(b.finance)), b.assets,
+                                    b.vehicles);
     showFigures(workspace);
     for (auto _ : state) {
         workspace.generate(app::ReportFilter{2025});

@@ -323,7 +323,7 @@ void Workspace_Open(benchmark::State& state) {
         Window window;
         Heartbeat heartbeat;
         app::ReportsWorkspace workspace(kind, app::commercialEntryList(b.books), activityOf, categoryOf, {},
-                                        cash, b.books.assets);
+                                        cash, b.books.assets, b.books.vehicles);
         window.hold(workspace);
         turnUntil([&] { return !workspace.working(); });
         window.paint();
@@ -609,7 +609,7 @@ void Every_Screen(benchmark::State& state) {
                 Window window;
                 app::ReportsWorkspace workspace(static_cast<app::WorkspacePage>(kind),
                                                 app::commercialEntryList(b.books), activityOf, categoryOf, {}, cash,
-                                                b.books.assets);
+                                                b.books.assets, b.books.vehicles);
                 window.hold(workspace);
                 turnUntil([&] { return !workspace.working(); });
                 window.paint();

@@ -1,5 +1,6 @@
 #include "app/declaration/declaration_drafts.h"
 
+#include "app/reports/preparation_rules.h"
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
 #include "app/store/file_lock.h"
@@ -37,6 +38,14 @@ std::optional<std::string> readIfPresent(const fs::path& path) {
 }
 
 } // namespace
+
+bool isBlueDraft(const core::Json& draft) { return declarationRegime(draft) == TaxRegime::blue; }
+
+std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year) {
+    const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
+    if (!mirror || isSealedMirror(*mirror)) return std::nullopt;
+    return isBlueDraft(*mirror);
+}
 
 bool isSealedMirror(const core::Json& mirror) {
     if (!mirror.is_object() || mirror.size() != 1) return false;

@@ -21,6 +21,14 @@ core::Json sealMirror(const core::Json& draft, const std::string& password, int 
 // The plain draft; the envelope's refusals for a wrong password.
 core::Json openSealedMirror(const core::Json& mirror, const std::string& password, int year);
 
+// Whether a draft is of a blue return (青色申告): whether it holds the blue
+// return's section, as its projection counts it.
+bool isBlueDraft(const core::Json& draft);
+// Whether the stored return of `year` is a blue one, read from its mirror
+// record: none while there is no draft or it is sealed by the extra password.
+// A mirror that cannot be read throws, as the page's own reading does.
+std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year);
+
 // The stored drafts of one year of one data folder, as the declaration page
 // keeps them: the protected draft file with its ".pending" and ".previous"
 // copies at the data folder's root, and the mirror record that the sync

@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/declaration/declaration_drafts.h"
 #include "app/declaration/etax_disposals.h"
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
-#include "app/vehicles/vehicle_operations.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -485,16 +485,12 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     for (const std::string& issue : disposalIssues) add(issue);
 
     // --- Fiscal entries (9) ----------------------------------------------------
-    // An operation of a vehicle the books no longer hold is not booked: it
-    // waits for review instead.
-    unbookedVehicleOperations_ = operationsWithoutVehicle(entries, books.vehicles);
-    if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
     // A view over the opened books: only an entry that counts with another
     // amount or category here is copied.
     auto fiscal = std::make_shared<EntryView>();
     fiscal->keep(books.entries.shared());
     for (const Entry& entry : entries) {
-        if (entry.usage != Usage::commercial || unbookedVehicleOperations_.contains(entry.id)) continue;
+        if (entry.usage != Usage::commercial) continue;
         const std::int64_t amount = remainingOf(entry);
         if (!countsInFiscalView(entry, amount)) continue;
         // The category as the declaration counts it: the user's choice, else
@@ -556,8 +552,12 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     // --- Asset report and statement lines (13-15) -----------------------------------
-    const bool blueDraft = mapWhenMap(draftExtensions, "aoiro") != nullptr;
-    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, year_, blueDraft);
+    const bool blueDraft = isBlueDraft(draft_);
+    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft);
+    // An operation of a vehicle the books no longer hold is not booked: it
+    // waits for review instead.
+    unbookedVehicleOperations_ = view->unbookedVehicleOperations();
+    if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
     const AssetInventoryReport& report = view->assetReport();
 
     ManualValues manual;

@@ -6,10 +6,13 @@
 
 #include "app/i18n/app_language.h"
 #include "app/books/classifications.h"
+#include "app/declaration/declaration_drafts.h"
 #include "app/i18n/formats.h"
 #include "app/reports/report_years.h"
 #include "app/i18n/refusal.h"
 #include "app/shell/init_diagnostic.h"
+#include "app/vehicles/vehicle_ledger.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app {
@@ -30,11 +33,21 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     books.storedActivities = view.readActivities();
     enter("assets");
     books.assets = view.readAssets();
+    books.vehicles = VehicleLedger(view).readVehicles();
     enter("finance");
     books.finance = view.readFinanceSharing(books.entries.shared());
     enter("backup");
     books.backupStatus = view.backupStatus();
     books.views = homeViews(books);
+    // A stored return that cannot be read is the declaration page's to
+    // report: the books open, and that year's statements stay white.
+    for (int year : books.views->commercialYears) {
+        try {
+            if (storedReturnIsBlue(view, year) == true) books.blueReturnYears.insert(year);
+        } catch (const std::exception&) {
+            core::logCaught("tolvek.home", "reading the regime of a stored return");
+        }
+    }
     return books;
 }
 

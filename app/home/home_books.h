@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/home/dashboard.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/vehicles.h"
 #include "app/store/activity.h"
 #include "app/store/entry_list.h"
 #include "app/store/finance.h"
@@ -41,6 +43,10 @@ struct HomeBooks {
     std::vector<Contact> contacts;
     std::vector<Activity> storedActivities;
     std::vector<FixedAsset> assets;
+    std::vector<Vehicle> vehicles; // live vehicles, in listing order
+    // The years of the books whose stored return is a blue one: the
+    // workspace's statements follow the return's regime.
+    std::set<int> blueReturnYears;
     FinanceBook finance;
     std::optional<Ledger::BackupStatus> backupStatus;
     // The store's change mark taken before the read.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/assets/asset_report.h"
@@ -10,6 +12,7 @@
 #include "app/store/entry_list.h"
 #include "app/store/entry_view.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/vehicles.h"
 #include "app/vehicles/vehicle_account.h"
 
 namespace app {
@@ -22,17 +25,21 @@ namespace app {
 // moved it, and for the blue return the blue statement's share. The
 // statement lines, the grid, the Prepare screen and its worksheet, the
 // mirrors, the review and the declaration's projection all read one of
-// these; none of them picks the year's entries on its own.
+// these; none of them picks the year's entries on its own. An operation of a
+// vehicle that no record of the books holds is left out of every figure here
+// (its amount and stock value cannot be checked) and named for review.
 class FiscalView {
 public:
     // `entries`: the commercial entries as the return counts them (their
     // amounts and categories as the declaration settled them), kept alive
     // by the view. Entries of other years may be among them: the vehicle
-    // stock follows them from its start.
-    FiscalView(std::vector<FixedAsset> assets, std::shared_ptr<const EntryView> entries, int year, bool blue);
+    // stock follows them from its start. `vehicles`: the vehicle records of
+    // the books.
+    FiscalView(std::vector<FixedAsset> assets, std::shared_ptr<const EntryView> entries,
+               const std::vector<Vehicle>& vehicles, int year, bool blue);
     // Over the commercial entries of the opened books as they are.
     static std::shared_ptr<const FiscalView> ofBooks(std::vector<FixedAsset> assets, const EntryList& commercial,
-                                                     int year, bool blue);
+                                                     const std::vector<Vehicle>& vehicles, int year, bool blue);
     FiscalView(const FiscalView&) = delete;
     FiscalView& operator=(const FiscalView&) = delete;
 
@@ -53,12 +60,17 @@ public:
     }
     // The vehicle stock of the year and what moved it.
     const VehicleStockMovements& vehicleStock() const noexcept { return vehicleStock_; }
+    // The ids of the entries left out for naming a vehicle the books do not
+    // hold: each waits for review.
+    const std::unordered_set<std::string>& unbookedVehicleOperations() const noexcept { return unbooked_; }
 
 private:
     int year_;
     bool blue_;
-    AssetInventoryReport report_;
+    std::unordered_set<std::string> unbooked_;
+    // The entries given less the unbooked ones, then the fiscal entries.
     std::shared_ptr<const EntryView> entries_;
+    AssetInventoryReport report_;
     std::shared_ptr<const StatementEntries> statement_;
     std::shared_ptr<const BlueMirrorEntries> blueEntries_;
     VehicleStockMovements vehicleStock_;

@@ -24,4 +24,16 @@ std::unordered_set<std::string> operationsWithoutVehicle(const Entries& entries,
     return missing;
 }
 
+// The vehicle operations of `entries` whose vehicle a record of `vehicles`
+// holds: the ones the vehicle book values, as the fiscal view counts them.
+template <class Entries>
+std::vector<Entry> bookedVehicleEntries(const Entries& entries, const std::vector<Vehicle>& vehicles) {
+    std::unordered_set<std::string_view> held;
+    for (const Vehicle& vehicle : vehicles) held.insert(vehicle.id);
+    std::vector<Entry> booked;
+    for (const Entry& entry : entries)
+        if (entry.vehicleId && held.contains(*entry.vehicleId)) booked.push_back(entry);
+    return booked;
+}
+
 } // namespace app

@@ -512,8 +512,9 @@ void AccountingHome::refreshWorkspace() {
     }
     const HomeBooks& books = this->books();
     if (books.business) workspace->setBusiness(*books.business);
+    workspace->setBlueReturnYears(books.blueReturnYears);
     workspace->setBooks(commercialEntryList(books), workspaceActivityLabel(session_.activities()),
-                        std::move(*cash), books.assets);
+                        std::move(*cash), books.assets, books.vehicles);
 }
 
 void AccountingHome::showWorkspace(int page) {
@@ -548,8 +549,9 @@ void AccountingHome::openWorkspace(int page, EntryList cash) {
     auto* workspace = new ReportsWorkspace(
         static_cast<WorkspacePage>(page), commercialEntryList(books),
         workspaceActivityLabel(session_.activities()), [](const Entry& entry) { return entryCategoryLabel(entry); },
-        std::move(showHistory), std::move(cash), books.assets, frame_->homePage());
+        std::move(showHistory), std::move(cash), books.assets, books.vehicles, frame_->homePage());
     workspace->setBusiness(*books.business);
+    workspace->setBlueReturnYears(books.blueReturnYears);
     workspace->setOpenDeclaration([this] {
         QMetaObject::invokeMethod(this, [this] { openDeclaration(kDeclarationYear); }, Qt::QueuedConnection);
     });

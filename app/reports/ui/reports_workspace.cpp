@@ -116,10 +116,11 @@ struct ReportsWorkspace::Figures {
 
 ReportsWorkspace::ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel,
                                    EntryLabel categoryLabel, std::function<void(int)> showHistory,
-                                   EntryList cashEntries, std::vector<FixedAsset> assets, QWidget* parent)
+                                   EntryList cashEntries, std::vector<FixedAsset> assets,
+                                   std::vector<Vehicle> vehicles, QWidget* parent)
     : QWidget(parent), page_(page), entries_(std::move(entries)), activityLabel_(std::move(activityLabel)),
       categoryLabel_(std::move(categoryLabel)), showHistory_(std::move(showHistory)),
-      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)) {
+      cashEntries_(std::move(cashEntries)), assets_(std::move(assets)), vehicles_(std::move(vehicles)) {
     setObjectName("reports-workspace");
     currentMonth_ = core::DateTime::nowLocal().month();
     setFocusPolicy(Qt::StrongFocus);
@@ -162,11 +163,13 @@ void ReportsWorkspace::refigure() {
     std::optional<ReportFilter> reportFilter;
     if (generating_) reportFilter = filter_;
     figuresWork_.start(
-        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, activityLabel = activityLabel_,
-         categoryLabel = categoryLabel_, year, reportFilter, blue = filedRegime_ == TaxRegime::blue] {
+        [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, vehicles = vehicles_,
+         blueYears = blueReturnYears_, activityLabel = activityLabel_, categoryLabel = categoryLabel_, year,
+         reportFilter] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
+            const bool blue = blueYears.contains(figures->year);
             try {
                 if (reportFilter) {
                     figures->report = cashFlowReport(cash, *reportFilter);
@@ -186,13 +189,15 @@ void ReportsWorkspace::refigure() {
                         return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
                     });
                     if (!assets.empty())
-                        figures->assetsMonthly = AssetInventoryReport(assets, true, entries, figures->year).monthly();
+                        figures->assetsMonthly = AssetInventoryReport(assets, blue, entries, figures->year).monthly();
                 } else if (page == WorkspacePage::declaration) {
                     // The asset book's depreciation counts only when no asset has a problem.
-                    const auto view = FiscalView::ofBooks(assets, entries, figures->year, blue);
+                    const auto view = FiscalView::ofBooks(assets, entries, vehicles, figures->year, blue);
                     const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
                     if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
+                    // The statement lines of the year's regime: a blue return
+                    // carries the family workers' pay off them.
                     figures->summary.emplace(view->preparationStatement(), manual);
                 }
             } catch (...) {
@@ -228,7 +233,6 @@ void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
         rebuild();
         return;
     }
-    if (page_ == WorkspacePage::declaration && filedRegimeYear_ != figures_->year) readFiledRegime(figures_->year);
     if (page_ == WorkspacePage::reports) {
         // Its report stays as it is: only the buttons that waited follow.
         for (const char* name : {"report-filter", "report-monthly"}) {
@@ -239,33 +243,21 @@ void ReportsWorkspace::showFigures(std::shared_ptr<Figures> figures) {
     rebuild();
 }
 
-void ReportsWorkspace::readFiledRegime(int year) {
-    if (!context_.runner) return;
-    filedRegimeYear_ = year;
-    context_.runner->readQuietly(
-        this,
-        [this, year](Ledger& ledger) -> std::function<void()> {
-            const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
-            // A sealed or missing declaration says nothing: the white statement stays.
-            const TaxRegime regime = (mirror ? declarationRegime(*mirror) : std::nullopt).value_or(TaxRegime::white);
-            // Runs on the UI thread, only while the page lives.
-            return [this, year, regime] {
-                if (filedRegimeYear_ != year || regime == filedRegime_) return;
-                filedRegime_ = regime;
-                refigure();
-            };
-        },
-        [](const std::string& message) { core::logWarning("tolvek.reports", "reading the filed regime: " + message); });
-}
-
 void ReportsWorkspace::setBusiness(Business business) { business_ = std::move(business); }
 
 void ReportsWorkspace::setBooks(EntryList entries, EntryLabel activityLabel, EntryList cashEntries,
-                                std::vector<FixedAsset> assets) {
+                                std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles) {
     entries_ = std::move(entries);
     activityLabel_ = std::move(activityLabel);
     cashEntries_ = std::move(cashEntries);
     assets_ = std::move(assets);
+    vehicles_ = std::move(vehicles);
+    refigure();
+}
+
+void ReportsWorkspace::setBlueReturnYears(std::set<int> years) {
+    if (years == blueReturnYears_) return;
+    blueReturnYears_ = std::move(years);
     refigure();
 }
 
@@ -506,7 +498,8 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
 
 void ReportsWorkspace::openPreparation() {
     showFullWindowDialog(this, [this](QDialog& dialog) -> QWidget* {
-        return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_);
+        return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_, vehicles_,
+                                  blueReturnYears_.contains(filter_.year) ? TaxRegime::blue : TaxRegime::white);
     });
 }
 
@@ -535,7 +528,7 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
         column->addWidget(declaration, 0, Qt::AlignLeft);
     }
     QVBoxLayout* content = nullptr;
-    column->addWidget(card(app::tr(filedRegime_ == TaxRegime::blue ? "青色申告決算書（一般用） · Modelo geral"
+    column->addWidget(card(app::tr(blueReturnYears_.contains(figures_->year) ? "青色申告決算書（一般用） · Modelo geral"
                                                                     : "収支内訳書（一般用） · Modelo geral"),
                            content));
     auto* hint = new QLabel(

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
 #include "app/store/fixed_asset.h"
+#include "app/store/vehicles.h"
 #include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
@@ -41,7 +43,8 @@ public:
 
     ReportsWorkspace(WorkspacePage page, EntryList entries, EntryLabel activityLabel, EntryLabel categoryLabel,
                      std::function<void(int)> showHistory, EntryList cashEntries,
-                     std::vector<FixedAsset> assets = {}, QWidget* parent = nullptr);
+                     std::vector<FixedAsset> assets = {}, std::vector<Vehicle> vehicles = {},
+                     QWidget* parent = nullptr);
 
     ~ReportsWorkspace() override;
 
@@ -59,7 +62,11 @@ public:
     // The books read again by the home screen: the pages show them, the
     // chosen year, filter and generated report stay.
     void setBooks(EntryList entries, EntryLabel activityLabel, EntryList cashEntries,
-                  std::vector<FixedAsset> assets);
+                  std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles);
+
+    // The years whose return is a blue one (青色申告): the assets of those
+    // years are figured under the blue return's rules, as the return does.
+    void setBlueReturnYears(std::set<int> years);
 
     // The business heads the PDFs; the page context (its store) is handed on
     // to the preparation only.
@@ -87,8 +94,6 @@ private:
     void buildReports(QVBoxLayout* column);
     void buildDeclaration(QVBoxLayout* column);
     void openPreparation();
-    // The declaration page follows the regime the year's declaration was filed under.
-    void readFiledRegime(int year);
     void notice(const std::string& text);
 
     WorkspacePage page_;
@@ -98,14 +103,16 @@ private:
     std::function<void()> openDeclaration_;
     EntryList cashEntries_;
     std::vector<FixedAsset> assets_;
+    // The vehicle records of the books: an operation of any other vehicle
+    // counts nowhere.
+    std::vector<Vehicle> vehicles_;
+    std::set<int> blueReturnYears_;
     Business business_;
     PageContext context_;
     ReportFilter filter_;
     // Whether the year was chosen (or a report generated) before the first sums arrived.
     bool yearChosen_ = false;
     std::shared_ptr<Figures> figures_;
-    TaxRegime filedRegime_ = TaxRegime::white;
-    std::optional<int> filedRegimeYear_; // the year filedRegime_ was read for
     // Only the sums of the newest books, year and language are shown.
     LatestWork figuresWork_;
     std::optional<std::vector<Entry>> report_;

@@ -47,6 +47,7 @@
 #include "app/store/entry_view.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/let_go.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "app/shell/failure.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -111,10 +112,11 @@ std::string failureText(std::exception_ptr failure, const std::string& fallback)
 } // namespace
 
 TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business,
-                               PageContext context, std::vector<FixedAsset> assets)
+                               PageContext context, std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles,
+                               TaxRegime regime)
     : dialog_(dialog), business_(std::move(business)), context_(std::move(context)),
-      viewEntries_(std::move(entries)), year_(year), registeredAssets_(std::move(assets)),
-      sourceEntries_(viewEntries_) {
+      viewEntries_(std::move(entries)), regime_(regime), year_(year), registeredAssets_(std::move(assets)),
+      vehicles_(std::move(vehicles)), sourceEntries_(viewEntries_) {
     // The entries given are the books the home read, at the mark it read them.
     if (context_.knownFinance)
         if (const std::optional<MarkedFinance> known = context_.knownFinance()) booksMark_ = known->mark;
@@ -189,13 +191,14 @@ namespace {
 
 // Everything of the figures that is linear in the books, for one period:
 // built on a worker, once per books, period and language.
-std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset>& assets, const EntryList& entries,
+std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset>& assets,
+                                                    const std::vector<Vehicle>& vehicles, const EntryList& entries,
                                                     const EntryList& shown, int year, bool blue) {
     // The statement sees the books through the year's fiscal view: only the
     // entries that count differently are copies, so a big book is not copied
     // whole (and the copies of a worker are not left strewn over its heap).
     auto figures = std::make_shared<PreparationFigures>(
-        PreparationFigures{FiscalView::ofBooks(assets, entries, year, blue), {}, reportYears(shown), {}});
+        PreparationFigures{FiscalView::ofBooks(assets, entries, vehicles, year, blue), {}, reportYears(shown), {}});
     const FiscalView& view = *figures->view;
     const EntryRefs& unclassified = view.preparationStatement()->unclassified();
     figures->unclassified.reserve(unclassified.size());
@@ -235,8 +238,9 @@ std::pair<EntryList, std::string> storeEntries(Ledger& ledger, const EntryList& 
 } // namespace
 
 // The books read again replace the ones shown; those are freed on a worker.
-void TaxPreparation::takeSources(std::vector<FixedAsset> assets, EntryList entries) {
-    letGoOnWorker(std::exchange(registeredAssets_, std::move(assets)), std::exchange(sourceEntries_, std::move(entries)),
+void TaxPreparation::takeSources(std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles, EntryList entries) {
+    letGoOnWorker(std::exchange(registeredAssets_, std::move(assets)), std::exchange(vehicles_, std::move(vehicles)),
+                  std::exchange(sourceEntries_, std::move(entries)),
                   std::exchange(figures_, nullptr), std::exchange(cachedSummary_, nullptr));
     ++sourcesRevision_;
 }
@@ -269,8 +273,8 @@ void TaxPreparation::startDerived() {
     deriving_ = true;
     derivingKey_ = std::make_tuple(year, regime, sources, language);
     derivedWork_.start(
-        [assets = registeredAssets_, entries = sourceEntries_, shown = viewEntries_, year,
-         blue = regime == TaxRegime::blue] { return figuresOf(assets, entries, shown, year, blue); },
+        [assets = registeredAssets_, vehicles = vehicles_, entries = sourceEntries_, shown = viewEntries_, year,
+         blue = regime == TaxRegime::blue] { return figuresOf(assets, vehicles, entries, shown, year, blue); },
         [this, year, regime, sources, language](std::shared_ptr<const PreparationFigures> done) {
             deriving_ = false;
             takeFigures(std::move(done), year, regime, sources, language);
@@ -298,8 +302,9 @@ const PreparationFigures& TaxPreparation::figures() {
     // Only an action taken while the figures are still being worked out
     // gets here without them: it works them out itself.
     if (!derivedCurrent())
-        takeFigures(figuresOf(registeredAssets_, sourceEntries_, viewEntries_, year_, regime_ == TaxRegime::blue), year_,
-                    regime_, sourcesRevision_, AppLanguage::selected());
+        takeFigures(figuresOf(registeredAssets_, vehicles_, sourceEntries_, viewEntries_, year_,
+                              regime_ == TaxRegime::blue),
+                    year_, regime_, sourcesRevision_, AppLanguage::selected());
     return *figures_;
 }
 
@@ -384,14 +389,16 @@ void TaxPreparation::loadPreparation() {
             std::pair<EntryList, std::string> read = storeEntries(ledger, held, heldMark);
             core::Json map = ledger.readFiscalYear(year);
             std::vector<FixedAsset> assets = ledger.readAssets();
+            std::vector<Vehicle> vehicles = VehicleLedger(ledger).readVehicles();
             std::optional<TaxRegime> filed;
             if (const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year)) filed = declarationRegime(*mirror);
             return [self, year, regime, filed, map = std::move(map), assets = std::move(assets),
-                    entries = std::move(read.first), mark = std::move(read.second)] {
+                    vehicles = std::move(vehicles), entries = std::move(read.first),
+                    mark = std::move(read.second)] {
                 if (!self || self->year_ != year || self->regime_ != regime) return;
                 if (!self->regimePicked_ && filed) self->regime_ = *filed;
                 const PreparationValues values = readPreparation(map, self->regime_);
-                self->takeSources(assets, entries);
+                self->takeSources(assets, vehicles, entries);
                 self->booksMark_ = mark;
                 for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
                 for (const auto& [key, value] : values.blueValues) self->blueValues_[key] = value;
@@ -498,9 +505,11 @@ void TaxPreparation::reloadAssets() {
         [self, held = sourceEntries_, heldMark = booksMark_](Ledger& ledger) -> std::function<void()> {
             std::pair<EntryList, std::string> read = storeEntries(ledger, held, heldMark);
             std::vector<FixedAsset> assets = ledger.readAssets();
-            return [self, assets = std::move(assets), entries = std::move(read.first), mark = std::move(read.second)] {
+            std::vector<Vehicle> vehicles = VehicleLedger(ledger).readVehicles();
+            return [self, assets = std::move(assets), vehicles = std::move(vehicles), entries = std::move(read.first),
+                    mark = std::move(read.second)] {
                 if (!self) return;
-                self->takeSources(assets, entries);
+                self->takeSources(assets, vehicles, entries);
                 self->booksMark_ = mark;
                 self->reviewed_ = false;
                 self->busy_ = false;

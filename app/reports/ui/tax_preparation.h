@@ -52,8 +52,12 @@ class TaxPreparation : public QWidget {
     Q_OBJECT
 
 public:
+    // `vehicles`: the vehicle records of the books given (read again with
+    // them from the store); `regime`: the one it starts on, the year's
+    // return's.
     TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business, PageContext context,
-                   std::vector<FixedAsset> assets);
+                   std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles = {},
+                   TaxRegime regime = TaxRegime::white);
     // The books it held are freed on a worker.
     ~TaxPreparation() override;
 
@@ -125,7 +129,7 @@ private:
 
     // The figures follow the period, the books and the language; they are
     // worked out on a worker whenever one changed.
-    void takeSources(std::vector<FixedAsset> assets, EntryList entries);
+    void takeSources(std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles, EntryList entries);
     void takeFigures(std::shared_ptr<const PreparationFigures> figures, int year, TaxRegime regime,
                      std::uint64_t sources, std::string language);
     std::shared_ptr<const DeclarationSummary> sharedSummary();
@@ -151,6 +155,7 @@ private:
     bool loading_ = false;
     bool reviewed_ = false;
     std::vector<FixedAsset> registeredAssets_;
+    std::vector<Vehicle> vehicles_;
     EntryList sourceEntries_;
     // The store's change mark the source entries were read at; empty when
     // not known.

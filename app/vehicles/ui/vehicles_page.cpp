@@ -46,6 +46,7 @@
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
+#include "app/vehicles/vehicle_operations.h"
 #include "app/shell/failure.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -146,10 +147,9 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
         loaded->book = known && known->mark == loaded->mark ? known->book : ledger.readFinanceSharing(nullptr);
         loaded->entries = EntryList(loaded->book.sharedEntries());
         // What the list and the cards read, worked out here once: the
-        // vehicles' own entries and the years of the books.
-        for (const Entry& entry : loaded->entries) {
-            if (entry.vehicleId) loaded->vehicleEntries.push_back(entry);
-        }
+        // vehicles' own entries (an operation of a vehicle with no record
+        // is valued nowhere) and the years of the books.
+        loaded->vehicleEntries = bookedVehicleEntries(loaded->entries, loaded->vehicles);
         loaded->years = yearsOf(loaded->entries);
         // The list's order and what its search and filter read, here once
         // rather than on the UI thread at every key.

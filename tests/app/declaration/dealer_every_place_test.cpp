@@ -4,9 +4,12 @@
 // 650,000 with its balance sheet: every place gives the same purchases,
 // stock at both ends, revenue and result, and those are the books' own.
 
+#include <fstream>
 #include <string>
+#include <unordered_set>
 
 #include "app/store/vehicle_cost_kinds.h"
+#include "app/vehicles/vehicle_operations.h"
 #include "dealer_books_fixture.h"
 
 namespace dealer_test {
@@ -158,6 +161,81 @@ protected:
                  {"liabilities", {{"accounts_payable", 800'000}, {"owner_contribution", 250'000}}},
                  {"capital", 6'300'000}}};
     }
+
+    // The record of an operation of a vehicle the books hold no record of
+    // (deleted, or not yet received from another device), as the store
+    // keeps it; its id.
+    std::string strayOperation(const char* kind, std::int64_t amount, const char* date) {
+        const std::string id = "lancamento-" + std::string(32, 'e') + ".json";
+        const Json record = {{"description", std::string(kind) + " • Corolla"}, {"amount", amount},
+                             {"isIncome", false}, {"date", date}, {"usage", "commercial"},
+                             {"category", "仕入金額"}, {"accountId", nullptr}, {"cashMovement", true},
+                             {"vehicleId", "veiculo-" + std::string(32, 'e') + ".json"}, {"vehicleKind", kind},
+                             {"vehicleStockCost", true}, {"wifiRevision", 1}};
+        std::ofstream(root_ / id, std::ios::binary) << core::compactJson(record);
+        return id;
+    }
+
+    // Every place that shows the books' figures, each as the user reads it:
+    // the Vehicles screen's stock and the view's movements of it, the
+    // statement lines and their grid, the Prepare screen with its worksheet
+    // and mirror, and the declaration's review and engine input.
+    std::map<std::string, Figures> shownPlaces(Regime regime, const Figures& books,
+                                               const app::EtaxLedgerProjection& projection) {
+        const bool blue = regime != Regime::white;
+        std::map<std::string, Figures> places;
+        const std::vector<app::Vehicle> vehicles = app::VehicleLedger(ledger).readVehicles();
+
+        const std::vector<app::Entry> shown = app::bookedVehicleEntries(entries(), vehicles);
+        const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, blue);
+        const app::VehicleStockMovements& stock = view->vehicleStock();
+        EXPECT_EQ(stock.opening, app::vehicleInventory(shown, app::endOfYearBefore(2026)));
+        EXPECT_EQ(stock.closing, app::vehicleInventory(shown, app::endOfYearBefore(2027)));
+        EXPECT_EQ(stock.opening, books.opening);
+        EXPECT_EQ(stock.closing, books.closing);
+        EXPECT_EQ(stock.opening + stock.bought + stock.entered - stock.sold - stock.toAssets - stock.toOwnUse,
+                  stock.closing);
+        EXPECT_EQ(stock.toAssets, 700'000);
+        EXPECT_EQ(stock.toOwnUse, 400'000);
+        EXPECT_EQ(stock.sold, 600'000 + 1'040'000 + 500'000 + 200'000 + 150'000) << "the scrapped Mira left stock too";
+
+        // The statement lines and their grid, as the reports workspace reads them.
+        const auto grid = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, false);
+        const app::DeclarationSummary lines(grid->statement(), {{L::depreciation, grid->assetReport().depreciation()}});
+        places["statement lines"] = ofSummary(lines);
+        places["grid"] = ofGrid(app::statementGrid(lines));
+
+        // The Prepare screen, its worksheet and mirrors, nothing typed but 0s.
+        app::ManualValues typed{{L::ownUse, 0}, {L::openingInventory, 0}, {L::closingInventory, 0}, {L::badDebt, 0}};
+        if (!blue) typed[L::familyDeduction] = 0;
+        const app::ManualValues manual = app::effectiveAdjustments(typed, true, view->assetReport().depreciation());
+        const app::DeclarationSummary prepare(view->preparationStatement(), manual);
+        places["prepare"] = ofSummary(prepare);
+        const app::MirrorAssetRows assetRows = app::preparationAssetRows(view->assetReport(), true, blue);
+        if (blue) {
+            const app::BlueTaxMirror mirror(manual, assetRows, "Auto Yamamoto", {}, view->blueEntries());
+            places["blue mirror"] = ofMirror(mirror.base());
+            EXPECT_EQ(mirror.inputs().at("asset.inventory.opening"), books.opening);
+            EXPECT_EQ(mirror.inputs().at("asset.inventory.closing"), books.closing) << "no scrapped car on the balance";
+            Figures sheet = ofWorksheet(app::worksheetRows(prepare, app::TaxRegime::blue, {}, &mirror), true);
+            EXPECT_EQ(sheet.costOfSales, std::nullopt);
+            sheet.costOfSales = books.costOfSales;
+            sheet.before = books.before;
+            places["worksheet"] = sheet;
+        } else {
+            places["white mirror"] = ofMirror(app::WhiteTaxMirror(prepare, 2026, assetRows));
+            places["worksheet"] = ofWorksheet(app::worksheetRows(prepare, app::TaxRegime::white, {}, nullptr), false);
+        }
+
+        places["review"] = ofSummary(projection.summary());
+        EXPECT_TRUE(projection.input());
+        if (const auto& input = projection.input()) {
+            const auto in = [&](const char* key) { return jsonYen(*input, std::string("/business/") + key); };
+            places["engine input"] = {in("sales"), in("household_consumption"), in("opening_inventory"),
+                                      in("purchases"), in("closing_inventory"), books.costOfSales, books.before};
+        }
+        return places;
+    }
 };
 
 TEST_P(EveryPlace, AgreesOnTheBooksFigures) {
@@ -166,61 +244,16 @@ TEST_P(EveryPlace, AgreesOnTheBooksFigures) {
     makeBooks();
     const Figures books{3'770'000, 380'000, 1'300'000, 3'384'000, 1'794'000, 2'890'000, 988'100};
 
-    std::map<std::string, Figures> places;
-
-    // The Vehicles screen's stock and the view's movements of it.
-    const std::vector<app::Entry> all = entries();
-    const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), 2026, blue);
-    const app::VehicleStockMovements& stock = view->vehicleStock();
-    EXPECT_EQ(stock.opening, app::vehicleInventory(all, app::endOfYearBefore(2026)));
-    EXPECT_EQ(stock.closing, app::vehicleInventory(all, app::endOfYearBefore(2027)));
-    EXPECT_EQ(stock.opening + stock.bought + stock.entered - stock.sold - stock.toAssets - stock.toOwnUse,
-              stock.closing);
-    EXPECT_EQ(stock.toAssets, 700'000);
-    EXPECT_EQ(stock.toOwnUse, 400'000);
-    EXPECT_EQ(stock.sold, 600'000 + 1'040'000 + 500'000 + 200'000 + 150'000) << "the scrapped Mira left stock too";
-
-    // The statement lines and their grid, as the reports workspace reads them.
-    const auto grid = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), 2026, false);
-    const app::DeclarationSummary lines(grid->statement(), {{L::depreciation, grid->assetReport().depreciation()}});
-    places["statement lines"] = ofSummary(lines);
-    places["grid"] = ofGrid(app::statementGrid(lines));
-
-    // The Prepare screen, its worksheet and mirrors, nothing typed but 0s.
-    app::ManualValues typed{{L::ownUse, 0}, {L::openingInventory, 0}, {L::closingInventory, 0}, {L::badDebt, 0}};
-    if (!blue) typed[L::familyDeduction] = 0;
-    const app::ManualValues manual =
-        app::effectiveAdjustments(typed, true, view->assetReport().depreciation());
-    const app::DeclarationSummary prepare(view->preparationStatement(), manual);
-    places["prepare"] = ofSummary(prepare);
-    const app::MirrorAssetRows assetRows = app::preparationAssetRows(view->assetReport(), true, blue);
-    if (blue) {
-        const app::BlueTaxMirror mirror(manual, assetRows, "Auto Yamamoto", {}, view->blueEntries());
-        places["blue mirror"] = ofMirror(mirror.base());
-        EXPECT_EQ(mirror.inputs().at("asset.inventory.opening"), books.opening);
-        EXPECT_EQ(mirror.inputs().at("asset.inventory.closing"), books.closing) << "no scrapped car on the balance";
-        Figures sheet = ofWorksheet(app::worksheetRows(prepare, app::TaxRegime::blue, {}, &mirror), true);
-        EXPECT_EQ(sheet.costOfSales, std::nullopt);
-        sheet.costOfSales = books.costOfSales;
-        sheet.before = books.before;
-        places["worksheet"] = sheet;
-    } else {
-        places["white mirror"] = ofMirror(app::WhiteTaxMirror(prepare, 2026, assetRows));
-        places["worksheet"] = ofWorksheet(app::worksheetRows(prepare, app::TaxRegime::white, {}, nullptr), false);
-    }
-
     // The declaration: its review, its engine input, the return and its paper.
     const std::optional<Balance> sheet = regime == Regime::blue65 ? std::optional(balance()) : std::nullopt;
     const app::EtaxLedgerProjection projection = projected(regime, sheet);
-    places["review"] = ofSummary(projection.summary());
+    std::map<std::string, Figures> places = shownPlaces(regime, books, projection);
     ASSERT_TRUE(projection.input());
     ASSERT_TRUE(projection.result());
     const Json& input = *projection.input();
     const Json& result = *projection.result();
     EXPECT_EQ(Json(projection.issues()), Json::array());
     const auto in = [&](const char* key) { return jsonYen(input, std::string("/business/") + key); };
-    places["engine input"] = {in("sales"), in("household_consumption"), in("opening_inventory"), in("purchases"),
-                              in("closing_inventory"), books.costOfSales, books.before};
     const std::string before = blue ? "/tax/values/aoiro_business_before_deduction" : "/tax/values/business_income";
     const std::int64_t revenue = *jsonYen(result, "/tax/values/business_revenue");
     places["return"] = {revenue - *in("household_consumption"), in("household_consumption"), in("opening_inventory"),
@@ -241,6 +274,22 @@ TEST_P(EveryPlace, AgreesOnTheBooksFigures) {
                            tag("AIG00120"), tag("AIG00370")};
     }
 
+    for (const auto& [place, figures] : places) EXPECT_EQ(figures, books) << place;
+}
+
+// An operation whose vehicle record is gone counts in no place: each shows
+// the books' figures without it, and the return waits for its review.
+TEST_P(EveryPlace, AnOperationOfAVehicleWithoutItsRecordCountsInNoPlace) {
+    const Regime regime = GetParam();
+    makeBooks();
+    const std::string stray = strayOperation("purchase", 500'000, "2026-11-02T03:00:00.000Z");
+    const Figures books{3'770'000, 380'000, 1'300'000, 3'384'000, 1'794'000, 2'890'000, 988'100};
+
+    const std::optional<Balance> sheet = regime == Regime::blue65 ? std::optional(balance()) : std::nullopt;
+    const app::EtaxLedgerProjection projection = projected(regime, sheet);
+    EXPECT_EQ(projection.unbookedVehicleOperations(), std::unordered_set<std::string>{stray});
+    EXPECT_FALSE(projection.accountingReady());
+    const std::map<std::string, Figures> places = shownPlaces(regime, books, projection);
     for (const auto& [place, figures] : places) EXPECT_EQ(figures, books) << place;
 }
 

@@ -218,7 +218,7 @@ TEST_P(HandComputedDealer, ReturnAndPaperCarryTheHandComputedFigures) {
     }
 
     // The review and the statement grid read the same lines.
-    const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), 2026, false);
+    const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), app::VehicleLedger(ledger).readVehicles(), 2026, false);
     app::ManualValues manual;
     if (view->assetReport().complete()) manual[L::depreciation] = view->assetReport().depreciation();
     const app::DeclarationSummary grid(view->statement(), manual);

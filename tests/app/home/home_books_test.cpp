@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/i18n/app_language.h"
 #include "app/books/activities.h"
@@ -184,6 +185,34 @@ TEST(StagedOpening, TheDerivedViewsAreReadWithTheBooks) {
     EXPECT_EQ(fresh->allYears, result.books.views->allYears);
     EXPECT_EQ(fresh->commercialYears, result.books.views->commercialYears);
     EXPECT_EQ(fresh->dashboard.month(2025, 6).balance, result.books.views->dashboard.month(2025, 6).balance);
+}
+
+// The years whose stored return is blue are read with the books, so that the
+// workspace's statements follow that regime; a white or unreadable stored
+// return leaves its year white, and the books open all the same.
+TEST(StagedOpening, TheYearsOfABlueStoredReturnAreReadWithTheBooks) {
+    TempFolder folder;
+    for (int year : {2023, 2025, 2026}) {
+        app::Entry entry;
+        entry.description = "x";
+        entry.amount = 10;
+        entry.date = core::DateTime::local(year, 6, 1);
+        entry.usage = app::Usage::commercial;
+        core::Json record = app::newEntryRecord(entry);
+        record["wifiRevision"] = 1;
+        folder.write("lancamento-" + id32() + ".json", core::compactJson(record));
+    }
+    const auto draft = [](const char* section) {
+        return core::Json{{"input", {{"extra", {{"extensions2026", {{section, core::Json::object()}}}}}}}};
+    };
+    app::Ledger ledger(folder.path());
+    ledger.saveDeclarationMirror(2026, draft("aoiro"));
+    ledger.saveDeclarationMirror(2025, draft("aoiro_inactive"));
+    folder.write("declaracao-2023.json", "{not json");
+
+    const auto result = openFolder(folder.path());
+    ASSERT_TRUE(result.ledger);
+    EXPECT_EQ(result.books.blueReturnYears, (std::set<int>{2026}));
 }
 
 TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {

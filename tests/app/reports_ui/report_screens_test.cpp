@@ -49,6 +49,8 @@
 #include "app/shell/ui/document_save_native.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/store/ledger.h"
+#include "app/vehicles/vehicle_book_fixture.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "core/log.h"
 #include "support/painted_colour.h"
 #include "support/data_root.h"
@@ -556,6 +558,46 @@ TEST(TaxPreparationTest, AKeyTypedShowsItsFiguresAtOnceAndLeavesTheRestInPlace) 
 // The home hands down the books it read with the store's mark of that read:
 // while the store still shows it, the screen takes those books instead of
 // reading every record again; once the store changed, it reads them.
+// An operation of a vehicle the books hold no record of (deleted, or not yet
+// received from another device) counts neither on the workspace's statement
+// grid nor on the Prepare screen: both show the books without it.
+TEST(TaxPreparationTest, AnOperationOfAVehicleWithoutItsRecordCountsOnNeitherScreen) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    const VehicleLedger vehicles(*store.ledger);
+    const Vehicle civic = vehicle_test::vehicleOf('1', VehiclePurpose::resale, "Civic");
+    const Vehicle gone = vehicle_test::vehicleOf('2', VehiclePurpose::resale, "Corolla");
+    for (const Vehicle& car : {civic, gone}) vehicles.saveVehicle(car);
+    vehicles.saveVehicleOperations({vehicle_test::operationOf(civic, "purchase", 800'000, vehicle_test::at(2026, 3, 1)),
+                                    vehicle_test::operationOf(gone, "purchase", 500'000, vehicle_test::at(2026, 3, 2))},
+                                   {}, {});
+    store.ledger->addEntry(bookEntry(true, 2'000'000, "売上（収入）金額", 2026));
+    // The Corolla's record is gone; its purchase stays.
+    std::filesystem::remove(store.ledger->file(gone.id));
+    const std::vector<Entry> books = store.ledger->readEntries();
+
+    ReportsWorkspace grid(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                          [](const Entry& e) { return e.category.value_or(""); }, {}, books, {},
+                          vehicles.readVehicles());
+    grid.waitForFigures();
+    auto* form = grid.findChild<DeclarationForm*>();
+    ASSERT_TRUE(form);
+    const auto shown = [&](DeclarationLine line) {
+        for (const GridCell& cell : form->canvas()->cells())
+            if (cell.kind == GridCell::Kind::amount && cell.line == line) return cell.text;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(shown(DeclarationLine::purchases), "¥ 800.000");
+    EXPECT_EQ(shown(DeclarationLine::closingInventory), "¥ 800.000");
+
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    EXPECT_EQ(screen->summary().value(DeclarationLine::purchases), 800'000);
+    EXPECT_EQ(screen->summary().value(DeclarationLine::closingInventory), 800'000);
+}
+
 TEST(TaxPreparationTest, BooksTheHomeReadAreTakenWhileTheStoreKeepsTheirMark) {
     qtApp();
     AppLanguage::select("pt");

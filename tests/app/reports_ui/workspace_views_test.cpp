@@ -30,9 +30,7 @@
 #include "app/reports/report_entries.h"
 #include "app/reports/ui/declaration_form.h"
 #include "app/reports/ui/entry_lines.h"
-#include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
-#include "support/data_root.h"
 #include "support/painted_colour.h"
 #include "support/qt_app.h"
 
@@ -177,7 +175,7 @@ TEST(ReportsWorkspaceTest, TablesCarryBalancesAndTheDeclarationListsEntriesToRev
     // The books read again: the chosen year stays and the tables show them.
     std::vector<Entry> reread = cash;
     reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
-    tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {});
+    tables.setBooks(reread, [](const Entry&) { return std::string("Loja"); }, reread, {}, {});
     tables.waitForFigures();
     EXPECT_EQ(tables.year(), thisYear - 1);
     flow = tables.findChild<MonthlyGrid*>("grid-cash-flow");
@@ -225,20 +223,16 @@ TEST(ReportsWorkspaceTest, TheDeclarationPageFollowsTheFiledRegime) {
                           Case{R"({"input":{"extra":{"extensions2026":{"aoiro":{"deduction":650000}}}}})",
                                "青色申告決算書（一般用） · Modelo geral", false}}) {
         SCOPED_TRACE(c.heading);
-        TempDataRoot root("workspace-regime");
-        std::optional<Ledger> ledger = Ledger::open();
-        ASSERT_TRUE(ledger);
-        if (c.draft) ledger->saveDeclarationMirror(thisYear, core::Json::parse(c.draft));
-        BackgroundRunner runner{ledger, {}, [](const std::string&) {}};
+        // The home reads the year's regime with the books and hands it over.
+        std::set<int> blueYears;
+        if (c.draft && declarationRegime(core::Json::parse(c.draft)) == TaxRegime::blue) blueYears.insert(thisYear);
         ReportsWorkspace page(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
                               [](const Entry& e) { return e.category.value_or("?"); }, {}, books);
-        page.setPageContext(PageContext{&ledger, &runner, [](const QString&) {}});
+        page.setBlueReturnYears(blueYears);
         page.waitForFigures();
         const std::vector<std::string> expected{c.heading};
         EXPECT_TRUE(QTest::qWaitFor([&] { return !page.working() && headings(page) == expected; }, 10000))
             << (headings(page).empty() ? "" : headings(page).front());
-        QTest::qWait(100); // a regime read late would change the page again
-        EXPECT_EQ(headings(page), expected);
         EXPECT_EQ(page.findChild<QWidget*>("workspace-unclassified") != nullptr, c.toReview);
     }
 }
@@ -341,7 +335,7 @@ TEST(ReportsWorkspaceTest, TheSumsAreWorkedOutOffTheUiThreadAndTheLastChangeWins
     // The books change and a year is chosen while the first sums are held.
     std::vector<Entry> reread = cash;
     reread.push_back(bookEntry(true, 400, "売上（収入）金額", thisYear - 2));
-    tables.setBooks(reread, label, reread, {});
+    tables.setBooks(reread, label, reread, {}, {});
     tables.chooseYear(thisYear - 1);
     release = true;
     tables.waitForFigures();
@@ -390,7 +384,7 @@ TEST(ReportsWorkspaceTest, AReportIsWorkedOutOffTheUiThreadAndAFailureIsANotice)
     const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
     const std::vector<Entry> huge{bookEntry(true, half, "売上（収入）金額", thisYear, 3),
                                   bookEntry(true, half, "売上（収入）金額", thisYear, 3)};
-    reports.setBooks(huge, label, huge, {});
+    reports.setBooks(huge, label, huge, {}, {});
     reports.generate(ReportFilter{thisYear, 3});
     reports.waitForFigures();
     EXPECT_FALSE(reports.working());

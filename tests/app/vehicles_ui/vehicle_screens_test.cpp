@@ -301,6 +301,39 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
 }
 
 
+// The stock shown counts only the vehicles the books hold a record of: an
+// operation left by a vehicle whose record is gone (deleted, or not yet
+// received from another device) is valued nowhere, as in the statements.
+TEST_F(VehicleScreens, TheStockLeavesOutAnOperationOfAVehicleWithoutItsRecord) {
+    stockCar();
+    Vehicle gone;
+    gone.id = "veiculo-" + std::string(32, 'b') + ".json";
+    gone.name = "Corolla";
+    gone.purpose = VehiclePurpose::resale;
+    Entry purchase;
+    purchase.id = app::VehicleLedger::vehicleOperationId(gone.id, "purchase");
+    purchase.description = "Compra • Corolla";
+    purchase.amount = 500'000;
+    purchase.date = core::DateTime::local(2026, 3, 2, 10);
+    purchase.vehicleId = gone.id;
+    purchase.vehicleKind = "purchase";
+    purchase.vehicleStockCost = true;
+    purchase.category = "仕入金額";
+    book.saveVehicleOperations({purchase}, {}, {gone});
+    fs::remove(ledger.file(gone.id));
+
+    app::VehiclesPage page(context(), [] {});
+    page.waitForReload();
+    auto* year = page.findChild<QComboBox*>("vehicles-year");
+    ASSERT_TRUE(year);
+    year->setCurrentIndex(year->findData(2026));
+    emit year->activated(year->currentIndex());
+    QCoreApplication::processEvents();
+    auto* stock = page.findChild<QLabel*>("vehicles-stock");
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->text().toStdString(), "Estoque das fichas em 31/12/2026: ¥ 1.000.000");
+}
+
 TEST_F(VehicleScreens, AFailedSaveOfAStoredVehicleKeepsItsPurposeLocked) {
     const Vehicle car = stockCar();
     bool lockedBefore = false, lockedAfter = false, editable = false;
