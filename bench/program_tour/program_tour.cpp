@@ -295,11 +295,16 @@ void declarationPage() {
             settle();
         }
         QStringList names;
-        for (QAbstractButton* button : page.findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->isEnabled() && opensADialog(button->objectName()) &&
-                !names.contains(button->objectName()))
-                names << button->objectName();
-        for (const QString& name : names) {
+        // What a folded part shows once unfolded joins the list.
+        const auto addShown = [&] {
+            for (QAbstractButton* button : page.findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->isEnabled() && opensADialog(button->objectName()) &&
+                    !names.contains(button->objectName()))
+                    names << button->objectName();
+        };
+        addShown();
+        for (qsizetype at = 0; at < names.size(); ++at) {
+            const QString name = names[at];
             // A dialog's save rebuilds the page, its optional part folded.
             QAbstractButton* button = shown<QAbstractButton>(name, &page);
             auto* more = shown<QToolButton>("information-toggle", &page);
@@ -313,7 +318,7 @@ void declarationPage() {
                 continue;
             }
             const std::string label = "Declaração: " + name.toStdString() + " \"" + shownText(button).left(40).toStdString() + "\"";
-            dialogStep(label, [button] { click(button); }, 5000);
+            if (!dialogStep(label, [button] { click(button); }, 5000)) addShown();
         }
         Step closing("Declaração 2026 (fechar)");
         click(await<QToolButton>("declaration-back", &page));
