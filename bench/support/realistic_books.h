@@ -43,8 +43,8 @@ inline void write(const std::filesystem::path& folder, const std::string& name, 
 } // namespace books_detail
 
 // Writes the books of `entries` entries (vehicle operations included) into
-// an empty folder.
-inline void writeRealisticBooks(const std::filesystem::path& folder, int entries) {
+// an empty folder, with a vehicle book of `vehicles` cars.
+inline void writeRealisticBooks(const std::filesystem::path& folder, int entries, int vehicles = 300) {
     using namespace books_detail;
     std::filesystem::create_directories(folder);
     std::mt19937_64 rng(static_cast<std::uint64_t>(entries));
@@ -125,9 +125,9 @@ inline void writeRealisticBooks(const std::filesystem::path& folder, int entries
         return e.id;
     };
 
-    // 300 vehicles: each bought, most with a cost, half of them sold.
+    // The vehicles: each bought, most with a cost, half of them sold.
     int written = 0;
-    for (int v = 0; v < 300; ++v) {
+    for (int v = 0; v < vehicles; ++v) {
         app::Vehicle car;
         car.id = "veiculo-" + hexId(rng) + ".json";
         car.name = "Carro " + std::to_string(v);

@@ -1,6 +1,8 @@
 // Two sync engines, each over its own data folder, meet through the relay
 // on 127.0.0.1, pair with a confirmation on both sides, exchange records
 // both ways over their direct channel, keep a conflict and unlink.
+#include <sys/stat.h>
+
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,31 @@ protected:
             << b.engine.diagnosticLog();
     }
 };
+
+// Every start reads the mesh and saves it back. When nothing changed the
+// file stays as it was, and the books' change mark with it: a screen
+// holding the books read before the start keeps them.
+TEST_F(SyncEngineTest, AStartThatChangesNothingLeavesTheMeshAndTheBooksMark) {
+    Device a(endpoint);
+    a.engine.enableAutomaticSync();
+    const fs::path mesh = a.root / ".sync-mesh.json";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(mesh) && !a.engine.deviceId().empty(); }, 10000));
+    const std::string device = a.engine.deviceId();
+    a.engine.dispose();
+    struct stat before {};
+    ASSERT_EQ(::stat(mesh.c_str(), &before), 0);
+    const std::string mark = a.ledger.changeMark();
+
+    app::sync::RazEvudo again(a.ledger, true, endpoint);
+    again.enableAutomaticSync();
+    ASSERT_TRUE(waitFor([&] { return again.deviceId() == device; }, 10000));
+    // What it queued reaches the disk before the engine ends.
+    again.dispose();
+    struct stat after {};
+    ASSERT_EQ(::stat(mesh.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the mesh was written again";
+    EXPECT_EQ(a.ledger.changeMark(), mark);
+}
 
 TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
     Device a(endpoint);
