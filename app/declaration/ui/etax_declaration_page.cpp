@@ -272,6 +272,7 @@ void EtaxDeclarationPage::rebuild() {
     parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
     parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));
     parts_->refresh->setToolTip(pick("Atualizar da contabilidade", "帳簿から更新"));
+    findChild<QToolButton*>("declaration-back")->setToolTip(pick("Voltar", "戻る"));
     parts_->protection->setVisible(s.projection() != nullptr);
     parts_->protection->setEnabled(!s.busy());
     parts_->lock->setVisible(s.fiscal().vault.extraPasswordOn());

@@ -18,6 +18,7 @@
 #include "app/store/ledger.h"
 #include "entry_test_support.h"
 #include "app/shell/ui/focus_keeper.h"
+#include "support/accessible_names.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -99,52 +100,11 @@ TEST_F(HomeKeyboard, ClosingOverAHalfTypedEntryAsks) {
 
 namespace {
 
-// Every interface under root a screen reader reaches by walking children.
-void walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& seen, int depth = 0) {
-    if (!root || depth > 60) return;
-    seen.append(root);
-    for (int i = 0; i < root->childCount(); ++i) walk(root->child(i), seen, depth + 1);
-}
-
-bool isControl(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::PageTab:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::Link:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The focusable controls shown under root that a screen reader could not name.
-QStringList unnamedControls(QWidget& window) {
-    QCoreApplication::processEvents();
-    QList<QAccessibleInterface*> seen;
-    walk(QAccessible::queryAccessibleInterface(&window), seen);
-    QStringList unnamed;
-    for (QAccessibleInterface* control : seen) {
-        const QAccessible::State state = control->state();
-        if (!state.focusable || state.invisible || !isControl(control->role())) continue;
-        if (control->text(QAccessible::Name).trimmed().isEmpty()) {
-            auto* widget = qobject_cast<QWidget*>(control->object());
-            unnamed << QStringLiteral("%1 (%2)").arg(widget ? widget->objectName() : QString(),
-                                                     QString::fromLatin1(control->object()->metaObject()->className()));
-        }
-    }
-    return unnamed;
-}
+using test::unnamedControls;
 
 bool reaches(QWidget& window, const QWidget* target) {
     QList<QAccessibleInterface*> seen;
-    walk(QAccessible::queryAccessibleInterface(&window), seen);
+    test::walkAccessible(QAccessible::queryAccessibleInterface(&window), seen);
     for (QAccessibleInterface* control : seen) {
         if (control->object() == target) return true;
     }
@@ -192,6 +152,7 @@ TEST_F(HomeKeyboard, EveryControlOfTheMainScreensHasAName) {
         screen.open(home());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
         QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(unnamedControls(*window_).join(", ").toStdString(), "");
     }
 }

@@ -62,6 +62,7 @@ QVariant runForm(QWidget* parent, std::function<void(QDialog&, QLineEdit&)> act)
         auto* column = new QVBoxLayout(body);
         auto* name = new QLineEdit;
         name->setObjectName("name");
+        name->setAccessibleName(QStringLiteral("Nome"));
         column->addWidget(name);
         auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
@@ -134,6 +135,7 @@ TEST(DialogFit, ContentTallerThanTheScreenScrollsInsideIt) {
         auto* column = new QVBoxLayout(body);
         for (int i = 0; i < 60; ++i) {
             auto* field = new QLineEdit;
+            field->setAccessibleName(QStringLiteral("Valor %1").arg(i + 1));
             field->setMinimumHeight(40);
             column->addWidget(field);
         }
