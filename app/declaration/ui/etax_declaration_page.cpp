@@ -98,6 +98,12 @@ QPushButton* button(const QString& label, const QString& name, bool filled = fal
 // The ink of the page's light top bar: its title and icons.
 constexpr QRgb kBarInk = 0xFF424242;
 
+// An icon in the ink of the dark page: its light blue on the dark ground and
+// on outlined buttons, the dark blue of the text on a filled button.
+QIcon pageIcon(ProgramIcon kind, bool filled = false) {
+    return programIcon(kind, filled ? QColor(0x00, 0x35, 0x4A) : QColor(0x8C, 0xCF, 0xF0));
+}
+
 // The page's own dark look, whatever the application's theme.
 void applyDarkTheme(QWidget* page) {
     QPalette palette = page->palette();
@@ -375,12 +381,12 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     if (const std::string address = declarantAddress(draft); !address.empty())
         declarantColumn->addWidget(text(qs(address), {}, "declarant-address"));
     QPushButton* edit = button(pick("Editar informações fiscais", "申告情報を編集"), "declarant-edit");
-    edit->setIcon(programIcon(ProgramIcon::pencil));
+    edit->setIcon(pageIcon(ProgramIcon::pencil));
     connect(edit, &QPushButton::clicked, this, [this] { questionnaire(); });
     declarantColumn->addWidget(edit, 0, Qt::AlignLeft);
     if (draftIsSalary(draft)) {
         QPushButton* salary = button(pick("Meu salário (Gensen)", "給与（源泉徴収票）"), "declarant-salary");
-        salary->setIcon(programIcon(ProgramIcon::receipt));
+        salary->setIcon(pageIcon(ProgramIcon::receipt));
         connect(salary, &QPushButton::clicked, this, [this] {
             const std::size_t statements = salaryStatements(state_->draft());
             if (statements > 1) return state_->showInformation();
@@ -393,7 +399,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
         auto* regime = new WrappingButton;
         regime->setObjectName("declaration-regime");
         regime->setAutoDefault(false);
-        regime->setLeadingIcon(programIcon(ProgramIcon::details));
+        regime->setLeadingIcon(pageIcon(ProgramIcon::details));
         regime->setWrappedText(qs(first) + "\n" + qs(second));
         connect(regime, &QPushButton::clicked, this, [this] {
             if (editors_.editAoiroRegime) editors_.editAoiroRegime(*this);
@@ -451,7 +457,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     }
 
     QPushButton* preview = button(pick("Visualizar declaração / PDF", "申告内容を表示 / PDF"), "declaration-preview", true);
-    preview->setIcon(programIcon(ProgramIcon::declaration));
+    preview->setIcon(pageIcon(ProgramIcon::declaration, true));
     preview->setMinimumHeight(48);
     connect(preview, &QPushButton::clicked, this, [this] { review(); });
     column->addWidget(preview);
@@ -459,7 +465,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     guide->setObjectName("declaration-guide");
     guide->setAutoDefault(false);
     guide->setFlat(true);
-    guide->setIcon(programIcon(ProgramIcon::info));
+    guide->setIcon(pageIcon(ProgramIcon::info));
     connect(guide, &QPushButton::clicked, this, [this] { showEtaxGuide(this); });
     column->addWidget(guide, 0, Qt::AlignLeft);
 
@@ -477,7 +483,7 @@ QWidget* EtaxDeclarationPage::informationCard() {
     header->setObjectName("information-toggle");
     header->setText(pick("+ Outras deduções e opções avançadas (opcional)", "＋ その他の控除・詳細設定（任意）"));
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setIcon(programIcon(ProgramIcon::details));
+    header->setIcon(pageIcon(ProgramIcon::details));
     header->setCheckable(true);
     column->addWidget(header);
     auto* content = new QWidget;
@@ -489,9 +495,9 @@ QWidget* EtaxDeclarationPage::informationCard() {
     if (editors_.businessSections)
         if (QWidget* sections = editors_.businessSections(*this)) inner->addWidget(sections);
     QPushButton* backup = button(pick("Backup fiscal criptografado", "暗号化バックアップ"), "fiscal-backup-export");
-    backup->setIcon(programIcon(ProgramIcon::save));
+    backup->setIcon(pageIcon(ProgramIcon::save));
     QPushButton* restore = button(pick("Restaurar backup fiscal", "申告下書きを復元"), "fiscal-backup-restore");
-    restore->setIcon(programIcon(ProgramIcon::restore));
+    restore->setIcon(pageIcon(ProgramIcon::restore));
     connect(backup, &QPushButton::clicked, this, [this] { portableBackup(false); });
     connect(restore, &QPushButton::clicked, this, [this] { portableBackup(true); });
     auto* backups = new QHBoxLayout;
@@ -507,7 +513,7 @@ QWidget* EtaxDeclarationPage::informationCard() {
         inner->addWidget(line);
     }
     QPushButton* send = button(pick("Enviar declaração pelo e-Tax", "e-Taxで申告書を送信"), "etax-send", true);
-    send->setIcon(programIcon(ProgramIcon::forward));
+    send->setIcon(pageIcon(ProgramIcon::forward, true));
     connect(send, &QPushButton::clicked, this, [this] {
         state_->message(DeclarationState::t("Envio oficial ainda indisponível", "正式送信は利用できません"),
                         DeclarationState::t(
