@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "entry_test_support.h"
 #include "app/shell/ui/focus_keeper.h"
 #include "support/accessible_names.h"
+#include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -76,6 +78,40 @@ TEST_F(HomeKeyboard, APageSwitchHandsTheKeyboardToThePageShown) {
         QWidget* focus = app::focusedControl();
         return focus && focus->isVisible() && home().isAncestorOf(focus);
     }, 3000));
+}
+
+// The keyboard is back on the button that opened a dialog once what the
+// dialog saved is stored (the page is busy meanwhile), not on the first
+// field of the page.
+TEST_F(HomeKeyboard, AfterADialogTheKeyboardIsBackOnTheButtonThatOpenedIt) {
+    home().chooseSection(2);
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto* button : home().findChildren<QPushButton*>("directory-register"))
+            if (button->isVisible()) add = button;
+        return add != nullptr;
+    }, 3000));
+    app::giveFocus(add, Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == add; }, 2000));
+    bool asked = false;
+    onNextDialog([&](QDialog& dialog) {
+        asked = true;
+        auto* name = dialog.findChild<QLineEdit*>("contact-name");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "Auto Pecas Sol");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
+    // The window manager gives the window back its activation (the offscreen
+    // test platform has none to do it).
+    if (!QApplication::activeWindow()) window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::qWait(50);
+    EXPECT_EQ(app::focusedControl(), add)
+        << "the keyboard went to "
+        << (app::focusedControl() ? app::focusedControl()->objectName().toStdString() : "nothing");
 }
 
 // Closing the window over a half-typed entry asks; going on editing keeps
