@@ -99,6 +99,12 @@ QPushButton* button(const QString& label, const QString& name, bool filled = fal
 // The ink of the page's light top bar: its title and icons.
 constexpr QRgb kBarInk = 0xFF424242;
 
+// An icon in the ink of the dark page: its light blue on the dark ground and
+// on outlined buttons, the dark blue of the text on a filled button.
+QIcon pageIcon(ProgramIcon kind, bool filled = false) {
+    return programIcon(kind, filled ? QColor(0x00, 0x35, 0x4A) : QColor(0x8C, 0xCF, 0xF0));
+}
+
 // The page's own dark look, whatever the application's theme.
 void applyDarkTheme(QWidget* page) {
     QPalette palette = page->palette();
@@ -276,6 +282,7 @@ void EtaxDeclarationPage::rebuild() {
     parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
     parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));
     parts_->refresh->setToolTip(pick("Atualizar da contabilidade", "帳簿から更新"));
+    findChild<QToolButton*>("declaration-back")->setToolTip(pick("Voltar", "戻る"));
     parts_->protection->setVisible(s.projection() != nullptr);
     parts_->protection->setEnabled(!s.busy());
     parts_->lock->setVisible(s.fiscal().vault.extraPasswordOn());
@@ -378,12 +385,12 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     if (const std::string address = declarantAddress(draft); !address.empty())
         declarantColumn->addWidget(text(qs(address), {}, "declarant-address"));
     QPushButton* edit = button(pick("Editar informações fiscais", "申告情報を編集"), "declarant-edit");
-    edit->setIcon(programIcon(ProgramIcon::pencil));
+    edit->setIcon(pageIcon(ProgramIcon::pencil));
     connect(edit, &QPushButton::clicked, this, [this] { questionnaire(); });
     declarantColumn->addWidget(edit, 0, Qt::AlignLeft);
     if (draftIsSalary(draft)) {
         QPushButton* salary = button(pick("Meu salário (Gensen)", "給与（源泉徴収票）"), "declarant-salary");
-        salary->setIcon(programIcon(ProgramIcon::receipt));
+        salary->setIcon(pageIcon(ProgramIcon::receipt));
         connect(salary, &QPushButton::clicked, this, [this] {
             const std::size_t statements = salaryStatements(state_->draft());
             if (statements > 1) return state_->showInformation();
@@ -396,7 +403,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
         auto* regime = new WrappingButton;
         regime->setObjectName("declaration-regime");
         regime->setAutoDefault(false);
-        regime->setLeadingIcon(programIcon(ProgramIcon::details));
+        regime->setLeadingIcon(pageIcon(ProgramIcon::details));
         regime->setWrappedText(qs(first) + "\n" + qs(second));
         connect(regime, &QPushButton::clicked, this, [this] {
             if (editors_.editAoiroRegime) editors_.editAoiroRegime(*this);
@@ -454,7 +461,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     }
 
     QPushButton* preview = button(pick("Visualizar declaração / PDF", "申告内容を表示 / PDF"), "declaration-preview", true);
-    preview->setIcon(programIcon(ProgramIcon::declaration));
+    preview->setIcon(pageIcon(ProgramIcon::declaration, true));
     preview->setMinimumHeight(48);
     connect(preview, &QPushButton::clicked, this, [this] { review(); });
     column->addWidget(preview);
@@ -462,7 +469,7 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
     guide->setObjectName("declaration-guide");
     guide->setAutoDefault(false);
     guide->setFlat(true);
-    guide->setIcon(programIcon(ProgramIcon::info));
+    guide->setIcon(pageIcon(ProgramIcon::info));
     connect(guide, &QPushButton::clicked, this, [this] { showEtaxGuide(this); });
     column->addWidget(guide, 0, Qt::AlignLeft);
 
@@ -480,7 +487,7 @@ QWidget* EtaxDeclarationPage::informationCard() {
     header->setObjectName("information-toggle");
     header->setText(pick("+ Outras deduções e opções avançadas (opcional)", "＋ その他の控除・詳細設定（任意）"));
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setIcon(programIcon(ProgramIcon::details));
+    header->setIcon(pageIcon(ProgramIcon::details));
     header->setCheckable(true);
     column->addWidget(header);
     auto* content = new QWidget;
@@ -492,9 +499,9 @@ QWidget* EtaxDeclarationPage::informationCard() {
     if (editors_.businessSections)
         if (QWidget* sections = editors_.businessSections(*this)) inner->addWidget(sections);
     QPushButton* backup = button(pick("Backup fiscal criptografado", "暗号化バックアップ"), "fiscal-backup-export");
-    backup->setIcon(programIcon(ProgramIcon::save));
+    backup->setIcon(pageIcon(ProgramIcon::save));
     QPushButton* restore = button(pick("Restaurar backup fiscal", "申告下書きを復元"), "fiscal-backup-restore");
-    restore->setIcon(programIcon(ProgramIcon::restore));
+    restore->setIcon(pageIcon(ProgramIcon::restore));
     connect(backup, &QPushButton::clicked, this, [this] { portableBackup(false); });
     connect(restore, &QPushButton::clicked, this, [this] { portableBackup(true); });
     auto* backups = new QHBoxLayout;
@@ -510,7 +517,7 @@ QWidget* EtaxDeclarationPage::informationCard() {
         inner->addWidget(line);
     }
     QPushButton* send = button(pick("Enviar declaração pelo e-Tax", "e-Taxで申告書を送信"), "etax-send", true);
-    send->setIcon(programIcon(ProgramIcon::forward));
+    send->setIcon(pageIcon(ProgramIcon::forward, true));
     connect(send, &QPushButton::clicked, this, [this] {
         state_->message(DeclarationState::t("Envio oficial ainda indisponível", "正式送信は利用できません"),
                         DeclarationState::t(

@@ -289,6 +289,8 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                                           "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
                                    : pickQuestionnaireDialog("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
                                           "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
+            // The box has no text of its own: the sentence beside it is what it confirms.
+            scope->setAccessibleName(scopeText->text());
             const bool scopeMarked = std::find(state->highlight.begin(), state->highlight.end(), "scope") != state->highlight.end();
             markRedFrame(scopeFrame, scopeMarked && !state->scopeConfirmed);
             const std::string activityFrom = core::trim(state->answers["activity_from"]);

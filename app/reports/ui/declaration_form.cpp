@@ -63,7 +63,9 @@ StatementGridCanvas::StatementGridCanvas(const DeclarationSummary& summary, QWid
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(qs(app::tr("収支内訳書（一般用） · Modelo geral")));
     new LanguageScope(this, [this] {
+        setAccessibleName(qs(app::tr("収支内訳書（一般用） · Modelo geral")));
         cells_ = statementGrid(summary_);
         if (current_ && (*current_ >= cells_.size() || !tappable(cells_[*current_]))) current_.reset();
         showCurrent();

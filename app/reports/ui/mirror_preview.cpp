@@ -204,6 +204,8 @@ MirrorPreview::MirrorPreview(QDialog& dialog, std::function<MirrorPreviewState()
     close_ = new QToolButton;
     close_->setObjectName("mirror-close");
     close_->setIcon(programIcon(ProgramIcon::close));
+    // A picture alone is nothing a screen reader can read.
+    close_->setToolTip(qs(app::tr("Fechar")));
     close_->setIconSize(QSize(24, 24));
     close_->setAutoRaise(true);
     connect(close_, &QToolButton::clicked, this, [this] {

@@ -110,48 +110,47 @@ void FocusKeeper::check() {
 
 namespace {
 
-// Waits for a busy control to be enabled again, then gives it the keyboard.
+// Keeps a control's claim on the keyboard through a busy time that follows
+// (a save started when its dialog closed disables the page, and the toolkit
+// moves the keyboard away): once enabled again, the control takes it back.
+// The claim ends when the keyboard goes to another control while this one
+// could have kept it.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QWidget* control) : QObject(control), control_(control) {
         setObjectName(kFocusReturn);
         control->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            // The user (or the program) chose another control meanwhile.
-            if (now && now != control_ && !qobject_cast<QGraphicsView*>(now) && now->window() == control_->window())
+            if (now && now != control_ && control_->isEnabled() && !qobject_cast<QGraphicsView*>(now) &&
+                now->window() == control_->window())
                 deleteLater();
         });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == control_ && event->type() == QEvent::EnabledChange && control_->isEnabled()) {
+        if (watched == control_ && event->type() == QEvent::EnabledChange && control_->isEnabled() && !returning_) {
+            returning_ = true;
             // Once the change has reached the whole page (its parent is enabled first).
             QTimer::singleShot(0, this, [this] {
-                if (control_->isVisible() && control_->isEnabled()) {
-                    QWidget* focus = focusedControl();
-                    if (!focus || !focus->isEnabled() || focus == control_->window()) giveFocus(control_);
-                }
+                if (control_->isVisible() && control_->isEnabled()) giveFocus(control_);
                 deleteLater();
             });
-            control_->removeEventFilter(this);
         }
         return false;
     }
 
 private:
     QWidget* control_;
+    bool returning_ = false;
 };
 
 } // namespace
 
 void returnFocusTo(QWidget* control) {
     if (!control || !control->isVisible()) return;
-    if (control->isEnabled()) {
-        giveFocus(control);
-        return;
-    }
     new FocusReturn(control);
+    if (control->isEnabled()) giveFocus(control);
 }
 
 } // namespace app

@@ -24,8 +24,8 @@ void giveFocus(QWidget* control, Qt::FocusReason reason = Qt::OtherFocusReason);
 QWidget* firstFocusableIn(QWidget* area);
 
 // Gives the keyboard back to a control (the one that opened a dialog): at
-// once, or when it is enabled again if it is busy (a save running after the
-// dialog), unless the keyboard went to another control meanwhile.
+// once, and again when it is enabled after a busy time (a save running
+// after the dialog), unless the keyboard went to another control meanwhile.
 void returnFocusTo(QWidget* control);
 
 // Gives the keyboard to the control Tab (next) or Shift+Tab reaches after

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@
 #include "app/i18n/formats.h"
 #include "app/declaration/ui/declaration_editors.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+
 #include "declaration_page_fixture.h"
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
@@ -109,6 +111,39 @@ TEST_F(DeclarationPageTest, TheTitleStandsOutFromItsBar) {
         }
     }
     EXPECT_GT(palest - darkest, 120) << "ink " << darkest << " on " << palest;
+}
+
+// WCAG's contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The page's dark look draws every icon of its buttons in an ink that stands
+// out from the button it sits on (3:1, as for any part of a control).
+TEST_F(DeclarationPageTest, TheIconsOfTheDarkPageStandOutFromTheirButtons) {
+    open();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("declarant-edit") && find<QWidget>("declarant-edit")->isVisible(); }));
+    int measured = 0;
+    for (QAbstractButton* button : page_->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->icon().isNull() || button->size().isEmpty()) continue;
+        // The strongest stroke of the icon as drawn at the button's size.
+        const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
+        QColor ink(0, 0, 0, 0);
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                if (const QColor pixel = icon.pixelColor(x, y); pixel.alpha() > ink.alpha()) ink = pixel;
+        const QRect area(button->mapTo(dialog_.get(), QPoint(0, 0)), button->size());
+        const QColor ground = dialog_->grab(area).toImage().pixelColor(area.width() / 2, 4);
+        ++measured;
+        EXPECT_GE(contrast(ink, ground), 3.0)
+            << button->objectName().toStdString() << ": " << ink.name().toStdString() << " on " << ground.name().toStdString();
+    }
+    EXPECT_GE(measured, 5);
 }
 
 // At a phone's width the whole page fits the window in one column, with

@@ -143,3 +143,23 @@ TEST(BusinessProfileView, RefusedPicturesKeepTheLogoChosenBefore) {
     ASSERT_TRUE(view.editedLogo());
     EXPECT_NE(*view.editedLogo(), first);
 }
+
+// Return in the name saves the first profile, as in a dialog.
+TEST(BusinessProfileView, ReturnInTheNameSavesTheProfile) {
+    qtApp();
+    BusinessProfileDataRoot root;
+    app::AccountingHome home;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading(); }, 10000));
+    app::AppLanguage::select("pt");
+    app::BusinessProfileView view(home.context(), nullptr, root.chooser());
+    view.resize(600, 500);
+    view.show();
+    QSignalSpy saved(&view, &app::BusinessProfileView::saved);
+    auto* name = view.findChild<QLineEdit*>("business-name");
+    QTest::keyClicks(name, "Oficina Sol");
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 10000)) << "Return did not save";
+    const auto stored = app::Ledger(root.folder()).readBusiness();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->name, "Oficina Sol");
+}

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include "app/store/ledger.h"
 #include "entry_test_support.h"
 #include "app/shell/ui/focus_keeper.h"
+#include "support/accessible_names.h"
+#include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -77,6 +80,40 @@ TEST_F(HomeKeyboard, APageSwitchHandsTheKeyboardToThePageShown) {
     }, 3000));
 }
 
+// The keyboard is back on the button that opened a dialog once what the
+// dialog saved is stored (the page is busy meanwhile), not on the first
+// field of the page.
+TEST_F(HomeKeyboard, AfterADialogTheKeyboardIsBackOnTheButtonThatOpenedIt) {
+    home().chooseSection(2);
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto* button : home().findChildren<QPushButton*>("directory-register"))
+            if (button->isVisible()) add = button;
+        return add != nullptr;
+    }, 3000));
+    app::giveFocus(add, Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == add; }, 2000));
+    bool asked = false;
+    onNextDialog([&](QDialog& dialog) {
+        asked = true;
+        auto* name = dialog.findChild<QLineEdit*>("contact-name");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, "Auto Pecas Sol");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
+    // The window manager gives the window back its activation (the offscreen
+    // test platform has none to do it).
+    if (!QApplication::activeWindow()) window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::qWait(50);
+    EXPECT_EQ(app::focusedControl(), add)
+        << "the keyboard went to "
+        << (app::focusedControl() ? app::focusedControl()->objectName().toStdString() : "nothing");
+}
+
 // Closing the window over a half-typed entry asks; going on editing keeps
 // the window and the text.
 TEST_F(HomeKeyboard, ClosingOverAHalfTypedEntryAsks) {
@@ -99,52 +136,11 @@ TEST_F(HomeKeyboard, ClosingOverAHalfTypedEntryAsks) {
 
 namespace {
 
-// Every interface under root a screen reader reaches by walking children.
-void walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& seen, int depth = 0) {
-    if (!root || depth > 60) return;
-    seen.append(root);
-    for (int i = 0; i < root->childCount(); ++i) walk(root->child(i), seen, depth + 1);
-}
-
-bool isControl(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::PageTab:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::Link:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The focusable controls shown under root that a screen reader could not name.
-QStringList unnamedControls(QWidget& window) {
-    QCoreApplication::processEvents();
-    QList<QAccessibleInterface*> seen;
-    walk(QAccessible::queryAccessibleInterface(&window), seen);
-    QStringList unnamed;
-    for (QAccessibleInterface* control : seen) {
-        const QAccessible::State state = control->state();
-        if (!state.focusable || state.invisible || !isControl(control->role())) continue;
-        if (control->text(QAccessible::Name).trimmed().isEmpty()) {
-            auto* widget = qobject_cast<QWidget*>(control->object());
-            unnamed << QStringLiteral("%1 (%2)").arg(widget ? widget->objectName() : QString(),
-                                                     QString::fromLatin1(control->object()->metaObject()->className()));
-        }
-    }
-    return unnamed;
-}
+using test::unnamedControls;
 
 bool reaches(QWidget& window, const QWidget* target) {
     QList<QAccessibleInterface*> seen;
-    walk(QAccessible::queryAccessibleInterface(&window), seen);
+    test::walkAccessible(QAccessible::queryAccessibleInterface(&window), seen);
     for (QAccessibleInterface* control : seen) {
         if (control->object() == target) return true;
     }
@@ -192,6 +188,7 @@ TEST_F(HomeKeyboard, EveryControlOfTheMainScreensHasAName) {
         screen.open(home());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
         QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(unnamedControls(*window_).join(", ").toStdString(), "");
     }
 }

@@ -106,6 +106,10 @@ TEST(DeclarationFormTest, TheKeyboardWalksTheAmountsAndLeavesTheGrid) {
     const GridCell* first = canvas->currentAmount();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->line, L::sales);
+    // A screen reader reads the grid by name and the line the keyboard is on.
+    EXPECT_FALSE(canvas->accessibleName().isEmpty());
+    EXPECT_TRUE(canvas->accessibleDescription().contains(QString::fromStdString(first->text)))
+        << canvas->accessibleDescription().toStdString();
     // The current amount is drawn with the focus colour around it.
     const QImage drawn = canvas->grab().toImage();
     bool ringed = false;

@@ -62,6 +62,7 @@ QVariant runForm(QWidget* parent, std::function<void(QDialog&, QLineEdit&)> act)
         auto* column = new QVBoxLayout(body);
         auto* name = new QLineEdit;
         name->setObjectName("name");
+        name->setAccessibleName(QStringLiteral("Nome"));
         column->addWidget(name);
         auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
@@ -134,6 +135,7 @@ TEST(DialogFit, ContentTallerThanTheScreenScrollsInsideIt) {
         auto* column = new QVBoxLayout(body);
         for (int i = 0; i < 60; ++i) {
             auto* field = new QLineEdit;
+            field->setAccessibleName(QStringLiteral("Valor %1").arg(i + 1));
             field->setMinimumHeight(40);
             column->addWidget(field);
         }
@@ -165,10 +167,12 @@ TEST(DialogFocus, TheKeyboardGoesBackToTheControlThatOpenedTheDialog) {
     struct Case {
         const char* name;
         bool save;
-        bool busyAfter;
+        bool busyAtClose;   // the page is busy when the dialog closes
+        bool busyAfter;     // the save starts once the dialog has closed
     };
-    for (const Case& c : {Case{"dismissed", false, false}, Case{"saved", true, false},
-                          Case{"saved while the page is busy", true, true}}) {
+    for (const Case& c : {Case{"dismissed", false, false, false}, Case{"saved", true, false, false},
+                          Case{"saved while the page is busy", true, true, false},
+                          Case{"saved, then the page is busy", true, false, true}}) {
         SCOPED_TRACE(c.name);
         Opened opened;
         auto* first = new QLineEdit(opened.page);
@@ -184,7 +188,7 @@ TEST(DialogFocus, TheKeyboardGoesBackToTheControlThatOpenedTheDialog) {
                 return;
             }
             QTest::keyClicks(&name, "Auto Pecas Sol");
-            if (c.busyAfter) {
+            if (c.busyAtClose) {
                 opened.page->setEnabled(false);
                 // The keeper hears of the end of the busy time first.
                 QTimer::singleShot(50, opened.page, [&opened, keeper] {
@@ -195,6 +199,16 @@ TEST(DialogFocus, TheKeyboardGoesBackToTheControlThatOpenedTheDialog) {
             QTest::keyClick(&name, Qt::Key_Return);
             EXPECT_FALSE(dialog.isVisible());
         });
+        if (c.busyAfter) {
+            // As a save run on a worker does: the page is disabled, and when
+            // it is done it lets go of the keyboard it had.
+            opened.page->setEnabled(false);
+            QTimer::singleShot(50, opened.page, [&opened, keeper] {
+                opened.page->setEnabled(true);
+                if (QWidget* focused = focusedControl()) focused->clearFocus();
+                keeper->checkLater();
+            });
+        }
         // The window manager gives the window back its activation (the
         // offscreen test platform has none to do it).
         if (!QApplication::activeWindow()) opened.window.activateWindow();

@@ -41,6 +41,7 @@ struct FailingDialog {
     FailingDialog() {
         auto* column = new QVBoxLayout(&dialog);
         field = new QLineEdit;
+        field->setAccessibleName(QStringLiteral("Valor"));
         column->addWidget(field);
         QObject::connect(field, &QLineEdit::textChanged, field, [](const QString& text) {
             if (text.endsWith("9")) throw std::out_of_range("preview beyond the money limit");

@@ -368,10 +368,15 @@ TEST(AppDialogs, OneFrameForEveryDialog) {
             auto* body = new QWidget;
             auto* column = new QVBoxLayout(body);
             auto* name = new QLineEdit;
+            name->setAccessibleName(QStringLiteral("Nome"));
             column->addWidget(name);
             auto* more = new QWidget;
             auto* moreColumn = new QVBoxLayout(more);
-            for (int i = 0; i < 6; ++i) moreColumn->addWidget(new QLineEdit);
+            for (int i = 0; i < 6; ++i) {
+                auto* detail = new QLineEdit;
+                detail->setAccessibleName(QStringLiteral("Detalhe %1").arg(i + 1));
+                moreColumn->addWidget(detail);
+            }
             more->hide();
             column->addWidget(more);
             auto* cancel = new QPushButton(QStringLiteral("Cancelar"));
