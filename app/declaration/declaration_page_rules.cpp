@@ -203,4 +203,24 @@ std::string historyText(const std::string& state) {
     return text + "\n" + pick("Nenhum comprovante oficial disponível.", "正式な受信通知はありません。");
 }
 
+Confirmation confirmationOf(const core::Json& draft, const std::string& currentStamp) {
+    const core::Json* stamp = core::find(draft, "confirmed_stamp");
+    if (!stamp || !stamp->is_string() || !draft.contains("last_operation")) return Confirmation::none;
+    return stamp->get<std::string>() == currentStamp ? Confirmation::confirmed : Confirmation::changedSince;
+}
+
+std::string confirmationText(Confirmation confirmation) {
+    switch (confirmation) {
+    case Confirmation::none: return {};
+    case Confirmation::confirmed:
+        return pick("Dados confirmados neste aparelho. Para reabrir, altere qualquer informação e confirme de novo em "
+                    "\"Visualizar declaração / PDF\".",
+                    "この端末で内容を確認済みです。修正する場合は情報を変更し、「申告内容を表示 / PDF」からもう一度確認してください。");
+    case Confirmation::changedSince:
+        return pick("Os dados mudaram depois da confirmação. Confira e confirme de novo em \"Visualizar declaração / PDF\".",
+                    "確認後に内容が変更されました。「申告内容を表示 / PDF」からもう一度確認してください。");
+    }
+    return {};
+}
+
 } // namespace app

@@ -60,4 +60,12 @@ std::vector<PageCheck> automaticChecks(const EtaxLedgerProjection& projection);
 // backend never saw the operation ("not_prepared"): that is said plainly.
 std::string historyText(const std::string& state);
 
+// Whether the data shown were confirmed on a device: the draft records the
+// stamp of what was confirmed, so any later change of the books or the
+// draft leaves the confirmation behind.
+enum class Confirmation { none, confirmed, changedSince };
+Confirmation confirmationOf(const core::Json& draft, const std::string& currentStamp);
+// The page's line for it (empty for none).
+std::string confirmationText(Confirmation confirmation);
+
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/declaration/ui/etax_declaration_page.h"
 
 #include <atomic>
+#include <memory>
 
 #include <QApplication>
 #include <QDialog>
@@ -154,6 +155,10 @@ struct EtaxDeclarationPage::Parts {
     int pendingJobs = 0;
     bool narrow = false;
     int scroll = 0;
+    // The information card stays as the user left it across rebuilds; a new
+    // counter (showInformation) opens it anew.
+    bool informationOpen = false;
+    int informationCounterShown = -1;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> engineRuns = std::make_shared<std::atomic<int>>(0);
     AppLanguage::ListenerId language = 0;
@@ -340,11 +345,23 @@ void EtaxDeclarationPage::rebuild() {
         buildWorkspace(workspace);
         parts_->list->setWidget(holder);
         column->addWidget(parts_->list);
+        // Back where the user was: the place is taken once the laid-out
+        // content is tall enough to hold it, unless the user scrolls first.
         const int scroll = parts_->scroll;
-        QPointer<QScrollArea> list = parts_->list;
-        QTimer::singleShot(0, this, [list, scroll] {
-            if (list) list->verticalScrollBar()->setValue(scroll);
+        QScrollBar* bar = parts_->list->verticalScrollBar();
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        auto moved = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scroll, waiting, moved](int, int maximum) {
+            if (maximum < scroll) return;
+            bar->setValue(scroll);
+            disconnect(*waiting);
+            disconnect(*moved);
         });
+        *moved = connect(bar, &QScrollBar::actionTriggered, bar, [waiting, moved](int) {
+            disconnect(*waiting);
+            disconnect(*moved);
+        });
+        if (bar->maximum() >= scroll) bar->setValue(scroll);
         break;
     }
     }
@@ -449,6 +466,18 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
         column->addSpacing(4);
     }
 
+    const Confirmation confirmation = confirmationOf(s.draft(), projection.confirmedStamp());
+    if (confirmation != Confirmation::none) {
+        const bool current = confirmation == Confirmation::confirmed;
+        QFrame* confirmed = card("declaration-confirmed", current ? "background: #0F3D24; border: 1px solid #00BA57;"
+                                                                  : "background: #4A3B00; border: 1px solid #FFBF00;");
+        auto* row = new QHBoxLayout(confirmed);
+        QLabel* line = text((current ? QStringLiteral("✔ ") : QStringLiteral("⚠ ")) + qs(confirmationText(confirmation)),
+                            current ? "color: #B8F5CF;" : "color: #FFE08A;", "declaration-confirmed-text");
+        line->setWordWrap(true);
+        row->addWidget(line, 1);
+        column->addWidget(confirmed);
+    }
     QPushButton* preview = button(pick("Visualizar declaração / PDF", "申告内容を表示 / PDF"), "declaration-preview", true);
     preview->setIcon(programIcon(ProgramIcon::declaration));
     preview->setMinimumHeight(48);
@@ -535,10 +564,14 @@ QWidget* EtaxDeclarationPage::informationCard() {
         inner->addWidget(history);
     }
     column->addWidget(content);
-    const bool expanded = s.informationCounter() > 0;
+    const bool fresh = s.informationCounter() != parts_->informationCounterShown;
+    parts_->informationCounterShown = s.informationCounter();
+    const bool expanded = fresh ? s.informationCounter() > 0 : parts_->informationOpen;
+    parts_->informationOpen = expanded;
     header->setChecked(expanded);
     content->setVisible(expanded);
     connect(header, &QToolButton::toggled, content, &QWidget::setVisible);
+    connect(header, &QToolButton::toggled, this, [this](bool open) { parts_->informationOpen = open; });
     return frame;
 }
 
