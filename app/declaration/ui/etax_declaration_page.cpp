@@ -140,6 +140,15 @@ QString metricColor(MetricColor color, AmountTone tone) {
     return QStringLiteral("#FFFFFF");
 }
 
+// What a refused row says: a refusal's own text, else the check's message
+// (in Japanese the page's fixed sentence, the check's text being Portuguese).
+std::string rowRefusalText(const core::Error& refused) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&refused)) return refusal->message();
+    if (const auto* format = dynamic_cast<const core::FormatException*>(&refused))
+        return DeclarationState::t(format->message(), "入力内容を確認してください。この項目は保存されていません。");
+    return DeclarationState::t("Confira os valores do item: ele não foi salvo.", "入力内容を確認してください。この項目は保存されていません。");
+}
+
 } // namespace
 
 struct EtaxDeclarationPage::Parts {
@@ -725,48 +734,62 @@ void EtaxDeclarationPage::editDeduction(const std::string& kind, std::optional<s
     if (const core::Json* salaries = core::find(extra, "salaries"); salaries && salaries->is_array())
         request.previousCandidates = *salaries;
     QPointer<EtaxDeclarationPage> self(this);
-    const std::optional<core::Json> row = editors_.fiscalRow(this, request);
-    if (!self || !row) return;
-    const std::string title = DeclarationState::t("Confira o familiar", "家族情報");
-    try {
-        switch (placeDeductionRow(copy, kind, index && *index < rows.size() ? index : std::nullopt, *row)) {
-        case DeductionFit::secondSpouse:
-            return state_->message(title, DeclarationState::t("Já existe um cônjuge. Edite o cadastro existente.",
-                                                              "配偶者は登録済みです。既存情報を編集してください。"));
-        case DeductionFit::familyBirth:
-            return state_->message(title, DeclarationState::t(
-                                              "Informe a data de nascimento de cada familiar (ano-mês-dia) antes de salvar.",
-                                              "保存する前に、家族ごとの生年月日（年-月-日）を入力してください。"));
-        case DeductionFit::confirmPresentation: {
-            const QVariant answer = showAppDialog(this, [](QDialog& dialog) -> QWidget* {
-                dialog.setObjectName("medical-presentation");
-                auto* back = new QPushButton(pick("Voltar ao item", "項目へ戻る"));
-                QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-                auto* confirm = new QPushButton(pick("Confirmar procedimento", "提出手順を確認"));
-                confirm->setObjectName("medical-presentation-confirm");
-                QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-                return dialogContent(
-                    dialog, pick("Demonstrativo médico separado", "医療費明細書の別途提出"),
-                    text(pick("Os totais ficam no XML. O PDF oficial com continuação deve ser apresentado separadamente "
-                              "em papel; guarde os recibos por cinco anos. O aplicativo não transmite nem comprova a "
-                              "entrega. Confirma este procedimento?",
-                              "合計額をXMLに記載し、続紙付き明細書は別途書面提出します。領収書は５年間保存してください。"
-                              "アプリは送信・受領を証明しません。この手順を確認しましたか。")),
-                    {back, confirm});
-            });
-            if (!self || !answer.isValid() || !answer.toBool()) return;
-            confirmMedicalPresentation(copy);
-            break;
+    // A row the draft refuses comes back in its editor as it was typed, after
+    // the message that says why: nothing typed is lost.
+    for (;;) {
+        const std::optional<core::Json> row = editors_.fiscalRow(this, request);
+        if (!self || !row) return;
+        copy = state_->draftCopy();
+        core::Json& details = copy["input"]["details"];
+        core::Json& extra = copy["input"]["extra"];
+        if (!details.is_object()) details = core::Json::object();
+        if (!extra.is_object()) extra = core::Json::object();
+        const std::string title = DeclarationState::t("Confira o familiar", "家族情報");
+        try {
+            switch (placeDeductionRow(copy, kind, index && *index < rows.size() ? index : std::nullopt, *row)) {
+            case DeductionFit::secondSpouse:
+                return state_->message(title, DeclarationState::t("Já existe um cônjuge. Edite o cadastro existente.",
+                                                                  "配偶者は登録済みです。既存情報を編集してください。"));
+            case DeductionFit::familyBirth:
+                return state_->message(title, DeclarationState::t(
+                                                  "Informe a data de nascimento de cada familiar (ano-mês-dia) antes de salvar.",
+                                                  "保存する前に、家族ごとの生年月日（年-月-日）を入力してください。"));
+            case DeductionFit::confirmPresentation: {
+                const QVariant answer = showAppDialog(this, [](QDialog& dialog) -> QWidget* {
+                    dialog.setObjectName("medical-presentation");
+                    auto* back = new QPushButton(pick("Voltar ao item", "項目へ戻る"));
+                    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+                    auto* confirm = new QPushButton(pick("Confirmar procedimento", "提出手順を確認"));
+                    confirm->setObjectName("medical-presentation-confirm");
+                    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+                    return dialogContent(
+                        dialog, pick("Demonstrativo médico separado", "医療費明細書の別途提出"),
+                        text(pick("Os totais ficam no XML. O PDF oficial com continuação deve ser apresentado separadamente "
+                                  "em papel; guarde os recibos por cinco anos. O aplicativo não transmite nem comprova a "
+                                  "entrega. Confirma este procedimento?",
+                                  "合計額をXMLに記載し、続紙付き明細書は別途書面提出します。領収書は５年間保存してください。"
+                                  "アプリは送信・受領を証明しません。この手順を確認しましたか。")),
+                        {back, confirm});
+                });
+                if (!self || !answer.isValid() || !answer.toBool()) return;
+                confirmMedicalPresentation(copy);
+                break;
+            }
+            case DeductionFit::ready: break;
+            }
+            writeRowDocument(copy, kind, *row, state_->year());
+        } catch (const core::Error& refused) {
+            // A receipt amount the grouping refuses: said, and typed again from where it was.
+            const std::string why = rowRefusalText(refused);
+            reportFailure(kCategory, "placing an edited deduction row");
+            state_->message(DeclarationState::t("Não foi possível salvar o item", "項目を保存できません"), why);
+            if (!self) return;
+            request.row = *row;
+            continue;
         }
-        case DeductionFit::ready: break;
-        }
-        writeRowDocument(copy, kind, *row, state_->year());
-    } catch (const core::Error&) {
-        // A receipt amount the grouping refuses: the edit ends unsaved.
-        reportFailure(kCategory, "placing an edited deduction row");
+        state_->save(std::move(copy));
         return;
     }
-    state_->save(std::move(copy));
 }
 
 void EtaxDeclarationPage::review() {
