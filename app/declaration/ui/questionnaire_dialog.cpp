@@ -198,6 +198,11 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
             if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
             auto* help = wrapped({}, qs("profile-" + key + "-help"));
+            // One line is kept for the field's message whether it shows or
+            // not, so typing never moves the fields below under the pointer.
+            help->setText(QStringLiteral("X"));
+            help->setMinimumHeight(help->sizeHint().height());
+            help->clear();
             boxColumn->addWidget(help);
             if (key == "office_name") officeName = line;
             if (key == "office_code") {
@@ -314,7 +319,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                 }
                 field.help->setText(help);
                 field.help->setStyleSheet(QString("color: %1;").arg(color));
-                field.help->setVisible(!help.isEmpty());
+                field.help->setVisible(true);
                 markRed(field.line, red || problem.has_value());
                 if (field.key == "postal_code") {
                     const auto prefecture = prefectureForPostalCode(text);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -159,6 +160,72 @@ TEST_F(EditorsTest, AMedicalRowRefusesANegativeAmountInTheField) {
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["paid"], 180000);
     EXPECT_EQ((*saved)["compensated"], 0);
+}
+
+// What the return's first sheet cannot hold is refused under its field as it
+// is typed, with the field's own reason, and what was typed stays.
+TEST_F(EditorsTest, TheQuestionnaireRefusesWhatTheFormCannotHoldUnderItsField) {
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* shown; // under the field; none: nothing
+    };
+    const std::vector<Case> cases = {
+        {"birth", "20300101", "Esta versão atende nascidos de 1926-12-25 a 2008-01-01"},
+        {"birth", "19850704", nullptr},
+        {"occupation", "整備士😀", "Há caractere não aceito pelo formulário fiscal"},
+        {"occupation", "整備士", nullptr},
+        {"address", "東京都千代田区🏠1-1", "Há caractere não aceito pelo formulário fiscal"},
+        {"bad_debts", "1.500,00", "Use ienes inteiros, sem vírgulas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        QString shown, kept;
+        bool visible = false;
+        onNextDialog([&](QDialog& dialog) {
+            const std::string name = std::string("profile-") + c.key;
+            type(dialog, name.c_str(), c.typed);
+            auto* help = child<QLabel>(dialog, (name + "-help").c_str());
+            visible = help->isVisibleTo(&dialog);
+            shown = help->text();
+            kept = child<QLineEdit>(dialog, name.c_str())->text();
+            child<QPushButton>(dialog, "questionnaire-cancel")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+        QWidget parent;
+        EXPECT_FALSE(showQuestionnaireDialog(&parent, state, std::nullopt));
+        if (c.shown) {
+            EXPECT_TRUE(visible);
+            EXPECT_EQ(shown.toStdString(), c.shown);
+        } else {
+            EXPECT_FALSE(visible && !shown.isEmpty()) << shown.toStdString();
+        }
+        EXPECT_FALSE(kept.isEmpty());
+    }
+}
+
+// A message that comes and goes under a field while typing keeps one line of
+// room the whole time, so the fields below do not jump under the pointer.
+TEST_F(EditorsTest, TheQuestionnairesMessageLinesKeepTheirRoomWhileTyping) {
+    bool checked = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* help = child<QLabel>(dialog, "profile-birth-help");
+        const int line = help->fontMetrics().lineSpacing();
+        for (const char* typed : {"", "2030", "20300101", "1985070", "19850704", ""}) {
+            type(dialog, "profile-birth", typed);
+            QApplication::processEvents();
+            EXPECT_TRUE(help->isVisibleTo(&dialog)) << typed;
+            EXPECT_GE(help->minimumHeight(), line) << typed;
+        }
+        type(dialog, "profile-birth", "20300101");
+        EXPECT_EQ(help->text().toStdString(), "Esta versão atende nascidos de 1926-12-25 a 2008-01-01");
+        checked = true;
+        child<QPushButton>(dialog, "questionnaire-cancel")->click();
+    });
+    QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+    QWidget parent;
+    showQuestionnaireDialog(&parent, state, std::nullopt);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
