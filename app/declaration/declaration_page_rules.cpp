@@ -7,6 +7,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_readiness.h"
 #include "app/i18n/app_language.h"
+#include "app/store/finance.h"
 #include "core/text.h"
 
 namespace app {
@@ -221,6 +222,23 @@ std::string confirmationText(Confirmation confirmation) {
                     "確認後に内容が変更されました。「申告内容を表示 / PDF」からもう一度確認してください。");
     }
     return {};
+}
+
+std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section) {
+    const core::Json& records = core::valueAt(extensions2026, section);
+    const std::size_t count = records.is_array() ? records.size() : 0;
+    if (section == "pensions") {
+        if (count == 0) return std::nullopt;
+        std::int64_t gross = 0;
+        for (const core::Json& record : records)
+            if (const auto value = core::intAt(record, "gross")) gross = addYen(gross, *value);
+        return std::to_string(count) + pick(" comprovante(s)", "件") + " · " + yen(gross);
+    }
+    if (section == "personal_casualties") {
+        if (count == 0) return pick("Não informado", "未入力");
+        return std::to_string(count) + pick(" sinistro(s)", "件");
+    }
+    return std::nullopt;
 }
 
 } // namespace app

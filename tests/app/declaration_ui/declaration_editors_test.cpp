@@ -333,6 +333,39 @@ TEST_F(EditorsTest, DeductionSectionsListRowsAndSwitchBackToTheOrdinaryMedicalDe
     EXPECT_NE(again->findChild<QWidget*>("deduction-medical"), nullptr);
 }
 
+// The section cards say what they hold: the pensions' statements with their
+// total once entered, the personal casualties by count, or that none is there.
+TEST_F(EditorsTest, TheSectionCardsSayWhatTheyHold) {
+    const auto texts = [](QWidget& view, const char* name) {
+        std::vector<std::string> shown;
+        for (auto* label : child<QPushButton>(view, name)->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) shown.push_back(label->text().toStdString());
+        return shown;
+    };
+    struct Case {
+        Json extensions;
+        std::vector<std::string> pensions, casualties;
+    };
+    const Json casualty = {{"id", "CAS-1"}, {"date", "2026-07-10"}, {"asset_description", "Geladeira"}};
+    const std::vector<Case> cases = {
+        {Json::object(),
+         {"Aposentadoria recebida (somente aposentados)", "Informar os comprovantes de 2026"},
+         {"Sinistros pessoais e indenizações", "Não informado"}},
+        {{{"pensions", {{{"payer", "日本年金機構"}, {"gross", 1'200'000}}, {{"payer", "企業年金"}, {"gross", 600'000}}}},
+          {"personal_casualties", {casualty}}},
+         {"Aposentadoria recebida (somente aposentados)", "2 comprovante(s) · ¥ 1.800.000"},
+         {"Sinistros pessoais e indenizações", "1 sinistro(s)"}},
+    };
+    for (const Case& c : cases) {
+        FakePage page;
+        page.draft = {{"input", {{"declaration_kind", "salary"}, {"extra", {{"extensions2026", c.extensions}}}}}};
+        std::unique_ptr<QWidget> view(deductionSections(page.host()));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(texts(*view, "section-pensions"), c.pensions);
+        EXPECT_EQ(texts(*view, "section-personal_casualties"), c.casualties);
+    }
+}
+
 // The tiles and rows of both parts, on a page column as wide as a desktop's
 // and as a phone's, in both languages: no title or subtitle cut.
 TEST_F(EditorsTest, TheSectionTilesHoldTheirWrappedTexts) {
