@@ -228,6 +228,43 @@ TEST_F(EditorsTest, TheQuestionnairesMessageLinesKeepTheirRoomWhileTyping) {
     EXPECT_TRUE(checked);
 }
 
+// A slip whose printed income after the salary deduction is not what its
+// gross gives is warned of while typing; the row still saves as typed.
+TEST_F(EditorsTest, ASalarySlipsPrintedIncomeThatDiffersFromItsGrossIsWarnedOf) {
+    struct Case {
+        const char* printed;
+        const char* warning; // none: no warning shown
+    };
+    const std::vector<Case> cases = {
+        {"3560000", nullptr},
+        {"", nullptr},
+        {"3500000", "O Gensen traz ¥ 3.500.000 após a dedução salarial, mas o salário bruto dá ¥ 3.560.000. "
+                    "Confira os dois valores no comprovante."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        QString shown;
+        bool visible = false;
+        onNextDialog([&](QDialog& dialog) {
+            type(dialog, "payer", "Loja Lua");
+            type(dialog, "gross", "5000000");
+            type(dialog, "tax", "0");
+            type(dialog, "salary_income_printed", c.printed);
+            if (auto* warning = child<QLabel>(dialog, "salary-income-warning")) {
+                visible = warning->isVisibleTo(&dialog);
+                shown = warning->text();
+            }
+            dialog.reject();
+        });
+        QWidget parent;
+        EXPECT_FALSE(fiscalRow(&parent, "salary", nullptr, {}, {}, ids));
+        EXPECT_EQ(visible, c.warning != nullptr);
+        if (c.warning) {
+            EXPECT_EQ(shown.toStdString(), c.warning);
+        }
+    }
+}
+
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     FakePage page;
     onNextDialog([](QDialog& dialog) {
