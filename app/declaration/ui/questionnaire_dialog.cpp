@@ -140,6 +140,28 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             state->blue = on;
             (*refresh)();
         });
+        // Leaving the blue return sets its section aside: the user is told
+        // what happens to it before the choice stands.
+        QObject::connect(white, &QRadioButton::clicked, white, [state, blue, white] {
+            if (!state->hadBlue || !white->isChecked()) return;
+            const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
+                question.setObjectName("regime-white-question");
+                auto* text = wrapped(pickQuestionnaireDialog(
+                    "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
+                    "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
+                    "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
+                    "設定は保存され、青色申告に戻すと再び使えます。"));
+                auto* keep = new QPushButton(pickQuestionnaireDialog("Manter a Declaração Azul", "青色申告のままにする"));
+                keep->setObjectName("regime-keep-blue");
+                QObject::connect(keep, &QPushButton::clicked, &question, &QDialog::reject);
+                auto* change = new QPushButton(pickQuestionnaireDialog("Mudar para a Branca", "白色申告に変更"));
+                change->setObjectName("regime-change-white");
+                QObject::connect(change, &QPushButton::clicked, &question, [&question] { closeDialog(question, true); });
+                return dialogContent(question, pickQuestionnaireDialog("Mudar para a Declaração Branca?", "白色申告に変更しますか？"),
+                                     text, {keep, change});
+            });
+            if (!answer.isValid() || !answer.toBool()) blue->setChecked(true);
+        });
 
         QLineEdit* officeName = nullptr;
         QLineEdit* officeCode = nullptr;

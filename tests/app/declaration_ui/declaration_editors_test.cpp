@@ -265,6 +265,32 @@ TEST_F(EditorsTest, ASalarySlipsPrintedIncomeThatDiffersFromItsGrossIsWarnedOf) 
     }
 }
 
+// Leaving the blue return asks first and says what happens to its section:
+// kept, the choice stays blue; confirmed, the return is white.
+TEST_F(EditorsTest, LeavingTheBlueReturnAsksFirst) {
+    const Json draft = {{"input", {{"declaration_kind", "business"},
+                                   {"extra", {{"extensions2026", {{"aoiro", {{"deduction", 650000}}}}}}}}}};
+    for (const char* answer : {"regime-keep-blue", "regime-change-white"}) {
+        SCOPED_TRACE(answer);
+        std::string title;
+        onNextDialog([&](QDialog& dialog) {
+            onNextDialog([&](QDialog& question) {
+                title = question.windowTitle().toStdString();
+                child<QPushButton>(question, answer)->click();
+            }, &dialog);
+            child<QRadioButton>(dialog, "regime-shiroiro")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(title, "Mudar para a Declaração Branca?");
+            child<QPushButton>(dialog, "questionnaire-save")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(draft, std::nullopt);
+        ASSERT_TRUE(state.blue);
+        QWidget parent;
+        EXPECT_TRUE(showQuestionnaireDialog(&parent, state, std::nullopt));
+        EXPECT_EQ(state.blue, std::string(answer) == "regime-keep-blue");
+    }
+}
+
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     FakePage page;
     onNextDialog([](QDialog& dialog) {
