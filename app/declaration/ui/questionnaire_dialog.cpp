@@ -335,8 +335,8 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                         color = "palette(highlight)";
                     }
                 } else if (field.key == "household_consumption") {
-                    help = pickQuestionnaireDialog("Deixe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
-                                "商品や部品を自分や家族のために使っていなければ0のままにしてください。");
+                    help = pickQuestionnaireDialog("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
+                                "商品や部品を自分や家族のために使っていなければ0を入力してください。");
                     color = "gray";
                 }
                 field.help->setText(help);

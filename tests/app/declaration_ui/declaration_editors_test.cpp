@@ -291,6 +291,26 @@ TEST_F(EditorsTest, LeavingTheBlueReturnAsksFirst) {
     }
 }
 
+// A blank amount is still to be answered, so the hint asks for the 0 the
+// pending list asks for, instead of saying to leave the field as it is.
+TEST_F(EditorsTest, TheOwnUseHintAsksForTheZeroABlankFieldStillNeeds) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        std::string hint;
+        onNextDialog([&](QDialog& dialog) {
+            hint = child<QLabel>(dialog, "profile-household_consumption-help")->text().toStdString();
+            child<QPushButton>(dialog, "questionnaire-cancel")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+        QWidget parent;
+        showQuestionnaireDialog(&parent, state, std::nullopt);
+        EXPECT_EQ(hint, std::string(language) == "ja"
+                            ? "商品や部品を自分や家族のために使っていなければ0を入力してください。"
+                            : "Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.");
+    }
+    AppLanguage::select("pt");
+}
+
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     FakePage page;
     onNextDialog([](QDialog& dialog) {
