@@ -7,6 +7,7 @@
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/etax_readiness.h"
 #include "app/i18n/app_language.h"
+#include "app/store/finance.h"
 #include "core/text.h"
 
 namespace app {
@@ -201,6 +202,43 @@ std::string historyText(const std::string& state) {
         text = pick("Estado local", "ローカル状態") + ": " + pick("em preparação", "準備中");
     }
     return text + "\n" + pick("Nenhum comprovante oficial disponível.", "正式な受信通知はありません。");
+}
+
+Confirmation confirmationOf(const core::Json& draft, const std::string& currentStamp) {
+    const core::Json* stamp = core::find(draft, "confirmed_stamp");
+    if (!stamp || !stamp->is_string() || !draft.contains("last_operation")) return Confirmation::none;
+    return stamp->get<std::string>() == currentStamp ? Confirmation::confirmed : Confirmation::changedSince;
+}
+
+std::string confirmationText(Confirmation confirmation) {
+    switch (confirmation) {
+    case Confirmation::none: return {};
+    case Confirmation::confirmed:
+        return pick("Dados confirmados neste aparelho. Para reabrir, altere qualquer informação e confirme de novo em "
+                    "\"Visualizar declaração / PDF\".",
+                    "この端末で内容を確認済みです。修正する場合は情報を変更し、「申告内容を表示 / PDF」からもう一度確認してください。");
+    case Confirmation::changedSince:
+        return pick("Os dados mudaram depois da confirmação. Confira e confirme de novo em \"Visualizar declaração / PDF\".",
+                    "確認後に内容が変更されました。「申告内容を表示 / PDF」からもう一度確認してください。");
+    }
+    return {};
+}
+
+std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section) {
+    const core::Json& records = core::valueAt(extensions2026, section);
+    const std::size_t count = records.is_array() ? records.size() : 0;
+    if (section == "pensions") {
+        if (count == 0) return std::nullopt;
+        std::int64_t gross = 0;
+        for (const core::Json& record : records)
+            if (const auto value = core::intAt(record, "gross")) gross = addYen(gross, *value);
+        return std::to_string(count) + pick(" comprovante(s)", "件") + " · " + yen(gross);
+    }
+    if (section == "personal_casualties") {
+        if (count == 0) return pick("Não informado", "未入力");
+        return std::to_string(count) + pick(" sinistro(s)", "件");
+    }
+    return std::nullopt;
 }
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
@@ -59,5 +60,18 @@ std::vector<PageCheck> automaticChecks(const EtaxLedgerProjection& projection);
 // confirmation records travel with the draft to the other devices, whose
 // backend never saw the operation ("not_prepared"): that is said plainly.
 std::string historyText(const std::string& state);
+
+// What the card of a return section holds, for the sections the page lists
+// as cards (the pensions' statements, the personal casualties): their count
+// and, with amounts, their total; none when the card keeps its usual text.
+std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section);
+
+// Whether the data shown were confirmed on a device: the draft records the
+// stamp of what was confirmed, so any later change of the books or the
+// draft leaves the confirmation behind.
+enum class Confirmation { none, confirmed, changedSince };
+Confirmation confirmationOf(const core::Json& draft, const std::string& currentStamp);
+// The page's line for it (empty for none).
+std::string confirmationText(Confirmation confirmation);
 
 } // namespace app

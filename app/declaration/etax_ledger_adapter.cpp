@@ -237,7 +237,15 @@ std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) 
     hash.add("],\"fiscal\":");
     hash.add(core::compactJson(books.fiscalYear));
     hash.add(",\"draft\":");
-    hash.add(core::compactJson(draft));
+    // The confirmation's own record is no part of what it confirms.
+    if (draft.is_object() && (draft.contains("last_operation") || draft.contains("confirmed_stamp"))) {
+        Json confirmed = draft;
+        confirmed.erase("last_operation");
+        confirmed.erase("confirmed_stamp");
+        hash.add(core::compactJson(confirmed));
+    } else {
+        hash.add(core::compactJson(draft));
+    }
     hash.add("}");
     return hash.finishHex();
 }

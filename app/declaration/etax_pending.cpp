@@ -288,8 +288,8 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
         std::vector<std::string> labels;
         for (const auto& key : facts.missingInventory) labels.push_back(fiscalFieldName(key));
         list.add(PendingTarget::inventory, blankTitle() + ": " + core::join(labels, ", "),
-                 AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, deixe 0.",
-                                   "年の初めと終わりの商品の金額と、自分で使った分です。なければ0のままにしてください。"),
+                 AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, informe 0.",
+                                   "年の初めと終わりの商品の金額と、自分で使った分です。なければ0を入力してください。"),
                  facts.missingInventory);
         list.handled({"Falta informar o estoque", "Completude demonstrada"});
     }

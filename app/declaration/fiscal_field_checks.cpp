@@ -225,8 +225,9 @@ std::optional<FieldProblem> fiscalFieldProblem(std::string_view key, std::string
         if (!digitsOnly(text, 5)) return problem("Informe os 5 dígitos do código", "5桁の税務署コードを入力してください");
         return std::nullopt;
     }
-    if (isOneOf(key, kPlainKeys)) return std::nullopt;
-    if (isOneOf(key, kNameKeys)) {
+    // Addresses and the occupation are written and drawn on the return as
+    // names are: a character the form cannot hold is refused, not lost.
+    if (isOneOf(key, kPlainKeys) || isOneOf(key, kNameKeys)) {
         try {
             etax::validateFiscalName(core::Json(text));
         } catch (const core::FormatException&) {

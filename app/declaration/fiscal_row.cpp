@@ -6,8 +6,11 @@
 #include "app/declaration/deduction_saving.h"
 #include "app/declaration/etax_blank_fields.h"
 #include "app/reports/preparation_inputs.h"
+#include "app/i18n/app_language.h"
+#include "app/i18n/formats.h"
 #include "core/text.h"
 #include "core/yen.h"
+#include "etax_lab/combined_stages.h"
 
 namespace app {
 namespace {
@@ -242,6 +245,24 @@ std::vector<std::string> stillBlank(const FiscalRowState& state) {
         if (state.kind != "family" || !state.resident) blank.emplace_back("paper");
     }
     return blank;
+}
+
+std::optional<std::string> salaryIncomeWarning(const FiscalRowState& state) {
+    if (state.kind != "salary") return std::nullopt;
+    const std::string grossText = core::trim(state.text("gross"));
+    const std::string printedText = core::trim(state.text("salary_income_printed"));
+    if (grossText.empty() || printedText.empty() || amountFieldProblem(grossText) || amountFieldProblem(printedText))
+        return std::nullopt;
+    const std::optional<std::int64_t> gross = rowAmount(grossText), printed = rowAmount(printedText);
+    if (!gross || !printed || *gross < 0 || *printed < 0) return std::nullopt;
+    // Above the table's top the return asks for its own adjustment: the slip's figure is taken then.
+    const std::int64_t computed = etax::combined::salaryIncome2026(*gross, true);
+    if (computed == *printed) return std::nullopt;
+    return fillPlaceholders(AppLanguage::pick("O Gensen traz {0} após a dedução salarial, mas o salário bruto dá {1}. "
+                                              "Confira os dois valores no comprovante.",
+                                              "源泉徴収票の給与所得控除後の金額 {0} が、支払金額から計算した {1} と一致しません。"
+                                              "源泉徴収票を確認してください。"),
+                            {yen(*printed), yen(computed)});
 }
 
 std::optional<std::string> fieldProblem(const FiscalRowState& state, std::string_view key) {

@@ -87,6 +87,9 @@ bool paperBoxShown(const FiscalRowState& state);
 // A family member needs a real birth date (the deductions sort members by
 // their age): the text that says so, or none when the date is valid.
 std::optional<std::string> familyBirthProblem(const FiscalRowState& state);
+// A salary slip whose printed income after the salary deduction differs from
+// the one its gross gives: a warning to check the slip; the row still saves.
+std::optional<std::string> salaryIncomeWarning(const FiscalRowState& state);
 
 // The line under the editor that says what still keeps it from concluding;
 // none when nothing needs saying (or when the kind shows no line).

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/declaration/business_edits.h"
+#include "app/declaration/declaration_page_rules.h"
 #include "app/declaration/deduction_edits.h"
 #include "app/declaration/etax_disposals.h"
 #include "app/declaration/etax_issue_texts.h"
@@ -247,13 +248,19 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
         tile(column, qs(std::string("section-") + section), title, subtitle, extendedSectionAvailable(section),
              [host, section = std::string(section)] { editExtendedSection(host, section); });
     };
+    // A card says what it holds once something is entered.
+    const auto holding = [&](const char* section, const QString& otherwise) {
+        const std::optional<std::string> summary = sectionCardSummary(extensions, section);
+        return summary ? qs(*summary) : otherwise;
+    };
     extended("pensions", pick("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
-             pick("Informar os comprovantes de 2026", "2026年の支払証明を入力"));
+             holding("pensions", pick("Informar os comprovantes de 2026", "2026年の支払証明を入力")));
     extended("salary_adjustment", pick("Ajuste do rendimento salarial", "所得金額調整控除"), {});
     if (core::valueAt(input, "declaration_kind") != "salary") {
         extended("inventory", pick("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});
     }
-    extended("personal_casualties", pick("Sinistros pessoais e indenizações", "雑損控除・保険金"), {});
+    extended("personal_casualties", pick("Sinistros pessoais e indenizações", "雑損控除・保険金"),
+             holding("personal_casualties", {}));
     extended("carryforward", pick("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
              pick("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）"));
     const Json& rental = core::valueAt(extensions, "rental");

@@ -1,6 +1,7 @@
 #include "app/declaration/ui/etax_declaration_page.h"
 
 #include <atomic>
+#include <memory>
 
 #include <QApplication>
 #include <QDialog>
@@ -146,6 +147,15 @@ QString metricColor(MetricColor color, AmountTone tone) {
     return QStringLiteral("#FFFFFF");
 }
 
+// What a refused row says: a refusal's own text, else the check's message
+// (in Japanese the page's fixed sentence, the check's text being Portuguese).
+std::string rowRefusalText(const core::Error& refused) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&refused)) return refusal->message();
+    if (const auto* format = dynamic_cast<const core::FormatException*>(&refused))
+        return DeclarationState::t(format->message(), "入力内容を確認してください。この項目は保存されていません。");
+    return DeclarationState::t("Confira os valores do item: ele não foi salvo.", "入力内容を確認してください。この項目は保存されていません。");
+}
+
 } // namespace
 
 struct EtaxDeclarationPage::Parts {
@@ -161,6 +171,10 @@ struct EtaxDeclarationPage::Parts {
     int pendingJobs = 0;
     bool narrow = false;
     int scroll = 0;
+    // The information card stays as the user left it across rebuilds; a new
+    // counter (showInformation) opens it anew.
+    bool informationOpen = false;
+    int informationCounterShown = -1;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> engineRuns = std::make_shared<std::atomic<int>>(0);
     AppLanguage::ListenerId language = 0;
@@ -351,11 +365,23 @@ void EtaxDeclarationPage::rebuild() {
         buildWorkspace(workspace);
         parts_->list->setWidget(holder);
         column->addWidget(parts_->list);
+        // Back where the user was: the place is taken once the laid-out
+        // content is tall enough to hold it, unless the user scrolls first.
         const int scroll = parts_->scroll;
-        QPointer<QScrollArea> list = parts_->list;
-        QTimer::singleShot(0, this, [list, scroll] {
-            if (list) list->verticalScrollBar()->setValue(scroll);
+        QScrollBar* bar = parts_->list->verticalScrollBar();
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        auto moved = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scroll, waiting, moved](int, int maximum) {
+            if (maximum < scroll) return;
+            bar->setValue(scroll);
+            disconnect(*waiting);
+            disconnect(*moved);
         });
+        *moved = connect(bar, &QScrollBar::actionTriggered, bar, [waiting, moved](int) {
+            disconnect(*waiting);
+            disconnect(*moved);
+        });
+        if (bar->maximum() >= scroll) bar->setValue(scroll);
         break;
     }
     }
@@ -460,6 +486,18 @@ void EtaxDeclarationPage::buildWorkspace(QWidget* workspace) {
         column->addSpacing(4);
     }
 
+    const Confirmation confirmation = confirmationOf(s.draft(), projection.confirmedStamp());
+    if (confirmation != Confirmation::none) {
+        const bool current = confirmation == Confirmation::confirmed;
+        QFrame* confirmed = card("declaration-confirmed", current ? "background: #0F3D24; border: 1px solid #00BA57;"
+                                                                  : "background: #4A3B00; border: 1px solid #FFBF00;");
+        auto* row = new QHBoxLayout(confirmed);
+        QLabel* line = text((current ? QStringLiteral("✔ ") : QStringLiteral("⚠ ")) + qs(confirmationText(confirmation)),
+                            current ? "color: #B8F5CF;" : "color: #FFE08A;", "declaration-confirmed-text");
+        line->setWordWrap(true);
+        row->addWidget(line, 1);
+        column->addWidget(confirmed);
+    }
     QPushButton* preview = button(pick("Visualizar declaração / PDF", "申告内容を表示 / PDF"), "declaration-preview", true);
     preview->setIcon(pageIcon(ProgramIcon::declaration, true));
     preview->setMinimumHeight(48);
@@ -546,10 +584,14 @@ QWidget* EtaxDeclarationPage::informationCard() {
         inner->addWidget(history);
     }
     column->addWidget(content);
-    const bool expanded = s.informationCounter() > 0;
+    const bool fresh = s.informationCounter() != parts_->informationCounterShown;
+    parts_->informationCounterShown = s.informationCounter();
+    const bool expanded = fresh ? s.informationCounter() > 0 : parts_->informationOpen;
+    parts_->informationOpen = expanded;
     header->setChecked(expanded);
     content->setVisible(expanded);
     connect(header, &QToolButton::toggled, content, &QWidget::setVisible);
+    connect(header, &QToolButton::toggled, this, [this](bool open) { parts_->informationOpen = open; });
     return frame;
 }
 
@@ -703,48 +745,62 @@ void EtaxDeclarationPage::editDeduction(const std::string& kind, std::optional<s
     if (const core::Json* salaries = core::find(extra, "salaries"); salaries && salaries->is_array())
         request.previousCandidates = *salaries;
     QPointer<EtaxDeclarationPage> self(this);
-    const std::optional<core::Json> row = editors_.fiscalRow(this, request);
-    if (!self || !row) return;
-    const std::string title = DeclarationState::t("Confira o familiar", "家族情報");
-    try {
-        switch (placeDeductionRow(copy, kind, index && *index < rows.size() ? index : std::nullopt, *row)) {
-        case DeductionFit::secondSpouse:
-            return state_->message(title, DeclarationState::t("Já existe um cônjuge. Edite o cadastro existente.",
-                                                              "配偶者は登録済みです。既存情報を編集してください。"));
-        case DeductionFit::familyBirth:
-            return state_->message(title, DeclarationState::t(
-                                              "Informe a data de nascimento de cada familiar (ano-mês-dia) antes de salvar.",
-                                              "保存する前に、家族ごとの生年月日（年-月-日）を入力してください。"));
-        case DeductionFit::confirmPresentation: {
-            const QVariant answer = showAppDialog(this, [](QDialog& dialog) -> QWidget* {
-                dialog.setObjectName("medical-presentation");
-                auto* back = new QPushButton(pick("Voltar ao item", "項目へ戻る"));
-                QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-                auto* confirm = new QPushButton(pick("Confirmar procedimento", "提出手順を確認"));
-                confirm->setObjectName("medical-presentation-confirm");
-                QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-                return dialogContent(
-                    dialog, pick("Demonstrativo médico separado", "医療費明細書の別途提出"),
-                    text(pick("Os totais ficam no XML. O PDF oficial com continuação deve ser apresentado separadamente "
-                              "em papel; guarde os recibos por cinco anos. O aplicativo não transmite nem comprova a "
-                              "entrega. Confirma este procedimento?",
-                              "合計額をXMLに記載し、続紙付き明細書は別途書面提出します。領収書は５年間保存してください。"
-                              "アプリは送信・受領を証明しません。この手順を確認しましたか。")),
-                    {back, confirm});
-            });
-            if (!self || !answer.isValid() || !answer.toBool()) return;
-            confirmMedicalPresentation(copy);
-            break;
+    // A row the draft refuses comes back in its editor as it was typed, after
+    // the message that says why: nothing typed is lost.
+    for (;;) {
+        const std::optional<core::Json> row = editors_.fiscalRow(this, request);
+        if (!self || !row) return;
+        copy = state_->draftCopy();
+        core::Json& details = copy["input"]["details"];
+        core::Json& extra = copy["input"]["extra"];
+        if (!details.is_object()) details = core::Json::object();
+        if (!extra.is_object()) extra = core::Json::object();
+        const std::string title = DeclarationState::t("Confira o familiar", "家族情報");
+        try {
+            switch (placeDeductionRow(copy, kind, index && *index < rows.size() ? index : std::nullopt, *row)) {
+            case DeductionFit::secondSpouse:
+                return state_->message(title, DeclarationState::t("Já existe um cônjuge. Edite o cadastro existente.",
+                                                                  "配偶者は登録済みです。既存情報を編集してください。"));
+            case DeductionFit::familyBirth:
+                return state_->message(title, DeclarationState::t(
+                                                  "Informe a data de nascimento de cada familiar (ano-mês-dia) antes de salvar.",
+                                                  "保存する前に、家族ごとの生年月日（年-月-日）を入力してください。"));
+            case DeductionFit::confirmPresentation: {
+                const QVariant answer = showAppDialog(this, [](QDialog& dialog) -> QWidget* {
+                    dialog.setObjectName("medical-presentation");
+                    auto* back = new QPushButton(pick("Voltar ao item", "項目へ戻る"));
+                    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+                    auto* confirm = new QPushButton(pick("Confirmar procedimento", "提出手順を確認"));
+                    confirm->setObjectName("medical-presentation-confirm");
+                    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
+                    return dialogContent(
+                        dialog, pick("Demonstrativo médico separado", "医療費明細書の別途提出"),
+                        text(pick("Os totais ficam no XML. O PDF oficial com continuação deve ser apresentado separadamente "
+                                  "em papel; guarde os recibos por cinco anos. O aplicativo não transmite nem comprova a "
+                                  "entrega. Confirma este procedimento?",
+                                  "合計額をXMLに記載し、続紙付き明細書は別途書面提出します。領収書は５年間保存してください。"
+                                  "アプリは送信・受領を証明しません。この手順を確認しましたか。")),
+                        {back, confirm});
+                });
+                if (!self || !answer.isValid() || !answer.toBool()) return;
+                confirmMedicalPresentation(copy);
+                break;
+            }
+            case DeductionFit::ready: break;
+            }
+            writeRowDocument(copy, kind, *row, state_->year());
+        } catch (const core::Error& refused) {
+            // A receipt amount the grouping refuses: said, and typed again from where it was.
+            const std::string why = rowRefusalText(refused);
+            reportFailure(kCategory, "placing an edited deduction row");
+            state_->message(DeclarationState::t("Não foi possível salvar o item", "項目を保存できません"), why);
+            if (!self) return;
+            request.row = *row;
+            continue;
         }
-        case DeductionFit::ready: break;
-        }
-        writeRowDocument(copy, kind, *row, state_->year());
-    } catch (const core::Error&) {
-        // A receipt amount the grouping refuses: the edit ends unsaved.
-        reportFailure(kCategory, "placing an edited deduction row");
+        state_->save(std::move(copy));
         return;
     }
-    state_->save(std::move(copy));
 }
 
 void EtaxDeclarationPage::review() {

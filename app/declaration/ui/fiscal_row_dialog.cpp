@@ -292,6 +292,12 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
             state->confirmed = on;
             (*refresh)();
         });
+        QLabel* salaryWarning = nullptr;
+        if (state->kind == "salary") {
+            salaryWarning = wrapped({}, "salary-income-warning");
+            salaryWarning->setStyleSheet("color: #8a5a00;");
+            column->addWidget(salaryWarning);
+        }
         column->addWidget(confirmFrame);
         if (state->kind == "rent") {
             column->addWidget(wrapped(qs(AppLanguage::pick(
@@ -335,6 +341,11 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
                                      [issuer, value = suggestion.value] { if (issuer) issuer->setText(qs(value)); });
                 }
                 chips->addStretch(1);
+            }
+            if (salaryWarning) {
+                const std::optional<std::string> warning = salaryIncomeWarning(*state);
+                salaryWarning->setText(warning ? qs(*warning) : QString());
+                salaryWarning->setVisible(warning.has_value());
             }
             if (includesText) includesText->setVisible(state->includesPreviousEmployer);
             for (QCheckBox* box : previous) box->setVisible(state->includesPreviousEmployer);

@@ -140,6 +140,28 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             state->blue = on;
             (*refresh)();
         });
+        // Leaving the blue return sets its section aside: the user is told
+        // what happens to it before the choice stands.
+        QObject::connect(white, &QRadioButton::clicked, white, [state, blue, white] {
+            if (!state->hadBlue || !white->isChecked()) return;
+            const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
+                question.setObjectName("regime-white-question");
+                auto* text = wrapped(pickQuestionnaireDialog(
+                    "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
+                    "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
+                    "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
+                    "設定は保存され、青色申告に戻すと再び使えます。"));
+                auto* keep = new QPushButton(pickQuestionnaireDialog("Manter a Declaração Azul", "青色申告のままにする"));
+                keep->setObjectName("regime-keep-blue");
+                QObject::connect(keep, &QPushButton::clicked, &question, &QDialog::reject);
+                auto* change = new QPushButton(pickQuestionnaireDialog("Mudar para a Branca", "白色申告に変更"));
+                change->setObjectName("regime-change-white");
+                QObject::connect(change, &QPushButton::clicked, &question, [&question] { closeDialog(question, true); });
+                return dialogContent(question, pickQuestionnaireDialog("Mudar para a Declaração Branca?", "白色申告に変更しますか？"),
+                                     text, {keep, change});
+            });
+            if (!answer.isValid() || !answer.toBool()) blue->setChecked(true);
+        });
 
         QLineEdit* officeName = nullptr;
         QLineEdit* officeCode = nullptr;
@@ -198,6 +220,11 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
             if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
             auto* help = wrapped({}, qs("profile-" + key + "-help"));
+            // One line is kept for the field's message whether it shows or
+            // not, so typing never moves the fields below under the pointer.
+            help->setText(QStringLiteral("X"));
+            help->setMinimumHeight(help->sizeHint().height());
+            help->clear();
             boxColumn->addWidget(help);
             if (key == "office_name") officeName = line;
             if (key == "office_code") {
@@ -310,13 +337,13 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                         color = "palette(highlight)";
                     }
                 } else if (field.key == "household_consumption") {
-                    help = pickQuestionnaireDialog("Deixe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
-                                "商品や部品を自分や家族のために使っていなければ0のままにしてください。");
+                    help = pickQuestionnaireDialog("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
+                                "商品や部品を自分や家族のために使っていなければ0を入力してください。");
                     color = "gray";
                 }
                 field.help->setText(help);
                 field.help->setStyleSheet(QString("color: %1;").arg(color));
-                field.help->setVisible(!help.isEmpty());
+                field.help->setVisible(true);
                 markRed(field.line, red || problem.has_value());
                 if (field.key == "postal_code") {
                     const auto prefecture = prefectureForPostalCode(text);

@@ -515,6 +515,8 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
     auto* prepare = new QPushButton(qs(app::tr("Preparar para levar à Receita")));
     prepare->setObjectName("workspace-prepare");
     prepare->setDefault(true);
+    // The page's main action, with room around its text in every language.
+    setFilledButton(prepare);
     connect(prepare, &QPushButton::clicked, this,
             [this] { QMetaObject::invokeMethod(this, [this] { openPreparation(); }, Qt::QueuedConnection); });
     column->addWidget(prepare, 0, Qt::AlignLeft);

@@ -47,6 +47,11 @@ const FieldCase kFieldCases[] = {
      "正しい日付を入力してください（YYYY-MM-DD）"},
     {"activity_from", "2026-13-01", "", "Data incompleta ou inexistente (AAAA-MM-DD)",
      "正しい日付を入力してください（YYYY-MM-DD）"},
+    // 4b. texts the form draws hold only what its characters admit
+    {"occupation", "整備士😀", "", "Há caractere não aceito pelo formulário fiscal", "申告書で使用できない文字があります"},
+    {"jan1_address", "東京都千代田区🏠1-1", "", "Há caractere não aceito pelo formulário fiscal",
+     "申告書で使用できない文字があります"},
+    {"business_address", "São Paulo, Rua Ágata 12", "", nullptr, nullptr},
     // 5. birth limits
     {"birth", "1926-12-25", "", nullptr, nullptr},
     {"birth", "2008-01-01", "", nullptr, nullptr},

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -161,6 +162,155 @@ TEST_F(EditorsTest, AMedicalRowRefusesANegativeAmountInTheField) {
     EXPECT_EQ((*saved)["compensated"], 0);
 }
 
+// What the return's first sheet cannot hold is refused under its field as it
+// is typed, with the field's own reason, and what was typed stays.
+TEST_F(EditorsTest, TheQuestionnaireRefusesWhatTheFormCannotHoldUnderItsField) {
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* shown; // under the field; none: nothing
+    };
+    const std::vector<Case> cases = {
+        {"birth", "20300101", "Esta versão atende nascidos de 1926-12-25 a 2008-01-01"},
+        {"birth", "19850704", nullptr},
+        {"occupation", "整備士😀", "Há caractere não aceito pelo formulário fiscal"},
+        {"occupation", "整備士", nullptr},
+        {"address", "東京都千代田区🏠1-1", "Há caractere não aceito pelo formulário fiscal"},
+        {"bad_debts", "1.500,00", "Use ienes inteiros, sem vírgulas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        QString shown, kept;
+        bool visible = false;
+        onNextDialog([&](QDialog& dialog) {
+            const std::string name = std::string("profile-") + c.key;
+            type(dialog, name.c_str(), c.typed);
+            auto* help = child<QLabel>(dialog, (name + "-help").c_str());
+            visible = help->isVisibleTo(&dialog);
+            shown = help->text();
+            kept = child<QLineEdit>(dialog, name.c_str())->text();
+            child<QPushButton>(dialog, "questionnaire-cancel")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+        QWidget parent;
+        EXPECT_FALSE(showQuestionnaireDialog(&parent, state, std::nullopt));
+        if (c.shown) {
+            EXPECT_TRUE(visible);
+            EXPECT_EQ(shown.toStdString(), c.shown);
+        } else {
+            EXPECT_FALSE(visible && !shown.isEmpty()) << shown.toStdString();
+        }
+        EXPECT_FALSE(kept.isEmpty());
+    }
+}
+
+// A message that comes and goes under a field while typing keeps one line of
+// room the whole time, so the fields below do not jump under the pointer.
+TEST_F(EditorsTest, TheQuestionnairesMessageLinesKeepTheirRoomWhileTyping) {
+    bool checked = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* help = child<QLabel>(dialog, "profile-birth-help");
+        const int line = help->fontMetrics().lineSpacing();
+        for (const char* typed : {"", "2030", "20300101", "1985070", "19850704", ""}) {
+            type(dialog, "profile-birth", typed);
+            QApplication::processEvents();
+            EXPECT_TRUE(help->isVisibleTo(&dialog)) << typed;
+            EXPECT_GE(help->minimumHeight(), line) << typed;
+        }
+        type(dialog, "profile-birth", "20300101");
+        EXPECT_EQ(help->text().toStdString(), "Esta versão atende nascidos de 1926-12-25 a 2008-01-01");
+        checked = true;
+        child<QPushButton>(dialog, "questionnaire-cancel")->click();
+    });
+    QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+    QWidget parent;
+    showQuestionnaireDialog(&parent, state, std::nullopt);
+    EXPECT_TRUE(checked);
+}
+
+// A slip whose printed income after the salary deduction is not what its
+// gross gives is warned of while typing; the row still saves as typed.
+TEST_F(EditorsTest, ASalarySlipsPrintedIncomeThatDiffersFromItsGrossIsWarnedOf) {
+    struct Case {
+        const char* printed;
+        const char* warning; // none: no warning shown
+    };
+    const std::vector<Case> cases = {
+        {"3560000", nullptr},
+        {"", nullptr},
+        {"3500000", "O Gensen traz ¥ 3.500.000 após a dedução salarial, mas o salário bruto dá ¥ 3.560.000. "
+                    "Confira os dois valores no comprovante."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        QString shown;
+        bool visible = false;
+        onNextDialog([&](QDialog& dialog) {
+            type(dialog, "payer", "Loja Lua");
+            type(dialog, "gross", "5000000");
+            type(dialog, "tax", "0");
+            type(dialog, "salary_income_printed", c.printed);
+            if (auto* warning = child<QLabel>(dialog, "salary-income-warning")) {
+                visible = warning->isVisibleTo(&dialog);
+                shown = warning->text();
+            }
+            dialog.reject();
+        });
+        QWidget parent;
+        EXPECT_FALSE(fiscalRow(&parent, "salary", nullptr, {}, {}, ids));
+        EXPECT_EQ(visible, c.warning != nullptr);
+        if (c.warning) {
+            EXPECT_EQ(shown.toStdString(), c.warning);
+        }
+    }
+}
+
+// Leaving the blue return asks first and says what happens to its section:
+// kept, the choice stays blue; confirmed, the return is white.
+TEST_F(EditorsTest, LeavingTheBlueReturnAsksFirst) {
+    const Json draft = {{"input", {{"declaration_kind", "business"},
+                                   {"extra", {{"extensions2026", {{"aoiro", {{"deduction", 650000}}}}}}}}}};
+    for (const char* answer : {"regime-keep-blue", "regime-change-white"}) {
+        SCOPED_TRACE(answer);
+        std::string title;
+        onNextDialog([&](QDialog& dialog) {
+            onNextDialog([&](QDialog& question) {
+                title = question.windowTitle().toStdString();
+                child<QPushButton>(question, answer)->click();
+            }, &dialog);
+            child<QRadioButton>(dialog, "regime-shiroiro")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(title, "Mudar para a Declaração Branca?");
+            child<QPushButton>(dialog, "questionnaire-save")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(draft, std::nullopt);
+        ASSERT_TRUE(state.blue);
+        QWidget parent;
+        EXPECT_TRUE(showQuestionnaireDialog(&parent, state, std::nullopt));
+        EXPECT_EQ(state.blue, std::string(answer) == "regime-keep-blue");
+    }
+}
+
+// A blank amount is still to be answered, so the hint asks for the 0 the
+// pending list asks for, instead of saying to leave the field as it is.
+TEST_F(EditorsTest, TheOwnUseHintAsksForTheZeroABlankFieldStillNeeds) {
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        std::string hint;
+        onNextDialog([&](QDialog& dialog) {
+            hint = child<QLabel>(dialog, "profile-household_consumption-help")->text().toStdString();
+            child<QPushButton>(dialog, "questionnaire-cancel")->click();
+        });
+        QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+        QWidget parent;
+        showQuestionnaireDialog(&parent, state, std::nullopt);
+        EXPECT_EQ(hint, std::string(language) == "ja"
+                            ? "商品や部品を自分や家族のために使っていなければ0を入力してください。"
+                            : "Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.");
+    }
+    AppLanguage::select("pt");
+}
+
 TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     FakePage page;
     onNextDialog([](QDialog& dialog) {
@@ -264,6 +414,39 @@ TEST_F(EditorsTest, DeductionSectionsListRowsAndSwitchBackToTheOrdinaryMedicalDe
     std::unique_ptr<QWidget> again(deductionSections(page.host()));
     EXPECT_EQ(again->findChild<QWidget*>("restore-ordinary-medical"), nullptr);
     EXPECT_NE(again->findChild<QWidget*>("deduction-medical"), nullptr);
+}
+
+// The section cards say what they hold: the pensions' statements with their
+// total once entered, the personal casualties by count, or that none is there.
+TEST_F(EditorsTest, TheSectionCardsSayWhatTheyHold) {
+    const auto texts = [](QWidget& view, const char* name) {
+        std::vector<std::string> shown;
+        for (auto* label : child<QPushButton>(view, name)->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) shown.push_back(label->text().toStdString());
+        return shown;
+    };
+    struct Case {
+        Json extensions;
+        std::vector<std::string> pensions, casualties;
+    };
+    const Json casualty = {{"id", "CAS-1"}, {"date", "2026-07-10"}, {"asset_description", "Geladeira"}};
+    const std::vector<Case> cases = {
+        {Json::object(),
+         {"Aposentadoria recebida (somente aposentados)", "Informar os comprovantes de 2026"},
+         {"Sinistros pessoais e indenizações", "Não informado"}},
+        {{{"pensions", {{{"payer", "日本年金機構"}, {"gross", 1'200'000}}, {{"payer", "企業年金"}, {"gross", 600'000}}}},
+          {"personal_casualties", {casualty}}},
+         {"Aposentadoria recebida (somente aposentados)", "2 comprovante(s) · ¥ 1.800.000"},
+         {"Sinistros pessoais e indenizações", "1 sinistro(s)"}},
+    };
+    for (const Case& c : cases) {
+        FakePage page;
+        page.draft = {{"input", {{"declaration_kind", "salary"}, {"extra", {{"extensions2026", c.extensions}}}}}};
+        std::unique_ptr<QWidget> view(deductionSections(page.host()));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(texts(*view, "section-pensions"), c.pensions);
+        EXPECT_EQ(texts(*view, "section-personal_casualties"), c.casualties);
+    }
 }
 
 // The tiles and rows of both parts, on a page column as wide as a desktop's

@@ -274,6 +274,38 @@ TEST_F(PageEditorsTest, ARowOfEachKindIsConcludedOnceItsRedMarksAreCleared) {
     EXPECT_EQ(reread["input"], page.state().draft()["input"]) << "stored, not only shown";
 }
 
+// A row the draft cannot hold is not dropped in silence: the page says why
+// and the editor opens again with what was typed, until it is mended or
+// cancelled; the draft keeps what it had.
+TEST_F(PageEditorsTest, ARefusedRowSaysWhyAndComesBackAsTyped) {
+    storeDraft(draft_);
+    const Json typed = {{"patient", "山本 太郎"}, {"provider", "Clínica Azul"}, {"paid", -180000}, {"compensated", 0}};
+    std::vector<std::optional<Json>> offered;
+    DeclarationEditors editors;
+    editors.fiscalRow = [&](QWidget*, const FiscalRowRequest& request) -> std::optional<Json> {
+        offered.push_back(request.row);
+        if (offered.size() == 1) return typed;
+        return std::nullopt; // the user gives up the second time
+    };
+    EtaxDeclarationPage& page = open(std::move(editors));
+    const Json before = page.state().draft();
+    std::string title, text;
+    whenDialog(
+        [&](QDialog& message) {
+            title = message.windowTitle().toStdString();
+            if (auto* line = message.findChild<QLabel*>("declaration-message-text")) text = line->text().toStdString();
+            message.reject();
+        },
+        [&] { page.editDeduction("medical"); });
+    ASSERT_TRUE(waitUntil([&] { return page.idle() && offered.size() == 2; }, 10000));
+    EXPECT_EQ(title, "Não foi possível salvar o item");
+    EXPECT_EQ(text, "Valor médico desconhecido.");
+    EXPECT_FALSE(offered[0]);
+    ASSERT_TRUE(offered[1]);
+    EXPECT_EQ(*offered[1], typed);
+    EXPECT_EQ(page.state().draft(), before);
+}
+
 TEST_F(PageEditorsTest, ASecondSpouseIsRefusedAndNothingIsSaved) {
     draft_["input"]["details"]["spouse"] = {{"id", "F-KEIKO"}, {"name", "Keiko"}, {"relation", "配偶者"},
                                             {"birth", "1982-03-01"}, {"income", 0}, {"resident", true}};

@@ -19,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -47,6 +49,14 @@
 
 namespace app {
 namespace {
+
+// The named child on screen: a body the page replaced may linger hidden until it is deleted.
+template <class T>
+T* shownChild(QWidget& page, const char* name) {
+    for (T* found : page.findChildren<T*>(name))
+        if (found->isVisible()) return found;
+    return nullptr;
+}
 
 TEST_F(DeclarationPageTest, FirstUseWritesNothingAndShowsTheBooks) {
     EtaxDeclarationPage& page = open();
@@ -440,6 +450,12 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
     EXPECT_FALSE(page.state().errorText());
     EXPECT_EQ(page.state().draft()["confirmed_stamp"], reviewed) << "the state of the books that was confirmed";
     ASSERT_NE(find<QPushButton>("declaration-history"), nullptr);
+    // The page says plainly that the data are confirmed, and how to reopen them.
+    auto* confirmedLine = find<QLabel>("declaration-confirmed-text");
+    ASSERT_NE(confirmedLine, nullptr);
+    EXPECT_EQ(confirmedLine->text().toStdString(),
+              "✔ Dados confirmados neste aparelho. Para reabrir, altere qualquer informação e confirme de novo em "
+              "\"Visualizar declaração / PDF\".");
     std::string history;
     whenDialog([&](QDialog& dialog) {
         history = child<QLabel>(dialog, "declaration-message-text")->text().toStdString();
@@ -451,6 +467,17 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
     ASSERT_NE(send, nullptr);
     EXPECT_FALSE(send->isEnabled());
     EXPECT_EQ(send->toolTip().toStdString(), "A declaração ainda não foi transmitida. O envio oficial está indisponível.");
+
+    // A change after the confirmation leaves it behind, and the page says so.
+    Json renamed = page.state().draft();
+    renamed["input"]["identity"]["name"] = "Outro Nome";
+    page.state().save(renamed, {});
+    ASSERT_TRUE(waitUntil([&] {
+        auto* line = shownChild<QLabel>(page, "declaration-confirmed-text");
+        return page.idle() && line && line->text().startsWith(QString::fromUtf8("⚠"));
+    }, 20000));
+    EXPECT_EQ(shownChild<QLabel>(page, "declaration-confirmed-text")->text().toStdString(),
+              "⚠ Os dados mudaram depois da confirmação. Confira e confirme de novo em \"Visualizar declaração / PDF\".");
 
     // The draft travels to a device whose backend never saw the operation.
     page_.reset();
@@ -465,6 +492,34 @@ TEST_F(DeclarationPageTest, ConfirmsThroughTheBackendUnlessTheDataChanged) {
         dialog.reject();
     }, [&] { find<QPushButton>("declaration-history")->click(); });
     EXPECT_NE(history.find("outro aparelho"), std::string::npos) << history;
+}
+
+// A save keeps the user's place: the information card opened by hand stays
+// open and the page stays scrolled where it was.
+TEST_F(DeclarationPageTest, ASaveKeepsTheUsersPlace) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    QToolButton* toggle = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (toggle = shownChild<QToolButton>(page, "information-toggle")) != nullptr; }, 10000));
+    ASSERT_FALSE(toggle->isChecked());
+    toggle->click();
+    auto* list = shownChild<QScrollArea>(page, "declaration-list");
+    ASSERT_NE(list, nullptr);
+    // Opened, the card makes the page taller than the window.
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->maximum() > 100; }, 10000))
+        << list->verticalScrollBar()->maximum();
+    const int place = 100;
+    list->verticalScrollBar()->setValue(place);
+    const QPointer<QScrollArea> before(list);
+    page.state().save(page.state().draft(), {});
+    const auto shownList = [&] { return shownChild<QScrollArea>(page, "declaration-list"); };
+    ASSERT_TRUE(waitUntil([&] {
+        return page.idle() && shownList() && shownList() != before.data() && shownList()->verticalScrollBar()->value() == place;
+    }, 20000)) << (shownList() ? shownList()->verticalScrollBar()->value() : -1) << " for " << place;
+    QToolButton* again = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (again = shownChild<QToolButton>(page, "information-toggle")) != nullptr; }, 10000));
+    EXPECT_TRUE(again->isChecked());
+    EXPECT_NE(shownChild<QWidget>(page, "information-0"), nullptr);
 }
 
 // The business part of the page opens the business dialogs and stores

@@ -241,6 +241,35 @@ TEST(ReportsWorkspaceTest, TheDeclarationPageFollowsTheFiledRegime) {
     }
 }
 
+// The way into the preparation, the page's main action, shows its whole text
+// with room around it in every language, at a desktop width and at a phone's.
+TEST(ReportsWorkspaceTest, ThePrepareButtonShowsItsWholeText) {
+    qtApp();
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    const int thisYear = core::DateTime::nowLocal().year();
+    const std::vector<Entry> books{bookEntry(true, 900'000, "売上（収入）金額", thisYear)};
+    for (const char* language : {"pt", "ja", "en", "es", "vi", "zh"}) {
+        AppLanguage::select(language);
+        for (const int width : {1000, 360}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+            ReportsWorkspace page(WorkspacePage::declaration, books, [](const Entry&) { return std::string(); },
+                                  [](const Entry& e) { return e.category.value_or("?"); }, {}, books);
+            page.setOpenDeclaration([] {});
+            page.resize(width, 900);
+            page.show();
+            page.waitForFigures();
+            QApplication::processEvents();
+            auto* button = page.findChild<QPushButton*>("workspace-prepare");
+            ASSERT_NE(button, nullptr);
+            const int text = button->fontMetrics().horizontalAdvance(button->text());
+            // Room on each side of the text: it never touches the button's edge.
+            EXPECT_GE(button->width() - text, 2 * 8) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        }
+    }
+    AppLanguage::select("pt");
+}
+
 // The tables' grids: a pinned "Categoria" column beside thirteen columns of
 // one width of at least 112, started at the current month; a long label
 // wraps into a taller row; a negative month sits on pale red.
