@@ -16,9 +16,9 @@ public:
     virtual std::string message() const { return what(); }
 };
 
-// A refusal whose message is meant for the user. Code above the translation
-// throws app::Refusal, which carries the untranslated text; what() is the text
-// as it read when thrown.
+// A text that does not read as expected (a number, a date, a record): a parse
+// error. A rule the user broke is an app::Refusal, a sibling under Error; the
+// engine's own refusals become one where they cross (app::engineStep).
 class FormatException : public Error {
 public:
     using Error::Error;

@@ -5,6 +5,7 @@
 
 #include "app/assets/asset_lifecycle.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 
 namespace app {
@@ -28,6 +29,8 @@ AssetYear calculateAsset(const FixedAsset& asset, std::int64_t year, bool blueRe
         }
         if (!asset.usageEvents.empty()) return calculateAssetUseHistory(asset, year, blueReturn);
         return calculatePlain(asset, year, blueReturn);
+    } catch (const Refusal& e) {
+        return AssetYear::empty(asset, year, std::string(e.what()));
     } catch (const core::FormatException& e) {
         return AssetYear::empty(asset, year, std::string(e.what()));
     } catch (const core::Error&) {

@@ -5,6 +5,7 @@
 
 #include "app/assets/depreciation.h"
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/text_editing.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -344,6 +345,8 @@ EditedAsset buildEditedAsset(AssetEditorState& s, const FixedAsset* original, st
     a.usageEvents = s.usageEvents;
     try {
         a.validate();
+    } catch (const Refusal& e) {
+        return {std::nullopt, e.message()};
     } catch (const core::FormatException& e) {
         return {std::nullopt, e.message()};
     } catch (const core::Error&) {

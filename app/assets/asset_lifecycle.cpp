@@ -392,6 +392,8 @@ AssetYear calculateAssetUseHistory(const FixedAsset& asset, std::int64_t year, b
     if (year < firstYear(asset)) return AssetYear::empty(asset, year);
     try {
         return calculateYears(asset, year, blueReturn);
+    } catch (const Refusal& e) {
+        return AssetYear::empty(asset, year, std::string(e.what()));
     } catch (const core::FormatException& e) {
         return AssetYear::empty(asset, year, std::string(e.what()));
     }

@@ -177,6 +177,10 @@ void joinBankDescriptions(CsvTable& table) {
         for (std::size_t at : amounts) {
             try {
                 csvYen(row[at]);
+            } catch (const Refusal&) {
+                // Not a figure: the text goes with the description instead.
+                collect(row[at]);
+                row[at].clear();
             } catch (const core::FormatException&) {
                 collect(row[at]);
                 row[at].clear();

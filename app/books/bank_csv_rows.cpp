@@ -355,6 +355,8 @@ std::vector<StatementRow> statementRows(const CsvTable& table, const CsvColumns&
             row.transactionId = cells.cell(cellsOfRow, "id");
             row.method = cells.cell(cellsOfRow, "method");
             row.type = cells.cell(cellsOfRow, "type");
+        } catch (const Refusal& e) {
+            throw Refusal("Linha {0}: {1}", {std::to_string(i + 2), e.message()});
         } catch (const core::FormatException& e) {
             throw Refusal("Linha {0}: {1}", {std::to_string(i + 2), e.message()});
         }

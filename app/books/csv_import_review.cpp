@@ -46,6 +46,8 @@ std::string preparedWalletPaid(const StatementRow& line) {
     try {
         const std::optional<std::int64_t> part = line.walletPart();
         return part ? std::to_string(*part) : std::string();
+    } catch (const Refusal&) {
+        return {};
     } catch (const core::FormatException&) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include "app/declaration/etax_blank_fields.h"
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_adapter.h"
+#include "app/i18n/refusal.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/fiscal_field_checks.h"
@@ -372,6 +373,8 @@ std::optional<DraftForms> buildDraftForms(const std::optional<core::Json>& input
         try {
             Json result = evaluate(candidate);
             if (hasForms(&result)) return result;
+        } catch (const Refusal&) {
+            return std::nullopt;
         } catch (const core::FormatException&) {
             return std::nullopt;
         } catch (const etax::FiscalInputException&) {

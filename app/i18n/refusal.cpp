@@ -3,10 +3,10 @@
 namespace app {
 
 Refusal::Refusal(std::string_view portuguese, TrArgs args)
-    : core::FormatException(tr(portuguese, args)), source_(portuguese), args_(std::move(args)) {}
+    : core::Error(tr(portuguese, args)), source_(portuguese), args_(std::move(args)) {}
 
 Refusal::Refusal(std::string_view portuguese, std::string_view japanese, std::string shown)
-    : core::FormatException(shown), source_(portuguese), japanese_(japanese), picked_(true) {}
+    : core::Error(shown), source_(portuguese), japanese_(japanese), picked_(true) {}
 
 Refusal Refusal::picked(std::string_view portuguese, std::string_view japanese) {
     return Refusal(portuguese, japanese, AppLanguage::pick(portuguese, japanese));

@@ -13,7 +13,7 @@ namespace app {
 // Portuguese and Japanese texts). message() translates it into the language
 // selected when it is shown, so a screen shows message() as it is; what()
 // keeps the text as translated when thrown, for diagnostics.
-class Refusal : public core::FormatException {
+class Refusal : public core::Error {
 public:
     explicit Refusal(std::string_view portuguese, TrArgs args = {});
     static Refusal picked(std::string_view portuguese, std::string_view japanese);
@@ -22,6 +22,9 @@ public:
     static Refusal worded(std::string shown);
 
     std::string message() const override;
+    // The start-up and sync diagnostics have always named a refusal so, and
+    // support reads those codes: the name stays.
+    const char* typeName() const noexcept override { return "FormatException"; }
     const std::string& source() const noexcept { return source_; }
     const TrArgs& args() const noexcept { return args_; }
 
@@ -41,8 +44,6 @@ template <class Step>
 decltype(auto) engineStep(Step&& step) {
     try {
         return step();
-    } catch (const Refusal&) {
-        throw;
     } catch (const core::FormatException& e) {
         throw Refusal::worded(e.message());
     }

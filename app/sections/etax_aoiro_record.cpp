@@ -241,6 +241,8 @@ std::optional<Json> aoiroPreview(const AoiroWorking& working, const AoiroFigures
     aoiro["deduction"] = 100000;
     try {
         return runCalculator(aoiro, working.extensions, figures);
+    } catch (const Refusal&) {
+        return std::nullopt;
     } catch (const core::FormatException&) {
         return std::nullopt;
     } catch (const etax::Koa110Exception&) {

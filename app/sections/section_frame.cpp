@@ -113,7 +113,7 @@ std::string sectionRefusalText(std::string_view message, std::string_view japane
 
 namespace app {
 
-std::string sectionFailureText(const core::FormatException& failure, std::string_view japanese) {
+std::string sectionFailureText(const core::Error& failure, std::string_view japanese) {
     if (const auto* refusal = dynamic_cast<const Refusal*>(&failure)) return refusal->message();
     return sectionRefusalText(failure.message(), japanese);
 }

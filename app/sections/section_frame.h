@@ -100,6 +100,6 @@ namespace app {
 // The error line's text for a failed save: a refusal worded in both
 // languages by this program speaks for itself; any other format failure (a
 // calculator's refusal, a failed parse) as sectionRefusalText gives it.
-std::string sectionFailureText(const core::FormatException& failure, std::string_view japanese);
+std::string sectionFailureText(const core::Error& failure, std::string_view japanese);
 
 } // namespace app

@@ -10,11 +10,8 @@
 namespace app {
 namespace {
 
-using Groups = std::map<std::string, std::vector<std::string>>;
+using Groups = NameSuggestions::Groups;
 
-std::mutex gMutex;
-Groups gBooks;
-Groups gDocument;
 
 constexpr std::size_t kMaxSuggestions = 8;
 
@@ -91,7 +88,7 @@ Groups toGroups(const Sets& sets) {
 
 } // namespace
 
-void NameSuggestions::books(const std::map<std::string, std::vector<std::string>>& groups) {
+void NameSuggestions::books(const Groups& groups) {
     Sets sets;
     for (const auto& [group, names] : groups) {
         auto& set = sets[group];
@@ -101,25 +98,25 @@ void NameSuggestions::books(const std::map<std::string, std::vector<std::string>
         }
     }
     Groups cleaned = toGroups(sets);
-    std::lock_guard lock(gMutex);
-    gBooks = std::move(cleaned);
+    std::lock_guard lock(mutex_);
+    books_ = std::move(cleaned);
 }
 
 void NameSuggestions::load(const core::Json& document) {
     Sets sets;
     walk(sets, document);
     Groups found = toGroups(sets);
-    std::lock_guard lock(gMutex);
-    gDocument = std::move(found);
+    std::lock_guard lock(mutex_);
+    document_ = std::move(found);
 }
 
-std::vector<std::string> NameSuggestions::matching(const std::string& group, const std::string& text) {
+std::vector<std::string> NameSuggestions::matching(const std::string& group, const std::string& text) const {
     const std::string query = core::toLowerUnicode(core::trim(text));
     if (query.empty()) return {};
     std::vector<std::string> candidates;
     {
-        std::lock_guard lock(gMutex);
-        for (const Groups* source : {&gBooks, &gDocument}) {
+        std::lock_guard lock(mutex_);
+        for (const Groups* source : {&books_, &document_}) {
             auto it = source->find(group);
             if (it == source->end()) continue;
             for (const auto& name : it->second) {

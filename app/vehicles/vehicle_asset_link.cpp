@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "core/errors.h"
@@ -23,11 +24,15 @@ FixedAsset proposedVehicleAsset(const Vehicle& vehicle, const std::vector<Entry>
     asset.method = DepreciationMethod::linear;
     asset.confirmed = true;
     if (vehicle.purpose == VehiclePurpose::resale) {
-        core::DateTime instant = core::startOfLocalDay(today);
+        core::DateTime instant;
         try {
             instant = vehicleAssetInstant(vehicle, today, true);
-        } catch (const core::FormatException&) {
+        } catch (const Refusal&) {
             // A date before the last change: the save refuses it with its own text.
+            instant = core::startOfLocalDay(today);
+        } catch (const core::FormatException&) {
+            // A stored date that does not read: the save refuses that too.
+            instant = core::startOfLocalDay(today);
         }
         asset.cost = vehicleInventory(account.entries(), instant);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class QWidget;
 namespace app {
 
 class EtaxLedgerProjection;
+class NameSuggestions;
 
 // What the editors of the declaration page need of the page: its draft and
 // projection as they are now, and its one way of storing a changed copy
@@ -37,6 +39,9 @@ struct DeclarationEditorHost {
     std::function<void(const std::string& title, const std::string& text)> message;
     // The ledger's contacts for the name suggestions; a failed read is none.
     std::function<std::vector<Contact>()> contacts;
+    // The page's names, which its dialogs offer while typing; the editors
+    // add the books' names to them. None: plain name fields.
+    std::shared_ptr<NameSuggestions> names;
     // The page's questionnaire, which the editors open when the draft lacks
     // what they need (the input, the taxpayer's birth).
     std::function<void(const std::vector<std::string>& highlight)> questionnaire;

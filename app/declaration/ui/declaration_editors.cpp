@@ -19,6 +19,7 @@ DeclarationEditorHost editorHostOf(EtaxDeclarationPage& page) {
     QPointer<EtaxDeclarationPage> self(&page);
     DeclarationEditorHost host;
     host.parent = page.dialogParent();
+    host.names = page.nameSuggestions();
     host.draft = [self] { return self ? self->state().draftCopy() : core::Json::object(); };
     host.projection = [self]() -> const EtaxLedgerProjection* { return self ? self->state().projection() : nullptr; };
     host.save = [self](core::Json copy, std::function<void(bool)> after) {
@@ -68,6 +69,7 @@ DeclarationEditors declarationEditors() {
             for (const core::Json& candidate : request.previousCandidates) options.previousCandidates.push_back(candidate);
         }
         options.taxpayerAddress = request.taxpayerAddress;
+        options.names = request.names;
         return fiscalRow(parent, request.kind, request.row ? &*request.row : nullptr, request.highlight, options);
     };
     editors.deductionSections = [](EtaxDeclarationPage& page) { return deductionSections(editorHostOf(page)); };

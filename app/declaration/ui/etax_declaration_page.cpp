@@ -159,6 +159,7 @@ std::string rowRefusalText(const core::Error& refused) {
 } // namespace
 
 struct EtaxDeclarationPage::Parts {
+    std::shared_ptr<NameSuggestions> names = std::make_shared<NameSuggestions>();
     QVBoxLayout* root = nullptr;
     QToolButton* protection = nullptr;
     QToolButton* lock = nullptr;
@@ -273,9 +274,9 @@ EtaxDeclarationPage::~EtaxDeclarationPage() {
     // closing the page never waits for it.
     letGoOnWorker(state_->takeProjection());
     state_.reset();
-    // The draft's names leave with the page.
-    NameSuggestions::load(core::Json::object());
 }
+
+std::shared_ptr<NameSuggestions> EtaxDeclarationPage::nameSuggestions() const { return parts_->names; }
 
 bool EtaxDeclarationPage::idle() const {
     return parts_->pendingJobs == 0 && !state_->busy();
@@ -291,7 +292,7 @@ void EtaxDeclarationPage::rebuild() {
     if (!state_) return;
     const DeclarationState& s = *state_;
     // The name fields of the page's dialogs offer the names the draft holds.
-    NameSuggestions::load(s.draft());
+    parts_->names->load(s.draft());
     findChild<QLabel*>("declaration-title")->setText(pick("Declaração de Imposto", "確定申告"));
     parts_->protection->setToolTip(pick("Proteção adicional por senha", "追加のパスワード保護"));
     parts_->lock->setToolTip(pick("Bloquear rascunho", "下書きをロック"));
@@ -744,6 +745,7 @@ void EtaxDeclarationPage::editDeduction(const std::string& kind, std::optional<s
             request.taxpayerAddress = address->get<std::string>();
     if (const core::Json* salaries = core::find(extra, "salaries"); salaries && salaries->is_array())
         request.previousCandidates = *salaries;
+    request.names = parts_->names;
     QPointer<EtaxDeclarationPage> self(this);
     // A row the draft refuses comes back in its editor as it was typed, after
     // the message that says why: nothing typed is lost.

@@ -21,6 +21,7 @@ namespace app {
 class DeclarationBooksSource;
 class EtaxDeclarationPage;
 class LatestWork;
+class NameSuggestions;
 struct PendingItem;
 
 // What the row editor is opened with.
@@ -32,6 +33,8 @@ struct FiscalRowRequest {
     std::optional<std::string> nameGroup;
     core::Json previousCandidates = core::Json::array();
     std::optional<std::string> taxpayerAddress;
+    // The names the name fields offer (the page's own).
+    std::shared_ptr<const NameSuggestions> names;
 };
 
 // The editors the page opens or embeds. An empty slot leaves its place as
@@ -79,6 +82,9 @@ public:
     const DeclarationEditors& editors() const { return editors_; }
     // The parent for the page's dialogs.
     QWidget* dialogParent() { return this; }
+    // The names the page's dialogs offer: the draft's, and those of the books
+    // an editor adds; they leave with the page.
+    std::shared_ptr<NameSuggestions> nameSuggestions() const;
 
     // The page's actions that editors and the pending list reach.
     void questionnaire(const std::vector<std::string>& highlight = {});

@@ -137,7 +137,7 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
                 if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
                 if (state->kind == "social" && field.key == "issuer") line->setPlaceholderText(qs(issuerHint(state->text("kind"))));
                 boxColumn->addWidget(line);
-                if (auto* suggest = SuggestField::attach(line, rowSuggestionGroup(state->kind, field.key, options.nameGroup));
+                if (auto* suggest = SuggestField::attach(line, rowSuggestionGroup(state->kind, field.key, options.nameGroup), options.names);
                     suggest && state->kind == "counterparty" && field.key == "name") {
                     QObject::connect(suggest, &SuggestField::selected, line, [views, &options](const QString& chosen) {
                         const auto found = options.addresses.find(core::toLowerUnicode(core::trim(chosen.toStdString())));

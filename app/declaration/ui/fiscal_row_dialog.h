@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ class QWidget;
 
 namespace app {
 
+class NameSuggestions;
+
 struct FiscalRowOptions {
     // Lower-case trimmed counterparty name -> its address.
     std::map<std::string, std::string> addresses;
@@ -23,6 +26,8 @@ struct FiscalRowOptions {
     // The draft's salary slips, offered as earlier employments.
     std::vector<core::Json> previousCandidates;
     std::optional<std::string> taxpayerAddress;
+    // The names the name fields offer; none leaves them plain.
+    std::shared_ptr<const NameSuggestions> names;
 };
 
 // The row editor: one row of a kind, the given row or none for a new one,

@@ -74,8 +74,13 @@ std::string birthOf(const Json& draft) {
 
 std::optional<Json> extendedFiscal(const DeclarationEditorHost& host, std::string_view section, const Json& draft,
                                    const Json& extensions) {
-    return editExtendedFiscal(host.parent, section, extensions, birthOf(draft), RecordIdClock::system(),
-                              [](QWidget* parent, const Json* record) { return editInheritedAnnuity(parent, record); });
+    const std::shared_ptr<const NameSuggestions> names = host.names;
+    return editExtendedFiscal(
+        host.parent, section, extensions, birthOf(draft), RecordIdClock::system(),
+        [names](QWidget* parent, const Json* record) {
+            return editInheritedAnnuity(parent, record, RecordIdClock::system(), names);
+        },
+        names);
 }
 
 // The dialogs of the extended sections.
@@ -105,13 +110,13 @@ const std::map<std::string, SectionOpener, std::less<>>& sectionOpeners() {
              // The projection's own entries, read in place: never copied on the UI thread.
     const std::vector<Entry> none;
     const std::vector<Entry>& entries = projection ? projection->entries().all() : none;
-             return editRental(host.parent, extensions, assets, entries);
+             return editRental(host.parent, extensions, assets, entries, RecordIdClock::system(), host.names);
          }},
         {"real_estate_sales", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
              return editRealEstateSales(host.parent, extensions);
          }},
         {"investments", [](const DeclarationEditorHost& host, const Json&, const Json& extensions) {
-             return editInvestments(host.parent, extensions);
+             return editInvestments(host.parent, extensions, RecordIdClock::system(), host.names);
          }},
     };
     return openers;
@@ -260,6 +265,7 @@ void editBusinessDetail(const DeclarationEditorHost& host, const std::string& ke
     const Json rows = businessDetailRows(copy, key);
     const Json* row = index && *index < rows.size() ? &rows[*index] : nullptr;
     FiscalRowOptions options;
+    options.names = host.names;
     if (key != "rent") {
         const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;
         // The projection's own entries, read in place: never copied on the UI thread.
@@ -267,7 +273,7 @@ void editBusinessDetail(const DeclarationEditorHost& host, const std::string& ke
         const std::vector<Entry>& entries = projection && projection->loaded() ? projection->entries().all() : none;
         const CounterpartySuggestions suggestions =
             counterpartySuggestions(copy, host.contacts ? host.contacts() : std::vector<Contact>{}, entries);
-        NameSuggestions::books(suggestions.groups);
+        if (host.names) host.names->books(suggestions.groups);
         options.addresses = suggestions.addresses.at(key);
         options.nameGroup = counterpartyGroup(key);
         // Measured against the list as it was before this edit.
@@ -295,12 +301,13 @@ void editCounterpartyList(const DeclarationEditorHost& host, const std::string& 
     const std::vector<Entry>& entries = projection ? projection->entries().all() : none;
     const CounterpartySuggestions suggestions =
         counterpartySuggestions(draft, host.contacts ? host.contacts() : std::vector<Contact>{}, entries);
-    NameSuggestions::books(suggestions.groups);
+    if (host.names) host.names->books(suggestions.groups);
     const Json stored = businessDetailRows(draft, key);
     std::vector<Json> rows(stored.begin(), stored.end());
     const CounterpartyHistory history = projection ? CounterpartyHistory::of(*projection, key) : CounterpartyHistory{};
-    const CounterpartyRowEditor editRow = [](QWidget* parent, const CounterpartyRowRequest& request) {
+    const CounterpartyRowEditor editRow = [names = host.names](QWidget* parent, const CounterpartyRowRequest& request) {
         FiscalRowOptions options;
+        options.names = names;
         if (request.addresses) options.addresses = *request.addresses;
         options.nameGroup = request.nameGroup;
         options.header = [request] {

@@ -11,6 +11,7 @@
 #include "app/sections/etax_extended_record.h"
 #include "app/sections/ui/etax_inherited_annuity_dialog.h"
 #include "app/sections/ui/section_dialog.h"
+#include "app/shell/name_suggestions.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
@@ -22,7 +23,7 @@ namespace {
 bool pensions(ExtendedSection section) { return section == ExtendedSection::pensions; }
 
 std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, const core::Json* edited,
-                                     RecordIdClock& ids) {
+                                     RecordIdClock& ids, const std::shared_ptr<const NameSuggestions>& names) {
     ExtendedForm form = extendedForm(section, edited);
     const SectionDialogLook look{pensions(section) ? PickedText{"Comprovante de pensão", "年金の支払証明"}
                                                    : PickedText{"Compra de medicamento", "医薬品の購入"},
@@ -30,8 +31,9 @@ std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, c
     return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         QPushButton* save = parts.save;
-        auto* fields = new SectionFieldsView(extendedFields(form), form.texts,
-                                             [&form](std::string_view key) { return extendedFieldShown(form, key); });
+        auto* fields = new SectionFieldsView(
+            extendedFields(form), form.texts, [&form](std::string_view key) { return extendedFieldShown(form, key); },
+            names);
         // Only a private pension asks who paid its premiums.
         QWidget* premiums = nullptr;
         if (pensions(section)) {
@@ -88,11 +90,12 @@ std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, c
 
 std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view sectionName,
                                              const core::Json& extensions2026, const std::string& birth,
-                                             RecordIdClock& ids, InheritedAnnuityEditor inherited) {
+                                             RecordIdClock& ids, InheritedAnnuityEditor inherited,
+                                             std::shared_ptr<const NameSuggestions> names) {
     const ExtendedSection section = extendedSectionOf(sectionName);
     if (!inherited) {
-        inherited = [&ids](QWidget* parent, const core::Json* record) {
-            return editInheritedAnnuity(parent, record, ids);
+        inherited = [&ids, names](QWidget* parent, const core::Json* record) {
+            return editInheritedAnnuity(parent, record, ids, names);
         };
     }
     const core::Json copy = sectionWorkingCopy(extensions2026);
@@ -125,7 +128,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
                        "2026年の取組と対象医薬品を確認しました。証明書は５年間保存し、この医療費控除の特例のみを選択します。"};
         setup.rowTitle = [](const core::Json& record) { return recordText(record, "product"); };
         setup.rowSubtitle = [](const core::Json& record) { return recordYen(record, "paid"); };
-        setup.header = [&list, &issuerProblemLine](QVBoxLayout& column) {
+        setup.header = [&list, &issuerProblemLine, &names](QVBoxLayout& column) {
             auto* action = newSectionChoice(healthActions(), list.healthAction, "health-action");
             QObject::connect(action, &QComboBox::currentIndexChanged, action, [&list, action] {
                 list.healthAction = action->currentData().toString().toStdString();
@@ -135,7 +138,7 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
             QLineEdit* issuer = newSectionTextField(
                 {"Emissor do comprovante da medida preventiva", "取組を証明する発行者名"}, list.issuer,
                 "health-action-issuer", box);
-            SuggestField::attach(issuer, "issuer");
+            SuggestField::attach(issuer, "issuer", names);
             column.addWidget(box);
             issuerProblemLine = newSectionErrorLine("health-action-issuer-problem");
             column.addWidget(issuerProblemLine);
@@ -153,12 +156,12 @@ std::optional<core::Json> editExtendedFiscal(QWidget* parent, std::string_view s
     setup.confirmationGatesSave = false;
     setup.confirmationChanged = [&list](bool on) { list.confirmed = on; };
     setup.refusalJapanese = kExtendedRefusalJapanese;
-    setup.editRecord = [section, &ids, &inherited](QWidget* parent, const core::Json* record) -> std::optional<core::Json> {
+    setup.editRecord = [section, &ids, &inherited, &names](QWidget* parent, const core::Json* record) -> std::optional<core::Json> {
         if (record && recordText(*record, "kind") == "inherited") {
             // Only the inherited annuity's own dialog knows its keys.
             return inherited(parent, record);
         }
-        return editRecord(parent, section, record, ids);
+        return editRecord(parent, section, record, ids, names);
     };
     setup.save = [&list, &copy, &birth](const std::vector<core::Json>& records) {
         return saveExtended(list, copy, records, birth);

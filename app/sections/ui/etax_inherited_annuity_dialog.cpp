@@ -9,6 +9,7 @@
 
 #include "app/sections/etax_inherited_annuity_record.h"
 #include "app/sections/ui/section_dialog.h"
+#include "app/shell/name_suggestions.h"
 #include "app/sections/ui/section_row_list.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -61,7 +62,8 @@ std::optional<core::Json> editPayment(QWidget* parent, const core::Json* payment
 
 } // namespace
 
-std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json* record, RecordIdClock& ids) {
+std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json* record, RecordIdClock& ids,
+                                               std::shared_ptr<const NameSuggestions> names) {
     AnnuityForm form = annuityForm(record);
     const SectionDialogLook look{{"Pensão privada herdada", "相続等に係る保険年金"}, 760, {"Salvar pensão", "年金を保存"},
                                  "annuity"};
@@ -96,8 +98,8 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
                                  "annuity-sex", changed);
         choiceColumn->addWidget(sex);
         column.addWidget(choices);
-        auto* fields = new SectionFieldsView(annuityFields(), form.texts,
-                                             [&form](std::string_view key) { return annuityFieldShown(form, key); });
+        auto* fields = new SectionFieldsView(
+            annuityFields(), form.texts, [&form](std::string_view key) { return annuityFieldShown(form, key); }, names);
         column.addWidget(fields);
         auto* payments = new QWidget;
         auto* paymentColumn = new QVBoxLayout(payments);

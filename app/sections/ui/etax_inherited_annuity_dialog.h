@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/shell/record_ids.h"
@@ -9,10 +10,13 @@ class QWidget;
 
 namespace app {
 
+class NameSuggestions;
+
 // One inherited insurance annuity of the pensions list: answers the saved
 // record (none for a new one when record is null), or none when cancelled.
-// The given record is not changed.
+// The given record is not changed. The issuer field offers the names given.
 std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json* record,
-                                               RecordIdClock& ids = RecordIdClock::system());
+                                               RecordIdClock& ids = RecordIdClock::system(),
+                                               std::shared_ptr<const NameSuggestions> names = {});
 
 } // namespace app

@@ -10,6 +10,7 @@
 
 #include "app/sections/etax_investment_record.h"
 #include "app/sections/ui/section_dialog.h"
+#include "app/shell/name_suggestions.h"
 #include "app/sections/ui/section_row_list.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
@@ -26,7 +27,8 @@ std::optional<core::Json> jsonAnswer(const QVariant& answer) {
     return core::Json::parse(answer.toString().toStdString());
 }
 
-QWidget* textField(const InvestmentField& field, SectionTexts& texts, QLabel*& problem) {
+QWidget* textField(const InvestmentField& field, SectionTexts& texts, QLabel*& problem,
+                   const std::shared_ptr<const NameSuggestions>& names) {
     const std::string key(field.key);
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -44,7 +46,7 @@ QWidget* textField(const InvestmentField& field, SectionTexts& texts, QLabel*& p
     }
     edit->setInputMethodHints(field.whole || key == "date" ? Qt::ImhPreferNumbers : Qt::ImhNone);
     if (field.maxLength > 0) edit->setMaxLength(field.maxLength);
-    if (key == "payer") SuggestField::attach(edit, std::string("payer"));
+    if (key == "payer") SuggestField::attach(edit, std::string("payer"), names);
     QObject::connect(edit, &QLineEdit::textChanged, edit,
                      [&texts, key](const QString& text) { texts[key] = text.toStdString(); });
     problem = new QLabel;
@@ -79,7 +81,8 @@ QWidget* choiceField(const InvestmentField& field, core::Json& row) {
     return box;
 }
 
-std::optional<core::Json> editRow(QWidget* parent, const InvestmentKind& kind, const core::Json* row, RecordIdClock& ids) {
+std::optional<core::Json> editRow(QWidget* parent, const InvestmentKind& kind, const core::Json* row, RecordIdClock& ids,
+                                  const std::shared_ptr<const NameSuggestions>& names) {
     InvestmentRowForm form = investmentRowForm(kind, row);
     const SectionDialogLook look{kind.title, 520, {"Salvar", "保存"}, "investment-row"};
     return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
@@ -94,7 +97,7 @@ std::optional<core::Json> editRow(QWidget* parent, const InvestmentKind& kind, c
                 parts.column->addWidget(choiceField(field, form.row));
             } else {
                 QLabel* problem = nullptr;
-                parts.column->addWidget(textField(field, form.texts, problem));
+                parts.column->addWidget(textField(field, form.texts, problem, names));
                 (*problems)[key] = problem;
             }
         }
@@ -113,7 +116,8 @@ std::optional<core::Json> editRow(QWidget* parent, const InvestmentKind& kind, c
 
 } // namespace
 
-std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& extensions2026, RecordIdClock& ids) {
+std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& extensions2026, RecordIdClock& ids,
+                                          std::shared_ptr<const NameSuggestions> names) {
     InvestmentForm form = investmentForm(extensions2026);
     SectionDialogLook look{{"Ações e dividendos", "株式等の譲渡・配当"}, 720, {"Salvar", "保存"}, "investment"};
     if (form.hadSection) look.remove = PickedText{"Remover investimentos", "株式の入力を削除"};
@@ -130,8 +134,8 @@ std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& ext
             const InvestmentKind* kind = &investmentKinds()[at];
             column.addWidget(new SectionRowList({std::string(kind->listKey), kind->heading,
                                                  [kind](const core::Json& row) { return investmentLine(*kind, row); },
-                                                 [kind, &ids](QWidget* p, const core::Json* row) {
-                                                     return editRow(p, *kind, row, ids);
+                                                 [kind, &ids, &names](QWidget* p, const core::Json* row) {
+                                                     return editRow(p, *kind, row, ids, names);
                                                  },
                                                  std::nullopt, {}, "investment"},
                                                 form.lists[at]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "app/shell/record_ids.h"
@@ -9,10 +10,14 @@ class QWidget;
 
 namespace app {
 
+class NameSuggestions;
+
 // The shares and dividends of the return: edits `investments` of a copy of
 // the section map; answers the changed copy (without `investments` when the
 // user removes it), or none when cancelled.
+// The payer fields offer the names given.
 std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& extensions2026,
-                                          RecordIdClock& ids = RecordIdClock::system());
+                                          RecordIdClock& ids = RecordIdClock::system(),
+                                          std::shared_ptr<const NameSuggestions> names = {});
 
 } // namespace app

@@ -16,6 +16,7 @@
 #include "app/sections/etax_rental_record.h"
 #include "app/sections/ui/section_dialog.h"
 #include "app/sections/ui/rental_expense_list.h"
+#include "app/shell/name_suggestions.h"
 #include "app/sections/ui/section_row_list.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/qt_text.h"
@@ -96,7 +97,8 @@ std::optional<core::Json> editPlainRecord(QWidget* parent, const SectionDialogLo
 
 // --- rental -----------------------------------------------------------
 
-std::optional<core::Json> editProperty(QWidget* parent, const core::Json* row, RecordIdClock& ids) {
+std::optional<core::Json> editProperty(QWidget* parent, const core::Json* row, RecordIdClock& ids,
+                                       const std::shared_ptr<const NameSuggestions>& names) {
     PropertyForm form = propertyForm(row);
     const SectionDialogLook look{{"Imóvel alugado", "貸付物件"}, 620, {"Salvar imóvel", "物件を保存"}, "rental-property"};
     std::vector<SectionChoice> kinds;
@@ -117,7 +119,7 @@ std::optional<core::Json> editProperty(QWidget* parent, const core::Json* row, R
         });
         QObject::connect(use, &QComboBox::currentIndexChanged, use,
                          [&form, use] { form.use = use->currentData().toString().toStdString(); });
-        auto* view = new SectionFieldsView(realtySectionFields(rentalPropertyFields()), form.texts, {});
+        auto* view = new SectionFieldsView(realtySectionFields(rentalPropertyFields()), form.texts, {}, names);
         column.addWidget(view);
         QLabel* error = newSectionErrorLine("rental-property-error");
         column.addWidget(error);
@@ -145,7 +147,7 @@ std::string propertyLine(const core::Json& row) {
 
 std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensions2026,
                                      const std::vector<FixedAsset>& assets, const std::vector<Entry>& entries,
-                                     RecordIdClock& ids) {
+                                     RecordIdClock& ids, std::shared_ptr<const NameSuggestions> names) {
     const core::Json copy = sectionWorkingCopy(extensions2026);
     RentalForm form = rentalForm(copy);
     const RentalBooks books = rentalBooks(entries, assets);
@@ -161,7 +163,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                     "com esses totais. Terreno não é depreciado.",
                                     {count})));
         column.addWidget(new SectionRowList({"rental-properties", {"Imóveis e locatários", "貸付物件と賃借人"}, propertyLine,
-                                             [&ids](QWidget* p, const core::Json* row) { return editProperty(p, row, ids); },
+                                             [&ids, &names](QWidget* p, const core::Json* row) { return editProperty(p, row, ids, names); },
                                              std::nullopt, {}},
                                             form.properties));
         column.addWidget(heading({"Despesas da locação", "必要経費"}));

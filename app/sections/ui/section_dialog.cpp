@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/i18n/refusal.h"
 #include "app/shell/date_input.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/app_dialog.h"
@@ -131,6 +132,10 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
     try {
         step();
         return true;
+    } catch (const Refusal& refusal) {
+        reportFailure("sections", "checking a section of the return");
+        errorLine.setText(qs(sectionFailureText(refusal, refusalJapanese)));
+        errorLine.show();
     } catch (const core::FormatException& failure) {
         // The calculators refuse in words meant for the user; logged all the same.
         reportFailure("sections", "checking a section of the return");
@@ -194,7 +199,8 @@ void decorate(QLineEdit* field, std::string_view key, SectionFieldKind kind) {
 } // namespace
 
 SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& texts,
-                                     std::function<bool(std::string_view key)> shown, QWidget* parent)
+                                     std::function<bool(std::string_view key)> shown,
+                                     std::shared_ptr<const NameSuggestions> names, QWidget* parent)
     : QWidget(parent), shown_(std::move(shown)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +210,7 @@ SectionFieldsView::SectionFieldsView(const SectionFields& fields, SectionTexts& 
         field->setObjectName(qs(key));
         field->setAccessibleName(picked(item.label));
         decorate(field, key, item.kind);
-        if (!item.suggestions.empty()) SuggestField::attach(field, std::string(item.suggestions));
+        if (!item.suggestions.empty()) SuggestField::attach(field, std::string(item.suggestions), names);
         auto* problem = new QLabel;
         problem->setObjectName(qs(key + "-problem"));
         problem->setStyleSheet("color: #b3261e;");

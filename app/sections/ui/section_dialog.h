@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace app {
+
+class NameSuggestions;
 
 // The look of one section dialog: its title, the least width of its
 // scrolled content, the label of its save button and the prefix of its
@@ -77,11 +80,13 @@ QWidget* newSectionCheck(const PickedText& text, const std::string& name, bool c
 // The text fields of a record dialog, in the order of its field table: a
 // label over each field, the message of its validator under it. Each field
 // takes its formatters, hint and keyboard from its key and kind; every edit
-// updates texts, which the caller owns.
+// updates texts, which the caller owns. A field of a suggestion group offers
+// the names given.
 class SectionFieldsView : public QWidget {
 public:
     SectionFieldsView(const SectionFields& fields, SectionTexts& texts,
-                      std::function<bool(std::string_view key)> shown, QWidget* parent = nullptr);
+                      std::function<bool(std::string_view key)> shown,
+                      std::shared_ptr<const NameSuggestions> names = {}, QWidget* parent = nullptr);
 
     // Shows exactly the fields shown now; a hidden field loses its message.
     void refreshShown();

@@ -20,13 +20,14 @@ void styleOptionPopup(QCompleter& completer, QLineEdit& field) {
     completer.setWidget(&field);
 }
 
-SuggestField* SuggestField::attach(QLineEdit* field, std::optional<std::string> group) {
-    if (!field || !group) return nullptr;
-    return new SuggestField(field, std::move(*group));
+SuggestField* SuggestField::attach(QLineEdit* field, std::optional<std::string> group,
+                                   std::shared_ptr<const NameSuggestions> names) {
+    if (!field || !group || !names) return nullptr;
+    return new SuggestField(field, std::move(*group), std::move(names));
 }
 
-SuggestField::SuggestField(QLineEdit* field, std::string group)
-    : QObject(field), field_(field), group_(std::move(group)) {
+SuggestField::SuggestField(QLineEdit* field, std::string group, std::shared_ptr<const NameSuggestions> names)
+    : QObject(field), field_(field), group_(std::move(group)), names_(std::move(names)) {
     model_ = new QStringListModel(this);
     completer_ = new QCompleter(model_, this);
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -40,7 +41,7 @@ QStringList SuggestField::options() const { return model_->stringList(); }
 
 void SuggestField::refresh() {
     QStringList names;
-    for (const std::string& name : NameSuggestions::matching(group_, field_->text().toStdString())) {
+    for (const std::string& name : names_->matching(group_, field_->text().toStdString())) {
         names << QString::fromStdString(name);
     }
     model_->setStringList(names);

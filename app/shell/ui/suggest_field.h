@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,17 @@ class QStringListModel;
 
 namespace app {
 
-// Proposes the known names of a group (NameSuggestions) below a text field
-// while the user types; choosing one puts it into the field.
+class NameSuggestions;
+
+// Proposes the known names of a group, from the names given, below a text
+// field while the user types; choosing one puts it into the field.
 class SuggestField : public QObject {
     Q_OBJECT
 
 public:
-    // Without a group the field stays a plain field and null is returned.
-    static SuggestField* attach(QLineEdit* field, std::optional<std::string> group);
+    // Without a group or names the field stays a plain field and null is returned.
+    static SuggestField* attach(QLineEdit* field, std::optional<std::string> group,
+                                std::shared_ptr<const NameSuggestions> names);
 
     QCompleter* completer() const { return completer_; }
     QStringList options() const;
@@ -28,12 +32,13 @@ signals:
     void selected(const QString& name);
 
 private:
-    SuggestField(QLineEdit* field, std::string group);
+    SuggestField(QLineEdit* field, std::string group, std::shared_ptr<const NameSuggestions> names);
     void refresh();
     void choose(const QString& name);
 
     QLineEdit* field_;
     std::string group_;
+    std::shared_ptr<const NameSuggestions> names_;
     QStringListModel* model_;
     QCompleter* completer_;
 };

@@ -467,6 +467,8 @@ bool PeerSession::raw(const core::Json& frame) {
             if (!channel_->send(QString::fromStdString(message))) return false;
         }
         return true;
+    } catch (const Refusal&) {
+        throw;
     } catch (const core::FormatException&) {
         throw;
     } catch (const std::exception&) {

@@ -15,7 +15,7 @@
 #include "asset_test_support.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -154,18 +154,18 @@ TEST(AssetReliefRecordsTest, Refusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string message =
-            refusalOf([&] { prepareAssetReliefRecords(c.source, c.received, c.facts); });
+            refusalOrParseErrorOf([&] { prepareAssetReliefRecords(c.source, c.received, c.facts); });
         EXPECT_EQ(message, c.message);
     }
     FixedAsset linkedElsewhere = receivedLand();
     linkedElsewhere.fiscalRelief =
         core::Json{{"role", "replacement"}, {"other_id", test::assetId(3)}, {"facts", core::Json::object()}};
-    EXPECT_EQ(refusalOf([&] { prepareAssetReliefRecords(sourceLand(), linkedElsewhere, exchangeFacts()); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { prepareAssetReliefRecords(sourceLand(), linkedElsewhere, exchangeFacts()); }),
               "O bem recebido já está associado a outro benefício.");
     FixedAsset movedOn = sourceLand();
     movedOn.fiscalRelief =
         core::Json{{"role", "source"}, {"other_id", test::assetId(3)}, {"facts", core::Json::object()}};
-    EXPECT_EQ(refusalOf([&] { prepareAssetReliefRecords(movedOn, receivedLand(), exchangeFacts()); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { prepareAssetReliefRecords(movedOn, receivedLand(), exchangeFacts()); }),
               "Este bem já foi transferido; preserve o histórico da operação anterior.");
     EXPECT_EQ(reliefCategory(land(kSourceId, "Instalação", 1'000, "2020-01-01", {{"kind", "fixture"}}), true),
               "building");
@@ -224,9 +224,9 @@ TEST_F(ReliefStoreTest, RefusedReliefsChangeNothing) {
     FixedAsset edited = sourceLand({{"name", "Terreno renomeado"}});
     ledger.saveAsset(edited);
     const std::vector<std::string> before = storedNames();
-    EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
               "O cadastro mudou durante a conferência; reabra os dados antes de aplicar.");
-    EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kSourceId, facts); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { applyAssetRelief(ledger, kSourceId, kSourceId, facts); }),
               "Selecione dois bens diferentes.");
     EXPECT_EQ(storedNames(), before);
 }
@@ -243,7 +243,7 @@ TEST_F(ReliefStoreTest, CapitalisedPaymentCannotBeAllocatedAgain) {
     ledger.saveAsset(source);
     core::Json facts = confirmedFacts();
     facts["expense_allocations"] = core::Json{{stored.id, 1'000}};
-    EXPECT_EQ(refusalOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { applyAssetRelief(ledger, kSourceId, kReceivedId, facts); }),
               "Pagamento da aquisição já capitalizado não pode ser excluído novamente.");
     for (const FixedAsset& a : ledger.readAssets()) EXPECT_FALSE(a.fiscalRelief) << a.name;
 }

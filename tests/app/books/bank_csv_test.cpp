@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -79,7 +79,7 @@ TEST(BankBytes, RefusesWhatItCannotRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf([&] { decodeBankBytes(c.input, c.table); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { decodeBankBytes(c.input, c.table); }), c.message);
     }
     EXPECT_EQ(decodeBankBytes(std::string(kMaxStatementBytes, 'a'), cp932()).size(), kMaxStatementBytes);
 }
@@ -132,7 +132,7 @@ TEST(ReadCsv, FindsTheHeaderAndDropsEmptyColumns) {
     EXPECT_EQ(trailing.headers, (std::vector<std::string>{"日付", "金額"}));
     EXPECT_EQ(trailing.rows, (std::vector<std::vector<std::string>>{{"2026/3/5", "100"}, {"2026/3/6", "200"}}));
 
-    EXPECT_EQ(refusalOf([] { readCsv("日付,金額,,\n2026/3/5,100,,x\n"); }), kHeadersMessage);
+    EXPECT_EQ(refusalOrParseErrorOf([] { readCsv("日付,金額,,\n2026/3/5,100,,x\n"); }), kHeadersMessage);
 }
 
 TEST(ReadCsv, RefusesUnusableFiles) {
@@ -151,7 +151,7 @@ TEST(ReadCsv, RefusesUnusableFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf([&] { readCsv(c.text); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { readCsv(c.text); }), c.message);
     }
 }
 
@@ -166,7 +166,7 @@ TEST(ReadCsv, LimitsTheNumberOfRecords) {
     EXPECT_EQ(readCsv(file(kMaxStatementRecords, false)).rows.size(), 30'000u);
     for (bool finalLineEnd : {true, false}) {
         SCOPED_TRACE(finalLineEnd);
-        EXPECT_EQ(refusalOf([&] { readCsv(file(kMaxStatementRecords + 1, finalLineEnd)); }),
+        EXPECT_EQ(refusalOrParseErrorOf([&] { readCsv(file(kMaxStatementRecords + 1, finalLineEnd)); }),
                   "Importe até 30.000 movimentações por arquivo.");
     }
 }
@@ -351,7 +351,7 @@ TEST(CsvYen, ReadsYenForms) {
     }
     for (const char* bad : {"1200.50", "１，２３４", "1,000,000,000,000", "12a", "--5", ".00", "0x10", "7\\000"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(refusalOf([&] { csvYen(bad); }), "Confira o valor em ienes inteiros.");
+        EXPECT_EQ(refusalOrParseErrorOf([&] { csvYen(bad); }), "Confira o valor em ienes inteiros.");
     }
 }
 
@@ -385,7 +385,7 @@ TEST(CsvDate, ReadsStatementDates) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.text);
-        EXPECT_EQ(refusalOf([&] { csvDate(b.text, 2026); }), b.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { csvDate(b.text, 2026); }), b.message);
     }
 }
 
@@ -439,7 +439,7 @@ TEST(StatementRows, RefusalsNameTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf([&] { statementRows(CsvTable{{"日付", "出金", "入金"}, c.rows}, columns, 2026); }),
+        EXPECT_EQ(refusalOrParseErrorOf([&] { statementRows(CsvTable{{"日付", "出金", "入金"}, c.rows}, columns, 2026); }),
                   c.message);
     }
 }
@@ -538,10 +538,10 @@ TEST(ImportStart, ChecksAccountColumnsAndYearInOrder) {
         if (c.message == nullptr) {
             EXPECT_EQ(checkImportStart(book, c.accountId, c.columns, c.year), std::stoi(c.year));
         } else {
-            EXPECT_EQ(refusalOf([&] { checkImportStart(book, c.accountId, c.columns, c.year); }), c.message);
+            EXPECT_EQ(refusalOrParseErrorOf([&] { checkImportStart(book, c.accountId, c.columns, c.year); }), c.message);
         }
     }
-    EXPECT_EQ(refusalOf([] { checkStatementFileSize(kMaxStatementBytes + 1); }), "Escolha um arquivo de até 10 MB.");
+    EXPECT_EQ(refusalOrParseErrorOf([] { checkStatementFileSize(kMaxStatementBytes + 1); }), "Escolha um arquivo de até 10 MB.");
     EXPECT_NO_THROW(checkStatementFileSize(kMaxStatementBytes));
 }
 
@@ -575,13 +575,13 @@ TEST(ResumeImport, TakesOverTheStoredReviewOrNothing) {
     EXPECT_EQ(resumed.index, 2); // held within the lines
     EXPECT_EQ(resumed.linked, 4);
 
-    EXPECT_EQ(refusalOf([&] { resumeImport(source, progress, {"conta-b"}); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { resumeImport(source, progress, {"conta-b"}); }),
               "A conta Banco Azul desta importação está indisponível. Reative-a em Contas e pagamentos ou aguarde a "
               "sincronização e retome. O andamento permanece guardado.");
 
     core::Json broken = progress;
     broken["columns"]["amount"] = "摘要";
-    EXPECT_EQ(refusalOf([&] { resumeImport(source, broken, {"conta-a"}); }), "Linha 2: Confira o valor em ienes inteiros.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { resumeImport(source, broken, {"conta-a"}); }), "Linha 2: Confira o valor em ienes inteiros.");
 
     core::Json mapping = progress;
     mapping["reviewing"] = false;

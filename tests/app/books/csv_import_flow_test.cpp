@@ -15,7 +15,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "support/money_records.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -164,7 +164,7 @@ TEST_F(ImportFlow, ChoosingStoresTheSourceSoAReopenedScreenOffersTheResume) {
     ASSERT_TRUE(numbers.has_value());
     EXPECT_EQ(numbers->next, 1);
     EXPECT_EQ(numbers->count, 3);
-    EXPECT_EQ(refusalOf([&] { checkChooseAllowed(reopened); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { checkChooseAllowed(reopened); }),
               "Retome a importação em andamento antes de abrir outro arquivo.");
     EXPECT_EQ((*reopened.storedImport)["progress"]["reviewing"], false);
 }
@@ -224,7 +224,7 @@ TEST_F(ImportFlow, StartChecksAccountColumnsAndYearInOrder) {
         state.accountId = c.account;
         state.columns = c.columns;
         state.year = c.year;
-        EXPECT_EQ(refusalOf([&] { checkStart(state); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { checkStart(state); }), c.message);
     }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ImportFlow, FailedResumeKeepsTheStoredReviewUntouched) {
     state = CsvImportState{};
     loadImport(state, ledger);
     const ResumeInput input = prepareResume(state, ledger);
-    EXPECT_NE(refusalOf([&] { resumeImport(input.source, input.progress, input.accountIds); }), "(accepted)");
+    EXPECT_NE(refusalOrParseErrorOf([&] { resumeImport(input.source, input.progress, input.accountIds); }), "(accepted)");
     EXPECT_TRUE(state.storedImport.has_value()) << "the card stays";
     EXPECT_FALSE(state.sourceStored);
     storeForPause(state, ledger);
@@ -329,14 +329,14 @@ TEST_F(ImportFlow, ReviewWhoseAccountIsGoneCanBeDiscarded) {
     state = CsvImportState{};
     loadImport(state, ledger);
     const ResumeInput input = prepareResume(state, ledger);
-    EXPECT_EQ(refusalOf([&] { resumeImport(input.source, input.progress, input.accountIds); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { resumeImport(input.source, input.progress, input.accountIds); }),
               "A conta Banco Azul desta importação está indisponível. Reative-a em Contas e pagamentos ou aguarde a "
               "sincronização e retome. O andamento permanece guardado.");
     discardStoredImport(state, ledger);
     EXPECT_FALSE(state.storedImport.has_value());
     EXPECT_FALSE(ledger.readImportSession().has_value());
     EXPECT_FALSE(fs::exists(progressFile()));
-    EXPECT_EQ(refusalOf([&] { checkChooseAllowed(state); }), "(accepted)");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { checkChooseAllowed(state); }), "(accepted)");
 }
 
 TEST_F(ImportFlow, AccountChoiceAfterARegistration) {

@@ -21,7 +21,7 @@
 #include "core/text.h"
 #include "app/store/ledger_test_support.h"
 #include "support/money_records.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -354,7 +354,7 @@ protected:
         return kind + markId.substr(std::string("extrato-").size());
     }
     std::string refusal(CsvImportState& state) {
-        return refusalOf([&] { app::confirmLine(state, ledger, refresh); });
+        return refusalOrParseErrorOf([&] { app::confirmLine(state, ledger, refresh); });
     }
 };
 

@@ -120,7 +120,7 @@ TEST_F(FinanceDialogRulesTest, NewAccountDefaultsToABusinessBankAccountOfThisYea
     card.kind = AccountKind::credit;
     EXPECT_EQ(accountToSave(card, "Cartão", "-45000").opening, -45'000);
     EXPECT_EQ(accountToSave(card, "Cartão", "-999999999999").opening, -999'999'999'999);
-    EXPECT_THROW(accountToSave(card, "Cartão", "-"), core::FormatException);
+    EXPECT_THROW(accountToSave(card, "Cartão", "-"), app::Refusal);
 }
 
 TEST_F(FinanceDialogRulesTest, EditedAccountKeepsEverythingButNameAndFlags) {
@@ -217,7 +217,7 @@ TEST_F(FinanceDialogRulesTest, SettlementAndTransferRecords) {
     EXPECT_TRUE(settlement.isIncome);
     EXPECT_EQ(settlement.note, "recibo 12");
     EXPECT_FALSE(settlement.reconciled);
-    EXPECT_THROW(settlementMovement(draft, sale, "", ""), core::FormatException);
+    EXPECT_THROW(settlementMovement(draft, sale, "", ""), app::Refusal);
     EXPECT_EQ(settlementTitle(sale), std::string("Registrar recebimento"));
     EXPECT_EQ(settlementTitle(onCredit(1, 1)), std::string("Registrar pagamento"));
 

@@ -461,6 +461,7 @@ TEST_F(PageEditorsTest, TheDraftsNamesAreSuggestedInItsEditors) {
     draft_["input"]["profile"]["rents"] = Json::array({{{"payee", "Kagurazaka Imóveis"}, {"property", "Loja"}}});
     storeDraft(draft_);
     EtaxDeclarationPage& page = open(declarationEditors());
+    const std::weak_ptr<NameSuggestions> names = page.nameSuggestions();
     QStringList offered;
     whenDialog(
         [&](QDialog& dialog) {
@@ -475,7 +476,7 @@ TEST_F(PageEditorsTest, TheDraftsNamesAreSuggestedInItsEditors) {
     ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
     EXPECT_EQ(offered, QStringList{"Kagurazaka Imóveis"});
     page_.reset();
-    EXPECT_TRUE(NameSuggestions::matching("landlord", "kagu").empty());
+    EXPECT_TRUE(names.expired());
 }
 
 // The pending item of the second of two rents opens that contract with its

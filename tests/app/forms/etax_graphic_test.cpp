@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 
 namespace app {
@@ -65,7 +66,7 @@ TEST(FiscalGraphic, ModelsOfAnotherYearAreRefused) {
     try {
         loadFiscalModels(2026, reader(R"({"year": 2025, "revision": "r9"})"));
         ADD_FAILURE() << "a table of 2025 was taken for 2026";
-    } catch (const core::FormatException& refused) {
+    } catch (const app::Refusal& refused) {
         EXPECT_STREQ(refused.what(), "Exercício do modelo incompatível.");
     }
     EXPECT_THROW(loadFiscalModels(2026, reader("[]")), core::Error);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -144,17 +144,17 @@ TEST(MonthOverview, TotalsPastTheRecordLimitAreExactAndPast64BitsRefused) {
         const std::vector<app::Entry> cash = {entry("a", c.income, c.first, at(2026, 3, 1)),
                                               entry("b", c.income, c.second, at(2026, 3, 2))};
         app::MonthOverview overview;
-        const std::string refusal = refusalOf([&] { overview = app::monthOverview(cash, {}, app::FinanceBook(), 2026, 3); });
+        const std::string refusal = refusalOrParseErrorOf([&] { overview = app::monthOverview(cash, {}, app::FinanceBook(), 2026, 3); });
         EXPECT_EQ(refusal == kAccepted ? std::to_string(c.income ? overview.income : overview.expenses) : refusal,
                   c.outcome);
-        const std::string annual = refusalOf([&] { app::annualFigures(cash, 2026); });
+        const std::string annual = refusalOrParseErrorOf([&] { app::annualFigures(cash, 2026); });
         EXPECT_EQ(annual, c.outcome == limitText ? limitText : kAccepted);
     }
 
     // A business share is a checked quotient too, even of a share above 100%.
     auto shared = entry("c", false, top / 2, at(2026, 3, 3));
     shared.businessPercent = 300;
-    EXPECT_EQ(refusalOf([&] { app::annualFigures({shared}, 2026); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { app::annualFigures({shared}, 2026); }), limitText);
     shared.businessPercent = 200;
     EXPECT_EQ(app::annualFigures({shared}, 2026).expenses[2], top / 2 * 2);
 }
@@ -175,8 +175,8 @@ TEST(DashboardFigures, AMonthPast64BitsRefusesOnlyWhereItCounts) {
     const app::DashboardFigures figures(visit, cash, app::FinanceBook());
     EXPECT_EQ(figures.month(2026, 2).income, 700);
     EXPECT_EQ(figures.month(2026, 2).balance, 700);
-    EXPECT_EQ(refusalOf([&] { figures.month(2026, 3); }), limitText);
-    EXPECT_EQ(refusalOf([&] { figures.month(2026, 4); }), limitText);
-    EXPECT_EQ(refusalOf([&] { figures.year(2026); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { figures.month(2026, 3); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { figures.month(2026, 4); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { figures.year(2026); }), limitText);
     EXPECT_EQ(figures.year(2025).max(), 0);
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "app/store/finance.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(DirectoryRules, ATotalPastTheRecordLimitIsExactAndPast64BitsRefused) {
     EXPECT_EQ(app::listDirectory(kContacts, large, true, "").rows.at(0).total, 2 * app::kMaxMoneyAmount);
     const std::vector<app::Entry> beyond{entryDirectoryRules(std::numeric_limits<std::int64_t>::max(), true, "Ana"),
                                          entryDirectoryRules(1, true, "Ana")};
-    EXPECT_EQ(refusalOf([&] { app::listDirectory(kContacts, beyond, true, ""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { app::listDirectory(kContacts, beyond, true, ""); }),
               "Confira o valor em ienes inteiros.");
 }
 

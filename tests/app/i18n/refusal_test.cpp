@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/i18n/app_language.h"
+#include "core/yen.h"
 
 namespace app {
 namespace {
@@ -40,7 +42,7 @@ TEST_F(RefusalTest, ShownInTheLanguageSelectedWhenShown) {
         AppLanguage::select(c.language);
         try {
             std::rethrow_exception(thrown);
-        } catch (const core::FormatException& e) {
+        } catch (const core::Error& e) {
             EXPECT_EQ(e.message(), c.shown);
             EXPECT_STREQ(e.what(), "Aquisição de bem · Forno"); // as thrown
             EXPECT_EQ(dynamic_cast<const Refusal&>(e).source(), "Aquisição de bem · {0}");
@@ -54,6 +56,48 @@ TEST_F(RefusalTest, PickedTextFollowsTheLanguageToo) {
     AppLanguage::select("ja");
     EXPECT_EQ(refusal.message(), "車両の関連付けが無効です。");
     EXPECT_STREQ(refusal.what(), "Vínculo de veículo inválido.");
+}
+
+// A refusal, a text that does not read and the money overflow are three
+// kinds: a catch meant for one never takes another, and each keeps its text.
+// An engine's worded refusal crosses into the program as a refusal.
+TEST_F(RefusalTest, ARefusalAParseErrorAndTheMoneyOverflowAreCaughtApart) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* caughtAs;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"refusal", [] { throw Refusal("Informe o nome."); }, "refusal", "Informe o nome."},
+        {"parse error", [] { throw core::FormatException("Invalid radix-10 number: 12a"); }, "parse error",
+         "Invalid radix-10 number: 12a"},
+        {"money overflow", [] { throw core::YenOverflow(); }, "money overflow", "Amount out of range"},
+        {"engine refusal",
+         [] { engineStep([]() -> int { throw core::FormatException("Data de nascimento inválida."); }); }, "refusal",
+         "Data de nascimento inválida."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string caughtAs;
+        std::string shown;
+        try {
+            try {
+                c.raise();
+            } catch (const core::FormatException& e) {
+                caughtAs = "parse error";
+                shown = e.message();
+            }
+        } catch (const Refusal& e) {
+            caughtAs = "refusal";
+            shown = e.message();
+        } catch (const core::YenOverflow& e) {
+            caughtAs = "money overflow";
+            shown = e.message();
+        }
+        EXPECT_EQ(caughtAs, c.caughtAs);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "app/reports/vehicle_stock.h"
 #include "report_entries.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -155,7 +155,7 @@ TEST(DeclarationSummaryTest, PlacedEntriesSharedByEverySummaryOfTheTypedValues) 
     // A line past 64 bits is placed all the same and refuses when asked for.
     const auto huge = std::make_shared<const StatementEntries>(
         std::vector<Entry>{bookEntry(false, kHalf, "雑費", 2026), bookEntry(false, kHalf, "雑費", 2026)}, 2026);
-    EXPECT_EQ(refusalOf([&] { (void)DeclarationSummary(huge, {}).value(L::miscellaneous); }), kOverflowText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { (void)DeclarationSummary(huge, {}).value(L::miscellaneous); }), kOverflowText);
 }
 
 TEST(VehicleStockTest, SameInstantCostsCountBeforeTheSaleAndReturnsSetTheBasis) {
@@ -230,7 +230,7 @@ TEST(DeclarationSummaryTest, TotalsPast64BitsAreRefusedNeverWrapped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string outcome;
-        const std::string refusal = refusalOf([&] {
+        const std::string refusal = refusalOrParseErrorOf([&] {
             const DeclarationSummary summary(c.entries, 2026, c.manual);
             outcome = std::to_string(summary.value(c.line).value());
         });
@@ -265,7 +265,7 @@ TEST(AnnualTableTest, AYearTotalPast64BitsIsRefusedWhenTheTableIsMade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string outcome;
-        const std::string refusal = refusalOf([&] {
+        const std::string refusal = refusalOrParseErrorOf([&] {
             const AnnualTable table(c.entries, 2026, [](const Entry& e) { return e.category.value_or("?"); });
             outcome = std::to_string(table.accumulatedBalance[11]);
         });

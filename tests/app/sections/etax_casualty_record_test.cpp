@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/shell/record_ids.h"
 #include "core/errors.h"
 
@@ -74,7 +75,7 @@ TEST_F(CasualtyRecord, AnEditedRecordKeepsItsIdAndLosesUnknownKeys) {
     EXPECT_EQ(form.cause, "theft");
     EXPECT_EQ(form.texts["owner_income"], "620000");
     // Saving without ticking the confirmation again is refused.
-    EXPECT_THROW(saveCasualty(form, &edited, ids), core::FormatException);
+    EXPECT_THROW(saveCasualty(form, &edited, ids), app::Refusal);
     form.confirmed = true;
     const CasualtySave save = saveCasualty(form, &edited, ids);
     ASSERT_TRUE(save.record);

@@ -4,7 +4,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/record_ids.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -116,12 +116,12 @@ TEST_F(InheritedAnnuityRecord, FieldChecksAndCalculatorRefusals) {
     form = filled();
     form.payments.push_back({{"date", "2026-01-20"}, {"months", 12}, {"amount", 50000}, {"due_year", 2025}});
     EXPECT_TRUE(annuityArrearsShown(form));
-    EXPECT_EQ(refusalOf([&] { saveAnnuity(form, ids); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveAnnuity(form, ids); }),
               "Confirme, pelo demonstrativo da seguradora, o ano de vencimento das parcelas atrasadas; elas pertencem à "
               "declaração daquele ano.");
     form.payments[0]["date"] = "2026-13-01";
     form.arrears = true;
-    EXPECT_EQ(refusalOf([&] { saveAnnuity(form, ids); }), "Data da pensão inválida.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveAnnuity(form, ids); }), "Data da pensão inválida.");
 }
 
 TEST_F(InheritedAnnuityRecord, APaymentNeedsAllButItsDueYear) {

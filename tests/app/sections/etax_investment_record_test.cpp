@@ -4,7 +4,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/record_ids.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(InvestmentRecord, SavingChecksTheSectionAndRemovingLeavesTheRest) {
     InvestmentForm form = investmentForm(given);
     EXPECT_TRUE(form.hadSection);
     EXPECT_FALSE(investmentForm({{"investments", nullptr}}).hadSection);
-    const std::string unconfirmed = refusalOf([&] { saveInvestments(form); });
+    const std::string unconfirmed = refusalOrParseErrorOf([&] { saveInvestments(form); });
     EXPECT_EQ(unconfirmed,
               "Confirme que a carteira está completa e que os valores não estão duplicados em outra declaração ou no livro "
               "profissional.");

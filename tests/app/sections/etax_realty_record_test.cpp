@@ -6,7 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/record_ids.h"
 #include "core/errors.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -103,10 +103,10 @@ TEST_F(RentalRecord, CoveredParkingAndTheCalculatorsPropertyCheck) {
     EXPECT_FALSE(saveProperty(form, nullptr, ids).record->contains("covered"));
 
     form.texts["contract_to"] = "2024-12";
-    EXPECT_EQ(refusalOf([&] { saveProperty(form, nullptr, ids); }), "Período do contrato inválido (AAAA-MM).");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveProperty(form, nullptr, ids); }), "Período do contrato inválido (AAAA-MM).");
     form = property();
     form.kind = "castle";
-    EXPECT_EQ(refusalOf([&] { saveProperty(form, nullptr, ids); }), "Informe tipo, uso, endereço do imóvel e locatário.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveProperty(form, nullptr, ids); }), "Informe tipo, uso, endereço do imóvel e locatário.");
 }
 
 TEST_F(RentalRecord, AnInterestRowOutOfOrderIsRefusedWithItsReason) {
@@ -118,7 +118,7 @@ TEST_F(RentalRecord, AnInterestRowOutOfOrderIsRefusedWithItsReason) {
     for (const auto& [deductible, land] : {std::pair{"120", "20"}, {"80", "90"}}) {
         texts["deductible"] = deductible;
         texts["land_portion"] = land;
-        EXPECT_EQ(refusalOf([&] { saveRentalInterest(texts); }),
+        EXPECT_EQ(refusalOrParseErrorOf([&] { saveRentalInterest(texts); }),
                   "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
     }
 }
@@ -173,11 +173,11 @@ TEST_F(RentalSection, SavedSectionsMatchTheBooks) {
 
     RentalForm unconfirmed = form();
     unconfirmed.confirmed = false;
-    EXPECT_EQ(refusalOf([&] { saveRental(unconfirmed, books); }), "Confirme os comprovantes e a separação do negócio.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveRental(unconfirmed, books); }), "Confirme os comprovantes e a separação do negócio.");
     RentalForm empty = form();
     empty.properties.clear();
-    EXPECT_EQ(refusalOf([&] { saveRental(empty, books); }), "Cadastre ao menos um imóvel locado.");
-    EXPECT_NE(refusalOf([&] { saveRental(form(), rentalBooks({}, {})); }).find("não conferem com os lançamentos"),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveRental(empty, books); }), "Cadastre ao menos um imóvel locado.");
+    EXPECT_NE(refusalOrParseErrorOf([&] { saveRental(form(), rentalBooks({}, {})); }).find("não conferem com os lançamentos"),
               std::string::npos);
 }
 
@@ -185,7 +185,7 @@ TEST_F(RentalSection, LinkedExpensesReplaceTheTypedOnesInTheCheck) {
     const RentalBooks books = rentalBooks(entries, {});
     RentalForm typed = form();
     typed.expenses["interest"] = "500";
-    EXPECT_EQ(refusalOf([&] { saveRental(typed, books); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveRental(typed, books); }),
               "Os juros detalhados por credor devem somar o total de juros (借入金利子).");
     RentalForm linked = typed;
     toggleRentalLink(linked.expenseLinks, "repair", true);
@@ -287,9 +287,9 @@ TEST_F(SaleRecord, ASaleHoldsExactlyItsKeysAndPassesTheSumRule) {
     EXPECT_EQ(saveSale(form, nullptr, ids).record->at("id"), "RES1780000000000000");
 
     form.texts["receivable"] = "0";
-    EXPECT_EQ(refusalOf([&] { saveSale(form, nullptr, ids); }), "Recebimentos e saldo a receber devem somar o preço de venda.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveSale(form, nullptr, ids); }), "Recebimentos e saldo a receber devem somar o preço de venda.");
     form.confirmed = false;
-    EXPECT_EQ(refusalOf([&] { saveSale(form, nullptr, ids); }), "Confirme os documentos da venda.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { saveSale(form, nullptr, ids); }), "Confirme os documentos da venda.");
 }
 
 TEST_F(SaleRecord, ACategoryFollowsItsKind) {
@@ -310,7 +310,7 @@ TEST_F(SaleRecord, AFractionalEstimateAsksForItsCertifiedValueAndKeepsIt) {
     EXPECT_TRUE(saleCertifiedShown(form, "certified_estimated_cost"));
     EXPECT_TRUE(saleCertifiedShown(form, "fractional_assessment_reference"));
     EXPECT_FALSE(saleCertifiedShown(form, "certified_building_depreciation"));
-    EXPECT_NE(refusalOf([&] { saveSale(form, nullptr, ids); }).find("estimated_cost contém fração"), std::string::npos);
+    EXPECT_NE(refusalOrParseErrorOf([&] { saveSale(form, nullptr, ids); }).find("estimated_cost contém fração"), std::string::npos);
 
     form.texts["certified_estimated_cost"] = "50000";
     form.texts["fractional_assessment_reference"] = "Consulta ao fisco 2026-05";
@@ -335,7 +335,7 @@ TEST_F(SaleRecord, AFractionalWearOfABuildingOffersItsCertifiedField) {
     form.texts["purchase_price"] = "600001";
     form.texts["statutory_life"] = "22";
     EXPECT_FALSE(saleCertifiedShown(form, "certified_building_depreciation"));
-    EXPECT_NE(refusalOf([&] { saveSale(form, nullptr, ids); }).find("building_depreciation contém fração"),
+    EXPECT_NE(refusalOrParseErrorOf([&] { saveSale(form, nullptr, ids); }).find("building_depreciation contém fração"),
               std::string::npos);
     EXPECT_TRUE(saleCertifiedShown(form, "certified_building_depreciation"));
     EXPECT_TRUE(saleCertifiedShown(form, "fractional_assessment_reference"));
@@ -350,9 +350,9 @@ TEST_F(SaleRecord, AFractionalWearOfABuildingOffersItsCertifiedField) {
 TEST_F(SaleRecord, TheListRefusesRepeatedIdsAndTakesAnEmptyList) {
     SaleForm form = sale();
     const core::Json one = *saveSale(form, nullptr, ids).record;
-    EXPECT_EQ(refusalOf([&] { checkSales({one, one}); }), "Venda imobiliária duplicada.");
-    EXPECT_EQ(refusalOf([&] { checkSales({}); }), kAccepted);
-    EXPECT_EQ(refusalOf([&] { checkSales({one}); }), kAccepted);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { checkSales({one, one}); }), "Venda imobiliária duplicada.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { checkSales({}); }), kAccepted);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { checkSales({one}); }), kAccepted);
 }
 
 TEST_F(SaleRecord, ExpensesAndReceiptsAreBuiltFromTheirFields) {

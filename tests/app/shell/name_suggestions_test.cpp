@@ -7,37 +7,34 @@ namespace {
 
 class NameSuggestionsTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        NameSuggestions::books({});
-        NameSuggestions::load(core::Json::object());
-    }
+    NameSuggestions names_;
 };
 
 TEST_F(NameSuggestionsTest, BlankTextAndExactTextAreNotOffered) {
-    NameSuggestions::books({{"payer", {"Tanaka Shoji", "tanaka shoji"}}});
-    EXPECT_TRUE(NameSuggestions::matching("payer", "   ").empty());
-    EXPECT_EQ(NameSuggestions::matching("payer", "Tanaka Shoji"), std::vector<std::string>{"tanaka shoji"});
-    EXPECT_EQ(NameSuggestions::matching("payer", " Tanaka Shoji").size(), 2u) << "only the exact typed text is skipped";
-    EXPECT_TRUE(NameSuggestions::matching("nobody", "ta").empty());
+    names_.books({{"payer", {"Tanaka Shoji", "tanaka shoji"}}});
+    EXPECT_TRUE(names_.matching("payer", "   ").empty());
+    EXPECT_EQ(names_.matching("payer", "Tanaka Shoji"), std::vector<std::string>{"tanaka shoji"});
+    EXPECT_EQ(names_.matching("payer", " Tanaka Shoji").size(), 2u) << "only the exact typed text is skipped";
+    EXPECT_TRUE(names_.matching("nobody", "ta").empty());
 }
 
 TEST_F(NameSuggestionsTest, StartingNamesFirstThenContainingCutToEight) {
     // Twelve names that all contain "ab"; the books are cleaned and sorted.
-    NameSuggestions::books({{"customer-book", {" xab2", "ab3", "xab1", "", "ab1", "ab3", "Ab2", "xab3"}}});
-    NameSuggestions::load(core::Json::parse(R"({"revenue_rows": [{"name": "ab0"}, {"name": "zab"}, {"name": "yab"},
+    names_.books({{"customer-book", {" xab2", "ab3", "xab1", "", "ab1", "ab3", "Ab2", "xab3"}}});
+    names_.load(core::Json::parse(R"({"revenue_rows": [{"name": "ab0"}, {"name": "zab"}, {"name": "yab"},
         {"name": "xab1"}, {"name": "ab9"}, {"name": 5}]})"));
     // The document names belong to "payer"; the book group stays on its own.
-    EXPECT_EQ(NameSuggestions::matching("customer-book", "AB"),
+    EXPECT_EQ(names_.matching("customer-book", "AB"),
               (std::vector<std::string>{"Ab2", "ab1", "ab3", "xab1", "xab2", "xab3"}));
 
-    NameSuggestions::books({{"payer", {"xab1", "ab3", "Ab2", "xab2", "ab1", "wab"}}});
-    EXPECT_EQ(NameSuggestions::matching("payer", "ab"),
+    names_.books({{"payer", {"xab1", "ab3", "Ab2", "xab2", "ab1", "wab"}}});
+    EXPECT_EQ(names_.matching("payer", "ab"),
               (std::vector<std::string>{"Ab2", "ab1", "ab3", "ab0", "ab9", "wab", "xab1", "xab2"}))
         << "book names first, each source sorted, a name known twice once";
 }
 
 TEST_F(NameSuggestionsTest, LoadWalksTheDocumentByKey) {
-    NameSuggestions::load(core::Json::parse(R"({
+    names_.load(core::Json::parse(R"({
         "documents": {"payer": "Hidden Payer", "list": [{"patient": "Hidden Patient"}]},
         "medical": [{"patient": " Sato ", "provider": "Clinica Azul"}, {"patient": ""}],
         "annuities": [{"kind": "inherited", "payer": "Seguradora Kami"}, {"kind": "other", "payer": "Banco Rio"}],
@@ -61,11 +58,11 @@ TEST_F(NameSuggestionsTest, LoadWalksTheDocumentByKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " / " + c.text);
-        EXPECT_EQ(NameSuggestions::matching(c.group, c.text), c.names);
+        EXPECT_EQ(names_.matching(c.group, c.text), c.names);
     }
 
-    NameSuggestions::load(core::Json::object());
-    EXPECT_TRUE(NameSuggestions::matching("payer", "a").empty()) << "an empty document clears the names";
+    names_.load(core::Json::object());
+    EXPECT_TRUE(names_.matching("payer", "a").empty()) << "an empty document clears the names";
 }
 
 } // namespace

@@ -17,12 +17,14 @@ namespace {
 
 TEST(SuggestFieldView, OffersMatchingNamesAndChoosingFillsTheField) {
     qtApp();
-    NameSuggestions::books({{"payer", {"Tanaka Shoji", "Kitanaka", "Sato"}}});
+    auto names = std::make_shared<NameSuggestions>();
+    names->books({{"payer", {"Tanaka Shoji", "Kitanaka", "Sato"}}});
     QLineEdit plain;
-    EXPECT_EQ(SuggestField::attach(&plain, std::nullopt), nullptr);
+    EXPECT_EQ(SuggestField::attach(&plain, std::nullopt, names), nullptr);
+    EXPECT_EQ(SuggestField::attach(&plain, "payer", nullptr), nullptr);
 
     QLineEdit field;
-    SuggestField* suggest = SuggestField::attach(&field, "payer");
+    SuggestField* suggest = SuggestField::attach(&field, "payer", names);
     field.show();
     field.setFocus();
     QSignalSpy selected(suggest, &SuggestField::selected);
@@ -37,7 +39,6 @@ TEST(SuggestFieldView, OffersMatchingNamesAndChoosingFillsTheField) {
     EXPECT_EQ(field.text(), QStringLiteral("Tanaka Shoji"));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.at(0).at(0).toString(), QStringLiteral("Tanaka Shoji"));
-    NameSuggestions::books({});
 }
 
 TEST(TaxOfficeFieldView, ChoosingFillsBothFieldsAndStopsAsking) {

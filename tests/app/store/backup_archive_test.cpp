@@ -9,7 +9,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -100,7 +100,7 @@ TEST(BackupArchiveTest, ProtectedFileRefusesAnyAlterationOrOtherPassword) {
         SCOPED_TRACE(c.what);
         core::Bytes altered = file;
         if (c.flipAt != SIZE_MAX) altered[c.flipAt] ^= 0x01;
-        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(altered, c.password); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(altered, c.password); }), c.message);
     }
 }
 
@@ -125,11 +125,11 @@ TEST(BackupArchiveTest, PlainFileRefusesDamage) {
         SCOPED_TRACE(c.what);
         core::Bytes damaged = file;
         damaged[c.flipAt] ^= 0x80;
-        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(damaged, ""); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(damaged, ""); }), c.message);
     }
     core::Bytes truncated = file;
     truncated.pop_back();
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(truncated, ""); }), altered);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(truncated, ""); }), altered);
 }
 
 TEST(BackupArchiveTest, HeadersAndShortFiles) {
@@ -156,9 +156,9 @@ TEST(BackupArchiveTest, HeadersAndShortFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(c.file, "x"); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(c.file, "x"); }), c.message);
     }
-    EXPECT_EQ(refusalOf([] { BackupArchive::requiresPassword({}); }), unknown);
+    EXPECT_EQ(refusalOrParseErrorOf([] { BackupArchive::requiresPassword({}); }), unknown);
 }
 
 TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
@@ -166,10 +166,10 @@ TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
     // judged by its digest); one byte more is refused for its size.
     core::Bytes file = plainFile("{}");
     file.resize(BackupArchive::maxFileBytes, ' ');
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(file, ""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(file, ""); }),
               "O arquivo de backup está incompleto ou foi alterado.");
     file.push_back(' ');
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(file, ""); }), "O backup ultrapassa 64 MB.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(file, ""); }), "O backup ultrapassa 64 MB.");
 
     // Encoding: a business name sized so that the plain file would stay 5
     // bytes under the limit, which the protected form (6 bytes more of header
@@ -179,32 +179,32 @@ TEST(BackupArchiveTest, SixtyFourMebibytesIsTheLimitBothWays) {
                              {{"empresa.json", R"({"name":")" + std::string(length, 'a') + R"("})"}});
     };
     const std::size_t fits = BackupArchive::maxFileBytes - archiveWithName(0).encrypt("").size();
-    EXPECT_EQ(refusalOf([&] { archiveWithName(fits - 5).encrypt("pw"); }), "O backup ultrapassa 64 MB.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { archiveWithName(fits - 5).encrypt("pw"); }), "O backup ultrapassa 64 MB.");
 }
 
 TEST(BackupArchiveTest, RecordValidationGuardsBothDirections) {
     const RecordSet unknownName = {{"notas.json", "{}"}};
-    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unknownName).encrypt(""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unknownName).encrypt(""); }),
               "Registro desconhecido no backup. Arquivo: notas.json");
     const core::Bytes carrying =
         plainFile(R"({"date":"2026-01-01T00:00:00.000Z","records":{"notas.json":"{}"}})");
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carrying, ""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(carrying, ""); }),
               "Registro desconhecido no backup. Arquivo: notas.json");
 
     // Each refused record is named, so the user can find it in the data folder.
     const RecordSet badEntry = {{kEntryName, R"({"description":"x","amount":"10","isIncome":false,"date":"2026-01-01"})"}};
-    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badEntry).encrypt("pw"); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badEntry).encrypt("pw"); }),
               "Lançamento inválido. Arquivo: " + kEntryName);
     const std::string contact = "contato-" + std::string(32, 'b') + ".json";
     const RecordSet badContact = {{kEntryName, kEntryText}, {contact, R"({"name":"Bia"})"}};
-    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badContact).encrypt(""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), badContact).encrypt(""); }),
               "Contato inválido. Arquivo: " + contact);
     const core::Bytes carryingContact = plainFile(
         R"({"date":"2026-01-01T00:00:00.000Z","records":{")" + contact + R"(":"{\"name\":\"Bia\"}"}})");
-    EXPECT_EQ(refusalOf([&] { BackupArchive::decrypt(carryingContact, ""); }), "Contato inválido. Arquivo: " + contact);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive::decrypt(carryingContact, ""); }), "Contato inválido. Arquivo: " + contact);
     // A reader's own failure is named too, with the reason of the record's kind.
     const RecordSet unreadable = {{kEntryName, "{\"description\":"}};
-    EXPECT_EQ(refusalOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unreadable).encrypt(""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { BackupArchive(core::DateTime::utc(2026, 1, 1), unreadable).encrypt(""); }),
               "Lançamento inválido. Arquivo: " + kEntryName);
 }
 
@@ -240,16 +240,16 @@ TEST(BackupArchiveTest, MalformedPayloadsFailWithTheParsersErrors) {
 TEST(BackupArchiveTest, RefusalsSpeakTheUsersLanguage) {
     AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     AppLanguage::select("en");
-    const std::string english = refusalOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
+    const std::string english = refusalOrParseErrorOf([] { BackupArchive::requiresPassword(core::toBytes("PK")); });
     AppLanguage::select("ja");
-    const std::string japanese = refusalOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
+    const std::string japanese = refusalOrParseErrorOf([] { BackupArchive::decrypt(core::toBytes(BackupArchive::plainMagic), ""); });
     // A record's refusal is worded when shown, not when the worker made it.
     const std::string contact = "contato-" + std::string(32, 'b') + ".json";
     std::string named;
     AppLanguage::select("pt");
     try {
         BackupArchive(core::DateTime::utc(2026, 1, 1), {{contact, R"({"name":"Bia"})"}}).encrypt("");
-    } catch (const core::FormatException& refused) {
+    } catch (const app::Refusal& refused) {
         AppLanguage::select("en");
         named = refused.message();
     }

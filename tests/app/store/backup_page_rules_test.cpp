@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/i18n/refusal.h"
 #include "app/store/backup_page_rules.h"
 #include "app/store/backup_save_native.h"
 #include "core/crypto.h"
@@ -64,7 +65,7 @@ TEST(BackupPageRules, AFileAboveTheLimitIsRefusedBeforeReading) {
     try {
         app::readBackupFile(big);
         FAIL() << "no refusal";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_EQ(e.message(), "O backup ultrapassa 64 MB.");
     }
     fs::resize_file(big, app::BackupArchive::maxFileBytes);

@@ -7,7 +7,7 @@
 
 #include "app/i18n/app_language.h"
 #include "support/money_records.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 #include "support/time_zones.h"
 
 namespace app {
@@ -172,7 +172,7 @@ TEST_F(FinanceQueriesTest, SumsPastTheRecordLimitAreExactAndPast64BitsRefused) {
         const Entry second = entryOf(2, "Lançamento 2", c.second, true, day(2026, 1, 3), kBank);
         const FinanceBook book({accountOf(kBank, "Conta", AccountKind::bank, c.opening)}, {}, {first, second});
         std::string outcome;
-        const std::string refusal = refusalOf([&] { outcome = std::to_string(book.balance(kBank, through)); });
+        const std::string refusal = refusalOrParseErrorOf([&] { outcome = std::to_string(book.balance(kBank, through)); });
         EXPECT_EQ(refusal == kAccepted ? outcome : refusal, c.outcome);
     }
 
@@ -182,8 +182,8 @@ TEST_F(FinanceQueriesTest, SumsPastTheRecordLimitAreExactAndPast64BitsRefused) {
                                 {settlementOf(1, onCredit, top, day(2026, 2, 1), kBank),
                                  settlementOf(2, onCredit, 1, day(2026, 2, 2), kBank)},
                                 {onCredit});
-    EXPECT_EQ(refusalOf([&] { paidTwice.paid(onCredit); }), limitText);
-    EXPECT_EQ(refusalOf([&] { paidTwice.remaining(onCredit); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { paidTwice.paid(onCredit); }), limitText);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { paidTwice.remaining(onCredit); }), limitText);
     const FinanceBook overpaid({accountOf(kBank, "Conta", AccountKind::bank)},
                                {settlementOf(1, onCredit, top, day(2026, 2, 1), kBank)}, {onCredit});
     EXPECT_EQ(overpaid.paid(onCredit), top);

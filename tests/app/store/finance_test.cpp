@@ -7,7 +7,7 @@
 
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -62,7 +62,7 @@ protected:
             try {
                 Record::fromJson(json);
                 ADD_FAILURE() << "accepted";
-            } catch (const core::FormatException& e) {
+            } catch (const app::Refusal& e) {
                 EXPECT_EQ(e.message(), refusal);
             }
         }
@@ -188,7 +188,7 @@ TEST_F(FinanceRecordsTest, RefusalsAreTranslated) {
     try {
         MoneyMovement::fromJson(bad);
         FAIL();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_EQ(e.message(), tr("Movimentação financeira inválida."));
         EXPECT_NE(e.message(), "Movimentação financeira inválida.");
     }
@@ -271,8 +271,8 @@ TEST(FinanceBookTest, PaidAndRemaining) {
     // holds: they are refused with the yen limit text, never clamped.
     const auto top = std::numeric_limits<std::int64_t>::max();
     FinanceBook big({}, {movementOf(kEntry, top), movementOf(kEntry, top)}, {});
-    EXPECT_EQ(refusalOf([&] { big.paid(onTerms); }), "Confira o valor em ienes inteiros.");
-    EXPECT_EQ(refusalOf([&] { big.remaining(onTerms); }), "Confira o valor em ienes inteiros.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { big.paid(onTerms); }), "Confira o valor em ienes inteiros.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { big.remaining(onTerms); }), "Confira o valor em ienes inteiros.");
 }
 
 TEST(FinanceBookTest, Lookups) {

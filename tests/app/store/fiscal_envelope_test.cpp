@@ -8,7 +8,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -93,7 +93,7 @@ TEST(FiscalPasswordEnvelopeTest, OpeningRefusesEveryAlteration) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FiscalPasswordEnvelope::open(c.envelope, c.password, c.context); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalPasswordEnvelope::open(c.envelope, c.password, c.context); }), c.message);
     }
     EXPECT_THROW(FiscalPasswordEnvelope::open("TFP2:not base64!", "senha", "ctx"), core::FormatException);
     EXPECT_FALSE(FiscalPasswordEnvelope::recognizes("tfp2:" + envelope.substr(5)));
@@ -101,9 +101,9 @@ TEST(FiscalPasswordEnvelopeTest, OpeningRefusesEveryAlteration) {
 }
 
 TEST(FiscalPasswordEnvelopeTest, SealingRefusesAnEmptyPasswordAndOversizedText) {
-    EXPECT_EQ(refusalOf([] { FiscalPasswordEnvelope::seal("texto", "", "ctx"); }), "Informe a senha escolhida.");
+    EXPECT_EQ(refusalOrParseErrorOf([] { FiscalPasswordEnvelope::seal("texto", "", "ctx"); }), "Informe a senha escolhida.");
     std::string text(FiscalPasswordEnvelope::maxTextBytes + 1, 'a');
-    EXPECT_EQ(refusalOf([&] { FiscalPasswordEnvelope::seal(text, "senha", "ctx"); }), "Arquivo excede o limite.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalPasswordEnvelope::seal(text, "senha", "ctx"); }), "Arquivo excede o limite.");
     text.pop_back();
     const std::string envelope = FiscalPasswordEnvelope::seal(text, "senha", "ctx", kSalt, kNonce);
     EXPECT_EQ(FiscalPasswordEnvelope::open(envelope, "senha", "ctx").size(), FiscalPasswordEnvelope::maxTextBytes);
@@ -140,7 +140,7 @@ TEST(FiscalDraftBackupTest, ForbiddenKeysAtAnyDepth) {
         // Deep inside a list of maps.
         input["people"] = core::Json::array({core::Json{{"name", "A"}}, core::Json{{c.key, "1"}}});
         const core::Json state{{"input", input}};
-        const std::string message = refusalOf([&] { FiscalDraftBackup::portable(state); });
+        const std::string message = refusalOrParseErrorOf([&] { FiscalDraftBackup::portable(state); });
         if (c.forbidden) {
             EXPECT_EQ(message, "Credenciais e autorizações não podem integrar o backup fiscal.");
         } else {
@@ -171,8 +171,8 @@ TEST(FiscalDraftBackupTest, OnlySyntheticNotExportableDraftsOf2026) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::portable(c.state); }), refused);
-        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::encrypt(c.state, ""); }), refused);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalDraftBackup::portable(c.state); }), refused);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalDraftBackup::encrypt(c.state, ""); }), refused);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(FiscalDraftBackupTest, ReadingRefusesDamagedOrForeignFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::decrypt(c.file, c.password); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalDraftBackup::decrypt(c.file, c.password); }), c.message);
     }
     EXPECT_THROW(FiscalDraftBackup::decrypt(plainDraftFile(payload("TOLVEK-FISCAL-PLAIN-1", "[]", "false")), ""),
                  core::TypeError);
@@ -252,7 +252,7 @@ TEST(FiscalDraftBackupTest, ReadingRefusesDamagedOrForeignFiles) {
 TEST(FiscalDraftBackupTest, PlainFileSizeLimit) {
     core::Json input = admittedInput();
     input["notes"] = std::string(67'108'811, 'a');
-    EXPECT_EQ(refusalOf([&] { FiscalDraftBackup::encrypt(core::Json{{"input", input}}, ""); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { FiscalDraftBackup::encrypt(core::Json{{"input", input}}, ""); }),
               "Backup fiscal excede o limite.");
 }
 

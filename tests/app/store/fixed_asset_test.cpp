@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -145,7 +145,7 @@ TEST(FixedAssetTest, ValidationRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FixedAsset::fromJson(c.record); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FixedAsset::fromJson(c.record); }), c.message);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(FixedAssetTest, SimplifiedUsedLife) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FixedAsset::fromJson(c.record); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FixedAsset::fromJson(c.record); }), c.message);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(FixedAssetTest, ConversionEvents) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FixedAsset::fromJson(c.record); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FixedAsset::fromJson(c.record); }), c.message);
     }
 }
 
@@ -251,9 +251,9 @@ TEST(FixedAssetTest, ReliefHistoryIsWalkedUpToSixteenLinks) {
     };
     EXPECT_EQ(chain(16).fiscalAcquisitionCost(), 200'000);
     EXPECT_EQ(chain(16).fiscalHoldingDate(), core::parseDateOnly("2026-01-10"));
-    EXPECT_EQ(refusalOf([&] { chain(17).fiscalAcquisitionCost(); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { chain(17).fiscalAcquisitionCost(); }),
               "Histórico de benefícios excede o limite verificável; preserve os dados para conferência.");
-    EXPECT_EQ(refusalOf([&] { chain(17).fiscalHoldingDate(); }), "Histórico de benefícios excede o limite verificável.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { chain(17).fiscalHoldingDate(); }), "Histórico de benefícios excede o limite verificável.");
 }
 
 // A building sold and replaced within the year (the relief calculator's own example).
@@ -302,7 +302,7 @@ TEST(FixedAssetTest, ReliefLinkedRecordsMustAgreeWithTheirFacts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf([&] { FixedAsset::fromJson(c.record); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { FixedAsset::fromJson(c.record); }), c.message);
     }
     const FixedAsset asset = FixedAsset::fromJson(received(62'000'000, "2026-07-01"));
     EXPECT_EQ(asset.fiscalAcquisitionCost(), 30'800'000);

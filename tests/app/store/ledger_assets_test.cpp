@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(AssetStore, LinkRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(refusalOf([&] { ledger.saveAsset(c.asset); }), c.refusal.empty() ? "(accepted)" : c.refusal);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveAsset(c.asset); }), c.refusal.empty() ? "(accepted)" : c.refusal);
         EXPECT_EQ(fs::exists(folder.path() / c.asset.id), c.refusal.empty());
         fs::remove(folder.path() / c.asset.id);
     }
@@ -121,12 +121,12 @@ TEST_F(AssetStore, RecordingTheAcquisitionPayment) {
     EXPECT_EQ(allocationsOf('a'), (Json{{own, 100000}}));
     EXPECT_EQ(ledger.readEntries().size(), 1u);
 
-    EXPECT_EQ(refusalOf([&] { ledger.saveAsset(makeAsset('b', 1000, {entryName('1')}, "Mesa"), true); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveAsset(makeAsset('b', 1000, {entryName('1')}, "Mesa"), true); }),
               "Confira o vínculo do pagamento.");
     // An entry filed under the payment's name that belongs to nobody.
     writeText(folder.path() / ("lancamento-" + hexId('c') + ".json"),
               core::compactJson(entryRecord("Outra", 1000, false, "2026-03-31T15:00:00.000Z")));
-    EXPECT_EQ(refusalOf([&] {
+    EXPECT_EQ(refusalOrParseErrorOf([&] {
                   ledger.saveAsset(makeAsset('c', 1000, {"lancamento-" + hexId('c') + ".json"}, "Mesa"), true);
               }),
               "Confira o pagamento existente antes de salvar.");
@@ -138,7 +138,7 @@ TEST_F(AssetStore, ARefusedSaveWritesNoPayment) {
     const auto before = snapshot(folder.path());
     // Its own payment is fine, but the second link is already taken in full.
     const std::string own = "lancamento-" + hexId('b') + ".json";
-    EXPECT_EQ(refusalOf([&] { ledger.saveAsset(makeAsset('b', 80000, {own, entryName('1')}, "Mesa"), true); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveAsset(makeAsset('b', 80000, {own, entryName('1')}, "Mesa"), true); }),
               "O valor atribuído ao bem ultrapassa o saldo disponível de um pagamento. Confira os vínculos.");
     EXPECT_EQ(snapshot(folder.path()), before);
 }
@@ -148,7 +148,7 @@ TEST_F(AssetStore, DeletedAssetsStayDeleted) {
     ledger.deleteAsset(assetId('a'));
     EXPECT_TRUE(ledger.readAssets().empty());
     EXPECT_EQ(readJson(folder.path() / assetId('a'))["wifiDeleted"], true);
-    EXPECT_EQ(refusalOf([&] { ledger.saveAsset(makeAsset('a', 1000, {})); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveAsset(makeAsset('a', 1000, {})); }),
               "Este cadastro foi excluído. Reabra a lista de bens.");
     EXPECT_THROW(ledger.deleteAsset("bem-1.json"), core::ArgumentError);
 }
@@ -157,7 +157,7 @@ TEST_F(AssetStore, AnAssetOfALiveVehicleCannotBeDeleted) {
     ledger.saveAsset(makeAsset('a', 1000, {}));
     const fs::path vehicle = folder.path() / ("veiculo-" + hexId('5') + ".json");
     writeText(vehicle, core::compactJson(Json{{"name", "Carro"}, {"assetId", assetId('a')}}));
-    EXPECT_EQ(refusalOf([&] { ledger.deleteAsset(assetId('a')); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.deleteAsset(assetId('a')); }),
               "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; para "
               "excluir um cadastro incorreto, remova primeiro a ficha sem operações.");
     writeText(vehicle, core::compactJson(Json{{"name", "Carro"}, {"assetId", assetId('a')}, {"wifiDeleted", true}}));

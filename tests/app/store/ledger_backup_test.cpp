@@ -18,7 +18,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -239,7 +239,7 @@ TEST_F(BackupStore, RestoreRefusesWhenTheRecordsChangedSinceTheyWereRead) {
     extra.emplace_back(entryName('6'), "{}");
     for (const Case& c : std::vector<Case>{{"a file missing", missing}, {"a file edited", edited}, {"a file more", extra}}) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(refusalOf([&] { ledger.restoreRecords(records, c.expected); }),
+        EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.restoreRecords(records, c.expected); }),
                   "Os dados mudaram durante a preparação. Tente restaurar novamente.");
         EXPECT_TRUE(generations(folder.path()).empty());
         EXPECT_EQ(snapshot(folder.path()), before);
@@ -280,7 +280,7 @@ TEST_F(BackupStore, AMalformedRecordRefusesTheRestoreWithNothingChanged) {
         try {
             ledger.restoreRecords(c.records, current);
             ADD_FAILURE() << "restored";
-        } catch (const core::FormatException& refused) {
+        } catch (const app::Refusal& refused) {
             EXPECT_EQ(refused.message(), c.message);
             EXPECT_STREQ(refused.typeName(), c.type);
         }

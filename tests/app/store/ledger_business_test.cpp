@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
@@ -119,7 +120,7 @@ TEST(LedgerFiscalYear, YearRangeAndIntegerValues) {
     try {
         ledger.readFiscalYear(2026);
         ADD_FAILURE() << "text value accepted";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_STREQ(e.what(), "Dados fiscais inválidos. Arquivo: fiscal-2026.json");
     }
 }
@@ -149,7 +150,7 @@ TEST(LedgerDeclarationMirror, WrittenOnlyWhenTheDraftChanged) {
     try {
         ledger.readDeclarationMirror(2026);
         ADD_FAILURE() << "list draft accepted";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_STREQ(e.what(), "Dados fiscais inválidos. Arquivo: declaracao-2026.json");
     }
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/entry.h"
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -139,9 +141,11 @@ TEST(LedgerEntries, AnImpossibleDateOrShareFailsTheReading) {
         TempFolder temp;
         writeText(temp.path() / entryName('1'), text);
         const Ledger ledger(temp.path());
-        EXPECT_THROW(ledger.readEntries(), core::FormatException);
-        EXPECT_THROW(ledger.readingView().readEntries(), core::FormatException);
-        EXPECT_THROW(app::entryFromRecord(entryName('1'), core::parseObject(text)), core::FormatException);
+        EXPECT_THROW(ledger.readEntries(), app::Refusal);
+        EXPECT_THROW(ledger.readingView().readEntries(), app::Refusal);
+        // A date that names no day is a parse error, a share out of range a refusal.
+        EXPECT_NE(refusalOrParseErrorOf([&] { app::entryFromRecord(entryName('1'), core::parseObject(text)); }),
+                  kAccepted);
     }
     TempFolder temp;
     writeText(temp.path() / entryName('1'), expense + R"("2026-12-31","businessPercent":100})");

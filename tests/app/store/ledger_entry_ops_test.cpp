@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/i18n/app_language.h"
@@ -92,7 +93,7 @@ protected:
         try {
             action();
             ADD_FAILURE() << "accepted; expected: " << message;
-        } catch (const core::FormatException& e) {
+        } catch (const app::Refusal& e) {
             EXPECT_EQ(std::string(e.what()), message);
         }
         EXPECT_EQ(snapshot(temp.path()), before) << "a refusal wrote something";

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/backup_save_native.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
@@ -46,7 +47,7 @@ template <class F>
 std::string refusalOf(F&& action) {
     try {
         action();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         return e.message();
     }
     return "(accepted)";
@@ -245,7 +246,7 @@ TEST(LedgerHostileFolder, AHugeSparseRecordIsRefusedUnderAMemoryLimit) {
         int code = 1;
         try {
             Ledger(temp.path()).readEntries();
-        } catch (const core::FormatException& e) {
+        } catch (const app::Refusal& e) {
             if (e.message().find(entryName('a')) != std::string::npos) code = 0;
         } catch (...) {
             code = 2;

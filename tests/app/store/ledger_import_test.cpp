@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(ImportStore, NewEntryIsWrittenOnceWithItsMark) {
     EXPECT_EQ(marks[0].targetId, derived('1', "lancamento"));
     EXPECT_FALSE(marks[0].ignored);
 
-    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 700, day), choice); }),
+    EXPECT_EQ(refusalOrParseErrorOf([&] { confirm(mark('1', 700, day), choice); }),
               "Esta referência já foi conferida com dados diferentes. Confira o lançamento no Histórico.");
 }
 
@@ -186,7 +186,7 @@ TEST_F(ImportStore, RefusesBadLinesAndWritesNothing) {
     const auto before = snapshot(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf([&] { confirm(c.mark, c.choice); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { confirm(c.mark, c.choice); }), c.message);
     }
     EXPECT_EQ(snapshot(folder.path()), before);
 
@@ -235,7 +235,7 @@ TEST_F(ImportStore, MatchesCashEntriesWithinThreeDays) {
     Choice match;
     match.action = "match";
     match.matchId = "lancamento-" + hexId('4') + ".json";
-    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 600, day), match); }), "Confira conta, valor e data do lançamento.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { confirm(mark('1', 600, day), match); }), "Confira conta, valor e data do lançamento.");
     match.matchId = "lancamento-" + hexId('3') + ".json";
     EXPECT_TRUE(confirm(mark('1', 600, day), match));
     const Json entry = stored(*match.matchId);
@@ -251,7 +251,7 @@ TEST_F(ImportStore, SettlesEntriesOnTermsUpToWhatRemains) {
     Choice match;
     match.action = "match";
     match.matchId = "lancamento-" + hexId('3') + ".json";
-    EXPECT_EQ(refusalOf([&] { confirm(mark('1', 600, day), match); }), "Confira o saldo e a data da quitação.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { confirm(mark('1', 600, day), match); }), "Confira o saldo e a data da quitação.");
     match.matchId = "lancamento-" + hexId('4') + ".json";
     EXPECT_TRUE(confirm(mark('1', 600, day), match));
     const Json settlement = stored(derived('1', "movimento"));
@@ -270,7 +270,7 @@ TEST_F(ImportStore, KeepsTheColumnChoiceOfAnAccount) {
     const std::string before = readText(folder.path() / accountId('a'));
     app::CsvColumns tooMany;
     for (int i = 0; i < 11; ++i) tooMany.emplace_back("k" + std::to_string(i), "h");
-    EXPECT_EQ(refusalOf([&] { ledger.saveCsvColumns(accountId('a'), tooMany); }), "Confira os dados da conta.");
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveCsvColumns(accountId('a'), tooMany); }), "Confira os dados da conta.");
     EXPECT_EQ(readText(folder.path() / accountId('a')), before);
 }
 
@@ -334,7 +334,7 @@ TEST_F(ImportStore, ProgressIsWrittenWithTheLineItFollows) {
     EXPECT_FALSE(importLine(mark('1', 600, day), false).written);
     EXPECT_EQ(stored(".import-commercial-progress.json")["index"], 2);
 
-    EXPECT_FALSE(refusalOf([&] { importLine(mark('1', 700, day), false); }).empty());
+    EXPECT_FALSE(refusalOrParseErrorOf([&] { importLine(mark('1', 700, day), false); }).empty());
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(stored(".import-commercial-progress.json")["index"], 2);
 
@@ -401,7 +401,7 @@ TEST_F(ImportStore, RefusesTargetsThatBelongElsewhere) {
     const auto before = snapshot(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusalOf([&] { confirm(c.mark, c.choice); }), c.message);
+        EXPECT_EQ(refusalOrParseErrorOf([&] { confirm(c.mark, c.choice); }), c.message);
     }
     EXPECT_EQ(snapshot(folder.path()), before);
 

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "ledger_test_support.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(MoneyStore, SavingAccounts) {
         const bool existed = fs::exists(folder.path() / c.account.id);
         const std::optional<std::string> before =
             existed ? std::optional(readText(folder.path() / c.account.id)) : std::nullopt;
-        const std::string outcome = refusalOf([&] { ledger.saveAccount(c.account); });
+        const std::string outcome = refusalOrParseErrorOf([&] { ledger.saveAccount(c.account); });
         if (c.refusal.empty()) {
             EXPECT_EQ(outcome, "(accepted)");
             const Json record = stored(c.account.id);
@@ -128,7 +129,7 @@ TEST_F(MoneyStore, ReadFinanceReadsEntriesOnlyWhenNoneAreGiven) {
     ledger.saveAccount(makeAccount('a', "Banco"));
     writeText(folder.path() / entryName('1'), "{not json");
     EXPECT_EQ(ledger.readFinance(std::vector<app::Entry>{}).accounts().size(), 1u);
-    EXPECT_THROW(ledger.readFinance(), core::FormatException);
+    EXPECT_THROW(ledger.readFinance(), app::Refusal);
 }
 
 // Entry records hold whole yen of any size: a balance of the records read
@@ -155,7 +156,7 @@ TEST_F(MoneyStore, ABalanceOfStoredEntriesPast64BitsIsTheOneRefusal) {
         writeText(place.path() / entryName('1'), core::compactJson(first));
         writeText(place.path() / entryName('2'), core::compactJson(second));
         std::string balance;
-        const std::string refusal = refusalOf([&] {
+        const std::string refusal = refusalOrParseErrorOf([&] {
             balance = std::to_string(books.readFinance().balance(accountIdLedgerMoney('a'), DateTime::local(2026, 12, 31)));
         });
         EXPECT_EQ(refusal == kAccepted ? balance : refusal, c.outcome);
@@ -257,7 +258,7 @@ TEST_F(Settlements, SavingMovements) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string outcome = refusalOf([&] { ledger.saveMovement(c.movement); });
+        const std::string outcome = refusalOrParseErrorOf([&] { ledger.saveMovement(c.movement); });
         const fs::path file = folder.path() / c.movement.id;
         if (c.refusal.empty()) {
             ASSERT_EQ(outcome, "(accepted)");
@@ -280,10 +281,10 @@ TEST_F(Settlements, AMovementIsWrittenOnceAndNeverReused) {
     MoneyMovement other = first;
     other.amount = 5000;
     const std::string used = "Esta movimentação já foi utilizada. Reabra a operação.";
-    EXPECT_EQ(refusalOf([&] { ledger.saveMovement(other); }), used);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveMovement(other); }), used);
 
     // The remaining balance counts the settlement; after its deletion the id stays used.
-    EXPECT_EQ(refusalOf([&] {
+    EXPECT_EQ(refusalOrParseErrorOf([&] {
                   MoneyMovement more = settlement(onCredit, 6001, DateTime::local(2026, 3, 1));
                   more.id = movementId('7');
                   ledger.saveMovement(more);
@@ -291,7 +292,7 @@ TEST_F(Settlements, AMovementIsWrittenOnceAndNeverReused) {
               "Confira a operação, o saldo a quitar e a conta de pagamento ou recebimento.");
     ledger.deleteMovement(first.id);
     EXPECT_EQ(stored(first.id)["wifiDeleted"], true);
-    EXPECT_EQ(refusalOf([&] { ledger.saveMovement(first); }), used);
+    EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.saveMovement(first); }), used);
 }
 
 TEST_F(Settlements, MalformedIdsAreArgumentErrors) {
@@ -358,7 +359,7 @@ TEST_F(Settlements, AssigningTheAccountOfAnEntryPaidAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string before = readText(folder.path() / c.entry);
-        const std::string outcome = refusalOf([&] { ledger.assignEntryAccount(c.entry, accountIdLedgerMoney(c.account)); });
+        const std::string outcome = refusalOrParseErrorOf([&] { ledger.assignEntryAccount(c.entry, accountIdLedgerMoney(c.account)); });
         if (c.refusal.empty()) {
             EXPECT_EQ(outcome, "(accepted)");
             EXPECT_EQ(stored(c.entry)["accountId"], accountIdLedgerMoney(c.account));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
 #include "ledger_test_support.h"
@@ -115,7 +116,7 @@ TEST_F(ContactRename, Refusals) {
             try {
                 ledger.renameContact(c.contact, c.newName);
                 ADD_FAILURE() << "accepted";
-            } catch (const core::FormatException& e) {
+            } catch (const app::Refusal& e) {
                 EXPECT_STREQ(e.what(), c.message);
             }
         } else {

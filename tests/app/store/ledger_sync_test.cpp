@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/contact.h"
 #include "app/store/ledger.h"
 #include "core/errors.h"
@@ -68,7 +69,7 @@ void settle(const Device& a, const Device& b) {
 std::string refusal(const std::function<void()>& action) {
     try {
         action();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         return e.message();
     }
     return "accepted";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "app/store/storage_native.h"
 #include "core/civil_time.h"
@@ -111,10 +112,10 @@ TEST(LedgerDirectory, GenerationMarker) {
             try {
                 ledger.directory();
                 ADD_FAILURE() << "marker accepted";
-            } catch (const core::FormatException& e) {
+            } catch (const app::Refusal& e) {
                 EXPECT_STREQ(e.what(), c.message);
             }
-            EXPECT_THROW(ledger.readEntries(), core::FormatException);
+            EXPECT_THROW(ledger.readEntries(), app::Refusal);
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/finance.h"
 #include "app/store/ledger.h"
@@ -103,7 +104,10 @@ void check(const Case& c) {
         try {
             Ledger::verifyBackupRecords(records);
             ADD_FAILURE() << "accepted";
+        } catch (const app::Refusal& e) {
+            EXPECT_EQ(e.message(), c.message);
         } catch (const core::FormatException& e) {
+            // A reference that does not read is told as its own text too.
             EXPECT_EQ(e.message(), c.message);
         }
         break;
@@ -269,7 +273,7 @@ TEST(VerifyBackupRecords, StopsAtTheFirstBadRecordInOrder) {
     try {
         Ledger::verifyBackupRecords(records);
         FAIL() << "accepted";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_EQ(e.message(), "Dados fiscais inválidos.");
     }
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/store/ledger.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_transaction.h"
@@ -327,7 +328,7 @@ TEST_F(StoreSideFiles, ARecordTooLargeToReadBackIsRefusedOnWrite) {
     try {
         ledger().addEntry(entry);
         ADD_FAILURE() << "an entry too large to read back was written";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_TRUE(core::startsWith(e.message(), "O arquivo lancamento-")) << e.message();
     }
     EXPECT_EQ(snapshot(root()), before);

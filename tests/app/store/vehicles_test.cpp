@@ -8,7 +8,7 @@
 #include "app/i18n/app_language.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "support/refusals.h"
+#include "support/user_refusals.h"
 
 namespace app {
 namespace {
@@ -119,7 +119,7 @@ TEST(VehicleTest, LimitsOfTheRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = refusalOf([&] { Vehicle::fromJson(c.record); });
+        const std::string message = refusalOrParseErrorOf([&] { Vehicle::fromJson(c.record); });
         EXPECT_EQ(message, c.message.empty() ? kAccepted : c.message);
     }
 }
@@ -148,7 +148,7 @@ TEST(VehicleTest, AttachmentChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string message = refusalOf([&] { VehicleAttachment::fromJson(c.map); });
+        const std::string message = refusalOrParseErrorOf([&] { VehicleAttachment::fromJson(c.map); });
         EXPECT_EQ(message, c.message.empty() ? kAccepted : c.message);
     }
     EXPECT_THROW(VehicleAttachment::fromJson(attachment("a.jpg", "image/jpeg", "@@@@")), core::FormatException);
@@ -177,10 +177,10 @@ TEST(VehicleTest, VehicleIdPattern) {
 TEST(VehicleTest, LabelsAndMessagesFollowTheLanguage) {
     AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     AppLanguage::select("ja");
-    const std::string japanese = refusalOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string japanese = refusalOrParseErrorOf([] { Vehicle::fromJson(withKey("name", " ")); });
     const std::string documentJa = documentLabel(VehicleDocument::exportation);
     AppLanguage::select("es");
-    const std::string spanish = refusalOf([] { Vehicle::fromJson(withKey("name", " ")); });
+    const std::string spanish = refusalOrParseErrorOf([] { Vehicle::fromJson(withKey("name", " ")); });
     const std::string purposeEs = purposeLabel(VehiclePurpose::customer);
     AppLanguage::select("pt");
     EXPECT_EQ(japanese, "車両情報を確認してください。");

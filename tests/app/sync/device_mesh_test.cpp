@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/sync/device_mesh.h"
 #include "app/sync/sync_frames.h"
 #include "core/errors.h"
@@ -29,7 +30,7 @@ std::string outcome(DeviceMesh& mesh, const Json& frame) {
         return mesh.merge(frame) ? "changed" : "unchanged";
     } catch (const IgnoredFrame& e) {
         return "ignored:" + e.reason();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         return e.message();
     }
 }

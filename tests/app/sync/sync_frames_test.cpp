@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "app/sync/pairing_keys.h"
 #include "app/sync/sync_frames.h"
 #include "core/errors.h"
@@ -23,7 +24,7 @@ std::string outcome(const std::function<void()>& action) {
         action();
     } catch (const IgnoredFrame& e) {
         return "ignored:" + e.reason();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         return e.message();
     }
     return "ok";

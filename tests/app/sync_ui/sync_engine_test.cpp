@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "sync_test_support.h"
 
@@ -235,7 +236,7 @@ TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {
     try {
         b.engine.findPairing("12a456");
         ADD_FAILURE() << "accepted";
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         EXPECT_EQ(e.message(), "Digite os seis números do PIN.");
     }
 }

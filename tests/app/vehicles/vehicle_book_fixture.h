@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
 #include "app/store/entry.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder.h"
@@ -72,7 +73,7 @@ template <class Action>
 std::string messageOf(Action&& action) {
     try {
         action();
-    } catch (const core::FormatException& e) {
+    } catch (const app::Refusal& e) {
         return e.what();
     }
     return "(accepted)";

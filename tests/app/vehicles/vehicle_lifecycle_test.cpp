@@ -2,6 +2,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "app/i18n/refusal.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/transaction_ahead.h"
 #include "app/vehicles/vehicle_account.h"
@@ -282,7 +283,7 @@ TEST_F(VehicleLifecycleTest, AWriterMeanwhileFailsTheCommitAndNothingIsMerged) {
         app::VehicleLedger(work).saveVehicle(vehicleOf('7', VehiclePurpose::customer));
         book.saveVehicle(other);
     }),
-                 core::FormatException);
+                 app::Refusal);
     EXPECT_TRUE(exists(other.id));
     EXPECT_FALSE(exists(vehicleName('7')));
     EXPECT_FALSE(workFolderLeft());
@@ -338,7 +339,7 @@ TEST_F(VehicleLifecycleTest, TheWorkPreparedAheadOfLargeBooksChangesNothingOfThe
         app::VehicleLedger(work).saveVehicle(vehicleOf('7', VehiclePurpose::customer));
         book.saveVehicle(vehicleOf('8', VehiclePurpose::customer));
     }),
-                 core::FormatException);
+                 app::Refusal);
     EXPECT_FALSE(exists(vehicleName('7')));
     book.deleteVehicleOperation(cost.id);
     life.undoVehiclePurpose(reread());
