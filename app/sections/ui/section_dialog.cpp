@@ -129,19 +129,21 @@ QLabel* newSectionErrorLine(const std::string& name) {
 }
 
 bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step) {
+    // The rules and the calculators refuse in words meant for the user;
+    // logged all the same, and brought into sight.
+    const auto refuse = [&](const core::Error& refused) {
+        reportFailure("sections", "checking a section of the return");
+        errorLine.setText(qs(sectionFailureText(refused, refusalJapanese)));
+        errorLine.show();
+        revealInScroll(errorLine);
+    };
     try {
         step();
         return true;
     } catch (const Refusal& refusal) {
-        reportFailure("sections", "checking a section of the return");
-        errorLine.setText(qs(sectionFailureText(refusal, refusalJapanese)));
-        errorLine.show();
+        refuse(refusal);
     } catch (const core::FormatException& failure) {
-        // The calculators refuse in words meant for the user; logged all the same.
-        reportFailure("sections", "checking a section of the return");
-        errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
-        errorLine.show();
-        revealInScroll(errorLine);
+        refuse(failure);
     } catch (const std::exception&) {
         // An internal failure (the engine's money limit among them): logged,
         // and the dialog stays open with everything entered.
