@@ -27,7 +27,7 @@ std::int64_t daysFrom(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = floorDiv(y, 400);
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -110,10 +110,10 @@ public:
         }
         return false;
     }
-    bool digits(int count, std::int64_t& out) {
+    bool digits(std::size_t count, std::int64_t& out) {
         if (i_ + count > s_.size()) return false;
         std::int64_t v = 0;
-        for (int k = 0; k < count; ++k) {
+        for (std::size_t k = 0; k < count; ++k) {
             const char c = s_[i_ + k];
             if (c < '0' || c > '9') return false;
             v = v * 10 + (c - '0');

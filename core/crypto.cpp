@@ -317,9 +317,9 @@ std::optional<std::size_t> base64DecodeInto(std::string_view text, std::uint8_t*
     std::uint8_t* at = out;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
-        int v[4];
+        std::uint32_t v[4];
         int pad = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             const char c = text[i + k];
             if (c == '=' && last && k >= 2) {
                 v[k] = 0;
@@ -329,10 +329,11 @@ std::optional<std::size_t> base64DecodeInto(std::string_view text, std::uint8_t*
             if (pad > 0) {
                 return std::nullopt; // data after padding
             }
-            v[k] = value(c);
-            if (v[k] < 0) {
+            const int digit = value(c);
+            if (digit < 0) {
                 return std::nullopt;
             }
+            v[k] = static_cast<std::uint32_t>(digit);
         }
         const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         *at++ = static_cast<std::uint8_t>(n >> 16);

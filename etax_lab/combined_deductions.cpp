@@ -44,7 +44,7 @@ bool looseDate(const Json& value) {
     if (!value.is_string()) return false;
     const std::string& text = value.get_ref<const std::string&>();
     if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
         if (text[i] < '0' || text[i] > '9') return false;
     }
     const int month = (text[5] - '0') * 10 + (text[6] - '0');

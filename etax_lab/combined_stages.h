@@ -15,10 +15,11 @@
 namespace etax::combined {
 
 struct ReturnState {
-    ReturnState(const core::Json& business, const core::Json& base, const core::Json& callerDetails,
-                const core::Json& extra, bool rules18845, bool rules18846, bool rules18850, bool rules18852)
-        : business(business), base(base), callerDetails(callerDetails), extra(extra), rules18845(rules18845),
-          rules18846(rules18846), rules18850(rules18850), rules18852(rules18852) {}
+    ReturnState(const core::Json& businessArg, const core::Json& baseArg, const core::Json& callerDetailsArg,
+                const core::Json& extraArg, bool rules18845Arg, bool rules18846Arg, bool rules18850Arg,
+                bool rules18852Arg)
+        : business(businessArg), base(baseArg), callerDetails(callerDetailsArg), extra(extraArg),
+          rules18845(rules18845Arg), rules18846(rules18846Arg), rules18850(rules18850Arg), rules18852(rules18852Arg) {}
 
     // The arguments.
     const core::Json& business;

@@ -47,7 +47,8 @@ std::int64_t wholeYearsBetween(const CivilDate& from, const CivilDate& to) {
 // The same day of the month `months` later; a day past the end of that
 // month rolls over into the next one.
 CivilDate termEnd(const CivilDate& start, std::int64_t months) {
-    const std::int64_t monthIndex = yearOf(start) * 12 + (unsigned(start.month()) - 1) + months;
+    const std::int64_t monthIndex =
+        std::int64_t{yearOf(start)} * 12 + (std::int64_t{unsigned(start.month())} - 1) + months;
     const CivilDate first{std::chrono::year(static_cast<int>(monthIndex / 12)),
                           std::chrono::month(static_cast<unsigned>(monthIndex % 12 + 1)), std::chrono::day(1)};
     return core::addDays(first, unsigned(start.day()) - 1);

@@ -34,12 +34,12 @@ std::int64_t integerAt(const Json& map, const char* key) {
     return *n;
 }
 
-std::int64_t amountOr0(const Json& row, const char* key) {
+std::int64_t rentalAmountOr0(const Json& row, const char* key) {
     const Json& v = valueAt(row, key);
     return v.is_null() ? 0 : yen(v);
 }
 
-std::string_view kindLabel(const Json& kind) {
+std::string_view rentalKindLabel(const Json& kind) {
     static constexpr std::pair<std::string_view, std::string_view> labels[] = {
         {"house", "貸家"}, {"apartment", "アパート"}, {"room", "貸間"},
         {"land", "貸地"},  {"parking", "駐車場"},     {"other", "その他"}};
@@ -51,7 +51,7 @@ std::string_view kindLabel(const Json& kind) {
 
 std::string propertyRow(const Json& row) {
     ElementMap f;
-    put(f, "ANF00350", std::string(kindLabel(valueAt(row, "kind"))));
+    put(f, "ANF00350", std::string(rentalKindLabel(valueAt(row, "kind"))));
     put(f, "ANF00355", std::string(valueAt(row, "use") == "residential" ? "住宅用" : "住宅用以外"));
     put(f, "ANF00360", row.at("address"));
     put(f, "ANF00380", row.at("tenant_address"));
@@ -68,11 +68,11 @@ std::string propertyRow(const Json& row) {
         put(f, "ANF00490", periods.at(1).at("monthly"));
     }
     put(f, "ANF00500", row.at("annual_rent"));
-    putAmount(f, "ANF00510", amountOr0(row, "key_money"));
-    putAmount(f, "ANF00520", amountOr0(row, "premium"));
-    putAmount(f, "ANF00530", amountOr0(row, "renewal"));
-    putAmount(f, "ANF00540", amountOr0(row, "other_income"));
-    putAmount(f, "ANF00550", amountOr0(row, "deposit_balance"));
+    putAmount(f, "ANF00510", rentalAmountOr0(row, "key_money"));
+    putAmount(f, "ANF00520", rentalAmountOr0(row, "premium"));
+    putAmount(f, "ANF00530", rentalAmountOr0(row, "renewal"));
+    putAmount(f, "ANF00540", rentalAmountOr0(row, "other_income"));
+    putAmount(f, "ANF00550", rentalAmountOr0(row, "deposit_balance"));
     return aoiroTree("KOA220-2", f, "ANF00340");
 }
 

@@ -254,9 +254,9 @@ std::string aoiroForms2026(std::string document, const Json& business, const Jso
             same = purchases == b("purchases");
         }
         require(same, "As vendas/compras mensais diferem do livro anual.");
-        for (int i = 0; i < 12; ++i) {
-            putKoa120XmlWriter(second, fiveDigitCode(600 + 30 * i), months[i].at("sales"));
-            putKoa120XmlWriter(second, fiveDigitCode(610 + 30 * i), months[i].at("purchases"));
+        for (std::size_t i = 0; i < 12; ++i) {
+            putKoa120XmlWriter(second, fiveDigitCode(600 + 30 * static_cast<int>(i)), months[i].at("sales"));
+            putKoa120XmlWriter(second, fiveDigitCode(610 + 30 * static_cast<int>(i)), months[i].at("purchases"));
         }
         putAmountKoa120XmlWriter(second, "AMF00950", b("household_consumption"));
         putAmountKoa120XmlWriter(second, "AMF00960", subMoney(b("other_revenue"), reversalRecorded));

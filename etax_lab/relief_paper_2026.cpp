@@ -49,13 +49,13 @@ std::string kindLabel(const Json& item) {
 }
 
 ElementMap referenceSheetReliefPaper2026(std::string_view doc) {
-    static constexpr std::pair<const char*, const char*> references[] = {
+    static constexpr std::pair<const char*, const char*> headerReferences[] = {
         {"EEK00000", "NENBUN"},         {"EEC00010", "NOZEISHA_ADR"}, {"EEC00030", "NOZEISHA_NM_KN"},
         {"EEC00040", "NOZEISHA_NM"},    {"EEC00050", "NOZEISHA_TEL"}, {"EEC00060", "SHOKUGYO"}};
     ElementMap sheet;
     // Only ids the header holds: a reference to a missing id is not XML a
     // reader can resolve.
-    for (const auto& [code, id] : references) {
+    for (const auto& [code, id] : headerReferences) {
         if (hasId(doc, id)) sheet.set(code, idref(code, id));
     }
     return sheet;

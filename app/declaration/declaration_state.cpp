@@ -44,8 +44,8 @@ struct LoadedDraft {
 // The store of the page's draft files: the ledger handle the drafts keep a
 // reference to, shared with the jobs that use it.
 struct DraftStore {
-    DraftStore(Ledger ledger, int year, std::shared_ptr<FiscalServices> fiscal)
-        : ledger(std::move(ledger)), fiscal(std::move(fiscal)), drafts(this->ledger, year, this->fiscal->access) {}
+    DraftStore(Ledger books, int year, std::shared_ptr<FiscalServices> services)
+        : ledger(std::move(books)), fiscal(std::move(services)), drafts(ledger, year, fiscal->access) {}
     Ledger ledger;
     std::shared_ptr<FiscalServices> fiscal;
     DeclarationDrafts drafts;

@@ -298,9 +298,9 @@ void commitFiscalDraft(const Ledger& ledger, const fs::path& target, const std::
     // The folders whose flush waits for the last step: one flush each.
     std::vector<fs::path> unflushed{target.parent_path()};
     const auto owe = [&unflushed](const fs::path& changed) {
-        const bool known = std::any_of(unflushed.begin(), unflushed.end(), [&](const fs::path& folder) {
+        const bool known = std::any_of(unflushed.begin(), unflushed.end(), [&](const fs::path& waiting) {
             std::error_code error;
-            return folder == changed || fs::equivalent(folder, changed, error);
+            return waiting == changed || fs::equivalent(waiting, changed, error);
         });
         if (!known) unflushed.push_back(changed);
     };

@@ -190,7 +190,7 @@ Finished run(const LocalBackendProgram& backend, const std::string& request) {
         watch(errors.read, POLLIN);
         if (!status) watch(exited, POLLIN);
         // Without a process descriptor the exit is looked for every 10 ms.
-        const int wait = (!status && !exited.open()) ? std::min<long long>(left.count(), 10) : left.count();
+        const long long wait = (!status && !exited.open()) ? std::min<long long>(left.count(), 10) : left.count();
         const int ready = ::poll(watched, count, static_cast<int>(std::min<long long>(wait, 60'000)));
         if (ready < 0 && errno != EINTR) throw core::StateError(std::string("poll: ") + std::strerror(errno));
         for (nfds_t i = 0; i < count; ++i) {

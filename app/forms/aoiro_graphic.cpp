@@ -337,8 +337,9 @@ void depreciationSheet(Sheet& s, const Json& input, bool firstOfSheet) {
         const double y = (s.business ? 1057 : 856) + (s.business ? 25 : 33) * static_cast<double>(r);
         s.put(interestTags[0], 40, y, 300, 12, false, 10, interests[r]);
         s.put(interestTags[1], 40, y + 12, 300, 12, false, 11, interests[r]);
-        for (int i = 0; i < 3; ++i)
-            s.money(interestTags[2 + i], 350 + (s.business ? 134.0 : 140.0) * i, y, 128, 22, 12, interests[r]);
+        for (std::size_t i = 0; i < 3; ++i)
+            s.money(interestTags[2 + i], 350 + (s.business ? 134.0 : 140.0) * static_cast<double>(i), y, 128, 22, 12,
+                    interests[r]);
     }
     const char* feeRow = s.business ? "AMF02040" : "ANF01330";
     const std::vector<std::string> feeTags = s.business
@@ -349,7 +350,8 @@ void depreciationSheet(Sheet& s, const Json& input, bool firstOfSheet) {
         const double y = (s.business ? 1057 : 1011) + 27.0 * static_cast<double>(r);
         s.put(feeTags[0], 800, y, 250, 12, false, 10, fees[r]);
         s.put(feeTags[1], 800, y + 12, 250, 12, false, 11, fees[r]);
-        for (int i = 0; i < 3; ++i) s.money(feeTags[2 + i], 1060 + 132.0 * i, y, 126, 22, 11, fees[r]);
+        for (std::size_t i = 0; i < 3; ++i)
+            s.money(feeTags[2 + i], 1060 + 132.0 * static_cast<double>(i), y, 126, 22, 11, fees[r]);
     }
 }
 

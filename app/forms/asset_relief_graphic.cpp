@@ -32,9 +32,9 @@ const std::vector<FormBox> sheet3Columns = [] {
     const char* right[] = {"ABL00550", "ABL00560", "ABL00570", "ABL00580", "ABL00585",
                            "ABL00620", "ABL00920", "ABL00930", "ABL00937", "ABL00867"};
     std::vector<FormBox> boxes;
-    for (std::size_t i = 0; i < std::size(left); ++i) boxes.push_back(moneyBox(left[i], 377, 300 + 37.0 * i, 185, 28, 19));
+    for (std::size_t i = 0; i < std::size(left); ++i) boxes.push_back(moneyBox(left[i], 377, 300 + 37.0 * static_cast<double>(i), 185, 28, 19));
     for (std::size_t i = 0; i < std::size(right); ++i)
-        boxes.push_back(moneyBox(right[i], 904, 300 + 37.0 * i, 180, 28, 19));
+        boxes.push_back(moneyBox(right[i], 904, 300 + 37.0 * static_cast<double>(i), 180, 28, 19));
     return boxes;
 }();
 

@@ -118,16 +118,16 @@ void secondPage(FormDrawing& drawing, pugi::xml_node form) {
     drawing.place(page, {"AIP00000", 1060, 160, 470, text, 425, 15}, form);
     const auto customers = document.nodes("AIK00010", form);
     for (std::size_t i = 0; i < customers.size(); ++i)
-        drawing.place(page, counterpartyLine("AIK00020", "AIK00030", "AIK00040", 73), customers[i], 50.0 * i);
+        drawing.place(page, counterpartyLine("AIK00020", "AIK00030", "AIK00040", 73), customers[i], 50.0 * static_cast<double>(i));
     const auto suppliers = document.nodes("AIL00010", form);
     for (std::size_t i = 0; i < suppliers.size(); ++i)
-        drawing.place(page, counterpartyLine("AIL00020", "AIL00030", "AIL00040", 356), suppliers[i], 50.0 * i);
+        drawing.place(page, counterpartyLine("AIL00020", "AIL00030", "AIL00040", 356), suppliers[i], 50.0 * static_cast<double>(i));
     const auto assets = document.nodes("AIM00010", form);
-    for (std::size_t i = 0; i < assets.size(); ++i) drawing.place(page, depreciationLine, assets[i], 666 + 43.0 * i);
+    for (std::size_t i = 0; i < assets.size(); ++i) drawing.place(page, depreciationLine, assets[i], 666 + 43.0 * static_cast<double>(i));
     drawing.place(page, depreciationTotals, form);
     const auto rents = document.nodes("AIN00000", form);
     for (std::size_t i = 0; i < rents.size(); ++i) {
-        const double base = 1022 + 45.0 * i;
+        const double base = 1022 + 45.0 * static_cast<double>(i);
         std::string payee = document.text("AIN00020", rents[i]);
         const std::string name = document.text("AIN00030", rents[i]);
         if (!payee.empty() && !name.empty()) payee += " ";

@@ -185,7 +185,7 @@ std::string ideographTargets(std::string_view map, const RadicalIdeographs& draw
         const bool units = hex.size() % 4 == 0 && std::all_of(hex.begin(), hex.end(), isHex);
         at = close + 1;
         if (!target || !units) {
-            if (block == Block::ranges && position <= 2) rangeEnds[position - 1] = hexValue(hex);
+            if (block == Block::ranges && position <= 2) rangeEnds[static_cast<std::size_t>(position - 1)] = hexValue(hex);
             out.append("<").append(hex).append(">");
             continue;
         }

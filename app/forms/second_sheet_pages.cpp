@@ -84,13 +84,13 @@ void sheet(FormDrawing& drawing, pugi::xml_node form) {
     drawing.place(page, header);
     if (const pugi::xml_node loss = document.first("ABH00010", form)) drawing.place(page, casualty, loss);
     const auto transfers = document.nodes("ABX00000", form);
-    for (std::size_t i = 0; i < transfers.size(); ++i) drawing.place(page, transferRow, transfers[i], 48.0 * i);
+    for (std::size_t i = 0; i < transfers.size(); ++i) drawing.place(page, transferRow, transfers[i], 48.0 * static_cast<double>(i));
     const auto social = document.nodes("ABH00120", form);
-    for (std::size_t i = 0; i < social.size(); ++i) drawing.place(page, socialRow, social[i], 34.0 * i);
+    for (std::size_t i = 0; i < social.size(); ++i) drawing.place(page, socialRow, social[i], 34.0 * static_cast<double>(i));
     const auto dependants = document.nodes("ABY00150", form);
     for (std::size_t i = 0; i < dependants.size(); ++i) {
-        const double y = 1021 + 34.0 * i;
-        drawing.place(page, dependantRow, dependants[i], 34.0 * i);
+        const double y = 1021 + 34.0 * static_cast<double>(i);
+        drawing.place(page, dependantRow, dependants[i], 34.0 * static_cast<double>(i));
         if (document.first("ABY00210", dependants[i])) drawing.put(page, "○", 700, y, 25, 26);
         if (document.first("ABY00220", dependants[i])) drawing.put(page, "○", 740, y, 25, 26);
         if (document.first("ABY00283", dependants[i])) drawing.put(page, "調整", 1040, y, 60, 26, {.size = 12});

@@ -64,13 +64,13 @@ void transferPage(FormDrawing& drawing, pugi::xml_node form) {
     for (std::size_t i = 0; i < receipts.size(); ++i) {
         if (i == linesOnTheForm)
             throw Refusal("KOC020: consolide documentalmente os recebimentos em até três linhas do modelo oficial.");
-        drawing.place(page, receiptLine, receipts[i], 33.0 * i);
+        drawing.place(page, receiptLine, receipts[i], 33.0 * static_cast<double>(i));
     }
     drawing.place(page, amounts, form);
     const auto expenses = document.nodes("EBF00010", form);
     for (std::size_t i = 0; i < expenses.size(); ++i) {
         if (i == linesOnTheForm) throw Refusal("KOC020: o modelo gráfico comporta três despesas diretas por ficha.");
-        drawing.place(page, expenseLine, expenses[i], 35.0 * i);
+        drawing.place(page, expenseLine, expenses[i], 35.0 * static_cast<double>(i));
     }
     drawing.money(page, "EBF00080", 844, 1222, 187, form);
     drawing.place(page, resultLine({"EBG00100", "EBG00130", "EBG00140", "EBG00150", "EBG00160"}, 1370), form);
@@ -95,7 +95,7 @@ void offsetPage(FormDrawing& drawing) {
         {1195, {"ARD00120", "ARD00260", "ARD00410", "ARD00610", "ARD00780"}},
     };
     for (const auto& [y, tags] : lines)
-        for (std::size_t i = 0; i < tags.size(); ++i) drawing.money(page, tags[i], 304 + 146.0 * i, y, 118);
+        for (std::size_t i = 0; i < tags.size(); ++i) drawing.money(page, tags[i], 304 + 146.0 * static_cast<double>(i), y, 118);
     drawing.money(page, "ARD00810", 893, 1369, 118);
 }
 

@@ -254,8 +254,8 @@ std::vector<MirrorField> BlueTaxMirror::customerFields(DeclarationLine line, dou
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (std::size_t j = 0; j < groups.size(); ++j) {
         if (j < 4) {
-            out.push_back({shortName(groups[j].first), 42, y0 - 7 + 30.0 * j, 175, 10});
-            out.push_back({mirrorNumber(groups[j].second), 644, y0 + 30.0 * j - 8, 92, 12});
+            out.push_back({shortName(groups[j].first), 42, y0 - 7 + 30.0 * static_cast<double>(j), 175, 10});
+            out.push_back({mirrorNumber(groups[j].second), 644, y0 + 30.0 * static_cast<double>(j) - 8, 92, 12});
         } else {
             others = addYen(others, groups[j].second);
         }
@@ -309,14 +309,14 @@ std::vector<MirrorField> BlueTaxMirror::fields(int page) const {
             const auto found = summary().lineEntries().find(line);
             if (found == summary().lineEntries().end()) return;
             for (const auto& entry : found->second) {
-                std::int64_t& month = months[entry.date.toLocal().month() - 1];
+                std::int64_t& month = months[static_cast<std::size_t>(entry.date.toLocal().month() - 1)];
                 month = addYen(month, entry.amount);
             }
         };
         byMonth(L::sales, sales);
         byMonth(L::purchases, purchases);
-        for (int m = 0; m < 12; ++m) {
-            const double y = 141 + 23.6 * m;
+        for (std::size_t m = 0; m < 12; ++m) {
+            const double y = 141 + 23.6 * static_cast<double>(m);
             out.push_back({mirrorNumber(sales[m]), 100, y, 165, 13});
             out.push_back({mirrorNumber(purchases[m]), 294, y, 163, 13});
         }

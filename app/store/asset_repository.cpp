@@ -167,8 +167,8 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment, con
             const core::Yen available = refusingYenOverflow([&] {
                 const core::Yen used = core::Yen::sum(others, [&](const FixedAsset& other) {
                     const auto& ids = other.purchaseEntryIds;
-                    const bool links = std::find(ids.begin(), ids.end(), entryId) != ids.end();
-                    return links ? other.allocation(entryId, amount) : std::int64_t{0};
+                    const bool linked = std::find(ids.begin(), ids.end(), entryId) != ids.end();
+                    return linked ? other.allocation(entryId, amount) : std::int64_t{0};
                 });
                 return std::max(core::Yen(), core::Yen(amount) - used);
             });

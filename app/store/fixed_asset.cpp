@@ -538,8 +538,8 @@ const AssetKind& FixedAsset::assetKind() const {
 }
 
 std::int64_t FixedAsset::allocation(std::string_view entryId, std::int64_t entryAmount) const {
-    for (const auto& [id, share] : purchaseAllocations) {
-        if (id == entryId) return share;
+    for (const auto& [allocatedId, share] : purchaseAllocations) {
+        if (allocatedId == entryId) return share;
     }
     return std::min(cost, entryAmount);
 }

@@ -58,8 +58,8 @@ bool deletedOf(const core::Json& record) { return core::boolAt(record, "wifiDele
 // durable batch and read back from it, and their version entries and
 // acknowledgements, written once the files are saved.
 struct Receiving {
-    Receiving(const RecordFolder& folder, const std::string& link)
-        : folder(folder), directory(folder.directory()), root(folder.root()), state(directory, kStateFile),
+    Receiving(const RecordFolder& records, const std::string& link)
+        : folder(records), directory(records.directory()), root(records.root()), state(directory, kStateFile),
           wifiAcks(directory, wifiAckFile(directory, link)) {}
 
     bool exists(const fs::path& path) const {

@@ -169,7 +169,7 @@ bool DeviceMesh::merge(const core::Json& frame) {
         added.emplace_back(id, MeshMember{profile, platform});
     }
     std::size_t remaining = members.size();
-    for (const std::string& id : gone) remaining -= member(id) != nullptr ? 1 : 0;
+    for (const std::string& id : gone) remaining -= member(id) != nullptr ? 1u : 0u;
     if (remaining + added.size() > kMaxMeshMembers) throw Refusal("Limite de aparelhos do grupo excedido.");
 
     bool changed = false;

@@ -498,9 +498,9 @@ void LinkSession::pulse(SessionActions& out) {
         sendQueued(out);
         // Asked again before the queue runs dry while the store may hold
         // more, so a pass over the books overlaps the records still going.
-        const bool ask = queued_.empty() ? pending_.size() < timings_.window / 2
-                                         : storeHasMore_ && queued_.size() < timings_.window;
-        if (ask) {
+        const bool askMore = queued_.empty() ? pending_.size() < timings_.window / 2
+                                             : storeHasMore_ && queued_.size() < timings_.window;
+        if (askMore) {
             SessionAction ask = action(SessionAction::Kind::AskOffers);
             ask.count = timings_.prefetch;
             ask.bytes = timings_.prefetchBytes;

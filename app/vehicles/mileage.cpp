@@ -36,7 +36,8 @@ EditingValue MileageFormatter::formatEditUpdate(const EditingValue& oldValue, co
     const std::u16string shown = core::toUtf16(formatMileage(digits));
     int at = 0;
     for (int seen = 0; at < static_cast<int>(shown.size()) && seen < digitsBefore; ++at) {
-        if (shown[at] >= u'0' && shown[at] <= u'9') ++seen;
+        const char16_t c = shown[static_cast<std::size_t>(at)];
+        if (c >= u'0' && c <= u'9') ++seen;
     }
     EditingValue value;
     value.text = shown;

@@ -34,13 +34,13 @@ namespace {
 
 using core::Json;
 
-QString pick(std::string_view portuguese, std::string_view japanese) {
+QString pickSectionsView(std::string_view portuguese, std::string_view japanese) {
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
 std::string money(const Json& value) { return core::isInteger(value) ? yen(*core::asInt64(value)) : "—"; }
 
-QLabel* wrapped(const QString& text) {
+QLabel* wrappedSectionsView(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     return label;
@@ -58,10 +58,10 @@ QPushButton* tile(QVBoxLayout* column, const QString& name, const QString& title
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(8, 4, 8, 4);
     auto* texts = new QVBoxLayout;
-    auto* head = wrapped(title);
+    auto* head = wrappedSectionsView(title);
     head->setStyleSheet("font-weight: bold;");
     texts->addWidget(head);
-    if (!subtitle.isEmpty()) texts->addWidget(wrapped(subtitle));
+    if (!subtitle.isEmpty()) texts->addWidget(wrappedSectionsView(subtitle));
     layout->addLayout(texts, 1);
     auto* mark = new QLabel;
     mark->setPixmap(programIcon(ProgramIcon::pencil).pixmap(18, 18));
@@ -80,10 +80,10 @@ QFrame* informationTile(QVBoxLayout* column, const QString& name, const QString&
     card->setFrameShape(QFrame::StyledPanel);
     auto* texts = new QVBoxLayout(card);
     texts->setContentsMargins(14, 10, 14, 10);
-    auto* head = wrapped(title);
+    auto* head = wrappedSectionsView(title);
     head->setStyleSheet("font-weight: bold;");
     texts->addWidget(head);
-    if (!body.isEmpty()) texts->addWidget(wrapped(body));
+    if (!body.isEmpty()) texts->addWidget(wrappedSectionsView(body));
     card->setAccessibleName(title);
     card->setAccessibleDescription(body);
     column->addWidget(card);
@@ -107,7 +107,7 @@ QVBoxLayout* section(QVBoxLayout* column, const QString& name, const QString& ti
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(18, 0, 0, 6);
     if (!subtitle.isEmpty()) {
-        auto* note = wrapped(subtitle);
+        auto* note = wrappedSectionsView(subtitle);
         note->setStyleSheet("color: gray;");
         rows->addWidget(note);
     }
@@ -135,11 +135,11 @@ void rowLine(QVBoxLayout* rows, const QString& name, const QString& title, const
     auto* editButton = new QToolButton;
     editButton->setObjectName(name + "-edit");
     editButton->setIcon(programIcon(ProgramIcon::pencil));
-    editButton->setToolTip(pick("Editar item", "項目を編集"));
+    editButton->setToolTip(pickSectionsView("Editar item", "項目を編集"));
     auto* deleteButton = new QToolButton;
     deleteButton->setObjectName(name + "-delete");
     deleteButton->setIcon(programIcon(ProgramIcon::bin));
-    deleteButton->setToolTip(pick("Excluir item", "項目を削除"));
+    deleteButton->setToolTip(pickSectionsView("Excluir item", "項目を削除"));
     layout->addWidget(editButton);
     layout->addWidget(deleteButton);
     QObject::connect(open, &QPushButton::clicked, line, [edit] { edit(); });
@@ -187,10 +187,10 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
     }
     QString issueLine;
     for (const std::string& text : issues) issueLine += (issueLine.isEmpty() ? "" : " ") + qs(text);
-    informationTile(column, "disposal-check", pick("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
-                    pick("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
+    informationTile(column, "disposal-check", pickSectionsView("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
+                    pickSectionsView("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
                         qs(money(core::valueAt(assessment, "income_to_aggregate"))) + "\n" +
-                        pick("Apuração fiscal integrada; o livro original permanece preservado.",
+                        pickSectionsView("Apuração fiscal integrada; o livro original permanece preservado.",
                              "申告計算に反映します。元帳は変更しません。") + "\n" + issueLine);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AssetYear& row = *rows[i];
@@ -199,9 +199,9 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
         const Json& classification = core::valueAt(review, "classification");
         const QString kind = classification.is_string() && !classification.get<std::string>().empty()
                                  ? qs(classification.get<std::string>())
-                                 : pick("Alienação não classificada", "処分区分未確認");
+                                 : pickSectionsView("Alienação não classificada", "処分区分未確認");
         tile(column, qs("disposal-" + std::to_string(i)), qs(row.asset.name),
-             kind + " · " + pick("Base não depreciada", "未償却残高") + ": " + qs(yen(row.remaining)), true,
+             kind + " · " + pickSectionsView("Base não depreciada", "未償却残高") + ": " + qs(yen(row.remaining)), true,
              [host, i] { reviewDisposal(host, i); });
     }
 }
@@ -218,14 +218,14 @@ void counterpartyHead(QVBoxLayout* list, const std::string& key, const EtaxLedge
     general->setObjectName(qs("general-" + key));
     auto* lines = new QVBoxLayout(general);
     lines->setContentsMargins(0, 0, 0, 0);
-    auto* head = wrapped(qs(revenue ? "上記以外の売上先" : "上記以外の仕入先"));
+    auto* head = wrappedSectionsView(qs(revenue ? "上記以外の売上先" : "上記以外の仕入先"));
     head->setStyleSheet("font-weight: bold;");
     lines->addWidget(head);
     const std::int64_t rest = bookTotal > informed ? (core::Yen(bookTotal) - core::Yen(informed)).value() : 0;
-    lines->addWidget(wrapped(
-        (revenue ? pick("Clientes gerais: preenchido automaticamente com as vendas da contabilidade.",
+    lines->addWidget(wrappedSectionsView(
+        (revenue ? pickSectionsView("Clientes gerais: preenchido automaticamente com as vendas da contabilidade.",
                         "一般の売上先：帳簿の売上から自動入力されます。")
-                 : pick("Fornecedores gerais: preenchido automaticamente com as compras da contabilidade.",
+                 : pickSectionsView("Fornecedores gerais: preenchido automaticamente com as compras da contabilidade.",
                         "一般の仕入先：帳簿の仕入から自動入力されます。")) +
         " " + qs(yen(rest))));
     list->addWidget(general);
@@ -253,32 +253,32 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
         const std::optional<std::string> summary = sectionCardSummary(extensions, section);
         return summary ? qs(*summary) : otherwise;
     };
-    extended("pensions", pick("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
-             holding("pensions", pick("Informar os comprovantes de 2026", "2026年の支払証明を入力")));
-    extended("salary_adjustment", pick("Ajuste do rendimento salarial", "所得金額調整控除"), {});
+    extended("pensions", pickSectionsView("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
+             holding("pensions", pickSectionsView("Informar os comprovantes de 2026", "2026年の支払証明を入力")));
+    extended("salary_adjustment", pickSectionsView("Ajuste do rendimento salarial", "所得金額調整控除"), {});
     if (core::valueAt(input, "declaration_kind") != "salary") {
-        extended("inventory", pick("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});
+        extended("inventory", pickSectionsView("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});
     }
-    extended("personal_casualties", pick("Sinistros pessoais e indenizações", "雑損控除・保険金"),
+    extended("personal_casualties", pickSectionsView("Sinistros pessoais e indenizações", "雑損控除・保険金"),
              holding("personal_casualties", {}));
-    extended("carryforward", pick("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
-             pick("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）"));
+    extended("carryforward", pickSectionsView("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
+             pickSectionsView("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）"));
     const Json& rental = core::valueAt(extensions, "rental");
-    extended("rental", pick("Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"),
-             rental.is_null() ? pick("Não informado", "未入力")
-                              : QString::number(core::valueAt(rental, "properties").size()) + pick(" imóvel(is)", "件"));
-    extended("real_estate_sales", pick("Venda de terrenos e edifícios", "土地・建物の譲渡"),
-             QString::number(core::valueAt(extensions, "real_estate_sales").size()) + pick(" venda(s)", "件"));
-    extended("investments", pick("Ações e dividendos", "株式等の譲渡・配当"),
-             core::valueAt(extensions, "investments").is_null() ? pick("Não informado", "未入力") : pick("Informado", "入力済み"));
+    extended("rental", pickSectionsView("Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"),
+             rental.is_null() ? pickSectionsView("Não informado", "未入力")
+                              : QString::number(core::valueAt(rental, "properties").size()) + pickSectionsView(" imóvel(is)", "件"));
+    extended("real_estate_sales", pickSectionsView("Venda de terrenos e edifícios", "土地・建物の譲渡"),
+             QString::number(core::valueAt(extensions, "real_estate_sales").size()) + pickSectionsView(" venda(s)", "件"));
+    extended("investments", pickSectionsView("Ações e dividendos", "株式等の譲渡・配当"),
+             core::valueAt(extensions, "investments").is_null() ? pickSectionsView("Não informado", "未入力") : pickSectionsView("Informado", "入力済み"));
     extended("self_medication",
-             pick("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano",
+             pickSectionsView("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano",
                   "市販薬（セルフメディケーション税制）— その年の健診などが必要"),
-             pick("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
+             pickSectionsView("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
                   "対象表示のある市販薬（年間12,000円を超える分＋健診等。通常の医療費控除との選択適用）"));
     const bool selfMedication = extensions.contains("self_medication");
     if (selfMedication) {
-        auto* restore = new QPushButton(pick("Usar a dedução médica comum — recuperar itens anteriores", "通常の医療費控除に戻し、以前の明細を復元"));
+        auto* restore = new QPushButton(pickSectionsView("Usar a dedução médica comum — recuperar itens anteriores", "通常の医療費控除に戻し、以前の明細を復元"));
         restore->setObjectName("restore-ordinary-medical");
         restore->setFlat(true);
         column->addWidget(restore);
@@ -308,7 +308,7 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
                         deleteDeduction(host, k, i, label);
                     });
         }
-        auto* add = new QPushButton(pick("Informar item", "項目を追加"));
+        auto* add = new QPushButton(pickSectionsView("Informar item", "項目を追加"));
         add->setObjectName(qs(std::string("add-") + kind.kind));
         list->addWidget(add, 0, Qt::AlignLeft);
         QObject::connect(add, &QPushButton::clicked, add, [host, k = std::string(kind.kind)] {
@@ -331,8 +331,8 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
     {
         const Json& wages = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "business_details"), "wage_rows");
         tile(column, "employee-wages",
-             pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
-             QString::number(wages.is_array() ? wages.size() : 0) + " " + pick("funcionário(s)", "人"), true,
+             pickSectionsView("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
+             QString::number(wages.is_array() ? wages.size() : 0) + " " + pickSectionsView("funcionário(s)", "人"), true,
              [host] { editWages(host); });
     }
     const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;

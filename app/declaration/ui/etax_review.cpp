@@ -31,7 +31,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kCategory = "tolvek.declaration";
+constexpr const char* kReviewCategory = "tolvek.declaration";
 
 QString pickEtaxReview(std::string_view portuguese, std::string_view japanese) {
     return qs(DeclarationState::t(portuguese, japanese));
@@ -263,13 +263,13 @@ bool showFiscalReview(QWidget* parent, const ReviewMaterial& material, bool allo
                                                    : print ? pickEtaxReview("PDF enviado para impressão.", "PDFを印刷に送りました。")
                                                            : pickEtaxReview("PDF salvo.", "PDFを保存しました。"));
                                } catch (...) {
-                                   status->setText(qs(reportFailure(kCategory, "writing the review's PDF",
+                                   status->setText(qs(reportFailure(kReviewCategory, "writing the review's PDF",
                                                                     DeclarationState::t("Não foi possível salvar o PDF. Nada foi gravado.",
                                                                                         "PDFを保存できません。何も書き込まれていません。"))));
                                }
                            },
                            [status](std::exception_ptr failure) {
-                               status->setText(qs(reportFailure(kCategory, "building the review's PDF", failure,
+                               status->setText(qs(reportFailure(kReviewCategory, "building the review's PDF", failure,
                                                                 DeclarationState::t("Não foi possível gerar o PDF.",
                                                                                     "PDFを作成できません。"))));
                            });

@@ -41,7 +41,7 @@ QString pickQuestionnaireDialog(std::string_view portuguese, std::string_view ja
     return qs(AppLanguage::pick(portuguese, japanese));
 }
 
-QLabel* wrapped(const QString& text, const QString& name = {}) {
+QLabel* wrappedQuestionnaireDialog(const QString& text, const QString& name = {}) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -107,7 +107,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         };
         std::map<std::string, QWidget*> anchors;
 
-        column->addWidget(wrapped(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
+        column->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
                                        "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
         auto* loss = new QCheckBox;
         loss->setObjectName("loss-choice");
@@ -115,7 +115,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         column->addWidget(wrappedCheck(loss, pickQuestionnaireDialog(
             "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
             "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
-        auto* lossNote = wrapped(pickQuestionnaireDialog(
+        auto* lossNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
             "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
             "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
         lossNote->setStyleSheet("color: gray; font-size: 11px;");
@@ -132,7 +132,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         (state->blue ? blue : white)->setChecked(true);
         column->addWidget(white);
         column->addWidget(blue);
-        auto* blueNote = wrapped(pickQuestionnaireDialog(
+        auto* blueNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
             "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
             "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
         column->addWidget(blueNote);
@@ -146,7 +146,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             if (!state->hadBlue || !white->isChecked()) return;
             const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
                 question.setObjectName("regime-white-question");
-                auto* text = wrapped(pickQuestionnaireDialog(
+                auto* text = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
                     "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
                     "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
                     "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
@@ -196,11 +196,11 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             anchors[key] = box;
             if (key == "other_revenue") {
                 line->setReadOnly(true);
-                boxColumn->addWidget(wrapped(pickQuestionnaireDialog(
+                boxColumn->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog(
                     "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
                     "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
                 if (typedOtherRevenue) {
-                    auto* stale = wrapped(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
+                    auto* stale = wrappedQuestionnaireDialog(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
                                               pickQuestionnaireDialog("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
                                                    "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
                                           "other-revenue-stale");
@@ -219,7 +219,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             if (amount) decoration = exampleDecoration({}, "0");
             if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
             if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
-            auto* help = wrapped({}, qs("profile-" + key + "-help"));
+            auto* help = wrappedQuestionnaireDialog({}, qs("profile-" + key + "-help"));
             // One line is kept for the field's message whether it shows or
             // not, so typing never moves the fields below under the pointer.
             help->setText(QStringLiteral("X"));
@@ -229,7 +229,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             if (key == "office_name") officeName = line;
             if (key == "office_code") {
                 officeCode = line;
-                auto* officeHelp = wrapped(
+                auto* officeHelp = wrappedQuestionnaireDialog(
                     qs(fillPlaceholders(
                         AppLanguage::pick(
                             "Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição.",
@@ -240,7 +240,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
                 boxColumn->addWidget(officeHelp);
             }
             if (key == "postal_code") {
-                prefectureLine = wrapped({}, "postal-prefecture");
+                prefectureLine = wrappedQuestionnaireDialog({}, "postal-prefecture");
                 prefectureLine->setStyleSheet("color: palette(highlight); font-size: 12px;");
                 prefectureChip = new QPushButton;
                 prefectureChip->setObjectName("use-prefecture");
@@ -296,7 +296,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         auto* scope = new QCheckBox;
         scope->setObjectName("scope");
         scope->setChecked(state->scopeConfirmed);
-        auto* scopeText = wrapped({});
+        auto* scopeText = wrappedQuestionnaireDialog({});
         auto* scopeRow = new QHBoxLayout;
         scopeRow->addWidget(scope, 0, Qt::AlignTop);
         scopeRow->addWidget(scopeText, 1);

@@ -40,15 +40,10 @@ QWidget* choiceRow(const PickedText& label, const std::vector<SectionChoice>& ch
     return box;
 }
 
-std::optional<core::Json> jsonAnswer(const QVariant& answer) {
-    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
-    return core::Json::parse(answer.toString().toStdString());
-}
-
 std::optional<core::Json> editPayment(QWidget* parent, const core::Json* payment) {
     SectionTexts texts = sectionTexts(annuityPaymentFields(), payment);
     const SectionDialogLook look{{"Pagamento da pensão", "年金の支払"}, 600, {"Salvar", "保存"}, "annuity-payment"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         auto* fields = new SectionFieldsView(annuityPaymentFields(), texts, {});
         parts.column->addWidget(fields);
         QDialog* dialog = parts.dialog;
@@ -67,7 +62,7 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
     AnnuityForm form = annuityForm(record);
     const SectionDialogLook look{{"Pensão privada herdada", "相続等に係る保険年金"}, 760, {"Salvar pensão", "年金を保存"},
                                  "annuity"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         auto* intro = new QLabel(qs(AppLanguage::pick(
             "Use o contrato e o demonstrativo da seguradora. A pensão pública de sobrevivência continua em sua opção "

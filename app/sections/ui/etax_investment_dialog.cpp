@@ -22,11 +22,6 @@ namespace app {
 
 namespace {
 
-std::optional<core::Json> jsonAnswer(const QVariant& answer) {
-    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
-    return core::Json::parse(answer.toString().toStdString());
-}
-
 QWidget* textField(const InvestmentField& field, SectionTexts& texts, QLabel*& problem,
                    const std::shared_ptr<const NameSuggestions>& names) {
     const std::string key(field.key);
@@ -85,7 +80,7 @@ std::optional<core::Json> editRow(QWidget* parent, const InvestmentKind& kind, c
                                   const std::shared_ptr<const NameSuggestions>& names) {
     InvestmentRowForm form = investmentRowForm(kind, row);
     const SectionDialogLook look{kind.title, 520, {"Salvar", "保存"}, "investment-row"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         auto problems = std::make_shared<std::map<std::string, QLabel*>>();
         for (const InvestmentField& field : kind.fields) {
             const std::string key(field.key);
@@ -121,7 +116,7 @@ std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& ext
     InvestmentForm form = investmentForm(extensions2026);
     SectionDialogLook look{{"Ações e dividendos", "株式等の譲渡・配当"}, 720, {"Salvar", "保存"}, "investment"};
     if (form.hadSection) look.remove = PickedText{"Remover investimentos", "株式の入力を削除"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         auto* intro = new QLabel(qs(AppLanguage::pick(
             "Cotadas, não cotadas e NISA são apurados separadamente. Na conta geral, cadastre todas as compras "

@@ -66,11 +66,6 @@ QLabel* wrapped(const std::string& text) {
     return label;
 }
 
-std::optional<core::Json> jsonAnswer(const QVariant& answer) {
-    if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
-    return core::Json::parse(answer.toString().toStdString());
-}
-
 std::string yenLine(const core::Json& record, std::string_view key) { return recordYen(record, key); }
 
 // A record dialog of plain fields that closes with what save builds.
@@ -79,7 +74,7 @@ std::optional<core::Json> editPlainRecord(QWidget* parent, const SectionDialogLo
                                           const std::function<void(QVBoxLayout&)>& above,
                                           const std::function<RecordSave(const SectionTexts&)>& save) {
     SectionTexts texts = realtyTexts(fields, row && row->is_object() ? *row : core::Json::object());
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         if (above) above(*parts.column);
         auto* view = new SectionFieldsView(realtySectionFields(fields), texts, {});
         parts.column->addWidget(view);
@@ -103,7 +98,7 @@ std::optional<core::Json> editProperty(QWidget* parent, const core::Json* row, R
     const SectionDialogLook look{{"Imóvel alugado", "貸付物件"}, 620, {"Salvar imóvel", "物件を保存"}, "rental-property"};
     std::vector<SectionChoice> kinds;
     for (const auto& [code, label] : rentalPropertyKinds()) kinds.push_back({code, {label, label}});
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         auto* kind = choiceBox(kinds, form.kind, "kind");
         column.addWidget(labelled({"Tipo", "貸家貸地等の別"}, kind));
@@ -155,7 +150,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
     SectionDialogLook look{{"Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"}, 700, {"Salvar", "保存"},
                            "rental"};
     if (stored) look.remove = PickedText{"Remover locação", "不動産所得を削除"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         const std::string count = std::to_string(books.incomeEntries.size());
         column.addWidget(wrapped(tr("Os aluguéis registrados no livro com as categorias de imóveis ({0} lançamento(s) em "
@@ -256,7 +251,7 @@ std::optional<core::Json> editReceipt(QWidget* parent, const core::Json* row) {
 std::optional<core::Json> editSale(QWidget* parent, const core::Json* row, RecordIdClock& ids) {
     SaleForm form = saleForm(row);
     const SectionDialogLook look{{"Venda imobiliária", "土地・建物の譲渡"}, 680, {"Salvar venda", "譲渡を保存"}, "sale"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         auto* kind = choiceBox(saleKinds(), form.kind, "kind");
         column.addWidget(labelled({"Bem", "資産"}, kind));
@@ -340,7 +335,7 @@ std::optional<core::Json> editRealEstateSales(QWidget* parent, const core::Json&
     const core::Json copy = sectionWorkingCopy(extensions2026);
     std::vector<core::Json> sales = sectionRecords(copy, "real_estate_sales");
     const SectionDialogLook look{{"Venda de terrenos e edifícios", "土地・建物の譲渡"}, 680, {"Salvar", "保存"}, "sales"};
-    return jsonAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
+    return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
         column.addWidget(wrapped(AppLanguage::pick(
             "Venda tributada em separado: longo prazo se o bem foi possuído por mais de cinco anos em 1º de janeiro de "

@@ -11,7 +11,7 @@
 namespace app {
 namespace {
 
-FixedAsset assetWith(int n, const core::Json& changes) {
+FixedAsset numberedAssetWith(int n, const core::Json& changes) {
     core::Json map = test::assetMap({{"id", test::assetId(n)}, {"name", "Bem " + std::to_string(n)}});
     for (const auto& [key, value] : changes.items()) map[key] = value;
     return FixedAsset::fromJson(map);
@@ -38,7 +38,7 @@ const MirrorField* fieldWithText(const std::vector<MirrorField>& fields, const s
 
 TEST(AssetMirrorFieldsTest, RowsPerPageAndPositions) {
     std::vector<FixedAsset> assets;
-    for (int n = 0; n < 8; ++n) assets.push_back(assetWith(n, {}));
+    for (int n = 0; n < 8; ++n) assets.push_back(numberedAssetWith(n, {}));
     const auto rows = rowsOf(assets, 2026);
     const auto blue = assetMirrorFields(pointers(rows), true);
     const auto white = assetMirrorFields(pointers(rows), false);
@@ -65,14 +65,14 @@ TEST(AssetMirrorFieldsTest, RowsPerPageAndPositions) {
 
 TEST(AssetMirrorFieldsTest, MethodSpecificFields) {
     const std::vector<FixedAsset> assets = {
-        assetWith(1, {{"method", "declining200"}, {"life", 10}, {"cost", 1'000'000}}),
-        assetWith(2, {{"method", "pooled"}, {"cost", 150'000}}),
-        assetWith(3, {{"method", "blueImmediate"}, {"cost", 100'000}, {"specialEligible", true},
+        numberedAssetWith(1, {{"method", "declining200"}, {"life", 10}, {"cost", 1'000'000}}),
+        numberedAssetWith(2, {{"method", "pooled"}, {"cost", 150'000}}),
+        numberedAssetWith(3, {{"method", "blueImmediate"}, {"cost", 100'000}, {"specialEligible", true},
                       {"purchaseDate", "2026-03-01"}, {"useDate", "2026-03-01"}}),
-        assetWith(4, {{"method", "manual"}, {"manualCharges", {{"2025", 100}, {"2026", 200}}},
+        numberedAssetWith(4, {{"method", "manual"}, {"manualCharges", {{"2025", 100}, {"2026", 200}}},
                       {"notes", "nota"}}),
-        assetWith(5, {{"disposalDate", "2026-03-10"}, {"notes", "nota"}}),
-        assetWith(6, {{"monthlyBusinessPercents", {{"2026", {100, 100, 0, 100, 100, 100, 100, 100, 100, 100, 100,
+        numberedAssetWith(5, {{"disposalDate", "2026-03-10"}, {"notes", "nota"}}),
+        numberedAssetWith(6, {{"monthlyBusinessPercents", {{"2026", {100, 100, 0, 100, 100, 100, 100, 100, 100, 100, 100,
                                                               100}}}}}),
     };
     const auto rows = rowsOf(assets, 2026);

@@ -21,7 +21,7 @@ app::MoneyAccount accountEntryEditRules(const std::string& id, AccountKind kind,
     return a;
 }
 
-app::Activity activity(const std::string& id, bool income, std::optional<std::string> key = std::nullopt) {
+app::Activity editableActivity(const std::string& id, bool income, std::optional<std::string> key = std::nullopt) {
     app::Activity a;
     a.id = id;
     a.portuguese = id;
@@ -38,8 +38,8 @@ std::vector<app::MoneyAccount> accounts() {
 }
 
 std::vector<app::Activity> activities() {
-    return {activity("nta-水道光熱費", false, "水道光熱費"), activity("nta-旅費交通費", false, "旅費交通費"),
-            activity("local-aulas", true)};
+    return {editableActivity("nta-水道光熱費", false, "水道光熱費"), editableActivity("nta-旅費交通費", false, "旅費交通費"),
+            editableActivity("local-aulas", true)};
 }
 
 app::Entry storedExpense() {

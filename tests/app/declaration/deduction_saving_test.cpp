@@ -9,7 +9,7 @@ namespace {
 
 using core::Json;
 
-Json draftWith(Json details, Json extra) {
+Json deductionDraftWith(Json details, Json extra) {
     Json draft = Json::object();
     draft["input"]["details"] = std::move(details);
     draft["input"]["extra"] = std::move(extra);
@@ -36,20 +36,20 @@ TEST(DeductionSaving, FamilyRowsLandByIncomeAndAge) {
         {"student of 20 earning", person("C", "子", "2006-06-01", 700000), "/input/extra/special_relatives/0"},
     };
     for (const auto& c : cases) {
-        Json draft = draftWith(Json::object(), Json::object());
+        Json draft = deductionDraftWith(Json::object(), Json::object());
         ASSERT_EQ(placeDeductionRow(draft, "family", std::nullopt, c.row), DeductionFit::ready) << c.name;
         EXPECT_EQ(draft.at(Json::json_pointer(c.whereTo)).at("id"), c.row.at("id")) << c.name;
         const Json rows = deductionRowsOf("family", draft["input"]["details"], draft["input"]["extra"]);
         EXPECT_EQ(rows.size(), 1u) << c.name << ": the row lands in exactly one place";
     }
-    Json special = draftWith(Json::object(), Json::object());
+    Json special = deductionDraftWith(Json::object(), Json::object());
     placeDeductionRow(special, "family", std::nullopt, person("S", "配偶者", "1982-01-10", 620001));
     EXPECT_TRUE(special["input"]["details"]["spouse"].is_null());
     EXPECT_EQ(special["input"]["extra"]["special_spouse_applicable"], true);
 }
 
 TEST(DeductionSaving, RefusesASecondSpouseAndARowWithoutAValidBirth) {
-    Json draft = draftWith(Json::object(), Json::object());
+    Json draft = deductionDraftWith(Json::object(), Json::object());
     ASSERT_EQ(placeDeductionRow(draft, "family", std::nullopt, person("S", "配偶者", "1982-01-10", 0)), DeductionFit::ready);
     Json again = draft;
     EXPECT_EQ(placeDeductionRow(again, "family", std::nullopt, person("T", "配偶者", "1985-01-10", 0)),
@@ -73,7 +73,7 @@ TEST(DeductionSaving, SeventeenProvidersMakeASeparateStatementThatAsksOnce) {
         receipts.push_back({{"id", "M" + std::to_string(i)}, {"patient", "本人"}, {"provider", provider},
                             {"category", "診療・治療"}, {"paid", 1000}, {"compensated", 0}});
     }
-    Json sixteen = draftWith(Json::object(), {{"medical", {{"receipts", receipts}}}});
+    Json sixteen = deductionDraftWith(Json::object(), {{"medical", {{"receipts", receipts}}}});
     const Json last = receipts.back();
     EXPECT_EQ(placeDeductionRow(sixteen, "medical", 15, last), DeductionFit::ready);
     EXPECT_EQ(sixteen["input"]["extra"]["medical"]["detail_mode"], "embedded");
@@ -92,7 +92,7 @@ TEST(DeductionSaving, SeventeenProvidersMakeASeparateStatementThatAsksOnce) {
 }
 
 TEST(DeductionSaving, EachRowKeepsOneDocumentOfItsKind) {
-    Json draft = draftWith(Json::object(), Json::object());
+    Json draft = deductionDraftWith(Json::object(), Json::object());
     const Json life = {{"id", "L1"}, {"paid", 40000}, {"issuer", "第一生命"}};
     placeDeductionRow(draft, "life", std::nullopt, life);
     writeRowDocument(draft, "life", life, 2026);

@@ -13,7 +13,7 @@ Json document(const std::string& source, std::int64_t amount) {
     return {{"source_id", source}, {"amount", amount}};
 }
 
-Json inputWith(Json details, Json extra, Json documents) {
+Json gapsInputWith(Json details, Json extra, Json documents) {
     return {{"details", std::move(details)}, {"extra", std::move(extra)},
             {"profile", {{"documents", std::move(documents)}}}};
 }
@@ -48,7 +48,7 @@ TEST(DeductionRowsTest, StoredListsAreTheInputsOwnAndMissingOnesStayDetached) {
 }
 
 TEST(PruneDocumentsTest, KeepsTheLastDocumentOfARowAtTheFirstOnesPlace) {
-    Json input = inputWith({{"social", {{{"id", "A"}}}}, {"withholding", {{{"id", "W"}}}}},
+    Json input = gapsInputWith({{"social", {{{"id", "A"}}}}, {"withholding", {{{"id", "W"}}}}},
                            {{"medical", {{"receipts", {{{"id", "M1"}}}}}}},
                            {document("A", 10'000), document("GONE", 1), document("M1", 5), document("A", 12'000),
                             document("W", 7)});
@@ -64,7 +64,7 @@ TEST(PruneDocumentsTest, AdjustmentPersonsKeepDocumentsOnlyWhenNonResidentAndNot
         {{"id", "P-resident"}, {"resident", true}, {"name", "Bia"}, {"birth", "1991-01-01"}},
         {{"id", "P-abroad"}, {"resident", false}, {"name", "Caio"}, {"birth", "1992-01-01"}},
     };
-    Json input = inputWith({{"dependents", {family}}},
+    Json input = gapsInputWith({{"dependents", {family}}},
                            {{"extensions2026", {{"salary_adjustment", {{"persons", persons}}}}}},
                            {document("P-family", 1), document("P-resident", 2), document("P-abroad", 3),
                             document("F", 4)});
@@ -80,9 +80,9 @@ TEST(PruneDocumentsTest, LeavesOtherShapesAloneAndRefusesMalformedRowsWithoutCha
         EXPECT_EQ(input, before);
     }
     const std::vector<Json> malformed = {
-        inputWith({{"social", {"not a row"}}}, Json::object(), {document("A", 1)}),
-        inputWith(Json::object(), Json::object(), {"not a document"}),
-        inputWith(Json::object(), {{"extensions2026", {{"salary_adjustment", {{"persons", 3}}}}}},
+        gapsInputWith({{"social", {"not a row"}}}, Json::object(), {document("A", 1)}),
+        gapsInputWith(Json::object(), Json::object(), {"not a document"}),
+        gapsInputWith(Json::object(), {{"extensions2026", {{"salary_adjustment", {{"persons", 3}}}}}},
                   {document("A", 1)}),
     };
     for (Json input : malformed) {

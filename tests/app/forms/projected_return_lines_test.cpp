@@ -83,7 +83,7 @@ const FiscalGraphicPage* pageNamed(const std::vector<FiscalGraphicPage>& pages, 
     return nullptr;
 }
 
-const PlacedFiscalText* placed(const FiscalGraphicPage& page, std::string_view text) {
+const PlacedFiscalText* placedLine(const FiscalGraphicPage& page, std::string_view text) {
     for (const auto& t : page.texts)
         if (t.text == text) return &t;
     return nullptr;
@@ -105,23 +105,23 @@ TEST(ProjectedReturnLines, TheBlueDealersEmployeeIsOnTheWagesLine) {
 
     const FiscalGraphicPage* income = pageNamed(blue.pages, "青色申告決算書（一般用）1");
     ASSERT_TRUE(income);
-    const PlacedFiscalText* wages = placed(*income, "1,000,000");
+    const PlacedFiscalText* wages = placedLine(*income, "1,000,000");
     ASSERT_TRUE(wages);
     EXPECT_DOUBLE_EQ(wages->x, 822);
     EXPECT_DOUBLE_EQ(wages->y, 408 + 3 * 38.7); // the 給料賃金 row of the second column
-    EXPECT_TRUE(placed(*income, "2,400,000"));
+    EXPECT_TRUE(placedLine(*income, "2,400,000"));
 
     const FiscalGraphicPage* second = pageNamed(blue.pages, "青色申告決算書（一般用）2");
     ASSERT_TRUE(second);
-    const PlacedFiscalText* employee = placed(*second, "佐藤 浩");
+    const PlacedFiscalText* employee = placedLine(*second, "佐藤 浩");
     ASSERT_TRUE(employee);
     for (const char* amount : {"900,000", "100,000", "30,000"}) {
-        const PlacedFiscalText* cell = placed(*second, amount);
+        const PlacedFiscalText* cell = placedLine(*second, amount);
         ASSERT_TRUE(cell) << amount;
         EXPECT_DOUBLE_EQ(cell->y, employee->y) << amount;
     }
     // The family worker keeps her row in 専従者給与の内訳, below the employees.
-    const PlacedFiscalText* wife = placed(*second, "加藤 恵子");
+    const PlacedFiscalText* wife = placedLine(*second, "加藤 恵子");
     ASSERT_TRUE(wife);
     EXPECT_GT(wife->y, employee->y);
 }
@@ -137,13 +137,13 @@ TEST(ProjectedReturnLines, TheWhiteLandlordsRentalLinesAreOnTheFirstSheet) {
     EXPECT_EQ(document.text("ABB00340"), "1080000");
     ASSERT_FALSE(white.pages.empty());
     const FiscalGraphicPage& first = white.pages.front();
-    const PlacedFiscalText* revenue = placed(first, "1,740,000");
-    const PlacedFiscalText* income = placed(first, "1,080,000");
+    const PlacedFiscalText* revenue = placedLine(first, "1,740,000");
+    const PlacedFiscalText* income = placedLine(first, "1,080,000");
     ASSERT_TRUE(revenue);
     ASSERT_TRUE(income);
     EXPECT_DOUBLE_EQ(revenue->x, 380);
     EXPECT_DOUBLE_EQ(income->x, 380);
-    EXPECT_TRUE(placed(first, "1,260,000")); // 合計
+    EXPECT_TRUE(placedLine(first, "1,260,000")); // 合計
 }
 
 } // namespace

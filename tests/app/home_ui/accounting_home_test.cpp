@@ -43,7 +43,7 @@ public:
     DataRoot() : TempDataRoot("home-ui") {}
 };
 
-bool waitOpened(app::AccountingHome& home) {
+bool waitLoaded(app::AccountingHome& home) {
     return QTest::qWaitFor([&] { return !home.loading(); }, 10000);
 }
 
@@ -57,7 +57,7 @@ TEST(AccountingHome, ABrokenRecordShowsTheCodeAndOffersARetry) {
     std::ofstream(root.folder() / broken) << "{\"description\":";
     app::AccountingHome home;
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     EXPECT_FALSE(home.ledger());
     EXPECT_EQ(home.lastNotice().toStdString(),
               "Não foi possível abrir os dados deste aparelho. (INIT-records-FormatException)\n"
@@ -71,7 +71,7 @@ TEST(AccountingHome, ABrokenRecordShowsTheCodeAndOffersARetry) {
     for (const auto& file : fs::directory_iterator(root.folder())) fs::remove(file.path());
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(home.loading());
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     EXPECT_TRUE(home.ledger());
     EXPECT_FALSE(retry->isVisible());
 }
@@ -86,7 +86,7 @@ TEST(AccountingHome, TheOpeningNamesTheProgramFilesLeftOutOnceTheyAreKnown) {
         ++asked;
         return std::vector<std::string>{"i18n/ja/bad.json", "tax_offices/offices.json"};
     });
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     ASSERT_TRUE(home.ledger());
     EXPECT_EQ(asked, 1) << "asked once the data has opened";
     EXPECT_EQ(home.lastNotice(), "Alguns arquivos do programa não puderam ser lidos e ficaram de fora: "
@@ -97,7 +97,7 @@ TEST(AccountingHome, OnlyTheLatestRefreshApplies) {
     qtApp();
     DataRoot root;
     app::AccountingHome home;
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     ASSERT_TRUE(home.ledger());
     home.refreshAccounting();
     const auto first = home.session().refreshGeneration();
@@ -117,7 +117,7 @@ TEST(AccountingHome, OneActionAtATimeAndRefusalsShowTheirMessage) {
     app::AppLanguage::select("pt");
     DataRoot root;
     app::AccountingHome home;
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
     EXPECT_TRUE(home.run([&](app::Ledger&) {
@@ -144,7 +144,7 @@ TEST(AccountingHome, BusyLastsUntilTheChangedBooksAreShown) {
     app::AppLanguage::select("pt");
     DataRoot root;
     app::AccountingHome home;
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     std::vector<std::size_t> contactsWhenFree;
     QObject::connect(&home.session(), &app::HomeSession::busyChanged, [&](bool busy) {
         if (!busy) contactsWhenFree.push_back(home.books().contacts.size());
@@ -169,7 +169,7 @@ TEST(AccountingHome, ARenamedContactIsFollowedByTheEntryForm) {
     app::AccountingHome home;
     home.resize(1200, 900);
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     app::AppLanguage::select("pt"); // the opening follows the system's language
     auto* name = home.findChild<QLineEdit*>("entry-contact");
     ASSERT_NE(name, nullptr);
@@ -211,7 +211,7 @@ TEST(AccountingHome, SavingTheProfileReturnsToTheFirstView) {
     app::AccountingHome home;
     home.resize(1200, 900);
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     app::AppLanguage::select("pt"); // the opening follows the system's language
     auto* description = home.findChild<QLineEdit*>("entry-description");
     ASSERT_NE(description, nullptr);
@@ -262,7 +262,7 @@ TEST(AccountingHome, SavingTheProfileToFillFiscalDataOpensTheDeclarationPage) {
     app::AccountingHome home;
     home.resize(1200, 900);
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     app::AppLanguage::select("pt");
     QLineEdit* field = nullptr;
     for (auto* candidate : home.findChildren<QLineEdit*>("business-name")) {
@@ -334,7 +334,7 @@ TEST(AccountingHome, EveryTextCanBeSelectedAndTheToolkitSpeaksTheChosenLanguage)
     window.resize(1200, 900);
     window.show();
     app::AccountingHome& home = *window.home();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     const auto shownLabels = [&] {
         QCoreApplication::processEvents();
         int labels = 0;
@@ -368,7 +368,7 @@ TEST(AccountingHome, TheOpenWorkspaceFollowsARereadOfTheBooks) {
     store.saveBusiness(app::Business{"Oficina Sol"});
     app::AccountingHome home;
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     home.showWorkspace(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget(); }, 10000));
     auto* workspace = qobject_cast<app::ReportsWorkspace*>(home.workspaceWidget());
@@ -431,7 +431,7 @@ TEST(AccountingHome, TheWorkspaceOpensOnceItsCashListIsBuiltOffTheUiThreadAndKee
     }
     app::AccountingHome home;
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     HeldCashBuilder held;
     home.session().commercialCash().setBuilder(held.builder());
 
@@ -470,7 +470,7 @@ TEST(AccountingHome, ARefreshLandingWhileTheCashListIsBuiltWins) {
     store.addEntry(app::test::bookEntry(true, 500, "売上（収入）金額", year));
     app::AccountingHome home;
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     HeldCashBuilder held;
     home.session().commercialCash().setBuilder(held.builder());
     home.showWorkspace(1);

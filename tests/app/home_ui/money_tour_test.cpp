@@ -49,12 +49,12 @@ void onShown(std::function<void(QDialog&)> act) {
     timer->start();
 }
 
-void snap(QWidget& widget, const char* name) {
+void moneyTourSnap(QWidget& widget, const char* name) {
     QTest::qWait(200); // a picture, not a check: the screen is given time to paint
     widget.grab().save(QString::fromUtf8(qgetenv("TOLVEK_TOUR_DIR")) + "/" + name + ".png");
 }
 
-void click(QWidget& parent, const char* name) {
+void moneyTourClick(QWidget& parent, const char* name) {
     auto* button = parent.findChild<QAbstractButton*>(name);
     ASSERT_NE(button, nullptr) << name;
     ASSERT_TRUE(button->isEnabled()) << name;
@@ -91,18 +91,18 @@ void importFile(AccountingHome& home, CsvImportPage& page, const QString& file, 
     ASSERT_GE(chosen, 0) << accountName.toStdString();
     accounts->setCurrentIndex(chosen);
     emit accounts->activated(chosen);
-    click(page, "import-choose");
+    moneyTourClick(page, "import-choose");
     ASSERT_TRUE(idle(page));
-    snap(*page.window(), (prefix + "-1-mapping").c_str());
-    click(page, "import-start");
+    moneyTourSnap(*page.window(), (prefix + "-1-mapping").c_str());
+    moneyTourClick(page, "import-start");
     ASSERT_TRUE(idle(page));
-    snap(*page.window(), (prefix + "-2-review").c_str());
+    moneyTourSnap(*page.window(), (prefix + "-2-review").c_str());
     for (int i = 0; i < confirmations; ++i) {
         auto* review = page.findChild<CsvReviewView*>();
         ASSERT_NE(review, nullptr);
-        click(*review, "csv-review-confirm");
+        moneyTourClick(*review, "csv-review-confirm");
         ASSERT_TRUE(idle(page));
-        snap(*page.window(), (prefix + "-3-after-" + std::to_string(i + 1)).c_str());
+        moneyTourSnap(*page.window(), (prefix + "-3-after-" + std::to_string(i + 1)).c_str());
     }
 }
 
@@ -162,22 +162,22 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     home.showInfo(AppInfo::finance);
     auto* finance = home.findChild<FinancePage*>();
     ASSERT_NE(finance, nullptr);
-    snap(window, "01-accounts");
+    moneyTourSnap(window, "01-accounts");
     finance->setTab(FinancePage::operationsTab);
-    snap(window, "02-to-pay-and-receive");
+    moneyTourSnap(window, "02-to-pay-and-receive");
     QTest::mouseClick(finance->operationsList()->viewport(), Qt::LeftButton, {},
                       finance->operationHeaderRect(0).center());
-    snap(window, "02b-operation-opened");
+    moneyTourSnap(window, "02b-operation-opened");
     finance->setTab(FinancePage::statementTab);
-    snap(window, "03-statement");
+    moneyTourSnap(window, "03-statement");
 
     onShown([](QDialog& dialog) {
-        snap(dialog, "04-account-editor");
+        moneyTourSnap(dialog, "04-account-editor");
         dialog.reject();
     });
     finance->editAccount(std::nullopt);
     onShown([](QDialog& dialog) {
-        snap(dialog, "05-transfer");
+        moneyTourSnap(dialog, "05-transfer");
         dialog.reject();
     });
     finance->transfer();
@@ -187,10 +187,10 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
-        snap(dialog, "06-import-start");
+        moneyTourSnap(dialog, "06-import-start");
         importFile(home, *page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/bank_statement_sjis.csv", "Banco Azul",
                    "07-bank", 2);
-        click(*page, "import-back");
+        moneyTourClick(*page, "import-back");
     });
     finance->openImport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return [] { for (QWidget* w : QApplication::topLevelWidgets()) if (qobject_cast<QDialog*>(w) && w->isVisible()) return false; return true; }(); }, 10000));
@@ -198,10 +198,10 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
         auto* page = dialog.findChild<CsvImportPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(idle(*page));
-        snap(dialog, "08-import-stored");
-        click(*page, "import-resume");
+        moneyTourSnap(dialog, "08-import-stored");
+        moneyTourClick(*page, "import-resume");
         ASSERT_TRUE(idle(*page));
-        snap(dialog, "09-import-resumed");
+        moneyTourSnap(dialog, "09-import-resumed");
         for (int i = 0; i < 30 && !page->findChild<QAbstractButton*>("csv-review-open-another"); ++i) {
             auto* review = page->findChild<CsvReviewView*>();
             auto* confirm = review ? review->findChild<QAbstractButton*>("csv-review-confirm") : nullptr;
@@ -209,14 +209,14 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
             QTest::mouseClick(confirm, Qt::LeftButton);
             ASSERT_TRUE(idle(*page));
         }
-        snap(dialog, "10-import-summary");
-        click(*page, "csv-review-open-another");
+        moneyTourSnap(dialog, "10-import-summary");
+        moneyTourClick(*page, "csv-review-open-another");
         ASSERT_TRUE(idle(*page));
         AppLanguage::select("ja");
         drainEvents();
         importFile(home, *page, TOLVEK_SOURCE_DIR "/tests/app/books_ui/data/wallet_statement_utf16.csv", "PayPay",
                    "11-wallet", 1);
-        click(*page, "import-back");
+        moneyTourClick(*page, "import-back");
     });
     finance->openImport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return [] { for (QWidget* w : QApplication::topLevelWidgets()) if (qobject_cast<QDialog*>(w) && w->isVisible()) return false; return true; }(); }, 10000));
@@ -224,23 +224,23 @@ TEST(DISABLED_MoneyTour, AccountsImportCategoriesAndEdit) {
     finance = home.findChild<FinancePage*>();
     ASSERT_NE(finance, nullptr);
     finance->setTab(FinancePage::statementTab);
-    snap(window, "12-statement-ja");
+    moneyTourSnap(window, "12-statement-ja");
 
     home.openCatalog();
-    snap(window, "13-categories-ja");
+    moneyTourSnap(window, "13-categories-ja");
     AppLanguage::select("pt");
-    snap(window, "14-categories");
+    moneyTourSnap(window, "14-categories");
 
     home.chooseSection(1);
     auto* history = home.findChild<HistoryView*>();
     ASSERT_NE(history, nullptr);
-    snap(window, "15-history");
+    moneyTourSnap(window, "15-history");
     const auto& entries = home.books().entries;
     const auto sale = std::find_if(entries.begin(), entries.end(),
                                    [](const Entry& e) { return e.description == "Venda de carro usado"; });
     ASSERT_NE(sale, entries.end());
     onShown([](QDialog& dialog) {
-        snap(dialog, "16-edit-entry");
+        moneyTourSnap(dialog, "16-edit-entry");
         dialog.reject();
     });
     history->editEntry(*sale);
