@@ -89,9 +89,9 @@ core::Json DeviceMesh::toJson() const {
     mesh["removed"] = removed;
     mesh["epoch"] = epoch;
     if (!behind.empty()) {
-        core::Json list = core::Json::array();
-        for (const auto& [id, oldSeed] : behind) list.push_back(core::Json::array({id, oldSeed}));
-        mesh["behind"] = std::move(list);
+        core::Json stillBehind = core::Json::array();
+        for (const auto& [id, oldSeed] : behind) stillBehind.push_back(core::Json::array({id, oldSeed}));
+        mesh["behind"] = std::move(stillBehind);
     }
     return mesh;
 }

@@ -296,7 +296,7 @@ TEST(AccountingHome, ClosingTheDeclarationPageReadsTheBooksAgainOnlyWhenTheStore
     app::AccountingHome home;
     home.resize(1200, 900);
     home.show();
-    ASSERT_TRUE(waitOpened(home));
+    ASSERT_TRUE(waitLoaded(home));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.busy() && home.books().business; }, 10000));
     // The first start writes files of its own (the sync state among them)
     // after the books were read: the home reads them again, so that only
