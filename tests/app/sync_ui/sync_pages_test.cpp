@@ -52,9 +52,9 @@ std::string decodeQr(const QImage& drawn) {
     return codes.empty() ? std::string() : codes.front();
 }
 
-struct Folder {
-    Folder() : root(fs::temp_directory_path() / ("sync-page-" + core::newRandomId())) { fs::create_directories(root); }
-    ~Folder() {
+struct PageFolder {
+    PageFolder() : root(fs::temp_directory_path() / ("sync-page-" + core::newRandomId())) { fs::create_directories(root); }
+    ~PageFolder() {
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -66,7 +66,7 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     ASSERT_TRUE(app::sync::qrDecoderAvailable());
     for (const std::string text : {"DEVODU-DEDU:000042", "DEVODU-DEDU:987654"}) EXPECT_EQ(decodeQr(app::sync::pairingQrImage(text)), text);
 
-    Folder folder;
+    PageFolder folder;
     app::Ledger ledger(folder.root);
     app::sync::RazEvudo engine(ledger, true, "http://127.0.0.1:9");
     app::sync::WifiPairingPage page(engine, "Loja", "commercial");
@@ -82,8 +82,8 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
 // may reassign its own books meanwhile.
 TEST(SyncPages, TheGivenDraftsArePublishedAsTheSyncStartsOffTheUiThread) {
     qtApp();
-    Folder folder;
-    Folder other;
+    PageFolder folder;
+    PageFolder other;
     std::optional<app::Ledger> owned(std::in_place, folder.root);
     std::mutex guard;
     std::vector<fs::path> published;
@@ -115,7 +115,7 @@ TEST(SyncPages, TheGivenDraftsArePublishedAsTheSyncStartsOffTheUiThread) {
 // it, unlinks: Cancelar is the button it presses.
 TEST(SyncPages, ReturnLooksThePinUpTheScreenIsBusyMeanwhileAndNeverUnlinks) {
     qtApp();
-    Folder folder;
+    PageFolder folder;
     const std::string key(32, 'c');
     std::ofstream(folder.root / "vinculos-unificados.json")
         << R"([{"link":")" + key + R"(","side":"a","usage":"commercial","profile":"Loja"}])";

@@ -54,14 +54,14 @@ private:
     QString endpoint_;
 };
 
-struct Device {
-    Device(const QString& endpoint, DirectTransport transport)
+struct ChannelDevice {
+    ChannelDevice(const QString& endpoint, DirectTransport transport)
         : root(fs::temp_directory_path() / ("webrtc-sync-" + core::newRandomId())), ledger((fs::create_directories(root), root)),
           engine(ledger, true, endpoint) {
         writeText(root / "empresa.json", R"({"name":"Loja Azul","usage":"commercial"})");
         engine.setDirectTransport(transport);
     }
-    ~Device() {
+    ~ChannelDevice() {
         engine.dispose();
         std::error_code ignored;
         fs::remove_all(root, ignored);
@@ -80,7 +80,7 @@ struct Device {
     RazEvudo engine;
 };
 
-void pair(Device& a, Device& b) {
+void pair(ChannelDevice& a, ChannelDevice& b) {
     a.engine.enableAutomaticSync();
     b.engine.enableAutomaticSync();
     a.engine.invitePhone("Loja Azul", "commercial");
@@ -99,8 +99,8 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
     qtApp();
     RelayProgram relay;
     ASSERT_FALSE(relay.endpoint().isEmpty());
-    Device a(relay.endpoint(), DirectTransport::WebRtc);
-    Device b(relay.endpoint(), DirectTransport::WebRtc);
+    ChannelDevice a(relay.endpoint(), DirectTransport::WebRtc);
+    ChannelDevice b(relay.endpoint(), DirectTransport::WebRtc);
     pair(a, b);
     // The channel was a WebRTC one: its connection states are in the logs.
     EXPECT_TRUE(a.logged("ICE connected.") || a.logged("ICE completed.")) << a.engine.diagnosticLog();
@@ -108,7 +108,7 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
 
     const int each = 150;
     for (int i = 0; i < each; ++i) {
-        for (Device* side : {&a, &b}) {
+        for (ChannelDevice* side : {&a, &b}) {
             writeText(side->root / ("lancamento-" + core::newRandomId() + ".json"),
                       core::compactJson(core::Json{{"description", "item " + std::to_string(i)}, {"amount", 100 + i},
                                                    {"isIncome", false}, {"date", "2026-04-01T00:00:00.000Z"},
@@ -147,17 +147,17 @@ TEST(WebRtcSync, TwoEnginesPairAndExchangeRecordsOverDataChannels) {
 TEST(WebRtcSync, AnAnsweringDeviceFollowsAnOffererOnTheLocalChannel) {
     qtApp();
     RelayProgram relay;
-    Device a(relay.endpoint(), DirectTransport::LocalSocket);
-    Device b(relay.endpoint(), DirectTransport::WebRtc);
+    ChannelDevice a(relay.endpoint(), DirectTransport::LocalSocket);
+    ChannelDevice b(relay.endpoint(), DirectTransport::WebRtc);
     pair(a, b);
     EXPECT_FALSE(b.logged("ICE ")) << b.engine.diagnosticLog();
 }
 
 // A headless engine as a process over its own folder, linked in advance.
-class Node {
+class ChannelNode {
 public:
-    Node(const fs::path& root, const QString& endpoint) : process_(SYNC_NODE, {root.string(), endpoint.toStdString()}) {}
-    ~Node() { process_.kill(); }
+    ChannelNode(const fs::path& root, const QString& endpoint) : process_(SYNC_NODE, {root.string(), endpoint.toStdString()}) {}
+    ~ChannelNode() { process_.kill(); }
     void signal(int number) { process_.signal(number); }
     // Waits for a status line of the node that starts with the text.
     bool reports(const std::string& start, int milliseconds) {
@@ -174,7 +174,7 @@ private:
     std::string output_;
 };
 
-void seedLink(const fs::path& root, const std::string& key, const char* side) {
+void seedChannelLink(const fs::path& root, const std::string& key, const char* side) {
     fs::create_directories(root);
     writeText(root / "empresa.json", R"({"name":"Loja","usage":"commercial"})");
     writeText(root / "vinculos-unificados.json",
@@ -188,11 +188,11 @@ TEST(WebRtcSync, AFrozenPeerIsGivenUpAndMetAgainWhenItRuns) {
     const fs::path a = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
     const fs::path b = fs::temp_directory_path() / ("webrtc-node-" + core::newRandomId());
     const std::string key = core::newRandomId();
-    seedLink(a, key, "a");
-    seedLink(b, key, "b");
+    seedChannelLink(a, key, "a");
+    seedChannelLink(b, key, "b");
     {
-        Node nodeA(a, relay.endpoint());
-        Node nodeB(b, relay.endpoint());
+        ChannelNode nodeA(a, relay.endpoint());
+        ChannelNode nodeB(b, relay.endpoint());
         ASSERT_TRUE(nodeA.reports("1 ", 30000));
 
         // B stops answering without closing anything; A has a record to send.
