@@ -262,9 +262,11 @@ bool constantTimeEquals(const Bytes& a, const Bytes& b) noexcept {
 
 char* writeBase64(char* at, ByteView bytes) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Each byte widened unsigned first: shifted as an int it would be signed.
+    const auto widened = [&](std::size_t k) { return static_cast<std::uint32_t>(bytes[k]); };
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        const std::uint32_t v = (widened(i) << 16) | (widened(i + 1) << 8) | widened(i + 2);
         at[0] = alphabet[(v >> 18) & 63];
         at[1] = alphabet[(v >> 12) & 63];
         at[2] = alphabet[(v >> 6) & 63];
@@ -272,14 +274,14 @@ char* writeBase64(char* at, ByteView bytes) {
         at += 4;
     }
     if (i + 1 == bytes.size()) {
-        const std::uint32_t v = bytes[i] << 16;
+        const std::uint32_t v = widened(i) << 16;
         at[0] = alphabet[(v >> 18) & 63];
         at[1] = alphabet[(v >> 12) & 63];
         at[2] = '=';
         at[3] = '=';
         at += 4;
     } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        const std::uint32_t v = (widened(i) << 16) | (widened(i + 1) << 8);
         at[0] = alphabet[(v >> 18) & 63];
         at[1] = alphabet[(v >> 12) & 63];
         at[2] = alphabet[(v >> 6) & 63];
