@@ -168,10 +168,13 @@ AnnualResult AnnualEngine::evaluate(const core::Json& business, const core::Json
     try {
         compute(business, profile, lossAllowed, result.values);
     } catch (const core::FormatException& refusal) {
+        result.coded.push_back(issueOf(refusal, IssueCode::returnSummary));
         result.issues.push_back(refusal.what());
     } catch (const FiscalInputException& refusal) {
+        result.coded.push_back(issueOf(refusal, IssueCode::returnSummary));
         result.issues.push_back(refusal.what());
     } catch (const Koa110Exception& refusal) {
+        result.coded.push_back(issueOf(refusal, IssueCode::returnSummary));
         result.issues.push_back(refusal.what());
     }
     return result;

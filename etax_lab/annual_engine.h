@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -19,6 +20,7 @@ std::int64_t ordinaryIncomeTax(std::int64_t taxableIncome);
 struct AnnualResult {
     core::Json values = core::Json::object(); // key -> integer yen, in put order
     std::vector<std::string> issues;
+    std::vector<EngineIssue> coded; // the same issues as values
 
     bool blocked() const noexcept { return !issues.empty(); }
     core::Json toJson() const;

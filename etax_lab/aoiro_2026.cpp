@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/expanded_annual.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 namespace {
@@ -66,8 +67,10 @@ Workers readWorkers(const Json& section, const Json& personalClaims) {
     for (const Json& worker : rowsAt(section, "workers")) {
         checkWorkerIdentity(worker, ids, namesAndBirths);
         for (const Json& claim : personalClaims) {
-            blueRequire(!samePerson(claim, worker),
-                        "A mesma pessoa não pode ser専従者 e dependente/cônjuge.");
+            if (samePerson(claim, worker)) {
+                throw CodedRefusal(IssueCode::blueWorkerClaimedAsFamily, "extra.extensions2026.aoiro.workers",
+                                   "A mesma pessoa não pode ser専従者 e dependente/cônjuge.");
+            }
         }
         const std::int64_t salary = amountAt(worker, "salary");
         const std::int64_t bonus = amountAt(worker, "bonus");

@@ -14,6 +14,7 @@
 #include "etax_lab/employee_wages_2026.h"
 #include "etax_lab/expanded_annual_engine.h"
 #include "etax_lab/fiscal_input.h"
+#include "etax_lab/issue_codes.h"
 #include "etax_lab/koa110_adapter.h"
 
 namespace etax {
@@ -23,8 +24,6 @@ namespace combined {
 namespace {
 
 using core::Json;
-
-[[noreturn]] void refuse(const std::string& message) { throw core::FormatException(message); }
 
 constexpr std::array<std::string_view, 14> requiredExtraKeys = {
     "salaries",         "life",           "earthquake",          "special_spouse",
@@ -51,7 +50,9 @@ ExpandedResult secondLayer(const ReturnState& state, const Json& details) {
 }
 
 void requireAllowed(const ExpandedResult& result) {
-    if (!result.allowed()) refuse(core::join(result.issues(), "; "));
+    if (result.allowed()) return;
+    const EngineIssue& first = result.codedIssues().front();
+    throw CodedRefusal(first.code, first.path, core::join(result.issues(), "; "), first.args);
 }
 
 // The second layer's page limits of its row lists.
@@ -357,47 +358,69 @@ Json assembleValues(const ReturnState& s) {
 
 namespace {
 
+// A stage's refusal that does not name its own cause is the stage's: the code
+// says which part of the return refused, whatever the words.
+template <class Stage>
+void stage(IssueCode code, Stage&& run, ReturnState& state) {
+    try {
+        run(state);
+    } catch (const CodedRefusal&) {
+        throw;
+    } catch (const core::FormatException& refusal) {
+        const EngineIssue issue = issueOf(refusal, code);
+        throw CodedRefusal(issue.code, issue.path, issue.message, issue.args);
+    } catch (const FiscalInputException& refusal) {
+        const EngineIssue issue = issueOf(refusal, code);
+        throw CodedRefusal(issue.code, issue.path, issue.message, issue.args);
+    } catch (const Koa110Exception& refusal) {
+        const EngineIssue issue = issueOf(refusal, code);
+        throw CodedRefusal(issue.code, issue.path, issue.message, issue.args);
+    }
+}
+
 Json evaluateReturn(ReturnState& state) {
-    readBlueWorkers(state);               // 1
-    checkExtraContract(state);            // 2 to 5
-    taxpayerDisability(state);            // 6
-    checkBusinessDetails(state);          // 7
-    checkAdditionalRubrics(state);        // 8
-    foldIntoMisc(state);                  // 9
-    runSummaryLayer(state);               // 10, 12
-    runRowPages(state);                   // 11
-    personsAndDependants(state);          // 13
-    commercialWithholding(state);         // 14
-    socialContributions(state);           // 15
-    salarySlips(state);                   // 16
-    checkExtensionKeys(state);            // 17
-    salaryAdjustmentPersons(state);       // 18
-    inventoryReview(state);               // 19
-    reliefsAndSales(state);               // 20
-    sharesAndDividends(state);            // 21
-    rentalIncome(state);                  // 22
-    blueReturn(state);                    // 23
-    salaryIncome(state);                  // 24
-    salaryAdjustmentFirstPass(state);     // 25
-    pensions(state);                      // 26
-    salaryAdjustmentSecondPass(state);    // 27
-    generalDisposals(state);              // 28
-    ordinaryIncome(state);                // 29
-    combinationGuards(state);             // 30
-    lossCarryForward(state);              // 31
-    totalIncome(state);                   // 32
-    spouse(state);                        // 33
-    dependantsAndSpecialRelatives(state); // 34
-    familyDisability(state);              // 35
-    lifeInsurance(state);                 // 36
-    earthquakeInsurance(state);           // 37
-    incomeAfterCarryForward(state);       // 38
-    medicalExpenses(state);               // 39
-    selfMedication(state);                // 40
-    casualtyLosses(state);                // 41
-    currentYearLosses(state);
-    taxAndSettlement(state);              // 42
-    return assembleValues(state);         // 43
+    stage(IssueCode::returnBlueReturn, readBlueWorkers, state); // 1
+    stage(IssueCode::returnContract, checkExtraContract, state); // 2 to 5
+    stage(IssueCode::returnFamily, taxpayerDisability, state); // 6
+    stage(IssueCode::returnBusinessDetails, checkBusinessDetails, state); // 7
+    stage(IssueCode::returnBusinessDetails, checkAdditionalRubrics, state); // 8
+    stage(IssueCode::returnBusinessDetails, foldIntoMisc, state); // 9
+    stage(IssueCode::returnSummary, runSummaryLayer, state); // 10, 12
+    stage(IssueCode::returnSummary, runRowPages, state); // 11
+    stage(IssueCode::returnFamily, personsAndDependants, state); // 13
+    stage(IssueCode::returnSalary, commercialWithholding, state); // 14
+    stage(IssueCode::returnSocial, socialContributions, state); // 15
+    stage(IssueCode::returnSalary, salarySlips, state); // 16
+    stage(IssueCode::returnContract, checkExtensionKeys, state); // 17
+    stage(IssueCode::returnSalaryAdjustment, salaryAdjustmentPersons, state); // 18
+    stage(IssueCode::returnInventory, inventoryReview, state); // 19
+    stage(IssueCode::returnRealEstate, reliefsAndSales, state); // 20
+    stage(IssueCode::returnInvestments, sharesAndDividends, state); // 21
+    stage(IssueCode::returnRental, rentalIncome, state); // 22
+    stage(IssueCode::returnBlueReturn, blueReturn, state); // 23
+    stage(IssueCode::returnSalary, salaryIncome, state); // 24
+    stage(IssueCode::returnSalaryAdjustment, salaryAdjustmentFirstPass, state); // 25
+    stage(IssueCode::returnPensions, pensions, state); // 26
+    stage(IssueCode::returnSalaryAdjustment, salaryAdjustmentSecondPass, state); // 27
+    stage(IssueCode::returnDisposals, generalDisposals, state); // 28
+    stage(IssueCode::returnSettlement, ordinaryIncome, state); // 29
+    stage(IssueCode::returnSettlement, combinationGuards, state); // 30
+    stage(IssueCode::returnCarryforward, lossCarryForward, state); // 31
+    stage(IssueCode::returnSettlement, totalIncome, state); // 32
+    stage(IssueCode::returnFamily, spouse, state); // 33
+    stage(IssueCode::returnFamily, dependantsAndSpecialRelatives, state); // 34
+    stage(IssueCode::returnFamily, familyDisability, state); // 35
+    stage(IssueCode::returnLife, lifeInsurance, state); // 36
+    stage(IssueCode::returnEarthquake, earthquakeInsurance, state); // 37
+    stage(IssueCode::returnSettlement, incomeAfterCarryForward, state); // 38
+    stage(IssueCode::returnMedical, medicalExpenses, state); // 39
+    stage(IssueCode::returnMedical, selfMedication, state); // 40
+    stage(IssueCode::returnCasualty, casualtyLosses, state); // 41
+    stage(IssueCode::returnCarryforward, currentYearLosses, state);
+    stage(IssueCode::returnSettlement, taxAndSettlement, state); // 42
+    Json values;
+    stage(IssueCode::returnSettlement, [&values](ReturnState& s) { values = assembleValues(s); }, state); // 43
+    return values;
 }
 
 } // namespace
@@ -407,19 +430,19 @@ Json evaluateReturn(ReturnState& state) {
 ExpandedResult CombinedAnnualEngine::evaluate(const core::Json& business, const core::Json& base,
                                               const core::Json& details, const core::Json& extra, bool rules18845,
                                               bool rules18846, bool rules18850, bool rules18852) const {
-    std::string issue;
+    std::vector<EngineIssue> issues;
     try {
         combined::ReturnState state(business, base, details, extra, rules18845, rules18846, rules18850,
                                     rules18852);
         return ExpandedResult(combined::evaluateReturn(state), {});
     } catch (const core::FormatException& refusal) {
-        issue = refusal.what();
+        issues.push_back(issueOf(refusal, IssueCode::returnContract));
     } catch (const FiscalInputException& refusal) {
-        issue = refusal.what();
+        issues.push_back(issueOf(refusal, IssueCode::returnContract));
     } catch (const Koa110Exception& refusal) {
-        issue = refusal.what();
+        issues.push_back(issueOf(refusal, IssueCode::returnContract));
     }
-    return ExpandedResult(core::Json::object(), {issue});
+    return ExpandedResult(core::Json::object(), std::move(issues));
 }
 
 } // namespace etax

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -349,7 +350,7 @@ void validateBusinessDetail(const Json& business, const Json& businessDetails) {
                             isTrue(row, "included_in_summary") && nonBlankText(at(row, "name")) &&
                             nonBlankText(at(row, "address"));
             if (!ok) {
-                refuse(rowRefused);
+                throw CodedRefusal(IssueCode::counterpartyRow, {}, rowRefused);
             }
             total += purchases ? signedYen(at(row, "amount")) : yen(at(row, "amount"));
         }

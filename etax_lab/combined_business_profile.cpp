@@ -18,6 +18,7 @@
 #include "etax_lab/production_mode.h"
 #include "etax_lab/salary_reconciliation.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -190,7 +191,7 @@ void checkReturnScope(const Json& details, const Json& extra, bool rules18845) {
     ok = ok && (disability.is_null() ||
                 (rules18845 && disability.is_object() && isTrueCombinedBusinessProfile(disability, "certificate_confirmed")));
     if (!ok) {
-        refuseCombinedBusinessProfile("Completude demonstrada somente no perfil serviço/salário, sem estoque/bens/deduções especiais; "
+        throw CodedRefusal(IssueCode::businessProfileScope, {}, "Completude demonstrada somente no perfil serviço/salário, sem estoque/bens/deduções especiais; "
                "demais modalidades parciais preservadas.");
     }
 }

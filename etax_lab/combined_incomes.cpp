@@ -15,6 +15,7 @@
 #include "etax_lab/production_mode.h"
 #include "etax_lab/rental_2026.h"
 #include "etax_lab/salary_reconciliation.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax::combined {
 
@@ -168,8 +169,10 @@ void blueReturn(ReturnState& state) {
     const Json section = record(valueAt(state.extensions, "aoiro"));
     if (!state.rental) {
         for (const Json& worker : rowsAt(section, "workers")) {
-            require(!textIsOneOf(worker, "activity", {"rental"}),
-                    "Cadastre a atividade imobiliária antes de deduzir os salários de seus familiares.");
+            if (textIsOneOf(worker, "activity", {"rental"})) {
+                throw CodedRefusal(IssueCode::blueWorkerWithoutRental, "extra.extensions2026.aoiro.workers",
+                                   "Cadastre a atividade imobiliária antes de deduzir os salários de seus familiares.");
+            }
         }
     }
     const Json claims = familyRegister(state);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -12,10 +13,12 @@ namespace etax {
 // issues that block them. Immutable once built.
 class ExpandedResult {
 public:
-    ExpandedResult(core::Json values, std::vector<std::string> issues);
+    ExpandedResult(core::Json values, std::vector<EngineIssue> issues);
 
     const core::Json& values() const noexcept { return values_; }
+    // The issues' worded texts, and the issues themselves in the same order.
     const std::vector<std::string>& issues() const noexcept { return issues_; }
+    const std::vector<EngineIssue>& codedIssues() const noexcept { return coded_; }
     bool allowed() const noexcept { return issues_.empty(); }
 
     // {"year", "status", "experimental", "export_ready", "values", "issues"}.
@@ -24,6 +27,7 @@ public:
 private:
     core::Json values_;
     std::vector<std::string> issues_;
+    std::vector<EngineIssue> coded_;
 };
 
 // A money value of the engine's input maps: an integer from 0 to

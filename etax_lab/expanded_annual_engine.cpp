@@ -14,6 +14,7 @@
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/salary_reconciliation.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -103,7 +104,8 @@ void compute(const core::Json& business, const core::Json& profile, const core::
     SeenPersons seen;
     const AnnualResult first = AnnualEngine().evaluate(business, profile, lossAllowed);
     if (first.blocked()) {
-        refuse(core::join(first.issues, "; "));
+        const EngineIssue& cause = first.coded.front();
+        throw CodedRefusal(cause.code, cause.path, core::join(first.issues, "; "), cause.args);
     }
     if (!core::asInt64(at(business, "depreciation")) || !core::asInt64(at(business, "expenses_excluding_depreciation"))) {
         refuse("Detalhes comerciais ampliados exigem resumo explícito com depreciação.");
@@ -196,7 +198,8 @@ void compute(const core::Json& business, const core::Json& profile, const core::
         expenseSum += yen(core::find(expenses, heading));
     }
     if (core::asInt64(at(business, "expenses_excluding_depreciation")) != expenseSum) {
-        refuse("Detalhes de despesa não conferem com o motor; não será deduzido novamente.");
+        throw CodedRefusal(IssueCode::expenseDetails, "details.expenses",
+                           "Detalhes de despesa não conferem com o motor; não será deduzido novamente.");
     }
 
     std::int64_t grossTotal = 0;
@@ -343,15 +346,15 @@ std::int64_t spouseDeduction2026(std::int64_t taxpayerIncome, const core::Json& 
 ExpandedResult ExpandedAnnualEngine::evaluate(const core::Json& business, const core::Json& profile,
                                               const core::Json& details, bool lossAllowed) const {
     core::Json values = core::Json::object();
-    std::vector<std::string> issues;
+    std::vector<EngineIssue> issues;
     try {
         compute(business, profile, details, lossAllowed, values);
     } catch (const core::FormatException& refusal) {
-        issues.push_back(refusal.what());
+        issues.push_back(issueOf(refusal, IssueCode::returnSummary));
     } catch (const FiscalInputException& refusal) {
-        issues.push_back(refusal.what());
+        issues.push_back(issueOf(refusal, IssueCode::returnSummary));
     } catch (const Koa110Exception& refusal) {
-        issues.push_back(refusal.what());
+        issues.push_back(issueOf(refusal, IssueCode::returnSummary));
     }
     if (!issues.empty()) {
         core::Json kept = core::Json::object();

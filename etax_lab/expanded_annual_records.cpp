@@ -15,8 +15,10 @@ using core::nullJson;
 
 } // namespace
 
-ExpandedResult::ExpandedResult(core::Json values, std::vector<std::string> issues)
-    : values_(std::move(values)), issues_(std::move(issues)) {}
+ExpandedResult::ExpandedResult(core::Json values, std::vector<EngineIssue> issues)
+    : values_(std::move(values)), coded_(std::move(issues)) {
+    for (const EngineIssue& issue : coded_) issues_.push_back(issue.message);
+}
 
 core::Json ExpandedResult::toJson() const {
     core::Json out = core::Json::object();
@@ -39,7 +41,7 @@ std::int64_t yen(const core::Json& value) {
         return static_cast<std::int64_t>(number);
     }
     if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
-        throw core::FormatException("Ienes inteiros não negativos explicitamente informados são obrigatórios.");
+        throw CodedRefusal(IssueCode::blankAmount, {}, "Ienes inteiros não negativos explicitamente informados são obrigatórios.");
     }
     const auto number = value.get<std::int64_t>();
     if (number > maxXmlMoney) {
@@ -69,7 +71,7 @@ core::Json record(const core::Json* value) { return record(value ? *value : null
 
 core::Json records(const core::Json& value) {
     if (!value.is_array()) {
-        throw core::FormatException("Lista explícita obrigatória, mesmo vazia.");
+        throw CodedRefusal(IssueCode::explicitList, {}, "Lista explícita obrigatória, mesmo vazia.");
     }
     core::Json out = core::Json::array();
     for (const auto& item : value) {

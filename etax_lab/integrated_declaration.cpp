@@ -27,6 +27,7 @@
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/tolvek_records_adapter.h"
 #include "core/log.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -60,8 +61,8 @@ std::string textForm(const Json& value) {
     return value.dump();
 }
 
-Json issue(std::string_view path, std::string_view message) {
-    return Json{{"path", std::string(path)}, {"message", std::string(message)}};
+Json issue(IssueCode code, std::string_view path, std::string_view message) {
+    return issueJson(EngineIssue{code, {}, std::string(message)}, path);
 }
 
 std::int64_t integerAt(const Json& map, std::string_view key) {
@@ -117,26 +118,33 @@ public:
         try {
             steps();
         } catch (const core::FormatException& refusal) {
-            addIssue("input", refusal.what());
+            addIssue(issueOf(refusal, step_), "input");
         } catch (const FiscalInputException& refusal) {
-            addIssue("input", refusal.what());
+            addIssue(issueOf(refusal, step_), "input");
         } catch (const std::exception& failure) {
-            addIssue("input", std::string("Contrato de entrada inválido (") + failureTypeName(failure) + ").");
+            addIssue(IssueCode::inputFailure, "input",
+                     std::string("Contrato de entrada inválido (") + failureTypeName(failure) + ").");
         } catch (...) {
             core::logCaught("tolvek.etax", "reading the declaration input");
-            addIssue("input", "Contrato de entrada inválido (Error).");
+            addIssue(IssueCode::inputFailure, "input", "Contrato de entrada inválido (Error).");
         }
         return std::move(result_);
     }
 
 private:
-    void addIssue(std::string_view path, std::string_view message) {
-        result_["issues"].push_back(issue(path, message));
+    void addIssue(IssueCode code, std::string_view path, std::string_view message) {
+        result_["issues"].push_back(issue(code, path, message));
     }
+    void addIssue(const EngineIssue& raised, std::string_view path) {
+        result_["issues"].push_back(issueJson(raised, path));
+    }
+    // The step under way: a refusal that names no cause of its own is the step's.
+    void at(IssueCode step) { step_ = step; }
     bool hasIssues() const { return !result_["issues"].empty(); }
     Json ext() const { return extensionsOf(extra_); }
 
     void steps() {
+        at(IssueCode::inputRefused);
         checkEnvelope();       // 2
         workingCopies();       // 3
         gates_ = revisionGates(valueAt(input_, "rules_revision")); // 4
@@ -146,22 +154,36 @@ private:
         if (salary_) shapeSalaryProfile(); // 8
         businessMap();         // 9
         if (presentAndNotNull(input_, "records_source")) {
+            at(IssueCode::recordsRefused);
             readStoredRecords(); // 10
             if (hasIssues()) return;
         }
+        at(IssueCode::assetSheets);
         if (presentAndNotNull(input_, "linear_assets")) straightLineSheets(); // 11
+        at(IssueCode::foreignDependents);
         if (presentAndNotNull(input_, "foreign_dependents")) foreignDependents(); // 12
+        at(IssueCode::inputRefused);
         businessCopy_ = copyRecord(business_); // 13
         detailsCopy_ = copyRecord(details_);
+        at(IssueCode::inventoryDisasters);
         stockAndDisasters();   // 14
+        at(IssueCode::disposals);
         if (presentAndNotNull(extra_, "disposal_year")) integratedDisposals(); // 15
+        at(IssueCode::accounting);
         accounting();          // 16
+        at(IssueCode::returnContract);
         if (!completeReturn()) return; // 17, 18
+        at(IssueCode::returnSettlement);
         afterCalculation();    // 19
+        at(IssueCode::paperDocument);
         documents();           // 20, 21
+        at(IssueCode::medicalAttachment);
         medicalPlan();         // 22
+        at(IssueCode::familyDocuments);
         familyPlans();         // 23
+        at(IssueCode::lossDocuments);
         businessLoss();        // 24
+        at(IssueCode::capitalDocuments);
         capitalDocuments();    // 25
     }
 
@@ -246,11 +268,17 @@ private:
     Json assetRows() const { return records(valueAt(record(valueAt(extra_, "business_details")), "asset_rows")); }
 
     void readStoredRecords() {
+        std::vector<IssueCode> codes;
         result_["ledger"] = TolvekRecordsAdapter().read(mapInPlace(valueAt(input_, "records_source")),
-                                                        mapInPlace(valueAt(input_, "review")));
+                                                        mapInPlace(valueAt(input_, "review")), &codes);
         const Json& ledger = result_["ledger"];
+        std::size_t index = 0;
         for (const Json& item : records(valueAt(ledger, "issues"))) {
-            addIssue(textForm(valueAt(item, "path")), textForm(valueAt(item, "message")));
+            // Each issue of the reading concerns one field: the entry or the count.
+            const std::string field = textForm(valueAt(item, "path"));
+            const IssueCode code = index < codes.size() ? codes[index] : IssueCode::recordsRefused;
+            ++index;
+            addIssue(EngineIssue{code, field, textForm(valueAt(item, "message"))}, field);
         }
         if (hasIssues()) return;
         const Json rows = assetRows();
@@ -312,7 +340,7 @@ private:
         const bool any = !assessed.empty();
         result_["foreign_dependents"] = std::move(assessed);
         if (any) {
-            addIssue("foreign_dependents",
+            addIssue(IssueCode::foreignDependents, "foreign_dependents",
                      "Elegibilidade calculada; campos XML e documentos de dependentes não residentes ainda não "
                      "concluídos.");
         }
@@ -369,7 +397,7 @@ private:
                                                                    gates_.rules18850, gates_.rules18852);
         result_["tax"] = tax.toJson();
         if (!tax.allowed()) {
-            for (const std::string& text : tax.issues()) addIssue("tax", text);
+            for (const EngineIssue& raised : tax.codedIssues()) addIssue(raised, "tax");
             return false;
         }
         values_ = tax.values();
@@ -436,7 +464,7 @@ private:
             result_["paper_ready"] = profile != nullptr && !hasIssues();
             result_["paper_is_electronic_export"] = false;
         } catch (const core::FormatException& refusal) {
-            addIssue("paper", refusal.what());
+            addIssue(issueOf(refusal, IssueCode::paperDocument), "paper");
         }
     }
 
@@ -446,7 +474,7 @@ private:
             writeDocument(profile, false);
             return true;
         } catch (const core::FormatException& refusal) {
-            result_["electronic_issues"].push_back(issue("xml", refusal.what()));
+            result_["electronic_issues"].push_back(issueJson(issueOf(refusal, IssueCode::electronicDocument), "xml"));
             return false;
         }
     }
@@ -457,7 +485,7 @@ private:
         const Json* given = withProfile ? &profile : nullptr;
         paperDocument(given);
         if (!withProfile) {
-            addIssue("profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
+            addIssue(IssueCode::profileMissing, "profile", "Complete o cadastro fiscal, aluguéis e decisões documentais.");
         } else if (electronicCheck(given)) {
             result_["fiscal_profile_complete"] = !hasIssues();
             return;
@@ -473,7 +501,7 @@ private:
         result_["document_plan"] = Json::array({*plan});
         if (!flagAt(*plan, "ready")) {
             planNotReady();
-            addIssue("medical_attachment",
+            addIssue(IssueCode::medicalAttachment, "medical_attachment",
                      "Confirme apresentação em papel do demonstrativo separado e guarda dos recibos por cinco anos; "
                      "não é anexo XML.");
         }
@@ -491,7 +519,7 @@ private:
         result_["document_plan"] = std::move(all);
         if (!ready) {
             planNotReady();
-            addIssue("family_documents",
+            addIssue(IssueCode::familyDocuments, "family_documents",
                      "Confirme o procedimento de apresentação separada dos comprovantes do familiar no exterior.");
         }
     }
@@ -502,7 +530,7 @@ private:
                               (gates_.rules18852 && ordinaryLossScope2026(base_, extra_));
         if (accepted) return;
         planNotReady();
-        addIssue("loss_documents",
+        addIssue(IssueCode::lossDocuments, "loss_documents",
                  "Compensação do prejuízo calculada; revisar demonstrativo/anexos antes de concluir a declaração.");
     }
 
@@ -512,7 +540,7 @@ private:
         const bool documented = flagAt(disposals, "documents_complete");
         if (documented && (integerAt(values_, "total_income") >= 0 || ordinaryLossScope(base_, extra_))) return;
         planNotReady();
-        addIssue("capital_documents",
+        addIssue(IssueCode::capitalDocuments, "capital_documents",
                  "Revise os comprovantes e o demonstrativo de compensação da alienação; o cálculo não comprova a "
                  "completude documental.");
     }
@@ -520,6 +548,7 @@ private:
     const Json& input_;
     Json result_ = Json::object();
     Gates gates_;
+    IssueCode step_ = IssueCode::inputRefused;
     bool salary_ = false;
     Json base_;
     Json details_;
@@ -541,7 +570,7 @@ Json IntegratedDeclaration::evaluate(const Json& input) const {
         return Json{{"format", "TOLVEK_ETAX_RESULT_1"},
                     {"export_ready", false},
                     {"government_authenticated", false},
-                    {"issues", Json::array({issue("input", "Contrato de entrada inválido (OutOfMemoryError).")})},
+                    {"issues", Json::array({issue(IssueCode::inputFailure, "input", "Contrato de entrada inválido (OutOfMemoryError).")})},
                     {"calculation_complete", false},
                     {"fiscal_profile_complete", false},
                     {"xml_generated", false}};

@@ -18,6 +18,7 @@
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/fiscal_input.h"
 #include "etax_lab/koa110_adapter.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -183,8 +184,9 @@ class Reading {
 public:
     explicit Reading(const core::Json& review) : review_(review) {}
 
-    void issue(const std::string& path, const std::string& message) {
+    void issue(IssueCode code, const std::string& path, const std::string& message) {
         issues_.push_back(row({{"path", path}, {"message", message}}));
+        codes_.push_back(code);
     }
 
     // Keyed by views of the review's own keys, which outlive the reading.
@@ -200,6 +202,12 @@ public:
 private:
     const core::Json& review_;
     core::Json issues_ = core::Json::array();
+    std::vector<IssueCode> codes_; // one per issue, in order
+
+public:
+    const std::vector<IssueCode>& codes() const noexcept { return codes_; }
+
+private:
     core::Json trace_ = core::Json::array();
     core::Json assets_ = core::Json::array();
     core::Json vehicles_ = core::Json::array();
@@ -261,7 +269,7 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
         return;
     }
     if (usage != std::optional<std::string>("commercial")) {
-        issue(name, "Defina o uso comercial/pessoal.");
+        issue(IssueCode::recordsUsage, name, "Defina o uso comercial/pessoal.");
         return;
     }
     const std::int64_t amount = yen(core::find(entry, "amount"));
@@ -284,7 +292,7 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
         }
     }
     if (presentAndNotNull(entry, "vehicleId") && !isTrueTolvekRecordsAdapter(review_, "vehicle_lifecycle_reviewed")) {
-        issue(name, "Concilie estoque, troca ou uso próprio na ficha do veículo.");
+        issue(IssueCode::recordsVehicleLifecycle, name, "Concilie estoque, troca ou uso próprio na ficha do veículo.");
         return;
     }
     const core::Json* income = core::find(entry, "isIncome");
@@ -304,7 +312,7 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
         return;
     }
     if (category.is_string() && category.get_ref<const std::string&>() == wagesCategory) {
-        issue(name, std::string(wagesThroughWageRowsMessage));
+        issue(IssueCode::recordsWages, name, std::string(wagesThroughWageRowsMessage));
         return;
     }
     const Rubric* rubric = rubricOf(category);
@@ -312,7 +320,11 @@ void Reading::entry(const std::string& name, const core::Json& entry, const Allo
     const auto percent = share == allocations.end() ? std::nullopt : core::asInt64(*share->second);
     const core::Int128 product = percent ? static_cast<core::Int128>(remaining) * *percent : 0;
     if (!rubric || !percent || *percent < 0 || *percent > 100 || product % 100 != 0) {
-        issue(name, rubric ? "Informe o rateio profissional exato (0 a 100%)." : "Selecione a classificação fiscal.");
+        if (rubric) {
+            issue(IssueCode::recordsBusinessShare, name, "Informe o rateio profissional exato (0 a 100%).");
+        } else {
+            issue(IssueCode::recordsClassification, name, "Selecione a classificação fiscal.");
+        }
         return;
     }
     const std::int64_t deductible = static_cast<std::int64_t>(product / 100);
@@ -336,13 +348,13 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
     }
     for (const char* key : {"opening", "closing"}) {
         if (!presentAndNotNull(inventory, key)) {
-            issue(std::string("inventory.") + key, "Informe o estoque; zero somente se confirmado.");
+            issue(IssueCode::recordsInventory, std::string("inventory.") + key, "Informe o estoque; zero somente se confirmado.");
         } else {
             yen(core::find(inventory, key));
         }
     }
     if (!assets_.empty() && !isTrueTolvekRecordsAdapter(review_, "assets_reconciled")) {
-        issue("assets", "Concilie as fichas de bens e a depreciação anual.");
+        issue(IssueCode::recordsAssets, "assets", "Concilie as fichas de bens e a depreciação anual.");
     }
 
     core::Json expenses = core::Json::object();
@@ -383,7 +395,8 @@ core::Json Reading::result(const core::Json& recordsMap, const std::string& comp
 
 core::Json recordFromText(std::string_view text) { return record(core::parseJson(text)); }
 
-core::Json TolvekRecordsAdapter::read(const core::Json& source, const core::Json& review) const {
+core::Json TolvekRecordsAdapter::read(const core::Json& source, const core::Json& review,
+                                      std::vector<IssueCode>* codes) const {
     if (!isTrueTolvekRecordsAdapter(source, "synthetic")) {
         refuseTolvekRecordsAdapter("Somente registros Reiwa 8.");
     }
@@ -421,7 +434,9 @@ core::Json TolvekRecordsAdapter::read(const core::Json& source, const core::Json
             reading.entry(fileName, stored, allocations);
         }
     }
-    return reading.result(recordsMap, name.get<std::string>());
+    core::Json out = reading.result(recordsMap, name.get<std::string>());
+    if (codes) *codes = reading.codes();
+    return out;
 }
 
 } // namespace etax

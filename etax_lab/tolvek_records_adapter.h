@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include <vector>
+
 #include "core/json.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -16,7 +19,9 @@ core::Json recordFromText(std::string_view text);
 // reading meaningless throw.
 class TolvekRecordsAdapter {
 public:
-    core::Json read(const core::Json& source, const core::Json& review) const;
+    // codes, when given, receives the code of each of the result's issues, in order.
+    core::Json read(const core::Json& source, const core::Json& review,
+                    std::vector<IssueCode>* codes = nullptr) const;
 };
 
 // Commercial wage entries are not expenses of the books here: employee wages

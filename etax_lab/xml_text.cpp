@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "etax_lab/koa110_adapter.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -74,7 +75,7 @@ std::string checkbox(std::string_view code) {
 std::int64_t wholeNumber(const core::Json& value) {
     const auto number = core::asInt64(value);
     if (!number) {
-        throw core::FormatException("Ienes inteiros não negativos explicitamente informados são obrigatórios.");
+        throw CodedRefusal(IssueCode::blankAmount, {}, "Ienes inteiros não negativos explicitamente informados são obrigatórios.");
     }
     return *number;
 }

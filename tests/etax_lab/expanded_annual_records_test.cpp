@@ -103,7 +103,7 @@ TEST(ExpandedResultTest, StatusFollowsTheIssuesAndKeysKeepTheirOrder) {
     EXPECT_EQ(core::compactJson(clean.toJson()),
               R"({"year":2026,"status":"calculated_expanded_subset","experimental":true,"export_ready":false,)"
               R"("values":{"tax":1000},"issues":[]})");
-    const ExpandedResult blocked(Json::object(), {"Falha."});
+    const ExpandedResult blocked(Json::object(), {EngineIssue{IssueCode::returnSummary, {}, "Falha."}});
     EXPECT_FALSE(blocked.allowed());
     EXPECT_EQ(blocked.toJson()["status"], "blocked");
     EXPECT_EQ(blocked.toJson()["issues"], Json::array({"Falha."}));

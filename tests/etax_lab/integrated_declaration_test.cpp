@@ -169,6 +169,53 @@ TEST(IntegratedDeclaration, RefusalsOnTheWay) {
     }
 }
 
+// The code names the cause, whatever the words: a blue-return worker of a
+// rental activity needs the rental first, though the words speak of family.
+TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        std::string code;
+        std::string message;
+        Json args;
+    };
+    const Json rentalWorker = {{"id", "w1"}, {"name", "Hanako"}, {"relation", "spouse"}, {"activity", "rental"}};
+    const std::vector<Case> cases = {
+        {"a salary profile with a business map",
+         [](Json& in) {
+             in["declaration_kind"] = "salary";
+             in["business"] = Json::object();
+         },
+         "input_refused", "Perfil salarial não pode ocultar receitas empresariais.", Json::object()},
+        {"straight-line sheets that miss the books' depreciation",
+         [](Json& in) {
+             in["linear_assets"] = Json::array();
+             in["business"]["depreciation"] = 1;
+         },
+         "asset_sheets", "Depreciação calculada diverge do total contábil.", Json::object()},
+        {"an unknown map of the return", [](Json& in) { in["extra"]["bonus"] = 1; },
+         "return_contract", "Contrato combinado incompleto ou campo desconhecido.", Json::object()},
+        {"a blue-return worker of a rental activity without the rental",
+         [&rentalWorker](Json& in) {
+             in["extra"]["extensions2026"]["aoiro"] = {{"workers", Json::array({rentalWorker})}};
+         },
+         "blue_worker_without_rental", "Cadastre a atividade imobiliária antes de deduzir os salários de seus familiares.",
+         Json{{"field", "extra.extensions2026.aoiro.workers"}}},
+        {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
+         invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json input = engineInput();
+        c.change(input);
+        const Json issues = evaluate(input).at("issues");
+        ASSERT_EQ(issues.size(), 1u) << issues.dump();
+        EXPECT_EQ(issues[0].at("code"), c.code);
+        EXPECT_EQ(issues[0].at("message"), c.message);
+        EXPECT_EQ(issues[0].at("args"), c.args);
+    }
+}
+
 TEST(IntegratedDeclaration, CompleteCalculationWithoutProfile) {
     const Json input = engineInput();
     const Json result = evaluate(input);
@@ -225,7 +272,8 @@ TEST(IntegratedDeclaration, IncompleteProfileRefusesThePaperDocument) {
     EXPECT_EQ(issueTexts(result), std::vector<std::string>{"paper / " + refusal});
     EXPECT_FALSE(result.contains("paper_document"));
     EXPECT_FALSE(result.contains("paper_ready"));
-    EXPECT_EQ(result.at("electronic_issues"), Json::array({{{"path", "xml"}, {"message", refusal}}}));
+    EXPECT_EQ(result.at("electronic_issues"),
+              Json::array({{{"path", "xml"}, {"message", refusal}, {"code", "electronic_document"}, {"args", Json::object()}}}));
     EXPECT_EQ(result.at("fiscal_profile_complete"), false);
     EXPECT_EQ(keysOf(result).back(), "electronic_issues");
 }

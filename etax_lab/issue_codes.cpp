@@ -1,0 +1,107 @@
+#include "etax_lab/issue_codes.h"
+
+#include <array>
+
+#include "etax_lab/fiscal_input.h"
+#include "etax_lab/koa110_adapter.h"
+
+namespace etax {
+namespace {
+
+using C = IssueCode;
+
+constexpr std::array<IssueCodeRow, 50> kCodes = {{
+    {C::inputContract, "input_contract"},
+    {C::inputRefused, "input_refused"},
+    {C::inputFailure, "input_failure"},
+    {C::recordsUsage, "records_usage"},
+    {C::recordsVehicleLifecycle, "records_vehicle_lifecycle"},
+    {C::recordsWages, "records_wages"},
+    {C::recordsBusinessShare, "records_business_share"},
+    {C::recordsClassification, "records_classification"},
+    {C::recordsInventory, "records_inventory"},
+    {C::recordsAssets, "records_assets"},
+    {C::recordsRefused, "records_refused"},
+    {C::assetSheets, "asset_sheets"},
+    {C::foreignDependents, "foreign_dependents"},
+    {C::inventoryDisasters, "inventory_disasters"},
+    {C::disposals, "disposals"},
+    {C::accounting, "accounting"},
+    {C::returnContract, "return_contract"},
+    {C::returnBusinessDetails, "return_business_details"},
+    {C::returnSummary, "return_summary"},
+    {C::returnFamily, "return_family"},
+    {C::returnSalary, "return_salary"},
+    {C::returnSocial, "return_social"},
+    {C::returnSalaryAdjustment, "return_salary_adjustment"},
+    {C::returnInventory, "return_inventory"},
+    {C::returnRealEstate, "return_real_estate"},
+    {C::returnInvestments, "return_investments"},
+    {C::returnRental, "return_rental"},
+    {C::returnBlueReturn, "return_blue_return"},
+    {C::returnPensions, "return_pensions"},
+    {C::returnDisposals, "return_disposals"},
+    {C::returnCarryforward, "return_carryforward"},
+    {C::returnLife, "return_life"},
+    {C::returnEarthquake, "return_earthquake"},
+    {C::returnMedical, "return_medical"},
+    {C::returnCasualty, "return_casualty"},
+    {C::returnSettlement, "return_settlement"},
+    {C::blankAmount, "blank_amount"},
+    {C::explicitList, "explicit_list"},
+    {C::expenseDetails, "expense_details"},
+    {C::businessProfileScope, "business_profile_scope"},
+    {C::counterpartyRow, "counterparty_row"},
+    {C::blueWorkerWithoutRental, "blue_worker_without_rental"},
+    {C::blueWorkerClaimedAsFamily, "blue_worker_claimed_as_family"},
+    {C::paperDocument, "paper_document"},
+    {C::electronicDocument, "electronic_document"},
+    {C::profileMissing, "profile_missing"},
+    {C::medicalAttachment, "medical_attachment"},
+    {C::familyDocuments, "family_documents"},
+    {C::lossDocuments, "loss_documents"},
+    {C::capitalDocuments, "capital_documents"},
+}};
+
+// The table is indexed by the enum: a row out of place is a build error.
+constexpr bool inEnumOrder() {
+    for (std::size_t i = 0; i < kCodes.size(); ++i) {
+        if (static_cast<std::size_t>(kCodes[i].code) != i) return false;
+    }
+    return static_cast<std::size_t>(C::capitalDocuments) + 1 == kCodes.size();
+}
+static_assert(inEnumOrder(), "issue code rows must follow the enum");
+
+} // namespace
+
+std::span<const IssueCodeRow> issueCodes() { return kCodes; }
+
+std::string_view issueCodeName(IssueCode code) { return kCodes[static_cast<std::size_t>(code)].name; }
+
+CodedRefusal::CodedRefusal(IssueCode code, std::string path, const std::string& message, core::Json args)
+    : core::FormatException(message), code_(code), path_(std::move(path)), args_(std::move(args)) {}
+
+EngineIssue issueOf(const std::exception& refusal, IssueCode fallback) {
+    if (const auto* coded = dynamic_cast<const CodedRefusal*>(&refusal)) {
+        return {coded->code(), coded->path(), coded->what(), coded->args()};
+    }
+    if (const auto* contract = dynamic_cast<const FiscalInputException*>(&refusal)) {
+        return {IssueCode::inputContract, contract->path(), contract->what(),
+                core::Json{{"contract", contract->code()}, {"field", contract->path()}}};
+    }
+    if (const auto* form = dynamic_cast<const Koa110Exception*>(&refusal)) {
+        return {fallback, std::string(), form->what(), core::Json{{"form_rule", form->code()}}};
+    }
+    return {fallback, std::string(), refusal.what()};
+}
+
+core::Json issueJson(const EngineIssue& issue, std::string_view location) {
+    core::Json args = issue.args.is_object() ? issue.args : core::Json::object();
+    if (!issue.path.empty() && !args.contains("field")) args["field"] = issue.path;
+    return core::Json{{"path", std::string(location)},
+                      {"message", issue.message},
+                      {"code", std::string(issueCodeName(issue.code))},
+                      {"args", std::move(args)}};
+}
+
+} // namespace etax
