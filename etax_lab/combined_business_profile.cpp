@@ -26,7 +26,9 @@ namespace {
 
 using core::Json;
 
-[[noreturn]] void refuseCombinedBusinessProfile(const std::string& message) { throw core::FormatException(message); }
+[[noreturn]] void refuseCombinedBusinessProfile(IssueCode code, const std::string& message) {
+    throw CodedRefusal(code, {}, message);
+}
 
 using core::nullJson;
 const auto& atCombinedBusinessProfile = core::valueAt;
@@ -99,7 +101,7 @@ void checkContract(const Json& profile, bool salaryReturn) {
         ok = ok && (core::find(profile, key) != nullptr || (salaryReturn && businessOnly(key)));
     }
     if (!ok) {
-        refuseCombinedBusinessProfile("Contrato de completude ausente ou com campos desconhecidos.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Contrato de completude ausente ou com campos desconhecidos.");
     }
 }
 
@@ -112,7 +114,7 @@ void checkScope(const Json& profile, const Json& base, const Json& identity) {
                     core::asInt64(atCombinedBusinessProfile(profile, "jan1_year")) == 2027 && isTrueCombinedBusinessProfile(profile, "all_conditions_confirmed") &&
                     atCombinedBusinessProfile(profile, "identity_scope") == "synthetic_no_government_identity";
     if (!ok) {
-        refuseCombinedBusinessProfile("Somente perfil regular/residente 2026, apresentado em 2027, com condições explícitas.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Somente perfil regular/residente 2026, apresentado em 2027, com condições explícitas.");
     }
 }
 
@@ -121,7 +123,7 @@ void checkDates(const Json& profile) {
     dateOnly(atCombinedBusinessProfile(profile, "birth"), "birth");
     const auto& birth = textOfCombinedBusinessProfile(atCombinedBusinessProfile(profile, "birth"));
     if (!textStartsWith(atCombinedBusinessProfile(profile, "filing_date"), "2027-") || birth < "1926-12-25" || birth > "2008-01-01") {
-        refuseCombinedBusinessProfile("Nascimento/apresentação fora do perfil adulto implementado.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Nascimento/apresentação fora do perfil adulto implementado.");
     }
 }
 
@@ -133,7 +135,7 @@ void checkHeader(const Json& profile, bool salaryReturn) {
         }
         const Json& value = atCombinedBusinessProfile(profile, key);
         if (!nonBlankTextCombinedBusinessProfile(value)) {
-            refuseCombinedBusinessProfile("Campo de cabeçalho desconhecido: " + std::string(key) + ".");
+            refuseCombinedBusinessProfile(IssueCode::profileField, "Campo de cabeçalho desconhecido: " + std::string(key) + ".");
         }
         escapeXml(textOfCombinedBusinessProfile(value));
         if (key == "name_kana") {
@@ -146,7 +148,7 @@ void checkHeader(const Json& profile, bool salaryReturn) {
         ok = ok && acceptedIdentity(atCombinedBusinessProfile(profile, "trade_name")) && acceptedIdentity(atCombinedBusinessProfile(profile, "business_address"));
     }
     if (!ok) {
-        refuseCombinedBusinessProfile("Identificação deve permanecer completa e com formato válido.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Identificação deve permanecer completa e com formato válido.");
     }
 }
 
@@ -160,7 +162,7 @@ void checkPhone(const Json& profile) {
         ok = ok && digitsOfLength(atCombinedBusinessProfile(phone, key), 1, 4);
     }
     if (!ok) {
-        refuseCombinedBusinessProfile("Telefone deve ter três partes explicitamente informadas.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Telefone deve ter três partes explicitamente informadas.");
     }
 }
 
@@ -170,7 +172,7 @@ void checkBusinessPeriod(const Json& profile) {
     const Json& from = atCombinedBusinessProfile(profile, "activity_from");
     const Json& to = atCombinedBusinessProfile(profile, "activity_to");
     if (!textStartsWith(from, "2026-") || !textStartsWith(to, "2026-") || textOfCombinedBusinessProfile(from) > textOfCombinedBusinessProfile(to)) {
-        refuseCombinedBusinessProfile("Período empresarial inválido ou fora do exercício.");
+        refuseCombinedBusinessProfile(IssueCode::profileField, "Período empresarial inválido ou fora do exercício.");
     }
 }
 
@@ -211,14 +213,14 @@ core::Int128 checkRents(const Json& profile) {
                         nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "property")) && percent && *percent >= 1 && *percent <= 100 &&
                         isTrueCombinedBusinessProfile(row, "included_in_expenses");
         if (!ok) {
-            refuseCombinedBusinessProfile("Ficha de aluguel incompleta, duplicada ou fora do perfil.");
+            refuseCombinedBusinessProfile(IssueCode::rentSheet, "Ficha de aluguel incompleta, duplicada ou fora do perfil.");
         }
         for (const char* key : {"payee", "address", "property"}) {
             escapeXml(textOfCombinedBusinessProfile(atCombinedBusinessProfile(row, key)));
         }
         for (const char* key : {"rights", "renewal"}) {
             if (yen(atCombinedBusinessProfile(row, key)) != 0) {
-                refuseCombinedBusinessProfile("Direitos/renovação de aluguel fora deste recorte, não deduzidos por inferência.");
+                refuseCombinedBusinessProfile(IssueCode::rentSheet, "Direitos/renovação de aluguel fora deste recorte, não deduzidos por inferência.");
             }
         }
         const Json payments = records(atCombinedBusinessProfile(row, "payments"));
@@ -228,14 +230,14 @@ core::Int128 checkRents(const Json& profile) {
             const Json& paymentId = atCombinedBusinessProfile(payment, "id");
             if (!paymentId.is_string() || !seen.insert(textOfCombinedBusinessProfile(paymentId)).second ||
                 !textStartsWith(atCombinedBusinessProfile(payment, "date"), "2026-") || !isTrueCombinedBusinessProfile(payment, "actually_paid")) {
-                refuseCombinedBusinessProfile("Pagamento de aluguel duplicado, não pago ou fora do ano.");
+                refuseCombinedBusinessProfile(IssueCode::rentSheet, "Pagamento de aluguel duplicado, não pago ou fora do ano.");
             }
             paid += yen(atCombinedBusinessProfile(payment, "amount"));
         }
         const std::int64_t rent = yen(atCombinedBusinessProfile(row, "rent"));
         const core::Int128 share = core::Int128{*percent} * rent;
         if (rent != paid || share % 100 != 0 || yen(atCombinedBusinessProfile(row, "deductible")) != share / 100) {
-            refuseCombinedBusinessProfile("Aluguel/pagamentos/parcela profissional não conciliam.");
+            refuseCombinedBusinessProfile(IssueCode::rentSheet, "Aluguel/pagamentos/parcela profissional não conciliam.");
         }
         rentTotal += share / 100;
     }
@@ -259,7 +261,7 @@ public:
             throw core::TypeError("document source without a text id");
         }
         if (byId_.count(textOfCombinedBusinessProfile(id)) != 0) {
-            refuseCombinedBusinessProfile("Identificador documental duplicado.");
+            refuseCombinedBusinessProfile(IssueCode::rentSheet, "Identificador documental duplicado.");
         }
         Source source{std::move(kind), amount, false, false};
         if (withPresentation) {
@@ -387,14 +389,14 @@ void checkDocuments(const Json& profile, const Json& details, const Json& extra,
                              sameValue(atCombinedBusinessProfile(row, "taxpayer"), atCombinedBusinessProfile(identity, "name")) && isTrueCombinedBusinessProfile(row, "reviewed") &&
                              isTrueCombinedBusinessProfile(row, "retained_five_years");
         if (!matched) {
-            refuseCombinedBusinessProfile("Documento sem fonte, duplicado ou não conciliado.");
+            refuseCombinedBusinessProfile(IssueCode::documentDecision, "Documento sem fonte, duplicado ou não conciliado.");
         }
         if (source->kind == "foreign_family") {
             const bool presented = source->employerPresented
                                        ? isTrueCombinedBusinessProfile(row, "employer_presented")
                                        : source->paperConfirmed && isTrueCombinedBusinessProfile(row, "presentation_confirmed");
             if (!presented) {
-                refuseCombinedBusinessProfile("Confirme a apresentação separada dos documentos do familiar no exterior; não há dispensa "
+                refuseCombinedBusinessProfile(IssueCode::documentDecision, "Confirme a apresentação separada dos documentos do familiar no exterior; não há dispensa "
                        "automática.");
             }
         }
@@ -403,11 +405,11 @@ void checkDocuments(const Json& profile, const Json& details, const Json& extra,
                             (mode != "electronic_details" ||
                              (isTrueCombinedBusinessProfile(row, "certificate_details_complete") && nonBlankTextCombinedBusinessProfile(atCombinedBusinessProfile(row, "issuer"))));
         if (!modeOk) {
-            refuseCombinedBusinessProfile("Dispensa documental não comprovada: pensão exige dados substitutivos e conservação.");
+            refuseCombinedBusinessProfile(IssueCode::documentDecision, "Dispensa documental não comprovada: pensão exige dados substitutivos e conservação.");
         }
     }
     if (decided.size() != sources.size()) {
-        refuseCombinedBusinessProfile("Decisão documental ausente para fonte de renda/contribuição.");
+        refuseCombinedBusinessProfile(IssueCode::documentDecision, "Decisão documental ausente para fonte de renda/contribuição.");
     }
 }
 
@@ -430,11 +432,11 @@ void validateCompleteProfile(const Json& business, const Json& base, const Json&
     const Json expenses = record(atCombinedBusinessProfile(details, "expenses"));
     const auto expenseRent = core::asInt64(atCombinedBusinessProfile(expenses, "rent"));
     if (!expenseRent || core::Int128{*expenseRent} != rentTotal) {
-        refuseCombinedBusinessProfile("AIN não confere com a rubrica AIG00190.");
+        refuseCombinedBusinessProfile(IssueCode::rentSheet, "AIN não confere com a rubrica AIG00190.");
     }
     const Json& others = atCombinedBusinessProfile(profile, "other_documents_required");
     if (!others.is_array() || !others.empty()) {
-        refuseCombinedBusinessProfile("Documento adicional necessário fora do perfil completo; não será dispensado automaticamente.");
+        refuseCombinedBusinessProfile(IssueCode::documentDecision, "Documento adicional necessário fora do perfil completo; não será dispensado automaticamente.");
     }
     checkDocuments(profile, details, extra, identity, rules18845, salaryAdjustmentPersons);
 }

@@ -8,6 +8,7 @@
 #include "etax_lab/calculator_checks.h"
 #include "etax_lab/expanded_annual.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 namespace {
@@ -74,12 +75,21 @@ Json employeeWageRows(const Json& details) {
     std::int64_t months = 0;
     for (const Json& row : rowsValue) {
         if (!row.is_object()) throw core::TypeError("wage_rows: linha deve ser um mapa");
-        checkRow(row, ids);
+        try {
+            checkRow(row, ids);
+        } catch (const CodedRefusal&) {
+            throw;
+        } catch (const core::FormatException& refusal) {
+            // A wage row's refusal is the wages', wherever the rows are read.
+            throw CodedRefusal(IssueCode::employeeWages, "details.wage_rows", refusal.what());
+        }
         months += core::requireInt(row, "months");
         rows.push_back(row);
     }
-    blueRequire(static_cast<std::int64_t>(rows.size()) <= maxRows && months <= maxMonthsTotal,
-                "Salários de funcionários: quantidade acima do limite do formulário.");
+    if (static_cast<std::int64_t>(rows.size()) > maxRows || months > maxMonthsTotal) {
+        throw CodedRefusal(IssueCode::employeeWages, "details.wage_rows",
+                           "Salários de funcionários: quantidade acima do limite do formulário.");
+    }
     return rows;
 }
 

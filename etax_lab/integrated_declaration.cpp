@@ -416,6 +416,7 @@ private:
         core::setKeepingPlace(normalized, "extra", extra_);
         result_["normalized_input"] = std::move(normalized);
         result_["electronic_issues"] = Json::array();
+        at(IssueCode::profileField);
         identity_.emplace(SyntheticIdentity::parse(record(valueAt(input_, "identity"))));
     }
 

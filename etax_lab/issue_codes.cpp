@@ -10,7 +10,7 @@ namespace {
 
 using C = IssueCode;
 
-constexpr std::array<IssueCodeRow, 50> kCodes = {{
+constexpr std::array<IssueCodeRow, 54> kCodes = {{
     {C::inputContract, "input_contract"},
     {C::inputRefused, "input_refused"},
     {C::inputFailure, "input_failure"},
@@ -54,6 +54,10 @@ constexpr std::array<IssueCodeRow, 50> kCodes = {{
     {C::counterpartyRow, "counterparty_row"},
     {C::blueWorkerWithoutRental, "blue_worker_without_rental"},
     {C::blueWorkerClaimedAsFamily, "blue_worker_claimed_as_family"},
+    {C::profileField, "profile_field"},
+    {C::rentSheet, "rent_sheet"},
+    {C::documentDecision, "document_decision"},
+    {C::employeeWages, "employee_wages"},
     {C::paperDocument, "paper_document"},
     {C::electronicDocument, "electronic_document"},
     {C::profileMissing, "profile_missing"},

@@ -64,6 +64,10 @@ enum class IssueCode {
     counterpartyRow,
     blueWorkerWithoutRental,
     blueWorkerClaimedAsFamily,
+    profileField,
+    rentSheet,
+    documentDecision,
+    employeeWages,
     // The documents.
     paperDocument,
     electronicDocument,
