@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/i18n/app_language.h"
 #include "support/qt_app.h"
 #include "support/typing.h"
 
@@ -51,6 +53,8 @@ inline const std::vector<QString>& hostileValues() {
 // What a hostile pass tried: the fields of each dialog, by their names.
 struct HostileLog {
     std::map<std::string, std::set<std::string>> fields;
+    // What each dialog said when it stayed open, by dialog and value.
+    std::map<std::string, QString> refusals;
     int failedEvents = 0;
 
     void print() const {
@@ -232,6 +236,7 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
             if (earlier == before.end() || earlier->second != text) said += text + QLatin1Char('\n');
         }
         EXPECT_FALSE(said.isEmpty()) << title << ": the dialog stayed open without saying why";
+        log.refusals[title + " <- " + value.left(20).toStdString()] = said;
         EXPECT_FALSE(hostile_detail::genericFailure(said.trimmed())) << title << ": " << said.toStdString();
     }
     if (alive && dialog.isVisible() && checks.keys) {
@@ -241,6 +246,33 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
         drainEvents();
     }
     if (alive) closeLeft(dialog);
+}
+
+// The program's translation tables while it lives, as the shipped program
+// reads them; the suites run without them otherwise.
+struct TranslationTables {
+    TranslationTables() { app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets"); }
+    ~TranslationTables() {
+        app::AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");
+        app::AppLanguage::select("pt");
+    }
+    TranslationTables(const TranslationTables&) = delete;
+    TranslationTables& operator=(const TranslationTables&) = delete;
+};
+
+// The same passes run in Portuguese and in another language: each refusal
+// met in the one was met in the other and reads otherwise there, so none is
+// left untranslated.
+inline void expectTranslated(const HostileLog& portuguese, const HostileLog& other) {
+    EXPECT_FALSE(portuguese.refusals.empty());
+    for (const auto& [where, text] : portuguese.refusals) {
+        const auto found = other.refusals.find(where);
+        if (found == other.refusals.end()) {
+            ADD_FAILURE() << where << ": refused in Portuguese only";
+            continue;
+        }
+        EXPECT_NE(found->second.toStdString(), text.toStdString()) << where << ": untranslated";
+    }
 }
 
 // Opens a dialog through open once per hostile value and types the value

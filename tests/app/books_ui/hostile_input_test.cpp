@@ -81,16 +81,25 @@ TEST(HostileInput, TheFinanceDialogsTakeOrRefuseEveryValueAndKeepWhatWasTyped) {
                                                          core::DateTime::local(2026, 1, 12), std::nullopt));
     book = ledger.readFinance();
     const app::FinanceContext context{nullptr, &runner, &book, app::Usage::commercial};
-    const HostileChecks checks{true, true};
-    HostileLog log;
-    hostilePass("new account", [&] { app::editAccount(context, std::nullopt); }, log, checks);
-    hostilePass("account", [&] { app::editAccount(context, bank); }, log, checks);
-    hostilePass("settlement", [&] { app::settleEntry(context, credit); }, log, checks);
-    hostilePass("transfer", [&] { app::transferBetweenAccounts(context); }, log, checks);
-    hostilePass("entry account", [&] { app::assignEntryAccount(context, cash); }, log, checks);
-    finishWorkers();
+    const HostileChecks checks{true, true, {}};
+    const TranslationTables tables;
+    const auto pass = [&](const char* language) {
+        app::AppLanguage::select(language);
+        HostileLog log;
+        hostilePass("new account", [&] { app::editAccount(context, std::nullopt); }, log, checks);
+        hostilePass("account", [&] { app::editAccount(context, bank); }, log, checks);
+        hostilePass("settlement", [&] { app::settleEntry(context, credit); }, log, checks);
+        hostilePass("transfer", [&] { app::transferBetweenAccounts(context); }, log, checks);
+        hostilePass("entry account", [&] { app::assignEntryAccount(context, cash); }, log, checks);
+        finishWorkers();
+        return log;
+    };
+    const HostileLog log = pass("pt");
+    const HostileLog japanese = pass("ja");
+    app::AppLanguage::select("pt");
     log.print();
     EXPECT_EQ(log.fields.size(), 4u) << "the entry's account is chosen, not typed";
+    expectTranslated(log, japanese);
     for (const app::MoneyAccount& account : ledger.readFinance().accounts()) {
         EXPECT_LE(account.opening, 999'999'999'999) << account.name;
     }
@@ -98,7 +107,7 @@ TEST(HostileInput, TheFinanceDialogsTakeOrRefuseEveryValueAndKeepWhatWasTyped) {
         EXPECT_GT(movement.amount, 0);
         EXPECT_LE(movement.amount, 999'999'999'999);
     }
-    EXPECT_EQ(log.failedEvents, 0);
+    EXPECT_EQ(log.failedEvents + japanese.failedEvents, 0);
 }
 
 } // namespace

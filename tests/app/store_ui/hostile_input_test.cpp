@@ -37,7 +37,6 @@ TEST(HostileInput, TheBackupPasswordQuestionsTakeOrRefuseEveryValueAndKeepWhatWa
                           [&](QWidget*) { return QString::fromStdString(file.string()); }});
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 60000));
-    HostileLog log;
     HostileChecks checks{true, true, [](QDialog& dialog) {
                              if (auto* use = dialog.findChild<QCheckBox*>("backup-use-password")) use->setChecked(true);
                          }};
@@ -47,13 +46,23 @@ TEST(HostileInput, TheBackupPasswordQuestionsTakeOrRefuseEveryValueAndKeepWhatWa
             EXPECT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 60000));
         };
     };
-    hostilePass("backup password", press("backup-save"), log, checks);
-    hostilePass("restore password", press("backup-restore"), log, checks);
+    const TranslationTables tables;
+    const auto pass = [&](const char* language) {
+        app::AppLanguage::select(language);
+        HostileLog log;
+        hostilePass("backup password", press("backup-save"), log, checks);
+        hostilePass("restore password", press("backup-restore"), log, checks);
+        return log;
+    };
+    const HostileLog log = pass("pt");
+    const HostileLog japanese = pass("ja");
+    app::AppLanguage::select("pt");
     log.print();
-    EXPECT_EQ(log.fields["backup password"], (std::set<std::string>{"backup-password", "backup-password-repeat"}));
-    EXPECT_EQ(log.fields["restore password"], (std::set<std::string>{"backup-password"}));
+    EXPECT_EQ(log.fields.at("backup password"), (std::set<std::string>{"backup-password", "backup-password-repeat"}));
+    EXPECT_EQ(log.fields.at("restore password"), (std::set<std::string>{"backup-password"}));
+    expectTranslated(log, japanese);
     EXPECT_FALSE(app::Ledger(root.folder()).readBackupDate()) << "no backup was written without its file";
-    EXPECT_EQ(log.failedEvents, 0);
+    EXPECT_EQ(log.failedEvents + japanese.failedEvents, 0);
 }
 
 } // namespace
