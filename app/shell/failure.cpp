@@ -2,6 +2,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/i18n/refusal.h"
+#include "app/i18n/yen_refusal.h"
 #include "core/errors.h"
 #include "core/log.h"
 
@@ -38,6 +39,12 @@ std::string reportFailure(std::string_view category, std::string_view doing, con
         std::rethrow_exception(failure);
     } catch (const Refusal& refusal) {
         std::string message = refusal.message();
+        logged(category, doing, "refused", message);
+        return message;
+    } catch (const core::YenOverflow&) {
+        // Amounts beyond 64 bits are the user's figures, not a fault: the
+        // one overflow text says what to check.
+        std::string message = yenOverflowText();
         logged(category, doing, "refused", message);
         return message;
     } catch (const std::exception& e) {

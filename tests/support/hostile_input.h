@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,9 +17,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/i18n/app_language.h"
 #include "support/qt_app.h"
 #include "support/typing.h"
 
@@ -49,6 +53,8 @@ inline const std::vector<QString>& hostileValues() {
 // What a hostile pass tried: the fields of each dialog, by their names.
 struct HostileLog {
     std::map<std::string, std::set<std::string>> fields;
+    // What each dialog said when it stayed open, by dialog and value.
+    std::map<std::string, QString> refusals;
     int failedEvents = 0;
 
     void print() const {
@@ -60,7 +66,36 @@ struct HostileLog {
     }
 };
 
+// What a pass asks beyond "no exception out of a handler". With keepsTyped,
+// a dialog the press left open still holds what was typed and shows a text
+// it did not show before (why it stayed open), which is none of the generic
+// failure texts. With keys, the dialog is saved with Return in the field
+// typed last and dismissed with Escape, as from the keyboard.
+// prepare runs on each dialog before its fields are typed into (a switch
+// that shows them).
+struct HostileChecks {
+    bool keepsTyped = false;
+    bool keys = false;
+    std::function<void(QDialog&)> prepare;
+};
+
 namespace hostile_detail {
+
+// The failure texts shown when something unforeseen went wrong, never the
+// answer to a value the user typed.
+inline bool genericFailure(const QString& text) {
+    return text.contains(QStringLiteral("Não foi possível salvar. Confira os dados e tente novamente")) ||
+           text.contains(QStringLiteral("Não foi possível concluir. Confira os dados e tente novamente"));
+}
+
+// The texts a dialog shows now, by label.
+inline std::map<const QLabel*, QString> shownTexts(QWidget& dialog) {
+    std::map<const QLabel*, QString> shown;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dialog) && !label->text().trimmed().isEmpty()) shown[label] = label->text();
+    }
+    return shown;
+}
 
 // A widget's name with the record ids in it (runs of six digits or more)
 // shown as "#", so that the rows of every round read as one.
@@ -119,7 +154,7 @@ private:
 // up to depth), then presses its default button and closes what is still
 // open. An exception out of any of it fails the test where it happens.
 inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, const std::string& title,
-                        int depth = 0) {
+                        int depth = 0, const HostileChecks& checks = {}) {
     using hostile_detail::NextDialog;
     QPointer<QDialog> alive(&dialog);
     const auto closeLeft = [](QDialog& left) {
@@ -133,10 +168,18 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
     for (const QPointer<QAbstractButton>& button : adders) {
         if (!alive || !button || !button->isVisible()) continue;
         NextDialog record([&](QDialog& inner) {
-            if (depth < 1) typeHostile(inner, value, log, title + " / " + hostile_detail::nameOf(inner, "record"), depth + 1);
+            if (depth < 1) {
+                typeHostile(inner, value, log, title + " / " + hostile_detail::nameOf(inner, "record"), depth + 1,
+                            checks);
+            }
             closeLeft(inner);
         });
         EXPECT_NO_THROW(button->click()) << title << " " << button->objectName().toStdString();
+        drainEvents();
+    }
+    if (!alive) return;
+    if (checks.prepare && depth == 0) {
+        checks.prepare(dialog);
         drainEvents();
     }
     if (!alive) return;
@@ -151,22 +194,91 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
     }
     drainEvents();
     if (!alive) return;
+    std::vector<std::pair<QPointer<QLineEdit>, QString>> typed;
+    for (const QPointer<QLineEdit>& field : fields) {
+        if (field) typed.emplace_back(field, field->text());
+    }
+    const std::map<const QLabel*, QString> before = hostile_detail::shownTexts(dialog);
     QPushButton* main = nullptr;
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         if (button->isDefault() && button->isVisible() && button->isEnabled()) main = button;
     }
-    if (main) {
+    QPointer<QLineEdit> last;
+    for (auto it = typed.rbegin(); it != typed.rend() && !last; ++it) {
+        if (it->first && it->first->isVisible() && it->first->isEnabled()) last = it->first;
+    }
+    const bool pressed = checks.keys ? static_cast<bool>(last) : main != nullptr;
+    if (pressed) {
         // A question the save asks is answered by closing it.
         NextDialog question(closeLeft);
-        EXPECT_NO_THROW(main->click()) << title << " " << main->objectName().toStdString();
+        if (checks.keys) {
+            last->setFocus();
+            EXPECT_NO_THROW(QTest::keyClick(last.data(), Qt::Key_Return)) << title << " Return";
+        } else {
+            EXPECT_NO_THROW(main->click()) << title << " " << main->objectName().toStdString();
+        }
+        // A save on a worker has answered before the dialog is looked at.
+        if (checks.keepsTyped) {
+            finishWorkers();
+        } else {
+            drainEvents();
+        }
+    }
+    if (pressed && checks.keepsTyped && alive && dialog.isVisible()) {
+        for (const auto& [field, text] : typed) {
+            if (!field) continue;
+            EXPECT_EQ(field->text(), text) << title << " " << field->objectName().toStdString()
+                                           << ": the press lost what was typed";
+        }
+        QString said;
+        for (const auto& [label, text] : hostile_detail::shownTexts(dialog)) {
+            const auto earlier = before.find(label);
+            if (earlier == before.end() || earlier->second != text) said += text + QLatin1Char('\n');
+        }
+        EXPECT_FALSE(said.isEmpty()) << title << ": the dialog stayed open without saying why";
+        log.refusals[title + " <- " + value.left(20).toStdString()] = said;
+        EXPECT_FALSE(hostile_detail::genericFailure(said.trimmed())) << title << ": " << said.toStdString();
+    }
+    if (alive && dialog.isVisible() && checks.keys) {
+        NextDialog question(closeLeft);
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+        EXPECT_NO_THROW(QTest::keyClick(at, Qt::Key_Escape)) << title << " Escape";
         drainEvents();
     }
     if (alive) closeLeft(dialog);
 }
 
+// The program's translation tables while it lives, as the shipped program
+// reads them; the suites run without them otherwise.
+struct TranslationTables {
+    TranslationTables() { app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets"); }
+    ~TranslationTables() {
+        app::AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");
+        app::AppLanguage::select("pt");
+    }
+    TranslationTables(const TranslationTables&) = delete;
+    TranslationTables& operator=(const TranslationTables&) = delete;
+};
+
+// The same passes run in Portuguese and in another language: each refusal
+// met in the one was met in the other and reads otherwise there, so none is
+// left untranslated.
+inline void expectTranslated(const HostileLog& portuguese, const HostileLog& other) {
+    EXPECT_FALSE(portuguese.refusals.empty());
+    for (const auto& [where, text] : portuguese.refusals) {
+        const auto found = other.refusals.find(where);
+        if (found == other.refusals.end()) {
+            ADD_FAILURE() << where << ": refused in Portuguese only";
+            continue;
+        }
+        EXPECT_NE(found->second.toStdString(), text.toStdString()) << where << ": untranslated";
+    }
+}
+
 // Opens a dialog through open once per hostile value and types the value
 // into it; counts the failures the application object caught meanwhile.
-inline void hostilePass(const std::string& title, const std::function<void()>& open, HostileLog& log) {
+inline void hostilePass(const std::string& title, const std::function<void()>& open, HostileLog& log,
+                        const HostileChecks& checks = {}) {
     qtApp();
     int failed = 0;
     const QMetaObject::Connection watch = QObject::connect(
@@ -174,7 +286,7 @@ inline void hostilePass(const std::string& title, const std::function<void()>& o
         [&failed](QObject*) { ++failed; });
     for (const QString& value : hostileValues()) {
         SCOPED_TRACE(title + " <- " + value.left(20).toStdString());
-        hostile_detail::NextDialog dialog([&](QDialog& shown) { typeHostile(shown, value, log, title); });
+        hostile_detail::NextDialog dialog([&](QDialog& shown) { typeHostile(shown, value, log, title, 0, checks); });
         EXPECT_NO_THROW(open());
         drainEvents();
     }

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QWidget>
 
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/fiscal_password_dialog.h"
 #include "app/declaration/ui/fiscal_row_dialog.h"
+#include "app/declaration/ui/portable_backup_view.h"
 #include "app/declaration/ui/questionnaire_dialog.h"
 #include "app/i18n/app_language.h"
 #include "app/sections/ui/etax_counterparties_dialog.h"
@@ -64,6 +66,48 @@ TEST(HostileInput, TheQuestionnaireAndEveryRowEditorTakeOrRefuseEveryValue) {
     log.print();
     EXPECT_EQ(log.fields.size(), 13u);
     EXPECT_EQ(log.failedEvents, 0);
+}
+
+// The portable fiscal backup's questions, met from the keyboard: a password
+// it cannot take keeps the question open with what was typed and says why;
+// the restore question over any draft text keeps the draft on Escape.
+TEST(HostileInput, ThePortableBackupsQuestionsTakeOrRefuseEveryValueAndKeepWhatWasTyped) {
+    qtApp();
+    AppLanguage::select("pt");
+    auto parent = std::make_unique<QWidget>();
+    const HostileChecks protect{true, true, [](QDialog& dialog) {
+                                    if (auto* use = dialog.findChild<QCheckBox*>("fiscal-password-use")) use->setChecked(true);
+                                }};
+    std::vector<std::string> taken;
+    int restores = 0;
+    const TranslationTables tables;
+    const auto pass = [&](const char* language) {
+        AppLanguage::select(language);
+        HostileLog log;
+        hostilePass("fiscal backup export", [&] {
+            if (const auto password = backupPassword(parent.get(), true)) taken.push_back(*password);
+        }, log, protect);
+        hostilePass("fiscal backup restore", [&] {
+            if (const auto password = backupPassword(parent.get(), false)) taken.push_back(*password);
+        }, log, protect);
+        // Each round shows the next hostile value as the draft's text.
+        std::size_t round = 0;
+        hostilePass("fiscal restore question", [&] {
+            const QString& text = hostileValues().at(round++ % hostileValues().size());
+            restores += confirmDraftRestore(parent.get(), text.toStdString());
+        }, log, {true, true, {}});
+        return log;
+    };
+    const HostileLog log = pass("pt");
+    const HostileLog japanese = pass("ja");
+    AppLanguage::select("pt");
+    expectTranslated(log, japanese);
+    log.print();
+    EXPECT_EQ(log.fields.at("fiscal backup export"), (std::set<std::string>{"fiscal-password", "fiscal-password-repeat"}));
+    EXPECT_EQ(log.fields.at("fiscal backup restore"), (std::set<std::string>{"fiscal-password"}));
+    for (const std::string& password : taken) EXPECT_FALSE(password.empty());
+    EXPECT_EQ(restores, 0) << "Escape restores nothing";
+    EXPECT_EQ(log.failedEvents + japanese.failedEvents, 0);
 }
 
 } // namespace

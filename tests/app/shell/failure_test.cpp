@@ -12,6 +12,7 @@
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/yen.h"
 
 namespace app {
 namespace {
@@ -66,6 +67,10 @@ TEST_F(Failure, OnlyARefusalReachesTheUserAndEveryCauseIsLogged) {
         {"library failure", [] { throw std::runtime_error("disk full"); }, "", kGeneric,
          "saving the PDF failed: Error: disk full"},
         {"not an exception class", [] { throw 42; }, kOwn, kOwn, "saving the PDF failed: unknown exception"},
+        {"money overflow", [] { throw core::YenOverflow(); }, kOwn, "Confira o valor em ienes inteiros.",
+         "saving the PDF refused: Confira o valor em ienes inteiros."},
+        {"money overflow without an own text", [] { throw core::YenOverflow(); }, "",
+         "Confira o valor em ienes inteiros.", "saving the PDF refused: Confira o valor em ienes inteiros."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

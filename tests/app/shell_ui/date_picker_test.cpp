@@ -76,6 +76,47 @@ TEST_F(DatePickerTest, TypedDigitsPickNoDate) {
               QDate(2026, 3, 10));
 }
 
+// A day the caller cannot take never comes back: a start outside the range
+// or none opens on the nearest day allowed, and whatever is typed into the
+// calendar, Return answers a day of the range and Escape none.
+TEST_F(DatePickerTest, AStartOutsideTheRangeAndTypedKeysStillAnswerADayOfTheRange) {
+    struct Case {
+        QDate start;
+        QString typed;
+        Qt::Key key;
+        QDate shown;  // the day the calendar opens on
+        std::optional<QDate> expected;
+    };
+    const QDate earliest(2026, 1, 1);
+    const QDate latest(2026, 12, 31);
+    const QDate today = QDate::currentDate();
+    const QDate todayInRange = today < earliest ? earliest : (today > latest ? latest : today);
+    const std::vector<Case> cases{
+        {QDate(2099, 12, 31), QStringLiteral("31022026"), Qt::Key_Return, latest, latest},
+        {QDate(1900, 1, 1), QStringLiteral("abc"), Qt::Key_Return, earliest, earliest},
+        {QDate(), QStringLiteral("12/13/2026"), Qt::Key_Return, todayInRange, todayInRange},
+        {QDate(2026, 6, 15), QString(300, QChar('9')), Qt::Key_Escape, QDate(2026, 6, 15), std::nullopt},
+        {QDate(2099, 12, 31), QStringLiteral("-1500"), Qt::Key_Escape, latest, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString() + " " + c.typed.left(10).toStdString());
+        QDate shown;
+        onNextDialog([&](QDialog& dialog) {
+            auto* calendar = dialog.findChild<QCalendarWidget*>("date-picker");
+            ASSERT_NE(calendar, nullptr);
+            shown = calendar->selectedDate();
+            QWidget* view = calendar->findChild<QAbstractItemView*>();
+            ASSERT_NE(view, nullptr);
+            view->setFocus();
+            QTest::keyClicks(view, c.typed);
+            QTest::keyClick(view, c.key);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        EXPECT_EQ(pickCalendarDate(&parent, earliest, latest, c.start), c.expected);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
 TEST_F(DatePickerTest, ReplacementAnswersInsteadOfTheDialogUntilCleared) {
     std::vector<QDate> asked;
     setDatePicker([&](QWidget* from, QDate earliest, QDate latest, QDate start) -> std::optional<QDate> {
