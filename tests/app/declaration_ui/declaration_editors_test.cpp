@@ -175,6 +175,12 @@ TEST_F(EditorsTest, TheQuestionnaireRefusesWhatTheFormCannotHoldUnderItsField) {
         {"birth", "19850704", nullptr},
         {"occupation", "整備士😀", "Há caractere não aceito pelo formulário fiscal"},
         {"occupation", "整備士", nullptr},
+        // The form's box shows sixteen characters; one more is refused, and kept.
+        {"occupation", "自動車整備士兼中古車販売業の個人事業主", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "自動車整備士兼中古車販売業の個人", nullptr},
+        {"occupation", "Mecânico de automóveis e vendedor", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "Mecânico autônomo", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "Mecânico e ferro", nullptr},
         {"address", "東京都千代田区🏠1-1", "Há caractere não aceito pelo formulário fiscal"},
         {"bad_debts", "1.500,00", "Use ienes inteiros, sem vírgulas"},
     };
