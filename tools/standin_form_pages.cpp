@@ -1,7 +1,9 @@
 // Draws the stand-ins of the official form pages and writes their layout
 // and review field tables: the official page images are not shipped, so each
-// page here is blank but for a light grid, its page key and a plain notice
-// that it is a conference layout and not the official form. The form drawers
+// page here is blank but for a light grid and, faint across it, the notice
+// that it is a conference layout and not the official form; the pages draw
+// their key, the notice and each item's name where no box lies, over the
+// image (app/forms/standin_marks). The form drawers
 // place every value at the position of its box on the official page, so the
 // stand-ins show each value where the form has it.
 //
@@ -68,22 +70,11 @@ QImage drawPage(const QString& family, const PageKey& page) {
     QFont small(family);
     small.setPixelSize(10);
     p.setFont(small);
-    p.setPen(QColor(0xA0, 0xAC, 0xB8));
+    // Dark enough to read off the page like printed figures.
+    p.setPen(QColor(0x66, 0x70, 0x7A));
     for (int x = 250; x < width; x += 250) p.drawText(x + 3, 12, QString::number(x));
     for (int y = 250; y < height; y += 250) p.drawText(3, y - 3, QString::number(y));
 
-    QFont heading(family);
-    heading.setPixelSize(30);
-    heading.setBold(true);
-    p.setFont(heading);
-    p.setPen(QColor(0x44, 0x55, 0x66));
-    p.drawText(QRectF(0, height - 110, width, 40), Qt::AlignCenter, QString::fromLatin1(page.key));
-    QFont notice(family);
-    notice.setPixelSize(20);
-    p.setFont(notice);
-    p.setPen(QColor(0xC6, 0x28, 0x28));
-    p.drawText(QRectF(0, height - 70, width, 26), Qt::AlignCenter, QString::fromUtf8(noticePt));
-    p.drawText(QRectF(0, height - 44, width, 26), Qt::AlignCenter, QString::fromUtf8(noticeJa));
     // The same words faint across the page, so no crop of it passes for the form.
     p.save();
     p.translate(width / 2.0, height / 2.0);

@@ -225,18 +225,67 @@ std::string confirmationText(Confirmation confirmation) {
 }
 
 std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section) {
+    const std::string none = pick("Não informado", "未入力");
+    const auto listIn = [](const core::Json& holder, std::string_view key) -> std::size_t {
+        const core::Json& list = core::valueAt(holder, key);
+        return list.is_array() ? list.size() : 0;
+    };
+    const auto totalOf = [](const core::Json& list, const char* key) {
+        std::int64_t total = 0;
+        if (list.is_array())
+            for (const core::Json& record : list)
+                if (const auto value = core::intAt(record, key)) total = addYen(total, *value);
+        return total;
+    };
     const core::Json& records = core::valueAt(extensions2026, section);
     const std::size_t count = records.is_array() ? records.size() : 0;
     if (section == "pensions") {
         if (count == 0) return std::nullopt;
-        std::int64_t gross = 0;
-        for (const core::Json& record : records)
-            if (const auto value = core::intAt(record, "gross")) gross = addYen(gross, *value);
-        return std::to_string(count) + pick(" comprovante(s)", "件") + " · " + yen(gross);
+        return std::to_string(count) + pick(" comprovante(s)", "件") + " · " + yen(totalOf(records, "gross"));
     }
     if (section == "personal_casualties") {
-        if (count == 0) return pick("Não informado", "未入力");
+        if (count == 0) return none;
         return std::to_string(count) + pick(" sinistro(s)", "件");
+    }
+    if (section == "salary_adjustment") {
+        const std::size_t persons = listIn(records, "persons");
+        if (persons == 0) return none;
+        return std::to_string(persons) + pick(" pessoa(s) informada(s)", "名を入力済み");
+    }
+    if (section == "inventory") {
+        const std::size_t losses = listIn(extensions2026, "inventory_disasters");
+        if (losses > 0) return std::to_string(losses) + pick(" sinistro(s) de estoque", "件の棚卸資産の災害損失");
+        if (core::valueAt(extensions2026, "inventory_review").is_object())
+            return pick("Estoque conferido · sem sinistros", "棚卸確認済み・災害損失なし");
+        return none;
+    }
+    if (section == "carryforward") {
+        if (count == 0) return std::nullopt;
+        return std::to_string(count) + pick(" perda(s) a transportar · ", "件の繰越損失・") +
+               yen(totalOf(records, "original_loss"));
+    }
+    if (section == "self_medication") {
+        const core::Json& receipts = core::valueAt(records, "receipts");
+        const std::size_t many = receipts.is_array() ? receipts.size() : 0;
+        if (many == 0) return std::nullopt;
+        return std::to_string(many) + pick(" recibo(s) · ", "件・") + yen(totalOf(receipts, "paid"));
+    }
+    if (section == "rental") {
+        if (records.is_null()) return none;
+        return std::to_string(listIn(records, "properties")) + pick(" imóvel(is)", "件");
+    }
+    if (section == "real_estate_sales") {
+        if (count == 0) return none;
+        return std::to_string(count) + pick(" venda(s)", "件");
+    }
+    if (section == "investments") {
+        if (records.is_null()) return none;
+        std::size_t rows = 0;
+        if (records.is_object())
+            for (const auto& [key, value] : records.items())
+                if (value.is_array()) rows += value.size();
+        if (rows == 0) return pick("Informado · sem operações", "入力済み・取引なし");
+        return std::to_string(rows) + pick(" registro(s)", "件");
     }
     return std::nullopt;
 }

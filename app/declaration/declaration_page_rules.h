@@ -61,9 +61,11 @@ std::vector<PageCheck> automaticChecks(const EtaxLedgerProjection& projection);
 // backend never saw the operation ("not_prepared"): that is said plainly.
 std::string historyText(const std::string& state);
 
-// What the card of a return section holds, for the sections the page lists
-// as cards (the pensions' statements, the personal casualties): their count
-// and, with amounts, their total; none when the card keeps its usual text.
+// What the card of a return section holds, for every section the page lists
+// as a card: the count of its records and, with amounts, their total, or
+// "Não informado" while it holds nothing; none when the card keeps its usual
+// text until something is entered (pensions, carried losses, the
+// self-medication receipts, whose texts say what to enter).
 std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section);
 
 // Whether the data shown were confirmed on a device: the draft records the

@@ -1,5 +1,8 @@
 #include "app/declaration/declaration_state.h"
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "app/declaration/declaration_books.h"
@@ -95,6 +98,37 @@ std::string DeclarationState::guardText() {
              "処理を完了できません。帳簿と前の下書きは保持されます。");
 }
 
+std::string DeclarationState::draftSaveFailureText(std::exception_ptr failure) {
+    const std::string noSpace = t("não há espaço livre no disco", "ディスクの空き容量がありません");
+    const std::string noWrite = t("a pasta de dados não permite gravar", "データフォルダーに書き込む権限がありません");
+    const std::string notWritten = t("o arquivo do rascunho não pôde ser gravado na pasta de dados",
+                                     "下書きのファイルをデータフォルダーに書き込めませんでした");
+    std::string cause;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::FileSystemException& e) {
+        // The store words the system's reason as strerror does.
+        const std::string& reason = e.osError();
+        cause = reason == std::strerror(ENOSPC)                                       ? noSpace
+                : reason == std::strerror(EACCES) || reason == std::strerror(EPERM) ||
+                          reason == std::strerror(EROFS)                              ? noWrite
+                                                                                      : notWritten;
+    } catch (const std::system_error& e) {
+        cause = e.code() == std::errc::no_space_on_device ? noSpace
+                : e.code() == std::errc::permission_denied || e.code() == std::errc::read_only_file_system
+                    ? noWrite
+                    : notWritten;
+    } catch (const core::StateError&) {
+        cause = t("o rascunho não pôde ser protegido para a gravação", "下書きを保存用に保護できませんでした");
+    } catch (...) {
+        cause = notWritten; // the log has the detail
+    }
+    return fillPlaceholders(
+        t("O rascunho não foi salvo: {0}. O que você preencheu continua nesta tela; salve de novo depois de resolver.",
+          "下書きを保存できませんでした：{0}。入力した内容はこの画面に残っています。解決してからもう一度保存してください。"),
+        {cause});
+}
+
 std::string DeclarationState::loadFailureText() {
     return t("Não foi possível abrir o rascunho protegido. O arquivo foi preservado.",
              "保護された下書きを開けません。元のファイルは保持されます。");
@@ -176,16 +210,17 @@ void DeclarationState::lock() {
     screen_.rebuild();
 }
 
-void DeclarationState::guarded(Action action, std::function<void(bool ok)> after) {
+void DeclarationState::guarded(Action action, std::function<void(bool ok)> after,
+                               std::function<std::string(std::exception_ptr)> failureText) {
     busy_ = true;
     errorText_.reset();
     screen_.rebuild();
     std::weak_ptr<Alive> alive = alive_;
-    auto finish = [this, alive, after = std::move(after)](std::exception_ptr failure) {
+    auto finish = [this, alive, after = std::move(after), failureText](std::exception_ptr failure) {
         if (alive.expired()) return;
         if (failure) {
             reportFailure("tolvek.declaration", "a declaration page action", failure);
-            errorText_ = guardText();
+            errorText_ = failureText ? failureText(failure) : guardText();
         }
         setBusy(false);
         if (after) after(!failure);
@@ -195,7 +230,7 @@ void DeclarationState::guarded(Action action, std::function<void(bool ok)> after
     } catch (...) {
         // An action that failed before its first wait: the same text.
         reportFailure("tolvek.declaration", "a declaration page action", std::current_exception());
-        errorText_ = guardText();
+        errorText_ = failureText ? failureText(std::current_exception()) : guardText();
         setBusy(false);
     }
 }
@@ -243,7 +278,16 @@ void DeclarationState::refresh(Done done) {
 
 void DeclarationState::save(core::Json draft, std::function<void(bool ok)> after) {
     auto shared = std::make_shared<core::Json>(std::move(draft));
-    guarded([this, shared](Done done) { persist(std::move(*shared), std::move(done)); }, std::move(after));
+    guarded(
+        [this, shared](Done done) {
+            persist(core::Json(*shared), [this, shared, done](std::exception_ptr failure) {
+                // Typed data is never dropped by a failed write: it stays
+                // the page's draft until a save gets it onto the disk.
+                if (failure) draft_ = std::move(*shared);
+                done(failure);
+            });
+        },
+        std::move(after), draftSaveFailureText);
 }
 
 void DeclarationState::refreshFromBooks() {

@@ -113,10 +113,12 @@ public:
     void load();
     // "Bloquear rascunho": forgets the password, the draft and the projection.
     void lock();
-    // Runs an action with the page busy and its error text cleared; any
-    // failure becomes the one generic text. Never fails; after(ok) runs at
-    // the end on the UI thread (ok false: the error text is set).
-    void guarded(Action action, std::function<void(bool ok)> after = {});
+    // Runs an action with the page busy and its error text cleared; a
+    // failure becomes failureText's text of it, else the one generic text.
+    // Never fails; after(ok) runs at the end on the UI thread (ok false: the
+    // error text is set).
+    void guarded(Action action, std::function<void(bool ok)> after = {},
+                 std::function<std::string(std::exception_ptr)> failureText = {});
     // Protects, mirrors and commits a new draft, makes it the page's draft
     // and refreshes the projection. With protectionChange the draft must
     // equal the page's draft. A failure leaves the page's draft as it was
@@ -126,6 +128,9 @@ public:
     // changed) and the draft.
     void refresh(Done done);
     // guarded around persist: what an editor calls with its changed copy.
+    // When the draft cannot be written, the error text says what failed and
+    // the copy stays the page's draft, unsaved: the editors reopen with what
+    // was typed and the next save writes it.
     void save(core::Json draft, std::function<void(bool ok)> after = {});
     // "Atualizar da contabilidade": guarded refresh with a projection, else load.
     void refreshFromBooks();
@@ -144,6 +149,9 @@ public:
     static std::string guardText();
     // The failure text of a load.
     static std::string loadFailureText();
+    // The failure text of a save whose draft could not be written: what
+    // failed, and that what was typed is kept.
+    static std::string draftSaveFailureText(std::exception_ptr failure);
 
     // For the screen: the page closes (result given to the home).
     void close(std::optional<HistoryRequest> result);

@@ -263,6 +263,8 @@ void saveQuestionnaire(Json& draft, const QuestionnaireState& state, const std::
     for (const QuestionnaireField& field : kQuestionnaireFields) {
         if (field.key != "other_revenue") answers[std::string(field.key)] = core::trim(answerOf(state, field.key));
     }
+    for (const char* key : {"address", "business_address", "jan1_address"})
+        answers[key] = withoutRepeatedPrefecture(answers[key]);
     if (!core::valueAt(draft, "input").is_object()) {
         draft["input"] = newFiscalInput(answers, tradeName, state.scopeConfirmed);
     } else {

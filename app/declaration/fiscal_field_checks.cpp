@@ -87,6 +87,8 @@ constexpr std::array<std::string_view, 6> kAmountKeys = {"opening_inventory", "c
                                                          "household_consumption", "other_revenue",
                                                          "bad_debts", "prepayments"};
 constexpr std::array<std::string_view, 4> kDateKeys = {"birth", "filing_date", "activity_from", "activity_to"};
+constexpr std::size_t kOccupationLength = 16;
+
 constexpr std::array<std::string_view, 4> kPlainKeys = {"address", "occupation", "jan1_address",
                                                         "business_address"};
 constexpr std::array<std::string_view, 2> kNameKeys = {"name", "name_kana"};
@@ -224,6 +226,13 @@ std::optional<FieldProblem> fiscalFieldProblem(std::string_view key, std::string
     if (key == "office_code") {
         if (!digitsOnly(text, 5)) return problem("Informe os 5 dígitos do código", "5桁の税務署コードを入力してください");
         return std::nullopt;
+    }
+    // The first sheet's occupation box holds 16 characters at a size still
+    // read on paper; a longer text would be shrunk past reading, so it is
+    // refused here, kept in the field, rather than drawn so.
+    if (key == "occupation" && core::codePoints(text).size() > kOccupationLength) {
+        return problem("Use até 16 caracteres: é o que o campo 職業 do formulário mostra",
+                       "職業は16文字以内で入力してください（申告書の欄に表示できる長さです）");
     }
     // Addresses and the occupation are written and drawn on the return as
     // names are: a character the form cannot hold is refused, not lost.

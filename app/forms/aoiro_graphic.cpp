@@ -38,7 +38,8 @@ struct Sheet {
              double size = 15, pugi::xml_node within = {}) {
         const std::string value = document().text(tag, within ? within : scope);
         if (money) drawing.amount(page, tag);
-        drawing.put(page, money ? fiscalNumber(value) : value, x, y, width, h, {.right = money, .size = size});
+        drawing.put(page, money ? fiscalNumber(value) : value, x, y, width, h,
+                    {.right = money, .size = size, .item = tag});
     }
     void money(const std::string& tag, double x, double y, double width, double h = 26, double size = 15,
                pugi::xml_node within = {}) {
@@ -46,7 +47,7 @@ struct Sheet {
     }
     void wide(const std::string& tag, double x, double y, double width, double h, double size) {
         const std::string value = document().text(tag);
-        drawing.put(page, value, x, y, width, h, {.size = size});
+        drawing.put(page, value, x, y, width, h, {.size = size, .item = tag});
     }
     void fixed(std::string text, double x, double y, double width, double h, double size = 18) {
         drawing.put(page, std::move(text), x, y, width, h, {.size = size});

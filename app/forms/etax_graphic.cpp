@@ -65,7 +65,7 @@ void put(FiscalGraphicPage& page, const FiscalModels& models, std::string text, 
             height = numberEtaxGraphic((*box)[3], "height");
         }
     }
-    page.texts.push_back({std::move(text), x, y, width, height, options.size, options.right});
+    page.texts.push_back({std::move(text), x, y, width, height, options.size, options.right, std::string(options.item)});
 }
 
 std::string fiscalNumber(std::string_view text) {

@@ -22,8 +22,28 @@ struct PlacedFiscalText {
     double height = 0;
     double size = 18;
     bool right = false; // aligned to the box's right edge
+    // The document item it shows, empty for a fixed text; not part of what
+    // is drawn, so two placements compare by what the page shows.
+    std::string item;
 
-    friend bool operator==(const PlacedFiscalText&, const PlacedFiscalText&) = default;
+    friend bool operator==(const PlacedFiscalText& a, const PlacedFiscalText& b) {
+        return a.text == b.text && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+               a.size == b.size && a.right == b.right;
+    }
+};
+
+// What a stand-in page draws besides the placed texts, so that a person can
+// read it: the name of each item beside its box, the page key and the
+// notice that the page is not the official form.
+struct StandInMark {
+    enum class Kind { caption, key, notice };
+    Kind kind = Kind::caption;
+    std::string text;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double size = 11;
 };
 
 // One official form page: its title in the viewer, its page image, its size
@@ -39,6 +59,8 @@ struct FiscalGraphicPage {
     bool standin = false;
     // The items of the paper document this page shows as yen amounts.
     std::vector<std::string> amounts;
+    // On a stand-in page: its captions, key and notice (markStandInPages).
+    std::vector<StandInMark> marks;
 };
 
 // Reads an asset of the bundle ("assets/…") as text; throws when it cannot.
@@ -68,6 +90,7 @@ std::string layoutKey(std::string_view imagePath, double x, double y);
 struct PutOptions {
     bool right = false;
     double size = 18;
+    std::string_view item = {}; // the document item the text shows
 };
 
 // Places text on the page at the requested box, unless it is empty or the

@@ -53,21 +53,24 @@ void FormDrawing::place(FiscalGraphicPage& page, const FormBox& box, pugi::xml_n
     if (box.rule == BoxRule::money || box.rule == BoxRule::number || box.rule == BoxRule::triangle) amount(page, box.tag);
     switch (box.rule) {
     case BoxRule::text:
-        app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height, {.right = false, .size = box.size});
+        app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height,
+                 {.right = false, .size = box.size, .item = box.tag});
         break;
     case BoxRule::money:
-        app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, 25, {.right = true, .size = 18});
+        app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, 25,
+                 {.right = true, .size = 18, .item = box.tag});
         break;
     case BoxRule::written:
-        app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height, {.right = true, .size = box.size});
+        app::put(page, models_, value, box.x, box.y + yOffset, box.width, box.height,
+                 {.right = true, .size = box.size, .item = box.tag});
         break;
     case BoxRule::number:
         app::put(page, models_, fiscalNumber(value), box.x, box.y + yOffset, box.width, box.height,
-                 {.right = true, .size = box.size});
+                 {.right = true, .size = box.size, .item = box.tag});
         break;
     case BoxRule::triangle:
         app::put(page, models_, triangleNumber(value), box.x, box.y + yOffset, box.width, box.height,
-                 {.right = true, .size = box.size});
+                 {.right = true, .size = box.size, .item = box.tag});
         break;
     }
 }
@@ -80,7 +83,8 @@ void FormDrawing::place(FiscalGraphicPage& page, const std::vector<FormBox>& box
 void FormDrawing::money(FiscalGraphicPage& page, std::string_view tag, double x, double y, double width,
                         pugi::xml_node scope) {
     amount(page, tag);
-    app::put(page, models_, fiscalNumber(document_.text(tag, scope)), x, y, width, 25, {.right = true, .size = 18});
+    app::put(page, models_, fiscalNumber(document_.text(tag, scope)), x, y, width, 25,
+             {.right = true, .size = 18, .item = tag});
 }
 
 void FormDrawing::put(FiscalGraphicPage& page, std::string text, double x, double y, double width, double height,

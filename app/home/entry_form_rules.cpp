@@ -147,6 +147,18 @@ std::string categoryHint(const EntryFormState& form) {
                                   : tr("Sugestão pela descrição. Confira antes de salvar.");
 }
 
+std::vector<std::pair<std::string, std::string>> categoryChoices(const EntryFormState& form) {
+    std::vector<std::pair<std::string, std::string>> choices;
+    bool listed = false;
+    const std::optional<std::string> current = form.currentCategory();
+    for (const auto& [key, description] : categoriesFor(form.isIncome)) {
+        choices.emplace_back(key, categoryLabel(form.isIncome, key));
+        listed = listed || key == current;
+    }
+    if (current && !listed) choices.emplace_back(*current, categoryLabel(form.isIncome, *current));
+    return choices;
+}
+
 Entry entryToSave(const EntryFormState& form, const FinanceBook& finance) {
     Entry entry;
     entry.description = core::trim(form.description);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/store/activity.h"
@@ -81,6 +82,11 @@ EntryFormErrors validateEntryForm(const EntryFormState& form);
 bool categoryRequested(const EntryFormState& form);
 // The hint under the category list, empty when none.
 std::string categoryHint(const EntryFormState& form);
+
+// The 区分 keys the form offers for its type, each with its label: the
+// offered keys, and the form's own key when it is none of them (a rental
+// classification fixes 賃貸料, which only such a classification brings).
+std::vector<std::pair<std::string, std::string>> categoryChoices(const EntryFormState& form);
 
 // The entry a save stores (the form must be valid). The account is saved only
 // while it is still offered for the type.

@@ -74,8 +74,33 @@ std::optional<std::string> prefectureForPostalCode(std::string_view code) {
     return std::nullopt;
 }
 
+std::string withoutRepeatedPrefecture(std::string_view address) {
+    const std::vector<char32_t> cp = core::codePoints(core::trim(address));
+    const std::size_t code = leadingPostalCode(cp);
+    const std::string lead = core::fromCodePoints(std::vector<char32_t>(cp.begin(), cp.begin() + static_cast<std::ptrdiff_t>(code)));
+    std::string rest = core::fromCodePoints(std::vector<char32_t>(cp.begin() + static_cast<std::ptrdiff_t>(code), cp.end()));
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (const auto& range : ranges) {
+            const std::string_view name = range.name;
+            if (!core::startsWith(rest, name)) continue;
+            std::vector<char32_t> after = core::codePoints(std::string_view(rest).substr(name.size()));
+            std::size_t skip = 0;
+            while (skip < after.size() && isBlank(after[skip])) ++skip;
+            const std::string again =
+                core::fromCodePoints(std::vector<char32_t>(after.begin() + static_cast<std::ptrdiff_t>(skip), after.end()));
+            if (core::startsWith(again, name)) {
+                rest = again;
+                dropped = true;
+            }
+            break;
+        }
+    }
+    return lead + rest;
+}
+
 std::string addressWithPrefecture(std::string_view address, std::string_view prefecture) {
-    std::vector<char32_t> cp = core::codePoints(core::trim(address));
+    std::vector<char32_t> cp = core::codePoints(withoutRepeatedPrefecture(address));
     cp.erase(cp.begin(), cp.begin() + static_cast<std::ptrdiff_t>(leadingPostalCode(cp)));
     const std::string rest = core::fromCodePoints(cp);
     for (const auto& range : ranges) {

@@ -255,27 +255,27 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
     };
     extended("pensions", pickSectionsView("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
              holding("pensions", pickSectionsView("Informar os comprovantes de 2026", "2026年の支払証明を入力")));
-    extended("salary_adjustment", pickSectionsView("Ajuste do rendimento salarial", "所得金額調整控除"), {});
+    extended("salary_adjustment", pickSectionsView("Ajuste do rendimento salarial", "所得金額調整控除"),
+             holding("salary_adjustment", {}));
     if (core::valueAt(input, "declaration_kind") != "salary") {
-        extended("inventory", pickSectionsView("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"), {});
+        extended("inventory", pickSectionsView("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"),
+                 holding("inventory", {}));
     }
     extended("personal_casualties", pickSectionsView("Sinistros pessoais e indenizações", "雑損控除・保険金"),
              holding("personal_casualties", {}));
     extended("carryforward", pickSectionsView("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
-             pickSectionsView("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）"));
-    const Json& rental = core::valueAt(extensions, "rental");
+             holding("carryforward", pickSectionsView("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）")));
     extended("rental", pickSectionsView("Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"),
-             rental.is_null() ? pickSectionsView("Não informado", "未入力")
-                              : QString::number(core::valueAt(rental, "properties").size()) + pickSectionsView(" imóvel(is)", "件"));
+             holding("rental", {}));
     extended("real_estate_sales", pickSectionsView("Venda de terrenos e edifícios", "土地・建物の譲渡"),
-             QString::number(core::valueAt(extensions, "real_estate_sales").size()) + pickSectionsView(" venda(s)", "件"));
-    extended("investments", pickSectionsView("Ações e dividendos", "株式等の譲渡・配当"),
-             core::valueAt(extensions, "investments").is_null() ? pickSectionsView("Não informado", "未入力") : pickSectionsView("Informado", "入力済み"));
+             holding("real_estate_sales", {}));
+    extended("investments", pickSectionsView("Ações e dividendos", "株式等の譲渡・配当"), holding("investments", {}));
     extended("self_medication",
              pickSectionsView("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano",
                   "市販薬（セルフメディケーション税制）— その年の健診などが必要"),
-             pickSectionsView("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
-                  "対象表示のある市販薬（年間12,000円を超える分＋健診等。通常の医療費控除との選択適用）"));
+             holding("self_medication",
+                     pickSectionsView("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
+                          "対象表示のある市販薬（年間12,000円を超える分＋健診等。通常の医療費控除との選択適用）")));
     const bool selfMedication = extensions.contains("self_medication");
     if (selfMedication) {
         auto* restore = new QPushButton(pickSectionsView("Usar a dedução médica comum — recuperar itens anteriores", "通常の医療費控除に戻し、以前の明細を復元"));

@@ -15,6 +15,7 @@
 #include "app/declaration/etax_readiness.h"
 #include "app/declaration/review_rows.h"
 #include "app/forms/etax_graphic_pages.h"
+#include "app/forms/standin_marks.h"
 #include "app/forms/etax_preview.h"
 #include "app/forms/ui/graphic_pdf.h"
 #include "app/forms/ui/graphic_viewer.h"
@@ -166,9 +167,11 @@ std::optional<ReviewMaterial> prepareReview(const Ledger& ledger, const Declarat
                              : preview->input()                    ? *preview->input()
                                                                    : core::Json::object();
     material.pages = fiscalGraphicPages(document, input, models);
+    const FiscalFieldTable table =
+        FiscalFieldTable::fromText(assetText(assets, "assets/etax/2026/nta-r07plus/fields.json"));
+    markStandInPages(material.pages, table);
     // Every amount the pages show reads as one in the field list as well.
-    material.fields = document.fields(withDrawnAmounts(
-        FiscalFieldTable::fromText(assetText(assets, "assets/etax/2026/nta-r07plus/fields.json")), material.pages));
+    material.fields = document.fields(withDrawnAmounts(table, material.pages));
     return material;
 }
 

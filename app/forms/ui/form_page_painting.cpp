@@ -93,7 +93,34 @@ void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImag
                          text);
         painter.setClipping(false);
     }
+    if (page.standin) {
+        for (const StandInMark& mark : page.marks) {
+            const QRectF box(target.left() + mark.x * scale, target.top() + mark.y * yScale, mark.width * scale,
+                             mark.height * yScale);
+            painter.fillRect(box, Qt::white);
+            const QString text = qs(mark.text);
+            QFont font = face;
+            font.setPointSizeF(mark.size * scale * pointsPerPixel);
+            font.setBold(mark.kind == StandInMark::Kind::key);
+            fitToWidth(font, text, box.width(), painter.device());
+            painter.setFont(font);
+            painter.setPen(standInMarkColour(mark.kind));
+            painter.drawText(box,
+                             (mark.kind == StandInMark::Kind::caption ? Qt::AlignLeft : Qt::AlignHCenter) |
+                                 Qt::AlignVCenter | Qt::TextSingleLine,
+                             text);
+        }
+    }
     painter.restore();
+}
+
+QColor standInMarkColour(StandInMark::Kind kind) {
+    switch (kind) {
+    case StandInMark::Kind::caption: return QColor(0x4A, 0x54, 0x60);
+    case StandInMark::Kind::key: return QColor(0x2B, 0x3A, 0x4A);
+    case StandInMark::Kind::notice: return QColor(0xB7, 0x1C, 0x1C);
+    }
+    return Qt::black;
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -15,9 +16,14 @@ namespace app {
 // by target's width over the page's): the page image stretched over the
 // whole of it, then each placed text on an opaque white box, black, in one
 // line, vertically centred at the box's left or right edge, shrunk to fit
-// the box and never enlarged. face gives the family; its size is set here.
+// the box and never enlarged; on a stand-in page its marks after them.
+// face gives the family; its size is set here.
 void paintFormPage(QPainter& painter, const FiscalGraphicPage& page, const QImage& image, const QRectF& target,
                    const QFont& face);
+
+// The ink of a stand-in page's captions, key and notice: dark enough on
+// the white page to read as printed text.
+QColor standInMarkColour(StandInMark::Kind kind);
 
 // The face of the form pages: the documents' Japanese font alone, without
 // fallback fonts.

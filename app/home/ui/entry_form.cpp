@@ -363,9 +363,7 @@ void EntryForm::fillActivities() {
 void EntryForm::fillCategories() {
     category_->clear();
     category_->addItem(t("Sem classificação"), QString());
-    for (const auto& [key, description] : categoriesFor(form_.isIncome)) {
-        category_->addItem(qs(categoryLabel(form_.isIncome, key)), qs(key));
-    }
+    for (const auto& [key, label] : categoryChoices(form_)) category_->addItem(qs(label), qs(key));
     const int index = category_->findData(qs(form_.currentCategory().value_or("")));
     category_->setCurrentIndex(index < 0 ? 0 : index);
 }

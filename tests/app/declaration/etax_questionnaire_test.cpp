@@ -160,5 +160,41 @@ TEST(QuestionnaireTest, PrefectureFromThePostalCodeFillsOnlyBlankAddresses) {
     EXPECT_EQ(state.answers["jan1_address"], "大阪府");
 }
 
+// The postal code fills a blank address with its prefecture; a person who
+// then types the whole address after it, prefecture and all, has it saved
+// once in every address of the return, as a person who types only the rest.
+TEST(QuestionnaireTest, AnAddressTypedAfterTheFilledPrefectureIsSavedWithItOnce) {
+    const struct {
+        const char* typed; // after the filled 東京都, in each address field
+        const char* saved;
+    } cases[] = {
+        {"東京都新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1"},
+        {"新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1"},
+        {"　東京都中野区中野4-8-1", "東京都中野区中野4-8-1"},
+        {"東京都東京都八王子市元本郷町3-24-1", "東京都八王子市元本郷町3-24-1"},
+        {"", "東京都"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Json draft = Json::object();
+        QuestionnaireState state = answered(draft);
+        state.answers["address"] = "";
+        state.answers["postal_code"] = "160-0023";
+        postalCodeTyped(state);
+        ASSERT_EQ(state.answers["address"], "東京都");
+        state.answers["address"] += c.typed;
+        state.answers["business_address"] = std::string("東京都") + c.typed;
+        state.answers["jan1_address"] = std::string("東京都") + c.typed;
+        saveQuestionnaire(draft, state, "");
+        EXPECT_EQ(draft["input"]["identity"]["address"], c.saved);
+        EXPECT_EQ(draft["input"]["profile"]["business_address"], c.saved);
+        EXPECT_EQ(draft["input"]["profile"]["jan1_address"], c.saved);
+        // Saved again, as a later save reads them back: unchanged.
+        QuestionnaireState again = openQuestionnaire(draft, std::nullopt);
+        saveQuestionnaire(draft, again, "");
+        EXPECT_EQ(draft["input"]["identity"]["address"], c.saved);
+    }
+}
+
 } // namespace
 } // namespace app

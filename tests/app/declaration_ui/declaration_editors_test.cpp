@@ -175,6 +175,12 @@ TEST_F(EditorsTest, TheQuestionnaireRefusesWhatTheFormCannotHoldUnderItsField) {
         {"birth", "19850704", nullptr},
         {"occupation", "整備士😀", "Há caractere não aceito pelo formulário fiscal"},
         {"occupation", "整備士", nullptr},
+        // The form's box shows sixteen characters; one more is refused, and kept.
+        {"occupation", "自動車整備士兼中古車販売業の個人事業主", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "自動車整備士兼中古車販売業の個人", nullptr},
+        {"occupation", "Mecânico de automóveis e vendedor", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "Mecânico autônomo", "Use até 16 caracteres: é o que o campo 職業 do formulário mostra"},
+        {"occupation", "Mecânico e ferro", nullptr},
         {"address", "東京都千代田区🏠1-1", "Há caractere não aceito pelo formulário fiscal"},
         {"bad_debts", "1.500,00", "Use ienes inteiros, sem vírgulas"},
     };
@@ -446,6 +452,51 @@ TEST_F(EditorsTest, TheSectionCardsSayWhatTheyHold) {
         ASSERT_TRUE(view);
         EXPECT_EQ(texts(*view, "section-pensions"), c.pensions);
         EXPECT_EQ(texts(*view, "section-personal_casualties"), c.casualties);
+    }
+}
+
+// Every other section card says what it holds too, or "Não informado"
+// while it holds nothing; the cards whose text says what to enter keep it
+// until something is.
+TEST_F(EditorsTest, EveryOtherSectionCardSaysWhatItHolds) {
+    const auto subtitle = [](QWidget& view, const std::string& section) {
+        std::vector<std::string> shown;
+        auto* card = view.findChild<QPushButton*>(QString::fromStdString("section-" + section));
+        if (!card) return std::string("(no card)");
+        for (auto* label : card->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) shown.push_back(label->text().toStdString());
+        return shown.size() < 2 ? std::string("(no subtitle)") : shown[1];
+    };
+    const Json sale = {{"id", "RES-1"}};
+    const Json loss = {{"year", 2024}, {"kind", "casualty"}, {"original_loss", 300'000}};
+    const struct Case {
+        const char* section;
+        Json extensions;
+        std::string shown;
+    } cases[] = {
+        {"salary_adjustment", Json::object(), "Não informado"},
+        {"salary_adjustment", {{"salary_adjustment", {{"persons", {{{"name", "Ana"}}, {{"name", "Bia"}}}}}}}, "2 pessoa(s) informada(s)"},
+        {"inventory", Json::object(), "Não informado"},
+        {"inventory", {{"inventory_review", {{"year", 2026}}}, {"inventory_disasters", Json::array()}}, "Estoque conferido · sem sinistros"},
+        {"inventory", {{"inventory_disasters", {{{"kind", "trading_stock"}}}}}, "1 sinistro(s) de estoque"},
+        {"carryforward", Json::object(), "3 anos; 5 anos para特定非常災害"},
+        {"carryforward", {{"carryforward", {loss, loss}}}, "2 perda(s) a transportar · ¥ 600.000"},
+        {"rental", Json::object(), "Não informado"},
+        {"rental", {{"rental", {{"properties", {{{"id", "P"}}}}}}}, "1 imóvel(is)"},
+        {"real_estate_sales", Json::object(), "Não informado"},
+        {"real_estate_sales", {{"real_estate_sales", {sale, sale}}}, "2 venda(s)"},
+        {"investments", Json::object(), "Não informado"},
+        {"investments", {{"investments", {{"confirmed", true}, {"a", Json::array()}}}}, "Informado · sem operações"},
+        {"investments", {{"investments", {{"confirmed", true}, {"a", {{{"x", 1}}}}, {"b", {{{"x", 2}}, {{"x", 3}}}}}}}, "3 registro(s)"},
+        {"self_medication", {{"self_medication", {{"receipts", {{{"paid", 8'000}}, {{"paid", 7'500}}}}}}}, "2 recibo(s) · ¥ 15.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.extensions.dump());
+        FakePage page;
+        page.draft = {{"input", {{"declaration_kind", "business"}, {"extra", {{"extensions2026", c.extensions}}}}}};
+        std::unique_ptr<QWidget> view(deductionSections(page.host()));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(subtitle(*view, c.section), c.shown);
     }
 }
 

@@ -522,6 +522,42 @@ TEST_F(DeclarationPageTest, ASaveKeepsTheUsersPlace) {
     EXPECT_NE(shownChild<QWidget>(page, "information-0"), nullptr);
 }
 
+// A draft that cannot be written is not a generic failure: the page says
+// what failed and that what was typed is kept, the editors get the typed
+// draft back, the stored draft is the one before, and once the cause is
+// gone the next save writes what was typed.
+TEST_F(DeclarationPageTest, AFailedSaveOfTheDraftSaysWhatFailedAndKeepsWhatWasTyped) {
+    storeDraft(draft_);
+    EtaxDeclarationPage& page = open();
+    // A folder where the draft's new text must go: no write gets through.
+    const fs::path blocker = page.state().file().string() + ".pending";
+    fs::create_directories(blocker / "held");
+    Json typed = page.state().draftCopy();
+    typed["input"]["identity"]["address"] = "東京都新宿区西新宿2-8-1";
+    bool saved = true;
+    page.state().save(typed, [&](bool ok) { saved = ok; });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_FALSE(saved);
+    QLabel* error = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (error = shownChild<QLabel>(page, "declaration-error")) != nullptr; }, 10000));
+    EXPECT_EQ(error->text().toStdString(),
+              "O rascunho não foi salvo: o arquivo do rascunho não pôde ser gravado na pasta de dados. O que você "
+              "preencheu continua nesta tela; salve de novo depois de resolver.");
+    EXPECT_EQ(page.state().draftCopy()["input"]["identity"]["address"], "東京都新宿区西新宿2-8-1");
+    {
+        DeclarationDrafts drafts(ledger_, 2026, fiscal_->access);
+        EXPECT_EQ(drafts.open().draft["input"]["identity"]["address"], draft_["input"]["identity"]["address"]);
+    }
+
+    fs::remove_all(blocker);
+    page.state().save(page.state().draftCopy(), [&](bool ok) { saved = ok; });
+    ASSERT_TRUE(waitUntil([&] { return page.idle(); }));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(shownChild<QLabel>(page, "declaration-error"), nullptr);
+    DeclarationDrafts drafts(ledger_, 2026, fiscal_->access);
+    EXPECT_EQ(drafts.open().draft["input"]["identity"]["address"], "東京都新宿区西新宿2-8-1");
+}
+
 // The business part of the page opens the business dialogs and stores
 // their answers in the page's draft; a cancelled dialog stores nothing.
 TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) {

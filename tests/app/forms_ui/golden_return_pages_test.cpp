@@ -4,16 +4,21 @@
 // PDF that poppler reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <QComboBox>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 
 #include "app/forms/etax_graphic_pages.h"
+#include "app/forms/standin_marks.h"
+#include "app/forms/ui/form_page_painting.h"
 #include "app/forms/ui/graphic_pdf.h"
 #include "app/forms/ui/graphic_viewer.h"
 #include "app/i18n/app_language.h"
@@ -46,9 +51,10 @@ GoldenReturn drawn(const std::string& name) {
     const FiscalModels models = loadFiscalModels(2026, asText);
     const core::Json& input = result.contains("normalized_input") ? result["normalized_input"] : golden["input"];
     std::vector<FiscalGraphicPage> pages = fiscalGraphicPages(document, input, models);
+    const FiscalFieldTable table = FiscalFieldTable::fromText(asText("assets/etax/2026/nta-r07plus/fields.json"));
+    markStandInPages(pages, table);
     // As the review lists them: every amount the pages show reads as one.
-    std::vector<FiscalFormRecord> technical = document.fields(
-        withDrawnAmounts(FiscalFieldTable::fromText(asText("assets/etax/2026/nta-r07plus/fields.json")), pages));
+    std::vector<FiscalFormRecord> technical = document.fields(withDrawnAmounts(table, pages));
     return {std::move(pages), std::move(technical)};
 }
 
@@ -88,6 +94,106 @@ TEST(GoldenReturnPages, TheBlueFamilyReturnAsPdf) {
     EXPECT_NE(technical.find("営業等"), std::string::npos);
 }
 
+const char* const kReturnsOfEveryKind[] = {"complete_return_land_sale.json", "complete_return_blue_proprietor_family.json",
+                                          "complete_return_pensioner_rental.json",
+                                          "tests/app/forms/data/returns/shares_withholding_account.json"};
+
+struct Area {
+    double x, y, width, height;
+};
+
+bool meet(const Area& a, const Area& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Nothing drawn on a stand-in page lies on anything else: no two amounts
+// touch, no caption covers a box, and the key and notice are drawn whole
+// inside the page.
+TEST(GoldenReturnPages, NothingOnAStandInPageCoversAnythingElse) {
+    for (const std::string name : kReturnsOfEveryKind) {
+        const GoldenReturn drawnReturn = drawn(name);
+        for (const FiscalGraphicPage& page : drawnReturn.pages) {
+            SCOPED_TRACE(name + " " + page.imagePath);
+            ASSERT_TRUE(page.standin);
+            std::vector<std::pair<Area, std::string>> drawnThings;
+            for (const PlacedFiscalText& text : page.texts)
+                drawnThings.push_back({{text.x, text.y, text.width, text.height}, text.text});
+            int captions = 0, keys = 0;
+            for (const StandInMark& mark : page.marks) {
+                drawnThings.push_back({{mark.x, mark.y, mark.width, mark.height}, mark.text});
+                captions += mark.kind == StandInMark::Kind::caption;
+                if (mark.kind == StandInMark::Kind::key) {
+                    ++keys;
+                    EXPECT_EQ(mark.text, pageKeyOf(page));
+                }
+                EXPECT_GE(mark.x, 0);
+                EXPECT_GE(mark.y, 0);
+                EXPECT_LE(mark.x + mark.width, page.width);
+                EXPECT_LE(mark.y + mark.height, page.height);
+            }
+            EXPECT_EQ(keys, 1);
+            const auto items = std::count_if(page.texts.begin(), page.texts.end(),
+                                             [](const PlacedFiscalText& text) { return !text.item.empty(); });
+            // Most boxes say what they hold; a crowded corner may leave one to the field list.
+            EXPECT_GE(captions * 10, items * 8) << captions << " of " << items;
+            for (std::size_t i = 0; i < drawnThings.size(); ++i)
+                for (std::size_t j = i + 1; j < drawnThings.size(); ++j)
+                    EXPECT_FALSE(meet(drawnThings[i].first, drawnThings[j].first))
+                        << '"' << drawnThings[i].second << "\" and \"" << drawnThings[j].second << '"';
+        }
+    }
+}
+
+// The WCAG contrast of a colour against white.
+double contrastOnWhite(QColor colour) {
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance = 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                             0.0722 * channel(colour.blueF());
+    return 1.05 / (luminance + 0.05);
+}
+
+// A person reads the stand-in as a printed page: its PDF's text holds every
+// page's whole key, the notice and the names of the boxes, and the captions
+// are drawn dark enough to read (the ink of their darkest pixels).
+TEST(GoldenReturnPages, TheStandInPagesSayWhatEachFigureIs) {
+    qtApp();
+    const GoldenReturn blue = drawn("complete_return_blue_proprietor_family.json");
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, graphicFiscalPdf(blue.pages, true, blue.technical), "blue.pdf");
+    for (std::size_t i = 0; i < blue.pages.size(); ++i) {
+        SCOPED_TRACE(blue.pages[i].imagePath);
+        const std::string text = nfkc(pdfText(path, static_cast<int>(i) + 1));
+        EXPECT_NE(text.find(pageKeyOf(blue.pages[i])), std::string::npos) << text;
+        EXPECT_NE(text.find(nfkc(standInNoticeJa)), std::string::npos);
+        EXPECT_NE(text.find("não é o formulário oficial"), std::string::npos);
+    }
+    const std::string first = nfkc(pdfText(path, 1));
+    for (const char* label : {"営業等（収入）", "課税される所得金額", "基礎控除", "氏名"})
+        EXPECT_NE(first.find(nfkc(label)), std::string::npos) << label;
+
+    const FiscalGraphicPage& page = blue.pages[0];
+    const QImage background(QSize(static_cast<int>(page.width), static_cast<int>(page.height)), QImage::Format_RGB32);
+    QImage white = background;
+    white.fill(Qt::white);
+    QImage drawnPage(white.size() * 2, QImage::Format_RGB32);
+    QPainter painter(&drawnPage);
+    paintFormPage(painter, page, white, QRectF(QPointF(0, 0), QSizeF(drawnPage.size())), formPageFace());
+    painter.end();
+    int measured = 0;
+    for (const StandInMark& mark : page.marks) {
+        if (mark.kind != StandInMark::Kind::caption) continue;
+        QColor darkest = Qt::white;
+        for (int y = static_cast<int>(mark.y * 2); y < static_cast<int>((mark.y + mark.height) * 2); ++y)
+            for (int x = static_cast<int>(mark.x * 2); x < static_cast<int>((mark.x + mark.width) * 2); ++x) {
+                const QColor pixel = drawnPage.pixelColor(x, y);
+                if (pixel.lightnessF() < darkest.lightnessF()) darkest = pixel;
+            }
+        EXPECT_GE(contrastOnWhite(darkest), 4.5) << mark.text << " " << darkest.name().toStdString();
+        ++measured;
+    }
+    EXPECT_GT(measured, 20);
+}
+
 // Shown on the screen in Portuguese and Japanese; with TOLVEK_SCREENSHOT_DIR
 // the windows are saved there as pictures.
 TEST(GoldenReturnPages, TheViewerShowsTheStandInPages) {
@@ -121,10 +227,7 @@ TEST(GoldenReturnPages, PicturesOfEveryPage) {
     qtApp();
     AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
     AppLanguage::select("ja");
-    const char* returns[] = {"complete_return_land_sale.json", "complete_return_blue_proprietor_family.json",
-                             "complete_return_pensioner_rental.json",
-                             "tests/app/forms/data/returns/shares_withholding_account.json"};
-    for (const std::string name : returns) {
+    for (const std::string name : kReturnsOfEveryKind) {
         SCOPED_TRACE(name);
         const GoldenReturn drawnReturn = drawn(name);
         const std::string stem = std::filesystem::path(name).stem().string();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/books/classifications.h"
@@ -218,6 +220,38 @@ TEST_F(EntryFormRules, CategoryRequestShowsOnlyWithoutACategory) {
     EXPECT_TRUE(categoryRequested(form));
     chooseCategory(form, "雑費", map);
     EXPECT_FALSE(categoryRequested(form));
+}
+
+// An income classification of the rental kind fixes its own 区分: the form
+// lists it, shows it chosen and saves it, while the plain income keys stay
+// as they are.
+TEST_F(EntryFormRules, ARentalClassificationIsOfferedAndSavedWithItsOwnKey) {
+    const struct {
+        const char* key;
+        bool extraRow;
+    } cases[] = {{"賃貸料", true}, {"礼金・権利金", true}, {"更新料", true}, {"その他（不動産）", true},
+                 {"売上（収入）金額", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ActivityMap map = activities();
+        Activity rental;
+        rental.id = "aluguel-apto";
+        rental.portuguese = "Aluguel do apartamento";
+        rental.isIncome = true;
+        rental.fiscalCategory = c.key;
+        map[rental.id] = rental;
+        EntryFormState entry = newEntryForm(core::DateTime::local(2026, 3, 1));
+        selectEntryType(entry, true, book(), map);
+        entry.description = "Aluguel de março";
+        selectActivity(entry, rental.id, map);
+        EXPECT_EQ(entry.currentCategory(), c.key);
+        const auto choices = categoryChoices(entry);
+        EXPECT_EQ(choices.size(), categoriesFor(true).size() + (c.extraRow ? 1 : 0));
+        const auto chosen = std::find_if(choices.begin(), choices.end(), [&](const auto& row) { return row.first == c.key; });
+        ASSERT_NE(chosen, choices.end()) << "the chosen key is among the offered rows";
+        EXPECT_EQ(chosen->second, categoryLabel(true, c.key));
+        EXPECT_EQ(entryToSave(entry, book()).category, c.key);
+    }
 }
 
 } // namespace

@@ -27,6 +27,31 @@ TEST(PostalCode, AddressWithPrefecture) {
     EXPECT_EQ(app::addressWithPrefecture("１００－０００１　北海道札幌市", "北海道"), "北海道札幌市");
 }
 
+// A prefecture written twice at the start is written once; every other
+// address, and a prefecture followed by a city of a like name, is kept.
+TEST(PostalCode, APrefectureWrittenTwiceIsWrittenOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"東京都東京都新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1"},
+        {"東京都 東京都中野区", "東京都中野区"},
+        {"東京都　東京都東京都中野区", "東京都中野区"},
+        {"〒164-0001 東京都東京都中野区中野4", "〒164-0001 東京都中野区中野4"},
+        {"大阪府大阪府大阪市北区", "大阪府大阪市北区"},
+        {"東京都東京都", "東京都"},
+        {"東京都新宿区", "東京都新宿区"},
+        {"京都府京都市中京区", "京都府京都市中京区"},
+        {"北海道北広島市", "北海道北広島市"},
+        {"東京都大阪府", "東京都大阪府"},
+        {"中野区中野4-8-1", "中野区中野4-8-1"},
+        {"  ", ""},
+    };
+    for (const auto& [address, once] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(app::withoutRepeatedPrefecture(address), once);
+    }
+    // The prefecture chip over a doubled address.
+    EXPECT_EQ(app::addressWithPrefecture("東京都東京都新宿区", "東京都"), "東京都新宿区");
+}
+
 TEST(PhoneFields, FirstProblemInPartOrder) {
     app::AppLanguage::select("pt");
     auto problem = app::firstPhoneProblem({{"tel1", "090"}, {"tel2", ""}, {"tel3", "5678"}});
