@@ -654,11 +654,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     auto addResultIssues = [&](const Json& result) {
-        if (const Json* list = core::find(result, "issues"); list != nullptr && list->is_array())
-            for (const Json& issue : *list) {
-                const Json& message = core::valueAt(issue, "message");
-                add(message.is_string() ? message.get<std::string>() : core::compactJson(message));
-            }
+        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) {
+            add(issue.message);
+            engineIssues_.push_back(std::move(issue));
+        }
     };
 
     if (salaryOnly()) {
