@@ -50,7 +50,8 @@ struct PendingItem {
 // number not below 0); none for any other row.
 std::optional<std::size_t> rowPosition(const PendingItem& item);
 
-// Turns an engine issue into the user's wording (the page's issue text).
+// Turns a text of the projection's own into the user's wording (the page's
+// issue text); the engine's coded issues are worded by their route.
 using IssueWording = std::function<std::string(std::string_view issue)>;
 
 // What the pending checks read of a loaded projection and of the page's
