@@ -8,6 +8,7 @@
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -53,7 +54,8 @@ std::string AnnualXmlWriter::write(const core::Json& business, const core::Json&
                                    const SyntheticIdentity& identity, bool lossAllowed) const {
     const AnnualResult annual = AnnualEngine().evaluate(business, profile, lossAllowed);
     if (annual.blocked()) {
-        throw core::FormatException(core::join(annual.issues, "; "));
+        const EngineIssue& cause = annual.coded.front();
+        throw CodedRefusal(cause.code, cause.path, core::join(annual.issues, "; "), cause.args);
     }
     const auto conversion = Koa110Adapter().convert(business, FiscalEngine().evaluate(business));
     if (!conversion.document) {

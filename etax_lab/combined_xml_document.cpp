@@ -19,6 +19,7 @@
 #include "etax_lab/koa130_form_2026.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -170,7 +171,9 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
     const ExpandedResult result = CombinedAnnualEngine().evaluate(business, base, working, extra, revision18845,
                                                                   revision18846, revision18850, revision18852);
     if (!result.allowed()) {
-        throw core::FormatException(joined(result.issues(), "; "));
+        // The calculation's cause travels on: the document only repeats it.
+        const EngineIssue& cause = result.codedIssues().front();
+        throw CodedRefusal(cause.code, cause.path, joined(result.issues(), "; "), cause.args);
     }
     const Json& values = result.values();
     if (profile) {

@@ -12,6 +12,7 @@
 #include "etax_lab/fiscal_input.h"
 #include "etax_lab/xml_splice.h"
 #include "etax_lab/xml_text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -192,7 +193,8 @@ std::string ExpandedXmlWriter::write(const core::Json& business, const core::Jso
                                      const SyntheticIdentity& identity, bool lossAllowed) const {
     const ExpandedResult expanded = ExpandedAnnualEngine().evaluate(business, profile, details, lossAllowed);
     if (!expanded.allowed()) {
-        throw core::FormatException(core::join(expanded.issues(), "; "));
+        const EngineIssue& cause = expanded.codedIssues().front();
+        throw CodedRefusal(cause.code, cause.path, core::join(expanded.issues(), "; "), cause.args);
     }
     const core::Json& values = expanded.values();
     std::string doc = AnnualXmlWriter().write(business, profile, identity, lossAllowed);

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "app/declaration/fiscal_field_checks.h"
+#include "app/declaration/issue_routes.h"
 #include "app/declaration/picked_text.h"
 #include "core/text.h"
 
@@ -101,6 +102,52 @@ std::string generalIssue(std::string_view message) {
                              "確認が必要な項目があります。該当の画面で見直してください。");
 }
 
+// The instruction of a hint; worded and taxpayer-data hints need the issue.
+std::string hintText(IssueHint hint, std::string_view message, const core::Json* input) {
+    switch (hint) {
+    case IssueHint::taxpayerData:
+        return taxpayerDataAdvice(input, AppLanguage::isJapanese());
+    case IssueHint::blankAmount:
+        return blankAmountText(input);
+    case IssueHint::expenseDetail:
+        return AppLanguage::pick("Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.",
+                                 "給料や家賃などの内訳が未入力です。該当の画面で入力してください。");
+    case IssueHint::businessForm:
+        return AppLanguage::pick("O formulário da atividade ainda não pode ser montado. Confira \"Clientes e receitas\" e \"Fornecedores e compras\".",
+                                 "事業の帳票をまだ作成できません。「売上先と収入」「仕入先と仕入」を確認してください。");
+    case IssueHint::counterparty:
+        return AppLanguage::pick("Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".",
+                                 "名称または所在地が未入力の取引先があります。「売上先と収入」「仕入先と仕入」で入力してください。");
+    case IssueHint::rents:
+        return AppLanguage::pick("Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.",
+                                 "家賃の支払明細・事業割合と帳簿の金額を確認してください。");
+    case IssueHint::inventory:
+        return AppLanguage::pick("Confirme os valores do estoque inicial e final. Se não houver, informe zero.",
+                                 "期首・期末棚卸高を確認してください。ない場合は0を入力します。");
+    case IssueHint::family:
+        return AppLanguage::pick("Confira nascimento, renda, sustento e comprovantes do familiar. No exterior, confirme também as remessas e traduções.",
+                                 "家族の生年月日・所得・生計関係・証明書を確認してください。国外は送金・翻訳書類も必要です。");
+    case IssueHint::carryforward:
+        return AppLanguage::pick("Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.",
+                                 "損失を使う場合は、繰越損失の内容と書類を確認してください。");
+    case IssueHint::assets:
+        return AppLanguage::pick("Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.",
+                                 "資産情報・購入代金の紐付け・事業割合を確認してください。");
+    case IssueHint::insurance:
+        return AppLanguage::pick("Confira os valores pagos e os comprovantes dos seguros e contribuições.",
+                                 "保険料・社会保険料の支払額と証明書を確認してください。");
+    case IssueHint::medical:
+        return AppLanguage::pick("Confira os recibos médicos, reembolsos e a identificação dos prestadores. Casos que exigem continuação ainda ficam pendentes.",
+                                 "医療費の領収書・補填額・病院等を確認してください。未対応の続紙が必要な場合は保留となります。");
+    case IssueHint::officialForm:
+        return AppLanguage::pick("O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.",
+                                 "現在の内容では帳票を作成できません。「未確認事項を表示」から該当する入力画面を開いてください。");
+    case IssueHint::worded:
+        break;
+    }
+    return generalIssue(message);
+}
+
 } // namespace
 
 std::vector<std::string> blankAmounts(const core::Json* input) {
@@ -126,11 +173,10 @@ std::string humanIssue(std::string_view message, const core::Json* input) {
     if (auto friendly = friendlyContractIssue(message, input, AppLanguage::isJapanese())) return *friendly;
     const std::string lower = core::toLowerUnicode(message);
     if (core::startsWith(lower, "ienes inteiros") || core::startsWith(lower, "lista explícita")) {
-        return blankAmountText(input);
+        return hintText(IssueHint::blankAmount, message, input);
     }
     if (core::startsWith(lower, "detalhes de despesa")) {
-        return AppLanguage::pick("Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.",
-                                 "給料や家賃などの内訳が未入力です。該当の画面で入力してください。");
+        return hintText(IssueHint::expenseDetail, message, input);
     }
     if (message ==
         "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.") {
@@ -139,12 +185,10 @@ std::string humanIssue(std::string_view message, const core::Json* input) {
             "以前入力した「その他収入」が帳簿の合計と異なります。「申告情報を編集」を開き、確認して保存してください。");
     }
     if (core::startsWith(message, "Completude demonstrada")) {
-        return AppLanguage::pick("O formulário da atividade ainda não pode ser montado. Confira \"Clientes e receitas\" e \"Fornecedores e compras\".",
-                                 "事業の帳票をまだ作成できません。「売上先と収入」「仕入先と仕入」を確認してください。");
+        return hintText(IssueHint::businessForm, message, input);
     }
     if (core::startsWith(message, "Linha KOA110")) {
-        return AppLanguage::pick("Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".",
-                                 "名称または所在地が未入力の取引先があります。「売上先と収入」「仕入先と仕入」で入力してください。");
+        return hintText(IssueHint::counterparty, message, input);
     }
     if (core::startsWith(message, "Há operações de veículo")) {
         return AppLanguage::pick("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
@@ -152,38 +196,44 @@ std::string humanIssue(std::string_view message, const core::Json* input) {
                                  "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。");
     }
     if (containsAny(lower, {"aluguel", "ain "})) {
-        return AppLanguage::pick("Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.",
-                                 "家賃の支払明細・事業割合と帳簿の金額を確認してください。");
+        return hintText(IssueHint::rents, message, input);
     }
     if (containsAny(lower, {"estoque"})) {
-        return AppLanguage::pick("Confirme os valores do estoque inicial e final. Se não houver, informe zero.",
-                                 "期首・期末棚卸高を確認してください。ない場合は0を入力します。");
+        return hintText(IssueHint::inventory, message, input);
     }
     if (containsAny(lower, {"familiar", "dependente", "parentesco"})) {
-        return AppLanguage::pick("Confira nascimento, renda, sustento e comprovantes do familiar. No exterior, confirme também as remessas e traduções.",
-                                 "家族の生年月日・所得・生計関係・証明書を確認してください。国外は送金・翻訳書類も必要です。");
+        return hintText(IssueHint::family, message, input);
     }
     if (containsAny(lower, {"prejuízo", "compensação"})) {
-        return AppLanguage::pick("Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.",
-                                 "損失を使う場合は、繰越損失の内容と書類を確認してください。");
+        return hintText(IssueHint::carryforward, message, input);
     }
     if (containsAny(lower, {"deprecia", "bem", "bens"})) {
-        return AppLanguage::pick("Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.",
-                                 "資産情報・購入代金の紐付け・事業割合を確認してください。");
+        return hintText(IssueHint::assets, message, input);
     }
     if (containsAny(lower, {"seguro", "contribui", "pensão"})) {
-        return AppLanguage::pick("Confira os valores pagos e os comprovantes dos seguros e contribuições.",
-                                 "保険料・社会保険料の支払額と証明書を確認してください。");
+        return hintText(IssueHint::insurance, message, input);
     }
     if (containsAny(lower, {"médic"})) {
-        return AppLanguage::pick("Confira os recibos médicos, reembolsos e a identificação dos prestadores. Casos que exigem continuação ainda ficam pendentes.",
-                                 "医療費の領収書・補填額・病院等を確認してください。未対応の続紙が必要な場合は保留となります。");
+        return hintText(IssueHint::medical, message, input);
     }
     if (containsAny(lower, {"koa", "xsd", "xml", "rdf", "rubrica"})) {
-        return AppLanguage::pick("O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.",
-                                 "現在の内容では帳票を作成できません。「未確認事項を表示」から該当する入力画面を開いてください。");
+        return hintText(IssueHint::officialForm, message, input);
     }
     return generalIssue(message);
+}
+
+std::string humanIssue(const EngineIssue& issue, const core::Json* input) {
+    const IssueHint hint = issueRoute(issue.code).hint;
+    if (hint == IssueHint::taxpayerData) {
+        // A refusal of one field of the contract names that field.
+        const core::Json& contract = core::valueAt(issue.args, "contract");
+        const core::Json& field = core::valueAt(issue.args, "field");
+        if (contract.is_string() && field.is_string() && !field.get_ref<const std::string&>().empty()) {
+            return contractFieldIssue(contract.get<std::string>(), field.get<std::string>(), input,
+                                      AppLanguage::isJapanese());
+        }
+    }
+    return hintText(hint, issue.message, input);
 }
 
 } // namespace app

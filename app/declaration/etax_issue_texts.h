@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/declaration/engine_issue.h"
 #include "core/json.h"
 
 namespace app {
@@ -16,6 +17,12 @@ std::vector<std::string> blankAmounts(const core::Json* input);
 // An engine issue as a short instruction in the selected language that
 // says which part of the declaration to open. input is the engine input
 // the issue was raised on (may be null).
+// For the program's own texts and the worded issues of a section's
+// assessment; the engine's issues carry a code and go through the overload
+// of issue_routes.h.
 std::string humanIssue(std::string_view message, const core::Json* input);
+// An engine issue as that instruction: the text of its code's route
+// (issue_routes.h), a refused field named from its arguments.
+std::string humanIssue(const EngineIssue& issue, const core::Json* input);
 
 } // namespace app

@@ -22,6 +22,7 @@
 #include "core/yen.h"
 #include "etax_lab/disposal_ledger_reconciliation.h"
 #include "etax_lab/integrated_declaration.h"
+#include "etax_lab/issue_codes.h"
 
 namespace app {
 
@@ -467,6 +468,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
 
     const Json reconciliation = etax::reconcileDisposalLedger(ledgerRowsNamedBy(disposalFacts, entryById), disposalFacts);
     std::vector<std::string> disposalIssues = textsOf(listOrNone(reconciliation, "issues"));
+    const std::size_t reconciled = disposalIssues.size();
     std::unordered_map<std::string, std::int64_t> remaining;
     if (const Json* left = requiredMapOrNone(reconciliation, "remaining")) {
         remaining.reserve(left->size());
@@ -490,7 +492,15 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                             remainingOf(*entry) == entry->amount;
         if (!booked) disposalIssues.emplace_back(text::scrapLoss);
     }
-    for (const std::string& issue : disposalIssues) add(issue);
+    // The reconciliation's own issues are the engine's disposal issues; the
+    // scrap loss text is this projection's.
+    for (std::size_t i = 0; i < disposalIssues.size(); ++i) {
+        add(disposalIssues[i]);
+        if (i < reconciled) {
+            engineIssues_.push_back(
+                {std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposalIssues[i], Json::object()});
+        }
+    }
 
     // --- Fiscal entries (9) ----------------------------------------------------
     // A view over the opened books: only an entry that counts with another
@@ -654,11 +664,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     auto addResultIssues = [&](const Json& result) {
-        if (const Json* list = core::find(result, "issues"); list != nullptr && list->is_array())
-            for (const Json& issue : *list) {
-                const Json& message = core::valueAt(issue, "message");
-                add(message.is_string() ? message.get<std::string>() : core::compactJson(message));
-            }
+        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) {
+            add(issue.message);
+            engineIssues_.push_back(std::move(issue));
+        }
     };
 
     if (salaryOnly()) {

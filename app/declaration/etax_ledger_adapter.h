@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/assets/asset_report.h"
+#include "app/declaration/engine_issue.h"
 #include "app/reports/fiscal_view.h"
 #include "app/reports/report_data.h"
 #include "app/store/activity.h"
@@ -19,6 +20,7 @@
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/vehicles.h"
+#include "app/declaration/engine_issue.h"
 #include "core/json.h"
 
 namespace app {
@@ -94,6 +96,8 @@ public:
     // projection, the asset report's texts in the user's language, then the
     // engine's messages.
     const std::vector<std::string>& issues() const noexcept { return issues_; }
+    // The engine's issues among them, with their codes, in the same order.
+    const std::vector<EngineIssue>& engineIssues() const noexcept { return engineIssues_; }
     const std::set<std::string>& rentalAssetIds() const noexcept { return rentalAssetIds_; }
     const std::vector<Entry>& rentalEntries() const noexcept { return rentalEntries_; }
     // Ids of the vehicle operations whose vehicle record is missing: left
@@ -157,6 +161,7 @@ private:
     std::optional<core::Json> input_;
     std::optional<core::Json> result_;
     std::vector<std::string> issues_;
+    std::vector<EngineIssue> engineIssues_;
     std::set<std::string> rentalAssetIds_;
     std::vector<Entry> rentalEntries_;
     std::unordered_set<std::string> unbookedVehicleOperations_;

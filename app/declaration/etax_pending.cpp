@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <unordered_set>
 
 #include <unicode/uchar.h>
 
+#include "app/declaration/etax_issue_texts.h"
 #include "app/declaration/fiscal_field_checks.h"
+#include "app/declaration/issue_routes.h"
 #include "app/declaration/picked_text.h"
 #include "app/i18n/formats.h"
 #include "core/text.h"
@@ -143,10 +146,11 @@ std::string redFieldsHint() {
 }
 std::string bookTotalLabel() { return AppLanguage::pick("Total no Histórico", "履歴の合計"); }
 
-const std::vector<std::string_view> kRegistrationFragments = {
-    "Complete somente", "Ienes inteiros", "Contrato de", "Somente perfil regular", "Campo de cabeçalho",
-    "Identificação deve", "Telefone deve", "Período empresarial", "Nascimento/apresentação",
-    "Complete o cadastro fiscal"};
+// The projection's own text and the engine's codes the registration item answers.
+const std::vector<std::string_view> kRegistrationFragments = {"Complete somente"};
+const std::vector<std::string_view> kRegistrationCodes = {"input_contract", "input_refused", "input_failure",
+                                                          "profile_field",  "profile_missing", "blank_amount",
+                                                          "return_contract"};
 
 constexpr std::string_view kCustomersIssue =
     "Informe os clientes em \"Clientes e receitas\": a soma deve ser igual às vendas da contabilidade.";
@@ -155,7 +159,8 @@ constexpr std::string_view kSuppliersIssue =
 constexpr std::string_view kOtherRevenueIssue =
     "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.";
 
-// The list being built, with the issue fragments the checks have handled.
+// The list being built, with the fragments of the projection's own texts and
+// the codes of the engine's issues that the checks have handled.
 class PendingList {
 public:
     void add(PendingTarget target, std::string title, std::string detail, std::vector<std::string> fields = {},
@@ -182,6 +187,11 @@ public:
         for (auto fragment : fragments) fragments_.emplace_back(fragment);
     }
     void handled(std::string fragment) { fragments_.push_back(std::move(fragment)); }
+    void handledCodes(std::initializer_list<std::string_view> codes) { codes_.insert(codes_.end(), codes.begin(), codes.end()); }
+    void handledCodes(const std::vector<std::string_view>& codes) { codes_.insert(codes_.end(), codes.begin(), codes.end()); }
+    bool isHandled(const EngineIssue& issue) const {
+        return std::find(codes_.begin(), codes_.end(), issue.code) != codes_.end();
+    }
     bool isHandled(std::string_view issue) const {
         return std::any_of(fragments_.begin(), fragments_.end(),
                            [issue](const std::string& fragment) { return contains(issue, fragment); });
@@ -192,6 +202,7 @@ public:
 private:
     std::vector<PendingItem> items_;
     std::vector<std::string> fragments_;
+    std::vector<std::string_view> codes_;
 };
 
 std::optional<std::int64_t> lineValue(const DeclarationSummary* summary, DeclarationLine line) {
@@ -209,9 +220,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
                  static_cast<std::int64_t>(gap.index));
     }
     if (!gaps.empty()) {
-        list.handled({"Documento sem fonte", "Decisão documental", "Dispensa documental",
-                      "apresentação separada dos documentos", "Ienes inteiros", "Lista explícita",
-                      "Campo de cabeçalho"});
+        list.handledCodes({"document_decision", "blank_amount", "explicit_list", "profile_field"});
     }
     if (salaryOnly) return;
 
@@ -229,7 +238,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
             list.add(PendingTarget::rents,
                      AppLanguage::pick("Aluguéis pagos", "地代家賃") + ": " + falta() + " " + core::join(labels, ", "),
                      detail, blank, static_cast<std::int64_t>(i));
-            list.handled({"Ficha de aluguel", "Ienes inteiros", "Lista explícita"});
+            list.handledCodes({"rent_sheet", "blank_amount", "explicit_list"});
         }
     }
 
@@ -255,7 +264,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
                  AppLanguage::pick("Funcionário", "従業員") + " " + shownName + ": " + falta() + " " +
                      core::join(missing, ", "),
                  redFieldsHint(), {}, core::valueAt(*row, "id"));
-        list.handled({"Ienes inteiros"});
+        list.handledCodes({"blank_amount"});
     }
 }
 
@@ -291,7 +300,8 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
                  AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, informe 0.",
                                    "年の初めと終わりの商品の金額と、自分で使った分です。なければ0を入力してください。"),
                  facts.missingInventory);
-        list.handled({"Falta informar o estoque", "Completude demonstrada"});
+        list.handled({"Falta informar o estoque"});
+        list.handledCodes({"business_profile_scope"});
     }
 }
 
@@ -327,7 +337,7 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
                      bookTotalLabel() + ": " + yen(bookTotal) + " | " + AppLanguage::pick("Já informado aqui", "入力済み") +
                          ": " + yen(entered.value()));
             list.handled(std::string(side.issue));
-            list.handled({"Completude demonstrada"});
+            list.handledCodes({"business_profile_scope"});
         }
         std::vector<std::string> names;
         for (const Json* row : rows) {
@@ -339,7 +349,7 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
             list.add(side.target, side.incomplete.text(),
                      AppLanguage::pick("Toque no lápis e complete", "鉛筆から入力してください") + ": " + core::join(names, ", "),
                      {"name", "address"});
-            list.handled({"Linha KOA110", "Completude demonstrada"});
+            list.handledCodes({"counterparty_row", "business_profile_scope"});
         }
     }
 
@@ -356,23 +366,22 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
              bookTotalLabel() + ": " + yen(*bookRent) + " | " +
                  AppLanguage::pick("Parte profissional informada", "入力済みの事業分") + ": " + yen(deductible.value()),
              {"date", "payment_amount"}, anyRow ? Json(0) : Json(nullptr));
-    list.handled({"AIN ", "aluguel", "Aluguel"});
+    list.handledCodes({"rent_sheet"});
 }
 
-// The projection's issues, then the messages of the engine's electronic
-// issues, each once.
-std::vector<std::string> issueSet(const std::vector<std::string>& issues, const Json* result) {
-    std::vector<std::string> all;
-    std::unordered_set<std::string> seen;
-    auto put = [&](const std::string& text) {
-        if (seen.insert(text).second) all.push_back(text);
+// The engine's issues of the projection, then its electronic issues, each
+// (code and text) once.
+std::vector<EngineIssue> engineIssueSet(const std::vector<EngineIssue>* issues, const Json* result) {
+    std::vector<EngineIssue> all;
+    std::set<std::pair<std::string, std::string>> seen;
+    auto put = [&](const EngineIssue& issue) {
+        if (seen.emplace(issue.code, issue.message).second) all.push_back(issue);
     };
-    for (const auto& issue : issues) put(issue);
+    if (issues) {
+        for (const auto& issue : *issues) put(issue);
+    }
     if (result) {
-        for (const Json* issue : mapsOf(core::valueAt(*result, "electronic_issues"))) {
-            const Json& message = core::valueAt(*issue, "message");
-            if (message.is_string()) put(message.get<std::string>());
-        }
+        for (const auto& issue : engineIssuesOf(core::valueAt(*result, "electronic_issues"))) put(issue);
     }
     return all;
 }
@@ -487,6 +496,7 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                                    "氏名・住所・電話番号・税務署を入力してください。"),
                  invalid);
         list.handled(kRegistrationFragments);
+        list.handledCodes(kRegistrationCodes);
     }
     if (evaluated) {
         // 2. Scope confirmation.
@@ -496,6 +506,7 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                                        "内容を確認し、画面の最後の確認欄にチェックしてください。"),
                      {"scope"});
             list.handled(kRegistrationFragments);
+            list.handledCodes(kRegistrationCodes);
         }
         // 3. Prepayments.
         if (!core::isInteger(core::valueAt(mapAtEtaxPending(*evaluated, "details"), "prepayments"))) {
@@ -504,12 +515,13 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                                        "予定納税額を入力してください。ない場合は0です。"),
                      {"prepayments"});
             list.handled(kRegistrationFragments);
+            list.handledCodes(kRegistrationCodes);
         }
         // 4. Bad debts.
         if (!facts.salaryOnly && !lineValue(facts.summary, DeclarationLine::badDebt)) {
             list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("bad_debts"),
                      AppLanguage::pick("Se não houve, informe 0.", "ない場合は0を入力してください。"), {"bad_debts"});
-            list.handled({"Ienes inteiros"});
+            list.handledCodes({"blank_amount"});
         }
     }
     // 5. Rows of the draft.
@@ -538,7 +550,7 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                  AppLanguage::pick("Informe quanto cada pessoa recebeu no ano. A soma precisa ser igual ao Histórico.",
                                    "人ごとの年間支払額を入力してください。合計は履歴と同じにします。") +
                      " " + bookTotalLabel() + ": " + yen(facts.wagesRecorded));
-        list.handled({"Salários", "Funcionários / Arubaito", "Detalhes de despesa"});
+        list.handledCodes({"employee_wages", "records_wages", "expense_details"});
     }
     // 9. Rent received without a rental.
     if (std::any_of(issues.begin(), issues.end(),
@@ -557,15 +569,23 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                  humanIssue(kOtherRevenueIssue));
         list.handled(std::string(kOtherRevenueIssue));
     }
-    // 12. Remaining issues.
-    for (const auto& issue : issueSet(issues, facts.result)) {
-        if (list.isHandled(issue)) continue;
-        const PendingTarget target = contains(issue, "apresentação separada") || contains(issue, "ajuste salarial")
-                                         ? PendingTarget::salaryAdjustment
-                                         : targetOfWarning(issue);
-        const std::string friendly = humanIssue(issue);
+    // 12. Remaining issues: the projection's own texts, then the engine's
+    // issues, each led by its code.
+    auto addRemaining = [&list](PendingTarget target, const std::string& friendly) {
         const std::size_t sentence = friendly.find(". ");
         list.add(target, pendingTargetTitle(target) + ": " + friendly.substr(0, sentence), friendly);
+    };
+    const std::vector<EngineIssue> engine = engineIssueSet(facts.engineIssues, facts.result);
+    std::unordered_set<std::string> engineTexts;
+    for (const auto& issue : engine) engineTexts.insert(issue.message);
+    std::unordered_set<std::string> seen;
+    for (const auto& issue : issues) {
+        if (engineTexts.count(issue) || !seen.insert(issue).second || list.isHandled(issue)) continue;
+        addRemaining(targetOfWarning(issue), humanIssue(issue));
+    }
+    for (const auto& issue : engine) {
+        if (list.isHandled(issue)) continue;
+        addRemaining(targetOfIssue(issue), app::humanIssue(issue, evaluated));
     }
     // 13. Nothing found, yet not ready.
     if (list.empty() && !facts.ready) {
@@ -663,7 +683,10 @@ ReviewReasons detailedReasons(const ReviewFacts& facts) {
     ReasonMarks marks(facts.entries ? *facts.entries : none);
     static const std::vector<std::string> noIssues;
     const std::vector<std::string>& issues = facts.issues ? *facts.issues : noIssues;
-    if (contains(joinedLower(facts.issues), "aluguel")) {
+    // The paid rent is reviewed when an issue of the engine leads to it.
+    if (facts.engineIssues && std::any_of(facts.engineIssues->begin(), facts.engineIssues->end(), [](const EngineIssue& issue) {
+            return targetOfIssue(issue) == PendingTarget::rents;
+        })) {
         marks.mark(lineOf(facts.summary, DeclarationLine::rent), EntryGap::rents);
     }
     if (holds(issues, kCustomersIssue)) marks.mark(lineOf(facts.summary, DeclarationLine::sales), EntryGap::revenue);

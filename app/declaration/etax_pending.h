@@ -11,7 +11,9 @@
 
 #include "app/assets/asset_report.h"
 #include "app/books/entry_gap.h"
+#include "app/declaration/engine_issue.h"
 #include "app/declaration/etax_blank_fields.h"
+#include "app/declaration/pending_target.h"
 #include "app/reports/report_data.h"
 #include "app/store/entry.h"
 #include "core/json.h"
@@ -20,20 +22,14 @@ namespace app {
 
 class EtaxLedgerProjection;
 
-// Where a pending item of the declaration leads.
-enum class PendingTarget {
-    information, classification, company, revenue, purchase, inventory, assets, wages, rental, rents, aoiro,
-    disposal, carryforward, social, family, life, earthquake, medical, pensions, investments, realEstate, salary,
-    salaryAdjustment,
-};
-
 // The label of the button that opens the target.
 std::string pendingTargetLabel(PendingTarget target);
 // The section's title that items of the target carry.
 std::string pendingTargetTitle(PendingTarget target);
 // The value's text form, "PendingTarget." and its name.
 std::string_view pendingTargetName(PendingTarget target);
-// The section an issue text of the engine or the projection belongs to.
+// The section a text of the projection's own belongs to; the engine's
+// issues go by their code (targetOfIssue, issue_routes.h).
 PendingTarget targetOfWarning(std::string_view issue);
 // The section of a deduction row kind (salary for any other kind).
 PendingTarget rowTarget(std::string_view kind);
@@ -54,7 +50,8 @@ struct PendingItem {
 // number not below 0); none for any other row.
 std::optional<std::size_t> rowPosition(const PendingItem& item);
 
-// Turns an engine issue into the user's wording (the page's issue text).
+// Turns a text of the projection's own into the user's wording (the page's
+// issue text); the engine's coded issues are worded by their route.
 using IssueWording = std::function<std::string(std::string_view issue)>;
 
 // What the pending checks read of a loaded projection and of the page's
@@ -64,6 +61,7 @@ struct PendingFacts {
     const core::Json* input = nullptr;  // the engine input, when the projection built one
     const core::Json* result = nullptr; // the engine's result map
     const std::vector<std::string>* issues = nullptr;
+    const std::vector<EngineIssue>* engineIssues = nullptr; // the engine's among them, with their codes
     const DeclarationSummary* summary = nullptr;
     const AssetInventoryReport* assetReport = nullptr;
     bool hasCompany = false;
@@ -98,6 +96,7 @@ struct ReviewFacts {
     const std::vector<Entry>* entries = nullptr; // every entry of the books
     const DeclarationSummary* summary = nullptr;
     const std::vector<std::string>* issues = nullptr;
+    const std::vector<EngineIssue>* engineIssues = nullptr; // the engine's, with their codes
     // Vehicle operations left out of the figures for want of their vehicle.
     const std::unordered_set<std::string>* unbookedVehicleOperations = nullptr;
     bool salaryOnly = false;

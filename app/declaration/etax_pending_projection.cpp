@@ -39,6 +39,7 @@ ReviewFacts reviewFactsOf(const EtaxLedgerProjection& projection) {
     facts.entries = &projection.entries().all();
     facts.summary = &projection.summary();
     facts.issues = &projection.issues();
+    facts.engineIssues = &projection.engineIssues();
     facts.unbookedVehicleOperations = &projection.unbookedVehicleOperations();
     facts.salaryOnly = projection.salaryOnly();
     facts.accountingReady = projection.accountingReady();
@@ -63,6 +64,7 @@ PendingFacts pendingFactsOf(const EtaxLedgerProjection& projection, bool persona
     facts.input = projection.input() ? &*projection.input() : nullptr;
     facts.result = projection.result() ? &*projection.result() : nullptr;
     facts.issues = &projection.issues();
+    facts.engineIssues = &projection.engineIssues();
     facts.summary = &projection.summary();
     facts.assetReport = &projection.assetReport();
     facts.hasCompany = projection.company().has_value();

@@ -275,47 +275,65 @@ std::vector<std::string> invalidDraftFields(const core::Json* input, bool japane
     return labels;
 }
 
-std::optional<std::string> friendlyContractIssue(std::string_view issue, const core::Json* input, bool japanese) {
-    auto pick = [japanese](const std::string& portuguese, const std::string& japaneseText) {
-        return japanese ? japaneseText : AppLanguage::pick(portuguese, japaneseText);
-    };
-    const std::string advice = pick("Abra \"Editar informações fiscais\" e corrija os campos com contorno vermelho.",
-                                    "「申告情報を確認・補完」を開き、赤枠の項目を修正してください。");
+namespace {
+
+std::string pickIn(bool japanese, const std::string& portuguese, const std::string& japaneseText) {
+    return japanese ? japaneseText : AppLanguage::pick(portuguese, japaneseText);
+}
+
+std::string fieldsToCheck(const core::Json* input, bool japanese) {
     const std::vector<std::string> fields = invalidDraftFields(input, japanese);
-    const std::string where =
-        fields.empty() ? std::string()
-                       : pick(" Campos a conferir: " + core::join(fields, ", ") + ".",
-                              " 確認する項目：" + core::join(fields, "、") + "。");
+    if (fields.empty()) return {};
+    return pickIn(japanese, " Campos a conferir: " + core::join(fields, ", ") + ".",
+                  " 確認する項目：" + core::join(fields, "、") + "。");
+}
 
-    const auto refusal = findRefusal(issue);
-    if (!refusal) {
-        bool contract = core::startsWith(issue, "Contrato de entrada inválido");
-        for (auto phrase : kContractPhrases) contract = contract || issue.find(phrase) != std::string_view::npos;
-        if (!contract) return std::nullopt;
-        if (!where.empty()) return advice + where;
-        return pick("Há informação fiscal incompleta ou fora do formato aceito. Confira o nome da empresa no cadastro e as fichas desta declaração.",
-                    "申告情報に未入力または形式の誤りがあります。事業者名と各明細を確認してください。");
+} // namespace
+
+std::string taxpayerDataAdvice(const core::Json* input, bool japanese) {
+    const std::string where = fieldsToCheck(input, japanese);
+    if (!where.empty()) {
+        return pickIn(japanese, "Abra \"Editar informações fiscais\" e corrija os campos com contorno vermelho.",
+                      "「申告情報を確認・補完」を開き、赤枠の項目を修正してください。") +
+               where;
     }
+    return pickIn(japanese,
+                  "Há informação fiscal incompleta ou fora do formato aceito. Confira o nome da empresa no cadastro e as fichas desta declaração.",
+                  "申告情報に未入力または形式の誤りがあります。事業者名と各明細を確認してください。");
+}
 
-    const auto segments = core::split(refusal->path, ".");
-    const std::string field = segments.empty() ? refusal->path : segments.back();
+std::string contractFieldIssue(std::string_view code, const std::string& path, const core::Json* input, bool japanese) {
+    const std::string where = fieldsToCheck(input, japanese);
+    const auto segments = core::split(path, ".");
+    const std::string field = segments.empty() ? path : segments.back();
     const PickedText* label = fiscalFieldLabel(field);
     if (!label) label = fiscalFieldLabel(withoutIndexes(field));
 
-    const PickedText reason = refusal->code == "invalid_date"
+    const PickedText reason = code == "invalid_date"
                                   ? PickedText{"informe uma data válida (AAAA-MM-DD)", "正しい日付（YYYY-MM-DD）を入力してください"}
-                              : refusal->code == "invalid_money"
+                              : code == "invalid_money"
                                   ? PickedText{"informe ienes inteiros; se não houver, 0", "円の整数を入力してください（なしは0）"}
                                   : PickedText{"preencha corretamente", "正しく入力してください"};
     const std::string reasonPt(reason.portuguese);
     const std::string reasonJa(reason.japanese);
     if (label) {
-        return pick("Corrija o campo \"" + std::string(label->portuguese) + "\": " + reasonPt + ".",
-                    "「" + std::string(label->japanese) + "」を修正してください：" + reasonJa + "。");
+        return pickIn(japanese, "Corrija o campo \"" + std::string(label->portuguese) + "\": " + reasonPt + ".",
+                      "「" + std::string(label->japanese) + "」を修正してください：" + reasonJa + "。");
     }
-    return pick("Há um dado inválido (" + field + "): " + reasonPt + ".",
-                "入力内容に誤りがあります（" + field + "）：" + reasonJa + "。") +
+    return pickIn(japanese, "Há um dado inválido (" + field + "): " + reasonPt + ".",
+                  "入力内容に誤りがあります（" + field + "）：" + reasonJa + "。") +
            where;
+}
+
+std::optional<std::string> friendlyContractIssue(std::string_view issue, const core::Json* input, bool japanese) {
+    const auto refusal = findRefusal(issue);
+    if (!refusal) {
+        bool contract = core::startsWith(issue, "Contrato de entrada inválido");
+        for (auto phrase : kContractPhrases) contract = contract || issue.find(phrase) != std::string_view::npos;
+        if (!contract) return std::nullopt;
+        return taxpayerDataAdvice(input, japanese);
+    }
+    return contractFieldIssue(refusal->code, refusal->path, input, japanese);
 }
 
 } // namespace app

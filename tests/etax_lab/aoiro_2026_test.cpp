@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "etax_lab/fiscal_input.h"
+#include "etax_lab/issue_codes.h"
 #include "etax_lab/koa110_adapter.h"
 #include "etax_lab/calculator_checks.h"
 #include "tests/etax_lab/calculator_test_support.h"
@@ -303,6 +304,13 @@ TEST(Aoiro2026, RefusalsInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(formatRefusal([&] { run(c.section, c.incomes, c.claims); }), c.message);
+    }
+    // A worker also claimed as a dependant is the blue return's to settle, whatever its words say of family.
+    try {
+        run(full, {}, Json::parse(R"([{"id":"w1","name":"Outro","birth":"2000-01-01"}])"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const CodedRefusal& refusal) {
+        EXPECT_EQ(refusal.code(), IssueCode::blueWorkerClaimedAsFamily);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "etax_lab/combined_xml_writer.h"
 #include "etax_lab/etax_structure.h"
+#include "etax_lab/issue_codes.h"
 #include "tests/etax_lab/combined_return_fixture.h"
 #include "tests/etax_lab/form_test_support.h"
 
@@ -442,6 +443,16 @@ TEST(CombinedXmlDocument, EngineIssuesRefuseTheWrite) {
         ADD_FAILURE() << "accepted";
     } catch (const core::FormatException& e) {
         EXPECT_FALSE(e.message().empty());
+    }
+    // The refusal keeps the calculation's cause, so the user is led to it and not to the form.
+    CombinedReturn unknown = combinedReturn(3000000, 0);
+    unknown.extra["bonus"] = 1;
+    try {
+        written(unknown);
+        ADD_FAILURE() << "accepted";
+    } catch (const CodedRefusal& e) {
+        EXPECT_EQ(e.code(), IssueCode::returnContract);
+        EXPECT_EQ(std::string(e.what()), "Contrato combinado incompleto ou campo desconhecido.");
     }
 }
 

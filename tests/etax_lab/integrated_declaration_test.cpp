@@ -273,7 +273,7 @@ TEST(IntegratedDeclaration, IncompleteProfileRefusesThePaperDocument) {
     EXPECT_FALSE(result.contains("paper_document"));
     EXPECT_FALSE(result.contains("paper_ready"));
     EXPECT_EQ(result.at("electronic_issues"),
-              Json::array({{{"path", "xml"}, {"message", refusal}, {"code", "electronic_document"}, {"args", Json::object()}}}));
+              Json::array({{{"path", "xml"}, {"message", refusal}, {"code", "profile_field"}, {"args", Json::object()}}}));
     EXPECT_EQ(result.at("fiscal_profile_complete"), false);
     EXPECT_EQ(keysOf(result).back(), "electronic_issues");
 }

@@ -154,6 +154,15 @@ TEST(TolvekRecordsAdapter, IssuesKeepTheReadingGoing) {
     EXPECT_EQ(result["vehicles"].size(), 1u);
     EXPECT_TRUE(result["trace"].empty());
 
+    // Each issue names its cause by code, in the same order: the vehicle's
+    // entry is no stock count, though its words speak of stock.
+    using C = etax::IssueCode;
+    std::vector<C> codes;
+    etax::TolvekRecordsAdapter().read(Json{{"synthetic", true}, {"records", books.records}}, books.review, &codes);
+    EXPECT_EQ(codes, (std::vector<C>{C::recordsUsage, C::recordsBusinessShare, C::recordsBusinessShare,
+                                     C::recordsClassification, C::recordsWages, C::recordsVehicleLifecycle,
+                                     C::recordsInventory}));
+
     // Once the vehicle sheets are reconciled the entry counts like any other.
     books.review["vehicle_lifecycle_reviewed"] = true;
     EXPECT_EQ(books.read()["expenses"]["supplies"], 900000);

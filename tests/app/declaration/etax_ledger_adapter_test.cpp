@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/declaration/etax_ledger_rows.h"
+#include "app/declaration/issue_routes.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
@@ -81,6 +82,23 @@ TEST_F(ProjectionTest, OnlyTheYear2026IsProjectedButTheBooksAreCheckedForAny) {
     EXPECT_FALSE(projection.result());
     EXPECT_EQ(projection.issues().back(), "O módulo fiscal disponível corresponde ao exercício 2026.");
     EXPECT_TRUE(hasIssue(projection, "Confira a classificação dos lançamentos indicados."));
+}
+
+// The pending list routes the engine's issues by code: the projection hands
+// each on with the code the engine gave it, in the engine's order.
+TEST_F(ProjectionTest, TheEnginesIssuesKeepTheirCodes) {
+    const auto projection = loaded(booksOf({entryOf(1, 100'000, true, sales.c_str())}), draftWith());
+    ASSERT_TRUE(projection.result());
+    const Json& listed = projection.result()->at("issues");
+    ASSERT_FALSE(listed.empty());
+    ASSERT_EQ(projection.engineIssues().size(), listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const EngineIssue& issue = projection.engineIssues()[i];
+        EXPECT_EQ(issue.code, listed[i].at("code"));
+        EXPECT_NE(issueRoute(issue.code).code, "") << "a code without a route: " << issue.code;
+        EXPECT_EQ(issue.message, listed[i].at("message"));
+        EXPECT_TRUE(hasIssue(projection, issue.message));
+    }
 }
 
 TEST_F(ProjectionTest, ADraftWithoutInputIsEvaluatedOnlyInPreview) {

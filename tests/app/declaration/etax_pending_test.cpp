@@ -122,6 +122,7 @@ struct Scenario {
     Json input;
     Json result;
     std::vector<std::string> issues;
+    std::vector<EngineIssue> engineIssues;
     Json draft;
     PendingFacts facts;
 
@@ -134,7 +135,14 @@ struct Scenario {
         facts.input = &input;
         facts.result = &result;
         facts.issues = &issues;
+        facts.engineIssues = &engineIssues;
         facts.summary = &summary;
+    }
+
+    // An issue of the engine, which the projection lists with its code.
+    void raise(std::string code, std::string message) {
+        issues.push_back(message);
+        engineIssues.push_back({std::move(code), std::move(message), Json::object()});
     }
 
     std::vector<PendingItem> items() const {
@@ -161,9 +169,13 @@ void PrintTo(const ItemText& item, std::ostream* out) {
 
 Scenario everyCheck() {
     Scenario s(fullInput());
-    s.result = {{"electronic_issues", {{{"message", "Falha no XSD"}}, {{"message", kRentalIssue}}}}};
-    s.issues = {kRentalIssue, kCustomersIssue, kOtherRevenueIssue, "Telefone deve ter três partes",
-                "Recibo médico sem prestador. Confira."};
+    // The electronic list repeats an issue of the projection: it is listed once.
+    s.result = {{"electronic_issues",
+                 {{{"message", "Falha no XSD"}, {"code", "electronic_document"}},
+                  {{"message", "Recibo médico sem prestador. Confira."}, {"code", "return_medical"}}}}};
+    s.issues = {kRentalIssue, kCustomersIssue, kOtherRevenueIssue};
+    s.raise("profile_field", "Telefone deve ter três partes");
+    s.raise("return_medical", "Recibo médico sem prestador. Confira.");
     s.facts.personalReady = true;
     s.facts.inventoryReady = false;
     s.facts.missingInventory = {"opening_inventory"};
@@ -284,7 +296,8 @@ TEST_F(PendingTest, WithoutAnyInputOnlyTheRegistrationIsAsked) {
 }
 
 // A declaration with nothing left to ask but the issues given.
-Scenario settled(std::vector<std::string> issues) {
+// issues: the engine's, each a code and its text.
+Scenario settled(std::vector<std::pair<std::string, std::string>> issues) {
     Json input = fullInput();
     input["identity"]["office_code"] = "01234";
     input["profile"]["rents"] = Json::array();
@@ -295,7 +308,7 @@ Scenario settled(std::vector<std::string> issues) {
     s.draft["input"]["extra"] = Json::object();
     s.entries = {};
     s.summary = DeclarationSummary({}, 2026, {{DeclarationLine::badDebt, 0}});
-    s.issues = std::move(issues);
+    for (auto& [code, text] : issues) s.raise(std::move(code), std::move(text));
     s.facts.hasCompany = true;
     s.facts.personalReady = true;
     s.facts.ready = true;
@@ -315,26 +328,26 @@ TEST_F(PendingTest, HandledIssuesAreNotListedAgainButOthersAreOnce) {
     // first sentence; a wording of one sentence titles it whole.
     const std::string general = "Há informação fiscal incompleta ou fora do formato aceito. Confira o nome da empresa "
                                 "no cadastro e as fichas desta declaração.";
-    EXPECT_EQ(required(settled({"Telefone deve ter três partes", "Ienes inteiros exigidos"}).items()),
+    EXPECT_EQ(required(settled({{"profile_field", "Telefone deve ter três partes"}, {"blank_amount", "Ienes inteiros exigidos"}}).items()),
               (std::vector<ItemText>{
                   {PendingTarget::information,
                    "Conferência do cálculo: Há informação fiscal incompleta ou fora do formato aceito", general},
                   {PendingTarget::information, "Conferência do cálculo: Há um valor em branco nas fichas desta declaração",
                    "Há um valor em branco nas fichas desta declaração"}}));
 
-    Scenario unconfirmed = settled({"Telefone deve ter três partes"});
+    Scenario unconfirmed = settled({{"profile_field", "Telefone deve ter três partes"}});
     unconfirmed.draft["scope_confirmed"] = false;
     EXPECT_EQ(required(unconfirmed.items()),
               (std::vector<ItemText>{{PendingTarget::information, "Confirmação das informações",
                                       "Confira os dados e marque a confirmação no fim da ficha."}}));
 
     // Two issues with one wording make one item.
-    const auto stock = required(settled({"Estoque inicial ausente", "Estoque final ausente"}).items());
+    const auto stock = required(settled({{"records_inventory", "Estoque inicial ausente"}, {"records_inventory", "Estoque final ausente"}}).items());
     ASSERT_EQ(stock.size(), 1u);
     EXPECT_EQ(stock[0].target, PendingTarget::inventory);
 
     // An optional section with a required item of its target is not offered again.
-    const auto items = settled({"Recibo médico sem prestador"}).items();
+    const auto items = settled({{"return_medical", "Recibo médico sem prestador"}}).items();
     EXPECT_EQ(std::count_if(items.begin(), items.end(),
                             [](const PendingItem& item) { return item.target == PendingTarget::medical; }),
               1);
@@ -383,7 +396,8 @@ TEST_F(PendingTest, AssetProblemsLeadToTheirAssetOnce) {
                                                              {"purchaseEntryIds", {"lancamento-0000000000000000000000000000dead.json"}}})},
                                       false, {}, 2026);
     ASSERT_EQ(report.problems().size(), 1u);
-    Scenario s = settled({report.problems()[0].second});
+    Scenario s = settled({});
+    s.issues.push_back(report.problems()[0].second); // the asset report's own text
     s.facts.assetsReady = false;
     s.facts.assetReport = &report;
     const auto items = s.items();
@@ -401,6 +415,7 @@ struct Books {
     std::vector<Entry> entries;
     DeclarationSummary summary{{}, 2026, {}};
     std::vector<std::string> issues;
+    std::vector<EngineIssue> engineIssues;
     ReviewFacts facts;
 
     explicit Books(std::vector<Entry> all, std::vector<Entry> summed = {}) : entries(std::move(all)) {
@@ -409,6 +424,11 @@ struct Books {
         facts.entries = &entries;
         facts.summary = &summary;
         facts.issues = &issues;
+        facts.engineIssues = &engineIssues;
+    }
+    void raise(std::string code, std::string message) {
+        issues.push_back(message);
+        engineIssues.push_back({std::move(code), std::move(message), Json::object()});
     }
 };
 
@@ -449,7 +469,7 @@ TEST(ReviewReasonsTest, UrgentReasonsInOrderEachEntryOnce) {
     EXPECT_EQ(urgentReviewIds(books.facts), (std::vector<std::string>{unclassified.id, wage.id, rent.id}));
 
     // Detailed reasons are not looked at while urgent ones exist.
-    books.issues.push_back("Aluguel diverge");
+    books.raise("rent_sheet", "Aluguel diverge");
     EXPECT_EQ(reviewReasons(books.facts), expected);
 }
 
@@ -459,9 +479,10 @@ TEST(ReviewReasonsTest, DetailedReasonsOnlyWithoutUrgentOnes) {
     Entry purchase = bookEntry(false, 30'000, "仕入金額", 2026);
     Entry other = bookEntry(true, 5'000, "その他の収入", 2026);
     Books books({rent, sale, purchase, other});
-    books.issues = {"ALUGUEL pago diverge", kCustomersIssue,
+    books.issues = {kCustomersIssue,
                     "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade.",
                     kOtherRevenueIssue};
+    books.raise("rent_sheet", "AIN não confere com a rubrica AIG00190.");
     const ReviewReasons expected = {{rent.id, EntryGap::rents},
                                     {sale.id, EntryGap::revenue},
                                     {purchase.id, EntryGap::purchase},
@@ -473,10 +494,14 @@ TEST(ReviewReasonsTest, DetailedReasonsOnlyWithoutUrgentOnes) {
 
     // A text that merely resembles an exact issue selects nothing.
     books.issues = {std::string(kCustomersIssue) + " "};
+    books.engineIssues.clear();
+    EXPECT_TRUE(reviewReasons(books.facts).empty());
+    // Nor does the word "aluguel" in an issue another section resolves.
+    books.raise("return_settlement", "Aluguel pago diverge");
     EXPECT_TRUE(reviewReasons(books.facts).empty());
     books.facts.salaryOnly = true;
     books.facts.accountingReady = true;
-    books.issues = {"Aluguel"};
+    books.raise("rent_sheet", "Aluguel");
     EXPECT_TRUE(reviewReasons(books.facts).empty());
 }
 
