@@ -118,6 +118,12 @@ SessionActions LinkSession::channelLost(const std::string& text) {
     return out;
 }
 
+std::int64_t LinkSession::transitMs() const noexcept {
+    if (timings_.slowBytesPerSecond == 0) return 0;
+    // Sealed and in base64, an envelope takes about a third more.
+    return std::int64_t(pendingBytes_ / 3 * 4 * 1000 / timings_.slowBytesPerSecond);
+}
+
 bool LinkSession::quiet() const noexcept {
     return idleSent_ && peerIdle_ && pending_.empty() && queued_.empty() && arrivals_.empty() &&
            confirmations_.empty() && storeCall_ != StoreCall::Store && !deferred_;
@@ -234,7 +240,9 @@ void LinkSession::apply(const std::string& text, SessionActions& out) {
     const core::Json frame = decodeFrame(text);
     const std::string kind = core::stringAt(frame, "kind").value_or("");
     if (kind == "chunk") {
-        if (std::optional<std::string> joined = fragments_.add(frame)) apply(*joined, out);
+        std::optional<std::string> joined = fragments_.add(frame);
+        lastPiece_ = clock_();
+        if (joined) apply(*joined, out);
         return;
     }
     // Plain frames belong to pairing; on a link they are dropped unread.
@@ -479,8 +487,8 @@ void LinkSession::pulse(SessionActions& out) {
         return;
     }
     // Messages still waiting to be opened are not silence.
-    if (inbox_.empty() && (now - lastHeard_ >= timings_.silenceMs ||
-                           (!pending_.empty() && now - lastProgress_ >= timings_.silenceMs))) {
+    if (inbox_.empty() && (now - std::max(lastHeard_, lastPiece_) >= timings_.silenceMs ||
+                           (!pending_.empty() && now - lastProgress_ >= timings_.silenceMs + transitMs()))) {
         // Nothing from the peer opened through several keepalives, or no
         // record was answered through several resends: the channel is dead
         // (in one direction at least) even if the transport has not noticed.
@@ -489,7 +497,7 @@ void LinkSession::pulse(SessionActions& out) {
     }
     // Resent once nothing went and nothing was answered for a while: a peer
     // that answers as it writes is not sent its window again.
-    if (!pending_.empty() && now - std::max(sentAt_, lastProgress_) >= timings_.resendMs) {
+    if (!pending_.empty() && now - std::max(sentAt_, lastProgress_) >= timings_.resendMs + transitMs()) {
         for (const InFlight& item : pending_) {
             seal({{"kind", "record"}, {"id", item.offer.name}, {"contents", item.offer.envelope}}, out);
         }

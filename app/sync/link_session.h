@@ -31,12 +31,19 @@ struct SessionTimings {
     // relay in the middle holding it open, a transport that never tells).
     std::int64_t silenceMs = 20000;
     std::int64_t keepaliveMs = 5000;
+    // The slowest direct channel still waited for, in bytes a second. The
+    // limits on an answer to the records in flight grow by the time their
+    // bytes take at this rate: a large record that still crosses is neither
+    // sent again nor taken for a dead peer. (0: no allowance.)
+    std::size_t slowBytesPerSecond = 64 << 10;
     // From the channel's opening until both hellos are answered.
     std::int64_t greetingMs = 25000;
     // Both sides idle for this long: the link may rest, its direct
     // connection closed until a record has to cross (an open connection
-    // keeps its transport's timers running for nothing).
-    std::int64_t restMs = 30000;
+    // keeps its transport's timers running for nothing, a few per cent of a
+    // core). A peer that waits longer answers a "rest" at once when idle, so
+    // the shorter wait of either side decides; a record to send meets again.
+    std::int64_t restMs = 10000;
     // A side that agreed to rest last waits this long for the other to
     // close the connection, so its own "rest" is not lost in the closing.
     std::int64_t restCloseMs = 5000;
@@ -217,6 +224,8 @@ private:
     void seal(const core::Json& frame, SessionActions& out);
     void fail(const std::string& text, SessionActions& out);
     bool quiet() const noexcept;
+    // The time the records in flight take to cross the slowest channel waited for.
+    std::int64_t transitMs() const noexcept;
     void active();
     void offerRest(SessionActions& out);
     void rest(SessionActions& out);
@@ -232,6 +241,9 @@ private:
     StoreCall storeCall_ = StoreCall::None;
     std::int64_t openedAt_ = 0;
     std::int64_t lastHeard_ = 0;
+    // The last valid piece of a message still being joined: a peer whose
+    // large message arrives is heard, though nothing of it opened yet.
+    std::int64_t lastPiece_ = 0;
     std::int64_t sentAt_ = 0;
     std::int64_t lastSent_ = 0;
     // When the records in flight last moved: one was answered, or (for the

@@ -23,9 +23,6 @@ namespace {
 
 constexpr int kPulseMs = 2000;
 constexpr int kChangeMs = 350;
-constexpr int kReadyMs = 15000;
-constexpr int kDirectMs = 25000;
-constexpr int kInviteMs = 300000;
 constexpr std::size_t kMaxEvents = 240;
 
 std::string typeName(const std::exception& error) {
@@ -48,12 +45,28 @@ int randomSeconds(int most) {
 
 // --- PeerSession -----------------------------------------------------------
 
+namespace {
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+char sideOf(const std::shared_ptr<SyncLink>& link, const std::string& side) {
+    const std::string chosen = link ? linkValue(*link, "side").value_or("a") : side;
+    return chosen.empty() ? 'a' : chosen[0];
+}
+
+} // namespace
+
 PeerSession::PeerSession(RazEvudo& pilot, QString mode, std::string code, std::string side, std::string usage,
                          std::string profile, std::shared_ptr<SyncLink> link)
     : pilot_(pilot), mode_(std::move(mode)), code_(std::move(code)), side_(std::move(side)), usage_(std::move(usage)),
-      profile_(std::move(profile)), link_(std::move(link)), backoff_([] { return randomSeconds(2); }) {
-    for (QTimer* timer : {&retryTimer_, &inviteTimer_, &directTimer_, &readyTimer_}) timer->setSingleShot(true);
+      profile_(std::move(profile)), link_(std::move(link)), line_([this](const LineEvent& event) { told(event); }),
+      meeting_(sideOf(link_, side_), !link_, steadyMs), backoff_([] { return randomSeconds(2); }) {
+    for (QTimer* timer : {&retryTimer_, &meetingTimer_}) timer->setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, [this] { connectPeer(); });
+    connect(&meetingTimer_, &QTimer::timeout, this, [this] { runMeeting(meeting_.tick()); });
 }
 
 PeerSession::~PeerSession() {
@@ -65,9 +78,8 @@ std::string PeerSession::label() const {
     if (!link_) return app::tr("Convite");
     int position = 0;
     const std::vector<SyncLink> links = pilot_.linkedDevices();
-    const std::optional<std::string> key = linkValue(*link_, "link");
     for (std::size_t i = 0; i < links.size(); ++i) {
-        if (linkValue(links[i], "link") == key) position = int(i) + 1;
+        if (linkValue(links[i], "link") == linkValue(*link_, "link")) position = int(i) + 1;
     }
     return app::tr("Aparelho {0}", {std::to_string(position)});
 }
@@ -75,234 +87,117 @@ std::string PeerSession::label() const {
 void PeerSession::log(const std::string& text) { pilot_.event(label() + ": " + text); }
 
 void PeerSession::cleanup() {
-    directTimer_.stop();
-    readyTimer_.stop();
-    if (socket_) {
-        disconnect(socket_.get(), nullptr, this, nullptr);
-        socket_->abort();
-        socket_.release()->deleteLater();
-    }
-    if (channel_) {
-        disconnect(channel_.get(), nullptr, this, nullptr);
-        channel_->close();
-        channel_.release()->deleteLater();
-    }
+    line_.closeAll();
+    endSession();
+}
+
+void PeerSession::endSession() {
     machine_.reset();
     ++machineSerial_;
-    offered_ = false;
-    remoteDescription_ = false;
-    pendingCandidates_.clear();
     fragments_.clear();
 }
 
+Meeting::Link PeerSession::linkState() const {
+    if (!machine_) return Meeting::Link::None;
+    if (machine_->isRested()) return Meeting::Link::Rested;
+    if (machine_->isResting()) return Meeting::Link::Closing;
+    return machine_->isAuthenticated() ? Meeting::Link::Live : Meeting::Link::None;
+}
+
 void PeerSession::connectPeer() {
-    if (closed_ || pilot_.isDisposed() || connecting_ || isAuthenticated()) return;
-    connecting_ = true;
-    retryTimer_.stop();
-    const int g = ++generation_;
-    try {
-        cleanup();
-        if (link_) {
-            mode_ = "link";
-            code_ = linkValue(*link_, "link").value_or("");
-            side_ = linkValue(*link_, "side").value_or("a");
+    if (closed_ || pilot_.isDisposed()) return;
+    if (link_) {
+        mode_ = "link";
+        code_ = linkValue(*link_, "link").value_or("");
+        side_ = linkValue(*link_, "side").value_or("a");
+    }
+    runMeeting(meeting_.start(mode_ == "pair" ? code_ : core::wifiFingerprint(code_), linkState()));
+}
+
+void PeerSession::told(const LineEvent& event) {
+    if (closed_ || event.generation != meeting_.generation()) return;
+    using Kind = LineEvent::Kind;
+    switch (event.kind) {
+    case Kind::Signalled: return runMeeting(meeting_.signalled(event.generation, event.text, linkState()));
+    case Kind::Connected: return runMeeting(meeting_.connected(event.generation));
+    case Kind::SocketLost: return runMeeting(meeting_.socketLost(event.generation, event.closed, linkState()));
+    case Kind::ChannelOpened:
+        runMeeting(meeting_.channelOpened(event.generation));
+        if (!closed_ && event.generation == meeting_.generation()) useChannel();
+        return;
+    case Kind::ChannelMessage: return received(event.text);
+    case Kind::ChannelLost: return channelLost(event.text);
+    case Kind::NegotiationFailed:
+        log(app::tr("Falha de negociação: {0}.", {event.text}));
+        return failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
+    case Kind::Log: return log(event.text);
+    }
+}
+
+void PeerSession::runMeeting(MeetingActions actions) {
+    const int g = meeting_.generation();
+    for (MeetingAction& action : actions) {
+        if (closed_ || g != meeting_.generation()) break;
+        try {
+            meetingAction(action);
+        } catch (const std::exception& error) {
+            const bool opening = action.kind == MeetingAction::Kind::OpenSocket;
+            reportFailure("tolvek.sync", opening ? "opening the meeting service" : "negotiating the direct channel");
+            if (opening) runMeeting(meeting_.unreachable(g, typeName(error)));
+            else runMeeting({{MeetingAction::Kind::Log, app::tr("Falha de negociação: {0}.", {typeName(error)}), {}, -1},
+                             {MeetingAction::Kind::Fail, app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."), {}, -1}});
+            break;
         }
-        const std::string room = mode_ == "pair" ? code_ : core::wifiFingerprint(code_);
-        log(app::tr("Iniciando encontro {0}.", {mode_ == "pair" ? app::tr("por PIN") : app::tr("do vínculo salvo")}));
-        openChannel(pilot_.directTransport(), g);
+    }
+    if (closed_) return;
+    const std::optional<std::int64_t> at = meeting_.nextDeadline();
+    if (at) meetingTimer_.start(int(std::max<std::int64_t>(0, *at - steadyMs())));
+    else meetingTimer_.stop();
+}
 
-        socket_ = openPeerSocket(signallingUrl(pilot_.endpoint(), mode_, QString::fromStdString(room),
-                                               QString::fromStdString(side_)));
-        connect(socket_.get(), &QWebSocket::textMessageReceived, this, [this, g](const QString& text) {
-            if (!closed_ && g == generation_) receiveSignal(text, g);
-        });
-        connect(socket_.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, g](QAbstractSocket::SocketError) {
-            if (closed_ || g != generation_ || isAuthenticated()) return;
-            // Resting, the room is where the peer's return is told: join again.
-            if (isResting()) return wake();
-            readyTimer_.stop();
-            connecting_ = false;
-            failed(app::tr("Serviço de encontro indisponível. Confira a internet."));
-        });
-        connect(socket_.get(), &QWebSocket::disconnected, this, [this, g] {
-            if (closed_ || g != generation_ || isAuthenticated() || connecting_) return;
-            if (isResting()) return wake();
-            failed(app::tr("Encontro encerrado. Gere outro PIN se o convite expirou."));
-        });
-        connect(socket_.get(), &QWebSocket::connected, this, [this, g] {
-            if (closed_ || g != generation_) return;
-            readyTimer_.stop();
-            connecting_ = false;
-            log(app::tr("Serviço de encontro conectado."));
-            if (mode_ == "pair") {
-                pilot_.setPairingMessage(app::tr("Aguardando o outro aparelho na mesma rede."));
-                if (side_ == "a") pilot_.setPairingState(code_, std::nullopt, std::nullopt, std::nullopt);
-                pilot_.notify();
-                inviteTimer_.start(kInviteMs);
-            }
-        });
-        disconnect(&inviteTimer_, nullptr, this, nullptr);
-        connect(&inviteTimer_, &QTimer::timeout, this, [this] {
-            if (link_ || closed_) return;
-            failed(app::tr("O convite expirou. Gere outro QR e PIN."));
-            close();
-        });
-        disconnect(&readyTimer_, nullptr, this, nullptr);
-        connect(&readyTimer_, &QTimer::timeout, this, [this, g] {
-            if (closed_ || g != generation_) return;
-            connecting_ = false;
-            log(app::tr("Falha ao abrir encontro: {0}.", {"TimeoutException"}));
-            failed(app::tr("Não foi possível acessar o serviço de encontro. Confira a internet."));
-        });
-        readyTimer_.start(kReadyMs);
-    } catch (const std::exception& error) {
-        reportFailure("tolvek.sync", "opening the meeting service");
-        connecting_ = false;
-        log(app::tr("Falha ao abrir encontro: {0}.", {typeName(error)}));
-        failed(app::tr("Não foi possível acessar o serviço de encontro. Confira a internet."));
+void PeerSession::meetingAction(MeetingAction& action) {
+    using Kind = MeetingAction::Kind;
+    DirectChannel* channel = line_.channel();
+    const QString text = QString::fromStdString(action.text);
+    switch (action.kind) {
+    case Kind::Reset:
+        retryTimer_.stop();
+        return cleanup();
+    case Kind::OpenChannel: return line_.openChannel(pilot_.directTransport(), meeting_.generation());
+    case Kind::OpenSocket:
+        return line_.openSocket(signallingUrl(pilot_.endpoint(), mode_, text, QString::fromStdString(side_)),
+                                meeting_.generation());
+    // The offer and the candidates follow from the channel.
+    case Kind::Offer: return channel != nullptr ? channel->offer() : void();
+    case Kind::TakeOffer:
+        // The answering side follows the offerer's transport.
+        if (transportOfOffer(text) != line_.transport()) line_.openChannel(transportOfOffer(text), meeting_.generation());
+        return line_.channel()->takeOffer(text);
+    case Kind::TakeAnswer: return channel != nullptr ? channel->takeAnswer(text) : void();
+    case Kind::AddCandidate:
+        if (channel == nullptr) return;
+        return channel->addRemoteCandidate(text, action.mid ? QString::fromStdString(*action.mid) : QString(),
+                                           action.mlineIndex);
+    case Kind::Waiting:
+        pilot_.setPairingMessage(app::tr("Aguardando o outro aparelho na mesma rede."));
+        if (side_ == "a") pilot_.setPairingState(code_, std::nullopt, std::nullopt, std::nullopt);
+        return pilot_.notify();
+    case Kind::EndSession: return endSession();
+    case Kind::Meet: return connectPeer();
+    case Kind::Wake: return wake();
+    case Kind::Log: return log(action.text);
+    case Kind::Fail: return failed(action.text);
+    case Kind::Expired:
+        failed(action.text);
+        return close();
     }
 }
 
-void PeerSession::signal(const core::Json& message) {
-    if (socket_ && socket_->isValid()) socket_->sendTextMessage(QString::fromStdString(frameText(message)));
-}
-
-void PeerSession::openChannel(DirectTransport transport, int g) {
-    if (channel_) {
-        disconnect(channel_.get(), nullptr, this, nullptr);
-        channel_->close();
-        channel_.release()->deleteLater();
-    }
-    channelTransport_ = transport;
-    channel_ = makeDirectChannel(transport);
-    DirectChannel* channel = channel_.get();
-    auto current = [this, g] { return !closed_ && g == generation_; };
-    connect(channel, &DirectChannel::opened, this, [this, g, current] {
-        if (current()) useChannel(g);
-    });
-    connect(channel, &DirectChannel::closed, this, [this, current] {
-        if (!current()) return;
-        log(app::tr("Canal {0}.", {"closed"}));
-        channelLost(app::tr("Canal direto encerrado. Aguardando reconexão."));
-    });
-    connect(channel, &DirectChannel::message, this, [this, current](const QString& text) {
-        if (current()) received(text.toStdString());
-    });
-    connect(channel, &DirectChannel::described, this, [this, current](const QString& type, const QString& sdp) {
-        if (current()) signal({{"kind", type.toStdString()}, {"sdp", sdp.toStdString()}});
-    });
-    connect(channel, &DirectChannel::candidateFound, this, [this, current](const QString& candidate, const QString& mid, int index) {
-        if (!current()) return;
-        signal({{"kind", "ice"},
-                {"candidate", {{"candidate", candidate.toStdString()},
-                               {"sdpMid", mid.isEmpty() ? core::Json() : core::Json(mid.toStdString())},
-                               {"sdpMLineIndex", index < 0 ? core::Json() : core::Json(index)}}}});
-    });
-    connect(channel, &DirectChannel::stateChanged, this, [this, current](const QString& state) {
-        if (current()) log(app::tr("ICE {0}.", {state.toStdString()}));
-    });
-    connect(channel, &DirectChannel::broken, this, [this, current] {
-        if (current()) channelLost(app::tr("A conexão direta foi interrompida. Confira se ambos estão abertos na mesma rede."));
-    });
-    connect(channel, &DirectChannel::negotiationFailed, this, [this, current](const QString& what) {
-        if (!current()) return;
-        log(app::tr("Falha de negociação: {0}.", {what.toStdString()}));
-        failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
-    });
-}
-
-void PeerSession::remoteDescriptionSet() {
-    remoteDescription_ = true;
-    for (const RemoteCandidate& candidate : pendingCandidates_) {
-        channel_->addRemoteCandidate(candidate.candidate, candidate.mid, candidate.mlineIndex);
-    }
-    pendingCandidates_.clear();
-}
-
-void PeerSession::receiveSignal(const QString& text, int g) {
+void PeerSession::useChannel() {
     try {
-        const SignalMessage message = parseSignal(text.toStdString());
-        using Kind = SignalMessage::Kind;
-        if (message.kind == Kind::Peer) {
-            if (link_ && machine_ && machine_->isResting()) {
-                // The peer woke: meet again from this side's place in the room.
-                log(app::tr("O outro aparelho voltou: retomando o vínculo em repouso."));
-                machine_.reset();
-                ++machineSerial_;
-                offered_ = false;
-                remoteDescription_ = false;
-                pendingCandidates_.clear();
-                fragments_.clear();
-                openChannel(pilot_.directTransport(), g);
-            } else if (link_ && (isAuthenticated() || (channel_ && channel_->isOpen()))) {
-                // The other device came back to the room: the channel this side
-                // still holds is gone on its side (a crashed peer is noticed
-                // by the transport only after a long while), so meet anew now.
-                failed(app::tr("Canal direto encerrado. Aguardando reconexão."));
-                connectPeer();
-                return;
-            }
-            if (offerAgain()) return;
-            log(app::tr("Outro aparelho encontrado. Negociando conexão direta."));
-            disconnect(&directTimer_, nullptr, this, nullptr);
-            connect(&directTimer_, &QTimer::timeout, this, [this, g] {
-                if (isAuthenticated() || closed_ || g != generation_) return;
-                failed(app::tr("O encontro funcionou, mas a conexão direta não abriu. Confira a mesma rede e bloqueios de "
-                          "comunicação."));
-            });
-            directTimer_.start(kDirectMs);
-            if (side_ == "a" && !offered_) {
-                offered_ = true;
-                // The offer and the candidates follow from the channel.
-                channel_->offer();
-            }
-        } else if (!channel_) {
-            // Resting: nothing is negotiated until the peer is back in the room.
-            return;
-        } else if (message.kind == Kind::Offer && side_ == "b") {
-            const QString offer = QString::fromStdString(message.sdp);
-            if (transportOfOffer(offer) != channelTransport_) openChannel(transportOfOffer(offer), g);
-            channel_->takeOffer(offer);
-            remoteDescriptionSet();
-        } else if (message.kind == Kind::Answer && side_ == "a") {
-            channel_->takeAnswer(QString::fromStdString(message.sdp));
-            remoteDescriptionSet();
-        } else if (message.kind == Kind::Ice) {
-            RemoteCandidate remote{QString::fromStdString(message.candidate),
-                                   message.mid ? QString::fromStdString(*message.mid) : QString(),
-                                   message.mlineIndex.value_or(-1)};
-            if (!remoteDescription_) pendingCandidates_.push_back(std::move(remote));
-            else channel_->addRemoteCandidate(remote.candidate, remote.mid, remote.mlineIndex);
-        }
-    } catch (const std::exception& error) {
-        reportFailure("tolvek.sync", "negotiating the direct channel");
-        log(app::tr("Falha de negociação: {0}.", {typeName(error)}));
-        failed(app::tr("Não foi possível conectar diretamente os aparelhos. Confira a rede."));
-    }
-}
-
-bool PeerSession::offerAgain() {
-    // Told again that the other device is here, after this side offered on
-    // this connection: it came back on a new connection, and the offer went
-    // to the earlier one. Meet anew, so that a fresh offer reaches it now
-    // rather than after the direct channel's limit and a retry.
-    if (!offered_) return false;
-    connectPeer();
-    return true;
-}
-
-void PeerSession::useChannel(int g) {
-    (void)g;
-    log(app::tr("Canal {0}.", {"open"}));
-    directTimer_.stop();
-    try {
-        if (link_) {
-            startLinkSession();
-        } else {
-            pairing_ = std::make_unique<Pairing>(
-                Pairing::Own{side_.empty() ? 'a' : side_[0], usage_, profile_, pilot_.deviceId()});
-            runPairing(pairing_->opened(channel_ ? channel_->binding() : std::string()));
-        }
+        if (link_) return startLinkSession();
+        pairing_ = std::make_unique<Pairing>(Pairing::Own{side_.empty() ? 'a' : side_[0], usage_, profile_, pilot_.deviceId()});
+        runPairing(pairing_->opened(line_.channel() ? line_.channel()->binding() : std::string()));
     } catch (const std::exception& error) {
         reportFailure("tolvek.sync", "greeting the other device");
         pilot_.event("Hello failure: " + typeName(error));
@@ -312,15 +207,6 @@ void PeerSession::useChannel(int g) {
                                        "接続に必要な端末内データを読み込めません。自動で再接続します。"));
     }
 }
-
-namespace {
-
-std::int64_t steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 void PeerSession::startLinkSession() {
     LinkSession::Peer peer{*linkValue(*link_, "link"), side_.empty() ? 'a' : side_[0], usage_, pilot_.deviceId(),
@@ -340,7 +226,7 @@ void PeerSession::run(SessionActions actions) {
         if (machine_->hasEnded() && action.kind != Kind::Log && action.kind != Kind::Fail) continue;
         switch (action.kind) {
         case Kind::Send:
-            if (!channel_ || !channel_->isOpen() || !channel_->send(QString::fromStdString(action.text))) {
+            if (!line_.send(action.text)) {
                 failed(app::tr("Falha ao transmitir. Os dados continuam salvos."));
                 return;
             }
@@ -432,25 +318,14 @@ void PeerSession::channelLost(const std::string& text) {
 // Both sides agreed: the connection goes (and with it the transport's
 // timers), the link stays in its room, where the peer's return is told.
 void PeerSession::rest() {
-    directTimer_.stop();
-    if (channel_) {
-        disconnect(channel_.get(), nullptr, this, nullptr);
-        channel_->close();
-        channel_.release()->deleteLater();
-    }
-    offered_ = false;
-    remoteDescription_ = false;
-    pendingCandidates_.clear();
+    line_.closeChannel();
     fragments_.clear();
-    // Out of the link's room (gone, or still the invitation's): only a fresh
-    // meeting there can be told of the peer.
-    if (!socket_ || !socket_->isValid() || mode_ != "link") wake();
+    runMeeting(meeting_.rested(line_.inRoom() && mode_ == "link"));
 }
 
 // A resting link meets again, as any connection does.
 void PeerSession::wake() {
-    machine_.reset();
-    ++machineSerial_;
+    endSession();
     connectPeer();
 }
 
@@ -461,10 +336,10 @@ std::optional<std::string> PeerSession::message() const {
 }
 
 bool PeerSession::raw(const core::Json& frame) {
-    if (!channel_ || !channel_->isOpen()) return false;
+    if (!line_.isOpen()) return false;
     try {
         for (const std::string& message : splitFrame(frameText(frame), newSecret())) {
-            if (!channel_->send(QString::fromStdString(message))) return false;
+            if (!line_.send(message)) return false;
         }
         return true;
     } catch (const Refusal&) {
@@ -484,7 +359,7 @@ bool PeerSession::send(const core::Json& frame) {
         wake();
         return false;
     }
-    if (!link_ || !machine_ || !channel_ || !channel_->isOpen()) return false;
+    if (!link_ || !machine_ || !line_.isOpen()) return false;
     SessionActions actions = machine_->sendFrame(frame);
     if (actions.empty()) return false;
     run(std::move(actions));
@@ -534,8 +409,8 @@ void PeerSession::approve() {
 void PeerSession::adopt(SyncLink link, const std::optional<std::string>& remote) {
     auto shared = std::make_shared<SyncLink>(std::move(link));
     usage_ = linkValue(*shared, "usage").value_or(usage_);
-    inviteTimer_.stop();
-    directTimer_.stop();
+    meeting_.becomeLink();
+    meetingTimer_.stop();
     pilot_.paired(*this, *shared, remote);
     link_ = shared;
     pairing_.reset();
@@ -578,9 +453,9 @@ void PeerSession::retry() {
 
 void PeerSession::close() {
     closed_ = true;
-    ++generation_;
+    meeting_.stop();
     retryTimer_.stop();
-    inviteTimer_.stop();
+    meetingTimer_.stop();
     cleanup();
 }
 

@@ -18,9 +18,11 @@
 #include "app/store/ledger.h"
 #include "app/sync/device_mesh.h"
 #include "app/sync/link_session.h"
+#include "app/sync/meeting.h"
 #include "app/sync/pairing.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/direct_transport.h"
+#include "app/sync/ui/peer_line.h"
 #include "app/sync/ui/peer_socket_native.h"
 #include "app/sync/ui/store_worker.h"
 
@@ -67,14 +69,16 @@ private:
     friend class RazEvudo;
 
     void cleanup();
+    // The connection's link session is over.
+    void endSession();
     void retry();
-    void signal(const core::Json& message);
-    void receiveSignal(const QString& text, int generation);
-    void openChannel(DirectTransport transport, int generation);
-    void remoteDescriptionSet();
-    // The other device came to the room again after this side offered.
-    bool offerAgain();
-    void useChannel(int generation);
+    void told(const LineEvent& event);
+    // Carries out what the meeting asked for, in order, while it is still
+    // the current one.
+    void runMeeting(MeetingActions actions);
+    void meetingAction(MeetingAction& action);
+    Meeting::Link linkState() const;
+    void useChannel();
     void channelLost(const std::string& text);
     void rest();
     void wake();
@@ -99,32 +103,20 @@ private:
     // The handshake of an invitation on its current channel.
     std::unique_ptr<Pairing> pairing_;
 
-    std::unique_ptr<QWebSocket> socket_;
-    std::unique_ptr<DirectChannel> channel_;
-    DirectTransport channelTransport_ = DirectTransport::WebRtc;
+    PeerLine line_;
     // The protocol of the current connection of a link; a fresh one for
     // every connection.
     std::unique_ptr<LinkSession> machine_;
     // Tells store answers for an earlier connection's session apart.
     std::uint64_t machineSerial_ = 0;
     Reassembly fragments_;
+    // The meeting of every connection, and the timer of its next limit.
+    Meeting meeting_;
+    QTimer meetingTimer_;
     QTimer retryTimer_;
-    QTimer inviteTimer_;
-    QTimer directTimer_;
-    QTimer readyTimer_;
 
     bool closed_ = false;
-    bool connecting_ = false;
-    bool offered_ = false;
-    bool remoteDescription_ = false;
     Backoff backoff_;
-    int generation_ = 0;
-    struct RemoteCandidate {
-        QString candidate;
-        QString mid;
-        int mlineIndex = -1;
-    };
-    std::vector<RemoteCandidate> pendingCandidates_;
     std::optional<std::string> message_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -483,8 +484,11 @@ void WebRtcChannel::close() {
     open_ = false;
     native_->bridge->detach();
     // The channel's close goes out first; the pipeline stops a moment later,
-    // on this thread and outside the element's own callbacks, so the peer
-    // hears of the close at once instead of after the transport's timeout.
+    // outside the element's own callbacks, so the peer hears of the close at
+    // once instead of after the transport's timeout. It stops on a thread of
+    // its own: the stop waits for the element's stream, which a send to a
+    // peer that went away holds until the transport gives up, and this
+    // thread must go on meanwhile.
     GObject* channel = std::exchange(native_->channel, nullptr);
     GstElement* pipeline = std::exchange(native_->pipeline, nullptr);
     native_->webrtc = nullptr;
@@ -497,7 +501,7 @@ void WebRtcChannel::close() {
         if (channel != nullptr) g_object_unref(channel);
     };
     if (QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
-        QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(), stop);
+        QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(), [stop] { std::thread(stop).detach(); });
     } else {
         stop();
     }

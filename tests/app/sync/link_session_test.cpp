@@ -614,6 +614,41 @@ int countOf(const std::vector<std::string>& kinds, const std::string& kind) {
     return int(std::count(kinds.begin(), kinds.end(), kind));
 }
 
+// A record of 2 MB crosses a channel that carries about 70 kB a second: its
+// pieces reach b over 30 s, with what a says after them queued behind them,
+// as on one ordered channel. a neither sends it again nor gives up on b,
+// b does not take a for gone, and the record is stored and answered once.
+TEST(LinkSession, ALargeRecordStillCrossingASlowChannelIsNeitherSentAgainNorTakenForSilence) {
+    Pair pair;
+    pair.open();
+    const std::string name = recordName(1);
+    pair.a.records[name] = envelope("{\"photo\":\"" + std::string(2'000'000, 'x') + "\"}");
+    pair.tick(2000);
+    std::deque<std::string> toB;
+    for (std::string& text : pair.a.takeOutbox()) toB.push_back(std::move(text));
+    const int pieces = countOf(pair.a.sentKinds, "record");
+    ASSERT_GT(pieces, 100);
+    const std::size_t perTick = toB.size() / 15 + 1;
+    for (std::int64_t at = 4000; at <= 34000; at += 2000) {
+        for (std::size_t i = 0; i < perTick && !toB.empty(); ++i) {
+            pair.b.run(pair.b.session.received(toB.front()));
+            toB.pop_front();
+        }
+        pair.tick(at);
+        for (std::string& text : pair.a.takeOutbox()) toB.push_back(std::move(text));
+        for (const std::string& text : pair.b.takeOutbox()) pair.a.run(pair.a.session.received(text));
+        for (const std::string& text : pair.a.takeOutbox()) toB.push_back(text);
+        ASSERT_TRUE(pair.a.failures.empty()) << at << ": " << pair.a.failures.front();
+        ASSERT_TRUE(pair.b.failures.empty()) << at << ": " << pair.b.failures.front();
+    }
+    EXPECT_EQ(countOf(pair.a.sentKinds, "record"), pieces) << "sent once";
+    EXPECT_EQ(pair.b.received[name], pair.a.records[name]);
+    for (; !toB.empty(); toB.pop_front()) pair.b.run(pair.b.session.received(toB.front()));
+    pair.exchange();
+    EXPECT_EQ(pair.a.acknowledged[name], core::wifiFingerprint(pair.a.records[name]));
+    EXPECT_EQ(pair.a.session.inFlight(), 0u);
+}
+
 // a says "rest" after 30 s of quiet; b, quiet for longer than it needs,
 // answers at once and waits for a to close. Neither fails, neither the
 // keepalive nor the silence limit goes on, and resting, a side only asks
@@ -662,6 +697,38 @@ TEST(LinkSessionRest, BothSidesIdleForTheQuietPeriodRestWithoutAFailure) {
         // A channel lost once rested is no failure either.
         pair.b.run(pair.b.session.channelLost(kClosed));
         EXPECT_TRUE(pair.b.failures.empty()) << c.label;
+    }
+}
+
+// With the usual timings a quiet pair rests ten seconds after its last
+// record, and a peer of a version that waits thirty answers the earlier
+// side's "rest" at once: nothing new is said either way.
+TEST(LinkSessionRest, AQuietPairRestsTenSecondsAfterItsLastRecordWhicheverSideWaitsLonger) {
+    struct Case {
+        const char* label;
+        SessionTimings a;
+        SessionTimings b;
+    };
+    const std::vector<Case> cases = {
+        {"both usual", {}, {}},
+        {"b waits thirty", {}, restingAfter(30000)},
+        {"a waits thirty", restingAfter(30000), {}},
+    };
+    for (const Case& c : cases) {
+        Pair pair(c.a, c.b);
+        pair.a.records[recordName(1)] = envelope("{\"n\":1}");
+        pair.open();
+        ASSERT_EQ(pair.b.received.size(), 1u) << c.label;
+        pair.pulseUntil(8000);
+        EXPECT_EQ(pair.a.rests + pair.b.rests, 0) << c.label << ": not quiet for long enough";
+        pair.pulseUntil(12000);
+        EXPECT_EQ(pair.a.rests, 1) << c.label;
+        EXPECT_EQ(pair.b.rests, 1) << c.label;
+        for (Side* side : {&pair.a, &pair.b}) {
+            EXPECT_TRUE(side->session.isRested()) << c.label;
+            EXPECT_TRUE(side->failures.empty()) << c.label;
+            EXPECT_EQ(countOf(side->sentKinds, "rest"), 1) << c.label;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // a with c, records cross on that link while b is down, and a device that
 // was unlinked is refused by the others.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -46,7 +48,40 @@ protected:
     static bool meshLinkedTo(const Node& node, const Node& other) {
         return node.reported("links").find(other.reported("device") + ":true") != std::string::npos;
     }
+    static std::int64_t meshEpoch(const fs::path& root) {
+        return core::intAt(core::parseObject(readText(root / ".sync-mesh.json")), "epoch").value_or(0);
+    }
+    // a and b each keep one link, the same one, on the new epoch.
+    static bool oneKey(const fs::path& a, const fs::path& b) {
+        const std::set<std::string> ofA = linkKeys(a);
+        const std::set<std::string> ofB = linkKeys(b);
+        return ofA.size() == 1 && ofA == ofB && meshEpoch(a) == 1 && meshEpoch(b) == 1;
+    }
+    // Three paired devices, each meshed with the other two.
+    void meshOfThree(Node& a, Node& b, Node& c) {
+        ASSERT_TRUE(waitFor([&] { return !a.reported("device").empty() && !c.reported("device").empty(); }, 10000));
+        pair(a, b);
+        pair(b, c);
+        ASSERT_TRUE(waitFor([&] {
+            return meshLinkedTo(a, c) && meshLinkedTo(c, a) && meshLinkedTo(a, b) && meshLinkedTo(b, a);
+        }, 60000)) << a.reported("links") << " / " << b.reported("links");
+    }
 };
+
+// A vehicle record carrying two JPEG attachments of `bytes` bytes each.
+std::string vehicleWithPhotos(const std::string& name, std::size_t bytes) {
+    core::Bytes photo(bytes, 0x20);
+    photo[0] = 0xFF;
+    photo[1] = 0xD8;
+    const std::string data = core::base64Encode(photo);
+    core::Json attachments = core::Json::array();
+    for (const char* file : {"frente.jpg", "lado.jpg"}) {
+        attachments.push_back({{"name", file}, {"mime", "image/jpeg"}, {"data", data}});
+    }
+    return core::compactJson(core::Json{{"id", name}, {"name", "Prius 2019"}, {"purpose", "resale"},
+                                        {"condition", "running"}, {"document", "registered"},
+                                        {"attachments", attachments}, {"wifiRevision", 1}});
+}
 
 TEST_F(SyncMesh, ARecordCrossesTheMeshLinkAndAnUnlinkedDeviceIsRefused) {
     Folder a;
@@ -158,6 +193,94 @@ TEST_F(SyncMesh, AMemberAwayWhileAnotherIsUnlinkedEndsOnTheSameKey) {
         << nodeA->reported("status") << " / " << nodeB->reported("status");
     EXPECT_EQ(readText(b.root / onA), entry("a after the unlink", 1));
     EXPECT_TRUE(oneKey());
+}
+
+// The unlink comes while 13 MB of records cross from a to both others,
+// at several moments of their crossing, and once while b is coming back:
+// a and b end on one epoch and one key with every record whole, and c,
+// unlinked, gets nothing written after.
+TEST_F(SyncMesh, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNothingLost) {
+    enum class Moment { AtOnce, OneOnB, OneOnC, WhileBComesBack };
+    const std::vector<std::pair<Moment, const char*>> moments = {
+        {Moment::AtOnce, "as the records are written"},
+        {Moment::OneOnB, "once b holds one of them"},
+        {Moment::OneOnC, "once c holds one of them"},
+        {Moment::WhileBComesBack, "while b comes back"},
+    };
+    for (const auto& [moment, label] : moments) {
+        SCOPED_TRACE(std::string("unlinked ") + label);
+        Folder a;
+        Folder b;
+        Folder c;
+        Node nodeA(a.root, endpoint);
+        auto nodeB = std::make_unique<Node>(b.root, endpoint);
+        Node nodeC(c.root, endpoint);
+        meshOfThree(nodeA, *nodeB, nodeC);
+        if (HasFatalFailure()) return;
+        const std::string deviceC = nodeC.reported("device");
+
+        std::map<std::string, std::string> heavy;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "veiculo-" + core::newRandomId() + ".json";
+            heavy[name] = vehicleWithPhotos(name, 1'625'000);
+            writeText(a.root / name, heavy[name]);
+        }
+        std::size_t total = 0;
+        for (const auto& [name, text] : heavy) total += text.size();
+        ASSERT_GE(total, 13'000'000u);
+        auto holdsOne = [&](const fs::path& root) {
+            return std::any_of(heavy.begin(), heavy.end(), [&](const auto& record) {
+                return readText(root / record.first) == record.second;
+            });
+        };
+        if (moment == Moment::OneOnB || moment == Moment::OneOnC) {
+            const fs::path& first = moment == Moment::OneOnB ? b.root : c.root;
+            ASSERT_TRUE(waitFor([&] { return holdsOne(first); }, 60000));
+        }
+        // The session of a with b meets anew around the unlink.
+        if (moment == Moment::WhileBComesBack) nodeB = std::make_unique<Node>(b.root, endpoint);
+        const std::size_t onBAtUnlink = std::count_if(heavy.begin(), heavy.end(), [&](const auto& record) {
+            return readText(b.root / record.first) == record.second;
+        });
+        nodeA.command("unlink " + deviceC);
+        SCOPED_TRACE("b held " + std::to_string(onBAtUnlink) + " of 3 at the unlink");
+
+        ASSERT_TRUE(waitFor([&] { return oneKey(a.root, b.root) && !linkedTo(*nodeB, nodeC); }, 90000))
+            << readText(a.root / "vinculos-unificados.json") << " / " << readText(b.root / "vinculos-unificados.json")
+            << " / " << nodeA.reported("status") << " / " << nodeB->reported("status");
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& [name, text] : heavy) {
+                if (readText(b.root / name) != text) return false;
+            }
+            return true;
+        }, 90000)) << nodeA.diagnosticLog() << "\n---\n" << nodeB->diagnosticLog();
+
+        const std::string onA = newEntryName();
+        writeText(a.root / onA, entry("a after the unlink", 1));
+        ASSERT_TRUE(waitFor([&] { return readText(b.root / onA) == entry("a after the unlink", 1); }, 60000))
+            << nodeA.reported("status") << " / " << nodeB->reported("status");
+        // c keeps no key that a or b still use, and holds no session.
+        ASSERT_TRUE(waitFor([&] {
+            const std::set<std::string> ofC = linkKeys(c.root);
+            for (const fs::path* root : {&a.root, &b.root}) {
+                for (const std::string& key : linkKeys(*root)) {
+                    if (ofC.count(key) != 0) return false;
+                }
+            }
+            return nodeC.reported("status").rfind("0 ", 0) == 0;
+        }, 30000)) << nodeC.reported("status");
+        EXPECT_FALSE(fs::exists(c.root / onA));
+        EXPECT_TRUE(oneKey(a.root, b.root));
+        // Every record of the three folders reads whole; what c got of the
+        // records in flight is each the record as written.
+        for (const fs::path* root : {&a.root, &b.root, &c.root}) EXPECT_NO_THROW(records(*root));
+        EXPECT_EQ(records(a.root), records(b.root));
+        for (const auto& [name, text] : heavy) {
+            if (fs::exists(c.root / name)) {
+                EXPECT_EQ(readText(c.root / name), text) << name;
+            }
+        }
+    }
 }
 
 } // namespace

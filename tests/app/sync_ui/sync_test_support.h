@@ -145,6 +145,13 @@ public:
         return found == reported_.end() ? std::string() : found->second;
     }
     const fs::path& root() const { return root_; }
+    // The engine's diagnostic log, for a failure's message.
+    std::string diagnosticLog() {
+        log_.clear();
+        command("log");
+        waitFor([] { return false; }, 1500);
+        return log_;
+    }
 
 private:
     void readLines() {
@@ -153,7 +160,9 @@ private:
             const std::string line = QByteArray::fromStdString(pending_.substr(0, end)).trimmed().toStdString();
             pending_.erase(0, end + 1);
             const std::size_t space = line.find(' ');
-            if (space != std::string::npos) reported_[line.substr(0, space)] = line.substr(space + 1);
+            if (space == std::string::npos) continue;
+            if (line.compare(0, space, "log") == 0) log_ += line.substr(space + 1) + "\n";
+            else reported_[line.substr(0, space)] = line.substr(space + 1);
         }
     }
 
@@ -163,6 +172,7 @@ private:
     std::unique_ptr<ChildProgram> process_;
     std::string pending_;
     std::map<std::string, std::string> reported_;
+    std::string log_;
 };
 
 // A relay on 127.0.0.1 for each test.

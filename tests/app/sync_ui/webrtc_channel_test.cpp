@@ -5,9 +5,11 @@
 // and one side's close reaches the other.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,31 @@ TEST(WebRtcChannel, ClosingOneSideIsNoticedByTheOther) {
     EXPECT_FALSE(a.channel.isOpen());
     // The side that closed reports nothing of its own close.
     EXPECT_FALSE(b.closed);
+}
+
+// Megabytes still queued for a peer that went away: closing this side must
+// leave this thread running (its stop once waited on the element's stream,
+// held by a send that never drains, and the whole program stood still).
+TEST(WebRtcChannel, ClosingWithMegabytesQueuedForAGonePeerLeavesThisThreadRunning) {
+    qtApp();
+    End a;
+    auto b = std::make_unique<End>();
+    negotiate(a, *b);
+    ASSERT_TRUE(waitFor([&] { return a.opened && b->opened; }, 20000));
+    const QString piece(int(WebRtcChannel::kMaxMessageBytes), QChar('x'));
+    for (int i = 0; i < 320; ++i) ASSERT_TRUE(a.channel.send(piece)) << i;
+    // b goes (its pipeline stops a moment after its close) while a still
+    // has most of it to send; a's close is not waited for, it queues behind.
+    b.reset();
+    waitFor([] { return false; }, 1500);
+    a.channel.close();
+    // Past the stop of a's pipeline (a moment after the close), timers on
+    // this thread still fire.
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(100);
+    EXPECT_TRUE(waitFor([&] { return beats >= 10; }, 20000)) << beats;
 }
 
 TEST(WebRtcChannel, AnUnreadableDescriptionIsRefused) {
