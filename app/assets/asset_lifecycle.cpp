@@ -52,7 +52,7 @@ core::CivilDate lastOfMonth(std::int64_t y, unsigned m) {
 
 std::int64_t ceilQuotient(Int128 numerator, Int128 denominator) {
     const std::optional<core::Yen> value = core::Yen::quotient(numerator, denominator, core::YenRounding::up);
-    if (!value) throw core::StateError("Depreciation amount out of range.");
+    if (!value) throw core::YenOverflow();
     return value->value();
 }
 

@@ -6,6 +6,7 @@
 #include "app/i18n/app_language.h"
 #include "core/checked_int.h"
 #include "core/errors.h"
+#include "core/yen.h"
 #include "etax_lab/asset_history_2026.h"
 #include "etax_lab/legacy_depreciation.h"
 
@@ -61,7 +62,7 @@ constexpr std::array<DecliningRates, 49> declining250Table = {{
 
 std::int64_t ceilQuotient(Int128 numerator, Int128 denominator) {
     const auto value = core::narrowToInt64(core::ceilDiv(numerator, denominator));
-    if (!value) throw core::StateError("Depreciation amount out of range.");
+    if (!value) throw core::YenOverflow();
     return *value;
 }
 

@@ -55,6 +55,8 @@ struct HostileLog {
     std::map<std::string, std::set<std::string>> fields;
     // What each dialog said when it stayed open, by dialog and value.
     std::map<std::string, QString> refusals;
+    // The dialogs typed into (their rows' dialogs not counted).
+    int dialogs = 0;
     int failedEvents = 0;
 
     void print() const {
@@ -157,6 +159,7 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
                         int depth = 0, const HostileChecks& checks = {}) {
     using hostile_detail::NextDialog;
     QPointer<QDialog> alive(&dialog);
+    if (depth == 0) ++log.dialogs;
     const auto closeLeft = [](QDialog& left) {
         if (left.isVisible()) left.reject();
     };

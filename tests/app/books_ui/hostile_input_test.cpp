@@ -43,7 +43,7 @@ TEST(HostileInput, TheEntryEditorTakesOrRefusesEveryValue) {
                     answer(std::nullopt);
                 },
                 {"Tepco"});
-        }, log);
+        }, log, {true, true, {}});
     }
     log.print();
     EXPECT_EQ(log.fields.size(), 2u);
@@ -99,6 +99,7 @@ TEST(HostileInput, TheFinanceDialogsTakeOrRefuseEveryValueAndKeepWhatWasTyped) {
     app::AppLanguage::select("pt");
     log.print();
     EXPECT_EQ(log.fields.size(), 4u) << "the entry's account is chosen, not typed";
+    EXPECT_EQ(log.dialogs, static_cast<int>(5 * hostileValues().size())) << "every dialog was met";
     expectTranslated(log, japanese);
     for (const app::MoneyAccount& account : ledger.readFinance().accounts()) {
         EXPECT_LE(account.opening, 999'999'999'999) << account.name;

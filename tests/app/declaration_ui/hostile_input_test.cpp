@@ -102,6 +102,7 @@ TEST(HostileInput, ThePortableBackupsQuestionsTakeOrRefuseEveryValueAndKeepWhatW
     const HostileLog japanese = pass("ja");
     AppLanguage::select("pt");
     expectTranslated(log, japanese);
+    EXPECT_EQ(log.dialogs, static_cast<int>(3 * hostileValues().size())) << "every question was met";
     log.print();
     EXPECT_EQ(log.fields.at("fiscal backup export"), (std::set<std::string>{"fiscal-password", "fiscal-password-repeat"}));
     EXPECT_EQ(log.fields.at("fiscal backup restore"), (std::set<std::string>{"fiscal-password"}));

@@ -21,6 +21,7 @@
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_book_fixture.h"
 #include "entry_test_support.h"
+#include "support/hostile_input.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -220,6 +221,34 @@ TEST_F(HistoryViewTest, CompletesAClassification) {
         return false;
     }, 10000));
     EXPECT_TRUE(view.controlRect(QString::fromStdString("entry-complete-" + loose)).isEmpty());
+}
+
+// The history's questions over entries whose texts are hostile (a very
+// long description, emoji, ideographic blanks only) and whose amount is the
+// most a record holds, met from the keyboard: nothing throws out of a
+// handler and Escape deletes and changes nothing.
+TEST_F(HistoryViewTest, ItsQuestionsOverHostileEntriesCloseOnEscapeChangingNothing) {
+    app::Ledger ledger = *home.ledger();
+    std::vector<std::string> ids;
+    for (const QString& text : {QString(10000, QChar('x')), QStringLiteral("😀🚗"), QStringLiteral("\u3000\u3000")}) {
+        ids.push_back(ledger.addEntry(entry(text.toStdString(), false, 999'999'999'999, std::nullopt)).id);
+    }
+    home.refreshAccounting();
+    ASSERT_TRUE(waitEntries(home, 7));
+    HostileLog log;
+    for (const std::string& id : ids) {
+        for (const char* control : {"entry-delete-", "entry-complete-"}) {
+            hostilePass(control, [&] { clickControl(QString::fromStdString(control + id)); }, log, {true, true, {}});
+            finishWorkers();
+        }
+    }
+    EXPECT_EQ(log.dialogs, static_cast<int>(ids.size() * 2 * hostileValues().size())) << "every question was met";
+    EXPECT_EQ(home.books().entries.size(), 7u);
+    for (const app::Entry& e : home.books().entries) {
+        if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) continue;
+        EXPECT_FALSE(e.category.has_value()) << "Escape completes nothing";
+    }
+    EXPECT_EQ(log.failedEvents, 0);
 }
 
 TEST_F(HistoryViewTest, DeletesAfterConfirmation) {

@@ -61,6 +61,7 @@ TEST(HostileInput, TheBackupPasswordQuestionsTakeOrRefuseEveryValueAndKeepWhatWa
     EXPECT_EQ(log.fields.at("backup password"), (std::set<std::string>{"backup-password", "backup-password-repeat"}));
     EXPECT_EQ(log.fields.at("restore password"), (std::set<std::string>{"backup-password"}));
     expectTranslated(log, japanese);
+    EXPECT_EQ(log.dialogs, static_cast<int>(2 * hostileValues().size())) << "every question was met";
     EXPECT_FALSE(app::Ledger(root.folder()).readBackupDate()) << "no backup was written without its file";
     EXPECT_EQ(log.failedEvents + japanese.failedEvents, 0);
 }

@@ -111,6 +111,7 @@ TEST(HostileInput, TheVehiclesPageSearchAndItsQuestionsTakeEveryValue) {
         log.print();
         EXPECT_EQ(log.fields.size(), 1u);
         EXPECT_EQ(app::VehicleLedger(ledger).readVehicles().size(), 1u) << "Escape deletes nothing";
+        EXPECT_EQ(log.dialogs, static_cast<int>(2 * hostileValues().size())) << "every question was met";
         EXPECT_EQ(log.failedEvents, 0);
     }
     std::error_code ignored;
