@@ -170,6 +170,12 @@ TEST(GoldenReturnPages, TheStandInPagesSayWhatEachFigureIs) {
     const std::string first = nfkc(pdfText(path, 1));
     for (const char* label : {"営業等（収入）", "課税される所得金額", "基礎控除", "氏名"})
         EXPECT_NE(first.find(nfkc(label)), std::string::npos) << label;
+    const auto statement = std::find_if(blue.pages.begin(), blue.pages.end(),
+                                        [](const FiscalGraphicPage& page) { return pageKeyOf(page) == "koa210-1"; });
+    ASSERT_NE(statement, blue.pages.end());
+    const std::string statementText = nfkc(pdfText(path, static_cast<int>(statement - blue.pages.begin()) + 1));
+    for (const char* label : {"売上（収入）金額", "減価償却費", "青色申告特別控除額", "所得金額"})
+        EXPECT_NE(statementText.find(nfkc(label)), std::string::npos) << label;
 
     const FiscalGraphicPage& page = blue.pages[0];
     const QImage background(QSize(static_cast<int>(page.width), static_cast<int>(page.height)), QImage::Format_RGB32);
