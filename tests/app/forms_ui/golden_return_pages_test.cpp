@@ -98,11 +98,11 @@ const char* const kReturnsOfEveryKind[] = {"complete_return_land_sale.json", "co
                                           "complete_return_pensioner_rental.json",
                                           "tests/app/forms/data/returns/shares_withholding_account.json"};
 
-struct Area {
+struct DrawnArea {
     double x, y, width, height;
 };
 
-bool meet(const Area& a, const Area& b) {
+bool drawnAreasMeet(const DrawnArea& a, const DrawnArea& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
@@ -115,7 +115,7 @@ TEST(GoldenReturnPages, NothingOnAStandInPageCoversAnythingElse) {
         for (const FiscalGraphicPage& page : drawnReturn.pages) {
             SCOPED_TRACE(name + " " + page.imagePath);
             ASSERT_TRUE(page.standin);
-            std::vector<std::pair<Area, std::string>> drawnThings;
+            std::vector<std::pair<DrawnArea, std::string>> drawnThings;
             for (const PlacedFiscalText& text : page.texts)
                 drawnThings.push_back({{text.x, text.y, text.width, text.height}, text.text});
             int captions = 0, keys = 0;
@@ -138,7 +138,7 @@ TEST(GoldenReturnPages, NothingOnAStandInPageCoversAnythingElse) {
             EXPECT_GE(captions * 10, items * 8) << captions << " of " << items;
             for (std::size_t i = 0; i < drawnThings.size(); ++i)
                 for (std::size_t j = i + 1; j < drawnThings.size(); ++j)
-                    EXPECT_FALSE(meet(drawnThings[i].first, drawnThings[j].first))
+                    EXPECT_FALSE(drawnAreasMeet(drawnThings[i].first, drawnThings[j].first))
                         << '"' << drawnThings[i].second << "\" and \"" << drawnThings[j].second << '"';
         }
     }
