@@ -8,10 +8,10 @@
 namespace app {
 namespace {
 
-struct Area {
+struct MarkArea {
     double x, y, width, height;
 
-    bool meets(const Area& other) const {
+    bool meets(const MarkArea& other) const {
         // One unit apart at least: two texts that touch read as one.
         constexpr double gap = 1;
         return x < other.x + other.width + gap && other.x < x + width + gap && y < other.y + other.height + gap &&
@@ -27,42 +27,42 @@ constexpr double kNoticeSize = 16;
 // A text's advance at a size, from its characters: ideographs and kana
 // take a whole em, the rest a little over half of one. Generous, so that
 // the drawn text stays inside the room kept for it.
-double estimatedWidth(std::string_view text, double size) {
+double estimatedMarkWidth(std::string_view text, double size) {
     double ems = 0;
     for (const char32_t c : core::codePoints(text)) ems += c >= 0x2E80 ? 1.0 : 0.62;
     return ems * size;
 }
 
-class Room {
+class MarkRoom {
 public:
-    explicit Room(const FiscalGraphicPage& page) : page_(page) {
+    explicit MarkRoom(const FiscalGraphicPage& page) : page_(page) {
         for (const PlacedFiscalText& text : page.texts) taken_.push_back({text.x, text.y, text.width, text.height});
     }
 
-    bool free(const Area& area) const {
+    bool free(const MarkArea& area) const {
         if (area.x < 0 || area.y < 0 || area.x + area.width > page_.width || area.y + area.height > page_.height)
             return false;
-        return std::none_of(taken_.begin(), taken_.end(), [&](const Area& other) { return area.meets(other); });
+        return std::none_of(taken_.begin(), taken_.end(), [&](const MarkArea& other) { return area.meets(other); });
     }
-    void take(const Area& area) { taken_.push_back(area); }
+    void take(const MarkArea& area) { taken_.push_back(area); }
 
 private:
     const FiscalGraphicPage& page_;
-    std::vector<Area> taken_;
+    std::vector<MarkArea> taken_;
 };
 
 // Above the box, else to its left, else below it; the caption shrinks to
 // the box's width above and below before it gives up.
-bool placeCaption(FiscalGraphicPage& page, Room& room, const PlacedFiscalText& text, const std::string& caption) {
+bool placeCaption(FiscalGraphicPage& page, MarkRoom& room, const PlacedFiscalText& text, const std::string& caption) {
     for (double size = kCaptionSize; size >= kSmallestCaption; size -= 1) {
-        const double width = estimatedWidth(caption, size);
+        const double width = estimatedMarkWidth(caption, size);
         const double height = size + 2;
-        const Area candidates[] = {
+        const MarkArea candidates[] = {
             {text.x, text.y - height - 1, width, height},
             {text.x - width - 4, text.y + (text.height - height) / 2, width, height},
             {text.x, text.y + text.height + 1, width, height},
         };
-        for (const Area& area : candidates) {
+        for (const MarkArea& area : candidates) {
             if (!room.free(area)) continue;
             room.take(area);
             page.marks.push_back({StandInMark::Kind::caption, caption, area.x, area.y, area.width, area.height, size});
@@ -74,17 +74,17 @@ bool placeCaption(FiscalGraphicPage& page, Room& room, const PlacedFiscalText& t
 
 // The key over the two notice lines, in the first free band from the
 // foot of the page up, centred where it can be, else at either side.
-void placeKeyAndNotice(FiscalGraphicPage& page, Room& room) {
+void placeKeyAndNotice(FiscalGraphicPage& page, MarkRoom& room) {
     const std::string key = pageKeyOf(page);
     const double keyHeight = kKeySize + 6, lineHeight = kNoticeSize + 4;
-    const double width = std::max({estimatedWidth(key, kKeySize), estimatedWidth(standInNoticePt, kNoticeSize),
-                                   estimatedWidth(standInNoticeJa, kNoticeSize)}) + 8;
+    const double width = std::max({estimatedMarkWidth(key, kKeySize), estimatedMarkWidth(standInNoticePt, kNoticeSize),
+                                   estimatedMarkWidth(standInNoticeJa, kNoticeSize)}) + 8;
     const double height = keyHeight + 2 * lineHeight;
     const double margin = 12;
     const double xs[] = {(page.width - width) / 2, margin, page.width - width - margin};
     for (double y = page.height - height - margin; y >= margin; y -= 4) {
         for (const double x : xs) {
-            const Area band{x, y, width, height};
+            const MarkArea band{x, y, width, height};
             if (!room.free(band)) continue;
             room.take(band);
             page.marks.push_back({StandInMark::Kind::key, key, x, y, width, keyHeight, kKeySize});
@@ -116,7 +116,7 @@ void markStandInPages(std::vector<FiscalGraphicPage>& pages, const FiscalFieldTa
     for (FiscalGraphicPage& page : pages) {
         if (!page.standin) continue;
         page.marks.clear();
-        Room room(page);
+        MarkRoom room(page);
         // The key and notice first: they must be drawn whole on every page.
         placeKeyAndNotice(page, room);
         for (const PlacedFiscalText& text : page.texts) {

@@ -393,6 +393,11 @@ void HistoryView::completeEntry(const Entry& entry) {
         const std::string key = suggestActivityCategory(activities.at(*entry.activityId), entry.description);
         if (!key.empty()) choice->key = key;
     }
+    // A classification may fix a key the list does not offer (a rental one
+    // fixes 賃貸料): it gets its row, so the list shows what will be saved.
+    const auto offerKey = [isIncome = entry.isIncome](QComboBox* box, const std::optional<std::string>& key) {
+        if (box && key && box->findData(qs(*key)) < 0) box->addItem(qs(categoryLabel(isIncome, *key)), qs(*key));
+    };
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
@@ -424,6 +429,7 @@ void HistoryView::completeEntry(const Entry& entry) {
             for (const auto& [key, description] : categoriesFor(entry.isIncome)) {
                 keyBox->addItem(qs(categoryLabel(entry.isIncome, key)), qs(key));
             }
+            offerKey(keyBox, choice->key);
             if (choice->key) keyBox->setCurrentIndex(std::max(0, keyBox->findData(qs(*choice->key))));
             layout->addWidget(keyBox);
         }
@@ -439,6 +445,7 @@ void HistoryView::completeEntry(const Entry& entry) {
                             const std::string key =
                                 suggestActivityCategory(activities.at(*choice->activity), description);
                             choice->key = key.empty() ? std::nullopt : std::optional(key);
+                            offerKey(keyBox, choice->key);
                             select(keyBox, choice->key);
                         }
                         update();

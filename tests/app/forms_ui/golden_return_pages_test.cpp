@@ -98,11 +98,11 @@ const char* const kReturnsOfEveryKind[] = {"complete_return_land_sale.json", "co
                                           "complete_return_pensioner_rental.json",
                                           "tests/app/forms/data/returns/shares_withholding_account.json"};
 
-struct Area {
+struct DrawnArea {
     double x, y, width, height;
 };
 
-bool meet(const Area& a, const Area& b) {
+bool drawnAreasMeet(const DrawnArea& a, const DrawnArea& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
@@ -115,7 +115,7 @@ TEST(GoldenReturnPages, NothingOnAStandInPageCoversAnythingElse) {
         for (const FiscalGraphicPage& page : drawnReturn.pages) {
             SCOPED_TRACE(name + " " + page.imagePath);
             ASSERT_TRUE(page.standin);
-            std::vector<std::pair<Area, std::string>> drawnThings;
+            std::vector<std::pair<DrawnArea, std::string>> drawnThings;
             for (const PlacedFiscalText& text : page.texts)
                 drawnThings.push_back({{text.x, text.y, text.width, text.height}, text.text});
             int captions = 0, keys = 0;
@@ -138,7 +138,7 @@ TEST(GoldenReturnPages, NothingOnAStandInPageCoversAnythingElse) {
             EXPECT_GE(captions * 10, items * 8) << captions << " of " << items;
             for (std::size_t i = 0; i < drawnThings.size(); ++i)
                 for (std::size_t j = i + 1; j < drawnThings.size(); ++j)
-                    EXPECT_FALSE(meet(drawnThings[i].first, drawnThings[j].first))
+                    EXPECT_FALSE(drawnAreasMeet(drawnThings[i].first, drawnThings[j].first))
                         << '"' << drawnThings[i].second << "\" and \"" << drawnThings[j].second << '"';
         }
     }
@@ -170,6 +170,12 @@ TEST(GoldenReturnPages, TheStandInPagesSayWhatEachFigureIs) {
     const std::string first = nfkc(pdfText(path, 1));
     for (const char* label : {"営業等（収入）", "課税される所得金額", "基礎控除", "氏名"})
         EXPECT_NE(first.find(nfkc(label)), std::string::npos) << label;
+    const auto statement = std::find_if(blue.pages.begin(), blue.pages.end(),
+                                        [](const FiscalGraphicPage& page) { return pageKeyOf(page) == "koa210-1"; });
+    ASSERT_NE(statement, blue.pages.end());
+    const std::string statementText = nfkc(pdfText(path, static_cast<int>(statement - blue.pages.begin()) + 1));
+    for (const char* label : {"売上（収入）金額", "減価償却費", "青色申告特別控除額", "所得金額"})
+        EXPECT_NE(statementText.find(nfkc(label)), std::string::npos) << label;
 
     const FiscalGraphicPage& page = blue.pages[0];
     const QImage background(QSize(static_cast<int>(page.width), static_cast<int>(page.height)), QImage::Format_RGB32);

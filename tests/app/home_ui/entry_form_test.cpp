@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QAbstractItemView>
@@ -193,6 +195,31 @@ TEST_F(EntryFormTest, ACreditCardLocksTheTermAndAStoreRefusalKeepsTheInput) {
     EXPECT_TRUE(home.books().entries.empty());
     EXPECT_EQ(child<QLineEdit>(form, "entry-description")->text(), "Conta de luz");
     EXPECT_EQ(child<QLineEdit>(form, "entry-amount")->text(), "5000");
+}
+
+// An income of a rental classification shows the 区分 the classification
+// fixes (賃貸料, which the plain list does not offer) and is saved with it.
+TEST_F(EntryFormTest, ARentalIncomeShowsAndSavesItsOwnKey) {
+    app::Ledger ledger = *home.ledger();
+    const app::Activity rental = ledger.addActivity("Aluguel do apartamento", "アパート家賃", true, "", "賃貸料");
+    home.refreshAccounting();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto& all = home.session().activities();
+        return std::any_of(all.begin(), all.end(), [&](const app::Activity& a) { return a.id == rental.id; });
+    }, 10000));
+    click("entry-type-income");
+    auto* activity = child<QComboBox>(form, "entry-activity");
+    const int index = activity->findData(QString::fromStdString(rental.id));
+    ASSERT_GE(index, 0);
+    activity->setCurrentIndex(index);
+    emit activity->activated(index);
+    auto* category = child<QComboBox>(form, "entry-category");
+    EXPECT_EQ(category->currentText().toStdString(), app::categoryLabel(true, "賃貸料"));
+    type("entry-description", "Aluguel de abril");
+    type("entry-amount", "80000");
+    click("entry-save");
+    ASSERT_TRUE(waitEntries(home, 1));
+    EXPECT_EQ(home.books().entries.front().category, std::optional<std::string>("賃貸料"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include "app/books/classifications.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/assets/ui/asset_editor.h"
 #include "app/i18n/app_language.h"
@@ -249,6 +250,35 @@ TEST_F(HistoryViewTest, ItsQuestionsOverHostileEntriesCloseOnEscapeChangingNothi
         EXPECT_FALSE(e.category.has_value()) << "Escape completes nothing";
     }
     EXPECT_EQ(log.failedEvents, 0);
+}
+
+// An income entry of a rental classification is completed with the key
+// the classification fixes: the list shows 賃貸料 chosen and saves it.
+TEST_F(HistoryViewTest, CompletesARentalIncomeWithItsOwnKey) {
+    app::Ledger ledger = *home.ledger();
+    const app::Activity rental = ledger.addActivity("Aluguel do apartamento", "アパート家賃", true, "", "賃貸料");
+    app::Entry income = entry("Aluguel de março", true, 80000, std::nullopt);
+    income.activityId = rental.id;
+    const std::string rent = ledger.addEntry(income).id;
+    home.refreshAccounting();
+    ASSERT_TRUE(waitEntries(home, 5));
+    settleRows();
+    QString shown;
+    onNextDialog([&](QDialog& dialog) {
+        auto* key = dialog.findChild<QComboBox*>("complete-category");
+        auto* save = dialog.findChild<QPushButton*>("complete-save");
+        ASSERT_TRUE(key && save);
+        shown = key->currentText();
+        EXPECT_TRUE(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+    });
+    clickControl(QString::fromStdString("entry-complete-" + rent));
+    EXPECT_EQ(shown.toStdString(), app::categoryLabel(true, "賃貸料"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const app::Entry& e : home.books().entries)
+            if (e.id == rent) return e.category == std::optional<std::string>("賃貸料");
+        return false;
+    }, 10000));
 }
 
 TEST_F(HistoryViewTest, DeletesAfterConfirmation) {
