@@ -317,14 +317,6 @@ std::string profileIdOf(const std::optional<Business>& business, const Ledger& l
     return "LAB-" + core::wifiFingerprint(name + "|" + path).substr(0, 24);
 }
 
-std::int64_t rentalCharges(const AssetInventoryReport& report, const std::set<std::string>& rentalIds) {
-    core::Yen sum;
-    for (const AssetYear* row : report.validRows())
-        if (rentalIds.contains(row->asset.id) && row->asset.method != DepreciationMethod::immediate)
-            sum += core::Yen(row->businessCharge);
-    return sum.value();
-}
-
 } // namespace
 
 struct EtaxLedgerProjection::Loaded {
@@ -390,10 +382,7 @@ std::optional<std::int64_t> EtaxLedgerProjection::typedOtherRevenue() const {
     return typed;
 }
 
-std::int64_t EtaxLedgerProjection::businessDepreciation() const {
-    const AssetInventoryReport& report = loadedState().assetReport;
-    return (core::Yen(report.depreciation()) - core::Yen(rentalCharges(report, rentalAssetIds_))).value();
-}
+std::int64_t EtaxLedgerProjection::businessDepreciation() const { return loadedState().view->businessDepreciation(); }
 
 Json EtaxLedgerProjection::evaluate(const Json& input) const {
     Json result = etax::IntegratedDeclaration().evaluate(input);
@@ -523,45 +512,22 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     // --- Rental section (10-12) --------------------------------------------------
+    // The fiscal view takes the rental section's entries out of the business
+    // and its assets' charges out of the depreciation, as every other place
+    // that shows the year does.
     const Json& draftExtensions = core::valueAt(core::valueAt(draftInput, "extra"), "extensions2026");
     const Json* rental = mapWhenMap(draftExtensions, "rental");
-    if (rental != nullptr) {
-        const std::vector<std::string> expenseIds = textsOf(core::find(*rental, "expense_entry_ids"));
-        for (std::string& id : textsOf(core::find(*rental, "asset_ids"))) rentalAssetIds_.insert(std::move(id));
-        const std::unordered_set<std::string> linked(expenseIds.begin(), expenseIds.end());
-        std::unordered_set<std::string> found;
-        auto business = std::make_shared<EntryView>();
-        business->keep(fiscal);
-        business->reserve(fiscal->size());
-        for (const Entry& entry : *fiscal) {
-            const bool rentalIncome = entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category);
-            const bool rentalExpense = !entry.isIncome && linked.contains(entry.id);
-            if (rentalExpense) found.insert(entry.id);
-            if (rentalIncome || rentalExpense) {
-                rentalEntries_.push_back(entry);
-            } else {
-                business->push_back(entry);
-            }
-        }
-        fiscal = std::move(business);
-        for (const std::string& id : expenseIds) {
-            if (!found.contains(id)) {
-                add(text::rentalExpenseMissing);
-                break;
-            }
-        }
-    } else {
-        for (const Entry& entry : *fiscal) {
-            if (entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category)) {
-                add(text::rentalUnregistered);
-                break;
-            }
-        }
-    }
+    std::optional<RentalSection> rentalSection = declarationRental(draft_);
+    if (rentalSection) rentalAssetIds_ = rentalSection->assetIds;
 
     // --- Asset report and statement lines (13-15) -----------------------------------
     const bool blueDraft = isBlueDraft(draft_);
-    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft);
+    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft,
+                                                   std::move(rentalSection));
+    rentalEntries_ = view->rentalEntries();
+    if (view->rentalExpenseMissing()) add(text::rentalExpenseMissing);
+    if (view->rentalIncomeUnregistered()) add(text::rentalUnregistered);
+    const std::shared_ptr<const EntryView> businessEntries = view->businessEntries();
     // An operation of a vehicle the books no longer hold is not booked: it
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
@@ -595,21 +561,20 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
     if (preview_)
         for (L line : {L::openingInventory, L::closingInventory, L::ownUse, L::badDebt}) unset(line, 0);
-    const std::int64_t depreciation = (core::Yen(report.depreciation()) -
-                                       core::Yen(rentalCharges(report, rentalAssetIds_))).value();
+    const std::int64_t depreciation = view->businessDepreciation();
     if (report.complete()) manual[L::depreciation] = depreciation;
 
     // A blue return carries the family workers' pay (専従者給与) through its
     // workers, never on a statement line: the view's blue share reads the rest.
     if (blueDraft) {
-        for (const Entry& entry : *fiscal)
+        for (const Entry& entry : *businessEntries)
             if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_)
                 familySalaryEntries_.push_back(entry.id);
     }
     DeclarationSummary summary(view->preparationStatement(), manual);
     inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
                       manual.contains(L::ownUse);
-    state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
+    state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, businessEntries,
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
