@@ -18,6 +18,7 @@
 #include "app/declaration/projection_choices.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
+#include "app/declaration/projection_manual_values.h"
 #include "app/declaration/projection_support.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
@@ -334,33 +335,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
     const AssetInventoryReport& report = view->assetReport();
 
-    ManualValues manual;
-    for (L line : declarationLines()) {
-        const std::string key = "preparation.white.adjustment." + std::string(lineInfo(line).name);
-        if (const auto value = core::intAt(books.fiscalYear, key)) manual[line] = *value;
-    }
     std::optional<Json> working;
     if (draftInput.is_object()) {
         working = core::parseJson(core::compactJson(draftInput));
     } else if (preview_) {
         working = newFiscalInput({}, books.business ? books.business->name : "", false);
     }
-    auto unset = [&](L line, std::int64_t value) { manual.try_emplace(line, value); };
-    if (working) {
-        const Json& extraExpenses = core::valueAt(core::valueAt(*working, "extra"), "extra_expenses");
-        if (const auto badDebts = core::intAt(extraExpenses, "bad_debts")) unset(L::badDebt, *badDebts);
-        const Json& business = core::valueAt(*working, "business");
-        for (const auto& [line, key] : {std::pair{L::openingInventory, "opening_inventory"},
-                                        std::pair{L::closingInventory, "closing_inventory"},
-                                        std::pair{L::ownUse, "household_consumption"}})
-            if (const auto value = core::intAt(business, key)) unset(line, *value);
-    }
-    if (core::boolAt(draft_, "has_stock") == false) {
-        unset(L::openingInventory, 0);
-        unset(L::closingInventory, 0);
-    }
-    if (preview_)
-        for (L line : {L::openingInventory, L::closingInventory, L::ownUse, L::badDebt}) unset(line, 0);
+    ManualValues manual = projection::declarationManualValues(books.fiscalYear, working, draft_, preview_);
     const std::int64_t depreciation = view->businessDepreciation();
     if (report.complete()) manual[L::depreciation] = depreciation;
 

@@ -1,6 +1,7 @@
 // The stages the declaration's projection reads the books through, each on
 // its own: the user's classification choices, the disposals' share of the
-// entries, and the entries as the declaration counts them.
+// entries, the entries as the declaration counts them, and the statement's
+// hand-filled lines.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "app/declaration/projection_choices.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
+#include "app/declaration/projection_manual_values.h"
 #include "core/errors.h"
 
 namespace {
@@ -154,6 +156,37 @@ TEST(ProjectionStages, TheDeclarationCountsEachEntryWithItsRemainderAndSettledCa
     }
     EXPECT_EQ(fiscal->adjustedCount(), copies);
     EXPECT_EQ(books[0].category, "雑費") << "the books keep their own";
+}
+
+// A hand-filled line stored by the white preparation holds; an open one takes
+// the draft input's figure, then 0 for the inventories of books without
+// stock, then 0 in the preview; a line the draft leaves out stays open.
+TEST(ProjectionStages, TheHandFilledLinesTakeTheStoredThenTheDraftsFigures) {
+    using L = app::DeclarationLine;
+    const Json fiscalYear = {{"preparation.white.adjustment.ownUse", 5'000},
+                             {"preparation.white.adjustment.familyDeduction", 860'000}};
+    const Json input = {{"business", {{"household_consumption", 9'000}, {"opening_inventory", 120'000}}},
+                        {"extra", {{"extra_expenses", {{"bad_debts", 3'000}}}}}};
+    struct Case {
+        const char* name;
+        std::optional<Json> working;
+        Json draft;
+        bool preview;
+        app::ManualValues expected;
+    };
+    const std::vector<Case> cases{
+        {"the draft's figures", input, Json::object(), false,
+         {{L::ownUse, 5'000}, {L::familyDeduction, 860'000}, {L::openingInventory, 120'000}, {L::badDebt, 3'000}}},
+        {"books without stock", input, {{"has_stock", false}}, false,
+         {{L::ownUse, 5'000}, {L::familyDeduction, 860'000}, {L::openingInventory, 120'000}, {L::badDebt, 3'000},
+          {L::closingInventory, 0}}},
+        {"no input", std::nullopt, Json::object(), false, {{L::ownUse, 5'000}, {L::familyDeduction, 860'000}}},
+        {"the preview", std::nullopt, Json::object(), true,
+         {{L::ownUse, 5'000}, {L::familyDeduction, 860'000}, {L::openingInventory, 0}, {L::closingInventory, 0},
+          {L::badDebt, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(projection::declarationManualValues(fiscalYear, c.working, c.draft, c.preview), c.expected) << c.name;
 }
 
 } // namespace
