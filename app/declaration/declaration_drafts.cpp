@@ -41,10 +41,16 @@ std::optional<std::string> readIfPresent(const fs::path& path) {
 
 bool isBlueDraft(const core::Json& draft) { return declarationRegime(draft) == TaxRegime::blue; }
 
-std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year) {
+std::optional<StoredReturnBasis> storedReturnBasis(Ledger& ledger, int year) {
     const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year);
     if (!mirror || isSealedMirror(*mirror)) return std::nullopt;
-    return isBlueDraft(*mirror);
+    return StoredReturnBasis{isBlueDraft(*mirror), declarationRental(*mirror)};
+}
+
+std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year) {
+    const std::optional<StoredReturnBasis> basis = storedReturnBasis(ledger, year);
+    if (!basis) return std::nullopt;
+    return basis->blue;
 }
 
 bool isSealedMirror(const core::Json& mirror) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/declaration/etax_access.h"
+#include "app/reports/rental_section.h"
 #include "core/json.h"
 
 namespace app {
@@ -28,6 +29,13 @@ bool isBlueDraft(const core::Json& draft);
 // record: none while there is no draft or it is sealed by the extra password.
 // A mirror that cannot be read throws, as the page's own reading does.
 std::optional<bool> storedReturnIsBlue(Ledger& ledger, int year);
+// What the workspace's figures follow of the stored return of `year`: its
+// regime and its rental section. None as for storedReturnIsBlue.
+struct StoredReturnBasis {
+    bool blue = false;
+    std::optional<RentalSection> rental;
+};
+std::optional<StoredReturnBasis> storedReturnBasis(Ledger& ledger, int year);
 
 // The stored drafts of one year of one data folder, as the declaration page
 // keeps them: the protected draft file with its ".pending" and ".previous"

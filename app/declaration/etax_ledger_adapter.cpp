@@ -15,6 +15,11 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/declaration/projection_choices.h"
+#include "app/declaration/projection_disposals.h"
+#include "app/declaration/projection_fiscal_entries.h"
+#include "app/declaration/projection_manual_values.h"
+#include "app/declaration/projection_support.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -28,12 +33,18 @@ namespace app {
 
 using core::Json;
 using L = DeclarationLine;
+using projection::disposedIn;
+using projection::EntryIndex;
+using projection::listOrNone;
+using projection::localYear;
+using projection::mapWhenMap;
+using projection::reliefRole;
+using projection::requiredMapOrNone;
+using projection::textsOf;
 
 // The projection's own texts are fixed Portuguese whatever the language:
 // the pending items recognise some of them by their words.
 namespace projection_text {
-constexpr const char* scrapLoss =
-    "Perda já registrada: confira um vínculo exclusivo e integral com a despesa original.";
 constexpr const char* rentalExpenseMissing =
     "Despesa vinculada à locação não encontrada no livro de 2026; confira os vínculos.";
 constexpr const char* rentalUnregistered =
@@ -78,28 +89,6 @@ constexpr std::size_t reliefLinkLimit = 16;
 
 // --- Reading the draft's shapes -------------------------------------------
 
-// A map under key, nullptr when missing or null; any other value is a type
-// failure (the draft data are not of the shape the projection needs).
-const Json* requiredMapOrNone(const Json& parent, std::string_view key) {
-    const Json* value = core::find(parent, key);
-    if (value == nullptr || value->is_null()) return nullptr;
-    if (!value->is_object()) throw core::TypeError(std::string(key) + " is not a map");
-    return value;
-}
-
-const Json* listOrNone(const Json& parent, std::string_view key) {
-    const Json* value = core::find(parent, key);
-    if (value == nullptr || value->is_null()) return nullptr;
-    if (!value->is_array()) throw core::TypeError(std::string(key) + " is not a list");
-    return value;
-}
-
-// A map under key when it is one; anything else counts as none.
-const Json* mapWhenMap(const Json& parent, std::string_view key) {
-    const Json* value = core::find(parent, key);
-    return value != nullptr && value->is_object() ? value : nullptr;
-}
-
 Json& requireMapAt(Json& parent, std::string_view key) {
     const auto found = parent.find(key);
     if (found == parent.end() || !found->is_object()) throw core::TypeError(std::string(key) + " is not a map");
@@ -125,36 +114,7 @@ const Json& requireRow(const Json& row) {
     return row;
 }
 
-std::vector<std::string> textsOf(const Json* list) {
-    std::vector<std::string> texts;
-    if (list == nullptr || !list->is_array()) return texts;
-    for (const Json& item : *list)
-        if (item.is_string()) texts.push_back(item.get<std::string>());
-    return texts;
-}
-
-std::unordered_map<std::string, std::string> textMap(const Json* map, std::string_view what) {
-    std::unordered_map<std::string, std::string> texts;
-    if (map == nullptr) return texts;
-    for (const auto& [key, value] : map->items()) {
-        if (value.is_null()) continue;
-        if (!value.is_string()) throw core::TypeError(std::string(what) + " is not a text");
-        texts.emplace(key, value.get<std::string>());
-    }
-    return texts;
-}
-
-int localYear(const Entry& entry) { return entry.date.toLocal().year(); }
 int localMonth(const Entry& entry) { return entry.date.toLocal().month(); }
-
-bool disposedIn(const FixedAsset& asset, int year) {
-    return asset.disposalDate && static_cast<int>(asset.disposalDate->year()) == year;
-}
-
-std::string reliefRole(const FixedAsset& asset) {
-    if (!asset.fiscalRelief || !asset.fiscalRelief->is_object()) return {};
-    return core::stringAt(*asset.fiscalRelief, "role").value_or("");
-}
 
 Json lineValue(const DeclarationSummary& summary, L line) {
     const auto value = summary.value(line);
@@ -251,79 +211,12 @@ std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) 
     return hash.finishHex();
 }
 
-// Every text and key anywhere in a value.
-void collectNames(const Json& value, std::unordered_set<std::string>& names) {
-    if (value.is_string()) {
-        names.insert(value.get<std::string>());
-    } else if (value.is_object()) {
-        for (const auto& [key, item] : value.items()) {
-            names.insert(key);
-            collectNames(item, names);
-        }
-    } else if (value.is_array()) {
-        for (const Json& item : value) collectNames(item, names);
-    }
-}
-
-// The books' entries by id (the first of an id wins), built at the first
-// look-up: most drafts name no entry, and the map of a big book's ids costs
-// more than the rest of the projection.
-class EntryIndex {
-public:
-    explicit EntryIndex(const std::vector<Entry>& entries) : entries_(entries) {}
-    const Entry* find(std::string_view id) {
-        if (!built_) {
-            byId_.reserve(entries_.size());
-            for (const Entry& entry : entries_) byId_.emplace(entry.id, &entry);
-            built_ = true;
-        }
-        const auto found = byId_.find(id);
-        return found != byId_.end() ? found->second : nullptr;
-    }
-
-private:
-    const std::vector<Entry>& entries_;
-    std::unordered_map<std::string_view, const Entry*> byId_;
-    bool built_ = false;
-};
-
-// The reconciliation's ledger rows of the entries that the disposal facts
-// name anywhere. An entry no fact names keeps its whole amount whatever the
-// reconciliation finds, so the rows of big books are not handed over whole.
-Json ledgerRowsNamedBy(const Json& facts, EntryIndex& entryById) {
-    std::unordered_set<std::string> names;
-    collectNames(facts, names);
-    std::vector<const Entry*> named;
-    for (const std::string& name : names)
-        if (const Entry* found = entryById.find(name)) named.push_back(found);
-    // In book order (the entries lie in one list).
-    std::sort(named.begin(), named.end(), std::less<const Entry*>());
-    Json rows = Json::array();
-    for (const Entry* found : named) {
-        const Entry& entry = *found;
-        rows.push_back({{"id", entry.id},
-                        {"amount", entry.amount},
-                        {"year", localYear(entry)},
-                        {"is_income", entry.isIncome},
-                        {"business", entry.usage == Usage::commercial}});
-    }
-    return rows;
-}
-
 std::string profileIdOf(const std::optional<Business>& business, const Ledger& ledger) {
     // The data folder's root, not its active generation: the id must stay the
     // same across restores and vehicle transactions.
     const std::string path = std::filesystem::absolute(ledger.root()).lexically_normal().string();
     const std::string name = business ? business->name : "null";
     return "LAB-" + core::wifiFingerprint(name + "|" + path).substr(0, 24);
-}
-
-std::int64_t rentalCharges(const AssetInventoryReport& report, const std::set<std::string>& rentalIds) {
-    core::Yen sum;
-    for (const AssetYear* row : report.validRows())
-        if (rentalIds.contains(row->asset.id) && row->asset.method != DepreciationMethod::immediate)
-            sum += core::Yen(row->businessCharge);
-    return sum.value();
 }
 
 } // namespace
@@ -391,10 +284,7 @@ std::optional<std::int64_t> EtaxLedgerProjection::typedOtherRevenue() const {
     return typed;
 }
 
-std::int64_t EtaxLedgerProjection::businessDepreciation() const {
-    const AssetInventoryReport& report = loadedState().assetReport;
-    return (core::Yen(report.depreciation()) - core::Yen(rentalCharges(report, rentalAssetIds_))).value();
-}
+std::int64_t EtaxLedgerProjection::businessDepreciation() const { return loadedState().view->businessDepreciation(); }
 
 Json EtaxLedgerProjection::evaluate(const Json& input) const {
     Json result = etax::IntegratedDeclaration().evaluate(input);
@@ -414,212 +304,67 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     const Json& draftInput = core::valueAt(draft_, "input");
     auto add = [this](std::string message) { issues_.push_back(std::move(message)); };
 
-    // --- Reading the books (1-2) -------------------------------------------
-    const std::vector<Entry>& entries = books.entries;
-    std::unordered_map<std::string, std::optional<std::string>> activityCategory;
-    for (const Activity& activity : books.activities) activityCategory[activity.id] = activity.fiscalCategory;
-    EntryIndex entryById(entries);
-
-    auto choices = textMap(requiredMapOrNone(draft_, "classifications"), "classification");
-    if (const Json* basis = requiredMapOrNone(draft_, "classification_basis")) {
-        for (const auto& [id, basisText] : basis->items()) {
-            const Entry* entry = entryById.find(id);
-            if (entry == nullptr) continue;
-            const std::optional<std::string>& category = entry->category;
-            const Json now = category ? Json(*category) : Json();
-            // A choice made for an older category does not survive a change.
-            if (basisText != now) choices.erase(id);
-        }
-    }
-
-    // --- Disposals and the entries allocated to them (3-8) --------------------
-    const Json* storedDispositions = requiredMapOrNone(draft_, "dispositions");
-    const Json dispositions = storedDispositions ? *storedDispositions : Json::object();
-    auto dispositionOf = [&](const std::string& assetId) -> Json {
-        const Json* facts = requiredMapOrNone(dispositions, assetId);
-        return facts ? *facts : Json::object();
-    };
-
-    Json disposalFacts = Json::array();
-    for (const FixedAsset& asset : books.assets) {
-        if (!disposedIn(asset, year_)) continue;
-        Json facts;
-        Json kind, proceeds, expenses;
-        if (reliefRole(asset) == "source") {
-            const Json* relief = mapWhenMap(*asset.fiscalRelief, "facts");
-            facts = relief ? *relief : Json::object();
-            const bool exchange = core::valueAt(facts, "regime") == "exchange58";
-            kind = exchange ? "exchange" : "sale";
-            proceeds = exchange ? core::valueAt(facts, "cash_received")
-                                : (asset.saleValue ? Json(*asset.saleValue) : Json());
-            expenses = core::valueAt(facts, "transfer_expenses");
-        } else {
-            facts = dispositionOf(asset.id);
-            kind = core::valueAt(facts, "kind");
-            expenses = core::valueAt(facts, "expenses");
-            proceeds = asset.saleValue ? Json(*asset.saleValue) : core::valueAt(facts, "proceeds");
-        }
-        facts["asset_id"] = asset.id;
-        facts["kind"] = std::move(kind);
-        facts["proceeds"] = std::move(proceeds);
-        facts["expenses"] = std::move(expenses);
-        disposalFacts.push_back(std::move(facts));
-    }
-
-    const Json reconciliation = etax::reconcileDisposalLedger(ledgerRowsNamedBy(disposalFacts, entryById), disposalFacts);
-    std::vector<std::string> disposalIssues = textsOf(listOrNone(reconciliation, "issues"));
-    const std::size_t reconciled = disposalIssues.size();
-    std::unordered_map<std::string, std::int64_t> remaining;
-    if (const Json* left = requiredMapOrNone(reconciliation, "remaining")) {
-        remaining.reserve(left->size());
-        for (const auto& [id, amount] : left->items())
-            if (const auto value = core::asInt64(amount)) remaining.emplace(id, *value);
-    }
-    auto remainingOf = [&](const Entry& entry) {
-        const auto found = remaining.find(entry.id);
-        return found != remaining.end() ? found->second : entry.amount;
-    };
-
-    for (const FixedAsset& asset : books.assets) {
-        if (!disposedIn(asset, year_)) continue;
-        const Json facts = dispositionOf(asset.id);
-        if (core::valueAt(facts, "kind") != "scrap" || core::boolAt(facts, "loss_recorded_in_ledger") != true)
-            continue;
-        const auto source = core::stringAt(facts, "source_entry_id");
-        const Entry* entry = source ? entryById.find(*source) : nullptr;
-        const bool booked = entry != nullptr && !entry->isIncome && entry->usage == Usage::commercial &&
-                            localYear(*entry) == year_ && core::intAt(facts, "recorded_loss_yen") == entry->amount &&
-                            remainingOf(*entry) == entry->amount;
-        if (!booked) disposalIssues.emplace_back(text::scrapLoss);
-    }
+    // --- The books as the declaration counts them (1-9) ---------------------
+    EntryIndex entryById(books.entries);
+    const auto choices = projection::classificationChoices(draft_, entryById);
+    const projection::DisposalAllocation disposals =
+        projection::allocateDisposals(books.assets, draft_, entryById, year_);
     // The reconciliation's own issues are the engine's disposal issues; the
     // scrap loss text is this projection's.
-    for (std::size_t i = 0; i < disposalIssues.size(); ++i) {
-        add(disposalIssues[i]);
-        if (i < reconciled) {
+    for (std::size_t i = 0; i < disposals.issues.size(); ++i) {
+        add(disposals.issues[i]);
+        if (i < disposals.reconciled) {
             engineIssues_.push_back(
-                {std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposalIssues[i], Json::object()});
+                {std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
         }
     }
-
-    // --- Fiscal entries (9) ----------------------------------------------------
-    // A view over the opened books: only an entry that counts with another
-    // amount or category here is copied.
-    auto fiscal = std::make_shared<EntryView>();
-    fiscal->keep(books.entries.shared());
-    for (const Entry& entry : entries) {
-        if (entry.usage != Usage::commercial) continue;
-        const std::int64_t amount = remainingOf(entry);
-        if (!countsInFiscalView(entry, amount)) continue;
-        // The category as the declaration counts it: the user's choice, else
-        // the entry's own, else its activity's; none when none of these.
-        const std::string* category = entry.category ? &*entry.category : nullptr;
-        if (const auto chosen = choices.find(entry.id); chosen != choices.end()) {
-            category = &chosen->second;
-        } else if (!entry.category && entry.activityId) {
-            if (const auto fixed = activityCategory.find(*entry.activityId);
-                fixed != activityCategory.end() && fixed->second)
-                category = &*fixed->second;
-        }
-        const bool sameCategory = category == nullptr ? !entry.category : entry.category == *category;
-        if (amount == entry.amount && sameCategory) {
-            fiscal->push_back(entry);
-            continue;
-        }
-        Entry counted = entry;
-        counted.amount = amount;
-        counted.category = category ? std::optional<std::string>(*category) : std::nullopt;
-        fiscal->push_back(std::move(counted));
-    }
+    const std::shared_ptr<EntryView> fiscal =
+        projection::declarationEntries(books.entries, books.activities, choices, disposals);
 
     // --- Rental section (10-12) --------------------------------------------------
+    // The fiscal view takes the rental section's entries out of the business
+    // and its assets' charges out of the depreciation, as every other place
+    // that shows the year does.
     const Json& draftExtensions = core::valueAt(core::valueAt(draftInput, "extra"), "extensions2026");
     const Json* rental = mapWhenMap(draftExtensions, "rental");
-    if (rental != nullptr) {
-        const std::vector<std::string> expenseIds = textsOf(core::find(*rental, "expense_entry_ids"));
-        for (std::string& id : textsOf(core::find(*rental, "asset_ids"))) rentalAssetIds_.insert(std::move(id));
-        const std::unordered_set<std::string> linked(expenseIds.begin(), expenseIds.end());
-        std::unordered_set<std::string> found;
-        auto business = std::make_shared<EntryView>();
-        business->keep(fiscal);
-        business->reserve(fiscal->size());
-        for (const Entry& entry : *fiscal) {
-            const bool rentalIncome = entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category);
-            const bool rentalExpense = !entry.isIncome && linked.contains(entry.id);
-            if (rentalExpense) found.insert(entry.id);
-            if (rentalIncome || rentalExpense) {
-                rentalEntries_.push_back(entry);
-            } else {
-                business->push_back(entry);
-            }
-        }
-        fiscal = std::move(business);
-        for (const std::string& id : expenseIds) {
-            if (!found.contains(id)) {
-                add(text::rentalExpenseMissing);
-                break;
-            }
-        }
-    } else {
-        for (const Entry& entry : *fiscal) {
-            if (entry.isIncome && entry.category && isRentalIncomeCategory(*entry.category)) {
-                add(text::rentalUnregistered);
-                break;
-            }
-        }
-    }
+    std::optional<RentalSection> rentalSection = declarationRental(draft_);
+    if (rentalSection) rentalAssetIds_ = rentalSection->assetIds;
 
     // --- Asset report and statement lines (13-15) -----------------------------------
     const bool blueDraft = isBlueDraft(draft_);
-    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft);
+    auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft,
+                                                   std::move(rentalSection));
+    rentalEntries_ = view->rentalEntries();
+    if (view->rentalExpenseMissing()) add(text::rentalExpenseMissing);
+    if (view->rentalIncomeUnregistered()) add(text::rentalUnregistered);
+    const std::shared_ptr<const EntryView> businessEntries = view->businessEntries();
     // An operation of a vehicle the books no longer hold is not booked: it
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
     if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
     const AssetInventoryReport& report = view->assetReport();
 
-    ManualValues manual;
-    for (L line : declarationLines()) {
-        const std::string key = "preparation.white.adjustment." + std::string(lineInfo(line).name);
-        if (const auto value = core::intAt(books.fiscalYear, key)) manual[line] = *value;
-    }
     std::optional<Json> working;
     if (draftInput.is_object()) {
         working = core::parseJson(core::compactJson(draftInput));
     } else if (preview_) {
         working = newFiscalInput({}, books.business ? books.business->name : "", false);
     }
-    auto unset = [&](L line, std::int64_t value) { manual.try_emplace(line, value); };
-    if (working) {
-        const Json& extraExpenses = core::valueAt(core::valueAt(*working, "extra"), "extra_expenses");
-        if (const auto badDebts = core::intAt(extraExpenses, "bad_debts")) unset(L::badDebt, *badDebts);
-        const Json& business = core::valueAt(*working, "business");
-        for (const auto& [line, key] : {std::pair{L::openingInventory, "opening_inventory"},
-                                        std::pair{L::closingInventory, "closing_inventory"},
-                                        std::pair{L::ownUse, "household_consumption"}})
-            if (const auto value = core::intAt(business, key)) unset(line, *value);
-    }
-    if (core::boolAt(draft_, "has_stock") == false) {
-        unset(L::openingInventory, 0);
-        unset(L::closingInventory, 0);
-    }
-    if (preview_)
-        for (L line : {L::openingInventory, L::closingInventory, L::ownUse, L::badDebt}) unset(line, 0);
-    const std::int64_t depreciation = (core::Yen(report.depreciation()) -
-                                       core::Yen(rentalCharges(report, rentalAssetIds_))).value();
+    ManualValues manual = projection::declarationManualValues(books.fiscalYear, working, draft_, preview_);
+    const std::int64_t depreciation = view->businessDepreciation();
     if (report.complete()) manual[L::depreciation] = depreciation;
 
     // A blue return carries the family workers' pay (専従者給与) through its
     // workers, never on a statement line: the view's blue share reads the rest.
     if (blueDraft) {
-        for (const Entry& entry : *fiscal)
+        for (const Entry& entry : *businessEntries)
             if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_)
                 familySalaryEntries_.push_back(entry.id);
     }
     DeclarationSummary summary(view->preparationStatement(), manual);
     inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
                       manual.contains(L::ownUse);
-    state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, std::move(fiscal),
+    state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, businessEntries,
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
@@ -975,8 +720,8 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                 if (row.asset.id == asset.id) disposed.push_back(&row);
         }
         if (any) {
-            extra()["disposal_year"] = disposalYearInput(disposed, dispositions);
-            const Json assessment = assessLedgerDisposals(disposed, dispositions);
+            extra()["disposal_year"] = disposalYearInput(disposed, disposals.dispositions);
+            const Json assessment = assessLedgerDisposals(disposed, disposals.dispositions);
             for (const char* key : {"issues", "document_issues"})
                 for (std::string& issue : textsOf(listOrNone(assessment, key))) add(std::move(issue));
         } else {
@@ -1027,13 +772,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // Evaluation and what the result may show (37-41).
     input_ = std::move(input);
     result_ = evaluate(*input_);
-    paperWithheld_ = !(aoiroReady_ && !brokenRelief && (!hadReliefs || (disposalIssues.empty() && assets)));
+    paperWithheld_ = !(aoiroReady_ && !brokenRelief && (!hadReliefs || (disposals.issues.empty() && assets)));
     if (paperWithheld_) {
         for (const char* key : {"calculation_complete", "paper_ready", "fiscal_profile_complete"})
             (*result_)[key] = false;
         result_->erase("paper_document");
     }
-    if (!disposalIssues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
+    if (!disposals.issues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
         core::boolAt(draft_, "scope_confirmed") != true)
         (*result_)["fiscal_profile_complete"] = false;
     if (!wagesReady_) add(text::wages);

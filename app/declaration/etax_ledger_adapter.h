@@ -20,7 +20,6 @@
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/vehicles.h"
-#include "app/declaration/engine_issue.h"
 #include "core/json.h"
 
 namespace app {

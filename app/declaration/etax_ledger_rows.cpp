@@ -17,14 +17,6 @@ struct CategoryKey {
     std::string_view key;
 };
 
-constexpr std::array<CategoryKey, 5> rentalIncomeKeys{{
-    {"賃貸料", "rent"},
-    {"礼金・権利金", "key_premium_renewal"},
-    {"更新料", "key_premium_renewal"},
-    {"名義書換料", "other"},
-    {"その他（不動産）", "other"},
-}};
-
 constexpr std::array<CategoryKey, 8> rentalExpenseKeys{{
     {"給料賃金", "wages"},
     {"貸倒金", "bad_debts"},
@@ -91,12 +83,6 @@ Json rentalDepreciationRow(const AssetYear& row) {
 }
 
 } // namespace
-
-bool isRentalIncomeCategory(std::string_view category) noexcept {
-    for (const CategoryKey& row : rentalIncomeKeys)
-        if (row.category == category) return true;
-    return false;
-}
 
 bool isRentalExpenseCategory(std::string_view category) noexcept {
     for (const CategoryKey& row : rentalExpenseKeys)
@@ -165,7 +151,8 @@ Json rentalFromLedger(Json rental, const std::vector<Entry>& rentalEntries,
     for (const Entry& entry : rentalEntries) {
         if (entry.isIncome) {
             // The whole amount: a business share applies to expenses only.
-            if (const auto key = keyOf(rentalIncomeKeys, entry.category)) addTo(totals, *key, entry.amount);
+            const auto key = entry.category ? rentalIncomeKey(*entry.category) : std::nullopt;
+            if (key) addTo(totals, *key, entry.amount);
         } else {
             anyExpense = true;
             addTo(expenses, keyOf(rentalExpenseKeys, entry.category).value_or("misc"),

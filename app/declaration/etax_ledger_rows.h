@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/assets/depreciation.h"
+#include "app/reports/rental_section.h"
 #include "app/store/entry.h"
 #include "core/json.h"
 
@@ -30,8 +31,6 @@ core::Json assetUseHistoryRow(const AssetYear& row);
 core::Json rentalFromLedger(core::Json rental, const std::vector<Entry>& rentalEntries,
                             const std::vector<const AssetYear*>& assetRows);
 
-// The income categories of the rental section; true for the five of them.
-bool isRentalIncomeCategory(std::string_view category) noexcept;
 // The expense accounts the rental section sums on a line of its own (the
 // others go to its miscellaneous line).
 bool isRentalExpenseCategory(std::string_view category) noexcept;

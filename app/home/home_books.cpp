@@ -43,7 +43,10 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     // report: the books open, and that year's statements stay white.
     for (int year : books.views->commercialYears) {
         try {
-            if (storedReturnIsBlue(view, year) == true) books.blueReturnYears.insert(year);
+            std::optional<StoredReturnBasis> basis = storedReturnBasis(view, year);
+            if (!basis) continue;
+            if (basis->blue) books.blueReturnYears.insert(year);
+            if (basis->rental) books.rentalSections.emplace(year, std::move(*basis->rental));
         } catch (const std::exception&) {
             core::logCaught("tolvek.home", "reading the regime of a stored return");
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/home/dashboard.h"
+#include "app/reports/rental_section.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/vehicles.h"
 #include "app/store/activity.h"
@@ -47,6 +48,9 @@ struct HomeBooks {
     // The years of the books whose stored return is a blue one: the
     // workspace's statements follow the return's regime.
     std::set<int> blueReturnYears;
+    // The rental sections of those stored returns, by year: their income,
+    // expenses and assets' charges are not the business's on the workspace.
+    std::map<int, RentalSection> rentalSections;
     FinanceBook finance;
     std::optional<Ledger::BackupStatus> backupStatus;
     // The store's change mark taken before the read.

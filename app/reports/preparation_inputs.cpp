@@ -27,13 +27,15 @@ std::optional<std::string> amountFieldProblem(std::string_view text) {
     return yenFormatProblem(reading).value_or(tr("Informe um valor inteiro em ienes."));
 }
 
-MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fromAssets, bool blueReturn) {
+MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fromAssets, bool blueReturn,
+                                     const std::optional<RentalSection>& rental) {
     if (!fromAssets) return {};
     std::vector<const AssetYear*> rows;
     for (const AssetYear* row : report.validRows()) {
         const DepreciationMethod method = row->asset.method;
         if (method == DepreciationMethod::immediate || method == DepreciationMethod::none) continue;
         if (row->opening <= 0 && row->closing <= 0 && row->charge <= 0) continue;
+        if (rentalTakesCharge(rental, row->asset)) continue;
         rows.push_back(row);
     }
     MirrorAssetRows mirrorRows{rows.size(), assetMirrorFields(rows, blueReturn), {}};

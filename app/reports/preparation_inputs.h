@@ -9,6 +9,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/reports/blue_tax_mirror.h"
+#include "app/reports/rental_section.h"
 #include "app/shell/text_editing.h"
 
 namespace app {
@@ -29,7 +30,9 @@ std::optional<std::string> amountFieldProblem(std::string_view text);
 // The depreciation rows the mirrors print: none unless taken from the
 // assets; without immediately expensed or undepreciated assets and rows
 // with nothing left to show.
-MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fromAssets, bool blueReturn);
+// The rental section's assets are the rental statement's, not the business's.
+MirrorAssetRows preparationAssetRows(const AssetInventoryReport& report, bool fromAssets, bool blueReturn,
+                                     const std::optional<RentalSection>& rental = std::nullopt);
 
 using SideAmounts = std::vector<std::pair<std::string, std::int64_t>>;
 // The asset accounts of both sides from the asset register, replacing what

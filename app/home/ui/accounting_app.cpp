@@ -513,6 +513,7 @@ void AccountingHome::refreshWorkspace() {
     const HomeBooks& books = this->books();
     if (books.business) workspace->setBusiness(*books.business);
     workspace->setBlueReturnYears(books.blueReturnYears);
+    workspace->setRentalSections(books.rentalSections);
     workspace->setBooks(commercialEntryList(books), workspaceActivityLabel(session_.activities()),
                         std::move(*cash), books.assets, books.vehicles);
 }
@@ -552,6 +553,7 @@ void AccountingHome::openWorkspace(int page, EntryList cash) {
         std::move(showHistory), std::move(cash), books.assets, books.vehicles, frame_->homePage());
     workspace->setBusiness(*books.business);
     workspace->setBlueReturnYears(books.blueReturnYears);
+    workspace->setRentalSections(books.rentalSections);
     workspace->setOpenDeclaration([this] {
         QMetaObject::invokeMethod(this, [this] { openDeclaration(kDeclarationYear); }, Qt::QueuedConnection);
     });

@@ -164,12 +164,14 @@ void ReportsWorkspace::refigure() {
     if (generating_) reportFilter = filter_;
     figuresWork_.start(
         [page = page_, entries = entries_, cash = cashEntries_, assets = assets_, vehicles = vehicles_,
-         blueYears = blueReturnYears_, activityLabel = activityLabel_, categoryLabel = categoryLabel_, year,
+         blueYears = blueReturnYears_, rentals = rentalSections_, activityLabel = activityLabel_, categoryLabel = categoryLabel_, year,
          reportFilter] {
             auto figures = std::make_shared<Figures>();
             figures->year = year ? *year : reportYears(entries).front();
             figures->years = workspaceYears(entries, cash, assets);
             const bool blue = blueYears.contains(figures->year);
+            std::optional<RentalSection> rental;
+            if (const auto found = rentals.find(figures->year); found != rentals.end()) rental = found->second;
             try {
                 if (reportFilter) {
                     figures->report = cashFlowReport(cash, *reportFilter);
@@ -188,14 +190,18 @@ void ReportsWorkspace::refigure() {
                     figures->table.emplace(cash, figures->year, [&](const Entry& entry) {
                         return entry.isIncome ? activityLabel(entry) : categoryLabel(entry);
                     });
-                    if (!assets.empty())
-                        figures->assetsMonthly = AssetInventoryReport(assets, blue, entries, figures->year).monthly();
+                    if (!assets.empty()) {
+                        std::vector<FixedAsset> business = assets;
+                        std::erase_if(business, [&](const FixedAsset& asset) { return rentalTakesCharge(rental, asset); });
+                        figures->assetsMonthly = AssetInventoryReport(business, blue, entries, figures->year).monthly();
+                    }
                 } else if (page == WorkspacePage::declaration) {
                     // The asset book's depreciation counts only when no asset has a problem.
-                    const auto view = FiscalView::ofBooks(assets, entries, vehicles, figures->year, blue);
+                    const auto view = FiscalView::ofBooks(assets, entries, vehicles, figures->year, blue, rental);
                     const AssetInventoryReport& report = view->assetReport();
                     ManualValues manual;
-                    if (!assets.empty() && report.complete()) manual[DeclarationLine::depreciation] = report.depreciation();
+                    if (!assets.empty() && report.complete())
+                        manual[DeclarationLine::depreciation] = view->businessDepreciation();
                     // The statement lines of the year's regime: a blue return
                     // carries the family workers' pay off them.
                     figures->summary.emplace(view->preparationStatement(), manual);
@@ -258,6 +264,12 @@ void ReportsWorkspace::setBooks(EntryList entries, EntryLabel activityLabel, Ent
 void ReportsWorkspace::setBlueReturnYears(std::set<int> years) {
     if (years == blueReturnYears_) return;
     blueReturnYears_ = std::move(years);
+    refigure();
+}
+
+void ReportsWorkspace::setRentalSections(std::map<int, RentalSection> sections) {
+    if (sections == rentalSections_) return;
+    rentalSections_ = std::move(sections);
     refigure();
 }
 
@@ -499,7 +511,8 @@ void ReportsWorkspace::buildReports(QVBoxLayout* column) {
 void ReportsWorkspace::openPreparation() {
     showFullWindowDialog(this, [this](QDialog& dialog) -> QWidget* {
         return new TaxPreparation(dialog, entries_, filter_.year, business_, context_, assets_, vehicles_,
-                                  blueReturnYears_.contains(filter_.year) ? TaxRegime::blue : TaxRegime::white);
+                                  blueReturnYears_.contains(filter_.year) ? TaxRegime::blue : TaxRegime::white,
+                                  rentalSections_);
     });
 }
 

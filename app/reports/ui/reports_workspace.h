@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include "app/reports/preparation_rules.h"
+#include "app/reports/rental_section.h"
 #include "app/reports/report_data.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/workspace_page.h"
@@ -67,6 +69,10 @@ public:
     // The years whose return is a blue one (青色申告): the assets of those
     // years are figured under the blue return's rules, as the return does.
     void setBlueReturnYears(std::set<int> years);
+    // The rental sections of the years' returns: their income, linked
+    // expenses and assets' charges leave the business figures, as the
+    // return moves them to 不動産所得.
+    void setRentalSections(std::map<int, RentalSection> sections);
 
     // The business heads the PDFs; the page context (its store) is handed on
     // to the preparation only.
@@ -107,6 +113,7 @@ private:
     // counts nowhere.
     std::vector<Vehicle> vehicles_;
     std::set<int> blueReturnYears_;
+    std::map<int, RentalSection> rentalSections_;
     Business business_;
     PageContext context_;
     ReportFilter filter_;

@@ -113,10 +113,10 @@ std::string failureText(std::exception_ptr failure, const std::string& fallback)
 
 TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business,
                                PageContext context, std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles,
-                               TaxRegime regime)
+                               TaxRegime regime, std::map<int, RentalSection> rentals)
     : dialog_(dialog), business_(std::move(business)), context_(std::move(context)),
       viewEntries_(std::move(entries)), regime_(regime), year_(year), registeredAssets_(std::move(assets)),
-      vehicles_(std::move(vehicles)), sourceEntries_(viewEntries_) {
+      vehicles_(std::move(vehicles)), rentals_(std::move(rentals)), sourceEntries_(viewEntries_) {
     // The entries given are the books the home read, at the mark it read them.
     if (context_.knownFinance)
         if (const std::optional<MarkedFinance> known = context_.knownFinance()) booksMark_ = known->mark;
@@ -193,12 +193,14 @@ namespace {
 // built on a worker, once per books, period and language.
 std::shared_ptr<const PreparationFigures> figuresOf(const std::vector<FixedAsset>& assets,
                                                     const std::vector<Vehicle>& vehicles, const EntryList& entries,
-                                                    const EntryList& shown, int year, bool blue) {
+                                                    const EntryList& shown, int year, bool blue,
+                                                    std::optional<RentalSection> rental) {
     // The statement sees the books through the year's fiscal view: only the
     // entries that count differently are copies, so a big book is not copied
     // whole (and the copies of a worker are not left strewn over its heap).
     auto figures = std::make_shared<PreparationFigures>(
-        PreparationFigures{FiscalView::ofBooks(assets, entries, vehicles, year, blue), {}, reportYears(shown), {}});
+        PreparationFigures{FiscalView::ofBooks(assets, entries, vehicles, year, blue, std::move(rental)), {},
+                           reportYears(shown), {}});
     const FiscalView& view = *figures->view;
     const EntryRefs& unclassified = view.preparationStatement()->unclassified();
     figures->unclassified.reserve(unclassified.size());
@@ -274,7 +276,9 @@ void TaxPreparation::startDerived() {
     derivingKey_ = std::make_tuple(year, regime, sources, language);
     derivedWork_.start(
         [assets = registeredAssets_, vehicles = vehicles_, entries = sourceEntries_, shown = viewEntries_, year,
-         blue = regime == TaxRegime::blue] { return figuresOf(assets, vehicles, entries, shown, year, blue); },
+         blue = regime == TaxRegime::blue, rental = rentalOf(year)] {
+            return figuresOf(assets, vehicles, entries, shown, year, blue, rental);
+        },
         [this, year, regime, sources, language](std::shared_ptr<const PreparationFigures> done) {
             deriving_ = false;
             takeFigures(std::move(done), year, regime, sources, language);
@@ -303,7 +307,7 @@ const PreparationFigures& TaxPreparation::figures() {
     // gets here without them: it works them out itself.
     if (!derivedCurrent())
         takeFigures(figuresOf(registeredAssets_, vehicles_, sourceEntries_, viewEntries_, year_,
-                              regime_ == TaxRegime::blue),
+                              regime_ == TaxRegime::blue, rentalOf(year_)),
                     year_, regime_, sourcesRevision_, AppLanguage::selected());
     return *figures_;
 }
@@ -312,13 +316,20 @@ const AssetInventoryReport& TaxPreparation::assetReport() { return figures().vie
 
 ManualValues TaxPreparation::effective() {
     const bool fromAssets = assetAuto_ && !registeredAssets_.empty();
-    const AssetInventoryReport& report = assetReport();
+    const FiscalView& view = *figures().view;
     return effectiveAdjustments(adjustments_, fromAssets,
-                                report.complete() ? std::optional(report.depreciation()) : std::nullopt);
+                                view.assetReport().complete() ? std::optional(view.businessDepreciation())
+                                                              : std::nullopt);
 }
 
 MirrorAssetRows TaxPreparation::assetRows() {
-    return preparationAssetRows(assetReport(), assetAuto_, regime_ == TaxRegime::blue);
+    return preparationAssetRows(assetReport(), assetAuto_, regime_ == TaxRegime::blue, figures().view->rental());
+}
+
+std::optional<RentalSection> TaxPreparation::rentalOf(int year) const {
+    const auto found = rentals_.find(year);
+    if (found == rentals_.end()) return std::nullopt;
+    return found->second;
 }
 
 const DeclarationSummary& TaxPreparation::summary() { return *sharedSummary(); }
@@ -391,13 +402,21 @@ void TaxPreparation::loadPreparation() {
             std::vector<FixedAsset> assets = ledger.readAssets();
             std::vector<Vehicle> vehicles = VehicleLedger(ledger).readVehicles();
             std::optional<TaxRegime> filed;
-            if (const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year)) filed = declarationRegime(*mirror);
-            return [self, year, regime, filed, map = std::move(map), assets = std::move(assets),
+            std::optional<RentalSection> rental;
+            if (const std::optional<core::Json> mirror = ledger.readDeclarationMirror(year)) {
+                filed = declarationRegime(*mirror);
+                rental = declarationRental(*mirror);
+            }
+            return [self, year, regime, filed, rental = std::move(rental), map = std::move(map), assets = std::move(assets),
                     vehicles = std::move(vehicles), entries = std::move(read.first),
                     mark = std::move(read.second)] {
                 if (!self || self->year_ != year || self->regime_ != regime) return;
                 if (!self->regimePicked_ && filed) self->regime_ = *filed;
                 const PreparationValues values = readPreparation(map, self->regime_);
+                if (rental)
+                    self->rentals_[year] = *rental;
+                else
+                    self->rentals_.erase(year);
                 self->takeSources(assets, vehicles, entries);
                 self->booksMark_ = mark;
                 for (const auto& [line, value] : values.adjustments) self->adjustments_[line] = value;
@@ -793,7 +812,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
         column->addWidget(use);
         column->addWidget(text(app::tr("Cadastro em Menu → Bens e depreciação. Total profissional calculado: {0}. "
                                        "Desative para manter um total anual informado manualmente.",
-                                       {yen(report.depreciation())})));
+                                       {yen(figures().view->businessDepreciation())})));
         if (!report.complete()) {
             auto* title = text(app::tr("Bens para revisar antes do fechamento"));
             QFont bold = title->font();

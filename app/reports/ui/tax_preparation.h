@@ -54,10 +54,11 @@ class TaxPreparation : public QWidget {
 public:
     // `vehicles`: the vehicle records of the books given (read again with
     // them from the store); `regime`: the one it starts on, the year's
-    // return's.
+    // return's; `rentals`: the rental sections of the years' returns (read
+    // again with the books from the store).
     TaxPreparation(QDialog& dialog, EntryList entries, int year, Business business, PageContext context,
                    std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles = {},
-                   TaxRegime regime = TaxRegime::white);
+                   TaxRegime regime = TaxRegime::white, std::map<int, RentalSection> rentals = {});
     // The books it held are freed on a worker.
     ~TaxPreparation() override;
 
@@ -137,6 +138,8 @@ private:
     void startDerived();
     const PreparationFigures& figures();
     const AssetInventoryReport& assetReport();
+    // The rental section of that year's return, if any.
+    std::optional<RentalSection> rentalOf(int year) const;
     bool hasStore() const;
     bool typedUnsaved() const;
     // A year or regime picked in the drop-downs: asks before typing not yet saved is dropped.
@@ -156,6 +159,8 @@ private:
     bool reviewed_ = false;
     std::vector<FixedAsset> registeredAssets_;
     std::vector<Vehicle> vehicles_;
+    // The rental sections of the years' returns, by year.
+    std::map<int, RentalSection> rentals_;
     EntryList sourceEntries_;
     // The store's change mark the source entries were read at; empty when
     // not known.

@@ -180,14 +180,16 @@ protected:
     // the Vehicles screen's stock and the view's movements of it, the
     // statement lines and their grid, the Prepare screen with its worksheet
     // and mirror, and the declaration's review and engine input.
+    // With the return's rental section, each place reads it as the screens do.
     std::map<std::string, Figures> shownPlaces(Regime regime, const Figures& books,
-                                               const app::EtaxLedgerProjection& projection) {
+                                               const app::EtaxLedgerProjection& projection,
+                                               const std::optional<app::RentalSection>& rental = std::nullopt) {
         const bool blue = regime != Regime::white;
         std::map<std::string, Figures> places;
         const std::vector<app::Vehicle> vehicles = app::VehicleLedger(ledger).readVehicles();
 
         const std::vector<app::Entry> shown = app::bookedVehicleEntries(entries(), vehicles);
-        const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, blue);
+        const auto view = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, blue, rental);
         const app::VehicleStockMovements& stock = view->vehicleStock();
         EXPECT_EQ(stock.opening, app::vehicleInventory(shown, app::endOfYearBefore(2026)));
         EXPECT_EQ(stock.closing, app::vehicleInventory(shown, app::endOfYearBefore(2027)));
@@ -200,18 +202,20 @@ protected:
         EXPECT_EQ(stock.sold, 600'000 + 1'040'000 + 500'000 + 200'000 + 150'000) << "the scrapped Mira left stock too";
 
         // The statement lines and their grid, as the reports workspace reads them.
-        const auto grid = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, false);
-        const app::DeclarationSummary lines(grid->statement(), {{L::depreciation, grid->assetReport().depreciation()}});
+        const auto grid = app::FiscalView::ofBooks(ledger.readAssets(), commercial(), vehicles, 2026, false, rental);
+        const app::DeclarationSummary lines(grid->statement(), {{L::depreciation, grid->businessDepreciation()}});
         places["statement lines"] = ofSummary(lines);
         places["grid"] = ofGrid(app::statementGrid(lines));
 
         // The Prepare screen, its worksheet and mirrors, nothing typed but 0s.
         app::ManualValues typed{{L::ownUse, 0}, {L::openingInventory, 0}, {L::closingInventory, 0}, {L::badDebt, 0}};
         if (!blue) typed[L::familyDeduction] = 0;
-        const app::ManualValues manual = app::effectiveAdjustments(typed, true, view->assetReport().depreciation());
+        const app::ManualValues manual = app::effectiveAdjustments(typed, true, view->businessDepreciation());
         const app::DeclarationSummary prepare(view->preparationStatement(), manual);
         places["prepare"] = ofSummary(prepare);
-        const app::MirrorAssetRows assetRows = app::preparationAssetRows(view->assetReport(), true, blue);
+        const app::MirrorAssetRows assetRows = app::preparationAssetRows(view->assetReport(), true, blue, rental);
+        for (const app::AssetYear& row : assetRows.rows)
+            EXPECT_FALSE(rental && rental->assetIds.contains(row.asset.id)) << "a rental asset on the business mirror";
         if (blue) {
             const app::BlueTaxMirror mirror(manual, assetRows, "Auto Yamamoto", {}, view->blueEntries());
             places["blue mirror"] = ofMirror(mirror.base());
@@ -291,6 +295,78 @@ TEST_P(EveryPlace, AnOperationOfAVehicleWithoutItsRecordCountsInNoPlace) {
     EXPECT_FALSE(projection.accountingReady());
     const std::map<std::string, Figures> places = shownPlaces(regime, books, projection);
     for (const auto& [place, figures] : places) EXPECT_EQ(figures, books) << place;
+}
+
+// A flat let beside the dealing, with its section in the return: the rent, the
+// repair linked to the section and the flat's depreciation are the rental
+// statement's (不動産所得). Every place shows the dealer's figures alone, and
+// the return carries the rental on its own section, nothing lost.
+TEST_P(EveryPlace, ARentalSectionTakesItsIncomeExpensesAndAssetOutOfTheBusinessInEveryPlace) {
+    const Regime regime = GetParam();
+    makeBooks();
+    app::Entry rent;
+    rent.description = "Aluguel do apartamento";
+    rent.amount = 960'000;
+    rent.date = at(2026, 12, 25);
+    rent.usage = app::Usage::commercial;
+    rent.isIncome = true;
+    rent.category = "賃貸料";
+    ledger.addEntry(rent);
+    app::Entry repair;
+    repair.description = "Reparo do apartamento";
+    repair.amount = 45'000;
+    repair.date = at(2026, 9, 10);
+    repair.usage = app::Usage::commercial;
+    repair.category = "修繕費";
+    const std::string repairId = ledger.addEntry(repair).id;
+    // 6,000,000 straight line over 22 years (0.046): 276,000 a year.
+    app::FixedAsset flat;
+    flat.id = app::Ledger::newAssetId();
+    flat.name = "Apartamento";
+    flat.kind = "building";
+    flat.cost = 6'000'000;
+    flat.purchaseDate = civil(2024, 1, 5);
+    flat.useDate = flat.purchaseDate;
+    flat.life = 22;
+    flat.rental = true;
+    flat.confirmed = true;
+    ledger.saveAsset(flat);
+    const Figures books{3'770'000, 380'000, 1'300'000, 3'384'000, 1'794'000, 2'890'000, 988'100};
+
+    // The balance sheet holds the flat at its book value (5,448,000 after 2024
+    // and 2025, 5,172,000 at the end of 2026); its year's charge is the
+    // rental's, so it leaves the business as a drawing.
+    std::optional<Balance> sheet;
+    if (regime == Regime::blue65) {
+        sheet = balance();
+        sheet->opening["assets"]["buildings"] = 5'448'000;
+        sheet->opening["capital"] = 6'300'000 + 5'448'000;
+        sheet->closing["assets"]["buildings"] = 5'172'000;
+        sheet->closing["assets"]["owner_drawings"] = 380'000 + 276'000;
+        sheet->closing["capital"] = 6'300'000 + 5'448'000;
+    }
+    Json draft = draftFor(regime, sheet);
+    draft["input"]["extra"]["extensions2026"]["rental"] = {
+        {"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+        {"properties", {{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"}, {"address", "名古屋市中区栄2-2"},
+                         {"tenant_name", "佐藤"}, {"tenant_address", "名古屋市中区栄2-2"}, {"contract_from", "2026-01"},
+                         {"contract_to", "2027-12"}, {"rent_periods", {{{"months", 12}, {"monthly", 80'000}}}}}}},
+        {"expense_entry_ids", {repairId}}, {"asset_ids", {flat.id}}};
+    const std::optional<app::RentalSection> rental = app::declarationRental(draft);
+    ASSERT_TRUE(rental);
+    app::EtaxLedgerProjection projection(app::Ledger(root_), 2026, draft, false);
+    projection.load();
+    EXPECT_EQ(Json(projection.issues()), Json::array());
+    const std::map<std::string, Figures> places = shownPlaces(regime, books, projection, rental);
+    for (const auto& [place, figures] : places) EXPECT_EQ(figures, books) << place;
+
+    ASSERT_TRUE(projection.input());
+    const Json& section = (*projection.input())["extra"]["extensions2026"]["rental"];
+    EXPECT_EQ(section["ledger_totals"]["rent"], 960'000);
+    EXPECT_EQ(section["expenses"]["repairs"], 45'000);
+    ASSERT_EQ(section["depreciation_rows"].size(), 1u);
+    EXPECT_EQ(section["depreciation_rows"][0]["deductible"], 276'000);
+    EXPECT_EQ(projection.businessDepreciation(), 116'900);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, EveryPlace, ::testing::Values(Regime::white, Regime::blue10, Regime::blue65),

@@ -347,6 +347,39 @@ TEST_F(ProjectionTest, ScrapLossBookedInAnotherYearIsAProblem) {
     EXPECT_TRUE((*projection.input())["extra"].contains("disposal_year"));
 }
 
+// An expense under 専従者給与 never passes silently unclassified: on a blue
+// return a family worker's link carries it as that worker's salary, and
+// without one the return waits with a reason; on a white return the reason
+// says it is a deduction there.
+TEST_F(ProjectionTest, AFamilySalaryEntryIsAWorkersPayOrAReasonToReview) {
+    const DeclarationBooks books = booksOf({entryOf(1, 240'000, false, "専従者給与"), entryOf(2, 1'000'000, true, sales.c_str())});
+    const std::string unlinked =
+        "Lançamento em 専従者給与 sem familiar: vincule-o ao familiar dedicado em Regime Aoiro (青色事業専従者給与).";
+    const std::string white = "Lançamento em 専従者給与 na declaração branca: o familiar dedicado entra como dedução "
+                              "(専従者控除), não como despesa; reclassifique o lançamento ou escolha o regime Aoiro.";
+    const Json worker = {{"already_in_expenses", true}, {"salary", 240'000}, {"bonus", 0},
+                         {"ledger_entry_ids", {entryIdOf(1)}}};
+    struct Case {
+        const char* name;
+        std::optional<Json> aoiro;
+        bool linked, unlinkedReason, whiteReason;
+    };
+    const std::vector<Case> cases = {
+        {"blue, the worker links it", Json{{"workers", {worker}}}, true, false, false},
+        {"blue, no worker links it", Json{{"workers", Json::array()}}, false, true, false},
+        {"white", std::nullopt, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Json draft = draftWith();
+        if (c.aoiro) draft["input"]["extra"]["extensions2026"] = {{"aoiro", *c.aoiro}};
+        const auto projection = loaded(books, draft);
+        EXPECT_EQ(projection.familyWagesLinked(), c.linked ? 240'000 : 0) << c.name;
+        EXPECT_EQ(hasIssue(projection, unlinked), c.unlinkedReason) << c.name;
+        EXPECT_EQ(hasIssue(projection, white), c.whiteReason) << c.name;
+        EXPECT_EQ(projection.familyLinksSound(), c.linked || !c.aoiro) << c.name;
+    }
+}
+
 TEST_F(ProjectionTest, RentalSectionTakesItsEntriesOutOfTheBusiness) {
     DeclarationBooks books = booksOf({entryOf(1, 120'000, true, "賃貸料"), entryOf(2, 9'000, false, "修繕費"),
                                       entryOf(3, 50'000, true, sales.c_str())});

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include <QApplication>
 #include <QDialog>
 #include <QListView>
@@ -130,6 +133,112 @@ TEST_P(WorkspaceRegime, TheGridAndPrepareFigureTheYearAsItsReturn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return prepared.has_value(); }, 20000));
     EXPECT_EQ(*prepared, regime == Regime::white ? app::TaxRegime::white : app::TaxRegime::blue);
     EXPECT_EQ(preparedDepreciation.value_or(0), filed.value_or(0));
+}
+
+// With a rental section in the stored return, the rent, the repair linked to
+// the section and the let flat's depreciation are the rental statement's: the
+// grid, the tables and Prepare show the business as the return files it.
+TEST_P(WorkspaceRegime, TheGridTablesAndPrepareLeaveTheRentalToItsSection) {
+    const Regime regime = GetParam();
+    makeBooks();
+    app::Entry rent;
+    rent.description = "Aluguel";
+    rent.amount = 600'000;
+    rent.date = at(2026, 11, 30);
+    rent.usage = app::Usage::commercial;
+    rent.isIncome = true;
+    rent.category = "賃貸料";
+    ledger.addEntry(rent);
+    app::Entry repair;
+    repair.description = "Reparo do apartamento";
+    repair.amount = 30'000;
+    repair.date = at(2026, 8, 1);
+    repair.usage = app::Usage::commercial;
+    repair.category = "修繕費";
+    const std::string repairId = ledger.addEntry(repair).id;
+    // 3,000,000 straight line over 22 years: 138,000 a year.
+    app::FixedAsset flat;
+    flat.id = app::Ledger::newAssetId();
+    flat.name = "Apartamento";
+    flat.kind = "building";
+    flat.cost = 3'000'000;
+    flat.purchaseDate = civil(2024, 2, 1);
+    flat.useDate = flat.purchaseDate;
+    flat.life = 22;
+    flat.rental = true;
+    flat.confirmed = true;
+    ledger.saveAsset(flat);
+    Json draft = draftFor(regime);
+    draft["input"]["extra"]["extensions2026"]["rental"] = {{"expense_entry_ids", {repairId}},
+                                                          {"asset_ids", {flat.id}}};
+    ledger.saveDeclarationMirror(2026, draft);
+
+    app::EtaxLedgerProjection projection(app::Ledger(root_), 2026, draft, false);
+    projection.load();
+    ASSERT_TRUE(projection.input());
+    EXPECT_EQ(projection.rentalEntries().size(), 2u);
+    const std::optional<app::StoredReturnBasis> basis = app::storedReturnBasis(ledger, 2026);
+    ASSERT_TRUE(basis && basis->rental);
+    const std::set<int> blueYears = basis->blue ? std::set<int>{2026} : std::set<int>{};
+    const std::map<int, app::RentalSection> rentals{{2026, *basis->rental}};
+    const app::EntryList books = commercial();
+    const auto workspaceOn = [&](app::WorkspacePage page) {
+        auto workspace = std::make_unique<app::ReportsWorkspace>(
+            page, books, [](const app::Entry&) { return std::string(); },
+            [](const app::Entry& e) { return e.category.value_or(""); }, std::function<void(int)>{}, books,
+            ledger.readAssets(), app::VehicleLedger(ledger).readVehicles());
+        workspace->setBlueReturnYears(blueYears);
+        workspace->setRentalSections(rentals);
+        workspace->waitForFigures();
+        return workspace;
+    };
+
+    // Every entry line of the grid and its depreciation as the return's.
+    const auto workspace = workspaceOn(app::WorkspacePage::declaration);
+    auto* form = workspace->findChild<app::DeclarationForm*>();
+    ASSERT_TRUE(form);
+    std::map<L, std::string> shown;
+    for (const app::GridCell& cell : form->canvas()->cells()) {
+        if (cell.kind != app::GridCell::Kind::amount || !cell.line) continue;
+        const L line = *cell.line;
+        if (!app::isEntryLine(line) && line != L::depreciation) continue;
+        shown[line] = cell.text;
+        EXPECT_EQ(cell.value, projection.summary().value(line)) << app::lineInfo(line).name;
+    }
+    EXPECT_EQ(shown[L::sales], "¥ 1.000.000");
+    EXPECT_EQ(shown[L::repairs], "¥ 0");
+    EXPECT_EQ(shown[L::depreciation], regime == Regime::white ? "" : "¥ 250.000");
+    const auto* toReview = workspace->findChild<QListView*>("workspace-unclassified");
+    EXPECT_EQ(toReview ? toReview->model()->rowCount() : 0, int(projection.summary().unclassified().size()))
+        << "the rent is not the business's to classify";
+
+    // The tables' business charge of the assets: the flat's is the rental's.
+    const auto tables = workspaceOn(app::WorkspacePage::tables);
+    auto* charges = tables->findChild<app::MonthlyGrid*>("grid-assets");
+    ASSERT_TRUE(charges);
+    EXPECT_EQ(charges->valueText(0, 12).toStdString(), regime == Regime::white ? "¥ 0" : "¥ 250.000");
+
+    // Prepare, opened from the grid, figures the same business.
+    std::optional<std::int64_t> preparedDepreciation, preparedRepairs;
+    std::size_t preparedUnclassified = 0;
+    bool opened = false;
+    onNextDialog([&](QDialog& dialog) {
+        if (auto* screen = dialog.findChild<app::TaxPreparation*>()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 20000));
+            preparedDepreciation = screen->summary().value(L::depreciation);
+            preparedRepairs = screen->summary().value(L::repairs);
+            preparedUnclassified = screen->summary().unclassified().size();
+            opened = true;
+        }
+        dialog.reject();
+    });
+    auto* prepare = workspace->findChild<QPushButton*>("workspace-prepare");
+    ASSERT_TRUE(prepare);
+    prepare->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 20000));
+    EXPECT_EQ(preparedDepreciation.value_or(0), jsonYen(*projection.input(), "/business/depreciation").value_or(0));
+    EXPECT_EQ(preparedRepairs.value_or(0), 0);
+    EXPECT_EQ(preparedUnclassified, projection.summary().unclassified().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, WorkspaceRegime, ::testing::Values(Regime::white, Regime::blue10),

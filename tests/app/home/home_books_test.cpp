@@ -189,7 +189,8 @@ TEST(StagedOpening, TheDerivedViewsAreReadWithTheBooks) {
 
 // The years whose stored return is blue are read with the books, so that the
 // workspace's statements follow that regime; a white or unreadable stored
-// return leaves its year white, and the books open all the same.
+// return leaves its year white, and the books open all the same. A stored
+// rental section is read with its year, whatever the regime.
 TEST(StagedOpening, TheYearsOfABlueStoredReturnAreReadWithTheBooks) {
     TempFolder folder;
     for (int year : {2023, 2025, 2026}) {
@@ -207,12 +208,17 @@ TEST(StagedOpening, TheYearsOfABlueStoredReturnAreReadWithTheBooks) {
     };
     app::Ledger ledger(folder.path());
     ledger.saveDeclarationMirror(2026, draft("aoiro"));
-    ledger.saveDeclarationMirror(2025, draft("aoiro_inactive"));
+    core::Json white = draft("aoiro_inactive");
+    white["input"]["extra"]["extensions2026"]["rental"] = {{"expense_entry_ids", {"lancamento-a.json", 7}},
+                                                          {"asset_ids", {"bem-b.json"}}};
+    ledger.saveDeclarationMirror(2025, white);
     folder.write("declaracao-2023.json", "{not json");
 
     const auto result = openFolder(folder.path());
     ASSERT_TRUE(result.ledger);
     EXPECT_EQ(result.books.blueReturnYears, (std::set<int>{2026}));
+    const std::map<int, app::RentalSection> rentals{{2025, {{"lancamento-a.json"}, {"bem-b.json"}}}};
+    EXPECT_EQ(result.books.rentalSections, rentals);
 }
 
 TEST(StagedOpening, WithoutADataFolderTheOpenStageFails) {

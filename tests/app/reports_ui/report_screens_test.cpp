@@ -675,6 +675,32 @@ TEST(TaxPreparationTest, TheFormTypeStartsAtTheRegimeTheDeclarationWasFiledUnder
     }
 }
 
+// The rental section of the year's stored return, read with the books from
+// the store: its rent and the repair linked to it are the rental statement's,
+// so Prepare neither counts the repair nor asks to classify the rent.
+TEST(TaxPreparationTest, TheStoredReturnsRentalSectionLeavesTheBusinessFigures) {
+    qtApp();
+    AppLanguage::select("pt");
+    for (const bool withSection : {false, true}) {
+        SCOPED_TRACE(withSection ? "with the rental section" : "without it");
+        Store store;
+        store.ledger->addEntry(bookEntry(true, 800'000, "売上（収入）金額", 2026));
+        store.ledger->addEntry(bookEntry(true, 300'000, "賃貸料", 2026));
+        const Entry repair = store.ledger->addEntry(bookEntry(false, 20'000, "修繕費", 2026));
+        core::Json draft = core::Json::parse(R"({"input":{"extra":{"extensions2026":{}}}})");
+        if (withSection)
+            draft["input"]["extra"]["extensions2026"]["rental"] = {{"expense_entry_ids", {repair.id}},
+                                                                  {"asset_ids", core::Json::array()}};
+        store.ledger->saveDeclarationMirror(2026, draft);
+        TaxPreparation* screen = nullptr;
+        std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+        ASSERT_TRUE(settles(*screen));
+        EXPECT_EQ(screen->summary().value(DeclarationLine::sales), 800'000);
+        EXPECT_EQ(screen->summary().value(DeclarationLine::repairs).value_or(0), withSection ? 0 : 20'000);
+        EXPECT_EQ(screen->summary().unclassified().size(), withSection ? 0u : 1u) << "the rent";
+    }
+}
+
 // Picking another regime or year over typed values not yet saved asks
 // first; keeping them leaves the period and the typing as they were.
 TEST(TaxPreparationTest, PickingAnotherRegimeOverUnsavedTypingAsksFirst) {

@@ -143,6 +143,12 @@ TEST(LedgerEntries, AnImpossibleDateOrShareFailsTheReading) {
         const Ledger ledger(temp.path());
         EXPECT_THROW(ledger.readEntries(), app::Refusal);
         EXPECT_THROW(ledger.readingView().readEntries(), app::Refusal);
+        // The refusal names the record at fault, as the other reading refusals do.
+        try {
+            ledger.readEntries();
+        } catch (const app::Refusal& refusal) {
+            EXPECT_NE(refusal.message().find(entryName('1')), std::string::npos) << refusal.message();
+        }
         // A date that names no day is a parse error, a share out of range a refusal.
         EXPECT_NE(refusalOrParseErrorOf([&] { app::entryFromRecord(entryName('1'), core::parseObject(text)); }),
                   kAccepted);
