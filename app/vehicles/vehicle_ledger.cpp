@@ -239,14 +239,18 @@ RecordSet moneyRecordsOf(const RecordTransaction& starting, const std::set<std::
     return found;
 }
 
-// Writes what the operation changed into the transaction and commits it.
-void commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
+// Writes what the operation changed into the transaction and commits it;
+// answers the records written.
+RecordSet commitChanges(RecordTransaction& transaction, const WorkingRecords& work) {
+    RecordSet written;
     for (const auto& [name, text] : work.changes()) {
         const std::optional<std::string> before = work.startingText(name);
         if (before && *before == text) continue;
         transaction.put(name, text);
+        written.emplace_back(name, text);
     }
     transaction.commit();
+    return written;
 }
 
 } // namespace
@@ -309,7 +313,7 @@ std::string VehicleLedger::vehicleOperationId(const std::string& vehicleId, std:
     return "lancamento-" + RecordFolder::newId() + ".json";
 }
 
-void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
+RecordSet VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
                                           const std::map<std::string, std::int64_t>& deposits,
                                           const std::vector<Vehicle>& vehicles) const {
     if (operations.empty()) throw core::StateError("No vehicle operation to save.");
@@ -368,7 +372,7 @@ void VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operations,
         }
     }
     checkTrades(operations);
-    commitChanges(transaction, work);
+    return commitChanges(transaction, work);
 }
 
 void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {

@@ -8,6 +8,7 @@
 
 #include "app/store/entry.h"
 #include "app/store/ledger.h"
+#include "app/store/record_set.h"
 #include "app/store/vehicles.h"
 
 namespace app {
@@ -32,8 +33,9 @@ public:
     static std::string vehicleOperationId(const std::string& vehicleId, std::string_view code);
 
     // New operations (ids from vehicleOperationId), the down payment paid now
-    // per entry id, and vehicle records written in the same commit.
-    void saveVehicleOperations(const std::vector<Entry>& operations,
+    // per entry id, and vehicle records written in the same commit. Answers
+    // every record the commit wrote, as written.
+    RecordSet saveVehicleOperations(const std::vector<Entry>& operations,
                                const std::map<std::string, std::int64_t>& deposits,
                                const std::vector<Vehicle>& vehicles) const;
     // Deletes an operation, with the other side of its trade-in.

@@ -192,9 +192,10 @@ AccountingHome::AccountingHome(QWidget* parent)
     frame_ = new HomeFrame(this, session_);
     router_ = PageRouter(frame_->content());
     // The vehicles page stores its changes itself; the home reads the books
-    // when it closes.
+    // when it closes, unless they already show every change (its saves
+    // bring them up to date as they go).
     router_.onClosed = [this](PageKind kind) {
-        if (kind == PageKind::vehicles) session_.refreshAccounting();
+        if (kind == PageKind::vehicles && ledger() && ledger()->changeMark() != books().mark) session_.refreshAccounting();
     };
     sections_ = new HomeSections(session_.context(), frame_->homePage(), frame_->content());
     connect(frame_, &HomeFrame::backClicked, this, &AccountingHome::closePage);

@@ -1,5 +1,7 @@
 #include "app/home/ui/home_session.h"
 
+#include "app/home/books_patch.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +20,9 @@ namespace app {
 HomeSession::HomeSession(Screen screen, QObject* parent) : QObject(parent), screen_(std::move(screen)) {
     runner_ = new BackgroundRunner(
         ledger_, [this](std::function<void()> shown) { refreshAccounting(std::move(shown)); },
+        [this](BackgroundRunner::Written written, std::function<void()> shown) {
+            patchAccounting(std::move(written), std::move(shown));
+        },
         [this](const std::string& message) { emit noticed(qs(message)); }, this);
     cash_ = new CommercialCash([this]() -> const HomeBooks& { return books_; }, this);
     busy_ = new HomeBusy([this] { return runner_->busy() || cash_->building(); }, this);
@@ -121,6 +126,39 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
         },
         [this, callWaiters](std::exception_ptr failure) {
             reportFailure("tolvek.home", "re-reading the books", failure);
+            emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
+            callWaiters();
+        });
+}
+
+void HomeSession::patchAccounting(BackgroundRunner::Written written, std::function<void()> shown) {
+    // Books read at another mark, or a reading still running, may miss a
+    // change that is not the write's: only a whole reading is sure then.
+    if (!ledger_ || books_.mark.empty() || written.markBefore != books_.mark || refresh_.work().running()) {
+        refreshAccounting(std::move(shown));
+        return;
+    }
+    const std::uint64_t generation = refresh_.begin(std::move(shown));
+    std::optional<CommercialCash::Builder> cashBuilder;
+    if (screen_.wantsCash && screen_.wantsCash()) cashBuilder = cash_->builder();
+    using Read = std::pair<HomeBooks, std::optional<EntryList>>;
+    auto callWaiters = [this] { refresh_.tellWaiters(this); };
+    // The books held are shared, read-only: the worker builds the new ones
+    // beside them.
+    refresh_.work().start(
+        [ledger = *ledger_, held = books_, written = std::move(written), cashBuilder]() mutable -> Read {
+            std::optional<HomeBooks> books = patchedBooks(held, written.records, ledger, written.markAfter);
+            if (!books) books = readBooks(ledger);
+            std::optional<EntryList> cash;
+            if (cashBuilder) cash = EntryList((*cashBuilder)(books->finance));
+            return {std::move(*books), std::move(cash)};
+        },
+        [this, generation, callWaiters](Read read) {
+            applyRefresh(generation, std::move(read.first), std::move(read.second));
+            callWaiters();
+        },
+        [this, callWaiters](std::exception_ptr failure) {
+            reportFailure("tolvek.home", "bringing the books up to a write", failure);
             emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
             callWaiters();
         });

@@ -68,6 +68,10 @@ public:
     // refresh applies its result. shown runs once books at least as new as
     // this refresh's are applied, or the refresh failed.
     void refreshAccounting(std::function<void()> shown = {});
+    // The books held brought up to a write that named its records, without
+    // reading the others again; read whole when the store moved otherwise
+    // since they were read, or a reading is on its way.
+    void patchAccounting(BackgroundRunner::Written written, std::function<void()> shown = {});
     // Applies books read by the refresh of that generation (with their cash
     // list when it was built too), unless a later refresh has begun
     // meanwhile. Returns whether they were applied.

@@ -91,6 +91,10 @@ void writeLogged(const std::string& what, const std::function<void()>& write) {
 BackgroundRunner::BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Failed failed, QObject* parent)
     : QObject(parent), ledger_(ledger), refresh_(std::move(refresh)), failed_(std::move(failed)) {}
 
+BackgroundRunner::BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Patch patch, Failed failed,
+                                   QObject* parent)
+    : QObject(parent), ledger_(ledger), refresh_(std::move(refresh)), patch_(std::move(patch)), failed_(std::move(failed)) {}
+
 BackgroundRunner::~BackgroundRunner() {
     writingHanded_.waitForFinished();
     if (handed_.empty()) return;
@@ -106,6 +110,28 @@ bool BackgroundRunner::run(QObject* owner, Work work, std::string failureText, F
     const std::shared_ptr<RunnerTask> task = start(owner, std::move(failureText), std::move(failed));
     if (!task) return false;
     task->last(std::move(work), refresh);
+    return true;
+}
+
+bool BackgroundRunner::runWriting(QObject* owner, Writing write, std::string failureText, Failed failed,
+                                  std::function<void()> then) {
+    const std::shared_ptr<RunnerTask> task = start(owner, std::move(failureText), std::move(failed));
+    if (!task) return false;
+    auto written = std::make_shared<std::optional<Written>>();
+    task->written_ = written;
+    task->last([write = std::move(write), written, then = std::move(then)](Ledger& ledger) -> std::function<void()> {
+        // The marks on both sides of the write: the books held can take it
+        // alone only when they were read at the mark it started from.
+        Written made;
+        made.markBefore = ledger.changeMark();
+        std::optional<RecordSet> records = write(ledger);
+        made.markAfter = ledger.changeMark();
+        if (records) {
+            made.records = std::move(*records);
+            *written = std::move(made);
+        }
+        return then;
+    }, true);
     return true;
 }
 
@@ -205,13 +231,18 @@ void RunnerTask::end(bool refresh) {
     if (ended_) return;
     ended_ = true;
     if (!runner_) return;
+    const auto shown = [runner = runner_] {
+        if (runner) runner->setBusy(false);
+    };
+    if (refresh && written_ && *written_ && runner_->patch_) {
+        runner_->patch_(std::move(**written_), shown);
+        return;
+    }
     if (!refresh || !runner_->refresh_) {
         runner_->setBusy(false);
         return;
     }
-    runner_->refresh_([runner = runner_] {
-        if (runner) runner->setBusy(false);
-    });
+    runner_->refresh_(shown);
 }
 
 void RunnerTask::fail(const std::string& message) {

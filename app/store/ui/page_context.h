@@ -15,6 +15,7 @@
 class QWidget;
 #include "app/shell/ui/timer_source.h"
 #include "app/store/finance.h"
+#include "app/store/record_set.h"
 
 namespace app {
 
@@ -39,10 +40,27 @@ public:
     // The failure's text: a refusal's translated message, else the action's
     // own failure text.
     using Failed = std::function<void(const std::string& message)>;
+    // A write that can name every record it wrote answers them (name and
+    // text as written); none makes the books be read again whole.
+    using Writing = std::function<std::optional<RecordSet>(Ledger&)>;
+    // What a write changed: the store's change mark just before it and just
+    // after it, and the records it wrote.
+    struct Written {
+        std::string markBefore;
+        std::string markAfter;
+        RecordSet records;
+    };
+    // Brings the books held up to a write (or reads them again when it
+    // cannot), then calls shown once they are on the screen.
+    using Patch = std::function<void(Written written, std::function<void()> shown)>;
 
     // ledger is the running application's (empty while the data is not
     // open). failed is how failures are shown by default (the home's notice).
     BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Failed failed, QObject* parent = nullptr);
+    // With patch, a write that names its records is applied to the books
+    // held instead of their whole re-read.
+    BackgroundRunner(const std::optional<Ledger>& ledger, Refresh refresh, Patch patch, Failed failed,
+                     QObject* parent = nullptr);
     // Finishes the writes handed over (after the steps still running), so
     // they are on disk when the program ends.
     ~BackgroundRunner() override;
@@ -56,6 +74,10 @@ public:
     // failure, failed (or the default) shows the message. Nothing is applied
     // or shown for an owner that no longer exists.
     bool run(QObject* owner, Work work, std::string failureText, Failed failed = {}, bool refresh = true);
+    // As run, for a write: after it, then runs on the UI thread (while the
+    // owner lives) and the books are brought up to it, patched when the
+    // write named its records, else read again; busy ends once they are shown.
+    bool runWriting(QObject* owner, Writing write, std::string failureText, Failed failed, std::function<void()> then);
 
     // Starts an action of several steps (dialogs may come between its disk
     // steps) unless an action is running (then null). The runner is busy
@@ -96,6 +118,7 @@ private:
 
     const std::optional<Ledger>& ledger_;
     Refresh refresh_;
+    Patch patch_;
     Failed failed_;
     bool busy_ = false;
     // Steps on the worker, so the handed writes can wait for them at the end.
@@ -132,6 +155,9 @@ private:
     void fail(const std::string& message);
 
     QPointer<BackgroundRunner> runner_;
+    // Filled on the worker by a write that names its records; read after
+    // its step is handed over.
+    std::shared_ptr<std::optional<BackgroundRunner::Written>> written_;
     QPointer<QObject> owner_;
     bool owned_;
     std::string failureText_;

@@ -307,24 +307,20 @@ void VehicleFormFrame::store(BackgroundRunner& runner, StoreCall call, std::func
     const QPointer<VehicleFormFrame> self(this);
     const QPointer<BackgroundRunner> held(&runner);
     const std::string failure = failureText().toStdString();
-    const bool started = runner.run(
-        this,
-        [self, held, call, done](Ledger& ledger) -> std::function<void()> {
-            call(ledger);
-            return [self, held, done] {
-                if (!self || !held) return;
-                // Done once the books read again are shown, as busy ends.
-                held->whenFree(self, [self, done] {
-                    self->setBusy(false);
-                    if (done) done();
-                });
-            };
-        },
-        failure,
+    const bool started = runner.runWriting(
+        this, call, failure,
         [self, failure](const std::string& message) {
             if (!self) return;
             self->setBusy(false);
             self->setError(message == failure ? qs(failure) : qs(app::tr(message)));
+        },
+        [self, held, done] {
+            if (!self || !held) return;
+            // Done once the books brought up to the save are shown, as busy ends.
+            held->whenFree(self, [self, done] {
+                self->setBusy(false);
+                if (done) done();
+            });
         });
     if (started) return;
     // Another action holds the runner: the save follows it.

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QString>
 #include <QWidget>
 
+#include "app/store/record_set.h"
 #include "core/civil_time.h"
 
 class QDialog;
@@ -66,8 +68,10 @@ public:
     // Runs the action under the guard; nothing when busy or a required
     // input is empty (the first one is focused).
     void perform(const std::function<void()>& action);
-    // The store call of a save, built from the inputs on the UI thread.
-    using StoreCall = std::function<void(Ledger&)>;
+    // The store call of a save, built from the inputs on the UI thread. It
+    // answers the records it wrote when it can name them all, so the books
+    // held take them without being read again; none reads them again.
+    using StoreCall = std::function<std::optional<RecordSet>(Ledger&)>;
     // As perform, but only building the call runs here (its refusals show at
     // once); the call runs on the runner, waiting for it when another action
     // holds it. Busy, and the dialog cannot be closed, until the books read

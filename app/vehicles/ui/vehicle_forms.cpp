@@ -377,13 +377,17 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
                 const Vehicle vehicle = edited();
                 if (!fresh || vehicle.purpose != VehiclePurpose::resale) {
-                    return [vehicle](Ledger& ledger) { VehicleLedger(ledger).saveVehicle(vehicle); };
+                    return [vehicle](Ledger& ledger) -> std::optional<RecordSet> {
+                        VehicleLedger(ledger).saveVehicle(vehicle);
+                        return std::nullopt;
+                    };
                 }
                 if (opening->isChecked()) {
                     const std::int64_t basis = frame->number("openingBasis");
                     const int year = static_cast<int>(frame->number("openingYear"));
-                    return [vehicle, basis, year](Ledger& ledger) {
+                    return [vehicle, basis, year](Ledger& ledger) -> std::optional<RecordSet> {
                         VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, basis, year);
+                        return std::nullopt;
                     };
                 }
                 const std::int64_t price = frame->number("price");
@@ -411,8 +415,8 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 purchase.vehicleStockCost = true;
                 std::map<std::string, std::int64_t> deposits;
                 if (deposit >= 1) deposits[purchase.id] = deposit;
-                return [purchase, deposits, vehicle](Ledger& ledger) {
-                    VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
+                return [purchase, deposits, vehicle](Ledger& ledger) -> std::optional<RecordSet> {
+                    return VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
                 };
             }, [&dialog, id = state->id] { closeDialog(dialog, qsVehicleForms(id)); });
         });
@@ -629,8 +633,8 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
                 }
                 std::map<std::string, std::int64_t> deposits;
                 if (deposit >= 1) deposits[entry.id] = deposit;
-                return [operations, deposits, vehicles](Ledger& ledger) {
-                    VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
+                return [operations, deposits, vehicles](Ledger& ledger) -> std::optional<RecordSet> {
+                    return VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
                 };
             }, [&dialog] { closeDialog(dialog, true); });
         });

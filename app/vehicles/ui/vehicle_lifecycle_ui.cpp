@@ -191,8 +191,9 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
                 const core::DateTime when = *date;
                 const std::int64_t fiscalValue = frame->number("value");
                 const std::string why = reason->text().toStdString();
-                return [vehicle, purpose = *to, when, fiscalValue, why](Ledger& ledger) {
+                return [vehicle, purpose = *to, when, fiscalValue, why](Ledger& ledger) -> std::optional<RecordSet> {
                     VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, purpose, when, fiscalValue, why);
+                    return std::nullopt;
                 };
             }, [&dialog] { closeDialog(dialog, true); });
         });
