@@ -142,9 +142,12 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
     } catch (const core::FormatException& failure) {
         refuse(failure);
     } catch (const std::exception&) {
-        // An internal failure (the engine's money limit among them): logged,
-        // and the dialog stays open with everything entered.
-        reportFailure("sections", "checking a section of the return");
+        // An internal failure (the engine's money limit among them): logged
+        // and said in the failure helper's words, so that Save is not seen
+        // to do nothing; the dialog stays open with everything entered.
+        errorLine.setText(qs(reportFailure("sections", "checking a section of the return")));
+        errorLine.show();
+        revealInScroll(errorLine);
     }
     return false;
 }
