@@ -70,8 +70,8 @@ struct HostileLog {
 
 // What a pass asks beyond "no exception out of a handler". With keepsTyped,
 // a dialog the press left open still holds what was typed and shows a text
-// it did not show before (why it stayed open), which is none of the generic
-// failure texts. With keys, the dialog is saved with Return in the field
+// it did not show before the typing (why it stayed open), which is none of
+// the generic failure texts. With keys, the dialog is saved with Return in the field
 // typed last and dismissed with Escape, as from the keyboard.
 // prepare runs on each dialog before its fields are typed into (a switch
 // that shows them).
@@ -186,6 +186,9 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
         drainEvents();
     }
     if (!alive) return;
+    // What it showed before anything was typed: a problem shown while typing
+    // counts as said.
+    const std::map<const QLabel*, QString> before = hostile_detail::shownTexts(dialog);
     std::vector<QPointer<QLineEdit>> fields;
     for (QLineEdit* field : dialog.findChildren<QLineEdit*>()) {
         if (field->isVisible() && field->isEnabled() && !field->isReadOnly()) fields.emplace_back(field);
@@ -201,7 +204,6 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
     for (const QPointer<QLineEdit>& field : fields) {
         if (field) typed.emplace_back(field, field->text());
     }
-    const std::map<const QLabel*, QString> before = hostile_detail::shownTexts(dialog);
     QPushButton* main = nullptr;
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         if (button->isDefault() && button->isVisible() && button->isEnabled()) main = button;
@@ -211,9 +213,14 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
         if (it->first && it->first->isVisible() && it->first->isEnabled()) last = it->first;
     }
     const bool pressed = checks.keys ? static_cast<bool>(last) : main != nullptr;
+    // A question or message the save shows counts as said.
+    QString asked;
     if (pressed) {
         // A question the save asks is answered by closing it.
-        NextDialog question(closeLeft);
+        NextDialog question([&](QDialog& shown) {
+            for (const auto& [label, text] : hostile_detail::shownTexts(shown)) asked += text + QLatin1Char('\n');
+            closeLeft(shown);
+        });
         if (checks.keys) {
             last->setFocus();
             EXPECT_NO_THROW(QTest::keyClick(last.data(), Qt::Key_Return)) << title << " Return";
@@ -233,7 +240,7 @@ inline void typeHostile(QDialog& dialog, const QString& value, HostileLog& log, 
             EXPECT_EQ(field->text(), text) << title << " " << field->objectName().toStdString()
                                            << ": the press lost what was typed";
         }
-        QString said;
+        QString said = asked;
         for (const auto& [label, text] : hostile_detail::shownTexts(dialog)) {
             const auto earlier = before.find(label);
             if (earlier == before.end() || earlier->second != text) said += text + QLatin1Char('\n');

@@ -71,6 +71,8 @@ private:
         bool number;
         QLineEdit* field;
         QLabel* problem;
+        // The folding panel the field is in; none for a field always shown.
+        std::string panel;
     };
 
     Json& at(const Pointer& pointer) { return working_.aoiro[pointer]; }
@@ -128,7 +130,7 @@ private:
             }
             refreshPreview();
         });
-        slots_.push_back({id, number, edit, problem});
+        slots_.push_back({id, number, edit, problem, panel_});
     }
 
     void flag(QVBoxLayout& column, const Pointer& record, const std::string& key, std::string_view portuguese,
@@ -364,6 +366,7 @@ private:
     void buildBalance(QVBoxLayout& column, const std::string& sheet, const QString& title, bool rentalSheet) {
         const Collapsible panel = newCollapsible(title, "blue-" + sheet, expanded_[sheet]);
         column.addWidget(panel.panel);
+        panel_ = sheet;
         auto* result = new QLabel;
         result->setObjectName(qs("blue-" + sheet + "-result"));
         panel.content->addWidget(result);
@@ -384,6 +387,7 @@ private:
             }
             field(*panel.content, base, "capital", "Capital próprio, sem o lucro do exercício (¥)", "元入金（本年所得を含めない円）", true);
         }
+        panel_.clear();
     }
 
     void showResult(QLabel& line, bool rentalSheet) {
@@ -411,6 +415,7 @@ private:
         const Collapsible panel = newCollapsible(pick("Prejuízos azuis anteriores e opção de restituição", "純損失の繰越・繰戻し"),
                                                  "blue-losses", expanded_["prior_losses"]);
         column.addWidget(panel.panel);
+        panel_ = "prior_losses";
         QVBoxLayout& content = *panel.content;
         const std::size_t count = working_.aoiro["prior_losses"].size();
         for (std::size_t index = 0; index < count; ++index) {
@@ -435,6 +440,7 @@ private:
             working_.aoiro["prior_losses"].push_back(Json{{"id", ids_.next("BLUE-LOSS-")}});
             rebuild();
         });
+        panel_.clear();
         QString action = valueText(core::valueAt(working_.aoiro, "loss_action"));
         if (action.isEmpty()) action = QStringLiteral("carryforward");
         content.addWidget(newChoiceBox("blue-loss_action", items(aoiroLossActions()), action, [this](const QString& value) {
@@ -456,6 +462,15 @@ private:
                     problems_[slot.id] = *problem;
                 }
             }
+            // A problem in a folded panel would be drawn where nobody sees
+            // it, and Save would seem to do nothing: its panel opens.
+            bool opened = false;
+            for (const FieldSlot& slot : slots_) {
+                if (slot.panel.empty() || !problems_.count(slot.id) || expanded_[slot.panel]) continue;
+                expanded_[slot.panel] = true;
+                opened = true;
+            }
+            if (opened) rebuild();
             for (const FieldSlot& slot : slots_) {
                 const auto found = problems_.find(slot.id);
                 slot.problem->setVisible(found != problems_.end());
@@ -465,6 +480,11 @@ private:
         QLabel* errorLine = dialog_->findChild<QLabel*>("blue-error");
         if (!problems_.empty()) {
             if (errorLine) errorLine->hide();
+            for (const FieldSlot& slot : slots_) {
+                if (!problems_.count(slot.id)) continue;
+                revealInScroll(*slot.problem);
+                break;
+            }
             return;
         }
         Json result;
@@ -491,6 +511,8 @@ private:
     std::map<std::string, QString> typed_;
     std::map<std::string, std::string> problems_;
     std::map<std::string, bool> expanded_;
+    // The panel the fields built now go into (see FieldSlot::panel).
+    std::string panel_;
     QString error_;
 };
 

@@ -40,9 +40,8 @@ QLabel* wrappedLabel(const QString& text) {
     return label;
 }
 
-// Scrolls the dialog's content until the widget is in sight, once the
-// layout has made room for it: a refusal at the end of a long form would
-// otherwise stand below the visible part, and Save would seem to do nothing.
+} // namespace
+
 void revealInScroll(QWidget& widget) {
     QPointer<QWidget> shown(&widget);
     QTimer::singleShot(0, &widget, [shown] {
@@ -56,8 +55,6 @@ void revealInScroll(QWidget& widget) {
         }
     });
 }
-
-} // namespace
 
 QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
                            const std::function<void(SectionDialogParts&)>& fill, std::function<void()> dispose) {
@@ -145,9 +142,12 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
     } catch (const core::FormatException& failure) {
         refuse(failure);
     } catch (const std::exception&) {
-        // An internal failure (the engine's money limit among them): logged,
-        // and the dialog stays open with everything entered.
-        reportFailure("sections", "checking a section of the return");
+        // An internal failure (the engine's money limit among them): logged
+        // and said in the failure helper's words, so that Save is not seen
+        // to do nothing; the dialog stays open with everything entered.
+        errorLine.setText(qs(reportFailure("sections", "checking a section of the return")));
+        errorLine.show();
+        revealInScroll(errorLine);
     }
     return false;
 }

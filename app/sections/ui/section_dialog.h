@@ -73,6 +73,11 @@ QLabel* newSectionErrorLine(const std::string& name);
 // leaves the dialog open without an error text.
 bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step);
 
+// Scrolls the dialog's content until the widget is in sight, once the
+// layout has made room for it: a refusal at the end of a long form would
+// otherwise stand below the visible part, and Save would seem to do nothing.
+void revealInScroll(QWidget& widget);
+
 // A check box with its text wrapped to the dialog's width.
 QWidget* newSectionCheck(const PickedText& text, const std::string& name, bool checked,
                          const std::function<void(bool)>& changed);

@@ -162,13 +162,16 @@ TEST_F(AoiroDialogTest, BlankFieldsAndAnUnbalancedSheetKeepTheDialogOpen) {
         AppLanguage::select(language);
         bool stayed = false;
         QString fieldMessage;
+        bool fieldShown = false;
         QString error;
         onNextDialog([&](QDialog& dialog) {
             choose(dialog, "blue-regime", "550000");
             click(dialog, "blue-save");
-            // A blank field inside the closed balance panel blocks the save too.
+            // A blank field inside the closed balance panel blocks the save
+            // too, and its panel opens so that the problem is seen.
             auto* problem = child<QLabel>(dialog, "blue-balance.opening.assets-cash-problem");
             fieldMessage = problem ? problem->text() : QString();
+            fieldShown = problem && problem->isVisibleTo(&dialog);
             fillBlue(dialog, true);
             click(dialog, "blue-save");
             error = child<QLabel>(dialog, "blue-error")->text();
@@ -179,6 +182,7 @@ TEST_F(AoiroDialogTest, BlankFieldsAndAnUnbalancedSheetKeepTheDialogOpen) {
         EXPECT_TRUE(stayed);
         const bool ja = std::string(language) == "ja";
         EXPECT_EQ(fieldMessage.toStdString(), ja ? "入力してください。ゼロも入力" : "Informe o dado; zero deve ser explícito");
+        EXPECT_TRUE(fieldShown) << "the problem is drawn where the user sees it";
         EXPECT_EQ(error.toStdString(),
                   ja ? "入力内容を確認してください（必須項目・金額・日付・貸借の一致など）。"
                      : "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro.");

@@ -69,21 +69,23 @@ TEST(HostileInput, EverySectionDialogTakesOrRefusesEveryValueWithoutAnExceptionO
                         {"expense_rows", Json::array({Json{{"id", "e1"}}})}};
 
     HostileLog log;
-    hostilePass("blue return", [&] { editAoiro(parent.get(), blue, figures, entries, ids); }, log);
-    hostilePass("employee wages", [&] { editEmployeeWages(parent.get(), {wageRow}, entries, false, 300000, [&] { return ++now; }); }, log);
-    hostilePass("disposal", [&] { editFiscalDisposal(parent.get(), row, disposal, entries); }, log);
-    hostilePass("casualties", [&] { editPersonalCasualties(parent.get(), Json::object(), ids); }, log);
-    hostilePass("pensions", [&] { editExtendedFiscal(parent.get(), "pensions", Json::object(), "1950-04-01", ids); }, log);
-    hostilePass("self medication", [&] { editExtendedFiscal(parent.get(), "self_medication", Json::object(), "", ids); }, log);
-    hostilePass("inherited annuity", [&] { editInheritedAnnuity(parent.get(), nullptr, ids); }, log);
+    // A dialog left open keeps what was typed and shows why.
+    const HostileChecks kept{true, false, {}};
+    hostilePass("blue return", [&] { editAoiro(parent.get(), blue, figures, entries, ids); }, log, kept);
+    hostilePass("employee wages", [&] { editEmployeeWages(parent.get(), {wageRow}, entries, false, 300000, [&] { return ++now; }); }, log, kept);
+    hostilePass("disposal", [&] { editFiscalDisposal(parent.get(), row, disposal, entries); }, log, kept);
+    hostilePass("casualties", [&] { editPersonalCasualties(parent.get(), Json::object(), ids); }, log, kept);
+    hostilePass("pensions", [&] { editExtendedFiscal(parent.get(), "pensions", Json::object(), "1950-04-01", ids); }, log, kept);
+    hostilePass("self medication", [&] { editExtendedFiscal(parent.get(), "self_medication", Json::object(), "", ids); }, log, kept);
+    hostilePass("inherited annuity", [&] { editInheritedAnnuity(parent.get(), nullptr, ids); }, log, kept);
     hostilePass("inventory", [&] {
         editFiscalInventory(parent.get(), Json::object(), Json{{"opening_inventory", 0}, {"closing_inventory", 0}, {"other_revenue", 0}}, ids);
-    }, log);
-    hostilePass("investments", [&] { editInvestments(parent.get(), Json::object(), ids); }, log);
-    hostilePass("rental", [&] { editRental(parent.get(), Json::object(), {}, entries, ids); }, log);
-    hostilePass("real estate sales", [&] { editRealEstateSales(parent.get(), Json::object(), ids); }, log);
-    hostilePass("salary adjustment", [&] { editSalaryAdjustment(parent.get(), Json::object(), ids); }, log);
-    hostilePass("white carry", [&] { editWhiteCarry(parent.get(), Json::object(), ids); }, log);
+    }, log, kept);
+    hostilePass("investments", [&] { editInvestments(parent.get(), Json::object(), ids); }, log, kept);
+    hostilePass("rental", [&] { editRental(parent.get(), Json::object(), {}, entries, ids); }, log, kept);
+    hostilePass("real estate sales", [&] { editRealEstateSales(parent.get(), Json::object(), ids); }, log, kept);
+    hostilePass("salary adjustment", [&] { editSalaryAdjustment(parent.get(), Json::object(), ids); }, log, kept);
+    hostilePass("white carry", [&] { editWhiteCarry(parent.get(), Json::object(), ids); }, log, kept);
     log.print();
     EXPECT_GE(log.fields.size(), 13u);
     EXPECT_EQ(log.failedEvents, 0);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -9,11 +12,43 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
+#include "app/i18n/refusal.h"
+#include "core/errors.h"
+#include "core/yen.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
 namespace app {
 namespace {
+
+// Whatever a section's step throws, the error line says something: the
+// refusal's own words, the overflow text for amounts beyond 64 bits, the
+// generic failure text for the rest; never a Save that seems to do nothing.
+TEST(SectionDialog, EveryFailureOfAStepIsSaidOnTheErrorLine) {
+    qtApp();
+    AppLanguage::select("pt");
+    struct Case {
+        const char* name;
+        void (*raise)();
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {"refusal", [] { throw Refusal("Informe o nome."); }, "Informe o nome."},
+        {"money overflow", [] { throw core::YenOverflow(); }, "Confira o valor em ienes inteiros."},
+        {"internal failure", [] { throw std::runtime_error("lost"); },
+         "Não foi possível concluir. Confira os dados e tente novamente."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget dialog;
+        auto* line = new QLabel(&dialog);
+        line->hide();
+        dialog.show();
+        EXPECT_FALSE(runSectionStep(*line, "", c.raise));
+        EXPECT_EQ(line->text().toStdString(), c.shown);
+        EXPECT_TRUE(line->isVisibleTo(&dialog));
+    }
+}
 
 // A title longer than the content's width widens the dialog: the scrolled
 // content widens with it instead of leaving an empty strip beside its bar.
