@@ -282,5 +282,75 @@ TEST_F(BackgroundRunnerTest, WithoutOpenDataNothingRuns) {
     EXPECT_FALSE(idle.busy());
 }
 
+// A write that names its records hands them, with the marks around it, to
+// the patch instead of a whole refresh; one that names none, or a runner
+// without a patch, refreshes; busy lasts until either is shown.
+TEST_F(BackgroundRunnerTest, AWriteThatNamesItsRecordsIsPatchedInElseTheBooksAreReadAgain) {
+    std::optional<BackgroundRunner::Written> patched;
+    std::function<void()> patchShown;
+    BackgroundRunner patching{ledger,
+                              [this](std::function<void()> shown) {
+                                  events.push_back("refresh");
+                                  pendingShown = std::move(shown);
+                              },
+                              [&](BackgroundRunner::Written written, std::function<void()> shown) {
+                                  events.push_back("patch");
+                                  patched = std::move(written);
+                                  patchShown = std::move(shown);
+                              },
+                              [this](const std::string& message) { events.push_back("notice " + message); }};
+    const auto addContact = [](const std::string& name, bool named) {
+        return [name, named](Ledger& store) -> std::optional<RecordSet> {
+            store.addContact(Contact{name, true, std::nullopt});
+            if (!named) return std::nullopt;
+            const Contact added{name, true, std::nullopt};
+            return RecordSet{{added.id(), "{}"}};
+        };
+    };
+    struct Case {
+        const char* name;
+        BackgroundRunner* runner;
+        bool named;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"records named, with a patch", &patching, true, "patch"},
+        {"no records named", &patching, false, "refresh"},
+        {"records named, no patch", &runner, true, "refresh"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        patched.reset();
+        const std::string mark = ledger->changeMark();
+        const std::string name = "Cliente " + std::to_string(++n);
+        ASSERT_TRUE(c.runner->runWriting(nullptr, addContact(name, c.named), "falhou", {},
+                                         [this] { events.push_back("then"); }));
+        ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
+        EXPECT_EQ(events, (std::vector<std::string>{"then", c.expected}));
+        EXPECT_TRUE(c.runner->busy()) << "busy until the books are shown";
+        if (c.expected == "patch") {
+            ASSERT_TRUE(patched.has_value());
+            EXPECT_EQ(patched->markBefore, mark);
+            EXPECT_EQ(patched->markAfter, ledger->changeMark());
+            EXPECT_NE(patched->markAfter, mark);
+            ASSERT_EQ(patched->records.size(), 1u);
+            EXPECT_EQ(patched->records[0].first, Contact(name, true, std::nullopt).id());
+            patchShown();
+        } else {
+            pendingShown();
+        }
+        EXPECT_FALSE(c.runner->busy());
+    }
+    // A failed write shows its failure and neither patches nor refreshes.
+    events.clear();
+    ASSERT_TRUE(patching.runWriting(
+        nullptr, [](Ledger&) -> std::optional<RecordSet> { throw Refusal("Confira a conta e sua data inicial."); },
+        "falhou", {}, [this] { events.push_back("then"); }));
+    ASSERT_TRUE(waitFor([&] { return !patching.busy(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"notice Confira a conta e sua data inicial."}));
+}
+
 } // namespace
 } // namespace app
