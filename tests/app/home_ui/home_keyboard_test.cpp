@@ -21,6 +21,7 @@
 #include "app/shell/ui/focus_keeper.h"
 #include "support/accessible_names.h"
 #include "support/dialogs.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -232,6 +233,6 @@ TEST_F(HomeKeyboard, TheArrowsWalkTheSections) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return home().selection().section == 2; }, 2000));
     emit home().frame().menuWanted();
     QStringList entries;
-    for (QAction* action : home().frame().menu()->actions()) entries << action->text();
+    for (QAction* action : home().frame().menu()->actions()) entries << ::test::drawnText(action->text());
     for (const char* section : {"Histórico", "Fornecedor", "Cliente"}) EXPECT_TRUE(entries.contains(QString::fromUtf8(section))) << section;
 }
