@@ -186,6 +186,15 @@ void EngineWindow::changeEvent(QEvent* event) {
         refitToFrame();
     } else if (event->type() == QEvent::FontChange) {
         if (auto* eng = engine()) eng->reloadSystemFonts();
+    } else if (event->type() == QEvent::WindowStateChange &&
+               (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // The width is fixed, so a maximise (the title bar's double click,
+        // the manager's keys) would leave a frame wider than the content:
+        // it gives the window the work area's whole height instead.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            resizeTo({requested_.width, desktopSize.height});
+        });
     }
 }
 

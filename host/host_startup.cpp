@@ -17,6 +17,8 @@ int runHost(const HostStart& start) {
     settleConsole();
     // The icon of the Windows executable (resource 101) is the window's too.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/host/app_icon.ico")));
+    // The desktop's menus and task bar match the window to its installed entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("jp.tolvek.Veiculos"));
     engine::EngineProject project = engine::EngineProject::fromDataFolder(start.dataFolder);
     project.entrypointArguments = start.arguments;
 

@@ -47,6 +47,7 @@
 #include "app/store/ui/backup_page.h"
 #include "host/engine_window.h"
 #include "support/data_root.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -91,7 +92,7 @@ void expectUsableWindow(QWidget& window, const QString& title, QSize least) {
 
 QString buttonText(QDialogButtonBox* box, QDialogButtonBox::StandardButton which) {
     QPushButton* button = box ? box->button(which) : nullptr;
-    return button ? button->text() : QString();
+    return button ? test::unmarked(button->text()) : QString();
 }
 
 class DesktopWindows : public ::testing::Test {
@@ -727,7 +728,7 @@ TEST_F(DesktopWindows, ChineseLabelsDrawEveryCharacterInOneFace) {
                 text = document.toPlainText();
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            text = button->text().remove('&');
+            text = test::unmarked(button->text());
         }
         if (text.trimmed().isEmpty() || !widget->isVisible()) continue;
         ++looked;
@@ -743,7 +744,7 @@ TEST_F(DesktopWindows, ChineseLabelsDrawEveryCharacterInOneFace) {
     auto* chosen = home().findChild<QToolButton*>("home-section-0");
     ASSERT_NE(chosen, nullptr);
     ASSERT_TRUE(chosen->isChecked());
-    EXPECT_EQ(chosen->text(), QString::fromUtf8("仪表板"));
+    EXPECT_EQ(test::unmarked(chosen->text()), QString::fromUtf8("仪表板"));
     QFont drawn = chosen->font();
     drawn.setWeight(QFont::DemiBold);
     QFont alone = drawn;
@@ -766,6 +767,34 @@ TEST(DesktopMainWindow, FrameFitsTheWorkArea) {
         5000))
         << "frame " << window.frameGeometry().y() << " height " << window.frameGeometry().height();
     EXPECT_GT(window.height(), workArea().height() * 9 / 10) << "uses the height it has";
+}
+
+// A maximise of the fixed-width window gives it the work area's height
+// and keeps the frame around the content, with no band beside it.
+TEST(DesktopMainWindow, AMaximiseFillsTheHeightAndKeepsTheFrameOnTheContent) {
+    auto project = engine::EngineProject::fromDataFolder(HOST_FIXTURE_DATA);
+    host::EngineWindow window(project);
+    ASSERT_TRUE(window.open("Tolvek", host::desktopSize));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().height() > window.height(); }, 5000));
+    const int width = window.width();
+    const int sides = window.frameGeometry().width() - window.width();
+    // The user drags the height down, then maximises.
+    window.resize(width, workArea().height() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.height() < workArea().height() * 2 / 3; }, 5000));
+    window.showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !window.isMaximized() && window.height() > workArea().height() * 9 / 10 &&
+                   workArea().contains(window.frameGeometry());
+        },
+        5000))
+        << "maximised " << window.isMaximized() << ", height " << window.height();
+    EXPECT_EQ(window.width(), width);
+    EXPECT_EQ(window.frameGeometry().width() - window.width(), sides) << "a band beside the content";
+    ASSERT_NE(window.content(), nullptr);
+    EXPECT_EQ(window.content()->geometry(), window.rect());
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "support/mnemonic_checks.h"
+
 namespace journey {
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {
@@ -39,7 +41,7 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
 
 QString shownText(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        QString text = label->text();
+        QString text = label->buddy() ? test::unmarked(label->text()) : label->text();
         if (Qt::mightBeRichText(text)) {
             QTextDocument document;
             document.setHtml(text);
@@ -48,8 +50,7 @@ QString shownText(const QWidget* widget) {
         return text;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-        QString text = button->text();
-        return text.remove('&');
+        return test::unmarked(button->text());
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(widget)) return field->text().isEmpty() ? field->placeholderText() : field->text();
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->currentText();
@@ -240,7 +241,7 @@ bool chooseFromMenu(QAbstractButton* button, const QString& text) {
     if (!waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 10000))
         return false;
     for (QAction* action : menu->actions()) {
-        if (QString(action->text()).remove('&') != text) continue;
+        if (test::unmarked(action->text()) != text) continue;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         return true;
     }

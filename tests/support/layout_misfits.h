@@ -15,6 +15,17 @@ inline std::string nameOf(const QWidget* widget) {
     return (label ? name + " \"" + label->text().left(40) + "\"" : name).toStdString();
 }
 
+// A label's text as it is drawn: a label with a buddy shows its key's
+// letter underlined, without the "&" before it.
+inline QString drawnLabelText(const QLabel* label) {
+    QString text = label->text();
+    if (!label->buddy()) return text;
+    text.replace(QStringLiteral("&&"), QChar(0x1));
+    text.remove(QChar('&'));
+    text.replace(QChar(0x1), QChar('&'));
+    return text;
+}
+
 // What of the shown screen does not fit the window: labels and boxes past
 // its right edge, labels with less room than their text, boxes narrower
 // than their longest item, and labels and boxes over one another.
@@ -42,7 +53,7 @@ inline std::vector<std::string> misfits(QWidget& window) {
         if (!label || label->text().isEmpty() || !label->pixmap().isNull()) continue;
         if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
                               : !Qt::mightBeRichText(label->text()) &&
-                                    label->width() < label->fontMetrics().horizontalAdvance(label->text())) {
+                                    label->width() < label->fontMetrics().horizontalAdvance(drawnLabelText(label))) {
             found.push_back(nameOf(widget) + " cut");
         }
     }

@@ -43,6 +43,7 @@
 #include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/ime_commit_on_blur.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/mnemonic_keeper.h"
 #include "app/shell/ui/program_style.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/selectable_texts.h"
@@ -584,6 +585,7 @@ AccountingApp::AccountingApp(QWidget* parent)
     : QWidget(parent), home_(new AccountingHome()), zoom_(new DesktopZoom(home_, this)) {
     setObjectName("accounting-app");
     useProgramStyle();
+    keepMnemonicsEverywhere();
     // Numbers left unconfirmed in an input method are confirmed on blur.
     new ImeCommitOnBlur(this);
     auto* layout = new QVBoxLayout(this);

@@ -128,15 +128,17 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     bar->setSpacing(8);
     auto* title = newPageTitle();
     title->setText(qs(app::tr("Preparar para levar à Receita")));
-    auto* close = new QToolButton;
-    close->setObjectName("preparation-close");
-    close->setIcon(programIcon(ProgramIcon::close));
-    close->setToolTip(qs(app::tr("Fechar")));
-    connect(close, &QToolButton::clicked, this, [this] {
+    close_ = new QToolButton;
+    close_->setObjectName("preparation-close");
+    close_->setIcon(programIcon(ProgramIcon::close));
+    close_->setToolTip(qs(app::tr("Fechar")));
+    connect(close_, &QToolButton::clicked, this, [this] {
         if (!busy_) dialog_.reject();
     });
-    connect(this, &TaxPreparation::settled, close, [this, close] { close->setEnabled(!busy_); });
-    bar->addWidget(close);
+    // Off while work runs, so that the button does not look like it ignores
+    // the click; on again once the work and its figures are over.
+    connect(this, &TaxPreparation::settled, close_, [this] { close_->setEnabled(!busy_); });
+    bar->addWidget(close_);
     bar->addWidget(title, 1);
     outer->addLayout(bar);
 
@@ -182,6 +184,7 @@ void TaxPreparation::notice(const std::string& message) {
 
 void TaxPreparation::setBusy(bool busy) {
     busy_ = busy;
+    if (busy_) close_->setEnabled(false);
     refreshDerived();
     for (QWidget* control : inputControls_) control->setEnabled(!busy_ && !loading_);
     if (!busy) emit settled();

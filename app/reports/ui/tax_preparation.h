@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QToolButton;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -187,6 +188,7 @@ private:
     std::tuple<int, TaxRegime, std::uint64_t, std::string> derivingKey_;
     LatestWork derivedWork_;
 
+    QToolButton* close_ = nullptr;
     QWidget* head_ = nullptr;
     QWidget* inputs_ = nullptr;
     QWidget* tail_ = nullptr;

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "app/shell/mnemonics.h"
+
 namespace app {
 namespace {
 
@@ -49,9 +51,8 @@ bool hasDigit(const QString& text) {
 // no trailing colon.
 QString readable(QString text) {
     if (Qt::mightBeRichText(text)) text = QTextDocumentFragment::fromHtml(text).toPlainText();
-    text.replace(QStringLiteral("&&"), QChar(0x1));
-    text.remove(QChar('&'));
-    text.replace(QChar(0x1), QChar('&'));
+    text = QString::fromStdString(withoutMnemonic(text.toStdString()));
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
     text = text.simplified();
     while (text.endsWith(QChar(':'))) text.chop(1);
     return text.trimmed();
@@ -72,15 +73,20 @@ bool isNamedField(const QWidget* widget) {
            qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-QString buddyText(const QWidget* widget) {
+QLabel* buddyLabel(const QWidget* widget) {
     // Labels sit beside their fields, or one level up.
     const QWidget* area = widget->parentWidget();
-    if (!area) return {};
+    if (!area) return nullptr;
     if (area->parentWidget()) area = area->parentWidget();
-    for (const QLabel* label : area->findChildren<QLabel*>()) {
-        if (label->buddy() == widget) return readable(label->text());
+    for (QLabel* label : area->findChildren<QLabel*>()) {
+        if (label->buddy() == widget) return label;
     }
-    return {};
+    return nullptr;
+}
+
+QString buddyText(const QWidget* widget) {
+    const QLabel* label = buddyLabel(widget);
+    return label ? readable(label->text()) : QString();
 }
 
 bool locate(QLayout* layout, const QWidget* target, std::vector<std::pair<QLayout*, int>>& path) {
@@ -99,33 +105,35 @@ bool locate(QLayout* layout, const QWidget* target, std::vector<std::pair<QLayou
     return false;
 }
 
-// The text of the label placed right before the control in its layout (or
-// before the row that holds it), with no other control between.
-QString labelBefore(const QWidget* widget) {
+// The label placed right before the control in its layout (or before the
+// row that holds it), with no other control between.
+QLabel* labelPlacedBefore(const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();
     QLayout* top = parent ? parent->layout() : nullptr;
-    if (!top) return {};
+    if (!top) return nullptr;
     std::vector<std::pair<QLayout*, int>> path;
-    if (!locate(top, widget, path)) return {};
+    if (!locate(top, widget, path)) return nullptr;
     for (auto level = path.rbegin(); level != path.rend(); ++level) {
         QLayout* layout = level->first;
         if (auto* form = qobject_cast<QFormLayout*>(layout)) {
-            if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(widget)))) {
-                return readable(label->text());
-            }
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(widget)))) return label;
         }
         for (int i = level->second - 1; i >= 0; --i) {
             QLayoutItem* item = layout->itemAt(i);
-            if (item->layout()) return {};
+            if (item->layout()) return nullptr;
             QWidget* before = item->widget();
             if (!before || before->isHidden()) continue;
             auto* label = qobject_cast<QLabel*>(before);
-            if (!label) return {};
-            const QString text = readable(label->text());
-            if (hasLetter(text)) return text;
+            if (!label) return nullptr;
+            if (hasLetter(readable(label->text()))) return label;
         }
     }
-    return {};
+    return nullptr;
+}
+
+QString labelBefore(const QWidget* widget) {
+    const QLabel* label = labelPlacedBefore(widget);
+    return label ? readable(label->text()) : QString();
 }
 
 QString placeholderOf(const QWidget* widget) {
@@ -254,6 +262,14 @@ QString derivedAccessibleName(const QWidget* widget) {
     if (name.isEmpty()) name = readable(placeholderOf(widget));
     if (name.isEmpty()) name = readable(widget->toolTip());
     return name;
+}
+
+bool takesALabel(const QWidget* widget) { return isNamedField(widget); }
+
+QLabel* labelOfField(const QWidget* field) {
+    if (!isNamedField(field)) return nullptr;
+    if (QLabel* label = buddyLabel(field)) return label;
+    return labelPlacedBefore(field);
 }
 
 void polishControl(QWidget* widget) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QLabel;
 class QString;
 class QWidget;
 
@@ -21,5 +22,12 @@ void polishControl(QWidget* widget);
 // The name given to a control without one of its own (see above); empty
 // when none can be found.
 QString derivedAccessibleName(const QWidget* widget);
+
+// Whether the control is a field a label names (a line, a list choice, a
+// number or a text box; not the typing part of another control).
+bool takesALabel(const QWidget* widget);
+// The label that names a field: the label whose buddy it is, else the label of
+// its form row or the one right before it; null when none.
+QLabel* labelOfField(const QWidget* field);
 
 } // namespace app

@@ -21,6 +21,7 @@
 #include "app/shell/ui/link_text_view.h"
 #include "app/store/ledger.h"
 #include "core/crypto.h"
+#include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
 #include "support/layout_misfits.h"
 #include "support/qt_app.h"
@@ -561,7 +562,7 @@ TEST_F(AssetEditorTest, GuidanceFollowsTheChoicesAndTheSourcesAreLinks) {
     onNextDialog([&](QDialog& dialog) {
         explained = child<QLabel>(dialog, "asset-method-explanation")->text();
         for (auto* button : dialog.findChildren<QPushButton*>()) {
-            if (button->text() == "Entendi") {
+            if (::test::drawnText(button->text()) == "Entendi") {
                 understood = true;
                 button->click();
             }

@@ -29,6 +29,7 @@
 #include "core/civil_time.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "support/mnemonic_checks.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
@@ -65,7 +66,7 @@ TEST(AccountingHome, ABrokenRecordShowsTheCodeAndOffersARetry) {
     auto* retry = home.findChild<QPushButton*>("home-retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isVisible());
-    EXPECT_EQ(retry->text(), "Tentar abrir os dados novamente");
+    EXPECT_EQ(::test::drawnText(retry->text()), "Tentar abrir os dados novamente");
 
     // Mend the folder and retry: the data opens.
     for (const auto& file : fs::directory_iterator(root.folder())) fs::remove(file.path());

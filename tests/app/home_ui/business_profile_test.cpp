@@ -17,6 +17,7 @@
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/business_profile_view.h"
 #include "core/crypto.h"
+#include "support/mnemonic_checks.h"
 #include "support/data_root.h"
 #include "support/qt_app.h"
 
@@ -76,7 +77,7 @@ TEST(BusinessProfileView, SavesTheNameAndTheLogoAsPng) {
     EXPECT_EQ(year->findData(0), -1);
     EXPECT_EQ(year->findText("Todos os anos"), -1);
     bool labelled = false;
-    for (auto* label : view.findChildren<QLabel*>()) labelled = labelled || (label->buddy() == year && label->text() == "Ano");
+    for (auto* label : view.findChildren<QLabel*>()) labelled = labelled || (label->buddy() == year && ::test::drawnText(label->text()) == "Ano");
     EXPECT_TRUE(labelled);
 
     // An empty name keeps the form open with its message.

@@ -19,6 +19,7 @@
 #include "app/i18n/app_language.h"
 #include "app/home/ui/entry_form.h"
 #include "entry_test_support.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -146,12 +147,12 @@ TEST_F(EntryFormTest, FollowsTheSelectedLanguage) {
     app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
     app::AppLanguage::select("ja");
     // The form re-reads its texts on the next turn.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(form, "entry-save")->text() == "取引を保存"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::test::drawnText(child<QPushButton>(form, "entry-save")->text()) == "取引を保存"; }, 5000));
     EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "取引を保存");
     click("entry-save");
     EXPECT_EQ(child<QLabel>(form, "entry-description-error")->text(), "内容を入力してください。");
     app::AppLanguage::select("en");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(form, "entry-save")->text() == "Save entry"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::test::drawnText(child<QPushButton>(form, "entry-save")->text()) == "Save entry"; }, 5000));
     EXPECT_EQ(child<QPushButton>(form, "entry-save")->text(), "Save entry");
     app::AppLanguage::select("pt");
     app::AppLanguage::loadTables(std::filesystem::temp_directory_path() / "no-translation-tables");

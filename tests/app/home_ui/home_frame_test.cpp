@@ -27,6 +27,7 @@
 #include "core/json.h"
 #include "platform/engine/messenger.h"
 #include "support/data_root.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -57,14 +58,14 @@ QWidget* shownPage(app::AccountingHome& home) {
 QStringList menuTexts(app::AccountingHome& home) {
     emit home.frame().menu()->aboutToShow();
     QStringList texts;
-    for (QAction* action : home.frame().menu()->actions()) texts << action->text();
+    for (QAction* action : home.frame().menu()->actions()) texts << ::test::drawnText(action->text());
     return texts;
 }
 
 QAction* menuAction(app::AccountingHome& home, const QString& text) {
     emit home.frame().menu()->aboutToShow();
     for (QAction* action : home.frame().menu()->actions()) {
-        if (action->text() == text) return action;
+        if (::test::drawnText(action->text()) == text) return action;
     }
     return nullptr;
 }
@@ -184,8 +185,8 @@ TEST(HomeFrame, NavigationLeavesEveryPageAndNamesThePageShown) {
     ASSERT_TRUE(home.frame().wide());
     auto* top = home.findChildren<app::HomeNavigation*>().at(0);
     ASSERT_NE(top->destination(6), nullptr) << "the wide navigation has the workspace links";
-    EXPECT_EQ(top->destination(4)->text(), "Tabelas");
-    EXPECT_EQ(top->destination(6)->text(), QString::fromUtf8("確定申告"));
+    EXPECT_EQ(::test::drawnText(top->destination(4)->text()), "Tabelas");
+    EXPECT_EQ(::test::drawnText(top->destination(6)->text()), QString::fromUtf8("確定申告"));
 
     // From the vehicles page, a destination and a menu choice each lead away.
     home.openVehicles();
@@ -411,7 +412,7 @@ TEST(HomeFrame, EntryFormOpensTheCatalogueAndTheAccounts) {
     home.closePage();
     auto* manage = form->findChild<QPushButton*>("entry-manage-accounts");
     ASSERT_NE(manage, nullptr);
-    EXPECT_EQ(manage->text(), "Gerenciar contas, transferências e parcelas");
+    EXPECT_EQ(::test::drawnText(manage->text()), "Gerenciar contas, transferências e parcelas");
     QTest::mouseClick(manage, Qt::LeftButton);
     EXPECT_EQ(home.infoPage(), app::AppInfo::finance);
 }

@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "app/shell/ui/focus_keeper.h"
 #include "support/accessible_names.h"
 #include "support/dialogs.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -68,6 +71,31 @@ TEST_F(HomeKeyboard, AfterASaveTheKeyboardStartsTheNextEntry) {
     typeInto(field("entry-amount"), "4200");
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
     ASSERT_TRUE(waitEntries(home(), 2)) << "Ctrl+S did not save";
+}
+
+// The key shown in a field's label takes the keyboard to the field, on the
+// page drawn inside the window's zoom as anywhere else.
+TEST_F(HomeKeyboard, TheKeyOfALabelTakesTheKeyboardToItsField) {
+    QLineEdit* amount = field("entry-amount");
+    ASSERT_NE(amount, nullptr);
+    typeInto(field("entry-description"), "Conta de luz");
+    QLabel* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QLabel* candidate : home().findChildren<QLabel*>()) {
+                if (candidate->buddy() == amount && !QKeySequence::mnemonic(candidate->text()).isEmpty())
+                    label = candidate;
+            }
+            return label != nullptr;
+        },
+        3000))
+        << "the amount's label shows no key";
+    EXPECT_EQ(::test::drawnText(label->text()), "Valor em ienes");
+    const QKeySequence key = QKeySequence::mnemonic(label->text());
+    QTest::keyClick(QApplication::focusWidget(), key[0].key(), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == amount; }, 2000))
+        << key.toString().toStdString() << " took the keyboard to "
+        << (app::focusedControl() ? app::focusedControl()->objectName().toStdString() : "nothing");
 }
 
 // A page switch leaves the keyboard on the page shown, not nowhere.
@@ -232,6 +260,6 @@ TEST_F(HomeKeyboard, TheArrowsWalkTheSections) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return home().selection().section == 2; }, 2000));
     emit home().frame().menuWanted();
     QStringList entries;
-    for (QAction* action : home().frame().menu()->actions()) entries << action->text();
+    for (QAction* action : home().frame().menu()->actions()) entries << ::test::drawnText(action->text());
     for (const char* section : {"Histórico", "Fornecedor", "Cliente"}) EXPECT_TRUE(entries.contains(QString::fromUtf8(section))) << section;
 }

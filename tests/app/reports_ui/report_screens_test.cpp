@@ -52,11 +52,13 @@
 #include "app/vehicles/vehicle_book_fixture.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/log.h"
+#include "support/mnemonic_checks.h"
 #include "support/painted_colour.h"
 #include "support/data_root.h"
 #include "support/dialogs.h"
 #include "support/pdf_tools.h"
 #include "support/qt_app.h"
+#include "support/held_store.h"
 #include "support/typing.h"
 
 namespace app {
@@ -442,6 +444,30 @@ TEST(TaxPreparationTest, TheCloseButtonIsTheProgramsCrossClearOfTheEdgeAndTheTit
         if (label->text() != "Preparar para levar à Receita") continue;
         EXPECT_GE(label->mapTo(screen, QPoint(0, 0)).x() - shown.right(), 8);
     }
+}
+
+TEST(TaxPreparationTest, WhileASaveRunsTheCloseButtonIsOffAndTheScreenStays) {
+    qtApp();
+    AppLanguage::select("pt");
+    Store store;
+    TaxPreparation* screen = nullptr;
+    std::unique_ptr<QDialog> dialog(preparationDialog(store, {}, 2026, screen));
+    ASSERT_TRUE(settles(*screen));
+    auto* close = child<QToolButton>(*screen, "preparation-close");
+    ASSERT_TRUE(close->isEnabled());
+    auto other = std::make_unique<HeldStore>(store.root.folder());
+    child<QPushButton>(*screen, "preparation-save")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->waitedOn(); }, 10000));
+    EXPECT_TRUE(screen->busy());
+    EXPECT_FALSE(close->isEnabled()) << "the close button looks usable while the save runs";
+    close->click();
+    drainEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    other.reset();
+    ASSERT_TRUE(settles(*screen));
+    EXPECT_TRUE(close->isEnabled());
+    close->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
 }
 
 TEST(TaxPreparationTest, LoadsSavesOnlyItsRegimeKeysAndWritesTheWorksheet) {
@@ -1210,7 +1236,7 @@ TEST(MirrorPreviewTest, BluePreviewWarnsOfTheBalanceAndLocksWhilePrinting) {
         EXPECT_EQ(warning->text().toStdString(),
                   "Balanço pendente de preenchimento ou conferência. Confira os totais de abertura e fechamento.");
         EXPECT_EQ(child<QLabel>(shown, "mirror-title")->text(), QString::fromUtf8("Espelho · 青色申告"));
-        EXPECT_EQ(child<QPushButton>(shown, "mirror-page-4")->text(), QString::fromUtf8("Página 4"));
+        EXPECT_EQ(::test::drawnText(child<QPushButton>(shown, "mirror-page-4")->text()), QString::fromUtf8("Página 4"));
         child<QPushButton>(shown, "mirror-page-4")->click();
         EXPECT_EQ(preview->pageView()->page()->stamp.x, 982);
         child<QPushButton>(shown, "mirror-print")->click();

@@ -16,6 +16,7 @@
 
 #include "app/i18n/app_language.h"
 #include "section_dialog_fixture.h"
+#include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
@@ -62,7 +63,7 @@ TEST_F(SectionDialogsTest, TheAnnuitysAddButtonSaysItAddsAPayment) {
         AppLanguage::select(language);
         QString shown;
         onNextDialog([&shown](QDialog& dialog) {
-            shown = child<QPushButton>(dialog, "annuity-payments-add")->text();
+            shown = ::test::drawnText(child<QPushButton>(dialog, "annuity-payments-add")->text());
             dialog.reject();
         });
         editInheritedAnnuity(parent.get(), nullptr, ids);

@@ -13,6 +13,7 @@
 
 #include "app/i18n/app_language.h"
 #include "support/dialogs.h"
+#include "support/mnemonic_checks.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -54,7 +55,7 @@ TEST_F(DatePickerTest, CalendarKeepsItsRangeAndOnlyOkPicks) {
         EXPECT_EQ(pickCalendarDate(&parent, QDate(2026, 3, 1), QDate(2090, 12, 31), QDate(2026, 3, 10),
                                    QStringLiteral("Selecionar")),
                   c.expected);
-        EXPECT_EQ(confirm, "Selecionar");
+        EXPECT_EQ(::test::drawnText(confirm), "Selecionar");
     }
 }
 

@@ -38,6 +38,7 @@
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "core/crypto.h"
+#include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
 #include "support/held_store.h"
 #include "support/manual_timers.h"
@@ -663,7 +664,7 @@ TEST_F(VehiclePageActions, FormSavesWaitOnTheRunnerAndTheCardShowsWhatWasStored)
             save->click();
             // The store waits; the dialog turns, locked, and keeps what was typed.
             const bool blocked = QTest::qWaitFor([&held] { return held.waitedOn(); }, 5000);
-            waited = blocked && dialog.isVisible() && !save->isEnabled() && save->text() == "Salvando…" && runner.busy();
+            waited = blocked && dialog.isVisible() && !save->isEnabled() && ::test::drawnText(save->text()) == "Salvando…" && runner.busy();
             emit save->clicked();
             refusedClose = !dialog.close();
         });
