@@ -25,6 +25,37 @@ void PeerLine::signal(const core::Json& message) {
     if (inRoom()) socket_->sendTextMessage(QString::fromStdString(frameText(message)));
 }
 
+bool PeerLine::sendFrame(const core::Json& frame) {
+    if (!isOpen()) return false;
+    for (const std::string& message : splitFrame(frameText(frame), newSecret())) {
+        if (!send(message)) return false;
+    }
+    return true;
+}
+
+bool PeerLine::negotiate(const MeetingAction& action, DirectTransport own, int generation) {
+    using Kind = MeetingAction::Kind;
+    const QString text = QString::fromStdString(action.text);
+    switch (action.kind) {
+    case Kind::OpenChannel: openChannel(own, generation); return true;
+    // The offer and the candidates follow from the channel.
+    case Kind::Offer:
+        if (channel_) channel_->offer();
+        return true;
+    case Kind::TakeOffer:
+        if (transportOfOffer(text) != transport_) openChannel(transportOfOffer(text), generation);
+        channel_->takeOffer(text);
+        return true;
+    case Kind::TakeAnswer:
+        if (channel_) channel_->takeAnswer(text);
+        return true;
+    case Kind::AddCandidate:
+        if (channel_) channel_->addRemoteCandidate(text, action.mid ? QString::fromStdString(*action.mid) : QString(), action.mlineIndex);
+        return true;
+    default: return false;
+    }
+}
+
 void PeerLine::openChannel(DirectTransport transport, int g) {
     closeChannel();
     transport_ = transport;

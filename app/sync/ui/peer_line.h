@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWebSocket>
 
+#include "app/sync/meeting.h"
 #include "app/sync/ui/direct_transport.h"
 #include "core/json.h"
 
@@ -54,7 +55,15 @@ public:
     DirectTransport transport() const noexcept { return transport_; }
     // One message on the channel; false when it cannot go now.
     bool send(const std::string& text) { return isOpen() && channel_->send(QString::fromStdString(text)); }
+    // A plain frame, in as many messages as the channel's size asks; false
+    // when one cannot go now.
+    bool sendFrame(const core::Json& frame);
     void signal(const core::Json& message);
+    // Carries out the meeting's actions on the direct channel (opening it,
+    // the offer, the answer, the candidates) under generation; false for the
+    // other kinds, which are the session's. An answering side follows the
+    // offerer's transport, else the channel opens on own.
+    bool negotiate(const MeetingAction& action, DirectTransport own, int generation);
 
 private:
     void tell(LineEvent::Kind kind, int generation, std::string text = {}, bool closed = false);

@@ -22,108 +22,16 @@
 #include "app/sync/pairing.h"
 #include "app/sync/sync_frames.h"
 #include "app/sync/ui/direct_transport.h"
-#include "app/sync/ui/peer_line.h"
+#include "app/sync/ui/peer_session.h"
 #include "app/sync/ui/peer_socket_native.h"
 #include "app/sync/ui/store_worker.h"
 
 namespace app::sync {
 
-class RazEvudo;
-
-// One connection to one other device: a saved link ("link"), or an
-// invitation ("pair") that becomes a link session once both users confirm.
-class PeerSession : public QObject {
-    Q_OBJECT
-public:
-    PeerSession(RazEvudo& pilot, QString mode, std::string code, std::string side, std::string usage,
-                std::string profile, std::shared_ptr<SyncLink> link = nullptr);
-    ~PeerSession() override;
-
-    void connectPeer();
-    void close();
-    void pulse();
-    void failed(const std::string& text);
-
-    bool isClosed() const noexcept { return closed_; }
-    bool isAuthenticated() const noexcept { return machine_ && machine_->isAuthenticated(); }
-    bool isBusy() const noexcept { return !machine_ || machine_->isBusy(); }
-    // Up to date with the peer, the connection closed by agreement until a
-    // record has to cross or the peer comes back.
-    bool isResting() const noexcept { return machine_ && machine_->isRested(); }
-    // The last failure for the user: of the connection, else of a pulse.
-    std::optional<std::string> message() const;
-    // A record held back on this link, for the status line.
-    std::optional<std::string> refusal() const { return machine_ ? machine_->refusal() : std::nullopt; }
-    const std::shared_ptr<SyncLink>& link() const noexcept { return link_; }
-    bool hasProposal() const noexcept { return pairing_ && pairing_->hasProposal(); }
-    const std::string& side() const noexcept { return side_; }
-    int attempts() const noexcept { return backoff_.attempts(); }
-    std::string label() const;
-
-    // Pairing: the user's confirmation on this device.
-    void approve();
-    // Sends an encrypted frame; false when it cannot go now.
-    bool send(const core::Json& frame);
-
-private:
-    friend class RazEvudo;
-
-    void cleanup();
-    // The connection's link session is over.
-    void endSession();
-    void retry();
-    void told(const LineEvent& event);
-    // Carries out what the meeting asked for, in order, while it is still
-    // the current one.
-    void runMeeting(MeetingActions actions);
-    void meetingAction(MeetingAction& action);
-    Meeting::Link linkState() const;
-    void useChannel();
-    void channelLost(const std::string& text);
-    void rest();
-    void wake();
-    void startLinkSession();
-    // Carries out what the link session asked for, in order, while it is
-    // still the current one.
-    void run(SessionActions actions);
-    // Carries out what the pairing asked for, in order.
-    void runPairing(PairingActions actions);
-    bool raw(const core::Json& frame);
-    void received(const std::string& text);
-    void adopt(SyncLink link, const std::optional<std::string>& remote);
-    void log(const std::string& text);
-
-    RazEvudo& pilot_;
-    QString mode_;
-    std::string code_;
-    std::string side_;
-    std::string usage_;
-    std::string profile_;
-    std::shared_ptr<SyncLink> link_;
-    // The handshake of an invitation on its current channel.
-    std::unique_ptr<Pairing> pairing_;
-
-    PeerLine line_;
-    // The protocol of the current connection of a link; a fresh one for
-    // every connection.
-    std::unique_ptr<LinkSession> machine_;
-    // Tells store answers for an earlier connection's session apart.
-    std::uint64_t machineSerial_ = 0;
-    Reassembly fragments_;
-    // The meeting of every connection, and the timer of its next limit.
-    Meeting meeting_;
-    QTimer meetingTimer_;
-    QTimer retryTimer_;
-
-    bool closed_ = false;
-    Backoff backoff_;
-    std::optional<std::string> message_;
-};
-
 // The sync engine: one per opened data folder. Keeps the device links, the
 // mesh, a session per link and at most one invitation, the status line and
 // the diagnostic log. Everything runs on the thread that owns it.
-class RazEvudo : public QObject {
+class RazEvudo : public QObject, public SessionPilot {
     Q_OBJECT
 public:
     // The declaration workspace publishes its local drafts through this
@@ -153,50 +61,50 @@ public:
     void dispose();
 
     std::optional<SyncLink> linkedDevice() const;
-    std::vector<SyncLink> linkedDevices() const;
+    std::vector<SyncLink> linkedDevices() const override;
     std::string diagnosticLog() const;
-    void event(const std::string& text);
+    void event(const std::string& text) override;
 
-    StoreWorker& store() { return store_; }
+    StoreWorker& store() override { return store_; }
     bool legacySideA() const noexcept { return legacySideA_; }
-    const QString& endpoint() const noexcept { return endpoint_; }
+    const QString& endpoint() const noexcept override { return endpoint_; }
     // The direct channel that new sessions open (an answering side follows
     // the offer it gets).
-    DirectTransport directTransport() const noexcept { return transport_; }
+    DirectTransport directTransport() const noexcept override { return transport_; }
     void setDirectTransport(DirectTransport transport) noexcept { transport_ = transport; }
     // The timings of the link sessions started from now on.
-    const SessionTimings& sessionTimings() const noexcept { return timings_; }
+    const SessionTimings& sessionTimings() const noexcept override { return timings_; }
     void setSessionTimings(const SessionTimings& timings) noexcept { timings_ = timings; }
     const std::string& status() const noexcept { return status_; }
-    const std::string& deviceId() const noexcept { return mesh_.deviceId; }
-    const DeviceMesh& mesh() const noexcept { return mesh_; }
+    const std::string& deviceId() const noexcept override { return mesh_.deviceId; }
+    const DeviceMesh& mesh() const noexcept override { return mesh_; }
     const std::optional<std::string>& pairingCode() const noexcept { return pairingCode_; }
-    const std::optional<std::string>& pendingProduct() const noexcept { return pendingProduct_; }
-    const std::optional<std::string>& pendingProfile() const noexcept { return pendingProfile_; }
+    const std::optional<std::string>& pendingProduct() const noexcept override { return pendingProduct_; }
+    const std::optional<std::string>& pendingProfile() const noexcept override { return pendingProfile_; }
     // The six digits both users compare before they confirm.
-    const std::optional<std::string>& comparisonCode() const noexcept { return comparisonCode_; }
+    const std::optional<std::string>& comparisonCode() const noexcept override { return comparisonCode_; }
     const std::optional<std::string>& pairingMessage() const noexcept { return pairingMessage_; }
     bool approving() const noexcept { return approving_; }
     int pairingRevision() const noexcept { return pairingRevision_; }
-    bool isDisposed() const noexcept { return disposed_; }
+    bool isDisposed() const noexcept override { return disposed_; }
     // Authenticated sessions, resting ones included.
     int authenticatedCount() const;
     int restingCount() const;
     std::vector<PeerSession*> sessions() const;
 
     // Session duties.
-    void notify();
-    void refreshStatus();
-    void changedData();
-    void authenticated(PeerSession& session);
-    void paired(PeerSession& session, SyncLink& link, const std::optional<std::string>& remote);
-    void mergeMesh(PeerSession& session, const core::Json& frame);
+    void notify() override;
+    void refreshStatus() override;
+    void changedData() override;
+    void authenticated(PeerSession& session) override;
+    void paired(PeerSession& session, SyncLink& link, const std::optional<std::string>& remote) override;
+    void mergeMesh(PeerSession& session, const core::Json& frame) override;
     core::Json meshMessage() const { return mesh_.message(); }
-    std::optional<std::string> memberPlatform(const std::optional<std::string>& id) const;
+    std::optional<std::string> memberPlatform(const std::optional<std::string>& id) const override;
     void setPairingState(std::optional<std::string> code, std::optional<std::string> product,
-                         std::optional<std::string> profile, std::optional<std::string> comparison);
-    void setPairingMessage(std::optional<std::string> message);
-    void setApproving(bool value) { approving_ = value; }
+                         std::optional<std::string> profile, std::optional<std::string> comparison) override;
+    void setPairingMessage(std::optional<std::string> message) override;
+    void setApproving(bool value) override { approving_ = value; }
 
 signals:
     void changed();

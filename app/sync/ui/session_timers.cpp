@@ -1,0 +1,48 @@
+#include "app/sync/ui/session_timers.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/crypto.h"
+
+namespace app::sync {
+
+namespace {
+
+// Whole seconds from 0 to most, so that devices that failed together do not
+// all come back in the same instant.
+int jitterSeconds(int most) {
+    const core::Bytes byte = core::secureRandomBytes(1);
+    return byte[0] % (most + 1);
+}
+
+} // namespace
+
+std::int64_t steadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+SessionTimers::SessionTimers(QObject* owner, std::function<void()> deadline, std::function<void()> retry)
+    : backoff_([] { return jitterSeconds(2); }) {
+    for (QTimer* timer : {&retry_, &meeting_}) timer->setSingleShot(true);
+    QObject::connect(&retry_, &QTimer::timeout, owner, std::move(retry));
+    QObject::connect(&meeting_, &QTimer::timeout, owner, std::move(deadline));
+}
+
+void SessionTimers::meetAt(std::optional<std::int64_t> at) {
+    if (at) meeting_.start(int(std::max<std::int64_t>(0, *at - steadyNowMs())));
+    else meeting_.stop();
+}
+
+void SessionTimers::retryLater() {
+    retry_.stop();
+    retry_.start(int(backoff_.nextDelayMs()));
+}
+
+void SessionTimers::stopAll() {
+    retry_.stop();
+    meeting_.stop();
+}
+
+} // namespace app::sync
