@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "app/reports/tax_worksheet.h"
 #include "app/reports/white_tax_mirror.h"
 #include "app/store/business.h"
+#include "app/store/finance.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_lifecycle.h"
 #include "app/vehicles/vehicle_book_fixture.h"
@@ -152,6 +155,35 @@ public:
         entry.category = account;
         ledger.addEntry(entry);
     }
+
+    // A settlement of an entry on terms through the business's bank account,
+    // in a later year.
+    void settle(const std::string& entryId, std::int64_t amount, bool isIncome, core::DateTime date) {
+        if (!bankId_) {
+            app::MoneyAccount bank;
+            bank.id = app::Ledger::newFinanceId("conta");
+            bank.name = "Banco";
+            bank.openingDate = at(2025, 1, 1);
+            ledger.saveAccount(bank);
+            bankId_ = bank.id;
+        }
+        app::MoneyMovement movement;
+        movement.id = app::Ledger::newFinanceId("movimento");
+        movement.accountId = *bankId_;
+        movement.entryId = entryId;
+        movement.amount = amount;
+        movement.date = date;
+        movement.isIncome = isIncome;
+        // The store takes no movement dated after today; one of the next year
+        // reaches these books as a record written on then, as sync brings it.
+        Json record = movement.toJson();
+        record["wifiRevision"] = 1;
+        std::ofstream(root_ / movement.id, std::ios::binary) << core::compactJson(record);
+        const auto read = ledger.readFinance().movements();
+        ASSERT_TRUE(std::any_of(read.begin(), read.end(), [&](const app::MoneyMovement& m) { return m.id == movement.id; }))
+            << "the settlement is read with the books";
+    }
+    std::optional<std::string> bankId_;
 
     static void credit(app::Entry& entry) {
         entry.cashMovement = false;

@@ -107,9 +107,13 @@ protected:
             amount += 1'000;
         }
         sell(accord, 1'800'000, at(2026, 9, 1), true);
+        // Its buyer pays in January: a settlement of the next year moves
+        // nothing of this one.
+        settle(app::VehicleLedger::vehicleOperationId(accord.id, "sale"), 1'800'000, true, at(2027, 1, 29));
 
         const app::Vehicle fit = stockCar("Fit");
         buy(fit, 800'000, at(2026, 4, 1), true);
+        settle(app::VehicleLedger::vehicleOperationId(fit.id, "purchase"), 800'000, false, at(2027, 1, 30));
         service(fit, 120'000, at(2026, 4, 2));
 
         const app::Vehicle golf = stockCar("Golf");
@@ -142,7 +146,8 @@ protected:
     }
 
     // All in cash but the Accord's sale (receivable), the Fit (payable), the
-    // Tanto (the owner's contribution) and the Vitz (the owner's drawing).
+    // Tanto (the owner's contribution) and the Vitz (the owner's drawing);
+    // the Accord and the Fit are settled through the bank in 2027.
     // Cash: 5,000,000 + receipts 900,000 + 600,000 + 120,000 + 50,000 −
     // payments 1,000,000 + 105,000 + 500,000 + 200,000 + 150,000 + 400,000 +
     // 444,000 + 90,000 = 3,781,000. Closing assets 3,781,000 + 1,800,000 +
