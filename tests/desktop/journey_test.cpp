@@ -76,7 +76,14 @@ std::unique_ptr<host::EngineWindow> startProgram() {
     auto window = std::make_unique<host::EngineWindow>(project);
     EXPECT_TRUE(window->open("Tolvek", host::desktopSize));
     EXPECT_TRUE(waitFor([&] { return window->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 20000));
+    // A window manager busy at the mapping may leave the new window without
+    // the focus; asking once more is what a user's click would do.
+    bool active = QTest::qWaitForWindowActive(window.get(), 20000);
+    if (!active) {
+        window->activateWindow();
+        active = QTest::qWaitForWindowActive(window.get(), 20000);
+    }
+    EXPECT_TRUE(active);
     return window;
 }
 

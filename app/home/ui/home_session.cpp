@@ -104,6 +104,28 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
         if (shown) shown();
         return;
     }
+    startBooks(std::move(shown), [](Ledger& ledger) { return readBooks(ledger); }, "re-reading the books");
+}
+
+void HomeSession::patchAccounting(BackgroundRunner::Written written, std::function<void()> shown) {
+    // Books read at another mark, or a reading still running, may miss a
+    // change that is not the write's: only a whole reading is sure then.
+    if (!ledger_ || books_.mark.empty() || written.markBefore != books_.mark || refresh_.work().running()) {
+        refreshAccounting(std::move(shown));
+        return;
+    }
+    // The books held are shared, read-only: the worker builds the new ones
+    // beside them.
+    startBooks(
+        std::move(shown),
+        [held = books_, written = std::move(written)](Ledger& ledger) {
+            std::optional<HomeBooks> books = patchedBooks(held, written.records, ledger, written.markAfter);
+            return books ? std::move(*books) : readBooks(ledger);
+        },
+        "bringing the books up to a write");
+}
+
+void HomeSession::startBooks(std::function<void()> shown, std::function<HomeBooks(Ledger&)> books, const char* doing) {
     const std::uint64_t generation = refresh_.begin(std::move(shown));
     // While a page showing the cash list is open (or waited for), the list
     // is built with the books, so both arrive together.
@@ -114,51 +136,18 @@ void HomeSession::refreshAccounting(std::function<void()> shown) {
     using Read = std::pair<HomeBooks, std::optional<EntryList>>;
     auto callWaiters = [this] { refresh_.tellWaiters(this); };
     refresh_.work().start(
-        [ledger = *ledger_, cashBuilder]() mutable -> Read {
-            HomeBooks books = readBooks(ledger);
+        [ledger = *ledger_, books = std::move(books), cashBuilder]() mutable -> Read {
+            HomeBooks read = books(ledger);
             std::optional<EntryList> cash;
-            if (cashBuilder) cash = EntryList((*cashBuilder)(books.finance));
-            return {std::move(books), std::move(cash)};
+            if (cashBuilder) cash = EntryList((*cashBuilder)(read.finance));
+            return {std::move(read), std::move(cash)};
         },
         [this, generation, callWaiters](Read read) {
             applyRefresh(generation, std::move(read.first), std::move(read.second));
             callWaiters();
         },
-        [this, callWaiters](std::exception_ptr failure) {
-            reportFailure("tolvek.home", "re-reading the books", failure);
-            emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
-            callWaiters();
-        });
-}
-
-void HomeSession::patchAccounting(BackgroundRunner::Written written, std::function<void()> shown) {
-    // Books read at another mark, or a reading still running, may miss a
-    // change that is not the write's: only a whole reading is sure then.
-    if (!ledger_ || books_.mark.empty() || written.markBefore != books_.mark || refresh_.work().running()) {
-        refreshAccounting(std::move(shown));
-        return;
-    }
-    const std::uint64_t generation = refresh_.begin(std::move(shown));
-    std::optional<CommercialCash::Builder> cashBuilder;
-    if (screen_.wantsCash && screen_.wantsCash()) cashBuilder = cash_->builder();
-    using Read = std::pair<HomeBooks, std::optional<EntryList>>;
-    auto callWaiters = [this] { refresh_.tellWaiters(this); };
-    // The books held are shared, read-only: the worker builds the new ones
-    // beside them.
-    refresh_.work().start(
-        [ledger = *ledger_, held = books_, written = std::move(written), cashBuilder]() mutable -> Read {
-            std::optional<HomeBooks> books = patchedBooks(held, written.records, ledger, written.markAfter);
-            if (!books) books = readBooks(ledger);
-            std::optional<EntryList> cash;
-            if (cashBuilder) cash = EntryList((*cashBuilder)(books->finance));
-            return {std::move(*books), std::move(cash)};
-        },
-        [this, generation, callWaiters](Read read) {
-            applyRefresh(generation, std::move(read.first), std::move(read.second));
-            callWaiters();
-        },
-        [this, callWaiters](std::exception_ptr failure) {
-            reportFailure("tolvek.home", "bringing the books up to a write", failure);
+        [this, callWaiters, doing](std::exception_ptr failure) {
+            reportFailure("tolvek.home", doing, failure);
             emit noticed(qs(app::tr("Não foi possível atualizar a contabilidade na tela.")));
             callWaiters();
         });

@@ -122,6 +122,9 @@ signals:
 
 private:
     void apply(OpeningResult result);
+    // The books made on a worker (read whole or patched), then shown with
+    // the cash list when a page wants it; only the newest is shown.
+    void startBooks(std::function<void()> shown, std::function<HomeBooks(Ledger&)> books, const char* doing);
 
     Screen screen_;
     std::optional<Ledger> ledger_;

@@ -185,6 +185,43 @@ public:
     }
     std::optional<std::string> bankId_;
 
+    // A flat let beside the dealing: the year's rent, a repair of it and the
+    // flat, 22 years straight line. The ids a rental section names.
+    struct LetFlat {
+        std::string repairId;
+        std::string flatId;
+    };
+    LetFlat letFlat(std::int64_t rentAmount, core::DateTime rentDate, std::int64_t repairAmount,
+                    core::DateTime repairDate, std::int64_t flatCost, core::CivilDate bought) {
+        app::Entry rent;
+        rent.description = "Aluguel do apartamento";
+        rent.amount = rentAmount;
+        rent.date = rentDate;
+        rent.usage = app::Usage::commercial;
+        rent.isIncome = true;
+        rent.category = "賃貸料";
+        ledger.addEntry(rent);
+        app::Entry repair;
+        repair.description = "Reparo do apartamento";
+        repair.amount = repairAmount;
+        repair.date = repairDate;
+        repair.usage = app::Usage::commercial;
+        repair.category = "修繕費";
+        const std::string repairId = ledger.addEntry(repair).id;
+        app::FixedAsset flat;
+        flat.id = app::Ledger::newAssetId();
+        flat.name = "Apartamento";
+        flat.kind = "building";
+        flat.cost = flatCost;
+        flat.purchaseDate = bought;
+        flat.useDate = flat.purchaseDate;
+        flat.life = 22;
+        flat.rental = true;
+        flat.confirmed = true;
+        ledger.saveAsset(flat);
+        return {repairId, flat.id};
+    }
+
     static void credit(app::Entry& entry) {
         entry.cashMovement = false;
         entry.dueDates = {core::DateTime::local(2027, 1, 31)};

@@ -309,33 +309,8 @@ TEST_P(EveryPlace, AnOperationOfAVehicleWithoutItsRecordCountsInNoPlace) {
 TEST_P(EveryPlace, ARentalSectionTakesItsIncomeExpensesAndAssetOutOfTheBusinessInEveryPlace) {
     const Regime regime = GetParam();
     makeBooks();
-    app::Entry rent;
-    rent.description = "Aluguel do apartamento";
-    rent.amount = 960'000;
-    rent.date = at(2026, 12, 25);
-    rent.usage = app::Usage::commercial;
-    rent.isIncome = true;
-    rent.category = "賃貸料";
-    ledger.addEntry(rent);
-    app::Entry repair;
-    repair.description = "Reparo do apartamento";
-    repair.amount = 45'000;
-    repair.date = at(2026, 9, 10);
-    repair.usage = app::Usage::commercial;
-    repair.category = "修繕費";
-    const std::string repairId = ledger.addEntry(repair).id;
     // 6,000,000 straight line over 22 years (0.046): 276,000 a year.
-    app::FixedAsset flat;
-    flat.id = app::Ledger::newAssetId();
-    flat.name = "Apartamento";
-    flat.kind = "building";
-    flat.cost = 6'000'000;
-    flat.purchaseDate = civil(2024, 1, 5);
-    flat.useDate = flat.purchaseDate;
-    flat.life = 22;
-    flat.rental = true;
-    flat.confirmed = true;
-    ledger.saveAsset(flat);
+    const LetFlat flat = letFlat(960'000, at(2026, 12, 25), 45'000, at(2026, 9, 10), 6'000'000, civil(2024, 1, 5));
     const Figures books{3'770'000, 380'000, 1'300'000, 3'384'000, 1'794'000, 2'890'000, 988'100};
 
     // The balance sheet holds the flat at its book value (5,448,000 after 2024
@@ -356,7 +331,7 @@ TEST_P(EveryPlace, ARentalSectionTakesItsIncomeExpensesAndAssetOutOfTheBusinessI
         {"properties", {{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"}, {"address", "名古屋市中区栄2-2"},
                          {"tenant_name", "佐藤"}, {"tenant_address", "名古屋市中区栄2-2"}, {"contract_from", "2026-01"},
                          {"contract_to", "2027-12"}, {"rent_periods", {{{"months", 12}, {"monthly", 80'000}}}}}}},
-        {"expense_entry_ids", {repairId}}, {"asset_ids", {flat.id}}};
+        {"expense_entry_ids", {flat.repairId}}, {"asset_ids", {flat.flatId}}};
     const std::optional<app::RentalSection> rental = app::declarationRental(draft);
     ASSERT_TRUE(rental);
     app::EtaxLedgerProjection projection(app::Ledger(root_), 2026, draft, false);

@@ -141,36 +141,11 @@ TEST_P(WorkspaceRegime, TheGridAndPrepareFigureTheYearAsItsReturn) {
 TEST_P(WorkspaceRegime, TheGridTablesAndPrepareLeaveTheRentalToItsSection) {
     const Regime regime = GetParam();
     makeBooks();
-    app::Entry rent;
-    rent.description = "Aluguel";
-    rent.amount = 600'000;
-    rent.date = at(2026, 11, 30);
-    rent.usage = app::Usage::commercial;
-    rent.isIncome = true;
-    rent.category = "賃貸料";
-    ledger.addEntry(rent);
-    app::Entry repair;
-    repair.description = "Reparo do apartamento";
-    repair.amount = 30'000;
-    repair.date = at(2026, 8, 1);
-    repair.usage = app::Usage::commercial;
-    repair.category = "修繕費";
-    const std::string repairId = ledger.addEntry(repair).id;
     // 3,000,000 straight line over 22 years: 138,000 a year.
-    app::FixedAsset flat;
-    flat.id = app::Ledger::newAssetId();
-    flat.name = "Apartamento";
-    flat.kind = "building";
-    flat.cost = 3'000'000;
-    flat.purchaseDate = civil(2024, 2, 1);
-    flat.useDate = flat.purchaseDate;
-    flat.life = 22;
-    flat.rental = true;
-    flat.confirmed = true;
-    ledger.saveAsset(flat);
+    const LetFlat flat = letFlat(600'000, at(2026, 11, 30), 30'000, at(2026, 8, 1), 3'000'000, civil(2024, 2, 1));
     Json draft = draftFor(regime);
-    draft["input"]["extra"]["extensions2026"]["rental"] = {{"expense_entry_ids", {repairId}},
-                                                          {"asset_ids", {flat.id}}};
+    draft["input"]["extra"]["extensions2026"]["rental"] = {{"expense_entry_ids", {flat.repairId}},
+                                                          {"asset_ids", {flat.flatId}}};
     ledger.saveDeclarationMirror(2026, draft);
 
     app::EtaxLedgerProjection projection(app::Ledger(root_), 2026, draft, false);
