@@ -551,6 +551,8 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                                    "人ごとの年間支払額を入力してください。合計は履歴と同じにします。") +
                      " " + bookTotalLabel() + ": " + yen(facts.wagesRecorded));
         list.handledCodes({"employee_wages", "records_wages", "expense_details"});
+        // The projection's own texts about the same wages.
+        list.handled({"Funcionários / Arubaito / Pāto: falta informar", "Salários Aoiro:"});
     }
     // 9. Rent received without a rental.
     if (std::any_of(issues.begin(), issues.end(),

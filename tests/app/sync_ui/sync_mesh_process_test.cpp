@@ -199,16 +199,13 @@ TEST_F(SyncMesh, AMemberAwayWhileAnotherIsUnlinkedEndsOnTheSameKey) {
 // at several moments of their crossing, and once while b is coming back:
 // a and b end on one epoch and one key with every record whole, and c,
 // unlinked, gets nothing written after.
-TEST_F(SyncMesh, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNothingLost) {
-    enum class Moment { AtOnce, OneOnB, OneOnC, WhileBComesBack };
-    const std::vector<std::pair<Moment, const char*>> moments = {
-        {Moment::AtOnce, "as the records are written"},
-        {Moment::OneOnB, "once b holds one of them"},
-        {Moment::OneOnC, "once c holds one of them"},
-        {Moment::WhileBComesBack, "while b comes back"},
-    };
-    for (const auto& [moment, label] : moments) {
-        SCOPED_TRACE(std::string("unlinked ") + label);
+// Each moment has a relay and processes of its own.
+enum class Moment { AtOnce, OneOnB, OneOnC, WhileBComesBack };
+class SyncMeshUnlink : public SyncMesh, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(SyncMeshUnlink, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNothingLost) {
+    const Moment moment = GetParam();
+    {
         Folder a;
         Folder b;
         Folder c;
@@ -282,5 +279,17 @@ TEST_F(SyncMesh, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNothingLo
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, SyncMeshUnlink,
+                         ::testing::Values(Moment::AtOnce, Moment::OneOnB, Moment::OneOnC, Moment::WhileBComesBack),
+                         [](const ::testing::TestParamInfo<Moment>& info) {
+                             switch (info.param) {
+                             case Moment::AtOnce: return std::string("AsTheRecordsAreWritten");
+                             case Moment::OneOnB: return std::string("OnceBHoldsOne");
+                             case Moment::OneOnC: return std::string("OnceCHoldsOne");
+                             case Moment::WhileBComesBack: return std::string("WhileBComesBack");
+                             }
+                             return std::string("Unknown");
+                         });
 
 } // namespace
