@@ -1,4 +1,4 @@
-// The small pieces a connection leans on: which records a round of offers
+// The small helpers a connection leans on: which records a round of offers
 // holds back, and the name a connection goes by in the diagnostic log.
 #include <map>
 #include <string>
