@@ -36,20 +36,21 @@ struct LineEvent {
 // The two connections of a peer session: its place in a room of the
 // signalling service and its direct channel. The channel's descriptions and
 // candidates go to the room as they come; nothing of a socket or channel
-// that was replaced or closed is told.
+// that was replaced or closed is told. What a meeting's driver calls is
+// virtual, so that its tests can stand in a line of their own.
 class PeerLine : public QObject {
 public:
     explicit PeerLine(std::function<void(const LineEvent&)> told) : told_(std::move(told)) {}
-    ~PeerLine() override { closeAll(); }
+    ~PeerLine() override { PeerLine::closeAll(); }
 
     // Throws when the socket cannot even be made.
-    void openSocket(const QUrl& url, int generation);
+    virtual void openSocket(const QUrl& url, int generation);
     // A fresh channel, the one before closed.
     void openChannel(DirectTransport transport, int generation);
-    void closeChannel();
-    void closeAll();
+    virtual void closeChannel();
+    virtual void closeAll();
 
-    bool inRoom() const { return socket_ && socket_->isValid(); }
+    virtual bool inRoom() const { return socket_ && socket_->isValid(); }
     bool isOpen() const { return channel_ && channel_->isOpen(); }
     DirectChannel* channel() const { return channel_.get(); }
     DirectTransport transport() const noexcept { return transport_; }
@@ -63,7 +64,7 @@ public:
     // the offer, the answer, the candidates) under generation; false for the
     // other kinds, which are the session's. An answering side follows the
     // offerer's transport, else the channel opens on own.
-    bool negotiate(const MeetingAction& action, DirectTransport own, int generation);
+    virtual bool negotiate(const MeetingAction& action, DirectTransport own, int generation);
 
 private:
     void tell(LineEvent::Kind kind, int generation, std::string text = {}, bool closed = false);

@@ -1,6 +1,5 @@
 #include "app/sync/ui/session_timers.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "core/crypto.h"
@@ -23,26 +22,14 @@ std::int64_t steadyNowMs() {
         .count();
 }
 
-SessionTimers::SessionTimers(QObject* owner, std::function<void()> deadline, std::function<void()> retry)
-    : backoff_([] { return jitterSeconds(2); }) {
-    for (QTimer* timer : {&retry_, &meeting_}) timer->setSingleShot(true);
+SessionTimers::SessionTimers(QObject* owner, std::function<void()> retry) : backoff_([] { return jitterSeconds(2); }) {
+    retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, owner, std::move(retry));
-    QObject::connect(&meeting_, &QTimer::timeout, owner, std::move(deadline));
-}
-
-void SessionTimers::meetAt(std::optional<std::int64_t> at) {
-    if (at) meeting_.start(int(std::max<std::int64_t>(0, *at - steadyNowMs())));
-    else meeting_.stop();
 }
 
 void SessionTimers::retryLater() {
     retry_.stop();
     retry_.start(int(backoff_.nextDelayMs()));
-}
-
-void SessionTimers::stopAll() {
-    retry_.stop();
-    meeting_.stop();
 }
 
 } // namespace app::sync

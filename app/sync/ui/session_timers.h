@@ -14,25 +14,19 @@ namespace app::sync {
 // The steady clock the session machines read, in milliseconds.
 std::int64_t steadyNowMs();
 
-// The two timers of one connection: the meeting's next limit, and the retry
-// of a link whose connection failed, spaced by its backoff.
+// The retry of a link whose connection failed, spaced by its backoff.
 class SessionTimers {
 public:
-    SessionTimers(QObject* owner, std::function<void()> deadline, std::function<void()> retry);
+    SessionTimers(QObject* owner, std::function<void()> retry);
 
-    // Follows the meeting's next limit (a steady time), or stops without one.
-    void meetAt(std::optional<std::int64_t> at);
-    void stopMeeting() { meeting_.stop(); }
     // Tries again after the backoff's next delay.
     void retryLater();
     void stopRetry() { retry_.stop(); }
-    void stopAll();
     // A connection that authenticated starts the backoff over.
     void resetBackoff() noexcept { backoff_.reset(); }
     int attempts() const noexcept { return backoff_.attempts(); }
 
 private:
-    QTimer meeting_;
     QTimer retry_;
     Backoff backoff_;
 };
