@@ -12,6 +12,7 @@
 #include "app/shell/product.h"
 #include "app/shell/failure.h"
 #include "app/sync/signal_message.h"
+#include "app/sync/ui/channel_stops.h"
 #include "app/sync/ui/session_messages.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int kPulseMs = 2000;
 constexpr int kChangeMs = 350;
 constexpr std::size_t kMaxEvents = 240;
+// How long the end of the engine waits for its closed channels to stop.
+constexpr std::chrono::milliseconds kChannelStopLimit{2000};
 
 } // namespace
 
@@ -528,6 +531,9 @@ void RazEvudo::dispose() {
     store_.post([](Ledger& ledger) { ledger.sync().foldSyncJournals(); });
     store_.stop();
     drafts_.stop();
+    // The closed channels' pipelines stop on threads of their own; the
+    // program may end once they did, or once the limit passed without them.
+    webRtcStops().settle(kChannelStopLimit);
 }
 
 } // namespace app::sync

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QTimer>
 
 #include "app/store/ui/thread_handoff.h"
+#include "app/sync/ui/channel_stops.h"
 #include "app/sync/session_description.h"
 #include "core/errors.h"
 
@@ -486,9 +484,9 @@ void WebRtcChannel::close() {
     // The channel's close goes out first; the pipeline stops a moment later,
     // outside the element's own callbacks, so the peer hears of the close at
     // once instead of after the transport's timeout. It stops on a thread of
-    // its own: the stop waits for the element's stream, which a send to a
-    // peer that went away holds until the transport gives up, and this
-    // thread must go on meanwhile.
+    // its own, also as the program ends: the stop waits for the element's
+    // stream, which a send to a peer that went away holds until the
+    // transport gives up, and this thread must go on meanwhile.
     GObject* channel = std::exchange(native_->channel, nullptr);
     GstElement* pipeline = std::exchange(native_->pipeline, nullptr);
     native_->webrtc = nullptr;
@@ -500,11 +498,7 @@ void WebRtcChannel::close() {
         }
         if (channel != nullptr) g_object_unref(channel);
     };
-    if (QCoreApplication::instance() != nullptr && !QCoreApplication::closingDown()) {
-        QTimer::singleShot(kStopDelayMs, QCoreApplication::instance(), [stop] { std::thread(stop).detach(); });
-    } else {
-        stop();
-    }
+    webRtcStops().add(stop, std::chrono::milliseconds(kStopDelayMs));
 }
 
 } // namespace app::sync

@@ -16,8 +16,14 @@ namespace {
 
 using namespace sync_test;
 
+// When an unlink comes while records cross.
+enum class Moment { AtOnce, OneOnB, OneOnC, WhileBComesBack };
+
 class SyncMesh : public RelayTest {
 protected:
+    // Three devices meshed, records in flight from a, and a unlinks c at `moment`.
+    void unlinkRound(Moment moment);
+
     // Invitation on `from`, PIN typed on `to`, the same code on both, both
     // users confirm.
     void pair(Node& from, Node& to) {
@@ -200,11 +206,27 @@ TEST_F(SyncMesh, AMemberAwayWhileAnotherIsUnlinkedEndsOnTheSameKey) {
 // a and b end on one epoch and one key with every record whole, and c,
 // unlinked, gets nothing written after.
 // Each moment has a relay and processes of its own.
-enum class Moment { AtOnce, OneOnB, OneOnC, WhileBComesBack };
 class SyncMeshUnlink : public SyncMesh, public ::testing::WithParamInterface<Moment> {};
 
 TEST_P(SyncMeshUnlink, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNothingLost) {
-    const Moment moment = GetParam();
+    unlinkRound(GetParam());
+}
+
+// Two rounds one after the other in one process and on one relay, the
+// second the moment that once failed after earlier rounds: nothing the first
+// leaves (its processes, channels, sockets, or the relay's rooms) holds up
+// the second. Each round's two pairings make four PIN joins from this one
+// address; the relay's limit of twelve a minute is sized for a household,
+// so more rounds than two within a minute on one relay are refused by it.
+TEST_F(SyncMesh, ASecondUnlinkRoundOnTheSameRelayFindsNothingLeftOfTheFirst) {
+    for (const Moment moment : {Moment::AtOnce, Moment::WhileBComesBack}) {
+        SCOPED_TRACE(moment == Moment::AtOnce ? "the first round" : "the second round");
+        unlinkRound(moment);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void SyncMesh::unlinkRound(Moment moment) {
     {
         Folder a;
         Folder b;
