@@ -113,7 +113,14 @@ SessionActions LinkSession::tick() {
 
 SessionActions LinkSession::channelLost(const std::string& text) {
     SessionActions out;
-    if (state_ == State::Resting) rest(out);
+    // A peer closes once it heard this side's "rest" after saying its own;
+    // the close may overtake that "rest" on its way (the channel reports
+    // messages and its close from threads of its own), and is the agreement
+    // all the same while this side, having said it just before, is still
+    // quiet. Long after, it is a peer that never rests going away.
+    const bool overtaken = state_ == State::Authenticated && restSent_ && quiet() &&
+                           clock_() - restSentAt_ <= timings_.restCloseMs;
+    if (state_ == State::Resting || overtaken) rest(out);
     else if (state_ != State::Rested) fail(text, out);
     return out;
 }
@@ -145,6 +152,7 @@ void LinkSession::offerRest(SessionActions& out) {
     const std::int64_t now = clock_();
     if (!peerRest_ && now - lastActivity_ < timings_.restMs) return;
     restSent_ = true;
+    restSentAt_ = now;
     seal({{"kind", "rest"}}, out);
     if (peerRest_) {
         state_ = State::Resting;

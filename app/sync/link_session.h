@@ -254,6 +254,7 @@ private:
     // The last record or acknowledgement either way, for the quiet period.
     std::int64_t lastActivity_ = 0;
     bool restSent_ = false;
+    std::int64_t restSentAt_ = 0;
     bool peerRest_ = false;
     std::int64_t restAgreedAt_ = 0;
     std::int64_t restedAt_ = 0;

@@ -68,7 +68,12 @@ RelayRooms::Joined RelayRooms::join(Connection connection, std::string_view path
         joined.refused = Refusal::badPath;
         return joined;
     }
-    if (asked->pin && !allowPinJoin(address, nowMs)) {
+    // Only a join that can reach someone counts towards the limit: one as
+    // the joining side, or into a room another already holds. An inviter
+    // opening a room of its own learns nothing, and counting it would let a
+    // household's earlier pairings refuse its next one.
+    const bool canReach = !asked->sideA || rooms_.count(asked->room) != 0;
+    if (asked->pin && canReach && !allowPinJoin(address, nowMs)) {
         joined.refused = Refusal::tooManyPinJoins;
         return joined;
     }

@@ -23,7 +23,8 @@ std::optional<RelayRoomPath> parseRelayPath(std::string_view path);
 
 // The signalling relay's rooms without their sockets: which connection sits
 // on which side of which room, whom a message goes to, and the limits that
-// keep PIN guessing slow and the rooms few. Connections are the caller's
+// keep PIN guessing slow and the rooms few. The PIN joins counted are those
+// that can reach someone: as the joining side, or into a held room. Connections are the caller's
 // numbers, each used once.
 class RelayRooms {
 public:

@@ -754,6 +754,36 @@ TEST(LinkSessionRest, TwoRestsThatCrossAreAnAgreement) {
     EXPECT_EQ(pair.b.wakes, 0);
 }
 
+// The peer closes once it heard a's "rest" after saying its own, and the
+// close may reach a before that "rest" does: having said "rest" and still
+// quiet, a takes the close as the agreement. Without having said it, the
+// close is a failure as before.
+TEST(LinkSessionRest, ACloseThatOvertakesThePeersRestIsTheAgreement) {
+    const std::string kClosed = "Canal direto encerrado. Aguardando reconexão.";
+    for (const bool saidRest : {true, false}) {
+        SCOPED_TRACE(saidRest ? "a said rest" : "a said nothing");
+        Pair pair(restingAfter(30000), restingAfter(30000));
+        pair.open();
+        pair.pulseUntil(28000);
+        pair.now = 30000;
+        if (saidRest) pair.a.run(pair.a.session.tick());
+        ASSERT_EQ(countOf(pair.a.sentKinds, "rest"), saidRest ? 1 : 0);
+        // b's answer is still on its way when the close comes.
+        pair.exchange([](std::vector<std::string>) { return std::vector<std::string>{}; });
+        ASSERT_EQ(countOf(pair.b.sentKinds, "rest"), saidRest ? 1 : 0);
+        pair.a.run(pair.a.session.channelLost(kClosed));
+        if (saidRest) {
+            EXPECT_TRUE(pair.a.failures.empty());
+            EXPECT_EQ(pair.a.rests, 1);
+            EXPECT_TRUE(pair.a.session.isRested());
+            EXPECT_FALSE(pair.a.session.message());
+        } else {
+            EXPECT_EQ(pair.a.failures, std::vector<std::string>{kClosed});
+            EXPECT_EQ(pair.a.rests, 0);
+        }
+    }
+}
+
 // A record typed on either side while the rest is being agreed goes, and
 // the link stays awake until it has been quiet again for the whole period.
 TEST(LinkSessionRest, ARecordBeforeTheAgreementCancelsIt) {

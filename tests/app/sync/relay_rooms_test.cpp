@@ -74,7 +74,7 @@ TEST(RelayRooms, PinJoinsAreLimitedPerAddressAndMinuteWithoutGrowingForEveryAddr
     RelayRooms::Connection next = 0;
     const auto pinJoin = [&](const std::string& address, std::int64_t at) {
         const RelayRooms::Connection connection = next++;
-        const Refusal refused = rooms.join(connection, "/v1/pair/123456/a", address, at).refused;
+        const Refusal refused = rooms.join(connection, "/v1/pair/123456/b", address, at).refused;
         rooms.leave(connection);
         return refused;
     };
@@ -86,6 +86,23 @@ TEST(RelayRooms, PinJoinsAreLimitedPerAddressAndMinuteWithoutGrowingForEveryAddr
     // Guesses from ever new addresses: the expired ones are let go.
     for (int i = 0; i < 5000; ++i) pinJoin("2001:db8::" + std::to_string(i), 120'000 + i * 60'000);
     EXPECT_LT(rooms.countedAddresses(), 2000u);
+}
+
+// What could be a guess counts: a join as the joining side, found or not,
+// and one into a room its inviter holds. An inviter opening rooms of its
+// own, however many, takes nothing from the joins it may make.
+TEST(RelayRooms, OnlyPinJoinsThatCanReachSomeoneCountTowardsTheLimit) {
+    RelayRooms rooms({100000, 2});
+    RelayRooms::Connection next = 0;
+    const auto join = [&](const std::string& path) { return rooms.join(next++, path, "10.0.0.1", 0).refused; };
+    for (int pin = 100000; pin < 100010; ++pin) {
+        EXPECT_EQ(join("/v1/pair/" + std::to_string(pin) + "/a"), Refusal::none) << pin;
+    }
+    EXPECT_EQ(join("/v1/pair/100000/b"), Refusal::none) << "the joining side of a held room";
+    EXPECT_EQ(join("/v1/pair/999999/b"), Refusal::none) << "a joining side that finds no one";
+    EXPECT_EQ(join("/v1/pair/100001/b"), Refusal::tooManyPinJoins);
+    EXPECT_EQ(join("/v1/pair/100002/a"), Refusal::tooManyPinJoins) << "the inviter's side of a held room";
+    EXPECT_EQ(join("/v1/pair/200000/a"), Refusal::none) << "a room of its own";
 }
 
 } // namespace

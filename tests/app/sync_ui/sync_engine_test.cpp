@@ -241,4 +241,30 @@ TEST_F(SyncEngineTest, AWrongPinOrADifferentProfileNeverLinks) {
     }
 }
 
+// Two households' worth of pairings one after the other from this one
+// address, on a relay that lets two PIN joins a minute through: each
+// pairing's joining side counts, its inviter's own room does not, so the
+// second pairing is not refused for the first one's joins.
+TEST(SyncRelayPinLimit, ASecondPairingRightAfterTheFirstIsNotTakenForGuessing) {
+    qtApp();
+    app::sync::SignalRelay::Limits limits;
+    limits.pinJoinsPerMinute = 2;
+    app::sync::SignalRelay relay(limits);
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(relay.port());
+    for (const char* round : {"the first pairing", "the second pairing"}) {
+        SCOPED_TRACE(round);
+        Device a(endpoint);
+        Device b(endpoint);
+        a.engine.enableAutomaticSync();
+        b.engine.enableAutomaticSync();
+        a.engine.invitePhone("Loja Azul", "commercial");
+        ASSERT_TRUE(waitFor([&] { return a.engine.pairingCode().has_value(); }, 10000));
+        b.engine.findPairing(*a.engine.pairingCode());
+        ASSERT_TRUE(waitFor([&] { return a.engine.comparisonCode() && b.engine.comparisonCode(); }, 10000))
+            << a.engine.diagnosticLog() << "\n" << b.engine.diagnosticLog();
+        EXPECT_EQ(*a.engine.comparisonCode(), *b.engine.comparisonCode());
+    }
+}
+
 } // namespace
