@@ -214,10 +214,8 @@ TEST_P(SyncMeshUnlink, AnUnlinkWithRecordsInFlightLeavesTheOthersOnOneKeyWithNot
 
 // Two rounds one after the other in one process and on one relay, the
 // second the moment that once failed after earlier rounds: nothing the first
-// leaves (its processes, channels, sockets, or the relay's rooms) holds up
-// the second. Each round's two pairings make four PIN joins from this one
-// address; the relay's limit of twelve a minute is sized for a household,
-// so more rounds than two within a minute on one relay are refused by it.
+// leaves (its processes, channels, sockets, or the relay's rooms and its
+// count of PIN joins from this one address) holds up the second.
 TEST_F(SyncMesh, ASecondUnlinkRoundOnTheSameRelayFindsNothingLeftOfTheFirst) {
     for (const Moment moment : {Moment::AtOnce, Moment::WhileBComesBack}) {
         SCOPED_TRACE(moment == Moment::AtOnce ? "the first round" : "the second round");
