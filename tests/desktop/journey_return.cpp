@@ -168,35 +168,6 @@ QString pageText(QPdfDocument& pdf, int page) {
 }
 
 
-// The text poppler reads back from page index of the PDF, without spaces.
-QString pdfToText(const QString& path, int index) {
-    QProcess tool;
-    const QString page = QString::number(index + 1);
-    tool.start("pdftotext", {"-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
-    EXPECT_TRUE(tool.waitForFinished(120000));
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    return QString::fromUtf8(tool.readAllStandardOutput()).remove(QRegularExpression("\\s"));
-}
-
-// Each text is read back from that page as drawn, as the same characters.
-void expectPdfPageText(const QString& path, int index, const std::vector<const char*>& texts) {
-    const QString text = pdfToText(path, index);
-    for (const char* expected : texts)
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
-            << expected << " not read back from page " << index + 1 << ": " << text.toStdString();
-}
-
-// No ideograph reads back as its radical look-alike (⽉ for 月).
-void expectNoRadicalsInPdf(const QString& path, int pages) {
-    static const QRegularExpression radical(QString::fromUtf8("[\\x{2E80}-\\x{2FDF}]"));
-    for (int index = 0; index < pages; ++index) {
-        const QString text = pdfToText(path, index);
-        const QRegularExpressionMatch found = radical.match(text);
-        EXPECT_FALSE(found.hasMatch()) << "page " << index + 1 << " reads back " << found.captured().toStdString()
-                                       << ": " << text.toStdString();
-    }
-}
-
 // Whether the page, drawn and idle, counts required pending items: its
 // attention card with that count, or no card at all for none.
 bool showsAttention(QWidget& page, int required) {
@@ -226,6 +197,35 @@ QStringList pendingShown(QWidget& page) {
     return items;
 }
 } // namespace
+
+// The text poppler reads back from page index of the PDF, without spaces.
+QString pdfToText(const QString& path, int index) {
+    QProcess tool;
+    const QString page = QString::number(index + 1);
+    tool.start("pdftotext", {"-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
+    EXPECT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput()).remove(QRegularExpression("\\s"));
+}
+
+// Each text is read back from that page as drawn, as the same characters.
+void expectPdfPageText(const QString& path, int index, const std::vector<const char*>& texts) {
+    const QString text = pdfToText(path, index);
+    for (const char* expected : texts)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
+            << expected << " not read back from page " << index + 1 << ": " << text.toStdString();
+}
+
+// No ideograph reads back as its radical look-alike (⽉ for 月).
+void expectNoRadicalsInPdf(const QString& path, int pages) {
+    static const QRegularExpression radical(QString::fromUtf8("[\\x{2E80}-\\x{2FDF}]"));
+    for (int index = 0; index < pages; ++index) {
+        const QString text = pdfToText(path, index);
+        const QRegularExpressionMatch found = radical.match(text);
+        EXPECT_FALSE(found.hasMatch()) << "page " << index + 1 << " reads back " << found.captured().toStdString()
+                                       << ": " << text.toStdString();
+    }
+}
 
 void declareTheFamilyAndDeductions(QWidget& page) {
     addRow(page, "family",
@@ -413,6 +413,9 @@ QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath) {
         for (const auto& [label, amount] : blueLines)
             EXPECT_EQ(reviewFigure(review, "business-costs", QString::fromUtf8(label)), QString::fromUtf8(amount))
                 << label << "\n" << describe(&review);
+        // 給料賃金の内訳: the employee's row, as the statement's second page has it.
+        EXPECT_EQ(reviewFigure(review, "wage-rows", QString::fromUtf8("阿部　博")), QString::fromUtf8("¥ 360.000"))
+            << describe(&review);
         snap("20-review");
 
         // The paper's items as the field list names them.
