@@ -19,17 +19,18 @@ struct KeyLabel {
 constexpr KeyLabel kSalary[] = {
     {"salary_gross", "Salário bruto anual", "支払金額合計"},
     {"salary_deduction", "Dedução salarial anual", "給与所得控除"},
-    {"salary_adjustment", "Ajuste do rendimento salarial", "所得金額調整控除"},
+    {"salary_family_adjustment", "Ajuste do rendimento salarial", "所得金額調整控除"}, // kSalaryAdjustmentRow
     {"salary_income", "Rendimento salarial", "給与所得金額"},
 };
+constexpr std::size_t kSalaryAdjustmentRow = 2;
 constexpr KeyLabel kOtherIncomes[] = {
     {"pension_gross", "Aposentadorias e pensões recebidas", "公的年金等の収入金額"},
     {"pension_income", "Rendimento de aposentadorias e pensões", "公的年金等の雑所得"},
     {"rental_revenue", "Aluguéis recebidos", "不動産収入"},
     {"rental_expenses", "Despesas da locação", "不動産の必要経費"},
     {"rental_income", "Rendimento de aluguéis", "不動産所得"},
-    {"listed_income", "Ganho na venda de ações", "上場株式等の譲渡所得等"},
-    {"dividend_gross", "Dividendos recebidos", "配当所得"},
+    {"stock_listed_income", "Ganho na venda de ações", "上場株式等の譲渡所得等"},
+    {"stock_dividend_revenue", "Dividendos recebidos", "配当所得"},
 };
 constexpr KeyLabel kDeductions[] = {
     {"basic_deduction", "Dedução básica", "基礎控除"},
@@ -84,6 +85,26 @@ std::string textAt(const core::Json* map, std::string_view key) {
 
 } // namespace
 
+// 給料賃金の内訳: each employee's row of the year with its pay (salary and
+// bonus), as the statement's page lists them.
+static ReviewGroup employeeRows(const EtaxLedgerProjection& projection) {
+    ReviewGroup group{"wage-rows", AppLanguage::pick("Salários por funcionário (給料賃金の内訳)", "給料賃金の内訳"), {}};
+    const core::Json* input = projection.input() ? &*projection.input() : nullptr;
+    const core::Json* rows = member(member(member(input, "extra"), "business_details"), "wage_rows");
+    if (!rows || !rows->is_array()) return group;
+    for (const core::Json& row : *rows) {
+        if (!row.is_object() || row.value("year", core::Json()) != 2026) continue;
+        const core::Json* salary = member(&row, "salary");
+        const core::Json* bonus = member(&row, "bonus");
+        std::optional<std::int64_t> pay;
+        if (salary && salary->is_number_integer() && (!bonus || bonus->is_number_integer()))
+            pay = (core::Yen(salary->get<std::int64_t>()) +
+                   core::Yen(bonus ? bonus->get<std::int64_t>() : 0)).value();
+        group.rows.push_back({textAt(&row, "name"), pay});
+    }
+    return group;
+}
+
 // A statement line's label; the form's two "小計" lines told apart by their marks.
 static std::string statementLabel(DeclarationLine line) {
     std::string label = lineLabel(line);
@@ -102,6 +123,7 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
                           DeclarationLine::revenueTotal})
             revenue.rows.push_back({statementLabel(line), summary.value(line)});
         ReviewGroup costs{"business-costs", AppLanguage::pick("Custos e despesas da atividade", "売上原価・必要経費"), {}};
+        ReviewGroup employees;
         const core::Json* engineValues = member(member(&result, "tax"), "values");
         auto engineAmount = [&](std::string_view key) -> std::optional<std::int64_t> {
             const core::Json* value = member(engineValues, key);
@@ -137,6 +159,7 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
             };
             for (const KeyLabel& row : blueLines)
                 costs.rows.push_back({AppLanguage::pick(row.portuguese, row.japanese), engineAmount(row.key)});
+            employees = employeeRows(projection);
         } else {
             bool inside = false;
             for (auto line : declarationLines()) {
@@ -147,6 +170,7 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
         }
         groups.push_back(std::move(revenue));
         groups.push_back(std::move(costs));
+        if (!employees.rows.empty()) groups.push_back(std::move(employees));
     }
     const core::Json* values = member(member(&result, "tax"), "values");
     // A group only for what the return holds: no salary header without a salary.
@@ -154,8 +178,17 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
         const core::Json* value = member(values, key);
         return value && value->is_number_integer() && value->get<std::int64_t>() != 0;
     };
-    if (salaryDeclaration(projection) || holds("salary_gross"))
-        groups.push_back(valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values));
+    if (salaryDeclaration(projection) || holds("salary_gross")) {
+        ReviewGroup salary = valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values);
+        // The engine gives the adjustment in its two parts: for a family
+        // member who brings it, and for a pension beside the salary.
+        const core::Json* family = member(values, "salary_family_adjustment");
+        const core::Json* pension = member(values, "salary_pension_adjustment");
+        if (family && family->is_number_integer() && pension && pension->is_number_integer())
+            salary.rows[kSalaryAdjustmentRow].value =
+                (core::Yen(family->get<std::int64_t>()) + core::Yen(pension->get<std::int64_t>())).value();
+        groups.push_back(std::move(salary));
+    }
     bool otherIncomes = false;
     for (const KeyLabel& row : kOtherIncomes) otherIncomes = otherIncomes || holds(row.key);
     if (otherIncomes) {

@@ -306,7 +306,7 @@ std::vector<const Entry*> aoiroWageEntries(const std::vector<Entry>& entries) {
     std::vector<const Entry*> offered;
     for (const Entry& entry : entries) {
         // A family worker's pay may be booked as wages or as 専従者給与 itself.
-        if (!entry.isIncome && entry.date.year() == 2026 &&
+        if (!entry.isIncome && entry.date.toLocal().year() == 2026 &&
             (entry.category == "給料賃金" || entry.category == "専従者給与"))
             offered.push_back(&entry);
     }

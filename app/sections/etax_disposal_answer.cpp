@@ -106,7 +106,7 @@ std::string disposalErrorText(const Json& assessment) {
 
 namespace {
 
-bool inYear(const Entry& entry, std::int64_t year) { return entry.date.year() == year; }
+bool inYear(const Entry& entry, std::int64_t year) { return entry.date.toLocal().year() == year; }
 
 } // namespace
 

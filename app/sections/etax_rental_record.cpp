@@ -31,7 +31,7 @@ std::vector<std::string> linkSet(const core::Json& section, const char* key) {
     return links;
 }
 
-bool in2026(const core::DateTime& date) { return date.year() == 2026; }
+bool in2026(const core::DateTime& date) { return date.toLocal().year() == 2026; }
 
 const RealtyFields& rentPeriodFields() {
     static const RealtyFields fields = {
@@ -199,7 +199,7 @@ void RentalExpenseChoice::link(const Entry& entry, bool on) {
 }
 
 std::string RentalExpenseChoice::title(const Entry& entry) {
-    return core::formatDate(entry.date.date()) + " · " + entry.description + " · " + entry.category.value_or("");
+    return core::formatDate(entry.date.toLocal().date()) + " · " + entry.description + " · " + entry.category.value_or("");
 }
 
 std::string RentalExpenseChoice::amount(const Entry& entry) { return yen(entry.amount); }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +17,9 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "journey_driver.h"
@@ -125,6 +131,34 @@ QString reviewFigure(const QWidget& review, const QString& group, const QString&
     return {};
 }
 
+// The field list of the review: "FORM|label|value" for each item, in order.
+using PaperItems = QStringList;
+PaperItems paperItems(const QWidget& list) {
+    static const QRegularExpression formName("^K[A-Z]{2}[0-9]{3}$");
+    PaperItems items;
+    QString form;
+    QStringList texts;
+    for (QLabel* label : list.findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (formName.match(texts[i]).hasMatch()) {
+            form = texts[i];
+        } else if (i + 1 < texts.size() && !form.isEmpty()) {
+            items << form + "|" + texts[i] + "|" + texts[i + 1];
+            ++i;
+        }
+    }
+    return items;
+}
+
+// The digits of an item's value in a form (its first one of that name).
+QString paperItem(const PaperItems& items, const char* form, const char* label) {
+    const QString start = QString::fromUtf8(form) + "|" + QString::fromUtf8(label) + "|";
+    for (const QString& item : items)
+        if (item.startsWith(start)) return item.mid(start.size()).remove(QRegularExpression("[^0-9-]"));
+    return "(none)";
+}
+
 // The digits and letters a page of a PDF carries, without the spaces a
 // reader puts between placed texts.
 QString pageText(QPdfDocument& pdf, int page) {
@@ -163,6 +197,35 @@ QStringList pendingShown(QWidget& page) {
     return items;
 }
 } // namespace
+
+// The text poppler reads back from page index of the PDF, without spaces.
+QString pdfToText(const QString& path, int index) {
+    QProcess tool;
+    const QString page = QString::number(index + 1);
+    tool.start("pdftotext", {"-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
+    EXPECT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput()).remove(QRegularExpression("\\s"));
+}
+
+// Each text is read back from that page as drawn, as the same characters.
+void expectPdfPageText(const QString& path, int index, const std::vector<const char*>& texts) {
+    const QString text = pdfToText(path, index);
+    for (const char* expected : texts)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected)))
+            << expected << " not read back from page " << index + 1 << ": " << text.toStdString();
+}
+
+// No ideograph reads back as its radical look-alike (⽉ for 月).
+void expectNoRadicalsInPdf(const QString& path, int pages) {
+    static const QRegularExpression radical(QString::fromUtf8("[\\x{2E80}-\\x{2FDF}]"));
+    for (int index = 0; index < pages; ++index) {
+        const QString text = pdfToText(path, index);
+        const QRegularExpressionMatch found = radical.match(text);
+        EXPECT_FALSE(found.hasMatch()) << "page " << index + 1 << " reads back " << found.captured().toStdString()
+                                       << ": " << text.toStdString();
+    }
+}
 
 void declareTheFamilyAndDeductions(QWidget& page) {
     addRow(page, "family",
@@ -339,7 +402,40 @@ QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath) {
         EXPECT_EQ(reviewFigure(review, "deductions", "Total das deduções"), QString::fromUtf8(kTotalDeductions));
         EXPECT_EQ(reviewFigure(review, "tax", "Rendimento tributável"), QString::fromUtf8(kTaxable));
         EXPECT_EQ(reviewFigure(review, "tax", "Imposto a pagar"), QString::fromUtf8(kPayable));
+        // The blue statement's own lines: the employee on the wages line,
+        // the special deduction between the income before and after it.
+        const std::pair<const char*, const char*> blueLines[] = {
+            {"Salários e remunerações", "¥ 360.000"},
+            {"Rendimento antes da dedução especial do Aoiro", "¥ 3.737.000"},
+            {"Dedução especial do Aoiro", "¥ 650.000"},
+            {"Rendimento da atividade", kTotalIncome},
+        };
+        for (const auto& [label, amount] : blueLines)
+            EXPECT_EQ(reviewFigure(review, "business-costs", QString::fromUtf8(label)), QString::fromUtf8(amount))
+                << label << "\n" << describe(&review);
+        // 給料賃金の内訳: the employee's row, as the statement's second page has it.
+        EXPECT_EQ(reviewFigure(review, "wage-rows", QString::fromUtf8("阿部　博")), QString::fromUtf8("¥ 360.000"))
+            << describe(&review);
         snap("20-review");
+
+        // The paper's items as the field list names them.
+        inWindow([&] { click(await<QPushButton>("review-fields", &review)); }, [&](QWidget& list) {
+            const PaperItems items = paperItems(list);
+            const std::tuple<const char*, const char*, const char*> official[] = {
+                {"KOA210", "給料賃金", "360000"},
+                {"KOA210", "地代家賃", "240000"},
+                {"KOA210", "雑費", "0"},
+                {"KOA210", "青色申告特別控除額", "650000"},
+                {"KOA210", "所得金額", "3087000"},
+                {"KOA020", "営業等（所得）", "3087000"},
+                {"KOA020", "合計（所得）", "3087000"},
+            };
+            for (const auto& [form, label, digits] : official)
+                EXPECT_EQ(paperItem(items, form, label), QString::fromUtf8(digits))
+                    << form << " " << label << "\n" << items.join('\n').toStdString();
+            snap("20-review-paper-items");
+            click(awaitButton("Fechar", &list));
+        });
 
         // The form pages, paged through in their viewer.
         inWindow([&] { click(await<QPushButton>("review-forms", &review)); }, [&](QWidget& viewer) {
@@ -434,6 +530,21 @@ void expectTheSavedPdf(const QString& path, const QStringList& formPages) {
         const QString digits = QString::fromUtf8(figure).remove(QString::fromUtf8("¥ ")).replace('.', ',');
         EXPECT_TRUE(first.contains(digits)) << digits.toStdString() << " not on the first sheet: " << first.toStdString();
     }
+    // What a reader copies out of the pages: the blue statement's lines
+    // with their names, the employee on the second sheet.
+    const std::pair<const char*, std::vector<const char*>> drawn[] = {
+        {"青色申告決算書（一般用）1", {"給料賃金", "360,000", "地代家賃", "240,000", "青色申告特別控除額", "650,000", "3,087,000"}},
+        {"青色申告決算書（一般用）2", {"阿部博", "360,000", "7,540"}},
+    };
+    for (const auto& [title, texts] : drawn) {
+        // The viewer lists each page as "N. title".
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < formPages.size(); ++i)
+            if (formPages[i].endsWith(". " + QString::fromUtf8(title))) index = i;
+        ASSERT_GE(index, 0) << title << " not among " << formPages.join(", ").toStdString();
+        expectPdfPageText(path, static_cast<int>(index), texts);
+    }
+    expectNoRadicalsInPdf(path, static_cast<int>(formPages.size()));
 }
 
 void expectTheDeclaredFamily(QWidget& page) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QWidget;
 
 namespace journey {
@@ -47,5 +49,15 @@ void expectTheSavedPdf(const QString& path, const QStringList& formPages);
 // The spouse and the child as the page lists them (checked before and after
 // the backup).
 void expectTheDeclaredFamily(QWidget& page);
+
+// The text poppler reads back from page index (from 0) of the PDF at path,
+// without its spaces.
+QString pdfToText(const QString& path, int index);
+
+// Each text is read back from that page as drawn, as the same characters.
+void expectPdfPageText(const QString& path, int index, const std::vector<const char*>& texts);
+
+// No ideograph of the PDF's pages reads back as its radical look-alike.
+void expectNoRadicalsInPdf(const QString& path, int pages);
 
 } // namespace journey

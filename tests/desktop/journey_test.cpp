@@ -32,6 +32,8 @@
 #include "bench/support/heartbeat.h"
 #include "host/engine_window.h"
 #include "journey_driver.h"
+#include "journey_household.h"
+#include "support/mnemonic_checks.h"
 #include "journey_return.h"
 #include "tools/translation_gaps/translation_scan.h"
 
@@ -574,6 +576,7 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
 void chooseFromOwnMenu(QAbstractButton* button, const QString& item) {
     ASSERT_NE(button, nullptr);
     bool picked = false;
+    QStringList offered;
     auto* watcher = new QTimer;
     watcher->setInterval(20);
     QObject::connect(watcher, &QTimer::timeout, [&, watcher] {
@@ -581,7 +584,9 @@ void chooseFromOwnMenu(QAbstractButton* button, const QString& item) {
         if (!menu || !menu->isVisible()) return;
         watcher->stop();
         for (QAction* action : menu->actions()) {
-            if (action->text() != item) continue;
+            offered << action->text();
+            // The item as shown, without its Alt key's mark.
+            if (test::unmarked(action->text()) != item) continue;
             picked = true;
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
             return;
@@ -590,8 +595,50 @@ void chooseFromOwnMenu(QAbstractButton* button, const QString& item) {
     });
     watcher->start();
     click(button);
-    EXPECT_TRUE(waitFor([&] { return picked && !QApplication::activePopupWidget(); }, 20000)) << item.toStdString();
+    EXPECT_TRUE(waitFor([&] { return picked && !QApplication::activePopupWidget(); }, 20000))
+        << item.toStdString() << " among: " << offered.join(", ").toStdString();
     delete watcher;
+}
+
+// A Japanese household's white return, walked in Japanese: a salary, two
+// pensions, a let flat, goods lost in a typhoon and a share sale, and the return
+// checked on its review, its paper's items and its PDF.
+TEST_F(Journey, TheHouseholdsWhiteReturnInJapanese) {
+    auto window = startProgram();
+    ASSERT_NE(await<QLineEdit>("business-name"), nullptr);
+    // The language is the program's own choice, kept from an earlier walk
+    // of this process; the walk leaves it as it found it.
+    static const QRegularExpression japanese(QString::fromUtf8("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+    const QString before = shownText(await<QPushButton>("save-business-only"));
+    const bool wasJapanese = japanese.match(before).hasMatch();
+    if (!wasJapanese) {
+        chooseFromOwnMenu(await<QToolButton>("language-menu"), QString::fromUtf8("日本語"));
+        ASSERT_TRUE(waitFor([&] { return shownText(await<QPushButton>("save-business-only")) != before; }));
+    }
+    struct Restore {
+        bool japanese;
+        ~Restore() {
+            if (!japanese) chooseFromOwnMenu(shown<QToolButton>("language-menu"), QString::fromUtf8("Português"));
+        }
+    } restore{wasJapanese};
+    type(await<QLineEdit>("business-name"), QString::fromUtf8("山田家"));
+    click(await<QPushButton>("save-business-only"));
+    ASSERT_NE(await<QWidget>("entry-form"), nullptr);
+    enterTheHouseholdsBooks();
+    if (HasFatalFailure()) return;
+    const QString pdf = QString::fromStdString((folders_.base() / "Yamada-2026.pdf").string());
+    QStringList formPages;
+    click(await<QToolButton>("home-section-6"));
+    auto* declaration = await<QPushButton>("workspace-declaration");
+    ASSERT_NE(declaration, nullptr) << describe(nullptr);
+    inWindow([&] { click(declaration); }, [&](QWidget& page) {
+        declareTheHousehold(page);
+        if (HasFatalFailure()) return;
+        formPages = reviewTheHouseholdsReturn(page, pdf);
+        click(await<QToolButton>("declaration-back", &page));
+    });
+    if (HasFatalFailure()) return;
+    expectTheHouseholdsPdf(pdf, formPages);
 }
 
 // What a Japanese screen must not show: a text of the program left in

@@ -268,7 +268,7 @@ private:
             line->setObjectName(qs("wage-entry-" + entry.id));
             line->setFlat(true);
             line->setStyleSheet("text-align: left;");
-            line->setText(qs(core::formatDate(entry.date.date()) + " · " + entry.description + "\n") +
+            line->setText(qs(core::formatDate(entry.date.toLocal().date()) + " · " + entry.description + "\n") +
                           pickEtaxWagesDialog("Não é salário? Toque para corrigir a classificação.", "給与でない場合はタップして分類を修正") +
                           "    " + qs(yen(entry.amount)));
             const Entry picked = entry;

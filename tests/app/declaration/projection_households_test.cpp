@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -148,6 +150,14 @@ TEST(HouseholdReview, TheBlueDealersReviewFollowsTheBlueStatement) {
     EXPECT_EQ(reviewed(groups, "青色申告特別控除前の所得金額"), 819500);
     EXPECT_EQ(reviewed(groups, "青色申告特別控除額"), 100000);
     EXPECT_EQ(reviewed(groups, "所得金額"), 719500);
+    // 給料賃金の内訳: the employee's row under the statement, his salary and bonus.
+    const auto employees = std::find_if(groups.begin(), groups.end(),
+                                        [](const ReviewGroup& group) { return group.key == "wage-rows"; });
+    ASSERT_NE(employees, groups.end());
+    EXPECT_EQ(employees->title, "給料賃金の内訳");
+    ASSERT_EQ(employees->rows.size(), 1u);
+    EXPECT_EQ(employees->rows[0].label, "佐藤 浩");
+    EXPECT_EQ(employees->rows[0].value, 1000000);
     for (const ReviewGroup& group : groups) {
         EXPECT_NE(group.key, "salary");
         for (const ReviewRow& row : group.rows) EXPECT_NE(row.label, "専従者控除");

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -198,6 +199,27 @@ TEST(GoldenReturnPages, TheStandInPagesSayWhatEachFigureIs) {
         ++measured;
     }
     EXPECT_GT(measured, 20);
+}
+
+// Every box drawn on the blue statement's pages has its name beside it, on
+// the second sheet too (the provision and the deduction box here), not its
+// bare code.
+TEST(GoldenReturnPages, EveryBoxOfTheBlueStatementSaysItsName) {
+    const QRegularExpression bareCode("^[A-Z]{3}[0-9]{5}$");
+    int secondSheetNames = 0;
+    for (const std::string name : kReturnsOfEveryKind) {
+        for (const FiscalGraphicPage& page : drawn(name).pages) {
+            const std::string key = pageKeyOf(page);
+            if (!key.starts_with("koa210-1") && !key.starts_with("koa210-2")) continue;
+            SCOPED_TRACE(name + " " + key);
+            for (const StandInMark& mark : page.marks) {
+                if (mark.kind != StandInMark::Kind::caption) continue;
+                EXPECT_FALSE(bareCode.match(QString::fromStdString(mark.text)).hasMatch()) << mark.text;
+                if (key.starts_with("koa210-2")) ++secondSheetNames;
+            }
+        }
+    }
+    EXPECT_GT(secondSheetNames, 0) << "no second sheet was drawn";
 }
 
 // Shown on the screen in Portuguese and Japanese; with TOLVEK_SCREENSHOT_DIR

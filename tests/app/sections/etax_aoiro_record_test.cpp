@@ -279,5 +279,24 @@ TEST(AoiroWageEntries, OnlyExpensesOf2026ClassifiedAsWages) {
     EXPECT_EQ(offered, (std::vector<std::string>{"a", "e", "f"}));
 }
 
+// The books keep an entry's instant; its year is the year of its local day
+// (Tokyo's first hours of January are December in UTC, and the reverse).
+TEST(AoiroWageEntries, AnEntrysYearIsItsLocalDays) {
+    auto wage = [](std::string id, const core::DateTime& when) {
+        Entry e;
+        e.id = std::move(id);
+        e.date = when.toUtc();
+        e.category = "給料賃金";
+        return e;
+    };
+    const std::vector<Entry> entries{wage("new-year", core::DateTime::local(2026, 1, 1)),
+                                     wage("new-year-eve", core::DateTime::local(2025, 12, 31, 23, 59)),
+                                     wage("last-day", core::DateTime::local(2026, 12, 31, 23, 59)),
+                                     wage("next-year", core::DateTime::local(2027, 1, 1))};
+    std::vector<std::string> offered;
+    for (const Entry* e : aoiroWageEntries(entries)) offered.push_back(e->id);
+    EXPECT_EQ(offered, (std::vector<std::string>{"new-year", "last-day"}));
+}
+
 } // namespace
 } // namespace app

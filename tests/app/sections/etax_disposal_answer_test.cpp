@@ -85,6 +85,22 @@ TEST(DisposalAnswerTest, OfferedEntriesAreCommercialOfTheYearAndOfTheirSide) {
               (Json{{"confirmed", false}, {"kind", "sale"}}));
 }
 
+// An entry's year is the year of its local day, not of its UTC instant.
+TEST(DisposalAnswerTest, AnOfferedEntrysYearIsItsLocalDays) {
+    auto at = [](std::string id, const core::DateTime& when) {
+        Entry e = entry(std::move(id), 1000, true);
+        e.date = when.toUtc();
+        return e;
+    };
+    const std::vector<Entry> entries{at("new-year", core::DateTime::local(2026, 1, 1)),
+                                     at("new-year-eve", core::DateTime::local(2025, 12, 31, 23, 59)),
+                                     at("last-day", core::DateTime::local(2026, 12, 31, 23, 59)),
+                                     at("next-year", core::DateTime::local(2027, 1, 1))};
+    std::vector<std::string> offered;
+    for (const Entry* e : disposalLinkEntries(entries, true, 2026)) offered.push_back(e->id);
+    EXPECT_EQ(offered, (std::vector<std::string>{"new-year", "last-day"}));
+}
+
 TEST(DisposalAnswerTest, ErrorTextListsIssuesThenDocumentsOrTheJapaneseSentence) {
     const Json assessment{{"issues", Json::array({"a: um", "dois"})}, {"document_issues", Json::array({"receipts"})}};
     AppLanguage::select("pt");

@@ -201,6 +201,33 @@ TEST_F(RealtyDialogTest, TheBookExpensesAreListedRentalAccountsFirstSearchedAndL
     EXPECT_EQ((*saved)["rental"]["asset_ids"], (core::Json{"A1"}));
 }
 
+// The books keep an entry's day as the instant of its local midnight, read
+// back in UTC (15:00 of the day before in Tokyo): each list still shows the
+// day the user picked, at the first and the last moment of a day.
+TEST_F(RealtyDialogTest, ABookExpenseShowsTheDayItWasEnteredOn) {
+    const struct Case {
+        core::DateTime when;
+        const char* shown;
+    } cases[] = {
+        {core::startOfLocalDay(core::CivilDate{std::chrono::year{2026}, std::chrono::month{6}, std::chrono::day{15}}).toUtc(),
+         "[ ] 2026-06-15 · Telhado · 修繕費 | ¥ 30.000"},
+        {core::DateTime::local(2026, 1, 1, 8, 59).toUtc(), "[ ] 2026-01-01 · Telhado · 修繕費 | ¥ 30.000"},
+        {core::DateTime::local(2026, 12, 31, 23, 59).toUtc(), "[ ] 2026-12-31 · Telhado · 修繕費 | ¥ 30.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Entry repair = expenseEntry("roof", "修繕費", 30000, "Telhado");
+        repair.date = c.when;
+        std::vector<std::string> shown;
+        onNextDialog([&shown](QDialog& section) {
+            shown = expenseRows(section);
+            section.reject();
+        });
+        EXPECT_FALSE(editRental(parent.get(), core::Json::object(), {}, {rentEntry(960000), repair}, ids));
+        EXPECT_EQ(shown, (std::vector<std::string>{c.shown}));
+    }
+}
+
 TEST_F(RealtyDialogTest, ARefusalAndAFieldProblemAreScrolledIntoSightAndACorrectedFieldLosesItsProblem) {
     const std::vector<Entry> entries = {expenseEntry("pens", "消耗品費", 1200, "Canetas")};
     onNextDialog([](QDialog& section) {

@@ -97,6 +97,20 @@ TEST_F(WagesDialogTest, AnEntryThatIsNotAWageGoesBackToClassification) {
     EXPECT_EQ(result->reclassify->id, "lancamento-2");
 }
 
+// A wage entered on 25 May is read back from the books as 15:00 UTC of the
+// day before: its line still says 25 May.
+TEST_F(WagesDialogTest, ABookWageShowsTheDayItWasEnteredOn) {
+    entries = {wageEntry("lancamento-9", 180000)};
+    entries[0].date = core::DateTime::local(2026, 5, 25).toUtc();
+    QString shown;
+    onNextDialog([&shown](QDialog& dialog) {
+        if (auto* line = child<QPushButton>(dialog, "wage-entry-lancamento-9")) shown = line->text();
+        dialog.reject();
+    });
+    open({});
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("2026-05-25 · Folha de maio\n"))) << shown.toStdString();
+}
+
 TEST_F(WagesDialogTest, RowsTheEngineRefusesAreNotSavedAndSayWhy) {
     QString error;
     bool stayed = false;
