@@ -594,8 +594,11 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                 auto* picture = new QLabel;
                 picture->setPixmap(QPixmap::fromImage(image));
                 picture->setFixedSize(image.size());
-                // The shared viewer zooms the picture and scrolls it sideways.
-                area->setWidget(new TableViewport(image.size(), picture));
+                // The shared viewer zooms the picture and scrolls it sideways;
+                // the wheel with Ctrl, the keys and a drag move it too.
+                auto* viewer = new TableViewport(image.size(), picture);
+                viewer->enablePictureControls();
+                area->setWidget(viewer);
                 auto* close = new QPushButton(t("Fechar"), &dialog);
                 QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
                 return dialogContent(dialog, qs(attachment.name), area, {close});

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGraphicsView>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -784,6 +786,82 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
     page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
     EXPECT_TRUE(fitsAtFirst);
     EXPECT_TRUE(overflowsZoomed);
+}
+
+// On a desktop the picture zooms by Ctrl + wheel about the pointer and by
+// Ctrl + plus / minus / 0, and a drag or the arrows move it.
+TEST_F(VehiclePageActions, APictureZoomsByTheWheelAndKeysAndMovesByADrag) {
+    Vehicle car = stockCar();
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"},
+        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    book.saveVehicle(car);
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    onNextDialog([&](QDialog& dialog) {
+        auto* viewer = dialog.findChild<app::TableViewport*>();
+        auto* area = dialog.findChild<QScrollArea*>("vehicle-attachment-view");
+        ASSERT_TRUE(viewer && area);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isVisible(); }, 2000));
+        auto* view = viewer->findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr);
+        QWidget* surface = view->viewport();
+        const auto wheel = [&](QPoint at, int turn, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(at, surface->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(surface, &event);
+            QCoreApplication::processEvents();
+        };
+        const QPoint at(300, 100);
+        const double focalX = surface->mapTo(viewer, at).x();
+        wheel(at, 120, Qt::NoModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0) << "a plain wheel only scrolls";
+        wheel(at, 120, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.25);
+        // The point of the picture under the pointer stays under it.
+        EXPECT_NEAR((viewer->horizontalOffset() + focalX) / 1.25, focalX, 1.0);
+        wheel(at, -120, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);
+
+        view->setFocus();
+        struct Key {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            double zoom;
+        } const keys[] = {
+            {Qt::Key_Plus, Qt::ControlModifier, 1.25},
+            {Qt::Key_Equal, Qt::ControlModifier, 1.5625},
+            {Qt::Key_Minus, Qt::ControlModifier, 1.25},
+            {Qt::Key_0, Qt::ControlModifier, 1.0},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(view, Qt::Key(k.key), k.modifiers);
+            QCoreApplication::processEvents();
+            EXPECT_DOUBLE_EQ(viewer->zoom(), k.zoom) << QKeySequence(k.key | int(k.modifiers)).toString().toStdString();
+        }
+
+        // A drag to the upper left shows more of the lower right.
+        QScrollBar* vertical = area->verticalScrollBar();
+        const int left = viewer->horizontalOffset(), top = vertical->value();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseMove(surface, QPoint(300, 250));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, 250));
+        EXPECT_EQ(viewer->horizontalOffset(), left + 100);
+        EXPECT_EQ(vertical->value(), top + 50);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0) << "a drag never zooms";
+        QTest::keyClick(view, Qt::Key_Left);
+        EXPECT_EQ(viewer->horizontalOffset(), left + 60) << "an arrow moves the picture back";
+        dialog.reject();
+    });
+    page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
 }
 
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
