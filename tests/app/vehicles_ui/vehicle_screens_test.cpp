@@ -42,6 +42,7 @@
 #include "core/crypto.h"
 #include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
+#include "support/layout_misfits.h"
 #include "support/held_store.h"
 #include "support/manual_timers.h"
 #include "support/qt_app.h"
@@ -862,6 +863,61 @@ TEST_F(VehiclePageActions, APictureZoomsByTheWheelAndKeysAndMovesByADrag) {
         dialog.reject();
     });
     page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
+}
+
+// In a phone's window each dialog of the page opens inside the window, its
+// texts whole.
+TEST_F(VehiclePageActions, AtAPhonesWidthEachDialogOpensInsideTheWindow) {
+    Vehicle car = stockCar();
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"},
+        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    book.saveVehicle(car);
+    for (const char* language : {"pt", "ja"}) {
+        app::AppLanguage::select(language);
+        app::VehiclesPage page(context(), {});
+        page.resize(430, 720);
+        page.show();
+        page.waitForReload();
+        struct Case {
+            const char* name;
+            std::function<QAbstractButton*()> opener;
+        } const cases[] = {
+            {"the vehicle form", [&] { return page.findChild<QAbstractButton*>("vehicles-add"); }},
+            {"the guide", [&] { return page.findChild<QAbstractButton*>("vehicles-guide"); }},
+            {"the picture",
+             [&]() -> QAbstractButton* {
+                 page.select(car.id);
+                 QWidget* row = page.findChild<QWidget*>("vehicle-attachment");
+                 return row ? row->findChild<QAbstractButton*>() : nullptr;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.name);
+            QRect shown;
+            std::vector<std::string> cut;
+            onNextDialog([&](QDialog& dialog) {
+                QCoreApplication::processEvents();
+                shown = dialog.frameGeometry();
+                cut = misfits(dialog);
+                dialog.reject();
+            });
+            QAbstractButton* opener = c.opener();
+            ASSERT_NE(opener, nullptr);
+            opener->click();
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            EXPECT_LE(shown.width(), page.width()) << "opened " << shown.width() << " wide";
+            EXPECT_LE(shown.height(), page.height()) << "opened " << shown.height() << " tall";
+            for (const std::string& misfit : cut) ADD_FAILURE() << misfit;
+        }
+    }
+    app::AppLanguage::select("pt");
 }
 
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
