@@ -337,6 +337,8 @@ QWidget* dialogHost(QWidget* widget) {
     return top->window();
 }
 
+void fitOverWindow(QDialog* dialog, QSize wanted) { place(dialog, wanted, room(dialog)); }
+
 int dialogBodyWidth(QWidget* parent, int preferred) {
     // The dialog's own margins and frame around its body.
     constexpr int kFrame = 64;
