@@ -1039,7 +1039,7 @@ void AssetEditor::linkPayments() {
         auto* scroll = new QScrollArea(&dialog);
         scroll->setWidgetResizable(true);
         scroll->setWidget(body);
-        scroll->setMinimumSize(560, 360);
+        scroll->setMinimumSize(dialogBodyWidth(this, 560), 360);
         return dialogContent(dialog, t("Vincular pagamentos da compra"), scroll, {cancel, confirm});
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;

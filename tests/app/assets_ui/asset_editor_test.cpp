@@ -816,5 +816,23 @@ TEST_F(AssetPaymentLinksTest, WhileASaveRunsItsFieldsAreHeldAndTheOthersStayOpen
     EXPECT_TRUE(closed) << editor.error().toStdString();
 }
 
+// In a phone's window the payment links open inside the window.
+TEST_F(AssetPaymentLinksTest, AtAPhonesWidthThePaymentLinksOpenInsideTheWindow) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.setGeometry(0, 0, 430, 720);
+    editor.show();
+    QRect shown;
+    std::vector<std::string> cut;
+    onNextDialog([&](QDialog& dialog) {
+        QCoreApplication::processEvents();
+        shown = dialog.frameGeometry();
+        cut = misfits(dialog);
+        dialog.reject();
+    });
+    child<QPushButton>(editor, "asset-link-payments")->click();
+    EXPECT_TRUE(editor.frameGeometry().contains(shown)) << shown.width() << "x" << shown.height();
+    for (const std::string& misfit : cut) ADD_FAILURE() << misfit;
+}
+
 } // namespace
 } // namespace app

@@ -33,6 +33,7 @@
 #include "core/crypto.h"
 #include "support/data_root.h"
 #include "support/held_store.h"
+#include "support/layout_misfits.h"
 #include "support/counting_runner.h"
 #include "support/qt_app.h"
 
@@ -91,13 +92,7 @@ TEST(SyncPages, ThePairingPageIsAsTallAsWhatItShows) {
     QCoreApplication::processEvents();
     auto* list = page.findChild<QScrollArea*>("pairing-list");
     ASSERT_NE(list, nullptr);
-    int lowest = 0;
-    for (QWidget* shown : list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!shown->isVisible()) continue;
-        lowest = std::max(lowest, shown->mapTo(list->viewport(), QPoint(0, shown->height())).y());
-    }
-    ASSERT_GT(lowest, 0);
-    const int empty = list->viewport()->height() - lowest;
+    const int empty = emptyBelowContent(*list);
     EXPECT_LT(empty, 48) << empty << " px empty under the last control, page " << page.height() << " tall";
     EXPECT_GE(empty, 0) << "the last control is cut";
 }

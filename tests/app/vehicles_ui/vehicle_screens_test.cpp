@@ -771,6 +771,8 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
         {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
     book.saveVehicle(car);
     app::VehiclesPage page(context(), {});
+    // A desktop window: the viewer takes its full width.
+    page.resize(1120, 800);
     page.waitForReload();
     page.select(car.id);
 
