@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -24,6 +27,22 @@ inline QString drawnLabelText(const QLabel* label) {
     text.remove(QChar('&'));
     text.replace(QChar(0x1), QChar('&'));
     return text;
+}
+
+// The space a scrolling body shows under its lowest control (the holders
+// around the controls stretch, so only what holds no shown widget counts):
+// none to speak of when the body is as tall as its controls, negative when
+// it scrolls.
+inline int emptyBelowContent(const QScrollArea& scroll) {
+    int lowest = 0;
+    for (QWidget* shown : scroll.widget()->findChildren<QWidget*>()) {
+        if (!shown->isVisible() || qobject_cast<QScrollBar*>(shown)) continue;
+        bool holder = false;
+        for (const QWidget* inner : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) holder = holder || inner->isVisible();
+        if (holder) continue;
+        lowest = std::max(lowest, shown->mapTo(scroll.viewport(), QPoint(0, shown->height())).y());
+    }
+    return scroll.viewport()->height() - lowest;
 }
 
 // What of the shown screen does not fit the window: labels and boxes past

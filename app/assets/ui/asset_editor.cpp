@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/wrapping_row.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/page_context.h"
 #include "app/shell/failure.h"
@@ -99,8 +101,9 @@ QString dayText(const core::CivilDate& date) {
                                                int(unsigned(date.day())))));
 }
 
-std::optional<core::CivilDate> pickDay(QWidget* parent, const core::CivilDate& start) {
-    const auto picked = pickCalendarDate(parent, QDate(1900, 1, 1), QDate(2100, 12, 31), toQDate(start));
+std::optional<core::CivilDate> pickDay(QWidget* parent, const QString& title, const core::CivilDate& start) {
+    const auto picked =
+        pickCalendarDate(parent, QDate(1900, 1, 1), QDate(2100, 12, 31), toQDate(start), QStringLiteral("OK"), title);
     if (!picked) return std::nullopt;
     return fromQDate(*picked);
 }
@@ -111,6 +114,22 @@ struct NumberRule {
     std::int64_t max;
     bool optional;
 };
+
+// What a text field holds of its limit, under it at its right.
+QLabel* characterCounter(const QString& objectName, QWidget* parent) {
+    auto* counter = new QLabel(parent);
+    counter->setObjectName(objectName);
+    counter->setAlignment(Qt::AlignRight);
+    return counter;
+}
+
+void showCount(QLabel* counter, qsizetype used, int limit) {
+    counter->setText(QStringLiteral("%1/%2").arg(used).arg(limit));
+}
+
+constexpr int kNameLimit = 100;
+constexpr int kNotesLimit = 500;
+constexpr int kNotesLines = 3;
 
 } // namespace
 
@@ -130,13 +149,13 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     auto* outer = new QVBoxLayout(this);
     auto* title = newPageTitle();
     title->setText(inputs_.asset ? t("Editar bem") : t("Cadastrar equipamento ou bem"));
-    auto* closeButton = new QPushButton(QStringLiteral("✕"), this);
-    closeButton->setObjectName("asset-editor-close");
-    connect(closeButton, &QPushButton::clicked, this, [this] {
+    closeButton_ = new QPushButton(QStringLiteral("✕"), this);
+    closeButton_->setObjectName("asset-editor-close");
+    connect(closeButton_, &QPushButton::clicked, this, [this] {
         if (!saving_ && close_) close_();
     });
     auto* bar = new QHBoxLayout;
-    bar->addWidget(closeButton);
+    bar->addWidget(closeButton_);
     bar->addWidget(title, 1);
     outer->addLayout(bar);
 
@@ -165,8 +184,13 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     name_ = new QLineEdit(qs(state_.name), body);
     name_->setObjectName("asset-name");
-    name_->setMaxLength(100);
+    name_->setMaxLength(kNameLimit);
     form_->addRow(t("Qual equipamento ou bem você comprou?"), name_);
+    auto* nameCount = characterCounter("asset-name-count", body);
+    showCount(nameCount, name_->text().size(), kNameLimit);
+    connect(name_, &QLineEdit::textChanged, nameCount,
+            [nameCount](const QString& text) { showCount(nameCount, text.size(), kNameLimit); });
+    form_->addRow(nameCount);
 
     kind_ = new QComboBox(body);
     kind_->setObjectName("asset-kind");
@@ -204,7 +228,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     purchase_->setObjectName("asset-purchase-date");
     connect(purchase_, &QPushButton::clicked, this, [this] {
         if (saving_) return;
-        if (const auto day = pickDay(this, state_.purchaseDate)) {
+        if (const auto day = pickDay(this, t("Data da compra"), state_.purchaseDate)) {
             readControls();
             choosePurchaseDate(state_, *day);
             refresh();
@@ -214,13 +238,16 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     use_->setObjectName("asset-use-date");
     connect(use_, &QPushButton::clicked, this, [this] {
         if (saving_) return;
-        if (const auto day = pickDay(this, state_.useDate)) {
+        if (const auto day = pickDay(this, t("Início do uso no trabalho"), state_.useDate)) {
             state_.useDate = *day;
             refresh();
         }
     });
     form_->addRow(t("Data da compra"), purchase_);
     form_->addRow(t("Quando começou a usar no trabalho?"), use_);
+    // Both buttons show a date: a reader names them by what they ask.
+    purchase_->setAccessibleName(t("Data da compra"));
+    use_->setAccessibleName(t("Quando começou a usar no trabalho?"));
     form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
                   numberField("asset-percent", &AssetEditorState::percent));
 
@@ -262,7 +289,8 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(mixedUse_);
     auto* monthsBox = new QWidget(body);
     monthsBox->setObjectName("asset-months");
-    auto* monthsLayout = new QHBoxLayout(monthsBox);
+    // Twelve fields do not fit a phone's width in one line: they wrap.
+    auto* monthsLayout = new WrappingRow(monthsBox);
     monthsLayout->setContentsMargins(0, 0, 0, 0);
     for (int m = 0; m < 12; ++m) {
         auto* month = new QWidget(monthsBox);
@@ -371,23 +399,27 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     usedConfirmed_->setObjectName("used-life-confirmation");
     form_->addRow(usedConfirmed_);
     short_ = new QCheckBox(t("Vida útil inferior a um ano, confirmada"), body);
-    short_->setToolTip(t("Use somente quando esse requisito estiver efetivamente comprovado."));
-    form_->addRow(short_);
+    short_->setObjectName("asset-short-life");
+    addSwitchRow(short_, t("Use somente quando esse requisito estiver efetivamente comprovado."));
     special_ = new QCheckBox(t("Confirmei os requisitos da regra especial do 青色申告"), body);
-    special_->setToolTip(t("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
-                           "¥3.000.000, incluindo bens não cadastrados neste app."));
-    form_->addRow(special_);
+    special_->setObjectName("asset-special");
+    addSwitchRow(special_, t("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
+                             "¥3.000.000, incluindo bens não cadastrados neste app."));
     form_->addRow(t("Depreciação total confirmada de {0}, antes do percentual profissional")
                       .replace("{0}", QString::number(inputs_.year)),
                   numberField("asset-manual", &AssetEditorState::manual));
     privateBefore_ = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
                                                         "事業開始前に個人で使用していた資産")),
                                    body);
+    privateBefore_->setObjectName("asset-private-before");
     connect(privateBefore_, &QCheckBox::toggled, this, [this](bool on) {
         state_.privateBeforeBusiness = on;
         refresh();
     });
-    form_->addRow(privateBefore_);
+    addSwitchRow(privateBefore_,
+                 qs(AppLanguage::pick("O app calcula a redução do período pessoal entre a compra e o início do uso "
+                                      "profissional, preservando o custo original.",
+                                      "購入日から事業供用日までの減価額を計算し、取得価額は変更しません。")));
     form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
                                        "法定耐用年数（中古の見積年数ではありません）")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
@@ -422,15 +454,15 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
 
     form_->addRow(new WrappedText("<b>" + t("Pagamento da compra") + "</b>", body));
     recordPayment_ = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
-    recordPayment_->setToolTip(t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
-                                 "pagamento já registrado, desative e vincule abaixo."));
+    recordPayment_->setObjectName("asset-record-payment");
     recordPayment_->setChecked(state_.recordPayment);
     connect(recordPayment_, &QCheckBox::toggled, this, [this](bool on) {
         state_.recordPayment = on;
         if (on) state_.links.clear();
         refresh();
     });
-    form_->addRow(recordPayment_);
+    addSwitchRow(recordPayment_, t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
+                                   "pagamento já registrado, desative e vincule abaixo."));
     links_ = new QWidget(body);
     links_->setObjectName("asset-links");
     new QVBoxLayout(links_);
@@ -444,7 +476,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     connect(disposal_, &QPushButton::clicked, this, [this] {
         if (saving_) return;
         const core::CivilDate start = state_.disposal.value_or(fromQDate(QDate::currentDate()));
-        if (const auto day = pickDay(this, start)) {
+        if (const auto day = pickDay(this, t("Venda ou baixa"), start)) {
             state_.disposal = *day;
             refresh();
         }
@@ -461,6 +493,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
                                 body);
     form_->addRow(disposalNote_);
     keepInUse_ = new QPushButton(t("Manter bem em uso"), body);
+    keepInUse_->setObjectName("asset-keep-in-use");
     connect(keepInUse_, &QPushButton::clicked, this, [this] {
         state_.disposal.reset();
         refresh();
@@ -468,9 +501,32 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(keepInUse_);
     disposalSection.conditional.insert(disposalSection.conditional.end(),
                                        {disposalReason_, findChild<QWidget*>("asset-sale"), disposalNote_, keepInUse_});
-    notes_ = new QLineEdit(qs(state_.notes), body);
-    notes_->setMaxLength(500);
+    notes_ = new QPlainTextEdit(qs(state_.notes), body);
+    notes_->setObjectName("asset-notes");
+    // Tab moves on, as in every other field of the form.
+    notes_->setTabChangesFocus(true);
+    {
+        const QFontMetrics metrics(notes_->font());
+        const QMargins frame = notes_->contentsMargins();
+        notes_->setFixedHeight(kNotesLines * metrics.lineSpacing() + int(2 * notes_->document()->documentMargin()) +
+                               frame.top() + frame.bottom() + 2 * notes_->frameWidth());
+    }
     form_->addRow(t("Observações e referência do comprovante"), notes_);
+    auto* notesCount = characterCounter("asset-notes-count", body);
+    const auto countNotes = [this, notesCount] {
+        QString text = notes_->toPlainText();
+        if (text.size() > kNotesLimit) {
+            // A paste past the limit keeps its first characters.
+            text.truncate(kNotesLimit);
+            const QSignalBlocker quiet(notes_);
+            notes_->setPlainText(text);
+            notes_->moveCursor(QTextCursor::End);
+        }
+        showCount(notesCount, text.size(), kNotesLimit);
+    };
+    connect(notes_, &QPlainTextEdit::textChanged, notesCount, countNotes);
+    countNotes();
+    form_->addRow(notesCount);
 
     error_ = new WrappedText(body);
     error_->setObjectName("asset-editor-error");
@@ -506,6 +562,16 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     refresh();
 }
 
+void AssetEditor::addSwitchRow(QCheckBox* box, const QString& subtitle) {
+    form_->addRow(box);
+    auto* text = wrappedText(subtitle, box->parentWidget());
+    text->setObjectName(box->objectName() + "-subtitle");
+    text->setContentsMargins(24, 0, 0, 0);
+    box->setAccessibleDescription(subtitle);
+    form_->addRow(text);
+    subtitles_.emplace_back(box, text);
+}
+
 void AssetEditor::attachNumberInput(QLineEdit* field) {
     ImeLineEdit::attach(field, numberFormatters({std::make_shared<AmountInputFormatter>(
                                    kEntryAmountChars, false, AmountOverflow::cut)}));
@@ -536,7 +602,7 @@ void AssetEditor::readControls() {
     state_.mainRental = mainRental_->isChecked();
     state_.recordPayment = recordPayment_->isChecked();
     state_.disposalReason = disposalReason_->currentData().toString().toStdString();
-    state_.notes = notes_->text().toStdString();
+    state_.notes = notes_->toPlainText().toStdString();
 }
 
 void AssetEditor::refresh() {
@@ -596,9 +662,17 @@ void AssetEditor::refresh() {
     for (auto& [field, message] : fieldMessages_) {
         show(message, form_->isRowVisible(field) && !message->text().isEmpty());
     }
+    for (auto& [box, subtitle] : subtitles_) form_->setRowVisible(subtitle, form_->isRowVisible(box));
     progress_->setVisible(saving_);
     error_->setVisible(!error_->text().isEmpty());
-    saveButton_->setEnabled(!saving_);
+    // While a save runs what it reads stays as it is; the monthly values,
+    // the conversions, the disposal reason and the explanations stay open.
+    const std::vector<QWidget*> heldWhileSaving{
+        closeButton_, name_,   notes_,         kind_,  method_,         purchase_,      use_,
+        disposal_,    used_,   simplified_,    short_, privateBefore_,  rental_,        mainRental_,
+        recordPayment_, usedConfirmed_, special_, keepInUse_, saveButton_};
+    for (QWidget* control : heldWhileSaving) control->setEnabled(!saving_);
+    for (auto& [field, member] : numbers_) field->setEnabled(!saving_);
 }
 
 QString AssetEditor::error() const {
@@ -965,7 +1039,7 @@ void AssetEditor::linkPayments() {
         auto* scroll = new QScrollArea(&dialog);
         scroll->setWidgetResizable(true);
         scroll->setWidget(body);
-        scroll->setMinimumSize(560, 360);
+        scroll->setMinimumSize(dialogBodyWidth(this, 560), 360);
         return dialogContent(dialog, t("Vincular pagamentos da compra"), scroll, {cancel, confirm});
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;

@@ -19,6 +19,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -86,6 +87,8 @@ private:
     EditorSection& addSection(const QString& objectName, const QString& title, QWidget* body);
     // The help of a method in a dialog of its own.
     void explainMethod(DepreciationMethod method);
+    // A switch with its explanation under it, shown and hidden with it.
+    void addSwitchRow(QCheckBox* box, const QString& subtitle);
     void placeFieldMessages();
     void setFieldMessage(QWidget* field, const QString& text);
     QLineEdit* numberField(const QString& objectName, std::string AssetEditorState::*field);
@@ -126,7 +129,9 @@ private:
     QCheckBox* rental_ = nullptr;
     QCheckBox* mainRental_ = nullptr;
     QCheckBox* recordPayment_ = nullptr;
-    QLineEdit* notes_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    std::vector<std::pair<QCheckBox*, QLabel*>> subtitles_;
     QLabel* noLife_ = nullptr;
     QToolButton* explainMethod_ = nullptr;
     QLabel* mixedUse_ = nullptr;

@@ -369,8 +369,10 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
         });
 
         auto* scroll = new VisibleScroll(body);
-        scroll->setFixedWidth(620);
-        scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 520));
+        // 620 wide, or a phone window's width.
+        const int width = dialogBodyWidth(parent, 620);
+        scroll->setFixedWidth(width);
+        scroll->setMinimumHeight(std::min(scroll->contentHeightAt(width) + 8, 520));
         auto* content = new QWidget;
         auto* outer = new QVBoxLayout(content);
         outer->setContentsMargins(0, 0, 0, 0);

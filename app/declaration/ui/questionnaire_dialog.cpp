@@ -369,7 +369,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         // 640 wide, or the window's width on a phone.
         scroll->setMinimumWidth(std::min(640, std::max(280, parent ? parent->window()->width() - 48 : 640)));
         scroll->setMaximumWidth(640);
-        scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
+        scroll->setMinimumHeight(std::min(scroll->contentHeightAt(scroll->minimumWidth()) + 8, 560));
         dialog.setObjectName("questionnaire");
         if (state->reveal && anchors.contains(*state->reveal)) {
             QWidget* anchor = anchors[*state->reveal];

@@ -212,7 +212,7 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
     connect(print_, &QPushButton::clicked, this, [this] { buildPdf(true); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    resize(900, 980);
+    fitOverWindow(this, QSize(900, 980));
     showIndex(0);
 }
 

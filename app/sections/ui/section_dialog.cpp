@@ -79,8 +79,9 @@ QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
         auto* scroll = new VisibleScroll(body);
         // At least its own width, and as wide as the dialog when a long title
         // widens it: a fixed width left an empty strip beside the scroll bar.
-        scroll->setMinimumWidth(look.width);
-        scroll->setMinimumHeight(std::min(body->sizeHint().height() + 8, 560));
+        const int width = dialogBodyWidth(parent, look.width);
+        scroll->setMinimumWidth(width);
+        scroll->setMinimumHeight(std::min(scroll->contentHeightAt(width) + 8, 560));
         dialog.setObjectName(qs(look.name));
         return dialogContent(dialog, picked(look.title), scroll, actions);
     };

@@ -109,7 +109,9 @@ QSize wantedSize(QDialog* dialog, const QRect& room) {
     int scrollBar = 0;
     for (const QScrollArea* area : shownAreas) {
         const QWidget* inner = area->widget();
-        const QSize shown = area->sizeHint(); // what the dialog's hint already gives it
+        // What the dialog's hint already gives it: the layout bounds the
+        // area's own hint by its fixed or least size.
+        const QSize shown = area->sizeHint().expandedTo(area->minimumSize()).boundedTo(area->maximumSize());
         // Wrapped texts are as tall as they are at the width they get, not
         // at the narrow width their own hint assumes.
         const int width = std::max(1, shown.width() + wanted.width() - hint.width() - 2 * area->frameWidth());
@@ -336,6 +338,8 @@ QWidget* dialogHost(QWidget* widget) {
     while (QWidget* up = visualParent(top)) top = up;
     return top->window();
 }
+
+void fitOverWindow(QDialog* dialog, QSize wanted) { place(dialog, wanted, room(dialog)); }
 
 int dialogBodyWidth(QWidget* parent, int preferred) {
     // The dialog's own margins and frame around its body.

@@ -10,6 +10,7 @@
 class QDialog;
 class QLabel;
 class QPushButton;
+class QSize;
 class QString;
 class QWidget;
 
@@ -55,6 +56,10 @@ void asksBeforeDiscard(QDialog& dialog);
 // zoomed page, whose own window() is the page drawn into it. Dialogs and
 // file choosers open over this window.
 QWidget* dialogHost(QWidget* widget);
+
+// For a dialog that runs its own loop: the size wanted, at most most of the
+// window it opens over (a phone's window, a small screen), centred over it.
+void fitOverWindow(QDialog* dialog, QSize wanted);
 
 // The width a dialog's body may ask for over the window that shows parent:
 // the preferred width, or less where that window is narrower (a phone's

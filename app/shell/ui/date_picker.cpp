@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,11 +14,21 @@ namespace app {
 
 namespace {
 
-std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate latest, QDate start, const QString& confirm) {
+std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate latest, QDate start, const QString& confirm,
+                                   const QString& title) {
     const QVariant picked = showAppDialog(parent, [&](QDialog& dialog) {
-        dialog.setWindowTitle(QString::fromStdString(tr("Data")));
+        dialog.setWindowTitle(title.isEmpty() ? QString::fromStdString(tr("Data")) : title);
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
+        if (!title.isEmpty()) {
+            auto* heading = new QLabel(title);
+            heading->setObjectName("date-picker-title");
+            heading->setWordWrap(true);
+            QFont bold = heading->font();
+            bold.setBold(true);
+            heading->setFont(bold);
+            layout->addWidget(heading);
+        }
         auto* calendar = new QCalendarWidget;
         calendar->setObjectName("date-picker");
         calendar->setDateRange(earliest, latest);
@@ -55,9 +66,9 @@ DatePicker& replacement() {
 } // namespace
 
 std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
-                                      const QString& confirm) {
+                                      const QString& confirm, const QString& title) {
     if (const DatePicker picker = replacement()) return picker(parent, earliest, latest, start);
-    return calendarDialog(parent, earliest, latest, start, confirm);
+    return calendarDialog(parent, earliest, latest, start, confirm, title);
 }
 
 void setDatePicker(DatePicker picker) { replacement() = std::move(picker); }

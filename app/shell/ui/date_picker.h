@@ -14,9 +14,10 @@ namespace app {
 
 // The date picker of every screen: a calendar in a modal dialog that allows
 // earliest..latest and opens on start; none when the user cancels. confirm
-// is the main button's text.
+// is the main button's text; a title names the date asked for, above the
+// calendar and in the window's title.
 std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
-                                      const QString& confirm = QStringLiteral("OK"));
+                                      const QString& confirm = QStringLiteral("OK"), const QString& title = {});
 
 // Stands in for the calendar dialog (tests answer without one); an empty
 // function brings the calendar back.

@@ -5,12 +5,15 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTouchEvent>
 #include <QtMath>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/shell/ui/notices.h"
 
@@ -18,6 +21,9 @@ namespace app {
 namespace {
 
 constexpr int kScrollbarThickness = 10;
+// One wheel notch or key press of a picture's zoom, and an arrow key's move.
+constexpr double kPictureZoomStep = 1.25;
+constexpr double kArrowStep = 40.0;
 
 void jumpTo(QScrollBar* bar, double target) {
     if (!bar) return;
@@ -157,7 +163,90 @@ void TableViewport::zoomAround(double zoom, QPointF focal) {
     });
 }
 
+void TableViewport::enablePictureControls() {
+    if (pictureControls_) return;
+    pictureControls_ = true;
+    view_->setFocusPolicy(Qt::StrongFocus);
+    view_->installEventFilter(this);
+    view_->viewport()->setCursor(Qt::OpenHandCursor);
+}
+
+void TableViewport::panBy(QPointF delta) {
+    QScrollBar* horizontal = view_->horizontalScrollBar();
+    jumpTo(horizontal, horizontal->value() - delta.x());
+    if (QScrollBar* vertical = enclosingVerticalBar()) jumpTo(vertical, vertical->value() - delta.y());
+}
+
+bool TableViewport::handlePictureEvent(QObject* watched, QEvent* event) {
+    const auto zoomTo = [this](double factor, QPointF focal) {
+        zoomAround(std::clamp(zoom_ * factor, kTableZoomMin, kTableZoomMax), focal);
+    };
+    const QPointF middle(width() / 2.0, height() / 2.0);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int turn = wheel->angleDelta().y();
+        if (!(wheel->modifiers() & Qt::ControlModifier) || turn == 0) return false;
+        // Qt counts a turn away from the user as positive: that zooms in.
+        const QPointF focal = mapFromGlobal(wheel->globalPosition());
+        zoomTo(turn > 0 ? kPictureZoomStep : 1 / kPictureZoomStep, focal);
+        wheel->accept();
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched != view_->viewport() || mouse->button() != Qt::LeftButton) return false;
+        dragFrom_ = mouse->globalPosition();
+        view_->viewport()->setCursor(Qt::ClosedHandCursor);
+        view_->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (watched != view_->viewport() || !dragFrom_) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        panBy(mouse->globalPosition() - *dragFrom_);
+        dragFrom_ = mouse->globalPosition();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (watched != view_->viewport() || !dragFrom_) return false;
+        dragFrom_.reset();
+        view_->viewport()->setCursor(Qt::OpenHandCursor);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        if (watched != view_) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (key->matches(QKeySequence::ZoomIn) || (control && key->key() == Qt::Key_Equal)) {
+            zoomTo(kPictureZoomStep, middle);
+        } else if (key->matches(QKeySequence::ZoomOut)) {
+            zoomTo(1 / kPictureZoomStep, middle);
+        } else if (control && key->key() == Qt::Key_0) {
+            zoomAround(1.0, middle);
+        } else if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left: panBy({kArrowStep, 0}); break;
+            case Qt::Key_Right: panBy({-kArrowStep, 0}); break;
+            case Qt::Key_Up: panBy({0, kArrowStep}); break;
+            case Qt::Key_Down: panBy({0, -kArrowStep}); break;
+            default: return false;
+            }
+        } else {
+            return false;
+        }
+        key->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TableViewport::eventFilter(QObject* watched, QEvent* event) {
+    if (pictureControls_ && (watched == view_ || watched == view_->viewport()) && handlePictureEvent(watched, event)) {
+        return true;
+    }
     if (watched == view_->viewport()) {
         switch (event->type()) {
         case QEvent::TouchBegin:

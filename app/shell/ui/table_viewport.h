@@ -33,6 +33,10 @@ public:
     int topInset() const;
     // One zoom step around a focal point in this widget's coordinates.
     void zoomAround(double zoom, QPointF focal);
+    // For a picture, where nothing in the content takes clicks: Ctrl + wheel
+    // zooms about the pointer, Ctrl + plus / minus / 0 zoom from the
+    // keyboard, a drag and the arrow keys move the content.
+    void enablePictureControls();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +49,8 @@ private:
     void rebuildHeader();
     QScrollBar* enclosingVerticalBar() const;
     bool handleTouch(QEvent* event);
+    bool handlePictureEvent(QObject* watched, QEvent* event);
+    void panBy(QPointF delta);
 
     QSize contentSize_;
     HeaderBuilder headerBuilder_;
@@ -60,6 +66,8 @@ private:
     int pendingSerial_ = 0;
     int initialOffset_;
     bool shownOnce_ = false;
+    bool pictureControls_ = false;
+    std::optional<QPointF> dragFrom_;
 };
 
 } // namespace app

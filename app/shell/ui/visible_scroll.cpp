@@ -1,5 +1,8 @@
 #include "app/shell/ui/visible_scroll.h"
 
+#include <algorithm>
+
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace app {
@@ -14,6 +17,13 @@ VisibleScroll::VisibleScroll(QWidget* child, QWidget* parent) : QScrollArea(pare
     layout->setContentsMargins(0, 0, 10, 0);
     layout->addWidget(child);
     setWidget(holder);
+}
+
+int VisibleScroll::contentHeightAt(int width) const {
+    const QWidget* holder = widget();
+    const int inner = std::max(1, width - 2 * frameWidth() - verticalScrollBar()->sizeHint().width());
+    if (holder->hasHeightForWidth()) return holder->heightForWidth(inner);
+    return holder->sizeHint().height();
 }
 
 } // namespace app

@@ -12,6 +12,9 @@ class VisibleScroll : public QScrollArea {
 public:
     explicit VisibleScroll(QWidget* child, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
+    // How tall the child is when the area is width wide: wrapped texts take
+    // fewer lines there than at the narrow width of their own size hint.
+    int contentHeightAt(int width) const;
 
 private:
     QWidget* child_;

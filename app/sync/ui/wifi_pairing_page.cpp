@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/i18n/app_language.h"
@@ -58,7 +59,6 @@ WifiPairingPage::WifiPairingPage(RazEvudo& engine, std::string profile, std::str
     : QDialog(parent), engine_(engine), profile_(std::move(profile)), usage_(std::move(usage)),
       initialRevision_(engine.pairingRevision()) {
     setWindowTitle(qsWifiPairingPage(app::tr("Vincular aparelhos")));
-    resize(600, 760);
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget;
     content->setMaximumWidth(560);
@@ -309,6 +309,22 @@ void WifiPairingPage::rebuild() {
     if (pinFocused) {
         if (auto* field = content->findChild<QLineEdit*>("pairing-pin-field")) field->setFocus();
     }
+    // The new rows are shown on the next turn; measured once they are.
+    QTimer::singleShot(0, this, [this] { fitToContent(); });
+}
+
+void WifiPairingPage::fitToContent() {
+    constexpr int kWidth = 600;
+    constexpr int kColumn = 560;
+    if (fitted_.isValid() && size() != fitted_) return;
+    QWidget* content = column_->parentWidget();
+    content->ensurePolished();
+    const int column = content->hasHeightForWidth() ? content->heightForWidth(kColumn) : content->sizeHint().height();
+    const QMargins around = layout()->contentsMargins();
+    auto* list = findChild<QScrollArea*>("pairing-list");
+    const int frame = list ? 2 * list->frameWidth() : 0;
+    fitOverWindow(this, QSize(kWidth, column + around.top() + around.bottom() + frame));
+    fitted_ = size();
 }
 
 } // namespace app::sync

@@ -36,6 +36,9 @@ public:
 
 private:
     void rebuild();
+    // As tall as what the page shows (never past the window it opens over),
+    // until the user gives it a size of their own.
+    void fitToContent();
     // One pairing action at a time: busy from its start until the engine says
     // it is done.
     void run(const std::function<void(std::function<void(std::exception_ptr)>)>& action);
@@ -52,6 +55,7 @@ private:
     QString pinText_;
     QString announced_;
     QVBoxLayout* column_ = nullptr;
+    QSize fitted_;
 };
 
 } // namespace app::sync

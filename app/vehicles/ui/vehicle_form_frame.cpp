@@ -50,7 +50,10 @@ VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(p
     auto* inner = new QWidget(scroll);
     body_ = new QVBoxLayout(inner);
     scroll->setWidget(inner);
-    scroll->setMinimumWidth(620);
+    // As wide as a desktop form, or the phone's width; the fields reflow
+    // rather than scroll sideways.
+    scroll->setMinimumWidth(dialogBodyWidth(dialog.parentWidget(), 620));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
     error_ = new QLabel(this);
     error_->setObjectName("vehicle-form-error");

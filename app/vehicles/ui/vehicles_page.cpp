@@ -329,7 +329,7 @@ void VehiclesPage::rebuild() {
     help->setText("?");
     help->setToolTip(pickVehiclesPage("Como usar Veículos", "車両版の使い方"));
     connect(help, &QToolButton::clicked, this, [this] {
-        showAppDialog(this, [](QDialog& dialog) -> QWidget* {
+        showAppDialog(this, [this](QDialog& dialog) -> QWidget* {
             auto* body = new QWidget(&dialog);
             auto* layout = new QVBoxLayout(body);
             layout->setSpacing(12);
@@ -361,13 +361,13 @@ void VehiclesPage::rebuild() {
             }
             auto* close = new QPushButton(t("Fechar"), body);
             QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-            body->setMinimumWidth(600);
+            body->setMinimumWidth(dialogBodyWidth(this, 600));
             auto* scroll = new QScrollArea(&dialog);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setWidget(body);
-            scroll->setMinimumWidth(620);
+            scroll->setMinimumWidth(dialogBodyWidth(this, 620));
             return dialogContent(dialog, pickVehiclesPage("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
         });
     });
@@ -586,7 +586,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
             showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
                 auto* area = new QScrollArea(&dialog);
                 area->setObjectName("vehicle-attachment-view");
-                area->setFixedSize(700, 400);
+                area->setFixedSize(dialogBodyWidth(this, 700), 400);
                 area->setWidgetResizable(true);
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 QImage image;
@@ -594,8 +594,11 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                 auto* picture = new QLabel;
                 picture->setPixmap(QPixmap::fromImage(image));
                 picture->setFixedSize(image.size());
-                // The shared viewer zooms the picture and scrolls it sideways.
-                area->setWidget(new TableViewport(image.size(), picture));
+                // The shared viewer zooms the picture and scrolls it sideways;
+                // the wheel with Ctrl, the keys and a drag move it too.
+                auto* viewer = new TableViewport(image.size(), picture);
+                viewer->enablePictureControls();
+                area->setWidget(viewer);
                 auto* close = new QPushButton(t("Fechar"), &dialog);
                 QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
                 return dialogContent(dialog, qs(attachment.name), area, {close});

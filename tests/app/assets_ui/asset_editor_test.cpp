@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -609,6 +610,228 @@ TEST_F(AssetEditorTest, ReturnInAFieldSavesTheAsset) {
     ASSERT_EQ(stored.size(), 1u) << "Return did not save the form";
     EXPECT_EQ(stored[0].name, "Notebook");
     EXPECT_EQ(stored[0].cost, 300'000);
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// At a phone's width every month of the monthly percentages lies inside the
+// form, in Portuguese and in Japanese (whose labels are wider).
+TEST_F(AssetEditorTest, AtAPhonesWidthEveryMonthFieldLiesInsideTheForm) {
+    AppLanguage::loadTables(fs::path(TOLVEK_SOURCE_DIR) / "assets");
+    for (const char* language : {"pt", "ja"}) {
+        SCOPED_TRACE(language);
+        AppLanguage::select(language);
+        AssetEditor editor(inputs(), [this] { closed = true; });
+        editor.resize(430, 900);
+        editor.show();
+        child<QCheckBox>(editor, "asset-monthly")->setChecked(true);
+        drainEvents();
+        for (int m = 0; m < 12; ++m) {
+            auto* month = child<QLineEdit>(editor, QStringLiteral("asset-month-%1").arg(m).toUtf8().constData());
+            ASSERT_TRUE(month->isVisible()) << m;
+            const QRect place(month->mapTo(&editor, QPoint(0, 0)), month->size());
+            EXPECT_GE(place.left(), 0) << "month " << m + 1;
+            EXPECT_LE(place.right(), editor.width()) << "month " << m + 1 << " ends at " << place.right();
+        }
+        for (const std::string& misfit : misfits(editor)) ADD_FAILURE() << misfit;
+    }
+    AppLanguage::select("pt");
+}
+
+QLabel* shownLabel(QWidget& screen, const QString& text) {
+    for (QLabel* label : screen.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+// Each switch that carries an explanation shows it as text under itself, and
+// hides it with itself.
+TEST_F(AssetEditorTest, TheSwitchesExplanationsStandUnderThemAsText) {
+    const auto chooseMethod = [](AssetEditor& editor, DepreciationMethod method) {
+        auto* choice = child<QComboBox>(editor, "asset-method");
+        const int index = choice->findData(int(method));
+        choice->setCurrentIndex(index);
+        emit choice->activated(index);
+    };
+    struct Case {
+        const char* box;
+        std::function<void(AssetEditor&)> show;
+        std::function<void(AssetEditor&)> hide;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"asset-short-life", [&](AssetEditor& e) { chooseMethod(e, DepreciationMethod::immediate); },
+         [&](AssetEditor& e) { chooseMethod(e, DepreciationMethod::linear); },
+         "Use somente quando esse requisito estiver efetivamente comprovado."},
+        {"asset-special", [&](AssetEditor& e) { chooseMethod(e, DepreciationMethod::blueImmediate); },
+         [&](AssetEditor& e) { chooseMethod(e, DepreciationMethod::linear); },
+         QString::fromUtf8("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
+                           "¥3.000.000, incluindo bens não cadastrados neste app.")},
+        {"asset-private-before", [](AssetEditor&) {}, nullptr,
+         QString::fromUtf8("O app calcula a redução do período pessoal entre a compra e o início do uso "
+                           "profissional, preservando o custo original.")},
+        {"asset-record-payment", [](AssetEditor&) {}, nullptr,
+         QString::fromUtf8("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
+                           "pagamento já registrado, desative e vincule abaixo.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        AssetEditorInputs in = inputs();
+        in.offerPaymentRecord = true;
+        AssetEditor editor(std::move(in), [this] { closed = true; });
+        editor.resize(430, 900);
+        editor.show();
+        c.show(editor);
+        drainEvents();
+        auto* box = child<QCheckBox>(editor, c.box);
+        ASSERT_TRUE(box && box->isVisible());
+        QLabel* subtitle = shownLabel(editor, c.subtitle);
+        ASSERT_NE(subtitle, nullptr) << "the explanation is not shown";
+        EXPECT_GE(subtitle->mapTo(&editor, QPoint(0, 0)).y(), box->mapTo(&editor, QPoint(0, box->height())).y());
+        EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << "cut";
+        if (!c.hide) continue;
+        c.hide(editor);
+        drainEvents();
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(shownLabel(editor, c.subtitle), nullptr) << "the explanation outlives its switch";
+    }
+}
+
+// The notes take several lines, Return among them, and count toward their
+// limit; the name counts too.
+TEST_F(AssetEditorTest, TheNotesTakeLinesAndCountTowardTheirLimit) {
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+    QString nameCount, notesCount, cutCount, notesText;
+    int notesHeight = 0, lineSpacing = 0;
+    bool openAfterReturn = false;
+    onNextDialog([&](QDialog& dialog) {
+        QTest::keyClicks(child<QLineEdit>(dialog, "asset-name"), "Notebook");
+        if (auto* counter = child<QLabel>(dialog, "asset-name-count")) nameCount = counter->text();
+        QTest::keyClicks(child<QLineEdit>(dialog, "asset-cost"), "300000");
+        auto* notes = child<QPlainTextEdit>(dialog, "asset-notes");
+        auto* counter = child<QLabel>(dialog, "asset-notes-count");
+        if (!notes || !counter) {
+            dialog.reject();
+            return;
+        }
+        notesHeight = notes->height();
+        lineSpacing = notes->fontMetrics().lineSpacing();
+        QTest::keyClicks(notes, "NF 123");
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, "Gaveta 2");
+        openAfterReturn = dialog.isVisible();
+        notesCount = counter->text();
+        notesText = notes->toPlainText();
+        notes->selectAll();
+        notes->insertPlainText(QString(600, QChar('x')));
+        cutCount = counter->text();
+        notes->selectAll();
+        notes->insertPlainText("NF 123\nGaveta 2");
+        child<QPushButton>(dialog, "asset-save")->click();
+        if (dialog.isVisible()) QTimer::singleShot(0, &dialog, &QDialog::reject);
+    });
+    openAssetEditor(&window, inputs());
+    EXPECT_EQ(nameCount, "8/100");
+    EXPECT_TRUE(openAfterReturn) << "Return in the notes saved the form";
+    EXPECT_EQ(notesText, "NF 123\nGaveta 2");
+    EXPECT_EQ(notesCount, "15/500");
+    EXPECT_EQ(cutCount, "500/500");
+    EXPECT_GE(notesHeight, 3 * lineSpacing) << "three lines are seen";
+    const auto stored = ledger.readAssets();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].notes, "NF 123\nGaveta 2");
+}
+
+// Each date is picked in a calendar that names the date asked for.
+TEST_F(AssetEditorTest, EachDatePickerIsTitledWithTheDateItAsksFor) {
+    struct Case {
+        const char* button;
+        QString title;
+    } const cases[] = {
+        {"asset-purchase-date", "Data da compra"},
+        {"asset-use-date", QString::fromUtf8("Início do uso no trabalho")},
+        {"asset-disposal-date", "Venda ou baixa"},
+    };
+    AssetEditor editor(inputs(), [this] { closed = true; });
+    editor.resize(700, 900);
+    editor.show();
+    child<QToolButton>(editor, "asset-section-disposal")->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QString windowTitle, heading;
+        bool headingWhole = false;
+        onNextDialog([&](QDialog& dialog) {
+            windowTitle = dialog.windowTitle();
+            if (auto* shown = dialog.findChild<QLabel*>("date-picker-title"); shown && shown->isVisible()) {
+                heading = shown->text();
+                headingWhole = shown->height() >= shown->heightForWidth(shown->width());
+            }
+            child<QPushButton>(dialog, "date-picker-cancel")->click();
+        });
+        child<QPushButton>(editor, c.button)->click();
+        EXPECT_EQ(windowTitle, c.title);
+        EXPECT_EQ(heading, c.title);
+        EXPECT_TRUE(headingWhole);
+    }
+    EXPECT_FALSE(editor.state().disposal) << "a cancelled pick changes nothing";
+}
+
+// While a save runs on the worker, what it reads is held; the monthly
+// values, the conversions, the disposal reason and the explanation stay open.
+TEST_F(AssetPaymentLinksTest, WhileASaveRunsItsFieldsAreHeldAndTheOthersStayOpen) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Cadeira");
+    type(editor, "asset-cost", "500000");
+    editor.save();
+    ASSERT_TRUE(editor.saving());
+    struct Case {
+        const char* name;
+        bool usable;
+    } const cases[] = {
+        {"asset-editor-close", false}, {"asset-name", false},         {"asset-notes", false},
+        {"asset-cost", false},         {"asset-quantity", false},     {"asset-percent", false},
+        {"asset-life", false},         {"asset-prior", false},        {"asset-kind", false},
+        {"asset-method", false},       {"asset-purchase-date", false}, {"asset-use-date", false},
+        {"asset-disposal-date", false}, {"used-asset", false},        {"asset-short-life", false},
+        {"asset-special", false},      {"asset-private-before", false}, {"asset-keep-in-use", false},
+        {"asset-link-payments", false}, {"asset-save", false},
+        {"asset-conversions", true},   {"asset-monthly", true},       {"asset-month-0", true},
+        {"asset-month-11", true},      {"asset-method-explain", true},
+    };
+    for (const Case& c : cases) {
+        // The payment links are made again on each refresh: the last one is shown.
+        const QList<QWidget*> named = editor.findChildren<QWidget*>(c.name);
+        ASSERT_FALSE(named.isEmpty()) << c.name;
+        EXPECT_EQ(named.last()->isEnabled(), c.usable) << c.name;
+    }
+    while (!closed && editor.saving()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(closed) << editor.error().toStdString();
+}
+
+// In a phone's window the payment links open inside the window.
+TEST_F(AssetPaymentLinksTest, AtAPhonesWidthThePaymentLinksOpenInsideTheWindow) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.setGeometry(0, 0, 430, 720);
+    editor.show();
+    QRect shown;
+    std::vector<std::string> cut;
+    onNextDialog([&](QDialog& dialog) {
+        QCoreApplication::processEvents();
+        shown = dialog.frameGeometry();
+        cut = misfits(dialog);
+        dialog.reject();
+    });
+    child<QPushButton>(editor, "asset-link-payments")->click();
+    EXPECT_TRUE(editor.frameGeometry().contains(shown)) << shown.width() << "x" << shown.height();
+    for (const std::string& misfit : cut) ADD_FAILURE() << misfit;
 }
 
 } // namespace

@@ -580,3 +580,30 @@ TEST_F(EditorsTest, ARentRowWithPaymentsIsAddedFromTheBusinessPart) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// Each row editor is as tall as its fields: no empty band above its buttons.
+TEST_F(EditorsTest, EachRowEditorIsAsTallAsItsFields) {
+    for (const char* kind : {"family", "medical", "social", "rent", "life", "earthquake"}) {
+        SCOPED_TRACE(kind);
+        int empty = 0;
+        int height = 0;
+        onNextDialog([&](QDialog& dialog) {
+            QCoreApplication::processEvents();
+            auto* scroll = dialog.findChild<QScrollArea*>();
+            empty = scroll ? emptyBelowContent(*scroll) : -1;
+            height = dialog.height();
+            dialog.reject();
+        });
+        QWidget parent;
+        parent.resize(1120, 1000);
+        parent.show();
+        fiscalRow(&parent, kind, nullptr, {}, {}, ids);
+        EXPECT_LT(empty, 48) << empty << " px empty in a dialog " << height << " tall";
+    }
+}
+
+} // namespace
+} // namespace app

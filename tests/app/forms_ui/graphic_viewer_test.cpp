@@ -181,3 +181,25 @@ TEST(GraphicFormsViewer, TextsFollowTheLanguage) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// Over a phone's window the viewer opens inside it, the page still wide.
+TEST(GraphicFormsViewer, OpensInsideThePhonesWindow) {
+    qtApp();
+    QWidget window;
+    window.setGeometry(0, 0, 430, 720);
+    window.show();
+    GraphicFormsViewer viewer(pages(2), {}, false, whiteAssets(), &window);
+    viewer.show();
+    QCoreApplication::processEvents();
+    const QRect shown = viewer.frameGeometry();
+    EXPECT_TRUE(window.frameGeometry().contains(shown))
+        << shown.width() << "x" << shown.height() << " at " << shown.x() << "," << shown.y();
+    EXPECT_GT(viewer.pageView()->width(), 300) << "the page keeps most of the width";
+    settle(viewer);
+}
+
+} // namespace
+} // namespace app

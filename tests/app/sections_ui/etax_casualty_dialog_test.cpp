@@ -17,6 +17,7 @@
 #include "app/i18n/app_language.h"
 #include "section_dialog_fixture.h"
 #include "support/dialogs.h"
+#include "support/layout_misfits.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -180,6 +181,32 @@ TEST_F(CasualtyDialogTest, ABlankFieldIsMarkedUnderIt) {
         child<QPushButton>(list, "casualties-add")->click();
     });
     EXPECT_FALSE(editPersonalCasualties(parent.get(), core::Json::object(), ids));
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// The list and the record are as tall as what they show (or scroll): no
+// empty band above their buttons.
+TEST_F(CasualtyDialogTest, TheListAndTheRecordAreAsTallAsTheirControls) {
+    int listEmpty = -1, recordEmpty = -1;
+    onNextDialog([&](QDialog& list) {
+        onNextDialog([&](QDialog& record) {
+            QCoreApplication::processEvents();
+            if (auto* scroll = record.findChild<QScrollArea*>()) recordEmpty = emptyBelowContent(*scroll);
+            record.reject();
+        }, &list);
+        QCoreApplication::processEvents();
+        if (auto* scroll = list.findChild<QScrollArea*>()) listEmpty = emptyBelowContent(*scroll);
+        child<QPushButton>(list, "casualties-add")->click();
+        list.reject();
+    });
+    editPersonalCasualties(parent.get(), core::Json{{"pensions", core::Json::array()}}, ids);
+    EXPECT_LT(listEmpty, 48) << "the list";
+    EXPECT_LT(recordEmpty, 48) << "the record";
 }
 
 } // namespace

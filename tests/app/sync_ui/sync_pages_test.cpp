@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "core/crypto.h"
 #include "support/data_root.h"
 #include "support/held_store.h"
+#include "support/layout_misfits.h"
 #include "support/counting_runner.h"
 #include "support/qt_app.h"
 
@@ -75,6 +77,24 @@ TEST(SyncPages, PairingQrReadsBackAndABadPinStartsNothing) {
     EXPECT_FALSE(engine.pairingMessage());
     auto* count = page.findChild<QLabel*>();
     ASSERT_NE(count, nullptr);
+}
+
+// The pairing page is as tall as what it shows: no band of empty space
+// under its last control.
+TEST(SyncPages, ThePairingPageIsAsTallAsWhatItShows) {
+    qtApp();
+    PageFolder folder;
+    app::Ledger ledger(folder.root);
+    app::sync::RazEvudo engine(ledger, true, "http://127.0.0.1:9");
+    app::sync::WifiPairingPage page(engine, "Loja", "commercial");
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }, 10000));
+    QCoreApplication::processEvents();
+    auto* list = page.findChild<QScrollArea*>("pairing-list");
+    ASSERT_NE(list, nullptr);
+    const int empty = emptyBelowContent(*list);
+    EXPECT_LT(empty, 48) << empty << " px empty under the last control, page " << page.height() << " tall";
+    EXPECT_GE(empty, 0) << "the last control is cut";
 }
 
 // The drafts the engine is given to publish go out as the sync starts, from

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGraphicsView>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,6 +42,7 @@
 #include "core/crypto.h"
 #include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
+#include "support/layout_misfits.h"
 #include "support/held_store.h"
 #include "support/manual_timers.h"
 #include "support/qt_app.h"
@@ -768,6 +771,8 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
         {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
     book.saveVehicle(car);
     app::VehiclesPage page(context(), {});
+    // A desktop window: the viewer takes its full width.
+    page.resize(1120, 800);
     page.waitForReload();
     page.select(car.id);
 
@@ -784,6 +789,137 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
     page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
     EXPECT_TRUE(fitsAtFirst);
     EXPECT_TRUE(overflowsZoomed);
+}
+
+// On a desktop the picture zooms by Ctrl + wheel about the pointer and by
+// Ctrl + plus / minus / 0, and a drag or the arrows move it.
+TEST_F(VehiclePageActions, APictureZoomsByTheWheelAndKeysAndMovesByADrag) {
+    Vehicle car = stockCar();
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"},
+        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    book.saveVehicle(car);
+    app::VehiclesPage page(context(), {});
+    page.waitForReload();
+    page.select(car.id);
+
+    onNextDialog([&](QDialog& dialog) {
+        auto* viewer = dialog.findChild<app::TableViewport*>();
+        auto* area = dialog.findChild<QScrollArea*>("vehicle-attachment-view");
+        ASSERT_TRUE(viewer && area);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isVisible(); }, 2000));
+        auto* view = viewer->findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr);
+        QWidget* surface = view->viewport();
+        const auto wheel = [&](QPoint at, int turn, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(at, surface->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(surface, &event);
+            QCoreApplication::processEvents();
+        };
+        const QPoint at(300, 100);
+        const double focalX = surface->mapTo(viewer, at).x();
+        wheel(at, 120, Qt::NoModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0) << "a plain wheel only scrolls";
+        wheel(at, 120, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.25);
+        // The point of the picture under the pointer stays under it.
+        EXPECT_NEAR((viewer->horizontalOffset() + focalX) / 1.25, focalX, 1.0);
+        wheel(at, -120, Qt::ControlModifier);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0);
+
+        view->setFocus();
+        struct Key {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            double zoom;
+        } const keys[] = {
+            {Qt::Key_Plus, Qt::ControlModifier, 1.25},
+            {Qt::Key_Equal, Qt::ControlModifier, 1.5625},
+            {Qt::Key_Minus, Qt::ControlModifier, 1.25},
+            {Qt::Key_0, Qt::ControlModifier, 1.0},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(view, Qt::Key(k.key), k.modifiers);
+            QCoreApplication::processEvents();
+            EXPECT_DOUBLE_EQ(viewer->zoom(), k.zoom) << QKeySequence(k.key | int(k.modifiers)).toString().toStdString();
+        }
+
+        // A drag to the upper left shows more of the lower right.
+        QScrollBar* vertical = area->verticalScrollBar();
+        const int left = viewer->horizontalOffset(), top = vertical->value();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseMove(surface, QPoint(300, 250));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, 250));
+        EXPECT_EQ(viewer->horizontalOffset(), left + 100);
+        EXPECT_EQ(vertical->value(), top + 50);
+        EXPECT_DOUBLE_EQ(viewer->zoom(), 1.0) << "a drag never zooms";
+        QTest::keyClick(view, Qt::Key_Left);
+        EXPECT_EQ(viewer->horizontalOffset(), left + 60) << "an arrow moves the picture back";
+        dialog.reject();
+    });
+    page.findChild<QWidget*>("vehicle-attachment")->findChild<QPushButton*>()->click();
+}
+
+// In a phone's window each dialog of the page opens inside the window, its
+// texts whole.
+TEST_F(VehiclePageActions, AtAPhonesWidthEachDialogOpensInsideTheWindow) {
+    Vehicle car = stockCar();
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"},
+        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    book.saveVehicle(car);
+    for (const char* language : {"pt", "ja"}) {
+        app::AppLanguage::select(language);
+        app::VehiclesPage page(context(), {});
+        page.resize(430, 720);
+        page.show();
+        page.waitForReload();
+        struct Case {
+            const char* name;
+            std::function<QAbstractButton*()> opener;
+        } const cases[] = {
+            {"the vehicle form", [&] { return page.findChild<QAbstractButton*>("vehicles-add"); }},
+            {"the guide", [&] { return page.findChild<QAbstractButton*>("vehicles-guide"); }},
+            {"the picture",
+             [&]() -> QAbstractButton* {
+                 page.select(car.id);
+                 QWidget* row = page.findChild<QWidget*>("vehicle-attachment");
+                 return row ? row->findChild<QAbstractButton*>() : nullptr;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.name);
+            QRect shown;
+            std::vector<std::string> cut;
+            onNextDialog([&](QDialog& dialog) {
+                QCoreApplication::processEvents();
+                shown = dialog.frameGeometry();
+                cut = misfits(dialog);
+                dialog.reject();
+            });
+            QAbstractButton* opener = c.opener();
+            ASSERT_NE(opener, nullptr);
+            opener->click();
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            EXPECT_LE(shown.width(), page.width()) << "opened " << shown.width() << " wide";
+            EXPECT_LE(shown.height(), page.height()) << "opened " << shown.height() << " tall";
+            for (const std::string& misfit : cut) ADD_FAILURE() << misfit;
+        }
+    }
+    app::AppLanguage::select("pt");
 }
 
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
