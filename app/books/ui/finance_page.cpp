@@ -195,7 +195,12 @@ FinanceRowActions FinancePage::rowActions() {
             [this](const MoneyMovement& movement) { deleteMove(movement); }};
 }
 
-FinancePage::~FinancePage() { AppLanguage::removeListener(languageListener_); }
+FinancePage::~FinancePage() {
+    AppLanguage::removeListener(languageListener_);
+    // The tabs read the page's state: they go before it does.
+    delete operations_;
+    delete statement_;
+}
 
 void FinancePage::setBook(const FinanceBook& book) {
     state_.setBook(book);

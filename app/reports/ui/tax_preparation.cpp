@@ -171,7 +171,11 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     QMetaObject::invokeMethod(this, [this] { loadPreparation(); }, Qt::QueuedConnection);
 }
 
-TaxPreparation::~TaxPreparation() { letGoOnWorker(std::move(lists_)); }
+TaxPreparation::~TaxPreparation() {
+    // The fields read the state: they go before it does.
+    delete inputs_;
+    letGoOnWorker(std::move(lists_));
+}
 
 bool TaxPreparation::loading() const { return state_->loading() || inputs_->building(); }
 
