@@ -7,7 +7,6 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "app/declaration/declaration_drafts.h"
@@ -16,10 +15,14 @@
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/projection_choices.h"
+#include "app/declaration/projection_counterparties.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
 #include "app/declaration/projection_manual_values.h"
+#include "app/declaration/projection_reliefs.h"
+#include "app/declaration/projection_statement.h"
 #include "app/declaration/projection_support.h"
+#include "app/declaration/projection_wages.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -82,10 +85,7 @@ constexpr const char* familySalaryWhite =
 
 namespace {
 
-constexpr std::string_view wagesKey = "給料賃金";
-constexpr std::string_view familySalaryKey = "専従者給与";
 constexpr int projectedYear = 2026;
-constexpr std::size_t reliefLinkLimit = 16;
 
 // --- Reading the draft's shapes -------------------------------------------
 
@@ -101,12 +101,6 @@ Json& mapCreatedAt(Json& parent, std::string_view key) {
     if (value.is_null()) value = Json::object();
     if (!value.is_object()) throw core::TypeError(std::string(key) + " is not a map");
     return value;
-}
-
-std::int64_t requireWhole(const Json& row, std::string_view key) {
-    const auto value = core::intAt(row, key);
-    if (!value) throw core::TypeError(std::string(key) + " is not a whole number");
-    return *value;
 }
 
 const Json& requireRow(const Json& row) {
@@ -342,7 +336,6 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
     if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
-    const AssetInventoryReport& report = view->assetReport();
 
     std::optional<Json> working;
     if (draftInput.is_object()) {
@@ -350,20 +343,16 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     } else if (preview_) {
         working = newFiscalInput({}, books.business ? books.business->name : "", false);
     }
-    ManualValues manual = projection::declarationManualValues(books.fiscalYear, working, draft_, preview_);
+    const ManualValues manual = projection::withAssetDepreciation(
+        projection::declarationManualValues(books.fiscalYear, working, draft_, preview_), *view);
     const std::int64_t depreciation = view->businessDepreciation();
-    if (report.complete()) manual[L::depreciation] = depreciation;
 
     // A blue return carries the family workers' pay (専従者給与) through its
     // workers, never on a statement line: the view's blue share reads the rest.
-    if (blueDraft) {
-        for (const Entry& entry : *businessEntries)
-            if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_)
-                familySalaryEntries_.push_back(entry.id);
-    }
+    const std::vector<std::string> familySalary = projection::familySalaryEntries(*businessEntries, year_);
+    if (blueDraft) familySalaryEntries_ = familySalary;
     DeclarationSummary summary(view->preparationStatement(), manual);
-    inventoryReady_ = manual.contains(L::openingInventory) && manual.contains(L::closingInventory) &&
-                      manual.contains(L::ownUse);
+    inventoryReady_ = projection::inventoryGiven(manual);
     state_ = std::make_shared<const Loaded>(Loaded{books.business, books.entries, books.fiscalYear, businessEntries,
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
@@ -375,14 +364,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     const bool accounting = accountingReady();
     const bool assets = assetsReady();
     if (!accounting) add(text::classification);
-    if (!blueDraft && !salaryOnly()) {
-        for (const Entry& entry : *state.fiscalEntries) {
-            if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_) {
-                add(text::familySalaryWhite);
-                break;
-            }
-        }
-    }
+    if (!blueDraft && !salaryOnly() && !familySalary.empty()) add(text::familySalaryWhite);
     if (!assets)
         for (const auto& [assetId, problem] : state.assetReport.problems()) add(problem);
     if (!salaryOnly() && typedOtherRevenue()) add(text::otherRevenue);
@@ -466,81 +448,16 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         if (active) (*aoiro())["business_activity"] = true;
     }
 
-    // The employee rows: amounts paid, complete when each has salary and bonus.
-    bool wageRowsIncomplete = false;
-    {
-        core::Yen total;
-        if (const Json* rows = listOrNone(businessDetails(), "wage_rows")) {
-            for (const Json& row : *rows) {
-                const auto salary = core::intAt(requireRow(row), "salary");
-                const auto bonus = core::intAt(row, "bonus");
-                if (salary && bonus) {
-                    total += core::Yen(*salary);
-                    total += core::Yen(*bonus);
-                } else {
-                    wageRowsIncomplete = true;
-                }
-            }
-        }
-        wageRowsTotal_ = total.value();
-    }
-    if (!blue) {
-        // Wages of a white return: the rows must account for the wages line.
-        wagesReady_ = !wageRowsIncomplete && wageRowsTotal_ == wagesLine;
-    } else {
-        // Wages of a blue return: each worker counted in expenses is linked
-        // once to the book's wage entries of the year, for the whole amount.
-        bool sound = true;
-        core::Yen linkedSum, linkedFamilyEntries;
-        std::unordered_set<std::string> seen;
-        if (const Json* workers = listOrNone(*aoiro(), "workers")) {
-            for (const Json& worker : *workers) {
-                requireRow(worker);
-                if (core::boolAt(worker, "already_in_expenses") != true || core::valueAt(worker, "activity") == "rental")
-                    continue;
-                core::Yen linked;
-                if (const Json* ids = listOrNone(worker, "ledger_entry_ids")) {
-                    for (const Json& id : *ids) {
-                        const Entry* found = id.is_string() ? entryById.find(id.get_ref<const std::string&>()) : nullptr;
-                        if (found == nullptr) {
-                            sound = false;
-                            continue;
-                        }
-                        const Entry& entry = *found;
-                        const bool fresh = seen.insert(entry.id).second;
-                        const bool family = entry.category == familySalaryKey;
-                        if (fresh && !entry.isIncome && localYear(entry) == year_ &&
-                            entry.usage == Usage::commercial && (entry.category == wagesKey || family)) {
-                            linked += core::Yen(entry.amount);
-                            if (family) linkedFamilyEntries += core::Yen(entry.amount);
-                        } else {
-                            sound = false;
-                        }
-                    }
-                }
-                const core::Yen paid = core::Yen(requireWhole(worker, "salary")) + core::Yen(requireWhole(worker, "bonus"));
-                if (paid != linked) sound = false;
-                linkedSum += linked;
-            }
-        }
-        // The family links are to entries and the employee rows are amounts:
-        // together they must make up the wages line once, neither covering
-        // what the other does.
-        // Every 専従者給与 entry of the year is some family worker's pay.
-        bool familyEntriesLinked = true;
-        for (const std::string& id : familySalaryEntries_) familyEntriesLinked = familyEntriesLinked && seen.contains(id);
-        if (!familyEntriesLinked) add(text::familySalaryUnlinked);
-        sound = sound && familyEntriesLinked;
-        familyWagesLinked_ = linkedSum.value();
-        familySalaryBooked_ = linkedFamilyEntries.value();
-        familyLinksSound_ = sound;
-        // The wages line holds the employees and the family pay booked as
-        // 給料賃金; the family pay booked as 専従者給与 lies outside it.
-        const core::Yen linkedWages = linkedSum - linkedFamilyEntries;
-        const bool noEmployees = !wageRowsIncomplete && wageRowsTotal_ == 0;
-        const bool covered = !wageRowsIncomplete && (linkedWages + core::Yen(wageRowsTotal_)).value() == wagesLine;
-        wagesReady_ = (wagesLine == 0 && noEmployees) || (sound && covered);
-        aoiroReady_ = sound && (preview_ || (linkedWages + core::Yen(wageRowsTotal_)).value() == wagesLine);
+    const projection::WagesCheck wages = projection::checkWages(businessDetails(), aoiro(), entryById, year_,
+                                                                familySalaryEntries_, wagesLine, preview_);
+    wageRowsTotal_ = wages.rowsTotal;
+    wagesReady_ = wages.ready;
+    if (blue) {
+        if (!wages.familyEntriesLinked) add(text::familySalaryUnlinked);
+        familyWagesLinked_ = wages.familyLinked;
+        familySalaryBooked_ = wages.familyBooked;
+        familyLinksSound_ = wages.linksSound;
+        aoiroReady_ = wages.blueReady;
         // The employees' rows go to the statement as its wages line; the
         // family workers' pay stays among the expenses the engine takes out
         // again as family salary. Rows that cannot make the line are not sent.
@@ -565,7 +482,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                 }
             }
         }
-        if (!sound) add(text::aoiroWages);
+        if (!wages.linksSound) add(text::aoiroWages);
 
         // The months of the statement's own lines, so that they add up to them.
         std::array<core::Yen, 12> sales{}, purchases{};
@@ -617,38 +534,11 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     for (const auto& [key, line, message, revenue] :
          {std::tuple{"revenue_rows", L::sales, text::customers, true},
           std::tuple{"purchase_rows", L::purchases, text::suppliers, false}}) {
-        Json named = Json::array();
-        core::Yen informed;
-        if (const Json* rows = listOrNone(businessDetails(), key)) {
-            for (const Json& row : *rows) {
-                if (core::boolAt(requireRow(row), "general") == true) continue;
-                const Json& amount = core::valueAt(row, "amount");
-                if (!amount.is_null() && !core::isInteger(amount)) throw core::TypeError("amount is not a whole number");
-                informed += core::Yen(core::asInt64(amount).value_or(0));
-                named.push_back(row);
-            }
-        }
-        const std::int64_t book = lines.value(line).value_or(0);
-        Json& slot = businessDetails()[key];
-        if (named.empty() && book == 0) {
-            slot = Json::array();
-        } else if (named.empty() && book < 0) {
-            // Purchases below 0 (a car from earlier stock moved to the
-            // business's own assets): the rows carry the reduction whole.
-            slot = Json::array({generalCounterparty(revenue, book)});
-        } else if (book < informed.value()) {
-            add(message);
-            if (preview_) {
-                usesPlaceholders_ = true;
-                slot = book > 0 ? Json::array({generalCounterparty(revenue, book)}) : Json::array();
-            } else {
-                slot = std::move(named);
-            }
-        } else {
-            if (informed.value() < book)
-                named.push_back(generalCounterparty(revenue, (core::Yen(book) - informed).value()));
-            slot = std::move(named);
-        }
+        projection::CounterpartyRows rows = projection::counterpartyRows(
+            listOrNone(businessDetails(), key), lines.value(line).value_or(0), revenue, preview_);
+        if (rows.overLine) add(message);
+        if (rows.placeholders) usesPlaceholders_ = true;
+        businessDetails()[key] = std::move(rows.rows);
     }
 
     // Business asset rows and their use history (31).
@@ -667,45 +557,11 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     // Exchange and replacement reliefs (32).
-    Json reliefRows = Json::array();
-    bool brokenRelief = false;
-    std::unordered_map<std::string, const FixedAsset*> assetById;
-    for (const FixedAsset& asset : books.assets) assetById.emplace(asset.id, &asset);
-    for (const FixedAsset& source : books.assets) {
-        if (!disposedIn(source, year_) || reliefRole(source) != "source") continue;
-        const Json& sourceFacts = core::valueAt(*source.fiscalRelief, "facts");
-        const auto partnerId = core::stringAt(*source.fiscalRelief, "other_id");
-        const auto partner = partnerId ? assetById.find(*partnerId) : assetById.end();
-        const Json* record = partner != assetById.end() && partner->second->fiscalRelief
-                                 ? &*partner->second->fiscalRelief
-                                 : nullptr;
-        const Json* match = nullptr;
-        for (std::size_t links = 0; record != nullptr && record->is_object(); ++links) {
-            if (core::valueAt(*record, "role") == "replacement" && core::valueAt(*record, "other_id") == source.id) {
-                match = record;
-                break;
-            }
-            if (links == reliefLinkLimit) break;
-            record = core::find(*record, "previous");
-        }
-        if (match == nullptr || core::compactJson(core::valueAt(*match, "facts")) != core::compactJson(sourceFacts)) {
-            add(text::reliefPair);
-            brokenRelief = true;
-            continue;
-        }
-        const AssetYear* sourceRow = nullptr;
-        for (const AssetYear& row : state.assetReport.rows())
-            if (row.asset.id == source.id) sourceRow = &row;
-        const bool sound = sourceRow != nullptr && !state.assetReport.problemOf(source.id) &&
-                           core::intAt(sourceFacts, "old_tax_basis") == sourceRow->remaining &&
-                           core::intAt(sourceFacts, "old_fiscal_acquisition_cost") == source.fiscalAcquisitionCost();
-        if (sound) {
-            reliefRows.push_back(sourceFacts);
-        } else {
-            add(text::reliefBasis);
-            brokenRelief = true;
-        }
-    }
+    projection::ReliefRows reliefs = projection::reliefRows(books.assets, state.assetReport, year_);
+    for (const projection::ReliefRows::Problem problem : reliefs.problems)
+        add(problem == projection::ReliefRows::Problem::pair ? text::reliefPair : text::reliefBasis);
+    const bool brokenRelief = !reliefs.problems.empty();
+    Json reliefRows = std::move(reliefs.rows);
     const bool hadReliefs = !reliefRows.empty();
     mapCreatedAt(extra(), "extensions2026")["asset_reliefs"] = std::move(reliefRows);
 

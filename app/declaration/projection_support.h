@@ -13,6 +13,9 @@
 // shapes, the books' entries by id and the year of their records.
 namespace app::projection {
 
+// The category of a family worker's pay (専従者給与).
+inline constexpr std::string_view familySalaryKey = "専従者給与";
+
 // A map under key, nullptr when missing or null; any other value is a type
 // failure (the draft data are not of the shape the projection needs).
 const core::Json* requiredMapOrNone(const core::Json& parent, std::string_view key);

@@ -49,7 +49,6 @@ namespace {
 
 constexpr const char* kAccountProperty = "financeAccountId";
 constexpr const char* kRed = "color: #B71C1C;";
-constexpr int kNameLength = 40;
 
 QLabel* wrapped(const char* name) {
     auto* label = new QLabel;
@@ -65,11 +64,6 @@ QLabel* boldLabel(const QString& text) {
     label->setFont(font);
     label->setWordWrap(true);
     return label;
-}
-
-QString cutName(const std::string& name) {
-    if (core::utf16Length(name) <= kNameLength) return qs(name);
-    return qs(core::cutUtf16(name, kNameLength - 1)) + QChar(0x2026);
 }
 
 // Replaces the holder's content; the old one goes on the next turn, since a
@@ -100,19 +94,14 @@ QFrame* card(const char* name) {
 } // namespace
 
 FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* parent)
-    : QWidget(parent), context_(context), usage_(usage), book_(std::make_shared<const FinanceBook>()) {
+    : QWidget(parent), context_(context),
+      state_(usage, core::DateTime::nowLocal(), context_.runner && context_.runner->busy()) {
     setObjectName("finance-page");
-    if (context_.runner) {
-        busy_ = context_.runner->busy();
+    if (context_.runner)
         connect(context_.runner, &BackgroundRunner::busyChanged, this, [this](bool busy) {
-            busy_ = busy;
+            state_.setRunnerBusy(busy);
             busyMayHaveChanged();
         });
-    }
-    announcedBusy_ = busy_;
-    const core::DateTime now = core::DateTime::nowLocal();
-    filter_.year = now.year();
-    filter_.month = now.month();
 
     // The whole page is one list that scrolls: the lists of the tabs are as
     // tall as their rows.
@@ -124,46 +113,7 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     scroll_->setObjectName("finance-scroll");
     outer->addWidget(scroll_);
     auto* layout = new QVBoxLayout(body);
-    title_ = newPageTitle();
-    title_->setObjectName("finance-title");
-    layout->addWidget(title_);
-    intro_ = wrapped("finance-intro");
-    layout->addWidget(intro_);
-
-    // The five actions wrap onto a second line on a narrow window.
-    auto* buttons = new WrappingRow;
-    const auto button = [&](QPushButton*& target, const char* name, const QIcon& icon) {
-        target = new QPushButton;
-        target->setObjectName(name);
-        if (!icon.isNull()) target->setIcon(icon);
-        buttons->addWidget(target);
-    };
-    button(newAccount_, "finance-new-account", programIcon(ProgramIcon::add, Qt::white));
-    newAccount_->setDefault(true);
-    setFilledButton(newAccount_);
-    button(import_, "finance-import", programIcon(ProgramIcon::folder));
-    button(transfer_, "finance-transfer", programIcon(ProgramIcon::transfer));
-    button(savePdf_, "finance-save-pdf", {});
-    button(print_, "finance-print", {});
-    layout->addLayout(buttons);
-    connect(newAccount_, &QPushButton::clicked, this, [this] { editAccount(std::nullopt); });
-    connect(import_, &QPushButton::clicked, this, [this] { openImport(); });
-    connect(transfer_, &QPushButton::clicked, this, [this] { transfer(); });
-    connect(savePdf_, &QPushButton::clicked, this, [this] { pdf(false); });
-    connect(print_, &QPushButton::clicked, this, [this] { pdf(true); });
-
-    progress_ = new QProgressBar;
-    progress_->setObjectName("finance-progress");
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setMaximumHeight(6);
-    layout->addWidget(progress_);
-    errorLabel_ = wrapped("finance-error");
-    errorLabel_->setStyleSheet(kRed);
-    layout->addWidget(errorLabel_);
-    problems_ = wrapped("finance-problems");
-    problems_->setStyleSheet(kRed);
-    layout->addWidget(problems_);
+    buildHead(layout);
 
     auto* chipRow = new WrappingRow;
     chips_ = new QButtonGroup(this);
@@ -184,138 +134,10 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     accountsHolder_->layout()->setContentsMargins(0, 0, 0, 0);
     freshContent(accountsHolder_, "finance-accounts");
     stack_->addWidget(accountsHolder_);
-
-    auto* operations = new QWidget;
-    operations->setObjectName("finance-operations");
-    auto* operationsColumn = new QVBoxLayout(operations);
-    operationsColumn->setContentsMargins(0, 0, 0, 0);
-    operationsHint_ = wrapped("finance-operations-hint");
-    operationsEmpty_ = wrapped("finance-operations-empty");
-    operationsColumn->addWidget(operationsHint_);
-    operationsColumn->addWidget(operationsEmpty_);
-    operationsModel_ = new FinanceOperationsModel(this);
-    operationsDelegate_ = new FinanceOperationsDelegate(this);
-    operationsList_ = new QListView;
-    operationsList_->setObjectName("finance-operations-list");
-    operationsList_->setModel(operationsModel_);
-    operationsList_->setItemDelegate(operationsDelegate_);
-    operationsList_->setSelectionMode(QAbstractItemView::NoSelection);
-    operationsList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    operationsList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    operationsList_->setUniformItemSizes(false);
-    operationsList_->setLayoutMode(QListView::Batched);
-    operationsList_->setBatchSize(200);
-    operationsList_->setFrameShape(QFrame::NoFrame);
-    connect(operationsDelegate_, &FinanceOperationsDelegate::headerClicked, this,
-            [this](int row) { toggleOperation(row); });
-    // The buttons open a modal dialog and the refresh resets the model: both
-    // wait until the view has finished handling the click, with what the
-    // card showed when it was clicked.
-    connect(operationsDelegate_, &FinanceOperationsDelegate::settleClicked, this, [this](int row) {
-        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
-        if (busy() || !card) return;
-        QMetaObject::invokeMethod(this, [this, entry = card->entry] { settle(entry); }, Qt::QueuedConnection);
-    });
-    connect(operationsDelegate_, &FinanceOperationsDelegate::reverseClicked, this, [this](int row, int settlement) {
-        const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
-        if (busy() || !card || settlement < 0 || settlement >= static_cast<int>(card->settlements.size())) return;
-        QMetaObject::invokeMethod(
-            this, [this, movement = card->settlements[static_cast<std::size_t>(settlement)]] { deleteMove(movement); },
-            Qt::QueuedConnection);
-    });
-    // By keyboard: the current card's header, settle and reverse buttons.
-    RowKeys::attach(
-        operationsList_,
-        [this](const QModelIndex& index) {
-            const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
-            return card ? FinanceOperationsDelegate::buttons(*card) : std::vector<int>{};
-        },
-        [this](const QModelIndex& index, int button) {
-            const FinanceOperationsModel::Card* card = operationsModel_->cardAt(index.row());
-            if (!card) return;
-            if (button == kHeaderButton) {
-                toggleOperation(index.row());
-            } else if (button == kSettleButton) {
-                // Copies: the dialog's refresh replaces the cards.
-                const Entry entry = card->entry;
-                if (!busy()) settle(entry);
-            } else if (const auto settlement = static_cast<std::size_t>(button - kReverseButton);
-                       !busy() && settlement < card->settlements.size()) {
-                const MoneyMovement movement = card->settlements[settlement];
-                deleteMove(movement);
-            }
-        });
-    fitListToRows(operationsList_);
-    operationsColumn->addWidget(operationsList_);
-    operationsColumn->addStretch(1);
-    stack_->addWidget(operations);
-
-    auto* statement = new QWidget;
-    statement->setObjectName("finance-statement");
-    auto* column = new QVBoxLayout(statement);
-    column->setContentsMargins(0, 0, 0, 0);
-    const auto field = [&](QLabel*& label, QComboBox*& box, const char* name) {
-        label = new QLabel;
-        box = new QComboBox;
-        box->setObjectName(name);
-        return new LabelledField(label, box);
-    };
-    // "Ano" and "Mês" side by side, one under the other on a narrow page.
-    auto* filters = new WrappingRow;
-    filters->addWidget(field(yearLabel_, year_, "finance-year"));
-    filters->addWidget(field(monthLabel_, month_, "finance-month"));
-    column->addLayout(filters);
-    column->addWidget(field(accountLabel_, account_, "finance-account"));
-    connect(year_, &QComboBox::activated, this, [this](int index) {
-        if (filling_ || index < 0) return;
-        filter_.year = year_->itemData(index).toInt();
-        startStatement();
-    });
-    connect(month_, &QComboBox::activated, this, [this](int index) {
-        if (filling_ || index < 0) return;
-        const int month = month_->itemData(index).toInt();
-        filter_.month = month == 0 ? std::nullopt : std::optional(month);
-        startStatement();
-    });
-    connect(account_, &QComboBox::activated, this, [this](int index) {
-        if (filling_ || index < 0) return;
-        filter_.account = account_->itemData(index).toString().toStdString();
-        startStatement();
-    });
-    statementHint_ = wrapped("finance-statement-hint");
-    periodBalance_ = wrapped("finance-period-balance");
-    statementEmpty_ = wrapped("finance-statement-empty");
-    column->addWidget(statementHint_);
-    column->addWidget(periodBalance_);
-    column->addWidget(statementEmpty_);
-    statementModel_ = new FinanceStatementModel(this);
-    statementDelegate_ = new FinanceStatementDelegate(this);
-    statementList_ = new QListView;
-    statementList_->setObjectName("finance-statement-list");
-    statementList_->setModel(statementModel_);
-    statementList_->setItemDelegate(statementDelegate_);
-    statementList_->setSelectionMode(QAbstractItemView::NoSelection);
-    statementList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    statementList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    statementList_->setUniformItemSizes(false);
-    statementList_->setLayoutMode(QListView::Batched);
-    statementList_->setBatchSize(200);
-    // The button opens a modal dialog and the refresh resets the model: both
-    // wait until the view has finished handling the click.
-    connect(statementDelegate_, &FinanceStatementDelegate::actionClicked, this,
-            [this](int row) { statementAction(row); }, Qt::QueuedConnection);
-    // By keyboard: Return or Space presses the current row's button.
-    RowKeys::attach(
-        statementList_,
-        [this](const QModelIndex& index) {
-            return statementModel_->actionAt(index.row()) == StatementAction::none ? std::vector<int>{}
-                                                                                   : std::vector<int>{0};
-        },
-        [this](const QModelIndex& index, int) { statementAction(index.row()); });
-    fitListToRows(statementList_);
-    column->addWidget(statementList_);
-    column->addStretch(1);
-    stack_->addWidget(statement);
+    operations_ = new FinanceOperationsTab(state_, rowActions());
+    stack_->addWidget(operations_);
+    statement_ = new FinanceStatementTab(state_, rowActions(), [this] { startStatement(); });
+    stack_->addWidget(statement_);
     layout->addWidget(stack_, 1);
 
     languageListener_ = AppLanguage::addListener([page = QPointer<FinancePage>(this)] {
@@ -324,16 +146,69 @@ FinancePage::FinancePage(const PageContext& context, Usage usage, QWidget* paren
     rebuild();
 }
 
-FinancePage::~FinancePage() { AppLanguage::removeListener(languageListener_); }
+void FinancePage::buildHead(QVBoxLayout* layout) {
+    head_.title = newPageTitle();
+    head_.title->setObjectName("finance-title");
+    layout->addWidget(head_.title);
+    head_.intro = wrapped("finance-intro");
+    layout->addWidget(head_.intro);
+
+    // The five actions wrap onto a second line on a narrow window.
+    auto* buttons = new WrappingRow;
+    const auto button = [&](QPushButton*& target, const char* name, const QIcon& icon) {
+        target = new QPushButton;
+        target->setObjectName(name);
+        if (!icon.isNull()) target->setIcon(icon);
+        buttons->addWidget(target);
+    };
+    button(head_.newAccount, "finance-new-account", programIcon(ProgramIcon::add, Qt::white));
+    head_.newAccount->setDefault(true);
+    setFilledButton(head_.newAccount);
+    button(head_.import, "finance-import", programIcon(ProgramIcon::folder));
+    button(head_.transfer, "finance-transfer", programIcon(ProgramIcon::transfer));
+    button(head_.savePdf, "finance-save-pdf", {});
+    button(head_.print, "finance-print", {});
+    layout->addLayout(buttons);
+    connect(head_.newAccount, &QPushButton::clicked, this, [this] { editAccount(std::nullopt); });
+    connect(head_.import, &QPushButton::clicked, this, [this] { openImport(); });
+    connect(head_.transfer, &QPushButton::clicked, this, [this] { transfer(); });
+    connect(head_.savePdf, &QPushButton::clicked, this, [this] { pdf(false); });
+    connect(head_.print, &QPushButton::clicked, this, [this] { pdf(true); });
+
+    head_.progress = new QProgressBar;
+    head_.progress->setObjectName("finance-progress");
+    head_.progress->setRange(0, 0);
+    head_.progress->setTextVisible(false);
+    head_.progress->setMaximumHeight(6);
+    layout->addWidget(head_.progress);
+    head_.error = wrapped("finance-error");
+    head_.error->setStyleSheet(kRed);
+    layout->addWidget(head_.error);
+    head_.problems = wrapped("finance-problems");
+    head_.problems->setStyleSheet(kRed);
+    layout->addWidget(head_.problems);
+}
+
+FinanceRowActions FinancePage::rowActions() {
+    return {[this] { return busy(); }, [this](const Entry& entry) { settle(entry); },
+            [this](const Entry& entry) { assign(entry); },
+            [this](const MoneyMovement& movement) { deleteMove(movement); }};
+}
+
+FinancePage::~FinancePage() {
+    AppLanguage::removeListener(languageListener_);
+    // The tabs read the page's state: they go before it does.
+    delete operations_;
+    delete statement_;
+}
 
 void FinancePage::setBook(const FinanceBook& book) {
-    book_ = std::make_shared<const FinanceBook>(book);
+    state_.setBook(book);
     rebuild();
 }
 
 void FinancePage::setTab(int tab) {
-    if (tab < accountsTab || tab > statementTab) return;
-    tab_ = tab;
+    if (!state_.setTab(tab)) return;
     if (QAbstractButton* chip = chips_->button(tab)) chip->setChecked(true);
     // Only the shown tab claims room: the others may be far taller.
     for (int page = 0; page < stack_->count(); ++page) {
@@ -345,26 +220,22 @@ void FinancePage::setTab(int tab) {
 }
 
 FinanceContext FinancePage::context(QWidget* over, const FinanceBook* book) const {
-    return {over ? over : const_cast<FinancePage*>(this), context_.runner, book, usage_};
+    return {over ? over : const_cast<FinancePage*>(this), context_.runner, book, state_.usage()};
 }
 
 void FinancePage::rebuild() {
-    operationsHint_->setText(t("Cadastre a compra ou venda uma vez no Painel, marcando A prazo / parcelado. Registre "
-                               "aqui cada pagamento ou recebimento real. Juros e tarifas são lançamentos separados; "
-                               "não se deduz o principal de um empréstimo como nova despesa."));
-    statementHint_->setText(t("Os lançamentos salvos já estão concluídos. Esta lista serve para consultar as "
-                              "movimentações; comparar com o banco é opcional. O app não acessa sua conta bancária "
-                              "diretamente."));
+    operations_->showTexts();
+    statement_->showTexts();
     showTexts();
     startBookView();
     startStatement();
-    setTab(tab_);
+    setTab(state_.tab());
     busyMayHaveChanged();
 }
 
 void FinancePage::startBookView() {
     bookWork_.start(
-        [book = book_, usage = usage_, now = core::DateTime::nowLocal()] {
+        [book = state_.sharedBook(), usage = state_.usage(), now = core::DateTime::nowLocal()] {
             return std::make_pair(book, financeBookView(*book, usage, now));
         },
         [this](std::pair<std::shared_ptr<const FinanceBook>, FinanceBookView> shown) {
@@ -379,11 +250,12 @@ void FinancePage::startBookView() {
 
 void FinancePage::startStatement() {
     statementWork_.start(
-        [book = book_, usage = usage_, filter = filter_, now = core::DateTime::nowLocal()] {
+        [book = state_.sharedBook(), usage = state_.usage(), filter = state_.filter(),
+         now = core::DateTime::nowLocal()] {
             return financeStatementView(*book, usage, filter, now);
         },
         [this](FinanceStatementView view) {
-            showStatement(std::move(view));
+            statement_->show(std::move(view));
             busyMayHaveChanged();
         },
         [this](std::exception_ptr failure) {
@@ -395,61 +267,54 @@ void FinancePage::startStatement() {
 
 void FinancePage::busyMayHaveChanged() {
     showBusy();
-    if (busy() == announcedBusy_) return;
-    announcedBusy_ = busy();
-    emit busyChanged(announcedBusy_);
+    if (const std::optional<bool> changed = state_.busyChange(showing())) emit busyChanged(*changed);
 }
 
 void FinancePage::showBookView(const std::shared_ptr<const FinanceBook>& book, FinanceBookView view) {
-    problemTexts_ = std::move(view.problems);
+    state_.setProblems(std::move(view.problems));
     showTexts();
     showAccounts(view.accounts);
-    operationsEmpty_->setText(t("Nenhuma operação a prazo registrada."));
-    operationsEmpty_->setVisible(view.operations.empty());
-    operationsList_->setVisible(!view.operations.empty());
-    operationsModel_->show(book, std::move(view.operations), openOperations_);
-    setTab(tab_);
+    operations_->show(book, std::move(view.operations));
+    setTab(state_.tab());
 }
 
 void FinancePage::showTexts() {
-    title_->setText(t("Contas e pagamentos"));
-    intro_->setText(t("Escolha a conta usada no pagamento ou recebimento. Uma conta compartilhada mantém o saldo "
+    head_.title->setText(t("Contas e pagamentos"));
+    head_.intro->setText(t("Escolha a conta usada no pagamento ou recebimento. Uma conta compartilhada mantém o saldo "
                       "pessoal e comercial em conjunto; os lançamentos e relatórios continuam identificados pelo uso "
                       "de cada operação."));
-    newAccount_->setText(t("Cadastrar conta"));
-    import_->setText(t("Importar extrato CSV"));
-    transfer_->setText(t("Transferir"));
-    savePdf_->setText(t("Salvar PDF"));
-    print_->setText(t("Imprimir"));
+    head_.newAccount->setText(t("Cadastrar conta"));
+    head_.import->setText(t("Importar extrato CSV"));
+    head_.transfer->setText(t("Transferir"));
+    head_.savePdf->setText(t("Salvar PDF"));
+    head_.print->setText(t("Imprimir"));
     chips_->button(accountsTab)->setText(t("Contas"));
     chips_->button(operationsTab)->setText(t("A pagar e receber"));
     chips_->button(statementTab)->setText(t("Extrato"));
 
     QStringList problems;
-    for (const std::string& problem : problemTexts_) problems << qs(problem);
-    problems_->setText(problems.join('\n'));
-    problems_->setVisible(!problems.isEmpty());
-    errorLabel_->setText(error_ ? qs(*error_) : QString());
-    errorLabel_->setVisible(error_.has_value());
+    for (const std::string& problem : state_.problems()) problems << qs(problem);
+    head_.problems->setText(problems.join('\n'));
+    head_.problems->setVisible(!problems.isEmpty());
+    setError(state_.error());
 }
 
 void FinancePage::showBusy() {
     const bool busy = this->busy();
-    for (QPushButton* button : {newAccount_, import_, transfer_, savePdf_, print_}) button->setEnabled(!busy);
+    for (QPushButton* button : {head_.newAccount, head_.import, head_.transfer, head_.savePdf, head_.print})
+        button->setEnabled(!busy);
     for (const auto& button : cardButtons_) {
         if (button) button->setEnabled(!busy);
     }
-    progress_->setVisible(busy);
-    statementDelegate_->setBusy(busy);
-    statementList_->viewport()->update();
-    operationsDelegate_->setBusy(busy);
-    operationsList_->viewport()->update();
+    head_.progress->setVisible(busy);
+    statement_->setBusy(busy);
+    operations_->setBusy(busy);
 }
 
 void FinancePage::setError(std::optional<std::string> error) {
-    error_ = std::move(error);
-    errorLabel_->setText(error_ ? qs(*error_) : QString());
-    errorLabel_->setVisible(error_.has_value());
+    state_.setError(std::move(error));
+    head_.error->setText(state_.error() ? qs(*state_.error()) : QString());
+    head_.error->setVisible(state_.error().has_value());
 }
 
 // The buttons inside the cards open their dialogs on the next turn: a save
@@ -503,105 +368,13 @@ bool FinancePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (id.isValid() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             // Only changes what is shown, so it works while busy too.
-            filter_.account = id.toString().toStdString();
-            setTab(statementTab);
+            state_.showAccount(id.toString().toStdString());
+            setTab(state_.tab());
             startStatement();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void FinancePage::toggleOperation(int row) {
-    const FinanceOperationsModel::Card* card = operationsModel_->cardAt(row);
-    if (!card) return;
-    const bool open = !card->open;
-    if (open) openOperations_.insert(card->entry.id);
-    else openOperations_.erase(card->entry.id);
-    operationsModel_->setOpen(row, open);
-    operationsDelegate_->resized(operationsModel_->index(row));
-}
-
-QRect FinancePage::operationHeaderRect(int row) const {
-    const QModelIndex index = operationsModel_->index(row);
-    if (!index.isValid()) return {};
-    return operationsDelegate_->headerRect(operationsList_->visualRect(index), operationsList_->font());
-}
-
-QRect FinancePage::operationSettleRect(int row) const {
-    const QModelIndex index = operationsModel_->index(row);
-    if (!index.isValid()) return {};
-    return operationsDelegate_->settleRect(operationsList_->visualRect(index), index, operationsList_->font());
-}
-
-QRect FinancePage::operationReverseRect(int row, int settlement) const {
-    const QModelIndex index = operationsModel_->index(row);
-    if (!index.isValid()) return {};
-    return operationsDelegate_->reverseRect(operationsList_->visualRect(index), index, settlement,
-                                            operationsList_->font());
-}
-
-void FinancePage::fillFilters(const std::vector<int>& years) {
-    filling_ = true;
-    yearLabel_->setText(t("Ano"));
-    year_->clear();
-    for (int year : years) {
-        year_->addItem(QString::number(year), year);
-    }
-    year_->setCurrentIndex(std::max(0, year_->findData(filter_.year)));
-
-    monthLabel_->setText(t("Mês"));
-    month_->clear();
-    month_->addItem(t("Todos"), 0);
-    for (int month = 1; month <= 12; ++month) month_->addItem(QString::number(month) + QStringLiteral("月"), month);
-    month_->setCurrentIndex(filter_.month ? *filter_.month : 0);
-
-    accountLabel_->setText(t("Conta"));
-    account_->clear();
-    account_->addItem(t("Todas as contas"), QString());
-    account_->addItem(t("Sem conta atribuída"), QString::fromLatin1(kUnassignedAccounts));
-    for (const MoneyAccount& account : pageAccounts(*book_, usage_)) account_->addItem(cutName(account.name), qs(account.id));
-    int index = account_->findData(qs(filter_.account));
-    if (index < 0) {
-        // The filtered account has left the book: keep the filter and say so.
-        account_->addItem(t("Conta não informada"), qs(filter_.account));
-        index = account_->count() - 1;
-    }
-    account_->setCurrentIndex(index);
-    filling_ = false;
-}
-
-void FinancePage::showStatement(FinanceStatementView view) {
-    fillFilters(view.years);
-    const std::optional<PeriodBalance>& balance = view.balance;
-    periodBalance_->setVisible(balance.has_value());
-    if (balance) {
-        periodBalance_->setText(t("Saldo até o fim do período: {0}", {yen(balance->amount)}));
-        showBalanceStyle(periodBalance_, ScreenTextStyle{.weight = QFont::Bold, .pixelSize = 15}, balance->negative);
-    }
-    statementEmpty_->setText(t("Nenhuma movimentação no filtro."));
-    statementEmpty_->setVisible(view.rows.empty());
-    statementModel_->show(std::move(view.rows), std::move(view.actions));
-}
-
-QRect FinancePage::statementButtonRect(int row) const {
-    const QModelIndex index = statementModel_->index(row);
-    if (!index.isValid()) return {};
-    return statementDelegate_->buttonRect(statementList_->visualRect(index), index, statementList_->font());
-}
-
-void FinancePage::statementAction(int row) {
-    if (busy()) return;
-    const FinanceStatementRow* found = statementModel_->rowAt(row);
-    if (!found) return;
-    const FinanceStatementRow shown = *found;
-    switch (statementModel_->actionAt(row)) {
-    case StatementAction::reverse: deleteMove(*shown.move); break;
-    case StatementAction::assign:
-        if (const Entry* entry = book_->entry(shown.id)) assign(*entry);
-        break;
-    case StatementAction::none: break;
-    }
 }
 
 bool FinancePage::run(BackgroundRunner::Work work) {
@@ -619,7 +392,7 @@ void FinancePage::dialogAction(const std::function<void(const FinanceContext&)>&
     if (busy()) return;
     // The dialog keeps its own copy of the book: a refresh while it is shown
     // replaces the page's book, never the one the dialog reads.
-    const std::shared_ptr<const FinanceBook> book = book_;
+    const std::shared_ptr<const FinanceBook> book = state_.sharedBook();
     QPointer<FinancePage> alive(this);
     try {
         open(context(over, book.get()));
@@ -670,9 +443,9 @@ void FinancePage::deleteMove(const MoneyMovement& movement) {
 
 void FinancePage::pdf(bool print) {
     if (busy() || !context_.runner) return;
-    const std::shared_ptr<const FinanceBook> book = book_;
-    const FinanceFilter filter = filter_;
-    const Usage usage = usage_;
+    const std::shared_ptr<const FinanceBook> book = state_.sharedBook();
+    const FinanceFilter filter = state_.filter();
+    const Usage usage = state_.usage();
     const QPointer<FinancePage> alive(this);
     const std::shared_ptr<RunnerTask> task = context_.runner->start(
         this, app::tr("Não foi possível concluir. Confira os dados e tente novamente."),

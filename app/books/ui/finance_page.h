@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,10 @@
 
 #include "app/store/finance.h"
 #include "app/books/finance_page_rules.h"
+#include "app/books/finance_page_state.h"
 #include "app/books/finance_page_view.h"
 #include "app/books/ui/finance_context.h"
+#include "app/books/ui/finance_tabs.h"
 #include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 #include "app/store/usage.h"
@@ -45,7 +46,8 @@ class FinancePage : public QWidget {
     Q_OBJECT
 
 public:
-    enum Tab { accountsTab = 0, operationsTab = 1, statementTab = 2 };
+    enum Tab { accountsTab = FinancePageState::accountsTab, operationsTab = FinancePageState::operationsTab,
+               statementTab = FinancePageState::statementTab };
 
     // The context's runner does the page's disk work and re-reads the books
     // after it; its busy state is the page's.
@@ -54,16 +56,16 @@ public:
 
     // The home calls this after every refresh; tab and filters stay.
     void setBook(const FinanceBook& book);
-    const FinanceBook& book() const { return *book_; }
+    const FinanceBook& book() const { return state_.book(); }
 
-    int tab() const { return tab_; }
+    int tab() const { return state_.tab(); }
     void setTab(int tab);
-    const FinanceFilter& filter() const { return filter_; }
+    const FinanceFilter& filter() const { return state_.filter(); }
     // An action runs, or what the page shows is still being worked out from
     // newer books or another filter: the page takes no action until then.
-    bool busy() const { return busy_ || showing(); }
+    bool busy() const { return state_.busy(showing()); }
     bool showing() const { return bookWork_.running() || statementWork_.running(); }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return state_.error(); }
 
     // The guard of the page's own actions: one at a time on the runner's
     // worker; the books are refreshed after the action succeeded and busy
@@ -81,19 +83,19 @@ public:
     void openImport();
 
     // For tests and accessibility.
-    QListView* statementList() const { return statementList_; }
-    FinanceStatementModel* statementModel() const { return statementModel_; }
-    QRect statementButtonRect(int row) const;
-    QListView* operationsList() const { return operationsList_; }
-    FinanceOperationsModel* operationsModel() const { return operationsModel_; }
-    FinanceOperationsDelegate* operationsDelegate() const { return operationsDelegate_; }
+    QListView* statementList() const { return statement_->list(); }
+    FinanceStatementModel* statementModel() const { return statement_->model(); }
+    QRect statementButtonRect(int row) const { return statement_->buttonRect(row); }
+    QListView* operationsList() const { return operations_->list(); }
+    FinanceOperationsModel* operationsModel() const { return operations_->model(); }
+    FinanceOperationsDelegate* operationsDelegate() const { return operations_->delegate(); }
     // Empty when the card does not show the place (closed, or nothing there).
-    QRect operationHeaderRect(int row) const;
-    QRect operationSettleRect(int row) const;
-    QRect operationReverseRect(int row, int settlement) const;
-    QComboBox* yearBox() const { return year_; }
-    QComboBox* monthBox() const { return month_; }
-    QComboBox* accountBox() const { return account_; }
+    QRect operationHeaderRect(int row) const { return operations_->headerRect(row); }
+    QRect operationSettleRect(int row) const { return operations_->settleRect(row); }
+    QRect operationReverseRect(int row, int settlement) const { return operations_->reverseRect(row, settlement); }
+    QComboBox* yearBox() const { return statement_->yearBox(); }
+    QComboBox* monthBox() const { return statement_->monthBox(); }
+    QComboBox* accountBox() const { return statement_->accountBox(); }
 
 signals:
     void busyChanged(bool busy);
@@ -102,7 +104,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's own buttons and lines above the tabs.
+    struct Head {
+        QLabel* title = nullptr;
+        QLabel* intro = nullptr;
+        QPushButton* newAccount = nullptr;
+        QPushButton* import = nullptr;
+        QPushButton* transfer = nullptr;
+        QPushButton* savePdf = nullptr;
+        QPushButton* print = nullptr;
+        QProgressBar* progress = nullptr;
+        QLabel* error = nullptr;
+        QLabel* problems = nullptr;
+    };
+    void buildHead(QVBoxLayout* layout);
     FinanceContext context(QWidget* over, const FinanceBook* book) const;
+    FinanceRowActions rowActions();
     void rebuild();
     void showTexts();
     void showBusy();
@@ -114,66 +131,26 @@ private:
     void startStatement();
     void showBookView(const std::shared_ptr<const FinanceBook>& book, FinanceBookView view);
     void showAccounts(const std::vector<FinanceAccountLine>& accounts);
-    void showStatement(FinanceStatementView view);
-    void fillFilters(const std::vector<int>& years);
-    void toggleOperation(int row);
-    void statementAction(int row);
     void setError(std::optional<std::string> error);
     // Opens a dialog of the page unless an action runs; its failures that
     // escape land in the error line.
     void dialogAction(const std::function<void(const FinanceContext&)>& open, QWidget* over = nullptr);
 
     PageContext context_;
-    Usage usage_;
-    std::shared_ptr<const FinanceBook> book_;
-
-    int tab_ = accountsTab;
-    FinanceFilter filter_;
-    bool busy_ = false;
-    bool announcedBusy_ = false;
-    std::optional<std::string> error_;
-    std::vector<std::string> problemTexts_;
+    FinancePageState state_;
     LatestWork bookWork_;
     LatestWork statementWork_;
-    std::set<std::string> openOperations_;
     std::size_t languageListener_ = 0;
-    bool filling_ = false;
 
-    QLabel* title_ = nullptr;
-    QLabel* intro_ = nullptr;
-    QPushButton* newAccount_ = nullptr;
-    QPushButton* import_ = nullptr;
-    QPushButton* transfer_ = nullptr;
-    QPushButton* savePdf_ = nullptr;
-    QPushButton* print_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* errorLabel_ = nullptr;
-    QLabel* problems_ = nullptr;
+    Head head_;
     ScrollToTopList* scroll_ = nullptr;
     QButtonGroup* chips_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-
     QWidget* accountsHolder_ = nullptr;
-    QLabel* operationsHint_ = nullptr;
-    QLabel* operationsEmpty_ = nullptr;
-    QListView* operationsList_ = nullptr;
-    FinanceOperationsModel* operationsModel_ = nullptr;
-    FinanceOperationsDelegate* operationsDelegate_ = nullptr;
+    FinanceOperationsTab* operations_ = nullptr;
+    FinanceStatementTab* statement_ = nullptr;
     // Action buttons inside the rebuilt cards, disabled while busy.
     std::vector<QPointer<QAbstractButton>> cardButtons_;
-
-    QLabel* yearLabel_ = nullptr;
-    QComboBox* year_ = nullptr;
-    QLabel* monthLabel_ = nullptr;
-    QComboBox* month_ = nullptr;
-    QLabel* accountLabel_ = nullptr;
-    QComboBox* account_ = nullptr;
-    QLabel* statementHint_ = nullptr;
-    QLabel* periodBalance_ = nullptr;
-    QLabel* statementEmpty_ = nullptr;
-    QListView* statementList_ = nullptr;
-    FinanceStatementModel* statementModel_ = nullptr;
-    FinanceStatementDelegate* statementDelegate_ = nullptr;
 };
 
 } // namespace app

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <QWidget>
@@ -16,31 +15,26 @@
 #include "app/reports/fiscal_view.h"
 #include "app/reports/ui/entry_lines.h"
 #include "app/reports/preparation_rules.h"
+#include "app/reports/preparation_state.h"
+#include "app/reports/ui/preparation_inputs_view.h"
 #include "app/store/business.h"
 #include "app/store/entry_list.h"
 #include "app/store/ui/latest_work.h"
 #include "app/store/ui/page_context.h"
 
 class QCheckBox;
-class QComboBox;
 class QToolButton;
 class QDialog;
 class QLabel;
 class QPushButton;
-class QLineEdit;
 class QVBoxLayout;
 
 namespace app {
 
-// What the Prepare screen shows of its books for one period and language,
-// worked out on a worker: the year's fiscal view (its asset report, its
-// statement lines, for the blue return without the family salaries, and the
-// blue mirror's own share of the entries), the unclassified entries and the
-// assets to review as listed, and the years of the books.
-struct PreparationFigures {
-    std::shared_ptr<const FiscalView> view;
+// The lists the screen paints of its figures, made on the worker with them:
+// the unclassified entries and the assets to review.
+struct PreparationLists {
     std::vector<EntryLine> unclassified;
-    std::vector<int> years;
     std::vector<EntryLine> assetProblems;
 };
 
@@ -63,158 +57,83 @@ public:
     // The books it held are freed on a worker.
     ~TaxPreparation() override;
 
-    TaxRegime regime() const { return regime_; }
-    int year() const { return year_; }
-    bool busy() const { return busy_; }
+    PreparationState& state() { return *state_; }
+    TaxRegime regime() const { return state_->regime(); }
+    int year() const { return state_->year(); }
+    bool busy() const { return state_->busy(); }
     // Reading the saved preparation, working out the figures of new books
     // or another period off the UI thread, or still adding the period's
     // fields (the blue return's arrive section by section).
-    bool loading() const { return loading_ || deriving_ || buildingInputs_; }
-    bool reviewed() const { return reviewed_; }
-    bool assetAuto() const { return assetAuto_; }
-    const ManualValues& adjustments() const { return adjustments_; }
-    const BlueInputs& blueValues() const { return blueValues_; }
+    bool loading() const;
+    bool reviewed() const { return state_->reviewed(); }
+    bool assetAuto() const { return state_->assetAuto(); }
+    const ManualValues& adjustments() const { return state_->adjustments(); }
+    const BlueInputs& blueValues() const { return state_->blueValues(); }
 
     void changePeriod(int year, TaxRegime regime);
     void savePreparation();
     void reloadAssets();
     // The preparation as it stands (the summary, readiness and mirrors are
     // computed anew from it).
-    const DeclarationSummary& summary();
-    bool ready();
-    BlueTaxMirror blueMirror();
-    WhiteTaxMirror whiteMirror();
+    const DeclarationSummary& summary() { return state_->summary(); }
+    bool ready() { return state_->ready(); }
+    BlueTaxMirror blueMirror() { return state_->blueMirror(); }
+    WhiteTaxMirror whiteMirror() { return state_->whiteMirror(); }
 
 signals:
     // A load, save, refresh or output ended (tests wait on it).
     void settled();
 
 private:
-    enum class Output { officialForm, worksheet, whiteMirror, blueMirror };
-
     void loadPreparation();
-    void output(Output kind, bool print);
+    // After a read or an output that the store refused: the message, and
+    // the screen free again.
+    void refused(const std::string& message);
+    void output(PreparationOutput kind, bool print);
+    // The output's bytes, once the preparation is saved.
+    void produce(std::function<QByteArray()> build, const std::string& name, bool print);
     void deliver(const QByteArray& bytes, const std::string& name, bool print);
     void setBusy(bool busy);
-    void changed();
     // The figures that follow a typed value, shown in place.
     void showTyped();
     void showTail();
     void rebuild();
-    void rebuildInputs();
-    // The fields show the values held, in place: what is being typed keeps
-    // its focus and caret.
-    void showInputValues();
-    void enableInputs();
-    // Runs the input sections from `stage` on, one per turn of the event
-    // loop, unless the inputs were rebuilt meanwhile.
-    void buildInputStage(std::uint64_t generation, std::size_t stage);
-    void inputsBuilt();
     void refreshDerived();
-    // The parts of the inputs that follow the figures.
-    void refreshInputFigures();
-    void fillAssetOffer();
+    void startDerived();
     // The keyboard walks the screen from top to bottom, whichever of its
     // parts was built last.
     void orderTabs();
-    void fillBlueChecks();
     void fillHead(QVBoxLayout* column);
+    void fillPeriod(QVBoxLayout* column);
+    void fillForms(QVBoxLayout* column);
+    void fillLines(QVBoxLayout* column);
     void fillTail(QVBoxLayout* column);
-    // The sections of the blue inputs, in the screen's order.
-    std::vector<std::function<void(QVBoxLayout*)>> blueInputStages();
-    QWidget* amountField(const std::string& label, std::function<std::optional<std::int64_t>()> value,
-                         std::function<void(std::optional<std::int64_t>)> setter, bool allowNegative = false);
+    QPushButton* button(const std::string& label, const char* name, bool enabled, std::function<void()> action);
+    void openMirror();
     void explainSource(DeclarationLine line, const EntryRefs& entries);
     void openFiscalDetails();
-    void confirmBlankBalances();
     void notice(const std::string& text);
-
-    // The figures follow the period, the books and the language; they are
-    // worked out on a worker whenever one changed.
-    void takeSources(std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles, EntryList entries);
-    void takeFigures(std::shared_ptr<const PreparationFigures> figures, int year, TaxRegime regime,
-                     std::uint64_t sources, std::string language);
-    std::shared_ptr<const DeclarationSummary> sharedSummary();
-    bool derivedCurrent() const;
-    void startDerived();
-    const PreparationFigures& figures();
-    const AssetInventoryReport& assetReport();
-    // The rental section of that year's return, if any.
-    std::optional<RentalSection> rentalOf(int year) const;
-    bool hasStore() const;
-    bool typedUnsaved() const;
     // A year or regime picked in the drop-downs: asks before typing not yet saved is dropped.
     void pickPeriod(int year, TaxRegime regime);
-    ManualValues effective();
-    MirrorAssetRows assetRows();
+    const PreparationLists& lists();
 
     QDialog& dialog_;
-    Business business_;
     PageContext context_;
-    EntryList viewEntries_;
-
-    TaxRegime regime_ = TaxRegime::white;
-    int year_;
-    bool busy_ = false;
-    bool loading_ = false;
-    bool reviewed_ = false;
-    std::vector<FixedAsset> registeredAssets_;
-    std::vector<Vehicle> vehicles_;
-    // The rental sections of the years' returns, by year.
-    std::map<int, RentalSection> rentals_;
-    EntryList sourceEntries_;
-    // The store's change mark the source entries were read at; empty when
-    // not known.
-    std::string booksMark_;
-    bool assetAuto_ = true;
-    ManualValues adjustments_;
-    BlueInputs blueValues_;
-    // What the store holds for the period shown, as last read or saved: the
-    // fields differ from it while something typed is not saved yet.
-    ManualValues storedAdjustments_;
-    BlueInputs storedBlueValues_;
-    // Until the user picks a regime, the one the year's declaration was filed under is shown.
-    bool regimePicked_ = false;
-    std::shared_ptr<const PreparationFigures> figures_;
-    int cachedYear_ = 0;
-    TaxRegime cachedRegime_ = TaxRegime::white;
-    // Counts every change of the registered assets or the source entries.
-    std::uint64_t sourcesRevision_ = 0;
-    std::uint64_t cachedSources_ = 0;
-    std::shared_ptr<const DeclarationSummary> cachedSummary_;
-    ManualValues summaryManual_;
-    std::string cachedLanguage_;
-    bool deriving_ = false;
-    std::tuple<int, TaxRegime, std::uint64_t, std::string> derivingKey_;
+    std::unique_ptr<PreparationState> state_;
     LatestWork derivedWork_;
+    // The lists of the figures they were made with.
+    std::shared_ptr<const PreparationLists> lists_;
+    const PreparationFigures* listsOf_ = nullptr;
 
     QToolButton* close_ = nullptr;
     QWidget* head_ = nullptr;
-    QWidget* inputs_ = nullptr;
+    PreparationInputsView* inputs_ = nullptr;
     QWidget* tail_ = nullptr;
-    QWidget* balanceChecks_ = nullptr; // inside the blue inputs, refilled on every change
-    QWidget* blueResult_ = nullptr;
-    QWidget* assetOffer_ = nullptr; // inside the blue inputs, follows the figures
     // The tail's controls that follow the typed values.
     QLabel* whiteResult_ = nullptr;
     QCheckBox* reviewedCheck_ = nullptr;
     QPushButton* worksheetSave_ = nullptr;
     QPushButton* worksheetPrint_ = nullptr;
-    QComboBox* deductionTier_ = nullptr;
-    std::vector<QWidget*> inputControls_;
-    // Each amount field with the value it shows.
-    struct AmountInput {
-        QLineEdit* field;
-        std::function<std::optional<std::int64_t>()> value;
-        std::function<void(const QString&)> showProblem;
-    };
-    std::vector<AmountInput> amountInputs_;
-    // What the inputs were built for (regime, depreciation from the assets,
-    // assets registered, language): other changes refill them in place.
-    std::optional<std::tuple<TaxRegime, bool, bool, std::string>> inputsShape_;
-    std::uint64_t inputsGeneration_ = 0;
-    std::vector<std::function<void(QVBoxLayout*)>> inputStages_;
-    bool buildingInputs_ = false;
 };
 
 } // namespace app

@@ -9,6 +9,7 @@
 
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/issue_routes.h"
+#include "app/declaration/projection_reliefs.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/i18n/app_language.h"
 #include "core/errors.h"
@@ -539,6 +540,52 @@ TEST_F(ProjectionTest, ReliefRowsAndWhatTheyWithhold) {
                                  "confira os registros."));
     EXPECT_TRUE(broken.paperWithheld());
     EXPECT_EQ((*broken.input())["extra"]["extensions2026"]["asset_reliefs"], Json::array());
+}
+
+// The reliefs' stage on its own: a pair counts once both records name each
+// other with the same facts, the replacement's older records included, and
+// while the facts' basis is still the asset report's.
+TEST(ProjectionStages, AReliefCountsOnlyWhileItsPairIsWholeAndItsBasisIsTheReports) {
+    using Problem = projection::ReliefRows::Problem;
+    const ReliefPair pair;
+    Json otherFacts = pair.facts;
+    otherFacts["old_use_category"] = "畑";
+    Json changedBasis = pair.facts;
+    changedBasis["old_tax_basis"] = 3'900'000;
+    FixedAsset olderRecord = pair.replacement(pair.facts);
+    // The replacement was linked again to another asset since; its earlier
+    // record still names the source.
+    olderRecord.fiscalRelief = Json{{"role", "replacement"}, {"other_id", "bem-outro"}, {"facts", otherFacts},
+                                    {"previous", *olderRecord.fiscalRelief}};
+    FixedAsset kept = pair.source();
+    kept.disposalDate.reset();
+    struct Case {
+        const char* name;
+        std::vector<FixedAsset> assets;
+        Json rows;
+        std::vector<Problem> problems;
+    } cases[] = {
+        {"a whole pair", {pair.source(), pair.replacement(pair.facts)}, Json::array({pair.facts}), {}},
+        {"a partner with other facts", {pair.source(), pair.replacement(otherFacts)}, Json::array(), {Problem::pair}},
+        {"no partner yet", {pair.source()}, Json::array(), {Problem::pair}},
+        {"a partner's earlier record", {pair.source(), olderRecord}, Json::array({pair.facts}), {}},
+        {"a basis the report no longer has",
+         {[&] {
+              FixedAsset source = pair.source();
+              source.fiscalRelief = Json{{"role", "source"}, {"other_id", pair.replacementId}, {"facts", changedBasis}};
+              return source;
+          }(),
+          pair.replacement(changedBasis)},
+         Json::array(),
+         {Problem::basis}},
+        {"a source not disposed of this year", {kept, pair.replacement(pair.facts)}, Json::array(), {}},
+    };
+    for (const Case& c : cases) {
+        const AssetInventoryReport report(c.assets, false, std::vector<Entry>{}, 2026);
+        const projection::ReliefRows found = projection::reliefRows(c.assets, report, 2026);
+        EXPECT_EQ(found.rows, c.rows) << c.name;
+        EXPECT_EQ(found.problems, c.problems) << c.name;
+    }
 }
 
 } // namespace

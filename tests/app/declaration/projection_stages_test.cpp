@@ -1,7 +1,9 @@
 // The stages the declaration's projection reads the books through, each on
 // its own: the user's classification choices, the disposals' share of the
-// entries, the entries as the declaration counts them, and the statement's
-// hand-filled lines.
+// entries, the entries as the declaration counts them, the statement's
+// hand-filled lines and the family salaries among the books, the wages
+// against the wages line, and the customers and suppliers against the sales
+// and purchases.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +11,14 @@
 #include <vector>
 
 #include "app/declaration/projection_choices.h"
+#include "app/declaration/projection_counterparties.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
 #include "app/declaration/projection_manual_values.h"
+#include "app/declaration/projection_statement.h"
+#include "app/declaration/projection_wages.h"
+#include "app/declaration/etax_ledger_rows.h"
+#include "app/reports/fiscal_view.h"
 #include "core/errors.h"
 
 namespace {
@@ -187,6 +194,156 @@ TEST(ProjectionStages, TheHandFilledLinesTakeTheStoredThenTheDraftsFigures) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(projection::declarationManualValues(fiscalYear, c.working, c.draft, c.preview), c.expected) << c.name;
+}
+
+// The wage rows and, on a blue return, the family workers' links to the
+// books' wage entries must make up the wages line once.
+TEST(ProjectionStages, TheWagesMakeUpTheWagesLineOnceWithEveryLinkToAWageEntryOfTheYear) {
+    std::vector<Entry> books{entry("wage", 300, false, "給料賃金"), entry("family", 200, false, "専従者給与"),
+                             entry("old", 300, false, "給料賃金", 2025), entry("sale", 300, true, "売上（収入）金額")};
+    const auto worker = [](Json ids, std::int64_t salary, std::int64_t bonus = 0) {
+        return Json{{"already_in_expenses", true}, {"ledger_entry_ids", std::move(ids)}, {"salary", salary},
+                    {"bonus", bonus}};
+    };
+    const Json rows = {{"wage_rows", {{{"salary", 100}, {"bonus", 20}}}}};
+    struct Case {
+        const char* name;
+        Json details;
+        std::optional<Json> workers; // none: a white return
+        std::vector<std::string> familyEntries;
+        std::int64_t wagesLine;
+        bool preview;
+        bool ready, sound, blueReady;
+        std::int64_t rowsTotal, linked, booked;
+    } cases[] = {
+        {"white, rows make the line", rows, std::nullopt, {}, 120, false, true, true, false, 120, 0, 0},
+        {"white, rows short of the line", rows, std::nullopt, {}, 150, false, false, true, false, 120, 0, 0},
+        {"white, a row without its bonus",
+         Json{{"wage_rows", {{{"salary", 100}, {"bonus", 20}}, {{"salary", 50}}}}}, std::nullopt, {}, 120, false,
+         false, true, false, 120, 0, 0},
+        {"blue, a worker linked to the wage entry", Json::object(), Json::array({worker({"wage"}, 250, 50)}), {},
+         300, false, true, true, true, 0, 300, 0},
+        {"blue, family pay booked outside the line", Json::object(), Json::array({worker({"family"}, 200)}),
+         {"family"}, 0, false, true, true, true, 0, 200, 200},
+        {"blue, a family entry nobody is linked to", Json::object(), Json::array(), {"family"}, 0, false, true,
+         false, false, 0, 0, 0},
+        {"blue, one entry linked twice", Json::object(),
+         Json::array({worker({"wage"}, 300), worker({"wage"}, 0)}), {}, 300, false, false, false, false, 0, 300, 0},
+        {"blue, an entry of another year", Json::object(), Json::array({worker({"old"}, 300)}), {}, 300, false,
+         false, false, false, 0, 0, 0},
+        {"blue, an income entry", Json::object(), Json::array({worker({"sale"}, 300)}), {}, 300, false, false,
+         false, false, 0, 0, 0},
+        {"blue, an id the books do not hold", Json::object(), Json::array({worker({"gone"}, 0)}), {}, 0, false,
+         true, false, false, 0, 0, 0},
+        {"blue, pay other than the entries linked", Json::object(), Json::array({worker({"wage"}, 280)}), {}, 300,
+         false, false, false, false, 0, 300, 0},
+        {"blue, a worker outside the expenses is not read", Json::object(),
+         Json::array({Json{{"already_in_expenses", false}, {"ledger_entry_ids", {"gone"}}}}), {}, 0, false, true,
+         true, true, 0, 0, 0},
+        {"blue, rows and links together make the line", rows, Json::array({worker({"wage"}, 300)}), {}, 420, false,
+         true, true, true, 120, 300, 0},
+        {"blue preview, sound links short of the line", Json::object(), Json::array({worker({"wage"}, 300)}), {},
+         500, true, false, true, true, 0, 300, 0},
+        {"blue, sound links short of the line", Json::object(), Json::array({worker({"wage"}, 300)}), {}, 500,
+         false, false, true, false, 0, 300, 0},
+    };
+    for (const Case& c : cases) {
+        projection::EntryIndex index(books);
+        const Json blue = c.workers ? Json{{"workers", *c.workers}} : Json();
+        const projection::WagesCheck check = projection::checkWages(c.details, c.workers ? &blue : nullptr, index,
+                                                                    2026, c.familyEntries, c.wagesLine, c.preview);
+        EXPECT_EQ(check.ready, c.ready) << c.name;
+        EXPECT_EQ(check.linksSound, c.sound) << c.name;
+        EXPECT_EQ(check.blueReady, c.blueReady) << c.name;
+        EXPECT_EQ(check.rowsTotal, c.rowsTotal) << c.name;
+        EXPECT_EQ(check.familyLinked, c.linked) << c.name;
+        EXPECT_EQ(check.familyBooked, c.booked) << c.name;
+    }
+    projection::EntryIndex index(books);
+    const Json notAMap = {{"workers", {"Ana"}}};
+    EXPECT_THROW(projection::checkWages(Json::object(), &notAMap, index, 2026, {}, 0, false), core::TypeError);
+    const Json noPay = {{"workers", {{{"already_in_expenses", true}, {"salary", "muito"}, {"bonus", 0}}}}};
+    EXPECT_THROW(projection::checkWages(Json::object(), &noPay, index, 2026, {}, 0, false), core::TypeError);
+    const Json badRow = {{"wage_rows", {7}}};
+    EXPECT_THROW(projection::checkWages(badRow, nullptr, index, 2026, {}, 0, false), core::TypeError);
+}
+
+// The rows named go to the return with one general row for what they leave
+// of the line; rows over the line are said, and the preview stands in for them.
+TEST(ProjectionStages, TheCounterpartiesMakeUpTheirLineWithOneGeneralRow) {
+    const Json ana = {{"name", "Ana"}, {"amount", 300}};
+    const Json bruno = {{"name", "Bruno"}, {"amount", 300}};
+    const Json typedGeneral = {{"general", true}, {"amount", 999}};
+    const Json unknown = {{"name", "Caio"}, {"amount", nullptr}};
+    const auto general = [](std::int64_t amount, bool revenue = true) {
+        return app::generalCounterparty(revenue, amount);
+    };
+    struct Case {
+        const char* name;
+        std::optional<Json> typed;
+        std::int64_t line;
+        bool revenue, preview;
+        Json rows;
+        bool over, placeholders;
+    } cases[] = {
+        {"nothing named, nothing sold", std::nullopt, 0, true, false, Json::array(), false, false},
+        {"nothing named, the line in general", Json::array(), 500, true, false, Json::array({general(500)}), false,
+         false},
+        {"purchases below zero carried whole", std::nullopt, -80'000, false, false,
+         Json::array({general(-80'000, false)}), false, false},
+        {"the named rows and the rest", Json::array({ana}), 500, true, false, Json::array({ana, general(200)}), false,
+         false},
+        {"a general row typed is left out", Json::array({typedGeneral, ana}), 300, true, false, Json::array({ana}),
+         false, false},
+        {"an amount not yet typed counts as none", Json::array({unknown}), 100, true, false,
+         Json::array({unknown, general(100)}), false, false},
+        {"rows over the line", Json::array({ana, bruno}), 500, true, false, Json::array({ana, bruno}), true, false},
+        {"rows over the line, in the preview", Json::array({ana, bruno}), 500, true, true, Json::array({general(500)}),
+         true, true},
+        {"rows over an empty line, in the preview", Json::array({ana}), 0, true, true, Json::array(), true, true},
+    };
+    for (const Case& c : cases) {
+        const projection::CounterpartyRows found =
+            projection::counterpartyRows(c.typed ? &*c.typed : nullptr, c.line, c.revenue, c.preview);
+        EXPECT_EQ(found.rows, c.rows) << c.name;
+        EXPECT_EQ(found.overLine, c.over) << c.name;
+        EXPECT_EQ(found.placeholders, c.placeholders) << c.name;
+    }
+    for (const Json& bad : {Json::array({Json{{"amount", 12.5}}}), Json::array({"Ana"})})
+        EXPECT_THROW(projection::counterpartyRows(&bad, 100, true, false), core::TypeError) << bad.dump();
+}
+
+// The asset book's depreciation enters the statement only once its report
+// is complete; the family salaries are the year's 専従者給与 expenses alone.
+TEST(ProjectionStages, TheStatementTakesTheAssetsDepreciationOnlyFromACompleteReport) {
+    using L = app::DeclarationLine;
+    const auto machineOf = [](const std::string& id, bool confirmed) {
+        return app::FixedAsset::fromJson({{"id", id}, {"name", "Prensa"}, {"kind", "machine"}, {"cost", 400'000},
+                                          {"purchaseDate", "2025-01-01"}, {"useDate", "2025-01-01"}, {"life", 8},
+                                          {"method", "linear"}, {"confirmed", confirmed}});
+    };
+    const app::FixedAsset machine = machineOf("bem-" + std::string(32, 'a') + ".json", true);
+    const app::FixedAsset unconfirmed = machineOf("bem-" + std::string(32, 'b') + ".json", false);
+    const std::vector<Entry> books{entry("family", 200, false, "専従者給与"),
+                                   entry("family-2025", 200, false, "専従者給与", 2025),
+                                   entry("refund", 50, true, "専従者給与"), entry("wage", 300, false, "給料賃金")};
+    const app::ManualValues typed{{L::ownUse, 0}, {L::openingInventory, 0}};
+    const auto complete = app::FiscalView::ofBooks({machine}, app::EntryList(books), {}, 2026, true, std::nullopt);
+    ASSERT_GT(complete->businessDepreciation(), 0);
+    app::ManualValues expected = typed;
+    expected[L::depreciation] = complete->businessDepreciation();
+    EXPECT_EQ(projection::withAssetDepreciation(typed, *complete), expected);
+    const auto open =
+        app::FiscalView::ofBooks({machine, unconfirmed}, app::EntryList(books), {}, 2026, true, std::nullopt);
+    ASSERT_FALSE(open->assetReport().complete());
+    EXPECT_EQ(projection::withAssetDepreciation(typed, *open), typed);
+
+    EXPECT_FALSE(projection::inventoryGiven(typed));
+    app::ManualValues given = typed;
+    given[L::closingInventory] = 0;
+    EXPECT_TRUE(projection::inventoryGiven(given));
+
+    EXPECT_EQ(projection::familySalaryEntries(*complete->businessEntries(), 2026), std::vector<std::string>{"family"});
 }
 
 } // namespace
