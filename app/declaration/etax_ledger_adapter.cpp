@@ -15,6 +15,7 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/declaration/own_issue_codes.h"
 #include "app/declaration/projection_choices.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
@@ -42,8 +43,9 @@ using projection::reliefRole;
 using projection::requiredMapOrNone;
 using projection::textsOf;
 
-// The projection's own texts are fixed Portuguese whatever the language:
-// the pending items recognise some of them by their words.
+// The projection's own texts are fixed Portuguese whatever the language;
+// each travels with its code (own_issue_codes.h), which is what the pending
+// items and the review read.
 namespace projection_text {
 constexpr const char* rentalExpenseMissing =
     "Despesa vinculada à locação não encontrada no livro de 2026; confira os vínculos.";
@@ -302,7 +304,17 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (loaded_) throw core::StateError("projection loaded twice");
     namespace text = projection_text;
     const Json& draftInput = core::valueAt(draft_, "input");
-    auto add = [this](std::string message) { issues_.push_back(std::move(message)); };
+    // A text of the projection's own, with its code.
+    auto add = [this](std::string_view code, std::string message) {
+        issues_.push_back(message);
+        ownIssues_.push_back({std::string(code), std::move(message), Json::object()});
+    };
+    // An issue of the engine's, with its code.
+    auto addEngine = [this](EngineIssue issue) {
+        issues_.push_back(issue.message);
+        engineIssues_.push_back(std::move(issue));
+    };
+    namespace own = own_issue;
 
     // --- The books as the declaration counts them (1-9) ---------------------
     EntryIndex entryById(books.entries);
@@ -312,10 +324,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // The reconciliation's own issues are the engine's disposal issues; the
     // scrap loss text is this projection's.
     for (std::size_t i = 0; i < disposals.issues.size(); ++i) {
-        add(disposals.issues[i]);
         if (i < disposals.reconciled) {
-            engineIssues_.push_back(
-                {std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
+            addEngine({std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
+        } else {
+            add(own::scrapLoss, disposals.issues[i]);
         }
     }
     const std::shared_ptr<EntryView> fiscal =
@@ -335,13 +347,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft,
                                                    std::move(rentalSection));
     rentalEntries_ = view->rentalEntries();
-    if (view->rentalExpenseMissing()) add(text::rentalExpenseMissing);
-    if (view->rentalIncomeUnregistered()) add(text::rentalUnregistered);
+    if (view->rentalExpenseMissing()) add(own::rentalExpenseMissing, text::rentalExpenseMissing);
+    if (view->rentalIncomeUnregistered()) add(own::rentalUnregistered, text::rentalUnregistered);
     const std::shared_ptr<const EntryView> businessEntries = view->businessEntries();
     // An operation of a vehicle the books no longer hold is not booked: it
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
-    if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
+    if (!unbookedVehicleOperations_.empty()) add(own::vehicleMissing, text::vehicleMissing);
     const AssetInventoryReport& report = view->assetReport();
 
     std::optional<Json> working;
@@ -368,32 +380,32 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
-    if (!salaryOnly() && !inventoryReady_) add(text::inventoryMissing);
+    if (!salaryOnly() && !inventoryReady_) add(own::inventoryMissing, text::inventoryMissing);
 
     // --- Confirmation stamp and book checks (16-19) --------------------------------
     confirmedStamp_ = stampOf(year_, books, draft_);
     const bool accounting = accountingReady();
     const bool assets = assetsReady();
-    if (!accounting) add(text::classification);
+    if (!accounting) add(own::classification, text::classification);
     if (!blueDraft && !salaryOnly()) {
         for (const Entry& entry : *state.fiscalEntries) {
             if (!entry.isIncome && entry.category == familySalaryKey && localYear(entry) == year_) {
-                add(text::familySalaryWhite);
+                add(own::familySalaryWhite, text::familySalaryWhite);
                 break;
             }
         }
     }
     if (!assets)
-        for (const auto& [assetId, problem] : state.assetReport.problems()) add(problem);
-    if (!salaryOnly() && typedOtherRevenue()) add(text::otherRevenue);
+        for (const auto& [assetId, problem] : state.assetReport.problems()) add(own::assetRecord, problem);
+    if (!salaryOnly() && typedOtherRevenue()) add(own::otherRevenue, text::otherRevenue);
 
     // --- The engine input (20-41) -----------------------------------------------
     if (year_ != projectedYear) {
-        add(text::onlyYear);
+        add(own::onlyYear, text::onlyYear);
         return;
     }
     if (!working) {
-        add(text::noInput);
+        add(own::noInput, text::noInput);
         return;
     }
     Json& input = *working;
@@ -409,10 +421,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     auto addResultIssues = [&](const Json& result) {
-        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) {
-            add(issue.message);
-            engineIssues_.push_back(std::move(issue));
-        }
+        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) addEngine(std::move(issue));
     };
 
     if (salaryOnly()) {
@@ -421,7 +430,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         result_ = etax::IntegratedDeclaration().evaluate(*input_);
         if (!accounting) {
             (*result_)["fiscal_profile_complete"] = false;
-            add(text::salaryWithBusiness);
+            add(own::salaryWithBusiness, text::salaryWithBusiness);
         }
         addResultIssues(*result_);
         return;
@@ -529,7 +538,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         // Every 専従者給与 entry of the year is some family worker's pay.
         bool familyEntriesLinked = true;
         for (const std::string& id : familySalaryEntries_) familyEntriesLinked = familyEntriesLinked && seen.contains(id);
-        if (!familyEntriesLinked) add(text::familySalaryUnlinked);
+        if (!familyEntriesLinked) add(own::familySalaryUnlinked, text::familySalaryUnlinked);
         sound = sound && familyEntriesLinked;
         familyWagesLinked_ = linkedSum.value();
         familySalaryBooked_ = linkedFamilyEntries.value();
@@ -559,13 +568,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                     const Json expected = typed != nullptr && !typed->is_null() ? *typed : Json(0);
                     if (!core::jsonEquals(expected, Json(fromReport))) {
                         aoiroReady_ = false;
-                        add(text::aoiroBalance);
+                        add(own::aoiroBalance, text::aoiroBalance);
                         break;
                     }
                 }
             }
         }
-        if (!sound) add(text::aoiroWages);
+        if (!sound) add(own::aoiroWages, text::aoiroWages);
 
         // The months of the statement's own lines, so that they add up to them.
         std::array<core::Yen, 12> sales{}, purchases{};
@@ -614,9 +623,9 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     // Customers and suppliers against the statement (30).
-    for (const auto& [key, line, message, revenue] :
-         {std::tuple{"revenue_rows", L::sales, text::customers, true},
-          std::tuple{"purchase_rows", L::purchases, text::suppliers, false}}) {
+    for (const auto& [key, line, code, message, revenue] :
+         {std::tuple{"revenue_rows", L::sales, own::customers, text::customers, true},
+          std::tuple{"purchase_rows", L::purchases, own::suppliers, text::suppliers, false}}) {
         Json named = Json::array();
         core::Yen informed;
         if (const Json* rows = listOrNone(businessDetails(), key)) {
@@ -637,7 +646,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
             // business's own assets): the rows carry the reduction whole.
             slot = Json::array({generalCounterparty(revenue, book)});
         } else if (book < informed.value()) {
-            add(message);
+            add(code, message);
             if (preview_) {
                 usesPlaceholders_ = true;
                 slot = book > 0 ? Json::array({generalCounterparty(revenue, book)}) : Json::array();
@@ -689,7 +698,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
             record = core::find(*record, "previous");
         }
         if (match == nullptr || core::compactJson(core::valueAt(*match, "facts")) != core::compactJson(sourceFacts)) {
-            add(text::reliefPair);
+            add(own::reliefPair, text::reliefPair);
             brokenRelief = true;
             continue;
         }
@@ -702,7 +711,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         if (sound) {
             reliefRows.push_back(sourceFacts);
         } else {
-            add(text::reliefBasis);
+            add(own::reliefBasis, text::reliefBasis);
             brokenRelief = true;
         }
     }
@@ -721,9 +730,9 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         }
         if (any) {
             extra()["disposal_year"] = disposalYearInput(disposed, disposals.dispositions);
-            const Json assessment = assessLedgerDisposals(disposed, disposals.dispositions);
-            for (const char* key : {"issues", "document_issues"})
-                for (std::string& issue : textsOf(listOrNone(assessment, key))) add(std::move(issue));
+            std::vector<EngineIssue> assessed;
+            assessLedgerDisposals(disposed, disposals.dispositions, &assessed);
+            for (EngineIssue& issue : assessed) addEngine(std::move(issue));
         } else {
             extra().erase("disposal_year");
         }
@@ -781,7 +790,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (!disposals.issues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
         core::boolAt(draft_, "scope_confirmed") != true)
         (*result_)["fiscal_profile_complete"] = false;
-    if (!wagesReady_) add(text::wages);
+    if (!wagesReady_) add(own::wages, text::wages);
     addResultIssues(*result_);
 }
 
