@@ -1095,7 +1095,9 @@ void TaxPreparation::fillAssetOffer() {
 
 std::vector<std::function<void(QVBoxLayout*)>> TaxPreparation::blueInputStages() {
     auto input = [this](const std::string& key, const std::string& label, bool allowNegative = false) {
-        return amountField(
+        // A field made anew shows its value: nothing refused in it yet.
+        refusedBlue_.erase(key);
+        QWidget* box = amountField(
             label,
             [this, key]() -> std::optional<std::int64_t> {
                 const auto found = blueValues_.find(key);
@@ -1105,6 +1107,16 @@ std::vector<std::function<void(QVBoxLayout*)>> TaxPreparation::blueInputStages()
                 if (v) blueValues_[key] = *v; else blueValues_.erase(key);
             },
             allowNegative);
+        if (auto* field = box->findChild<QLineEdit*>()) {
+            connect(field, &QLineEdit::textChanged, this, [this, key, field] {
+                if (amountFieldProblem(field->text().toStdString())) {
+                    refusedBlue_.insert(key);
+                } else {
+                    refusedBlue_.erase(key);
+                }
+            });
+        }
+        return box;
     };
     std::vector<std::function<void(QVBoxLayout*)>> stages;
     stages.emplace_back([this, input](QVBoxLayout* column) {
@@ -1223,7 +1235,7 @@ void TaxPreparation::confirmBlankBalances() {
                              {no, yes});
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;
-    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys());
+    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys(), refusedBlue_);
     reviewed_ = false;
     rebuild();
 }

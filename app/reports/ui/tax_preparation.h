@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -169,6 +170,8 @@ private:
     bool assetAuto_ = true;
     ManualValues adjustments_;
     BlueInputs blueValues_;
+    // The blue inputs whose field holds a text it could not take.
+    std::set<std::string> refusedBlue_;
     // What the store holds for the period shown, as last read or saved: the
     // fields differ from it while something typed is not saved yet.
     ManualValues storedAdjustments_;
