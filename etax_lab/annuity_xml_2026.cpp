@@ -35,7 +35,7 @@ Int128 decimal(const Json& value) {
 
 std::int64_t narrow(Int128 value) {
     const auto out = core::narrowToInt64(value);
-    if (!out) throw Koa110Exception("xml_money_limit");
+    if (!out) throw MoneyLimitExceeded();
     return *out;
 }
 

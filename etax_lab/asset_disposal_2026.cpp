@@ -41,7 +41,7 @@ std::int64_t labelledYenAt(const core::Json& map, std::string_view key, std::str
 // Totals are summed wide and must fit the 15 digits of the XML forms.
 std::int64_t xmlMoney(core::Int128 total) {
     std::optional<std::int64_t> value = core::narrowToInt64(total);
-    if (!value) throw Koa110Exception("xml_money_limit");
+    if (!value) throw MoneyLimitExceeded();
     checkXmlMoney(*value);
     return *value;
 }
@@ -98,6 +98,7 @@ public:
     core::Json result(const core::Json& rows, bool allYearReviewed) {
         if (!rows.empty() && !allYearReviewed) {
             issues_.push_back("Confira todas as alienações do ano antes da dedução anual única.");
+            codes_.push_back({IssueCode::disposalYearReview, std::string(), issues_.back()});
         }
         core::Int128 shortNet = totals_.shortGain;
         core::Int128 longNet = totals_.longGain;
@@ -155,6 +156,16 @@ public:
 
     void refuse(const core::Json& row, const std::string& message) {
         issues_.push_back((row.is_object() ? assetLabel(row) : std::string("Bem")) + ": " + message);
+        const core::Json& id = row.is_object() ? valueAt(row, "asset_id") : nullValue;
+        codes_.push_back({IssueCode::disposalRow, std::string(), issues_.back(),
+                          core::Json{{"asset_id", id.is_string() ? id : core::Json()}}});
+    }
+
+    // The issues, then the document issues, with their codes.
+    std::vector<EngineIssue> coded() const {
+        std::vector<EngineIssue> all = codes_;
+        all.insert(all.end(), documentCodes_.begin(), documentCodes_.end());
+        return all;
     }
 
 private:
@@ -259,7 +270,11 @@ private:
         std::vector<std::string> missing =
             missingDocuments(row, basis, exchange ? cashReceived : proceeds, expenses);
         core::setKeepingPlace(detail, "document_issues", missing);
-        for (const std::string& key : missing) documentIssues_.push_back(basis.assetId + ": " + key);
+        for (const std::string& key : missing) {
+            documentIssues_.push_back(basis.assetId + ": " + key);
+            documentCodes_.push_back({IssueCode::disposalDocument, key, documentIssues_.back(),
+                                      core::Json{{"asset_id", basis.assetId}, {"field", key}}});
+        }
     }
 
     static std::vector<std::string> missingDocuments(const core::Json& row, const RowBasis& basis,
@@ -378,6 +393,8 @@ private:
     core::Json details_ = core::Json::array();
     std::vector<std::string> issues_;
     std::vector<std::string> documentIssues_;
+    std::vector<EngineIssue> codes_;
+    std::vector<EngineIssue> documentCodes_;
 };
 
 core::Json unusableResult() {
@@ -405,7 +422,7 @@ std::int64_t businessShare(std::int64_t amount, std::int64_t percent, std::strin
                                      ": parcela fracionária exige valor fiscal fundamentado; não arredondar "
                                      "automaticamente.");
     std::optional<std::int64_t> share = core::narrowToInt64(whole + rest / 100);
-    if (!share) throw Koa110Exception("xml_money_limit");
+    if (!share) throw MoneyLimitExceeded();
     return *share;
 }
 
@@ -413,10 +430,19 @@ bool disposalLongTerm(const core::CivilDate& acquired, const core::CivilDate& di
     return disposed > core::addMonthsClamped(acquired, 60);
 }
 
-core::Json assessDisposals2026(const core::Json& input) {
+core::Json assessDisposals2026(const core::Json& input) { return assessDisposals2026(input, nullptr); }
+
+core::Json assessDisposals2026(const core::Json& input, std::vector<EngineIssue>* coded) {
     const std::optional<std::int64_t> year = input.is_object() ? core::intAt(input, "year") : std::nullopt;
     const core::Json& rows = input.is_object() ? valueAt(input, "rows") : nullValue;
-    if (year != 2026 || !rows.is_array()) return unusableResult();
+    if (year != 2026 || !rows.is_array()) {
+        core::Json result = unusableResult();
+        if (coded) {
+            for (const core::Json& text : result.at("issues"))
+                coded->push_back({IssueCode::disposalYearAbsent, std::string(), text.get<std::string>()});
+        }
+        return result;
+    }
 
     DisposalAssessment assessment;
     for (const core::Json& row : rows) {
@@ -426,7 +452,11 @@ core::Json assessDisposals2026(const core::Json& input) {
             assessment.refuse(row, refusal.message());
         }
     }
-    return assessment.result(rows, flagAt(input, "all_year_reviewed"));
+    core::Json result = assessment.result(rows, flagAt(input, "all_year_reviewed"));
+    if (coded) {
+        for (EngineIssue& issue : assessment.coded()) coded->push_back(std::move(issue));
+    }
+    return result;
 }
 
 core::Json aggregateDisposalIncome(std::int64_t ordinaryIncome, const core::Json& assessment) {
@@ -457,7 +487,7 @@ core::Json aggregateDisposalIncome(std::int64_t ordinaryIncome, const core::Json
 
     const auto whole = [](core::Int128 value) {
         std::optional<std::int64_t> narrow = core::narrowToInt64(value);
-        if (!narrow) throw Koa110Exception("xml_money_limit");
+        if (!narrow) throw MoneyLimitExceeded();
         return *narrow;
     };
     core::Json result = core::Json::object();

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include <vector>
+
 #include "core/civil_time.h"
 #include "core/json.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -24,6 +27,9 @@ bool disposalLongTerm(const core::CivilDate& acquired, const core::CivilDate& di
 // A refused row becomes an issue of the result; only an amount beyond 15
 // digits (Koa110Exception) or data of an unforeseen kind throw.
 core::Json assessDisposals2026(const core::Json& input);
+// The same; coded, when given, receives each of the result's "issues" and
+// then each of its "document_issues" as a value with its code, in order.
+core::Json assessDisposals2026(const core::Json& input, std::vector<EngineIssue>* coded);
 
 // Offsets the year's short- and long-term transfer income of an assessment
 // against the ordinary income of the return.

@@ -32,7 +32,7 @@ core::Json rowsAt(const core::Json& map, std::string_view key) {
     return value.is_null() ? core::Json::array() : records(value);
 }
 
-void refuseMoneyOverflow() { throw Koa110Exception("xml_money_limit"); }
+void refuseMoneyOverflow() { throw MoneyLimitExceeded(); }
 
 std::int64_t addMoney(std::int64_t a, std::int64_t b) {
     return moneyChecked([&] { return (core::Yen(a) + core::Yen(b)).value(); });

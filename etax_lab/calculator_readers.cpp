@@ -32,7 +32,7 @@ bool claimNonBlankId(const core::Json& row, std::set<std::string>& seen) {
 }
 
 std::int64_t computedMoney(core::Int128 value) {
-    if (value < 0 || value > maxXmlMoney) throw Koa110Exception("xml_money_limit");
+    if (value < 0 || value > maxXmlMoney) throw MoneyLimitExceeded();
     return static_cast<std::int64_t>(value);
 }
 

@@ -22,7 +22,7 @@ std::int64_t integerAtCombinedSettlement(const Json& map, const char* key) { ret
 
 std::int64_t whole(Int128 value) {
     const std::optional<std::int64_t> narrow = core::narrowToInt64(value);
-    if (!narrow) throw Koa110Exception("xml_money_limit");
+    if (!narrow) throw MoneyLimitExceeded();
     return *narrow;
 }
 

@@ -36,7 +36,7 @@ std::int64_t yen(const core::Json& value) {
         // Unsigned values are never negative; only their size can fail.
         const auto number = value.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(maxXmlMoney)) {
-            throw Koa110Exception("xml_money_limit");
+            throw MoneyLimitExceeded();
         }
         return static_cast<std::int64_t>(number);
     }
@@ -45,7 +45,7 @@ std::int64_t yen(const core::Json& value) {
     }
     const auto number = value.get<std::int64_t>();
     if (number > maxXmlMoney) {
-        throw Koa110Exception("xml_money_limit");
+        throw MoneyLimitExceeded();
     }
     return number;
 }
@@ -56,7 +56,7 @@ std::int64_t signedYen(const core::Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0) {
         const auto number = value.get<std::int64_t>();
         if (number < -maxXmlMoney) {
-            throw Koa110Exception("xml_money_limit");
+            throw MoneyLimitExceeded();
         }
         return number;
     }

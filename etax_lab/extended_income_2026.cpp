@@ -44,7 +44,7 @@ std::int64_t fiscalRatio(std::int64_t a, std::int64_t b, std::int64_t c, bool ce
     const Int128 product = static_cast<Int128>(a) * b;
     const Int128 quotient = ceiling ? core::ceilDiv(product, c) : product / c;
     const std::optional<std::int64_t> narrowed = core::narrowToInt64(quotient);
-    if (!narrowed) throw Koa110Exception("xml_money_limit");
+    if (!narrowed) throw MoneyLimitExceeded();
     return *narrowed;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using C = IssueCode;
 
-constexpr std::array<IssueCodeRow, 54> kCodes = {{
+constexpr std::array<IssueCodeRow, 59> kCodes = {{
     {C::inputContract, "input_contract"},
     {C::inputRefused, "input_refused"},
     {C::inputFailure, "input_failure"},
@@ -65,6 +65,11 @@ constexpr std::array<IssueCodeRow, 54> kCodes = {{
     {C::familyDocuments, "family_documents"},
     {C::lossDocuments, "loss_documents"},
     {C::capitalDocuments, "capital_documents"},
+    {C::disposalRow, "disposal_row"},
+    {C::disposalYearReview, "disposal_year_review"},
+    {C::disposalDocument, "disposal_document"},
+    {C::disposalYearAbsent, "disposal_year_absent"},
+    {C::moneyLimit, "money_limit"},
 }};
 
 // The table is indexed by the enum: a row out of place is a build error.
@@ -72,7 +77,7 @@ constexpr bool inEnumOrder() {
     for (std::size_t i = 0; i < kCodes.size(); ++i) {
         if (static_cast<std::size_t>(kCodes[i].code) != i) return false;
     }
-    return static_cast<std::size_t>(C::capitalDocuments) + 1 == kCodes.size();
+    return static_cast<std::size_t>(C::moneyLimit) + 1 == kCodes.size();
 }
 static_assert(inEnumOrder(), "issue code rows must follow the enum");
 
@@ -92,6 +97,10 @@ EngineIssue issueOf(const std::exception& refusal, IssueCode fallback) {
     if (const auto* contract = dynamic_cast<const FiscalInputException*>(&refusal)) {
         return {IssueCode::inputContract, contract->path(), contract->what(),
                 core::Json{{"contract", contract->code()}, {"field", contract->path()}}};
+    }
+    if (const auto* limit = dynamic_cast<const MoneyLimitExceeded*>(&refusal)) {
+        // Wherever it arose, the cause is an amount too large.
+        return {IssueCode::moneyLimit, std::string(), limit->what(), core::Json{{"form_rule", limit->code()}}};
     }
     if (const auto* form = dynamic_cast<const Koa110Exception*>(&refusal)) {
         return {fallback, std::string(), form->what(), core::Json{{"form_rule", form->code()}}};

@@ -76,6 +76,13 @@ enum class IssueCode {
     familyDocuments,
     lossDocuments,
     capitalDocuments,
+    // The year's disposals as their own assessment lists them.
+    disposalRow,        // one asset's disposal refused (args: asset_id)
+    disposalYearReview, // the whole year not yet reviewed
+    disposalDocument,   // a sale's or exchange's missing item (args: asset_id, field)
+    disposalYearAbsent, // no disposal year to assess
+    // An amount beyond what a money field holds (15 digits, sign apart).
+    moneyLimit,
 };
 
 struct IssueCodeRow {

@@ -44,14 +44,14 @@ Koa110Exception::Koa110Exception(std::string code, std::string message)
 
 void checkXmlMoney(std::int64_t value) {
     if (value < -maxXmlMoney || value > maxXmlMoney) {
-        throw Koa110Exception("xml_money_limit");
+        throw MoneyLimitExceeded();
     }
 }
 
 void checkXmlMoney(const core::Json& value) {
     const auto number = core::asInt64(value);
     if (!number) {
-        throw Koa110Exception("xml_money_limit");
+        throw MoneyLimitExceeded();
     }
     checkXmlMoney(*number);
 }

@@ -33,6 +33,14 @@ private:
     std::string message_;
 };
 
+// The engine's one money overflow: an amount beyond what a money field holds
+// (or beyond 64 bits on the way there). Caught by its type; its code stays
+// "xml_money_limit" and its text the fixed one.
+class MoneyLimitExceeded : public Koa110Exception {
+public:
+    MoneyLimitExceeded() : Koa110Exception("xml_money_limit") {}
+};
+
 // The largest magnitude e-Tax XML money fields hold: 15 digits, sign apart.
 inline constexpr std::int64_t maxXmlMoney = 999999999999999;
 

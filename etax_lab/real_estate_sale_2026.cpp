@@ -45,7 +45,7 @@ core::Json optionalRows(const core::Json& sale, std::string_view key) {
 
 std::int64_t wholeYen(core::Int128 value) {
     std::optional<std::int64_t> narrow = core::narrowToInt64(value);
-    if (!narrow) throw Koa110Exception("xml_money_limit");
+    if (!narrow) throw MoneyLimitExceeded();
     return *narrow;
 }
 

@@ -175,7 +175,7 @@ std::optional<int> entryYear(const core::Json& date) {
 // Sums of many entries can pass 64 bits; no such total can reach the return.
 std::int64_t finalTotal(core::Int128 total) {
     if (total > maxXmlMoney) {
-        throw Koa110Exception("xml_money_limit");
+        throw MoneyLimitExceeded();
     }
     return static_cast<std::int64_t>(total);
 }

@@ -45,6 +45,9 @@ public:
     std::int64_t year() const noexcept { return year_; }
     const std::vector<AssetYear>& rows() const noexcept { return rows_; }
     // Asset id -> its problem texts joined by one space, in processing order.
+    // Each is already worded for the user; the declaration routes every one
+    // of them by this code, to the asset's record.
+    static constexpr std::string_view problemCode = "asset_record";
     const std::vector<std::pair<std::string, std::string>>& problems() const noexcept { return problems_; }
     const std::string* problemOf(std::string_view assetId) const noexcept;
 

@@ -72,8 +72,17 @@ Json disposalYearInput(const std::vector<const AssetYear*>& rows, const Json& di
     return {{"year", 2026}, {"all_year_reviewed", allReviewed}, {"rows", std::move(list)}};
 }
 
-Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const Json& dispositions) {
-    return etax::assessDisposals2026(disposalYearInput(rows, dispositions));
+Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const Json& dispositions,
+                           std::vector<EngineIssue>* coded) {
+    std::vector<etax::EngineIssue> issues;
+    Json result = etax::assessDisposals2026(disposalYearInput(rows, dispositions), coded ? &issues : nullptr);
+    if (coded) {
+        for (etax::EngineIssue& issue : issues) {
+            coded->push_back({std::string(etax::issueCodeName(issue.code)), std::move(issue.message),
+                              issue.args.is_object() ? std::move(issue.args) : Json::object()});
+        }
+    }
+    return result;
 }
 
 Json reviewAssetDisposal(const AssetYear& row, const Json& answer) {

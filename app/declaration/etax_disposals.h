@@ -4,6 +4,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/assets/depreciation.h"
+#include "app/declaration/engine_issue.h"
 #include "core/json.h"
 
 namespace app {
@@ -23,8 +24,10 @@ core::Json disposalInput(const AssetYear& row, const core::Json& facts);
 // dispositions maps asset ids to facts; an asset without facts gets none.
 core::Json disposalYearInput(const std::vector<const AssetYear*>& rows, const core::Json& dispositions);
 
-// The calculator's assessment of that year input.
-core::Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const core::Json& dispositions);
+// The calculator's assessment of that year input; coded, when given,
+// receives its "issues" and then its "document_issues" with their codes.
+core::Json assessLedgerDisposals(const std::vector<const AssetYear*>& rows, const core::Json& dispositions,
+                                 std::vector<EngineIssue>* coded = nullptr);
 
 // The assessment of one asset's disposal answer on its own, as the review
 // dialog shows it: the calculator's result for a year of that one row, with

@@ -8,6 +8,7 @@
 #include "app/declaration/fiscal_field_checks.h"
 #include "app/declaration/issue_routes.h"
 #include "app/declaration/picked_text.h"
+#include "app/i18n/yen_refusal.h"
 #include "core/text.h"
 
 namespace app {
@@ -29,11 +30,6 @@ const std::array<AmountLabel, 10> kAmountLabels = {{
     {"bad_debts", {"Créditos incobráveis", "貸倒金"}},
     {"prepayments", {"Antecipação notificada", "予定納税額"}},
 }};
-
-bool containsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
-    return std::any_of(parts.begin(), parts.end(),
-                       [text](std::string_view part) { return text.find(part) != std::string_view::npos; });
-}
 
 bool isAsciiWordChar(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -142,6 +138,18 @@ std::string hintText(IssueHint hint, std::string_view message, const core::Json*
     case IssueHint::officialForm:
         return AppLanguage::pick("O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.",
                                  "現在の内容では帳票を作成できません。「未確認事項を表示」から該当する入力画面を開いてください。");
+    case IssueHint::otherRevenue:
+        return AppLanguage::pick(
+            "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.",
+            "以前入力した「その他収入」が帳簿の合計と異なります。「申告情報を編集」を開き、確認して保存してください。");
+    case IssueHint::unbookedVehicle:
+        return AppLanguage::pick("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
+                                 "declaração. Sincronize ou restaure a ficha, ou exclua as operações.",
+                                 "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。");
+    case IssueHint::moneyLimit:
+        return yenOverflowText();
+    case IssueHint::asWritten:
+        return std::string(message);
     case IssueHint::worded:
         break;
     }
@@ -167,59 +175,6 @@ std::vector<std::string> blankAmounts(const core::Json* input) {
         }
     }
     return labels;
-}
-
-std::string humanIssue(std::string_view message, const core::Json* input) {
-    if (auto friendly = friendlyContractIssue(message, input, AppLanguage::isJapanese())) return *friendly;
-    const std::string lower = core::toLowerUnicode(message);
-    if (core::startsWith(lower, "ienes inteiros") || core::startsWith(lower, "lista explícita")) {
-        return hintText(IssueHint::blankAmount, message, input);
-    }
-    if (core::startsWith(lower, "detalhes de despesa")) {
-        return hintText(IssueHint::expenseDetail, message, input);
-    }
-    if (message ==
-        "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.") {
-        return AppLanguage::pick(
-            "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.",
-            "以前入力した「その他収入」が帳簿の合計と異なります。「申告情報を編集」を開き、確認して保存してください。");
-    }
-    if (core::startsWith(message, "Completude demonstrada")) {
-        return hintText(IssueHint::businessForm, message, input);
-    }
-    if (core::startsWith(message, "Linha KOA110")) {
-        return hintText(IssueHint::counterparty, message, input);
-    }
-    if (core::startsWith(message, "Há operações de veículo")) {
-        return AppLanguage::pick("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
-                                 "declaração. Sincronize ou restaure a ficha, ou exclua as operações.",
-                                 "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。");
-    }
-    if (containsAny(lower, {"aluguel", "ain "})) {
-        return hintText(IssueHint::rents, message, input);
-    }
-    if (containsAny(lower, {"estoque"})) {
-        return hintText(IssueHint::inventory, message, input);
-    }
-    if (containsAny(lower, {"familiar", "dependente", "parentesco"})) {
-        return hintText(IssueHint::family, message, input);
-    }
-    if (containsAny(lower, {"prejuízo", "compensação"})) {
-        return hintText(IssueHint::carryforward, message, input);
-    }
-    if (containsAny(lower, {"deprecia", "bem", "bens"})) {
-        return hintText(IssueHint::assets, message, input);
-    }
-    if (containsAny(lower, {"seguro", "contribui", "pensão"})) {
-        return hintText(IssueHint::insurance, message, input);
-    }
-    if (containsAny(lower, {"médic"})) {
-        return hintText(IssueHint::medical, message, input);
-    }
-    if (containsAny(lower, {"koa", "xsd", "xml", "rdf", "rubrica"})) {
-        return hintText(IssueHint::officialForm, message, input);
-    }
-    return generalIssue(message);
 }
 
 std::string humanIssue(const EngineIssue& issue, const core::Json* input) {

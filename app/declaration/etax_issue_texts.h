@@ -14,15 +14,10 @@ namespace app {
 // A key that is missing is not blank. No input gives none.
 std::vector<std::string> blankAmounts(const core::Json* input);
 
-// An engine issue as a short instruction in the selected language that
-// says which part of the declaration to open. input is the engine input
-// the issue was raised on (may be null).
-// For the program's own texts and the worded issues of a section's
-// assessment; the engine's issues carry a code and go through the overload
-// of issue_routes.h.
-std::string humanIssue(std::string_view message, const core::Json* input);
-// An engine issue as that instruction: the text of its code's route
-// (issue_routes.h), a refused field named from its arguments.
+// An issue (the engine's or the program's own) as a short instruction in the
+// selected language: the text of its code's route (issue_routes.h), a
+// refused field named from its arguments. input is the engine input the
+// issue was raised on (may be null).
 std::string humanIssue(const EngineIssue& issue, const core::Json* input);
 
 } // namespace app

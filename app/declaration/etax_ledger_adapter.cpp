@@ -14,6 +14,7 @@
 #include "app/declaration/etax_gaps.h"
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
+#include "app/declaration/own_issue_codes.h"
 #include "app/declaration/projection_choices.h"
 #include "app/declaration/projection_counterparties.h"
 #include "app/declaration/projection_disposals.h"
@@ -45,8 +46,9 @@ using projection::reliefRole;
 using projection::requiredMapOrNone;
 using projection::textsOf;
 
-// The projection's own texts are fixed Portuguese whatever the language:
-// the pending items recognise some of them by their words.
+// The projection's own texts are fixed Portuguese whatever the language;
+// each travels with its code (own_issue_codes.h), which is what the pending
+// items and the review read.
 namespace projection_text {
 constexpr const char* rentalExpenseMissing =
     "Despesa vinculada à locação não encontrada no livro de 2026; confira os vínculos.";
@@ -296,7 +298,17 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (loaded_) throw core::StateError("projection loaded twice");
     namespace text = projection_text;
     const Json& draftInput = core::valueAt(draft_, "input");
-    auto add = [this](std::string message) { issues_.push_back(std::move(message)); };
+    // A text of the projection's own, with its code.
+    auto add = [this](std::string_view code, std::string message) {
+        issues_.push_back(message);
+        ownIssues_.push_back({std::string(code), std::move(message), Json::object()});
+    };
+    // An issue of the engine's, with its code.
+    auto addEngine = [this](EngineIssue issue) {
+        issues_.push_back(issue.message);
+        engineIssues_.push_back(std::move(issue));
+    };
+    namespace own = own_issue;
 
     // --- The books as the declaration counts them (1-9) ---------------------
     EntryIndex entryById(books.entries);
@@ -306,10 +318,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // The reconciliation's own issues are the engine's disposal issues; the
     // scrap loss text is this projection's.
     for (std::size_t i = 0; i < disposals.issues.size(); ++i) {
-        add(disposals.issues[i]);
         if (i < disposals.reconciled) {
-            engineIssues_.push_back(
-                {std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
+            addEngine({std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
+        } else {
+            add(own::scrapLoss, disposals.issues[i]);
         }
     }
     const std::shared_ptr<EntryView> fiscal =
@@ -329,13 +341,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft,
                                                    std::move(rentalSection));
     rentalEntries_ = view->rentalEntries();
-    if (view->rentalExpenseMissing()) add(text::rentalExpenseMissing);
-    if (view->rentalIncomeUnregistered()) add(text::rentalUnregistered);
+    if (view->rentalExpenseMissing()) add(own::rentalExpenseMissing, text::rentalExpenseMissing);
+    if (view->rentalIncomeUnregistered()) add(own::rentalUnregistered, text::rentalUnregistered);
     const std::shared_ptr<const EntryView> businessEntries = view->businessEntries();
     // An operation of a vehicle the books no longer hold is not booked: it
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
-    if (!unbookedVehicleOperations_.empty()) add(text::vehicleMissing);
+    if (!unbookedVehicleOperations_.empty()) add(own::vehicleMissing, text::vehicleMissing);
 
     std::optional<Json> working;
     if (draftInput.is_object()) {
@@ -357,25 +369,25 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
-    if (!salaryOnly() && !inventoryReady_) add(text::inventoryMissing);
+    if (!salaryOnly() && !inventoryReady_) add(own::inventoryMissing, text::inventoryMissing);
 
     // --- Confirmation stamp and book checks (16-19) --------------------------------
     confirmedStamp_ = stampOf(year_, books, draft_);
     const bool accounting = accountingReady();
     const bool assets = assetsReady();
-    if (!accounting) add(text::classification);
-    if (!blueDraft && !salaryOnly() && !familySalary.empty()) add(text::familySalaryWhite);
+    if (!accounting) add(own::classification, text::classification);
+    if (!blueDraft && !salaryOnly() && !familySalary.empty()) add(own::familySalaryWhite, text::familySalaryWhite);
     if (!assets)
-        for (const auto& [assetId, problem] : state.assetReport.problems()) add(problem);
-    if (!salaryOnly() && typedOtherRevenue()) add(text::otherRevenue);
+        for (const auto& [assetId, problem] : state.assetReport.problems()) add(own::assetRecord, problem);
+    if (!salaryOnly() && typedOtherRevenue()) add(own::otherRevenue, text::otherRevenue);
 
     // --- The engine input (20-41) -----------------------------------------------
     if (year_ != projectedYear) {
-        add(text::onlyYear);
+        add(own::onlyYear, text::onlyYear);
         return;
     }
     if (!working) {
-        add(text::noInput);
+        add(own::noInput, text::noInput);
         return;
     }
     Json& input = *working;
@@ -391,10 +403,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     auto addResultIssues = [&](const Json& result) {
-        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) {
-            add(issue.message);
-            engineIssues_.push_back(std::move(issue));
-        }
+        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) addEngine(std::move(issue));
     };
 
     if (salaryOnly()) {
@@ -403,7 +412,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         result_ = etax::IntegratedDeclaration().evaluate(*input_);
         if (!accounting) {
             (*result_)["fiscal_profile_complete"] = false;
-            add(text::salaryWithBusiness);
+            add(own::salaryWithBusiness, text::salaryWithBusiness);
         }
         addResultIssues(*result_);
         return;
@@ -453,7 +462,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     wageRowsTotal_ = wages.rowsTotal;
     wagesReady_ = wages.ready;
     if (blue) {
-        if (!wages.familyEntriesLinked) add(text::familySalaryUnlinked);
+        if (!wages.familyEntriesLinked) add(own::familySalaryUnlinked, text::familySalaryUnlinked);
         familyWagesLinked_ = wages.familyLinked;
         familySalaryBooked_ = wages.familyBooked;
         familyLinksSound_ = wages.linksSound;
@@ -476,13 +485,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                     const Json expected = typed != nullptr && !typed->is_null() ? *typed : Json(0);
                     if (!core::jsonEquals(expected, Json(fromReport))) {
                         aoiroReady_ = false;
-                        add(text::aoiroBalance);
+                        add(own::aoiroBalance, text::aoiroBalance);
                         break;
                     }
                 }
             }
         }
-        if (!wages.linksSound) add(text::aoiroWages);
+        if (!wages.linksSound) add(own::aoiroWages, text::aoiroWages);
 
         // The months of the statement's own lines, so that they add up to them.
         std::array<core::Yen, 12> sales{}, purchases{};
@@ -531,12 +540,12 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     }
 
     // Customers and suppliers against the statement (30).
-    for (const auto& [key, line, message, revenue] :
-         {std::tuple{"revenue_rows", L::sales, text::customers, true},
-          std::tuple{"purchase_rows", L::purchases, text::suppliers, false}}) {
+    for (const auto& [key, line, code, message, revenue] :
+         {std::tuple{"revenue_rows", L::sales, own::customers, text::customers, true},
+          std::tuple{"purchase_rows", L::purchases, own::suppliers, text::suppliers, false}}) {
         projection::CounterpartyRows rows = projection::counterpartyRows(
             listOrNone(businessDetails(), key), lines.value(line).value_or(0), revenue, preview_);
-        if (rows.overLine) add(message);
+        if (rows.overLine) add(code, message);
         if (rows.placeholders) usesPlaceholders_ = true;
         businessDetails()[key] = std::move(rows.rows);
     }
@@ -559,7 +568,10 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // Exchange and replacement reliefs (32).
     projection::ReliefRows reliefs = projection::reliefRows(books.assets, state.assetReport, year_);
     for (const projection::ReliefRows::Problem problem : reliefs.problems)
-        add(problem == projection::ReliefRows::Problem::pair ? text::reliefPair : text::reliefBasis);
+        if (problem == projection::ReliefRows::Problem::pair)
+            add(own::reliefPair, text::reliefPair);
+        else
+            add(own::reliefBasis, text::reliefBasis);
     const bool brokenRelief = !reliefs.problems.empty();
     Json reliefRows = std::move(reliefs.rows);
     const bool hadReliefs = !reliefRows.empty();
@@ -577,9 +589,9 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         }
         if (any) {
             extra()["disposal_year"] = disposalYearInput(disposed, disposals.dispositions);
-            const Json assessment = assessLedgerDisposals(disposed, disposals.dispositions);
-            for (const char* key : {"issues", "document_issues"})
-                for (std::string& issue : textsOf(listOrNone(assessment, key))) add(std::move(issue));
+            std::vector<EngineIssue> assessed;
+            assessLedgerDisposals(disposed, disposals.dispositions, &assessed);
+            for (EngineIssue& issue : assessed) addEngine(std::move(issue));
         } else {
             extra().erase("disposal_year");
         }
@@ -637,7 +649,7 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (!disposals.issues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
         core::boolAt(draft_, "scope_confirmed") != true)
         (*result_)["fiscal_profile_complete"] = false;
-    if (!wagesReady_) add(text::wages);
+    if (!wagesReady_) add(own::wages, text::wages);
     addResultIssues(*result_);
 }
 

@@ -97,6 +97,9 @@ public:
     const std::vector<std::string>& issues() const noexcept { return issues_; }
     // The engine's issues among them, with their codes, in the same order.
     const std::vector<EngineIssue>& engineIssues() const noexcept { return engineIssues_; }
+    // The projection's and the asset report's among them, with their codes
+    // (own_issue_codes.h), in the same order.
+    const std::vector<EngineIssue>& ownIssues() const noexcept { return ownIssues_; }
     const std::set<std::string>& rentalAssetIds() const noexcept { return rentalAssetIds_; }
     const std::vector<Entry>& rentalEntries() const noexcept { return rentalEntries_; }
     // Ids of the vehicle operations whose vehicle record is missing: left
@@ -161,6 +164,7 @@ private:
     std::optional<core::Json> result_;
     std::vector<std::string> issues_;
     std::vector<EngineIssue> engineIssues_;
+    std::vector<EngineIssue> ownIssues_;
     std::set<std::string> rentalAssetIds_;
     std::vector<Entry> rentalEntries_;
     std::unordered_set<std::string> unbookedVehicleOperations_;

@@ -10,6 +10,7 @@
 #include "app/declaration/etax_issue_texts.h"
 #include "app/declaration/fiscal_field_checks.h"
 #include "app/declaration/issue_routes.h"
+#include "app/declaration/own_issue_codes.h"
 #include "app/declaration/picked_text.h"
 #include "app/i18n/formats.h"
 #include "core/text.h"
@@ -109,35 +110,6 @@ std::string trimmedText(const Json& value) {
     return core::trim(value.dump());
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool isWordPoint(char32_t c) {
-    return c == U'_' || u_isalnum(static_cast<UChar32>(c)) || u_getCombiningClass(static_cast<UChar32>(c)) != 0;
-}
-
-// Whether the word occurs in the text with no word character on either side.
-bool containsWord(std::string_view text, std::string_view word) {
-    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        bool before = false;
-        if (at > 0) {
-            std::size_t start = at - 1;
-            while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-            const auto points = core::codePoints(text.substr(start, at - start));
-            before = !points.empty() && isWordPoint(points.back());
-        }
-        bool after = false;
-        const std::size_t end = at + word.size();
-        if (end < text.size()) {
-            std::size_t next = end + 1;
-            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-            const auto points = core::codePoints(text.substr(end, next - end));
-            after = !points.empty() && isWordPoint(points.front());
-        }
-        if (!before && !after) return true;
-    }
-    return false;
-}
-
 std::string falta() { return AppLanguage::pick("falta", "未入力"); }
 std::string blankTitle() { return AppLanguage::pick("Campo em branco", "未入力の項目"); }
 std::string redFieldsHint() {
@@ -146,21 +118,32 @@ std::string redFieldsHint() {
 }
 std::string bookTotalLabel() { return AppLanguage::pick("Total no Histórico", "履歴の合計"); }
 
-// The projection's own text and the engine's codes the registration item answers.
-const std::vector<std::string_view> kRegistrationFragments = {"Complete somente"};
-const std::vector<std::string_view> kRegistrationCodes = {"input_contract", "input_refused", "input_failure",
-                                                          "profile_field",  "profile_missing", "blank_amount",
-                                                          "return_contract"};
+namespace own = own_issue;
 
-constexpr std::string_view kCustomersIssue =
-    "Informe os clientes em \"Clientes e receitas\": a soma deve ser igual às vendas da contabilidade.";
-constexpr std::string_view kSuppliersIssue =
-    "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade.";
-constexpr std::string_view kOtherRevenueIssue =
-    "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.";
+// The codes the registration item answers: the projection's missing input
+// and the engine's refusals of the taxpayer data.
+const std::vector<std::string_view> kRegistrationCodes = {own::noInput,    "input_contract",  "input_refused",
+                                                          "input_failure", "profile_field",   "profile_missing",
+                                                          "blank_amount",  "return_contract"};
 
-// The list being built, with the fragments of the projection's own texts and
-// the codes of the engine's issues that the checks have handled.
+// Whether an issue of that code was raised.
+bool raised(const std::vector<EngineIssue>* issues, std::string_view code) {
+    return issues && std::any_of(issues->begin(), issues->end(),
+                                 [code](const EngineIssue& issue) { return issue.code == code; });
+}
+
+// The issues of that code, in order.
+std::vector<const EngineIssue*> issuesOf(const std::vector<EngineIssue>* issues, std::string_view code) {
+    std::vector<const EngineIssue*> found;
+    if (!issues) return found;
+    for (const auto& issue : *issues) {
+        if (issue.code == code) found.push_back(&issue);
+    }
+    return found;
+}
+
+// The list being built, with the codes of the issues (the program's own and
+// the engine's) that the checks have handled.
 class PendingList {
 public:
     void add(PendingTarget target, std::string title, std::string detail, std::vector<std::string> fields = {},
@@ -180,37 +163,21 @@ public:
         }
         items_.push_back({pendingTargetTitle(target), std::move(detail), target, {}, nullptr, true});
     }
-    void handled(std::initializer_list<std::string_view> fragments) {
-        for (auto fragment : fragments) fragments_.emplace_back(fragment);
-    }
-    void handled(const std::vector<std::string_view>& fragments) {
-        for (auto fragment : fragments) fragments_.emplace_back(fragment);
-    }
-    void handled(std::string fragment) { fragments_.push_back(std::move(fragment)); }
     void handledCodes(std::initializer_list<std::string_view> codes) { codes_.insert(codes_.end(), codes.begin(), codes.end()); }
     void handledCodes(const std::vector<std::string_view>& codes) { codes_.insert(codes_.end(), codes.begin(), codes.end()); }
     bool isHandled(const EngineIssue& issue) const {
         return std::find(codes_.begin(), codes_.end(), issue.code) != codes_.end();
-    }
-    bool isHandled(std::string_view issue) const {
-        return std::any_of(fragments_.begin(), fragments_.end(),
-                           [issue](const std::string& fragment) { return contains(issue, fragment); });
     }
     bool empty() const { return items_.empty(); }
     std::vector<PendingItem> take() { return std::move(items_); }
 
 private:
     std::vector<PendingItem> items_;
-    std::vector<std::string> fragments_;
     std::vector<std::string_view> codes_;
 };
 
 std::optional<std::int64_t> lineValue(const DeclarationSummary* summary, DeclarationLine line) {
     return summary ? summary->value(line) : std::nullopt;
-}
-
-bool holds(const std::vector<std::string>& issues, std::string_view text) {
-    return std::find(issues.begin(), issues.end(), text) != issues.end();
 }
 
 void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
@@ -274,7 +241,7 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
             list.add(PendingTarget::information, AppLanguage::pick("Há operações comerciais no ano", "事業の取引があります"),
                      AppLanguage::pick("Mude o tipo da declaração para o perfil com atividade.",
                                        "申告の種類を事業ありに変更してください。"));
-            list.handled({"operações comerciais", "Confira a classificação"});
+            list.handledCodes({own::salaryWithBusiness, own::classification});
         }
         return;
     }
@@ -286,12 +253,12 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
                      yen(first.amount) + ")",
                  AppLanguage::pick("Escolha a classificação fiscal de cada lançamento.", "各取引の申告区分を選んでください。") +
                      " (" + std::to_string(unclassified.size()) + ")");
-        list.handled({"Confira a classificação"});
+        list.handledCodes({own::classification});
     }
     if (!facts.hasCompany) {
         list.add(PendingTarget::company, AppLanguage::pick("Empresa não cadastrada", "事業者が未登録です"),
                  AppLanguage::pick("Cadastre o nome da empresa na tela principal.", "メイン画面で事業者名を登録してください。"));
-        list.handled({"Confira a classificação"});
+        list.handledCodes({own::classification});
     }
     if (!facts.inventoryReady) {
         std::vector<std::string> labels;
@@ -300,44 +267,42 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
                  AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, informe 0.",
                                    "年の初めと終わりの商品の金額と、自分で使った分です。なければ0を入力してください。"),
                  facts.missingInventory);
-        list.handled({"Falta informar o estoque"});
+        list.handledCodes({own::inventoryMissing});
         list.handledCodes({"business_profile_scope"});
     }
 }
 
-void checkCounterparties(PendingList& list, const PendingFacts& facts, const Json* evaluated,
-                         const std::vector<std::string>& issues) {
+void checkCounterparties(PendingList& list, const PendingFacts& facts, const Json* evaluated) {
     const Json& businessDetails = evaluated ? mapAtEtaxPending(mapAtEtaxPending(*evaluated, "extra"), "business_details") : emptyMapEtaxPending();
     struct Side {
         std::string_view rowsKey;
         DeclarationLine line;
-        std::string_view issue;
+        std::string_view code; // the projection's issue of a total that differs
         PendingTarget target;
         PickedText mismatch;
         PickedText undetailed;
         PickedText incomplete;
     };
     const std::array<Side, 2> sides = {{
-        {"revenue_rows", DeclarationLine::sales, kCustomersIssue, PendingTarget::revenue,
+        {"revenue_rows", DeclarationLine::sales, own::customers, PendingTarget::revenue,
          {"Soma dos clientes diferente das vendas", "売上先の合計が一致しません"},
          {"Clientes sem detalhamento", "売上先の明細がありません"},
          {"Cliente sem nome ou endereço", "売上先の名称・所在地が未入力"}},
-        {"purchase_rows", DeclarationLine::purchases, kSuppliersIssue, PendingTarget::purchase,
+        {"purchase_rows", DeclarationLine::purchases, own::suppliers, PendingTarget::purchase,
          {"Soma dos fornecedores diferente das compras", "仕入先の合計が一致しません"},
          {"Fornecedores sem detalhamento", "仕入先の明細がありません"},
          {"Fornecedor sem nome ou endereço", "仕入先の名称・所在地が未入力"}},
     }};
     for (const auto& side : sides) {
         const std::vector<const Json*> rows = mapsOf(core::valueAt(businessDetails, side.rowsKey));
-        if (holds(issues, side.issue)) {
+        if (raised(facts.ownIssues, side.code)) {
             const std::int64_t bookTotal = lineValue(facts.summary, side.line).value_or(0);
             const core::Yen entered = core::Yen::sum(
                 rows, [](const Json* row) { return core::intAt(*row, "amount").value_or(0); });
             list.add(side.target, rows.empty() ? side.undetailed.text() : side.mismatch.text(),
                      bookTotalLabel() + ": " + yen(bookTotal) + " | " + AppLanguage::pick("Já informado aqui", "入力済み") +
                          ": " + yen(entered.value()));
-            list.handled(std::string(side.issue));
-            list.handledCodes({"business_profile_scope"});
+            list.handledCodes({side.code, "business_profile_scope"});
         }
         std::vector<std::string> names;
         for (const Json* row : rows) {
@@ -425,29 +390,6 @@ std::string pendingTargetTitle(PendingTarget target) {
 
 std::string_view pendingTargetName(PendingTarget target) { return rowOf(target).name; }
 
-PendingTarget targetOfWarning(std::string_view issue) {
-    const std::string lower = core::toLowerUnicode(issue);
-    auto any = [&lower](std::initializer_list<std::string_view> parts) {
-        return std::any_of(parts.begin(), parts.end(), [&lower](std::string_view part) { return contains(lower, part); });
-    };
-    if (any({"médic"})) return PendingTarget::medical;
-    if (any({"familiar", "dependente", "parentesco", "cônjuge"})) return PendingTarget::family;
-    if (any({"seguro de vida"})) return PendingTarget::life;
-    if (any({"terremoto"})) return PendingTarget::earthquake;
-    if (any({"aoiro"})) return PendingTarget::aoiro;
-    if (any({"prejuízo", "compensação"})) return PendingTarget::carryforward;
-    if (any({"alienaç", "baixa"})) return PendingTarget::disposal;
-    if (any({"contribui", "social", "documento sem fonte", "decisão documental", "dispensa documental"})) {
-        return PendingTarget::social;
-    }
-    if (any({"pensão", "pensões"})) return PendingTarget::pensions;
-    if (any({"locação", "imobiliári"})) return PendingTarget::rental;
-    if (any({"aluguel"}) || containsWord(lower, "ain")) return PendingTarget::rents;
-    if (any({"estoque", "uso próprio"})) return PendingTarget::inventory;
-    if (any({"depreciaç"}) || containsWord(lower, "bem") || containsWord(lower, "bens")) return PendingTarget::assets;
-    return PendingTarget::information;
-}
-
 PendingTarget rowTarget(std::string_view kind) {
     if (kind == "social") return PendingTarget::social;
     if (kind == "life") return PendingTarget::life;
@@ -475,9 +417,7 @@ std::string deductionGapTitle(const DeductionGap& gap) {
     return title + ": " + falta() + " " + core::join(labels, ", ");
 }
 
-std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& draft, const IssueWording& humanIssue) {
-    static const std::vector<std::string> noIssues;
-    const std::vector<std::string>& issues = facts.issues ? *facts.issues : noIssues;
+std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& draft) {
     const Json* draftInput = mapOrNull(draft, "input");
     const Json* evaluated = facts.input && facts.input->is_object() ? facts.input : draftInput;
     PendingList list;
@@ -495,7 +435,6 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                  AppLanguage::pick("Preencha seus dados pessoais, o telefone e a repartição fiscal.",
                                    "氏名・住所・電話番号・税務署を入力してください。"),
                  invalid);
-        list.handled(kRegistrationFragments);
         list.handledCodes(kRegistrationCodes);
     }
     if (evaluated) {
@@ -505,7 +444,6 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                      AppLanguage::pick("Confira os dados e marque a confirmação no fim da ficha.",
                                        "内容を確認し、画面の最後の確認欄にチェックしてください。"),
                      {"scope"});
-            list.handled(kRegistrationFragments);
             list.handledCodes(kRegistrationCodes);
         }
         // 3. Prepayments.
@@ -514,7 +452,6 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                      AppLanguage::pick("Informe o valor pago antecipadamente. Se não houve, informe 0.",
                                        "予定納税額を入力してください。ない場合は0です。"),
                      {"prepayments"});
-            list.handled(kRegistrationFragments);
             list.handledCodes(kRegistrationCodes);
         }
         // 4. Bad debts.
@@ -539,8 +476,8 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                 }
             }
             list.add(PendingTarget::assets, AppLanguage::pick("Bens e depreciação", "資産・減価償却") + ": " + name,
-                     humanIssue(problem), {}, assetId);
-            list.handled(problem);
+                     humanIssue({std::string(own::assetRecord), problem, Json::object()}, evaluated), {}, assetId);
+            list.handledCodes({own::assetRecord});
         }
     }
     // 8. Employee wages.
@@ -550,26 +487,24 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                  AppLanguage::pick("Informe quanto cada pessoa recebeu no ano. A soma precisa ser igual ao Histórico.",
                                    "人ごとの年間支払額を入力してください。合計は履歴と同じにします。") +
                      " " + bookTotalLabel() + ": " + yen(facts.wagesRecorded));
-        list.handledCodes({"employee_wages", "records_wages", "expense_details"});
-        // The projection's own texts about the same wages.
-        list.handled({"Funcionários / Arubaito / Pāto: falta informar", "Salários Aoiro:"});
+        // The engine's and the projection's issues about the same wages.
+        list.handledCodes({"employee_wages", "records_wages", "expense_details", own::wages, own::aoiroWages});
     }
     // 9. Rent received without a rental.
-    if (std::any_of(issues.begin(), issues.end(),
-                    [](const std::string& issue) { return contains(issue, "cadastre a locação"); })) {
+    if (raised(facts.ownIssues, own::rentalUnregistered)) {
         list.add(PendingTarget::rental,
                  AppLanguage::pick("Aluguéis recebidos sem locação cadastrada", "不動産所得が未登録です"),
                  AppLanguage::pick("Há aluguéis recebidos no livro. Cadastre o imóvel alugado.",
                                    "帳簿に受取家賃があります。物件を登録してください。"));
-        list.handled({"cadastre a locação"});
+        list.handledCodes({own::rentalUnregistered});
     }
     // 10. Customers, suppliers and paid rent.
-    if (!facts.salaryOnly) checkCounterparties(list, facts, evaluated, issues);
+    if (!facts.salaryOnly) checkCounterparties(list, facts, evaluated);
     // 11. Old other revenue.
-    if (holds(issues, kOtherRevenueIssue)) {
+    for (const EngineIssue* issue : issuesOf(facts.ownIssues, own::otherRevenue)) {
         list.add(PendingTarget::information, AppLanguage::pick("Outras receitas", "その他収入"),
-                 humanIssue(kOtherRevenueIssue));
-        list.handled(std::string(kOtherRevenueIssue));
+                 humanIssue(*issue, evaluated));
+        list.handledCodes({own::otherRevenue});
     }
     // 12. Remaining issues: the projection's own texts, then the engine's
     // issues, each led by its code.
@@ -577,15 +512,11 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
         const std::size_t sentence = friendly.find(". ");
         list.add(target, pendingTargetTitle(target) + ": " + friendly.substr(0, sentence), friendly);
     };
-    const std::vector<EngineIssue> engine = engineIssueSet(facts.engineIssues, facts.result);
-    std::unordered_set<std::string> engineTexts;
-    for (const auto& issue : engine) engineTexts.insert(issue.message);
-    std::unordered_set<std::string> seen;
-    for (const auto& issue : issues) {
-        if (engineTexts.count(issue) || !seen.insert(issue).second || list.isHandled(issue)) continue;
-        addRemaining(targetOfWarning(issue), humanIssue(issue));
+    for (const auto& issue : engineIssueSet(facts.ownIssues, nullptr)) {
+        if (list.isHandled(issue)) continue;
+        addRemaining(targetOfIssue(issue), app::humanIssue(issue, evaluated));
     }
-    for (const auto& issue : engine) {
+    for (const auto& issue : engineIssueSet(facts.engineIssues, facts.result)) {
         if (list.isHandled(issue)) continue;
         addRemaining(targetOfIssue(issue), app::humanIssue(issue, evaluated));
     }
@@ -634,10 +565,6 @@ const EntryRefs& lineOf(const DeclarationSummary* summary, DeclarationLine line)
     return it == summary->lineEntries().end() ? none : it->second;
 }
 
-std::string joinedLower(const std::vector<std::string>* issues) {
-    return issues ? core::toLowerUnicode(core::join(*issues, "\n")) : std::string();
-}
-
 bool inYear(const Entry& entry, int year) { return entry.date.toLocal().year() == year; }
 
 bool isRentalIncomeKey(const std::optional<std::string>& key) {
@@ -668,7 +595,7 @@ ReviewReasons urgentReasons(const ReviewFacts& facts) {
     }
     if (facts.summary) marks.mark(facts.summary->unclassified(), EntryGap::classification);
     if (!facts.wagesReady) marks.mark(lineOf(facts.summary, DeclarationLine::wages), EntryGap::wages);
-    if (contains(joinedLower(facts.issues), "cadastre a locação")) {
+    if (raised(facts.ownIssues, own::rentalUnregistered)) {
         for (const auto& entry : entries) {
             if (entry.usage == Usage::commercial && entry.isIncome && isRentalIncomeKey(entry.category) &&
                 inYear(entry, facts.year)) {
@@ -683,19 +610,19 @@ ReviewReasons detailedReasons(const ReviewFacts& facts) {
     static const std::vector<Entry> none;
     if (facts.salaryOnly) return {};
     ReasonMarks marks(facts.entries ? *facts.entries : none);
-    static const std::vector<std::string> noIssues;
-    const std::vector<std::string>& issues = facts.issues ? *facts.issues : noIssues;
     // The paid rent is reviewed when an issue of the engine leads to it.
     if (facts.engineIssues && std::any_of(facts.engineIssues->begin(), facts.engineIssues->end(), [](const EngineIssue& issue) {
             return targetOfIssue(issue) == PendingTarget::rents;
         })) {
         marks.mark(lineOf(facts.summary, DeclarationLine::rent), EntryGap::rents);
     }
-    if (holds(issues, kCustomersIssue)) marks.mark(lineOf(facts.summary, DeclarationLine::sales), EntryGap::revenue);
-    if (holds(issues, kSuppliersIssue)) {
+    if (raised(facts.ownIssues, own::customers)) {
+        marks.mark(lineOf(facts.summary, DeclarationLine::sales), EntryGap::revenue);
+    }
+    if (raised(facts.ownIssues, own::suppliers)) {
         marks.mark(lineOf(facts.summary, DeclarationLine::purchases), EntryGap::purchase);
     }
-    if (holds(issues, kOtherRevenueIssue)) {
+    if (raised(facts.ownIssues, own::otherRevenue)) {
         marks.mark(lineOf(facts.summary, DeclarationLine::otherIncome), EntryGap::otherIncome);
     }
     return marks.take();

@@ -28,9 +28,6 @@ std::string pendingTargetLabel(PendingTarget target);
 std::string pendingTargetTitle(PendingTarget target);
 // The value's text form, "PendingTarget." and its name.
 std::string_view pendingTargetName(PendingTarget target);
-// The section a text of the projection's own belongs to; the engine's
-// issues go by their code (targetOfIssue, issue_routes.h).
-PendingTarget targetOfWarning(std::string_view issue);
 // The section of a deduction row kind (salary for any other kind).
 PendingTarget rowTarget(std::string_view kind);
 // "Saúde e pensão (¥ 120.000): falta tipo de contribuição, …".
@@ -50,18 +47,16 @@ struct PendingItem {
 // number not below 0); none for any other row.
 std::optional<std::size_t> rowPosition(const PendingItem& item);
 
-// Turns a text of the projection's own into the user's wording (the page's
-// issue text); the engine's coded issues are worded by their route.
-using IssueWording = std::function<std::string(std::string_view issue)>;
-
 // What the pending checks read of a loaded projection and of the page's
 // readiness. Pointers stay owned by the caller; a null summary or report
 // counts as empty.
 struct PendingFacts {
     const core::Json* input = nullptr;  // the engine input, when the projection built one
     const core::Json* result = nullptr; // the engine's result map
-    const std::vector<std::string>* issues = nullptr;
-    const std::vector<EngineIssue>* engineIssues = nullptr; // the engine's among them, with their codes
+    // The projection's own issues and the engine's, each with its code: an
+    // issue leads where its code's route says (issue_routes.h).
+    const std::vector<EngineIssue>* ownIssues = nullptr;
+    const std::vector<EngineIssue>* engineIssues = nullptr;
     const DeclarationSummary* summary = nullptr;
     const AssetInventoryReport* assetReport = nullptr;
     bool hasCompany = false;
@@ -83,8 +78,7 @@ struct PendingFacts {
 // against the profile, assets, wages, rentals, customers, suppliers and
 // paid rent, other revenue, the remaining issues, and then the optional
 // sections left empty. draft is the page's draft ("input", "scope_confirmed").
-std::vector<PendingItem> pendingItems(const PendingFacts& facts, const core::Json& draft,
-                                      const IssueWording& humanIssue);
+std::vector<PendingItem> pendingItems(const PendingFacts& facts, const core::Json& draft);
 
 // Entry id -> why the declaration needs the entry reviewed, in the order
 // the entries were marked; an entry has one reason, the first.
@@ -95,7 +89,7 @@ struct ReviewFacts {
     int year = 0;
     const std::vector<Entry>* entries = nullptr; // every entry of the books
     const DeclarationSummary* summary = nullptr;
-    const std::vector<std::string>* issues = nullptr;
+    const std::vector<EngineIssue>* ownIssues = nullptr;    // the projection's, with their codes
     const std::vector<EngineIssue>* engineIssues = nullptr; // the engine's, with their codes
     // Vehicle operations left out of the figures for want of their vehicle.
     const std::unordered_set<std::string>* unbookedVehicleOperations = nullptr;

@@ -38,7 +38,7 @@ ReviewFacts reviewFactsOf(const EtaxLedgerProjection& projection) {
     facts.year = projection.year();
     facts.entries = &projection.entries().all();
     facts.summary = &projection.summary();
-    facts.issues = &projection.issues();
+    facts.ownIssues = &projection.ownIssues();
     facts.engineIssues = &projection.engineIssues();
     facts.unbookedVehicleOperations = &projection.unbookedVehicleOperations();
     facts.salaryOnly = projection.salaryOnly();
@@ -63,7 +63,7 @@ PendingFacts pendingFactsOf(const EtaxLedgerProjection& projection, bool persona
     PendingFacts facts;
     facts.input = projection.input() ? &*projection.input() : nullptr;
     facts.result = projection.result() ? &*projection.result() : nullptr;
-    facts.issues = &projection.issues();
+    facts.ownIssues = &projection.ownIssues();
     facts.engineIssues = &projection.engineIssues();
     facts.summary = &projection.summary();
     facts.assetReport = &projection.assetReport();

@@ -116,30 +116,6 @@ const core::Json& mapAt(const core::Json& object, std::string_view key) {
     return value.is_object() ? value : empty;
 }
 
-bool isWordChar(char c) {
-    return isAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-// The engine's input refusal "invalid_<code> (<path>)": the code and the path.
-struct Refusal {
-    std::string code;
-    std::string path;
-};
-std::optional<Refusal> findRefusal(std::string_view issue) {
-    constexpr std::string_view prefix = "invalid_";
-    for (std::size_t at = issue.find(prefix); at != std::string_view::npos; at = issue.find(prefix, at + 1)) {
-        if (at > 0 && isWordChar(issue[at - 1])) continue;
-        std::size_t end = at + prefix.size();
-        while (end < issue.size() && isWordChar(issue[end])) ++end;
-        if (end == at + prefix.size()) continue;
-        if (issue.substr(end, 2) != " (") continue;
-        const std::size_t close = issue.find(')', end + 2);
-        if (close == std::string_view::npos || close == end + 2) continue;
-        return Refusal{std::string(issue.substr(at, end - at)), std::string(issue.substr(end + 2, close - end - 2))};
-    }
-    return std::nullopt;
-}
-
 // The field with its bracketed indexes ("[0]") removed.
 std::string withoutIndexes(std::string_view field) {
     std::string out;
@@ -156,11 +132,6 @@ std::string withoutIndexes(std::string_view field) {
     }
     return out;
 }
-
-constexpr std::array<std::string_view, 10> kContractPhrases = {
-    "Contrato de completude", "Identificação deve permanecer", "Nome e endereço devem identificar",
-    "Campo de cabeçalho desconhecido", "Campo sintético obrigatório", "repartição fiscal inválido",
-    "allowlist", "Telefone deve ter", "Período empresarial", "Nascimento/apresentação"};
 
 } // namespace
 
@@ -323,17 +294,6 @@ std::string contractFieldIssue(std::string_view code, const std::string& path, c
     return pickIn(japanese, "Há um dado inválido (" + field + "): " + reasonPt + ".",
                   "入力内容に誤りがあります（" + field + "）：" + reasonJa + "。") +
            where;
-}
-
-std::optional<std::string> friendlyContractIssue(std::string_view issue, const core::Json* input, bool japanese) {
-    const auto refusal = findRefusal(issue);
-    if (!refusal) {
-        bool contract = core::startsWith(issue, "Contrato de entrada inválido");
-        for (auto phrase : kContractPhrases) contract = contract || issue.find(phrase) != std::string_view::npos;
-        if (!contract) return std::nullopt;
-        return taxpayerDataAdvice(input, japanese);
-    }
-    return contractFieldIssue(refusal->code, refusal->path, input, japanese);
 }
 
 } // namespace app

@@ -37,14 +37,11 @@ std::vector<std::string> invalidDraftKeys(const core::Json* input);
 // Their labels: Japanese when asked for or selected, else the selected language.
 std::vector<std::string> invalidDraftFields(const core::Json* input, bool japanese);
 
-// The engine's refusals of the taxpayer data or of one input field, as a
-// text the user can act on; none for any other issue.
-std::optional<std::string> friendlyContractIssue(std::string_view issue, const core::Json* input, bool japanese);
-// The same for a refusal already known to be of the taxpayer data: where to
+// A refusal of the taxpayer data as a text the user can act on: where to
 // correct it, naming the stored fields that fail their check.
 std::string taxpayerDataAdvice(const core::Json* input, bool japanese);
-// The same for the input contract's refusal code (such as "invalid_date") at
-// a field path ("profile.rents[0].date").
+// A refusal of one input field, by the input contract's refusal code (such
+// as "invalid_date") at a field path ("profile.rents[0].date").
 std::string contractFieldIssue(std::string_view code, const std::string& path, const core::Json* input, bool japanese);
 
 } // namespace app

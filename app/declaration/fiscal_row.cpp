@@ -126,7 +126,7 @@ std::string missingToConclude(bool issuerMissing, bool notConfirmed) {
                                  "証明書発行者を入力し、上の確認欄にチェックしてください");
     }
     if (issuerMissing) return AppLanguage::pick("Informe o emissor do comprovante", "証明書発行者を入力してください");
-    if (notConfirmed) return AppLanguage::pick("Marque a confirmação acima", "上の確認欄にチェックしてください");
+    if (notConfirmed) return confirmationMissingText();
     return {};
 }
 
@@ -468,6 +468,10 @@ Json concludeFiscalRow(const FiscalRowState& state, const Json* row, const std::
         }
     }
     return saved;
+}
+
+std::string confirmationMissingText() {
+    return AppLanguage::pick("Marque a confirmação acima", "上の確認欄にチェックしてください");
 }
 
 } // namespace app

@@ -42,6 +42,9 @@ std::optional<std::string> rowSuggestionGroup(std::string_view kind, std::string
                                               const std::optional<std::string>& nameGroup);
 // The grey hint inside the social issuer field for the chosen social kind.
 std::string issuerHint(std::string_view socialKind);
+// What a record dialog says when its confirmation box is left unticked:
+// "Marque a confirmação acima".
+std::string confirmationMissingText();
 
 // Everything one open editor holds; nothing reaches the caller before the
 // row is concluded.

@@ -9,7 +9,7 @@ namespace {
 using T = PendingTarget;
 using H = IssueHint;
 
-constexpr std::array<IssueRoute, 54> kRoutes = {{
+constexpr std::array<IssueRoute, 79> kRoutes = {{
     {"input_contract", T::information, H::taxpayerData},
     {"input_refused", T::information, H::taxpayerData},
     {"input_failure", T::information, H::taxpayerData},
@@ -64,6 +64,32 @@ constexpr std::array<IssueRoute, 54> kRoutes = {{
     {"family_documents", T::family, H::family},
     {"loss_documents", T::carryforward, H::carryforward},
     {"capital_documents", T::disposal, H::worded},
+    {"disposal_row", T::disposal, H::worded},
+    {"disposal_year_review", T::disposal, H::worded},
+    {"disposal_document", T::disposal, H::worded},
+    {"disposal_year_absent", T::disposal, H::worded},
+    {"money_limit", T::information, H::moneyLimit},
+    // The program's own issues (own_issue_codes.h).
+    {"rental_expense_missing", T::rental, H::worded},
+    {"rental_unregistered", T::rental, H::worded},
+    {"inventory_missing", T::inventory, H::inventory},
+    {"classification_pending", T::classification, H::worded},
+    {"other_revenue_outdated", T::information, H::otherRevenue},
+    {"fiscal_year_only", T::information, H::worded},
+    {"fiscal_input_missing", T::information, H::worded},
+    {"salary_with_business", T::information, H::worded},
+    {"blue_balance_assets", T::aoiro, H::worded},
+    {"blue_wage_links", T::aoiro, H::worded},
+    {"customers_total", T::revenue, H::worded},
+    {"suppliers_total", T::purchase, H::worded},
+    {"relief_basis", T::assets, H::assets},
+    {"relief_pair", T::assets, H::assets},
+    {"wages_unreported", T::wages, H::worded},
+    {"vehicle_record_missing", T::classification, H::unbookedVehicle},
+    {"family_salary_unlinked", T::aoiro, H::worded},
+    {"family_salary_white", T::classification, H::worded},
+    {"scrap_loss_link", T::disposal, H::worded},
+    {"asset_record", T::assets, H::asWritten},
 }};
 
 constexpr IssueRoute kUnknown{"", T::information, H::worded};

@@ -26,10 +26,15 @@ enum class IssueHint {
     insurance,     // paid insurance and contributions
     medical,       // medical receipts
     officialForm,  // the official form that could not be built
+    otherRevenue,  // an old "other revenue" that differs from the books
+    unbookedVehicle, // vehicle operations whose vehicle this device lacks
+    moneyLimit,    // an amount too large for a money field
+    asWritten,     // a text already worded for the user where it was made
 };
 
 // Where an issue with one code leads: the section that fixes it and the
-// instruction shown. One row per code the engine can emit.
+// instruction shown. One row per code the engine can emit and per code of
+// the program's own issues (own_issue_codes.h).
 struct IssueRoute {
     std::string_view code;
     PendingTarget target;

@@ -49,8 +49,11 @@ BlueInputs filledFromAssetRegister(BlueInputs values, const SideAmounts& opening
     return values;
 }
 
-BlueInputs blankBalancesConfirmed(BlueInputs values, const std::vector<std::string>& balanceKeys) {
-    for (const std::string& key : balanceKeys) values.emplace(key, 0);
+BlueInputs blankBalancesConfirmed(BlueInputs values, const std::vector<std::string>& balanceKeys,
+                                  const std::set<std::string>& refused) {
+    for (const std::string& key : balanceKeys) {
+        if (!refused.contains(key)) values.emplace(key, 0);
+    }
     return values;
 }
 

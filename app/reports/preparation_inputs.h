@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +39,10 @@ using SideAmounts = std::vector<std::pair<std::string, std::int64_t>>;
 // The asset accounts of both sides from the asset register, replacing what
 // was typed there; every other key stays.
 BlueInputs filledFromAssetRegister(BlueInputs values, const SideAmounts& opening, const SideAmounts& closing);
-// Every balance key still blank confirmed as 0; typed values stay.
-BlueInputs blankBalancesConfirmed(BlueInputs values, const std::vector<std::string>& balanceKeys);
+// Every balance key still blank confirmed as 0; typed values stay, and so
+// does a key whose field holds a text it could not take (refused): that is
+// no blank balance, and a zero would replace what the user typed.
+BlueInputs blankBalancesConfirmed(BlueInputs values, const std::vector<std::string>& balanceKeys,
+                                  const std::set<std::string>& refused = {});
 
 } // namespace app

@@ -163,8 +163,8 @@ void PreparationState::fillFromAssetRegister() {
     reviewed_ = false;
 }
 
-void PreparationState::confirmBlankBalances() {
-    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys());
+void PreparationState::confirmBlankBalances(const std::set<std::string>& refused) {
+    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys(), refused);
     reviewed_ = false;
 }
 

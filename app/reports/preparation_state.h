@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,7 +151,8 @@ public:
     // The asset accounts of both sides from the asset register (when its
     // report has both balances) and every blank balance confirmed as 0.
     void fillFromAssetRegister();
-    void confirmBlankBalances();
+    // Keys in `refused` hold a text their field could not take: they stay.
+    void confirmBlankBalances(const std::set<std::string>& refused = {});
     // Something typed differs from what the store holds.
     bool typedUnsaved() const;
     PreparationValues values() const { return {adjustments_, blueValues_, assetAuto_}; }

@@ -166,7 +166,8 @@ RecordSave saveAnnuity(const AnnuityForm& form, RecordIdClock& ids) {
     RecordSave save;
     const auto shown = [&form](std::string_view key) { return annuityFieldShown(form, key); };
     save.problems = sectionFieldProblems(annuityFields(), form.texts, shown, annuityMessages());
-    if (!save.problems.empty()) return save;
+    // An unticked confirmation builds nothing; the dialog says so.
+    if (!save.problems.empty() || !form.confirmed) return save;
     core::Json record = form.record;
     for (const SectionField& field : annuityFields()) record.erase(std::string(field.key));
     const std::vector<core::Json> payments =

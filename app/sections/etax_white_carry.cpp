@@ -117,7 +117,7 @@ const core::Json& noIncome() {
 WhiteLossSave saveWhiteLoss(const WhiteLossForm& form, const core::Json* edited, RecordIdClock& ids) {
     WhiteLossSave save;
     save.problems = whiteLossProblems(form);
-    // The save button waits for the box; an unticked form builds nothing.
+    // An unticked form builds nothing; the dialog says so.
     if (!save.problems.empty() || !form.confirmed) return save;
     std::string id = edited ? recordText(*edited, "id") : std::string();
     if (id.empty()) id = ids.next("LOSS");

@@ -389,6 +389,42 @@ TEST(AssessDisposals, IssuesNameTheRowAndAnAssessmentGoesOn) {
     EXPECT_EQ(result.at("details").at(0).at("asset_id"), "W1");
 }
 
+// Each issue of the assessment travels with its code, the text unchanged:
+// a refused row, the year not reviewed, a sale's missing item, no year at all.
+TEST(AssessDisposals, EachIssueComesWithTheCodeOfItsCause) {
+    const Json refused = changed(saleRow, {{"business_percent", 101}});
+    const Json undocumented = changed(without(saleRow, {"receipts", "receivable"}), {{"asset_id", "A2"}});
+    std::vector<etax::EngineIssue> coded;
+    const Json result = etax::assessDisposals2026(year(Json::array({refused, undocumented}), false), &coded);
+    struct Expected {
+        etax::IssueCode code;
+        std::string message;
+        Json args;
+    };
+    const std::vector<Expected> expected = {
+        {etax::IssueCode::disposalRow, "A1: Percentual profissional desconhecido.", {{"asset_id", "A1"}}},
+        {etax::IssueCode::disposalYearReview, "Confira todas as alienações do ano antes da dedução anual única.",
+         Json::object()},
+        {etax::IssueCode::disposalDocument, "A2: receipts", {{"asset_id", "A2"}, {"field", "receipts"}}},
+        {etax::IssueCode::disposalDocument, "A2: receivable", {{"asset_id", "A2"}, {"field", "receivable"}}},
+    };
+    ASSERT_EQ(coded.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].message);
+        EXPECT_EQ(etax::issueCodeName(coded[i].code), etax::issueCodeName(expected[i].code));
+        EXPECT_EQ(coded[i].message, expected[i].message);
+        EXPECT_EQ(coded[i].args, expected[i].args);
+    }
+    EXPECT_EQ(texts(result.at("issues")), (std::vector<std::string>{expected[0].message, expected[1].message}));
+    EXPECT_EQ(texts(result.at("document_issues")), (std::vector<std::string>{expected[2].message, expected[3].message}));
+
+    coded.clear();
+    etax::assessDisposals2026(Json{{"year", 2025}, {"rows", Json::array()}}, &coded);
+    ASSERT_EQ(coded.size(), 1u);
+    EXPECT_EQ(etax::issueCodeName(coded[0].code), "disposal_year_absent");
+    EXPECT_EQ(coded[0].message, "Informe as alienações do exercício 2026.");
+}
+
 TEST(AssessDisposals, FiguresCountedBeforeALaterRefusalOfTheSameRow) {
     const Json unmatched = changed(saleRow, {{"receivable", 5}});
     const Json firstScrap = changed(scrapRow, {{"loss_recorded_in_ledger", true},
@@ -484,8 +520,9 @@ TEST(AssessDisposals, AmountsBeyondFifteenDigitsEndTheAssessment) {
         try {
             etax::assessDisposals2026(year(rows));
             ADD_FAILURE() << "no amount error";
-        } catch (const etax::Koa110Exception& error) {
+        } catch (const etax::MoneyLimitExceeded& error) {
             EXPECT_EQ(error.code(), "xml_money_limit");
+            EXPECT_EQ(etax::issueCodeName(etax::issueOf(error, etax::IssueCode::disposals).code), "money_limit");
         }
     }
 }

@@ -203,6 +203,10 @@ TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
          Json{{"field", "extra.extensions2026.aoiro.workers"}}},
         {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
          invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
+        {"an amount of a salary slip beyond what a money field holds",
+         [](Json& in) { in["extra"]["salaries"][0]["deductions_printed"] = 1000000000000000; },
+         "money_limit", "xml_money_limit: Campo monetário exige inteiro com até 15 dígitos, sinal separado.",
+         Json{{"form_rule", "xml_money_limit"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,6 +21,7 @@
 #include "app/declaration/ui/declaration_editor_host.h"
 #include "app/declaration/ui/section_editors.h"
 #include "app/declaration/ui/wrapping_button.h"
+#include "etax_lab/issue_codes.h"
 #include "app/i18n/formats.h"
 #include "app/sections/etax_counterparties_dialog.h"
 #include "app/sections/ui/etax_counterparties_dialog.h"
@@ -177,12 +178,15 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
     if (rows.empty()) return;
     const Json& stored = core::valueAt(draft, "dispositions");
     const Json dispositions = stored.is_object() ? stored : Json::object();
-    const Json assessment = assessLedgerDisposals(rows, dispositions);
+    std::vector<EngineIssue> assessed;
+    const Json assessment = assessLedgerDisposals(rows, dispositions, &assessed);
     std::vector<std::string> issues;
     const Json& input = core::valueAt(draft, "input");
-    for (const Json& issue : core::valueAt(assessment, "issues")) {
-        if (!issue.is_string()) continue;
-        std::string text = humanIssue(issue.get<std::string>(), &input);
+    for (const EngineIssue& issue : assessed) {
+        // The year's check says what blocks the calculation; the missing
+        // documents are each disposal's own review.
+        if (issue.code == etax::issueCodeName(etax::IssueCode::disposalDocument)) continue;
+        std::string text = humanIssue(issue, &input);
         if (std::find(issues.begin(), issues.end(), text) == issues.end()) issues.push_back(std::move(text));
     }
     QString issueLine;

@@ -600,8 +600,7 @@ std::vector<PendingItem> EtaxDeclarationPage::pendingList() const {
     const EtaxLedgerProjection* projection = state_->projection();
     if (!projection) return {};
     const PendingFacts facts = pendingFactsOf(*projection, personalReady(*projection), declarationReady(*projection));
-    const core::Json* input = projection->input() ? &*projection->input() : nullptr;
-    return pendingItems(facts, state_->draft(), [input](std::string_view issue) { return humanIssue(issue, input); });
+    return pendingItems(facts, state_->draft());
 }
 
 void EtaxDeclarationPage::showPending() { pendingRound(pendingList()); }

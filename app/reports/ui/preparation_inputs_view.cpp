@@ -191,9 +191,21 @@ QWidget* PreparationInputsView::amountField(const std::string& label,
 }
 
 QWidget* PreparationInputsView::blueField(const std::string& key, const std::string& label, bool allowNegative) {
-    return amountField(
+    // A field made anew shows its value: nothing refused in it yet.
+    refusedBlue_.erase(key);
+    QWidget* box = amountField(
         label, [this, key] { return state_.blueValue(key); },
         [this, key](std::optional<std::int64_t> v) { state_.type(key, v); }, allowNegative);
+    if (auto* field = box->findChild<QLineEdit*>()) {
+        connect(field, &QLineEdit::textChanged, this, [this, key, field] {
+            if (amountFieldProblem(field->text().toStdString())) {
+                refusedBlue_.insert(key);
+            } else {
+                refusedBlue_.erase(key);
+            }
+        });
+    }
+    return box;
 }
 
 void PreparationInputsView::showFigures() {
@@ -347,7 +359,7 @@ void PreparationInputsView::askBlankBalances() {
                              {no, yes});
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;
-    state_.confirmBlankBalances();
+    state_.confirmBlankBalances(refusedBlue_);
     emit replaced();
 }
 

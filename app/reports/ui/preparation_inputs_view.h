@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -80,6 +81,8 @@ private:
         std::function<void(const QString&)> showProblem;
     };
     std::vector<AmountInput> amounts_;
+    // The blue inputs whose field holds a text it could not take.
+    std::set<std::string> refusedBlue_;
     std::optional<std::tuple<TaxRegime, bool, bool, std::string>> shape_;
     std::uint64_t generation_ = 0;
     std::vector<Stage> stages_;

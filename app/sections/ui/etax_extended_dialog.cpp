@@ -42,10 +42,9 @@ std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, c
                                         "この契約の保険料は本人が負担しました。相続した契約は別計算が必要です。"},
                                        "policyholder-paid", form.policyholderPaid, [](bool) {});
         }
-        auto refresh = [&form, fields, save, premiums] {
+        auto refresh = [&form, fields, premiums] {
             fields->refreshShown();
             if (premiums) premiums->setVisible(form.kind == "private");
-            save->setEnabled(extendedSaveAllowed(form));
         };
         if (premiums) {
             QObject::connect(premiums->findChild<QCheckBox*>("policyholder-paid"), &QCheckBox::toggled, premiums,
@@ -78,9 +77,12 @@ std::optional<core::Json> editRecord(QWidget* parent, ExtendedSection section, c
         }));
         refresh();
         QDialog* dialog = parts.dialog;
-        QObject::connect(save, &QPushButton::clicked, dialog, [&form, &ids, edited, fields, dialog] {
+        QLabel* error = newSectionErrorLine("extended-record-error");
+        column.addWidget(error);
+        QObject::connect(save, &QPushButton::clicked, dialog, [&form, &ids, edited, fields, error, dialog] {
             const ExtendedSave result = saveExtendedRecord(form, edited, ids);
             fields->showProblems(result.problems);
+            sayUnconfirmed(*error, extendedSaveAllowed(form));
             if (result.record) closeDialog(*dialog, qs(result.record->dump()));
         });
     }));

@@ -116,14 +116,11 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
             "annuity-arrears-confirmed", form.arrears, [&form](bool on) { form.arrears = on; });
         column.addWidget(arrears);
         QPushButton* save = parts.save;
-        save->setEnabled(false);
         column.addWidget(newSectionCheck({"Conferi o contrato, o regime sucessório, os pagamentos e os prêmios "
                                           "correspondentes. Estes valores não estão em outra receita ou dedução.",
                                           "契約・相続税区分・実際の支払・対応保険料を確認し、他の収入・控除と重複していません。"},
-                                         "annuity-confirmation", false, [&form, save](bool on) {
-                                             form.confirmed = on;
-                                             save->setEnabled(on);
-                                         }));
+                                         "annuity-confirmation", false,
+                                         [&form](bool on) { form.confirmed = on; }));
         QLabel* error = newSectionErrorLine("annuity-error");
         column.addWidget(error);
         *refresh = [&form, choices, sex, fields, payments, arrears] {
@@ -139,6 +136,7 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
             RecordSave result;
             if (!runSectionStep(*error, kAnnuityRefusalJapanese, [&] { result = saveAnnuity(form, ids); })) return;
             fields->showProblems(result.problems);
+            sayUnconfirmed(*error, form.confirmed);
             if (result.record) closeDialog(*dialog, qs(result.record->dump()));
         });
     }));

@@ -46,14 +46,11 @@ std::optional<core::Json> editStockLoss(QWidget* parent, const core::Json* edite
                                              refresh();
                                          }));
         QPushButton* save = parts.save;
-        save->setEnabled(false);
         column.addWidget(newSectionCheck({"Custos, valor recuperável e direito à indenização conferidos nos documentos. "
                                           "Não é perda de bem pessoal nem de equipamento.",
                                           "原価、回収額と補償請求権を資料で確認しました。生活用資産・設備の損失ではありません。"},
-                                         "stock-loss-confirmation", false, [&form, save](bool on) {
-                                             form.confirmed = on;
-                                             save->setEnabled(on);
-                                         }));
+                                         "stock-loss-confirmation", false,
+                                         [&form](bool on) { form.confirmed = on; }));
         QLabel* error = newSectionErrorLine("stock-loss-error");
         column.addWidget(error);
         QDialog* dialog = parts.dialog;
@@ -65,6 +62,7 @@ std::optional<core::Json> editStockLoss(QWidget* parent, const core::Json* edite
             }
             fields->showProblems(result.problems);
             designation->showProblems(result.problems);
+            sayUnconfirmed(*error, form.confirmed);
             if (result.record) closeDialog(*dialog, qs(result.record->dump()));
         });
     }));

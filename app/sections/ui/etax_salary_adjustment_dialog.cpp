@@ -61,16 +61,12 @@ std::optional<core::Json> editPerson(QWidget* parent, const core::Json* edited, 
                              refresh();
                          });
         QPushButton* save = parts.save;
-        save->setEnabled(false);
         column.addWidget(newSectionCheck(
             {"Mesma economia familiar; não é trabalhador familiar exclusivo. Conferi nascimento, renda, eventual "
              "deficiência, casamento legal se cônjuge e, se no exterior, parentesco, remessas e traduções. Este "
              "ajuste não cria outra dedução por dependente.",
              "生計を一にし、事業専従者ではありません。生年月日・所得・障害、配偶者の場合は法律上の婚姻、国外の場合は親族関係・本人宛送金・翻訳を確認しました。通常の扶養控除を重複申告しません。"},
-            "adjustment-person-confirmation", false, [&form, save](bool on) {
-                form.confirmed = on;
-                save->setEnabled(on);
-            }));
+            "adjustment-person-confirmation", false, [&form](bool on) { form.confirmed = on; }));
         QLabel* error = newSectionErrorLine("adjustment-person-error");
         column.addWidget(error);
         refresh();
@@ -82,6 +78,7 @@ std::optional<core::Json> editPerson(QWidget* parent, const core::Json* edited, 
                 return;
             }
             fields->showProblems(result.problems);
+            sayUnconfirmed(*error, form.confirmed);
             if (result.record) closeDialog(*dialog, qs(result.record->dump()));
         });
     }));

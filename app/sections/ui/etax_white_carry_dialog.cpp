@@ -67,14 +67,11 @@ std::optional<core::Json> editLoss(QWidget* parent, const core::Json* edited, Re
             refresh();
         });
         QPushButton* save = parts.save;
-        save->setEnabled(false);
         column.addWidget(newSectionCheck({"Conferi os documentos, a declaração de origem e as declarações de todos os "
                                           "anos seguintes.",
                                           "証拠資料、当初の申告と以後の連続申告を確認しました。"},
-                                         "white-loss-confirmation", false, [&form, save](bool on) {
-                                             form.confirmed = on;
-                                             save->setEnabled(on);
-                                         }));
+                                         "white-loss-confirmation", false,
+                                         [&form](bool on) { form.confirmed = on; }));
         QLabel* error = newSectionErrorLine("white-loss-error");
         column.addWidget(error);
         refresh();
@@ -85,6 +82,7 @@ std::optional<core::Json> editLoss(QWidget* parent, const core::Json* edited, Re
                 return;
             }
             amounts->showProblems(result.problems);
+            sayUnconfirmed(*error, form.confirmed);
             if (result.record) closeDialog(*dialog, qs(result.record->dump()));
         });
     }));

@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/declaration/fiscal_row.h"
 #include "app/i18n/refusal.h"
+#include "app/i18n/yen_refusal.h"
 #include "app/shell/date_input.h"
 #include "app/shell/failure.h"
 #include "app/shell/ui/app_dialog.h"
@@ -26,6 +28,7 @@
 #include "app/shell/ui/qt_text.h"
 #include "app/shell/ui/suggest_field.h"
 #include "app/shell/ui/visible_scroll.h"
+#include "etax_lab/koa110_adapter.h"
 
 namespace app {
 
@@ -142,15 +145,36 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
         refuse(refusal);
     } catch (const core::FormatException& failure) {
         refuse(failure);
+    } catch (const etax::MoneyLimitExceeded&) {
+        // A figure typed beyond what the return's money fields hold: the
+        // user's to correct, said as every amount too large is.
+        reportFailure("sections", "checking a section of the return");
+        errorLine.setText(qs(yenOverflowText()));
+        errorLine.show();
+        revealInScroll(errorLine);
     } catch (const std::exception&) {
-        // An internal failure (the engine's money limit among them): logged
-        // and said in the failure helper's words, so that Save is not seen
+        // An internal failure: logged and said in the failure helper's words, so that Save is not seen
         // to do nothing; the dialog stays open with everything entered.
         errorLine.setText(qs(reportFailure("sections", "checking a section of the return")));
         errorLine.show();
         revealInScroll(errorLine);
     }
     return false;
+}
+
+void sayUnconfirmed(QLabel& errorLine, bool confirmed) {
+    const QString text = qs(confirmationMissingText());
+    if (confirmed) {
+        // Ticked since: what the line said no longer holds.
+        if (errorLine.text() == text) {
+            errorLine.clear();
+            errorLine.hide();
+        }
+        return;
+    }
+    errorLine.setText(text);
+    errorLine.show();
+    revealInScroll(errorLine);
 }
 
 QWidget* newSectionCheck(const PickedText& text, const std::string& name, bool checked,

@@ -73,6 +73,12 @@ QLabel* newSectionErrorLine(const std::string& name);
 // leaves the dialog open without an error text.
 bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step);
 
+// After a record dialog's save: a confirmation box left unticked is said on
+// the error line, and the line is cleared of it once the box is ticked. Save
+// stays enabled in every record dialog, so that Return and a click alike run
+// the save and its checks and neither seems to do nothing.
+void sayUnconfirmed(QLabel& errorLine, bool confirmed);
+
 // Scrolls the dialog's content until the widget is in sight, once the
 // layout has made room for it: a refusal at the end of a long form would
 // otherwise stand below the visible part, and Save would seem to do nothing.

@@ -584,13 +584,24 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                 return;
             }
             showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
+                QImage image;
+                image.loadFromData(data);
+                auto* close = new QPushButton(t("Fechar"), &dialog);
+                QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+                if (image.isNull()) {
+                    // Bytes no decoder reads (damaged, or a picture too large to
+                    // hold): said, not an empty viewer. The copy can still be saved.
+                    auto* unreadable = text(pickVehiclesPage("Não foi possível mostrar a imagem.",
+                                                             "画像を表示できませんでした。"),
+                                            &dialog);
+                    unreadable->setObjectName("vehicle-attachment-unreadable");
+                    return dialogContent(dialog, qs(attachment.name), unreadable, {close});
+                }
                 auto* area = new QScrollArea(&dialog);
                 area->setObjectName("vehicle-attachment-view");
                 area->setFixedSize(dialogBodyWidth(this, 700), 400);
                 area->setWidgetResizable(true);
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                QImage image;
-                image.loadFromData(data);
                 auto* picture = new QLabel;
                 picture->setPixmap(QPixmap::fromImage(image));
                 picture->setFixedSize(image.size());
@@ -599,8 +610,6 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                 auto* viewer = new TableViewport(image.size(), picture);
                 viewer->enablePictureControls();
                 area->setWidget(viewer);
-                auto* close = new QPushButton(t("Fechar"), &dialog);
-                QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
                 return dialogContent(dialog, qs(attachment.name), area, {close});
             });
         });

@@ -286,6 +286,45 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     (void)paid;
 }
 
+// The reversal's question from the keyboard: Escape changes nothing, Return
+// reverses once; a movement another writer removed while the question was
+// open is no failure of the page: the books are read again without it.
+TEST_F(FinancePageTest, TheReversalQuestionAnswersTheKeyboardAndAMovementGoneMeanwhile) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    const Entry supplier = addEntry("Fornecedor", 3000, false, dayFinancePage(2025, 2, 1), bank.id, false);
+    const MoneyMovement paid = settle(supplier, bank, 3000, dayFinancePage(2025, 2, 10));
+    reread();
+    showYear(2025);
+    choose(page.accountBox(), QString::fromStdString(bank.id));
+    ASSERT_EQ(statementTexts(), (QStringList{"Quitação · Fornecedor · banco"}));
+    const auto answerWith = [](Qt::Key key) {
+        return [key](QDialog& dialog) {
+            QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the key left the question open";
+                dialog.reject();
+            }
+        };
+    };
+
+    onNextDialog(answerWith(Qt::Key_Escape));
+    clickStatementButton(0);
+    drainEvents();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(ledger.readFinance().movements().size(), 1u);
+
+    // Removed elsewhere while the question is open, then confirmed.
+    onNextDialog([&](QDialog& dialog) {
+        ledger.deleteMovement(paid.id);
+        answerWith(Qt::Key_Return)(dialog);
+    });
+    clickStatementButton(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));
+    EXPECT_TRUE(ledger.readFinance().movements().empty());
+    EXPECT_FALSE(page.error()) << page.error().value_or("");
+    EXPECT_TRUE(statementTexts().isEmpty());
+}
+
 TEST_F(FinancePageTest, GuardRunsOneActionAndReportsFailures) {
     const MoneyAccount bank = addAccount("banco", AccountKind::bank);
     const Entry supplier = addEntry("Fornecedor", 3000, false, dayFinancePage(2025, 2, 1), bank.id, false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/declaration/engine_issue.h"
 #include "app/i18n/app_language.h"
 #include "core/text.h"
 
@@ -17,68 +18,70 @@ protected:
 };
 
 struct IssueCase {
+    const char* code;
     const char* message;
     const char* portuguese;
     const char* japanese;
 };
 
-// One message per rule, in the rules' order (rule 1, the contract issues,
-// has its own test; rule 2 below).
-const IssueCase kRules[] = {
-    {"Detalhes de despesa ausentes", "Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.",
+// One code per instruction; the words of the message play no part but in
+// the worded ones.
+const IssueCase kHints[] = {
+    {"expense_details", "Detalhes de despesa ausentes",
+     "Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.",
      "給料や家賃などの内訳が未入力です。該当の画面で入力してください。"},
-    {"Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.",
+    {"other_revenue_outdated", "Outras receitas",
      "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.",
      "以前入力した「その他収入」が帳簿の合計と異なります。「申告情報を編集」を開き、確認して保存してください。"},
-    {"Completude demonstrada falhou",
+    {"business_profile_scope", "Completude demonstrada falhou",
      "O formulário da atividade ainda não pode ser montado. Confira \"Clientes e receitas\" e \"Fornecedores e compras\".",
      "事業の帳票をまだ作成できません。「売上先と収入」「仕入先と仕入」を確認してください。"},
-    {"Linha KOA110 duplicada, incompleta ou não conciliada.",
+    {"counterparty_row", "Linha KOA110 duplicada, incompleta ou não conciliada.",
      "Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".",
      "名称または所在地が未入力の取引先があります。「売上先と収入」「仕入先と仕入」で入力してください。"},
-    {"Aluguel e estoque divergentes",
+    {"rent_sheet", "Domain error",
      "Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.",
      "家賃の支払明細・事業割合と帳簿の金額を確認してください。"},
-    {"Faltou o estoque", "Confirme os valores do estoque inicial e final. Se não houver, informe zero.",
+    {"records_inventory", "Faltou", "Confirme os valores do estoque inicial e final. Se não houver, informe zero.",
      "期首・期末棚卸高を確認してください。ない場合は0を入力します。"},
-    {"Grau de parentesco ausente",
+    {"return_family", "Grau ausente",
      "Confira nascimento, renda, sustento e comprovantes do familiar. No exterior, confirme também as remessas e traduções.",
      "家族の生年月日・所得・生計関係・証明書を確認してください。国外は送金・翻訳書類も必要です。"},
-    {"Compensação sem saldo", "Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.",
+    {"return_carryforward", "Sem saldo", "Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.",
      "損失を使う場合は、繰越損失の内容と書類を確認してください。"},
-    {"Depreciação sem data", "Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.",
+    {"asset_sheets", "Sem data", "Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.",
      "資産情報・購入代金の紐付け・事業割合を確認してください。"},
-    {"Contribuição sem comprovante", "Confira os valores pagos e os comprovantes dos seguros e contribuições.",
+    {"return_social", "Sem comprovante", "Confira os valores pagos e os comprovantes dos seguros e contribuições.",
      "保険料・社会保険料の支払額と証明書を確認してください。"},
-    {"Recibo médico sem prestador",
+    {"return_medical", "Sem prestador",
      "Confira os recibos médicos, reembolsos e a identificação dos prestadores. Casos que exigem continuação ainda ficam pendentes.",
      "医療費の領収書・補填額・病院等を確認してください。未対応の続紙が必要な場合は保留となります。"},
-    {"Falha no XSD",
+    {"electronic_document", "Falha no XSD",
      "O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.",
      "現在の内容では帳票を作成できません。「未確認事項を表示」から該当する入力画面を開いてください。"},
-    {"Resultado experimental do LAB (Laboratório)", "Resultado fiscal do fiscal (fiscal)",
+    {"vehicle_record_missing", "Há operações de veículo",
+     "Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da declaração. Sincronize ou "
+     "restaure a ficha, ou exclua as operações.",
+     "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。"},
+    {"money_limit", "xml_money_limit: Campo monetário exige inteiro com até 15 dígitos, sinal separado.",
+     "Confira o valor em ienes inteiros.", "金額は円単位の整数で確認してください。"},
+    {"asset_record", "O vínculo precisa ser um pagamento comercial.", "O vínculo precisa ser um pagamento comercial.",
+     "O vínculo precisa ser um pagamento comercial."},
+    {"accounting", "Resultado experimental do LAB (Laboratório)", "Resultado fiscal do fiscal (fiscal)",
      "確認が必要な項目があります。該当の画面で見直してください。"},
+    {"accounting", "LABEL e LAB.", "LABEL e fiscal.", "確認が必要な項目があります。該当の画面で見直してください。"},
 };
 
-TEST_F(IssueTextsTest, EachRuleGivesItsTextInBothLanguages) {
-    for (const auto& c : kRules) {
-        SCOPED_TRACE(c.message);
+TEST_F(IssueTextsTest, EachCodeGivesItsTextInBothLanguages) {
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    for (const auto& c : kHints) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.message);
+        const EngineIssue issue{c.code, c.message, Json::object()};
         AppLanguage::select("pt");
-        EXPECT_EQ(humanIssue(c.message, nullptr), c.portuguese);
+        EXPECT_EQ(humanIssue(issue, nullptr), c.portuguese);
         AppLanguage::select("ja");
-        EXPECT_EQ(humanIssue(c.message, nullptr), c.japanese);
+        EXPECT_EQ(humanIssue(issue, nullptr), c.japanese);
     }
-}
-
-TEST_F(IssueTextsTest, RulesAreTriedInOrderAndCompareAsTheyAreMeant) {
-    // Rule 6 before the form text of rule 14; rule 7 before rule 8.
-    EXPECT_TRUE(core::startsWith(humanIssue("Linha KOA110 sem nome", nullptr), "Há um cliente ou fornecedor"));
-    // Rules 5 and 6 compare the message as written.
-    EXPECT_TRUE(core::startsWith(humanIssue("linha koa110 sem nome", nullptr), "O formulário oficial"));
-    // "LAB" only as a word; substrings inside longer words count for the other rules.
-    EXPECT_EQ(humanIssue("LABEL e LAB.", nullptr), "LABEL e fiscal.");
-    EXPECT_TRUE(core::startsWith(humanIssue("Domain error", nullptr), "Confira os pagamentos de aluguel"))
-        << "\"ain \" inside a word";
 }
 
 TEST_F(IssueTextsTest, BlankAmountsNameThePresentNullFieldsOnce) {
@@ -89,30 +92,26 @@ TEST_F(IssueTextsTest, BlankAmountsNameThePresentNullFieldsOnce) {
     };
     EXPECT_EQ(blankAmounts(&input),
               (std::vector<std::string>{"Estoque final", "Créditos incobráveis", "Antecipação notificada"}));
-    EXPECT_EQ(humanIssue("Ienes inteiros exigidos", &input),
-              "Campo em branco: Estoque final, Créditos incobráveis, Antecipação notificada");
-    EXPECT_EQ(humanIssue("Lista explícita incompleta", nullptr), "Há um valor em branco nas fichas desta declaração");
-    // "Informe ienes inteiros" does not start the message with the words: a later rule answers.
-    EXPECT_EQ(humanIssue("Informe ienes inteiros", &input), "Informe ienes inteiros");
+    const EngineIssue blank{"blank_amount", "Ienes inteiros exigidos", Json::object()};
+    EXPECT_EQ(humanIssue(blank, &input), "Campo em branco: Estoque final, Créditos incobráveis, Antecipação notificada");
+    EXPECT_EQ(humanIssue(EngineIssue{"explicit_list", "Lista", Json::object()}, nullptr),
+              "Há um valor em branco nas fichas desta declaração");
+    // The words of a blank amount under another code are the engine's own.
+    EXPECT_EQ(humanIssue(EngineIssue{"accounting", "Ienes inteiros exigidos", Json::object()}, &input),
+              "Ienes inteiros exigidos");
 
     AppLanguage::select("ja");
-    EXPECT_EQ(humanIssue("ienes inteiros", &input), "未入力の項目: 期末棚卸高, 貸倒金, 予定納税額");
-    EXPECT_EQ(humanIssue("ienes inteiros", nullptr), "申告の明細に未入力の金額があります");
-}
-
-TEST_F(IssueTextsTest, ContractIssuesComeFirst) {
-    const Json input = {{"identity", Json::object()}, {"profile", Json::object()}};
-    EXPECT_EQ(humanIssue("invalid_date (profile.birth): Aluguel", &input),
-              "Corrija o campo \"Nascimento\": informe uma data válida (AAAA-MM-DD).");
+    EXPECT_EQ(humanIssue(blank, &input), "未入力の項目: 期末棚卸高, 貸倒金, 予定納税額");
+    EXPECT_EQ(humanIssue(blank, nullptr), "申告の明細に未入力の金額があります");
 }
 
 TEST_F(IssueTextsTest, OtherLanguagesTranslateTheMessageOrSayToCheck) {
     AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
     AppLanguage::select("en");
-    EXPECT_EQ(humanIssue("Mensagem que nenhuma tabela traduz", nullptr),
+    const EngineIssue untranslated{"accounting", "Mensagem que nenhuma tabela traduz", Json::object()};
+    EXPECT_EQ(humanIssue(untranslated, nullptr),
               translateFiscal("en", "Falta conferir uma informação. Abra a ficha e revise os valores."));
-    EXPECT_NE(humanIssue("Mensagem que nenhuma tabela traduz", nullptr),
-              "Falta conferir uma informação. Abra a ficha e revise os valores.");
+    EXPECT_NE(humanIssue(untranslated, nullptr), "Falta conferir uma informação. Abra a ficha e revise os valores.");
 }
 
 } // namespace

@@ -65,9 +65,7 @@ TEST_F(PendingProjectionTest, ReasonsAndItemsComeFromTheLoadedProjection) {
     EXPECT_EQ(urgentReviewIds(projection), (std::vector<std::string>{pen, wage}));
 
     const PendingFacts facts = pendingFactsOf(projection, false, false);
-    const auto items = pendingItems(facts, draft, [&](std::string_view issue) {
-        return humanIssue(issue, projection.input() ? &*projection.input() : nullptr);
-    });
+    const auto items = pendingItems(facts, draft);
     auto has = [&](PendingTarget target, const std::string& title) {
         return std::any_of(items.begin(), items.end(),
                            [&](const PendingItem& item) { return item.target == target && item.title == title; });

@@ -4,6 +4,7 @@
 
 #include "app/assets/asset_report.h"
 #include "app/declaration/etax_issue_texts.h"
+#include "app/declaration/own_issue_codes.h"
 #include "app/i18n/app_language.h"
 #include "app/reports/report_entries.h"
 
@@ -67,30 +68,6 @@ TEST_F(PendingTest, EveryTargetHasItsLabelTitleAndName) {
     }
 }
 
-TEST_F(PendingTest, WarningTargetsByTheFirstRuleThatMatches) {
-    const std::pair<const char*, PendingTarget> cases[] = {
-        {"Despesa MÉDICA do cônjuge", PendingTarget::medical},
-        {"Cônjuge sem renda", PendingTarget::family},
-        {"Seguro de vida sem terremoto", PendingTarget::life},
-        {"Seguro de terremoto", PendingTarget::earthquake},
-        {"Regime Aoiro e prejuízo", PendingTarget::aoiro},
-        {"Compensação de prejuízo", PendingTarget::carryforward},
-        {"Alienação do veículo", PendingTarget::disposal},
-        {"Documento sem fonte", PendingTarget::social},
-        {"Pensões do exterior", PendingTarget::pensions},
-        {"Locação sem imóvel", PendingTarget::rental},
-        {"Aluguel pago", PendingTarget::rents},
-        {"Valor AIN: x", PendingTarget::rents},
-        {"Uso próprio ausente", PendingTarget::inventory},
-        {"Depreciação do bem", PendingTarget::assets},
-        {"Bens sem data", PendingTarget::assets},
-        {"Também falta", PendingTarget::information}, // "bem" inside a word
-        {"Domain error", PendingTarget::information}, // "ain" inside a word
-        {"Totais não fecham", PendingTarget::information},
-    };
-    for (const auto& [text, target] : cases) EXPECT_EQ(targetOfWarning(text), target) << text;
-}
-
 Json fullInput() {
     return {
         {"declaration_kind", "business"},
@@ -116,12 +93,15 @@ const char* const kCustomersIssue =
 const char* const kOtherRevenueIssue =
     "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.";
 
+// A text of the program's own, with its code.
+EngineIssue own(std::string_view code, std::string text) { return {std::string(code), std::move(text), Json::object()}; }
+
 struct Scenario {
     std::vector<Entry> entries;
     DeclarationSummary summary{{}, 2026, {}};
     Json input;
     Json result;
-    std::vector<std::string> issues;
+    std::vector<EngineIssue> ownIssues;
     std::vector<EngineIssue> engineIssues;
     Json draft;
     PendingFacts facts;
@@ -134,20 +114,17 @@ struct Scenario {
         draft = {{"input", input}, {"scope_confirmed", false}};
         facts.input = &input;
         facts.result = &result;
-        facts.issues = &issues;
+        facts.ownIssues = &ownIssues;
         facts.engineIssues = &engineIssues;
         facts.summary = &summary;
     }
 
     // An issue of the engine, which the projection lists with its code.
     void raise(std::string code, std::string message) {
-        issues.push_back(message);
         engineIssues.push_back({std::move(code), std::move(message), Json::object()});
     }
 
-    std::vector<PendingItem> items() const {
-        return pendingItems(facts, draft, [this](std::string_view issue) { return humanIssue(issue, &input); });
-    }
+    std::vector<PendingItem> items() const { return pendingItems(facts, draft); }
 };
 
 struct ItemText {
@@ -173,7 +150,8 @@ Scenario everyCheck() {
     s.result = {{"electronic_issues",
                  {{{"message", "Falha no XSD"}, {"code", "electronic_document"}},
                   {{"message", "Recibo médico sem prestador. Confira."}, {"code", "return_medical"}}}}};
-    s.issues = {kRentalIssue, kCustomersIssue, kOtherRevenueIssue};
+    s.ownIssues = {own(own_issue::rentalUnregistered, kRentalIssue), own(own_issue::customers, kCustomersIssue),
+                   own(own_issue::otherRevenue, kOtherRevenueIssue)};
     s.raise("profile_field", "Telefone deve ter três partes");
     s.raise("return_medical", "Recibo médico sem prestador. Confira.");
     s.facts.personalReady = true;
@@ -397,7 +375,7 @@ TEST_F(PendingTest, AssetProblemsLeadToTheirAssetOnce) {
                                       false, {}, 2026);
     ASSERT_EQ(report.problems().size(), 1u);
     Scenario s = settled({});
-    s.issues.push_back(report.problems()[0].second); // the asset report's own text
+    s.ownIssues.push_back(own(own_issue::assetRecord, report.problems()[0].second)); // the asset report's own text
     s.facts.assetsReady = false;
     s.facts.assetReport = &report;
     const auto items = s.items();
@@ -414,7 +392,7 @@ TEST_F(PendingTest, AssetProblemsLeadToTheirAssetOnce) {
 struct Books {
     std::vector<Entry> entries;
     DeclarationSummary summary{{}, 2026, {}};
-    std::vector<std::string> issues;
+    std::vector<EngineIssue> ownIssues;
     std::vector<EngineIssue> engineIssues;
     ReviewFacts facts;
 
@@ -423,11 +401,10 @@ struct Books {
         facts.year = 2026;
         facts.entries = &entries;
         facts.summary = &summary;
-        facts.issues = &issues;
+        facts.ownIssues = &ownIssues;
         facts.engineIssues = &engineIssues;
     }
     void raise(std::string code, std::string message) {
-        issues.push_back(message);
         engineIssues.push_back({std::move(code), std::move(message), Json::object()});
     }
 };
@@ -461,7 +438,7 @@ TEST(ReviewReasonsTest, UrgentReasonsInOrderEachEntryOnce) {
     Entry madeUp = bookEntry(false, 9, "給料賃金", 2026);
     Books books({unclassified, wage, rent, personalRent, paidRent}, {unclassified, wageCopy, wage, madeUp});
     books.facts.wagesReady = false;
-    books.issues = {"Algo", "Há aluguéis recebidos no livro: cadastre a locação (不動産所得) para separá-los da atividade."};
+    books.ownIssues = {own(own_issue::reliefPair, "Algo"), own(own_issue::rentalUnregistered, kRentalIssue)};
     const ReviewReasons expected = {
         {unclassified.id, EntryGap::classification}, {wage.id, EntryGap::wages}, {rent.id, EntryGap::rental}};
     EXPECT_EQ(reviewReasons(books.facts), expected);
@@ -479,9 +456,11 @@ TEST(ReviewReasonsTest, DetailedReasonsOnlyWithoutUrgentOnes) {
     Entry purchase = bookEntry(false, 30'000, "仕入金額", 2026);
     Entry other = bookEntry(true, 5'000, "その他の収入", 2026);
     Books books({rent, sale, purchase, other});
-    books.issues = {kCustomersIssue,
-                    "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade.",
-                    kOtherRevenueIssue};
+    books.ownIssues = {
+        own(own_issue::customers, kCustomersIssue),
+        own(own_issue::suppliers,
+            "Informe os fornecedores em \"Fornecedores e compras\": a soma deve ser igual às compras da contabilidade."),
+        own(own_issue::otherRevenue, kOtherRevenueIssue)};
     books.raise("rent_sheet", "AIN não confere com a rubrica AIG00190.");
     const ReviewReasons expected = {{rent.id, EntryGap::rents},
                                     {sale.id, EntryGap::revenue},
@@ -492,8 +471,8 @@ TEST(ReviewReasonsTest, DetailedReasonsOnlyWithoutUrgentOnes) {
     EXPECT_TRUE(reviewReasons(books.facts, true).empty());
     EXPECT_TRUE(urgentReviewIds(books.facts).empty());
 
-    // A text that merely resembles an exact issue selects nothing.
-    books.issues = {std::string(kCustomersIssue) + " "};
+    // The words of an issue under another code select nothing.
+    books.ownIssues = {own(own_issue::reliefPair, kCustomersIssue)};
     books.engineIssues.clear();
     EXPECT_TRUE(reviewReasons(books.facts).empty());
     // Nor does the word "aluguel" in an issue another section resolves.

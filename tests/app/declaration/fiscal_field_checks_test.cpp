@@ -149,42 +149,39 @@ TEST_F(FiscalFieldChecksTest, InvalidDraftKeysFollowTheSixteenKeysInOrder) {
     EXPECT_EQ(invalidDraftFields(&withoutIdentity, false)[0], "氏名");
 }
 
-TEST_F(FiscalFieldChecksTest, FriendlyContractIssues) {
+// The refusals of the taxpayer data, as the engine's coded issues reach them.
+TEST_F(FiscalFieldChecksTest, TaxpayerRefusalsNameTheFieldToCorrect) {
     const Json complete = completeInput();
     Json broken = completeInput();
     broken["identity"].erase("office_code");
 
     // A refusal naming an indexed field of the label table: no list of fields.
-    const std::string rentDate = "invalid_date (profile.rents[0].rent_payment[2]): data inválida";
-    EXPECT_EQ(friendlyContractIssue(rentDate, &broken, false),
+    const std::string rentDate = "profile.rents[0].rent_payment[2]";
+    EXPECT_EQ(contractFieldIssue("invalid_date", rentDate, &broken, false),
               "Corrija o campo \"Data do pagamento de aluguel\": informe uma data válida (AAAA-MM-DD).");
-    EXPECT_EQ(friendlyContractIssue(rentDate, &broken, true), "「家賃の支払日」を修正してください：正しい日付（YYYY-MM-DD）を入力してください。");
-    EXPECT_EQ(friendlyContractIssue("Recusa: invalid_money (business.bad_debts): valor", &complete, false),
+    EXPECT_EQ(contractFieldIssue("invalid_date", rentDate, &broken, true),
+              "「家賃の支払日」を修正してください：正しい日付（YYYY-MM-DD）を入力してください。");
+    EXPECT_EQ(contractFieldIssue("invalid_money", "business.bad_debts", &complete, false),
               "Corrija o campo \"Créditos incobráveis\": informe ienes inteiros; se não houver, 0.");
 
     // An unknown field: the field as found, then the failing taxpayer fields.
-    EXPECT_EQ(friendlyContractIssue("invalid_code (extra.mystery[1]): x", &broken, false),
+    EXPECT_EQ(contractFieldIssue("invalid_code", "extra.mystery[1]", &broken, false),
               "Há um dado inválido (mystery[1]): preencha corretamente. Campos a conferir: Código da repartição fiscal.");
-    EXPECT_EQ(friendlyContractIssue("invalid_code (extra.mystery[1]): x", &broken, true),
+    EXPECT_EQ(contractFieldIssue("invalid_code", "extra.mystery[1]", &broken, true),
               "入力内容に誤りがあります（mystery[1]）：正しく入力してください。 確認する項目：税務署コード。");
-    EXPECT_EQ(friendlyContractIssue("invalid_code (extra.mystery): x", &complete, false),
+    EXPECT_EQ(contractFieldIssue("invalid_code", "extra.mystery", &complete, false),
               "Há um dado inválido (mystery): preencha corretamente.");
-    // "invalid_" inside a word, or without a path, is no refusal code.
-    EXPECT_EQ(friendlyContractIssue("xinvalid_date (a.birth): x", &complete, false), std::nullopt);
-    EXPECT_EQ(friendlyContractIssue("invalid_date (): x", &complete, false), std::nullopt);
 
-    // Contract phrases: the advice with the fields, or the general text.
-    EXPECT_EQ(friendlyContractIssue("Telefone deve ter três partes", &broken, false),
+    // A refusal of the taxpayer data as a whole: the advice with the fields, or the general text.
+    EXPECT_EQ(taxpayerDataAdvice(&broken, false),
               "Abra \"Editar informações fiscais\" e corrija os campos com contorno vermelho. Campos a conferir: "
               "Código da repartição fiscal.");
-    EXPECT_EQ(friendlyContractIssue("Contrato de entrada inválido: perfil", &broken, true),
+    EXPECT_EQ(taxpayerDataAdvice(&broken, true),
               "「申告情報を確認・補完」を開き、赤枠の項目を修正してください。 確認する項目：税務署コード。");
-    EXPECT_EQ(friendlyContractIssue("Campo fora da allowlist", &complete, false),
+    EXPECT_EQ(taxpayerDataAdvice(&complete, false),
               "Há informação fiscal incompleta ou fora do formato aceito. Confira o nome da empresa no cadastro e as "
               "fichas desta declaração.");
-    EXPECT_EQ(friendlyContractIssue("Campo fora da allowlist", nullptr, true),
-              "申告情報に未入力または形式の誤りがあります。事業者名と各明細を確認してください。");
-    EXPECT_EQ(friendlyContractIssue("Estoque final ausente", &broken, false), std::nullopt);
+    EXPECT_EQ(taxpayerDataAdvice(nullptr, true), "申告情報に未入力または形式の誤りがあります。事業者名と各明細を確認してください。");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "app/declaration/etax_issue_texts.h"
 #include "app/declaration/etax_pending.h"
+#include "app/declaration/own_issue_codes.h"
 #include "app/i18n/app_language.h"
 #include "core/json.h"
 #include "etax_lab/issue_codes.h"
@@ -31,37 +32,45 @@ TEST_F(IssueRoutesTest, EveryCodeTheEngineCanEmitHasOneRouteAndNoRouteIsDead) {
     for (const auto& row : etax::issueCodes()) {
         EXPECT_TRUE(engine.insert(std::string(row.name)).second) << "engine code named twice: " << row.name;
     }
+    std::set<std::string> own;
+    for (std::string_view code : ownIssueCodes()) {
+        EXPECT_TRUE(own.insert(std::string(code)).second) << "program's code named twice: " << code;
+        EXPECT_FALSE(engine.count(std::string(code))) << "program's code also the engine's: " << code;
+    }
     std::set<std::string> routed;
     for (const auto& route : issueRoutes()) {
-        EXPECT_TRUE(routed.insert(std::string(route.code)).second) << "code routed twice: " << route.code;
-        EXPECT_TRUE(engine.count(std::string(route.code))) << "route of a code the engine never emits: " << route.code;
+        const std::string code(route.code);
+        EXPECT_TRUE(routed.insert(code).second) << "code routed twice: " << code;
+        EXPECT_TRUE(engine.count(code) || own.count(code)) << "route of a code nothing emits: " << code;
     }
     for (const auto& code : engine) EXPECT_TRUE(routed.count(code)) << "engine code without a route: " << code;
+    for (const auto& code : own) EXPECT_TRUE(routed.count(code)) << "program's code without a route: " << code;
 }
 
-// The pending list as the page builds it, from the engine's coded issues.
-std::vector<PendingItem> itemsFor(const std::vector<EngineIssue>& engineIssues) {
+// The pending list as the page builds it, from the engine's coded issues
+// and the program's own.
+std::vector<PendingItem> itemsFor(const std::vector<EngineIssue>& engineIssues,
+                                  const std::vector<EngineIssue>& ownIssues = {}) {
     static const Json input = Json::object();
-    static const std::vector<std::string> noTexts;
     PendingFacts facts;
     facts.input = &input;
-    facts.issues = &noTexts;
     facts.engineIssues = &engineIssues;
+    facts.ownIssues = &ownIssues;
     facts.personalReady = true;
     facts.salaryOnly = true;
     const Json draft = {{"input", input}, {"scope_confirmed", true}};
-    std::vector<PendingItem> items =
-        pendingItems(facts, draft, [](std::string_view text) { return humanIssue(text, &input); });
+    std::vector<PendingItem> items = pendingItems(facts, draft);
     items.erase(std::remove_if(items.begin(), items.end(), [](const PendingItem& item) { return item.optional; }),
                 items.end());
     return items;
 }
 
 // The items the issues add to what the list holds without them.
-std::vector<PendingItem> itemsAddedBy(const std::vector<EngineIssue>& engineIssues) {
+std::vector<PendingItem> itemsAddedBy(const std::vector<EngineIssue>& engineIssues,
+                                      const std::vector<EngineIssue>& ownIssues = {}) {
     const std::vector<PendingItem> before = itemsFor({});
     std::vector<PendingItem> added;
-    for (const auto& item : itemsFor(engineIssues)) {
+    for (const auto& item : itemsFor(engineIssues, ownIssues)) {
         const bool old = std::any_of(before.begin(), before.end(), [&item](const PendingItem& earlier) {
             return earlier.title == item.title && earlier.detail == item.detail;
         });
@@ -116,6 +125,62 @@ TEST_F(IssueRoutesTest, AnIssueLeadsWhereItsCodeSaysWhateverItsWords) {
             EXPECT_EQ(pendingTargetName(items[0].target), pendingTargetName(c.target)) << language;
             EXPECT_EQ(items[0].detail, detail) << language;
             EXPECT_EQ(items[0].title.substr(0, pendingTargetTitle(c.target).size()), pendingTargetTitle(c.target));
+        }
+    }
+}
+
+// The program's own texts, and the disposals' and the money limit's, lead
+// where their codes say: words such as "familiar" or "estoque" in them once
+// sent the user to the family's or the stock's hint.
+TEST_F(IssueRoutesTest, TheProgramsOwnTextsLeadWhereTheirCodesSay) {
+    struct Case {
+        const char* name;
+        std::string code;
+        bool own;
+        const char* message;
+        PendingTarget target;
+        const char* detailPt;
+        const char* detailJa;
+    };
+    const char* const general = "確認が必要な項目があります。該当の画面で見直してください。";
+    const char* const unlinked =
+        "Lançamento em 専従者給与 sem familiar: vincule-o ao familiar dedicado em Regime Aoiro (青色事業専従者給与).";
+    const char* const white =
+        "Lançamento em 専従者給与 na declaração branca: o familiar dedicado entra como dedução (専従者控除), não como "
+        "despesa; reclassifique o lançamento ou escolha o regime Aoiro.";
+    const char* const scope = "Caminhão: Confirme o bem depreciável ordinário: sem estoque, imóvel, valores mobiliários, "
+                              "dedução imediata ou regime especial.";
+    const char* const vehicle =
+        "Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da declaração. Sincronize ou "
+        "restaure a ficha, ou exclua as operações.";
+    const char* const scrap = "Perda já registrada: confira um vínculo exclusivo e integral com a despesa original.";
+    const Case cases[] = {
+        {"a family pay entry without its worker is linked in the blue return", std::string(own_issue::familySalaryUnlinked),
+         true, unlinked, PendingTarget::aoiro, unlinked, general},
+        {"a family pay entry of a white return is reclassified", std::string(own_issue::familySalaryWhite), true, white,
+         PendingTarget::classification, white, general},
+        {"a disposal outside the ordinary scope is the disposal's, not the stock's", "disposal_row", false, scope,
+         PendingTarget::disposal, scope, general},
+        {"a booked scrap loss is linked in the disposal", std::string(own_issue::scrapLoss), true, scrap,
+         PendingTarget::disposal, scrap, general},
+        {"operations of a missing vehicle are reviewed in the books", std::string(own_issue::vehicleMissing), true,
+         vehicle, PendingTarget::classification, vehicle,
+         "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。"},
+        {"an amount no money field holds", "money_limit", false,
+         "xml_money_limit: Campo monetário exige inteiro com até 15 dígitos, sinal separado.",
+         PendingTarget::information, "Confira o valor em ienes inteiros.", "金額は円単位の整数で確認してください。"},
+    };
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<EngineIssue> issues = {{c.code, c.message, Json::object()}};
+        for (const auto& [language, detail] : {std::pair{"pt", c.detailPt}, std::pair{"ja", c.detailJa}}) {
+            AppLanguage::select(language);
+            const std::vector<PendingItem> items =
+                c.own ? itemsAddedBy({}, issues) : itemsAddedBy(issues, {});
+            ASSERT_EQ(items.size(), 1u) << language;
+            EXPECT_EQ(pendingTargetName(items[0].target), pendingTargetName(c.target)) << language;
+            EXPECT_EQ(items[0].detail, detail) << language;
         }
     }
 }

@@ -558,6 +558,24 @@ TEST_F(DeclarationPageTest, AFailedSaveOfTheDraftSaysWhatFailedAndKeepsWhatWasTy
     EXPECT_EQ(drafts.open().draft["input"]["identity"]["address"], "東京都新宿区西新宿2-8-1");
 }
 
+// The year's check says why a disposal is refused in that refusal's own
+// words: a word such as "estoque" in it does not make it the stock's hint.
+TEST_F(DeclarationPageTest, TheDisposalCheckSaysTheRefusalOfTheDisposalItself) {
+    useHousehold("disposal_of_a_truck");
+    const std::string truck = "bem-00000000000000000000000000000031.json";
+    draft_["dispositions"][truck]["confirmed"] = false;
+    storeDraft(draft_);
+    open(declarationEditors());
+    auto* check = find<QWidget>("disposal-check");
+    ASSERT_NE(check, nullptr);
+    QString shown;
+    for (const QLabel* label : check->findChildren<QLabel*>()) shown += label->text() + "\n";
+    EXPECT_TRUE(shown.contains("Confirme o bem depreciável ordinário: sem estoque, imóvel, valores mobiliários, "
+                               "dedução imediata ou regime especial."))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Confirme os valores do estoque inicial e final")) << shown.toStdString();
+}
+
 // The business part of the page opens the business dialogs and stores
 // their answers in the page's draft; a cancelled dialog stores nothing.
 TEST_F(DeclarationPageTest, TheDisposalTileReviewsTheYearsDisposalIntoTheDraft) {

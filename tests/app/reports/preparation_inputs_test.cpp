@@ -68,6 +68,11 @@ TEST(PreparationBalanceTest, RegisterFillReplacesAssetAccountsAndZerosFillOnlyBl
     EXPECT_EQ(zeros.at("asset.cash.opening"), 0);
     EXPECT_EQ(zeros.at("capital"), -3);
     EXPECT_EQ(zeros.size(), typed.size() + 1);
+    // A field holding a text it could not take is not blank: it stays unset.
+    const BlueInputs kept =
+        blankBalancesConfirmed(typed, {"asset.cash.opening", "liability.loans.closing"}, {"asset.cash.opening"});
+    EXPECT_FALSE(kept.contains("asset.cash.opening"));
+    EXPECT_EQ(kept.at("liability.loans.closing"), 0);
 }
 
 } // namespace

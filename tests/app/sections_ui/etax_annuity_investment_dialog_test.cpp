@@ -76,7 +76,10 @@ TEST_F(SectionDialogsTest, AnInheritedAnnuityIsSavedAndReopensUnchanged) {
         EXPECT_FALSE(child<QComboBox>(dialog, "annuity-sex")->isVisibleTo(&dialog));
         fillAnnuity(dialog, [](QDialog& again) {
             auto* save = child<QPushButton>(again, "annuity-save");
-            EXPECT_FALSE(save->isEnabled());
+            // Unticked, the save keeps the dialog and says why.
+            save->click();
+            EXPECT_TRUE(again.isVisible());
+            EXPECT_EQ(shownError(again, "annuity-error").toStdString(), "Marque a confirmação acima");
             child<QCheckBox>(again, "annuity-confirmation")->setChecked(true);
             save->click();
             EXPECT_EQ(shownError(again, "annuity-error"), QString());

@@ -34,7 +34,11 @@ protected:
             fill(record, "recoverable_value", "0");
             fill(record, "insurance", "0");
             auto* save = child<QPushButton>(record, "stock-loss-save");
-            EXPECT_FALSE(save->isEnabled());
+            // Unticked, the save keeps the dialog and says why.
+            save->click();
+            EXPECT_TRUE(record.isVisible());
+            EXPECT_EQ(child<QLabel>(record, "stock-loss-error")->text().toStdString(),
+                      AppLanguage::isJapanese() ? "上の確認欄にチェックしてください" : "Marque a confirmação acima");
             child<QCheckBox>(record, "stock-loss-confirmation")->setChecked(true);
             save->click();
             onNextDialog(after, &record);

@@ -38,7 +38,10 @@ TEST_F(WhiteCarryDialogTest, AFiveYearLossIsSavedAndReopensUnchanged) {
             fill(record, "disaster_date", "2024-05-10");
             fill(record, "designation_reference", "令和6年政令");
             auto* save = child<QPushButton>(record, "white-loss-save");
-            EXPECT_FALSE(save->isEnabled());
+            // Unticked, the save keeps the dialog and says why.
+            save->click();
+            EXPECT_TRUE(record.isVisible());
+            EXPECT_EQ(child<QLabel>(record, "white-loss-error")->text().toStdString(), "Marque a confirmação acima");
             child<QCheckBox>(record, "white-loss-confirmation")->setChecked(true);
             save->click();
             onNextDialog([](QDialog& again) { child<QPushButton>(again, "white-carry-save")->click(); }, &record);

@@ -15,6 +15,7 @@
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
 #include "core/yen.h"
+#include "etax_lab/koa110_adapter.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
 
@@ -35,6 +36,7 @@ TEST(SectionDialog, EveryFailureOfAStepIsSaidOnTheErrorLine) {
     const std::vector<Case> cases{
         {"refusal", [] { throw Refusal("Informe o nome."); }, "Informe o nome."},
         {"money overflow", [] { throw core::YenOverflow(); }, "Confira o valor em ienes inteiros."},
+        {"the engine's money limit", [] { throw etax::MoneyLimitExceeded(); }, "Confira o valor em ienes inteiros."},
         {"internal failure", [] { throw std::runtime_error("lost"); },
          "Não foi possível concluir. Confira os dados e tente novamente."},
     };

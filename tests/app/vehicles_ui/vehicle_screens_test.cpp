@@ -922,6 +922,75 @@ TEST_F(VehiclePageActions, AtAPhonesWidthEachDialogOpensInsideTheWindow) {
     app::AppLanguage::select("pt");
 }
 
+// Pictures the store takes but no decoder reads, or of an extreme shape:
+// the window opens, says what it cannot show instead of an empty viewer,
+// zooms what it shows and closes with Return or Escape, and nothing throws
+// out of a handler.
+TEST_F(VehiclePageActions, TheAttachmentViewerOpensEveryPictureTheStoreTakes) {
+    const auto pngOf = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return std::string(png.begin(), png.end());
+    };
+    struct Case {
+        const char* name;
+        const char* mime;
+        std::string bytes;
+        bool decodable;
+    };
+    const std::string header = "\x89PNG\r\n\x1a\n";
+    const std::vector<Case> cases = {
+        {"a PNG header over nothing", "image/png", header + std::string(64, '\0'), false},
+        {"a JPEG start and no picture", "image/jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + "not a picture", false},
+        {"one pixel", "image/png", pngOf(1, 1), true},
+        {"a strip four thousand wide", "image/png", pngOf(4000, 1), true},
+    };
+    int failed = 0;
+    const QMetaObject::Connection watch = QObject::connect(
+        static_cast<engine::GuardedApplication*>(&qtApp()), &engine::GuardedApplication::eventFailed, &qtApp(),
+        [&failed](QObject*) { ++failed; });
+    Vehicle car = stockCar();
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? " Return" : " Escape"));
+            car.attachments = {app::VehicleAttachment::fromJson(core::Json{
+                {"name", "foto"}, {"mime", c.mime}, {"data", core::base64Encode(core::Bytes(c.bytes.begin(), c.bytes.end()))}})};
+            book.saveVehicle(car);
+            app::VehiclesPage page(context(), {});
+            page.waitForReload();
+            page.select(car.id);
+            bool met = false, closed = false;
+            QString said;
+            onNextDialog([&](QDialog& dialog) {
+                met = true;
+                // The zooming viewer holds a picture, never an empty one.
+                auto* viewer = dialog.findChild<app::TableViewport*>();
+                EXPECT_EQ(viewer != nullptr, c.decodable);
+                if (viewer) {
+                    EXPECT_NO_THROW(viewer->zoomAround(2.0, {0, 0}));
+                    EXPECT_NO_THROW(viewer->zoomAround(0.5, {0, 0}));
+                }
+                for (const QLabel* label : dialog.findChildren<QLabel*>()) said += label->text() + "\n";
+                QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key);
+                closed = !dialog.isVisible();
+                if (!closed) dialog.reject();
+            });
+            auto* row = page.findChild<QWidget*>("vehicle-attachment");
+            ASSERT_NE(row, nullptr);
+            EXPECT_NO_THROW(row->findChild<QPushButton*>()->click());
+            EXPECT_TRUE(met);
+            EXPECT_TRUE(closed) << "the viewer stayed open";
+            EXPECT_EQ(said.contains("Não foi possível mostrar a imagem."), !c.decodable) << said.toStdString();
+        }
+    }
+    QObject::disconnect(watch);
+    EXPECT_EQ(failed, 0) << "exceptions left event handlers";
+}
+
 TEST_F(VehiclePageActions, TheSheetAndAttachmentFilesAreWrittenOnTheRunner) {
     Vehicle car = stockCar();
     const std::string pdf = "%PDF-1.4 nota";
