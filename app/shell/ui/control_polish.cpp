@@ -168,13 +168,15 @@ QAbstractScrollArea* scrollingAreaOf(QWidget* widget) {
 
 // The controls whose own focus frame the page style sheets remove.
 bool ringed(const QWidget* widget) {
-    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget) ||
-           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTabBar*>(widget);
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QTabBar*>(widget);
 }
 
+// A window that opens or comes back puts the keyboard on a control without
+// a click: the user must see where it went.
 bool keyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
+           reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 
 // A ring that reads on the control's own background, light or dark.
