@@ -161,6 +161,45 @@ TEST(ControlPolish, BoxesRoundChoicesAndTheFirstControlOfANewWindowShowTheKeyboa
     }
 }
 
+// A scrolling area and a page of its own painting that take the keyboard
+// show it too, although their children cover them.
+TEST(ControlPolish, AScrollingAreaAndAPaintedPageReachedByTheKeyboardShowIt) {
+    qtApp();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* field = new QLineEdit;
+    row->addWidget(field);
+    auto* area = new QScrollArea;
+    auto* text = new QLabel("Texto longo");
+    text->setStyleSheet("background:white;");
+    area->setWidget(text);
+    area->setWidgetResizable(true);
+    area->setMinimumSize(160, 80);
+    row->addWidget(area);
+    auto* painted = new QWidget;
+    painted->setFocusPolicy(Qt::StrongFocus);
+    painted->setMinimumSize(160, 80);
+    auto* cover = new QLabel("Página", painted);
+    cover->setStyleSheet("background:white;");
+    cover->setGeometry(0, 0, 400, 400);
+    row->addWidget(painted);
+    polishAll(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget* control : {static_cast<QWidget*>(area), painted}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        EXPECT_EQ(ringPixels(*control), 0);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
+        EXPECT_GT(ringPixels(*control), 100) << "no ring over the control the keyboard reached";
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        EXPECT_EQ(ringPixels(*control), 0) << "the ring stayed after the focus left";
+    }
+}
+
 TEST(ControlPolish, EveryControlHasANameAScreenReaderReads) {
     qtApp();
     QWidget window;
