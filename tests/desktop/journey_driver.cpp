@@ -212,7 +212,9 @@ bool inView(const QWidget* control) {
 }
 
 void expectShown(const QWidget* control) {
-    EXPECT_TRUE(inView(control)) << "the keyboard is on a control the screen does not show: " << named(control);
+    // A window just opened lays its parts out over a few turns.
+    EXPECT_TRUE(waitFor([&] { return inView(control); }, 5000))
+        << "the keyboard is on a control the screen does not show: " << named(control);
 }
 
 } // namespace
