@@ -269,7 +269,16 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 if (options.vehicleOperation) {
                     for (const auto& [name, text] : expected) unchanged.emplace(name, text);
                 }
+                const auto goOn = [&options, total = records.size()](std::size_t written) {
+                    if (options.progress && !options.progress(written, total))
+                        throw Refusal("Restauração cancelada. Os dados atuais continuam como estavam.");
+                };
+                std::size_t written = 0;
+                goOn(written);
                 for (const auto& [name, text] : records) {
+                    // A step's count before its write: a cancel is heard between two files.
+                    if (written % 16 == 0 && written > 0) goOn(written);
+                    ++written;
                     const auto same = unchanged.find(name);
                     if (same != unchanged.end() && same->second == text) {
                         std::error_code error;
@@ -298,6 +307,7 @@ void BackupRepository::restoreRecords(const RecordSet& records, const RecordSet&
                 // Everything the switch points at is on the disk before it.
                 syncFolderFilesWith(files, folder);
                 syncFolderWith(files, folder_.root());
+                goOn(records.size());
                 if (options.recoveryBytes) {
                     RecordFolder::replaceBytes(folder_.root() / kRecoveryBackup, *options.recoveryBytes, files);
                 }

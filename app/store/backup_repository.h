@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct RestoreOptions {
     std::optional<core::Bytes> recoveryBytes;
     // A vehicle transaction: the new generation remembers the one before it.
     bool vehicleOperation = false;
+    // Told how many records are written of how many (from 0, and once all
+    // are, just before the switch); answering false cancels the restore,
+    // which then leaves the active data as it was and throws a Refusal.
+    std::function<bool(std::size_t written, std::size_t total)> progress;
 };
 
 // The record set of one data folder as a whole: reading it, the backup

@@ -1,5 +1,6 @@
 #include "journey_driver.h"
 
+#include <cstdlib>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <QDir>
 #include <QSet>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -125,15 +130,207 @@ void bringIntoView(QWidget* widget) {
     }
 }
 
+Hands walkHands = Hands::Mouse;
+
+// A control as a failure names it: its class, name and shown text.
+std::string named(const QWidget* widget) {
+    if (!widget) return "nothing";
+    return std::string(widget->metaObject()->className()) + " #" + widget->objectName().toStdString() + " \"" +
+           shownText(widget).left(40).toStdString() + "\" in \"" + widget->window()->windowTitle().toStdString() + "\"";
+}
+
+// Controls already seen drawing their focus (by name, or by address for
+// one without a name), so that each is grabbed once.
+QSet<QString>& focusDrawn() {
+    static QSet<QString> drawn;
+    return drawn;
+}
+
+QString lookKey(const QWidget* widget) {
+    const QString name = widget->objectName();
+    return QString(widget->metaObject()->className()) + "#" +
+           (name.isEmpty() ? QString::number(reinterpret_cast<quintptr>(widget), 16) : name);
+}
+
+// Waits for the keyboard to rest on a control once the screen is idle
+// (a save disables the form for a moment); fails when it never does.
+// The window that should have the keyboard when a window manager, busy as a
+// window closed, left none active: the topmost modal one shown, else the
+// program's main window.
+QWidget* windowToActivate() {
+    QWidget* found = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
+        if (window->isModal() || !found) found = window;
+    }
+    return found;
+}
+
+QWidget* settledControl(const QWidget* wanted) {
+    QWidget* control = nullptr;
+    const auto settled = [&] { return (control = focusedControl()) != nullptr && control->isEnabled(); };
+    waitFor(settled, 15000);
+    if (!control && !QApplication::activeWindow()) {
+        // The manager's work, not the program's: what it does for a user.
+        if (QWidget* window = windowToActivate()) {
+            window->activateWindow();
+            waitFor(settled, 15000);
+        }
+    }
+    if (!control) {
+        ADD_FAILURE() << "the keyboard rests on nothing; the active window is "
+                      << named(QApplication::activeWindow()) << "; the walk wants " << named(wanted);
+    }
+    return control;
+}
+
+// The size of the group of exclusive choices both buttons belong to (round
+// choices of one parent, or one exclusive button group); 0 when none.
+int sameChoiceGroup(const QWidget* control, const QWidget* focused) {
+    const auto* one = qobject_cast<const QAbstractButton*>(control);
+    const auto* other = qobject_cast<const QAbstractButton*>(focused);
+    if (!one || !other) return 0;
+    if (one->group() && one->group() == other->group() && one->group()->exclusive())
+        return static_cast<int>(one->group()->buttons().size());
+    if (one->autoExclusive() && other->autoExclusive() && one->parentWidget() == other->parentWidget())
+        return static_cast<int>(one->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly).size());
+    return 0;
+}
+
+// Whether any of the control lies inside every area that holds it (a
+// scrolling area's part scrolled away does not); its own children, which
+// may cover it whole, do not hide it.
+bool inView(const QWidget* control) {
+    if (!control->isVisible()) return false;
+    QRect area = control->rect();
+    for (const QWidget* at = control; !at->isWindow(); at = at->parentWidget()) {
+        area.translate(at->pos());
+        area &= at->parentWidget()->rect();
+        if (area.isEmpty()) return false;
+    }
+    return true;
+}
+
+void expectShown(const QWidget* control) {
+    // A window just opened lays its parts out over a few turns.
+    EXPECT_TRUE(waitFor([&] { return inView(control); }, 5000))
+        << "the keyboard is on a control the screen does not show: " << named(control);
+}
+
 } // namespace
+
+void useHands(Hands hands) {
+    walkHands = hands;
+    // A caret that blinks would make a field's focus come and go in a picture.
+    QApplication::setCursorFlashTime(hands == Hands::Keys ? 0 : 1000);
+}
+
+Hands hands() { return walkHands; }
+
+MouseWatch::MouseWatch() { qApp->installEventFilter(this); }
+
+MouseWatch::~MouseWatch() { qApp->removeEventFilter(this); }
+
+bool MouseWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        // A press passed on to a parent counts again: only none is asked of it.
+        ++events_;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWidget* focusedControl() {
+    QWidget* focused = QApplication::focusWidget();
+    auto* view = qobject_cast<QGraphicsView*>(focused);
+    if (!view || !view->scene()) return focused;
+    auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+    if (!proxy || !proxy->widget()) return focused;
+    // A page whose own focus is on no control passes the keys to nothing.
+    QWidget* inner = proxy->widget()->focusWidget();
+    return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (QWindow* window = QGuiApplication::focusWindow()) {
+        QTest::keyClick(window, key, modifiers);
+    } else {
+        ADD_FAILURE() << "no window has the keyboard";
+    }
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+bool reach(QWidget* control) {
+    if (!control) return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto holds = [&](const QWidget* focused) {
+        return focused && (focused == control || control->isAncestorOf(focused) || control->hasFocus());
+    };
+    QWidget* now = settledControl(control);
+    if (!now) return false;
+    QSet<QWidget*> passed;
+    QStringList visits;
+    while (!holds(now)) {
+        // Tab enters a group of exclusive choices at its chosen one; the
+        // arrows walk the group.
+        if (const int members = sameChoiceGroup(control, now)) {
+            for (int step = 0; step < members && !holds(now); ++step) {
+                // The arrow that points from the focused choice to the one wanted.
+                const QPoint from = now->mapToGlobal(now->rect().center());
+                const QPoint to = control->mapToGlobal(control->rect().center());
+                const QPoint way = to - from;
+                press(std::abs(way.y()) > std::abs(way.x()) ? (way.y() > 0 ? Qt::Key_Down : Qt::Key_Up)
+                                                            : (way.x() > 0 ? Qt::Key_Right : Qt::Key_Left));
+                now = settledControl(control);
+                if (!now) return false;
+            }
+            if (holds(now)) break;
+        }
+        if (passed.contains(now) || passed.size() > 400) {
+            ADD_FAILURE() << "Tab goes round without reaching " << named(control) << "; it visits "
+                          << visits.join(", ").toStdString();
+            return false;
+        }
+        passed.insert(now);
+        visits << QString::fromStdString(named(now));
+        expectShown(now);
+        const QString key = lookKey(now);
+        const bool look = !focusDrawn().contains(key);
+        const QImage focused = look ? now->grab().toImage() : QImage();
+        const QPointer<QWidget> left(now);
+        press(Qt::Key_Tab);
+        if (look && left && left->isVisible() && !left->hasFocus()) {
+            EXPECT_NE(left->grab().toImage(), focused) << "the control does not draw its focus: " << named(left);
+            focusDrawn().insert(key);
+        }
+        now = settledControl(control);
+        if (!now) return false;
+    }
+    expectShown(now);
+    return true;
+}
 
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     // An open list of suggestions takes a click elsewhere only to close:
     // it is put away first, as Escape does.
     if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != widget && !popup->isAncestorOf(widget)) {
-        QTest::keyClick(popup, Qt::Key_Escape);
+        if (walkHands == Hands::Keys) press(Qt::Key_Escape);
+        else QTest::keyClick(popup, Qt::Key_Escape);
         waitFor([popup = QPointer<QWidget>(popup)] { return !popup || !popup->isVisible(); }, 5000);
+    }
+    if (walkHands == Hands::Keys) {
+        if (reach(widget)) {
+            if (qobject_cast<QAbstractButton*>(widget)) press(Qt::Key_Space);
+            return;
+        }
+        // Reported by reach; the mouse takes this one step so the walk goes on.
     }
     // A part just shown or built takes its place once the layouts pending
     // are done: only then can it be scrolled to and hit.
@@ -152,9 +349,14 @@ void clickAt(QWidget* widget, QPoint at) {
 void type(QLineEdit* field, const QString& text) {
     ASSERT_NE(field, nullptr);
     click(field);
-    field->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
+    if (walkHands == Hands::Keys) {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+    } else {
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+    }
     typeText(field, text);
 }
 
@@ -172,7 +374,11 @@ void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
             commit();
-            QTest::keyClick(widget, char(c.unicode()));
+            if (walkHands == Hands::Keys) {
+                if (QWindow* window = QGuiApplication::focusWindow()) QTest::keyClick(window, char(c.unicode()));
+            } else {
+                QTest::keyClick(widget, char(c.unicode()));
+            }
         } else {
             composed += c;
         }
@@ -182,12 +388,20 @@ void typeText(QWidget* widget, const QString& text) {
 
 namespace {
 
+// A key to the control a mouse walk aims it at; with the keys alone, to
+// whatever has the keyboard.
+void keyTo(QWidget* widget, Qt::Key key) {
+    if (walkHands == Hands::Keys) press(key);
+    else QTest::keyClick(widget, key);
+}
+
 // Opens the list and takes its row by the keys, from the row the list opened
 // on (a click so soon after the one that opened the list is taken for that
 // click). False when the list did not open.
 bool pickRow(QComboBox* list, int row) {
     const QPointer<QComboBox> alive(list);
-    click(list);
+    if (walkHands == Hands::Keys && reach(list)) press(Qt::Key_F4);
+    else click(list);
     const QPointer<QWidget> popup = list->view()->window();
     // A list drawn anew meanwhile takes its popup with it.
     if (!waitFor([&] { return !alive || !popup || popup->isVisible(); }, 5000) || !alive || !popup) return false;
@@ -195,10 +409,10 @@ bool pickRow(QComboBox* list, int row) {
     waitFor([&] { return !alive || !popup || (popup->windowHandle() && popup->windowHandle()->isExposed()); }, 5000);
     if (!alive || !popup) return false;
     int at = list->view()->currentIndex().row();
-    for (; at < row; ++at) QTest::keyClick(list->view(), Qt::Key_Down);
-    for (; at > row; --at) QTest::keyClick(list->view(), Qt::Key_Up);
+    for (; at < row; ++at) keyTo(list->view(), Qt::Key_Down);
+    for (; at > row; --at) keyTo(list->view(), Qt::Key_Up);
     // The screen may build itself anew on the choice, this list with it.
-    QTest::keyClick(list->view(), Qt::Key_Return);
+    keyTo(list->view(), Qt::Key_Return);
     waitFor([&] { return !popup || !popup->isVisible(); }, 5000);
     return true;
 }
@@ -233,9 +447,45 @@ bool choose(QComboBox* list, const QString& text) {
     return false;
 }
 
+namespace {
+
+// The menu's item of that text taken with the arrows and Return, whether
+// the menu runs its own event loop or not.
+bool chooseFromMenuByKeys(QAbstractButton* button, const QString& text) {
+    bool picked = false;
+    bool offered = true;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        watcher.stop();
+        QAction* wanted = nullptr;
+        for (QAction* action : menu->actions())
+            if (test::unmarked(action->text()) == text) wanted = action;
+        if (!wanted) {
+            offered = false;
+            press(Qt::Key_Escape);
+            return;
+        }
+        for (int step = 0; step <= menu->actions().size() && menu->activeAction() != wanted; ++step) press(Qt::Key_Down);
+        EXPECT_EQ(menu->activeAction(), wanted) << "the arrows do not reach \"" << text.toStdString() << "\"";
+        picked = menu->activeAction() == wanted;
+        press(picked ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    watcher.start();
+    press(Qt::Key_Space);
+    const bool closed = waitFor([&] { return !watcher.isActive() && !QApplication::activePopupWidget(); }, 20000);
+    EXPECT_TRUE(offered) << "the menu has no \"" << text.toStdString() << "\"";
+    return closed && picked;
+}
+
+} // namespace
+
 bool chooseFromMenu(QAbstractButton* button, const QString& text) {
     EXPECT_NE(button, nullptr);
     if (!button) return false;
+    if (walkHands == Hands::Keys && reach(button)) return chooseFromMenuByKeys(button, text);
     click(button);
     QMenu* menu = nullptr;
     if (!waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 10000))
@@ -319,7 +569,8 @@ void snap(const QString& name) {
     // What the X server shows, dialogs over dialogs included.
     QApplication::processEvents();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    EXPECT_TRUE(screen.save(QString(JOURNEY_SHOTS) + "/" + name + ".png")) << name.toStdString();
+    const QString file = (walkHands == Hands::Keys ? "keys-" : "") + name;
+    EXPECT_TRUE(screen.save(QString(JOURNEY_SHOTS) + "/" + file + ".png")) << file.toStdString();
     if (afterOwnWork) afterOwnWork();
 }
 
@@ -363,7 +614,7 @@ void chooseFile(QWidget& chooser, const QString& path) {
     auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr) << "not a file window: " << chooser.windowTitle().toStdString();
     type(name, path);
-    QTest::keyClick(name, Qt::Key_Return);
+    keyTo(name, Qt::Key_Return);
 }
 
 // Picks a day in the program's date window: a month per Page Up or Down
@@ -384,12 +635,12 @@ void pickDay(QAbstractButton* opener, QDate day) {
                  ASSERT_NE(keys, nullptr);
                  const QDate start = calendar->selectedDate();
                  int months = (day.year() - start.year()) * 12 + day.month() - start.month();
-                 for (; months < 0; ++months) QTest::keyClick(keys, Qt::Key_PageUp);
-                 for (; months > 0; --months) QTest::keyClick(keys, Qt::Key_PageDown);
-                 QTest::keyClick(keys, Qt::Key_Home);
-                 for (int d = 1; d < day.day(); ++d) QTest::keyClick(keys, Qt::Key_Right);
+                 for (; months < 0; ++months) keyTo(keys, Qt::Key_PageUp);
+                 for (; months > 0; --months) keyTo(keys, Qt::Key_PageDown);
+                 keyTo(keys, Qt::Key_Home);
+                 for (int d = 1; d < day.day(); ++d) keyTo(keys, Qt::Key_Right);
                  EXPECT_EQ(calendar->selectedDate(), day);
-                 QTest::keyClick(keys, Qt::Key_Return);
+                 keyTo(keys, Qt::Key_Return);
              });
 }
 

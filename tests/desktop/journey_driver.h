@@ -29,6 +29,44 @@ namespace journey {
 // Limits are generous: the walk must pass on a loaded two-core machine.
 inline constexpr int kLongWait = 90000;
 
+// How the walk reaches the controls: with the mouse, or with the keys alone
+// (Tab to a control, Space on a button, F4 and the arrows in a list, the
+// arrows and Return in a menu), as a user without a mouse does. With the
+// keys, every control Tab passes must be visible and draw its focus, and
+// the keyboard must never rest on nothing; each place where it does, or
+// where Tab cannot reach the control a step needs, fails the test (that
+// step then goes on with the mouse, so that one walk finds them all).
+enum class Hands { Mouse, Keys };
+void useHands(Hands hands);
+Hands hands();
+
+// Counts the mouse's presses, double clicks and wheel turns anywhere in the
+// application while it lives.
+class MouseWatch : public QObject {
+public:
+    MouseWatch();
+    ~MouseWatch() override;
+    int events() const { return events_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int events_ = 0;
+};
+
+// The control that has the keyboard: inside a page drawn in a graphics
+// view, the page's own focused control.
+QWidget* focusedControl();
+
+// A key pressed as the keyboard does: to the window that has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// With the keys: Tab until the control has the
+// keyboard, each control passed checked as said above; false when Tab
+// went round without reaching it.
+bool reach(QWidget* control);
+
 // Processes events until condition holds or the limit passes.
 bool waitFor(const std::function<bool()>& condition, int milliseconds = kLongWait);
 

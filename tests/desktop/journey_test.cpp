@@ -125,7 +125,7 @@ void enter(const Entry& entry) {
     type(await<QLineEdit>("entry-description"), QString::fromUtf8(entry.description));
     ASSERT_TRUE(choose(await<QComboBox>("entry-category"), QString::fromUtf8(entry.category)));
     type(await<QLineEdit>("entry-contact"), QString::fromUtf8(entry.contact));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the names list
+    press(Qt::Key_Escape); // the names list
     type(await<QLineEdit>("entry-amount"), entry.amount);
     pickDay(await<QPushButton>("entry-date"), entry.day);
     auto* onTerm = await<QCheckBox>("entry-on-term");
@@ -473,6 +473,53 @@ void onTheDeclarationPage(const std::function<void(QWidget& page)>& act) {
     });
 }
 
+// The walk from the first start to the return of 2026 confirmed through the
+// local tax backend, its PDF saved at pdf (the form pages' names come back).
+void walkToTheConfirmedReturn(const fs::path& data, const QString& pdf, QStringList& formPages) {
+    // First start: the profile asks for the business's name.
+    auto* name = await<QLineEdit>("business-name");
+    ASSERT_NE(name, nullptr) << "the first start shows the profile";
+    snap("01-first-start");
+    type(name, "Auto Mecânica Sol");
+    click(await<QPushButton>("save-business-only"));
+    ASSERT_TRUE(waitFor([] {
+        // The name is drawn elided; its whole text is the tooltip.
+        auto* title = shown<QLabel>("home-title-name");
+        return title && title->toolTip() == QString::fromUtf8("Auto Mecânica Sol") && shown<QWidget>("entry-form");
+    })) << "the home shows the business after the profile\n" << describe(nullptr);
+    EXPECT_TRUE(fs::exists(data / "empresa.json"));
+    snap("02-home-with-profile");
+
+    // The entries, one by one through the new-entry form.
+    for (const Entry& entry : kEntries) {
+        enter(entry);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    snap("03-entries-saved");
+
+    for (void (*step)() : {importStatement, buyAndSellACar, registerTheComputer, fillFiscalData}) {
+        step();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+
+    onTheDeclarationPage([&](QWidget& page) {
+        snap("12-declaration-page");
+        declareOnThePage(page);
+        if (::testing::Test::HasFatalFailure()) return;
+        declareTheFamilyAndDeductions(page);
+        if (::testing::Test::HasFatalFailure()) return;
+        setUpTheBlueReturn(page);
+        if (::testing::Test::HasFatalFailure()) return;
+        settleTheWagesAndTheRent(page);
+        if (::testing::Test::HasFatalFailure()) return;
+        formPages = reviewSavePdfAndConfirm(page, pdf);
+        if (::testing::Test::HasFatalFailure()) return;
+        expectTheLocalConfirmation(page, "24-confirmed");
+        if (::testing::Test::HasFatalFailure()) return;
+        expectTheDeclaredFamily(page);
+    });
+}
+
 class Journey : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through tools/x_session.sh"; }
@@ -490,54 +537,9 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     } unset;
     auto window = startProgram();
 
-    // First start: the profile asks for the business's name.
-    auto* name = await<QLineEdit>("business-name");
-    ASSERT_NE(name, nullptr) << "the first start shows the profile";
-    snap("01-first-start");
-    type(name, "Auto Mecânica Sol");
-    click(await<QPushButton>("save-business-only"));
-    ASSERT_TRUE(waitFor([] {
-        // The name is drawn elided; its whole text is the tooltip.
-        auto* title = shown<QLabel>("home-title-name");
-        return title && title->toolTip() == QString::fromUtf8("Auto Mecânica Sol") && shown<QWidget>("entry-form");
-    })) << "the home shows the business after the profile\n" << describe(nullptr);
-    EXPECT_TRUE(fs::exists(folders_.data() / "empresa.json"));
-    snap("02-home-with-profile");
-
-    // The entries, one by one through the new-entry form.
-    for (const Entry& entry : kEntries) {
-        enter(entry);
-        if (HasFatalFailure()) return;
-    }
-    snap("03-entries-saved");
-
-    importStatement();
-    if (HasFatalFailure()) return;
-    buyAndSellACar();
-    if (HasFatalFailure()) return;
-    registerTheComputer();
-    if (HasFatalFailure()) return;
-    fillFiscalData();
-    if (HasFatalFailure()) return;
-
     const QString pdf = QString::fromStdString((folders_.base() / "Tolvek-2026.pdf").string());
     QStringList formPages;
-    onTheDeclarationPage([&](QWidget& page) {
-        snap("12-declaration-page");
-        declareOnThePage(page);
-        if (HasFatalFailure()) return;
-        declareTheFamilyAndDeductions(page);
-        if (HasFatalFailure()) return;
-        setUpTheBlueReturn(page);
-        if (HasFatalFailure()) return;
-        settleTheWagesAndTheRent(page);
-        if (HasFatalFailure()) return;
-        formPages = reviewSavePdfAndConfirm(page, pdf);
-        if (HasFatalFailure()) return;
-        expectTheLocalConfirmation(page, "24-confirmed");
-        if (HasFatalFailure()) return;
-        expectTheDeclaredFamily(page);
-    });
+    walkToTheConfirmedReturn(folders_.data(), pdf, formPages);
     if (HasFatalFailure()) return;
     expectTheSavedPdf(pdf, formPages);
     QString operation;
@@ -570,6 +572,31 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
     const long stallCpuMs = std::lround(heartbeat.longestCpuMs());
     std::printf("longest UI-thread stall of the walk: %ld ms (%ld ms of its CPU)\n", stallMs, stallCpuMs);
     RecordProperty("stall_ms", static_cast<int>(stallMs));
+}
+
+// The same walk by the keys alone, as a user without a mouse: no press of
+// the mouse anywhere, every control Tab passes shown with its focus drawn,
+// the keyboard never left on nothing. Off until the places it still finds
+// are mended (run it with --gtest_also_run_disabled_tests): the statement's
+// window left inactive once Qt's file window closes, the keyboard on nothing
+// once the import closes, and the blue-return settings' first list outside
+// its scrolled view.
+TEST_F(Journey, DISABLED_ByTheKeysAloneFromFirstStartToTheConfirmedReturn) {
+    const MouseWatch mouse;
+    useHands(Hands::Keys);
+    struct Back {
+        ~Back() { useHands(Hands::Mouse); }
+    } back;
+    auto window = startProgram();
+    const QString pdf = QString::fromStdString((folders_.base() / "Tolvek-2026.pdf").string());
+    QStringList formPages;
+    walkToTheConfirmedReturn(folders_.data(), pdf, formPages);
+    EXPECT_EQ(mouse.events(), 0) << "the walk needed the mouse";
+    if (HasFatalFailure()) return;
+    expectTheSavedPdf(pdf, formPages);
+    QString operation;
+    expectTheConfirmationRecord(folders_.state(), operation);
+    expectTheDraftRecords(folders_.data(), operation);
 }
 
 // Picks the item of the menu a button opens with its own event loop.

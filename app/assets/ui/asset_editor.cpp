@@ -893,7 +893,10 @@ void AssetEditor::saveOnRunner(const FixedAsset& asset, bool recordPayment) {
             if (!self) return;
             self->failSave(message == failure ? qs(failure) : qs(app::tr(message)));
         });
-    if (!started) failSave(qs(failure));
+    if (!started && !inputs_.runner->sayIfBusy([self](const std::string& message) {
+            if (self) self->failSave(qs(message));
+        }))
+        failSave(qs(failure));
 }
 
 // Closes once the books read again after the save are shown.

@@ -150,6 +150,11 @@ void CsvReviewView::build() {
     if (busy_ || keep.isEmpty() || !isVisible()) return;
     QWidget* again = content_->findChild<QWidget*>(keep);
     if (!again || !again->isEnabled()) again = content_->findChild<QWidget*>("csv-review-confirm");
+    // After the last line the summary's first control takes it.
+    if (!again || !again->isEnabled()) {
+        content_->show(); // a layout shows what it takes only on a later turn
+        again = firstFocusableIn(content_);
+    }
     if (again) giveFocus(again, Qt::OtherFocusReason);
 }
 

@@ -454,7 +454,7 @@ void EntryForm::showErrors(const EntryFormErrors& errors) {
 }
 
 void EntryForm::save(bool savePending) {
-    if (home_.busy() || !home_.ledger()) return;
+    if (!home_.ledger() || home_.sayIfBusy()) return;
     if (QWidget* focused = focusWidget()) focused->clearFocus();
     const EntryFormErrors errors = validateEntryForm(form_);
     showErrors(errors);

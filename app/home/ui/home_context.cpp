@@ -24,6 +24,12 @@ void HomeContext::floatingNotice(const QString& text) const {
     }
 }
 
+bool HomeContext::sayIfBusy() const {
+    if (!busy()) return false;
+    floatingNotice(QString::fromStdString(stillRunningText()));
+    return true;
+}
+
 void HomeContext::refreshAccounting() const {
     if (page_.runner) page_.runner->refresh();
 }

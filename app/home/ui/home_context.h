@@ -48,6 +48,9 @@ public:
     // The year the sections show (selected, or the current one).
     int year() const { return hooks_.year(); }
     bool busy() const { return hooks_.busy(); }
+    // While busy: a floating notice says that a save must wait (what was
+    // typed stays), and true is answered.
+    bool sayIfBusy() const;
 
     void notice(const QString& text) const;
     // A notice floating above the bottom edge in place of any shown one.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -168,19 +170,64 @@ QAbstractScrollArea* scrollingAreaOf(QWidget* widget) {
 
 // The controls whose own focus frame the page style sheets remove.
 bool ringed(const QWidget* widget) {
-    return qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget) ||
-           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QTabBar*>(widget);
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QTabBar*>(widget);
 }
 
+// A window that opens or comes back puts the keyboard on a control without
+// a click: the user must see where it went.
 bool keyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
+           reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 
 // A ring that reads on the control's own background, light or dark.
 QColor ringColour(const QWidget* widget) {
     const QColor base = widget->palette().color(widget->backgroundRole());
     return base.lightness() < 128 ? QColor(0x8F, 0xD0, 0xFF) : QColor(0x0B, 0x57, 0xD0);
+}
+
+// A control that takes the keyboard but draws no focus of its own and is
+// covered by its children (a scrolling area, a page of its own painting):
+// its ring is drawn by a child laid over it.
+bool overlaid(const QWidget* widget) {
+    if (ringed(widget) || isNamedField(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+        qobject_cast<const QGraphicsView*>(widget))
+        return false;
+    return (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+constexpr const char* kRingOverlay = "keyboard-focus-ring";
+
+class RingOverlay : public QWidget {
+public:
+    explicit RingOverlay(QWidget* over) : QWidget(over) {
+        setObjectName(kRingOverlay);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ringColour(parentWidget()), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+};
+
+void showOverlayRing(QWidget* widget, bool shown) {
+    auto* ring = widget->findChild<RingOverlay*>(kRingOverlay, Qt::FindDirectChildrenOnly);
+    if (!shown) {
+        if (ring) ring->hide();
+        return;
+    }
+    if (!ring) ring = new RingOverlay(widget);
+    ring->setGeometry(widget->rect());
+    ring->raise();
+    ring->show();
 }
 
 class ControlPolish : public QObject {
@@ -197,11 +244,17 @@ protected:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::MouseFocusReason) widget->setProperty(kKeyboardFocus, false);
             else if (keyboardReason(reason)) widget->setProperty(kKeyboardFocus, true);
+            if (overlaid(widget)) showOverlayRing(widget, widget->property(kKeyboardFocus).toBool());
             widget->update();
             break;
         }
         case QEvent::FocusOut:
+            if (overlaid(widget)) showOverlayRing(widget, false);
             widget->update();
+            break;
+        case QEvent::Resize:
+            if (auto* ring = widget->findChild<RingOverlay*>(kRingOverlay, Qt::FindDirectChildrenOnly))
+                ring->setGeometry(widget->rect());
             break;
         case QEvent::Wheel:
             if (qobject_cast<QComboBox*>(widget) && !widget->hasFocus()) {
@@ -274,7 +327,7 @@ QLabel* labelOfField(const QWidget* field) {
 
 void polishControl(QWidget* widget) {
     const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
-    if (!button && !isNamedField(widget) && !qobject_cast<QTabBar*>(widget)) return;
+    if (!button && !isNamedField(widget) && !qobject_cast<QTabBar*>(widget) && !overlaid(widget)) return;
     widget->removeEventFilter(&controlPolish());
     widget->installEventFilter(&controlPolish());
     nameIfNeeded(widget);

@@ -15,6 +15,31 @@
 
 namespace app {
 
+namespace {
+
+// Tab past the page's last control comes round to its first, and Shift+Tab
+// the other way, as in a window of its own: the scene would hand the
+// keyboard out of the page, where no control shows it.
+class PageProxy : public QGraphicsProxyWidget {
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (QGraphicsProxyWidget::focusNextPrevChild(next)) return true;
+        QWidget* page = widget();
+        if (!page) return false;
+        const auto step = [next](QWidget* at) { return next ? at->nextInFocusChain() : at->previousInFocusChain(); };
+        for (QWidget* stop = step(page); stop && stop != page; stop = step(stop)) {
+            if (stop->isEnabled() && stop->isVisibleTo(page) && (stop->focusPolicy() & Qt::TabFocus) &&
+                !stop->focusProxy() && page->isAncestorOf(stop)) {
+                stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent), page_(page) {
     installZoomAccessibility();
     setProperty(kZoomViewProperty, true);
@@ -25,7 +50,9 @@ DesktopZoom::DesktopZoom(QWidget* page, QWidget* parent) : QGraphicsView(parent)
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     auto* scene = new QGraphicsScene(this);
     setScene(scene);
-    proxy_ = scene->addWidget(page_);
+    proxy_ = new PageProxy;
+    proxy_->setWidget(page_);
+    scene->addItem(proxy_);
     // Windows opened from the page (list and menu popups, dialogs, choosers)
     // would otherwise be drawn into the scene: unclipped by the screen, deaf
     // to the wheel, with an empty window of their own on top. Qt reads this

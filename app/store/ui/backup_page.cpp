@@ -1,5 +1,8 @@
 #include "app/store/ui/backup_page.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <filesystem>
 
 #include <QAccessible>
@@ -66,6 +69,12 @@ QLabel* errorLabel(const char* name) {
 } // namespace
 
 // What the steps of one action hand to each other.
+struct BackupPage::RestoreMeter {
+    std::atomic<std::size_t> written{0};
+    std::atomic<std::size_t> total{0};
+    std::atomic<bool> cancelled{false};
+};
+
 struct BackupPage::Job {
     std::string password;
     core::DateTime instant;
@@ -130,6 +139,17 @@ BackupPage::BackupPage(const PageContext& context, bool createOnOpen, FileDialog
     progress_->setTextVisible(false);
     progress_->hide();
     column->addWidget(progress_);
+    cancelRestore_ = new QPushButton;
+    cancelRestore_->setObjectName("backup-restore-cancel");
+    cancelRestore_->hide();
+    column->addWidget(cancelRestore_, 0, Qt::AlignLeft);
+    connect(cancelRestore_, &QPushButton::clicked, this, [this] {
+        if (meter_) meter_->cancelled = true;
+        cancelRestore_->setEnabled(false);
+    });
+    meterTimer_ = new QTimer(this);
+    meterTimer_->setInterval(100);
+    connect(meterTimer_, &QTimer::timeout, this, &BackupPage::showRestoreMeter);
     messageLabel_ = wrapped(new QLabel);
     messageLabel_->setObjectName("backup-message");
     messageLabel_->hide();
@@ -214,6 +234,11 @@ void BackupPage::showStatus() {
     recovery_->setVisible(recoveryAvailable_);
     for (QPushButton* button : {save_, restore_, recovery_}) button->setEnabled(!busy_);
     progress_->setVisible(busy_);
+    cancelRestore_->setVisible(busy_ && meter_);
+    if (!meter_) {
+        progress_->setRange(0, 0);
+        progress_->setTextVisible(false);
+    }
     messageLabel_->setText(qs(message_));
     // A failure reads as an error, in the error colour of the form fields.
     messageLabel_->setStyleSheet(messageFailed_ ? "color: #b3261e;" : QString());
@@ -238,6 +263,7 @@ void BackupPage::retranslate() {
     save_->setText(t("Salvar backup"));
     restore_->setText(t("Restaurar backup"));
     recovery_->setText(t("Restaurar cópia anterior"));
+    cancelRestore_->setText(t("Cancelar restauração"));
     showStatus();
 }
 
@@ -256,9 +282,22 @@ std::shared_ptr<RunnerTask> BackupPage::begin(const char* failureText) {
 }
 
 void BackupPage::finish(const std::string& message, bool failed) {
+    // A cancel asked for is no failure: the data stayed as it was.
+    if (meter_ && meter_->cancelled) failed = false;
+    meterTimer_->stop();
+    meter_.reset();
     message_ = message;
     messageFailed_ = failed;
     showStatus();
+}
+
+void BackupPage::showRestoreMeter() {
+    if (!meter_) return;
+    const auto bounded = [](std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, INT_MAX)); };
+    progress_->setRange(0, bounded(meter_->total));
+    progress_->setValue(bounded(meter_->written));
+    progress_->setFormat(t("Restaurando: {0} de {1} registros", {"%v", "%m"}));
+    progress_->setTextVisible(true);
 }
 
 std::optional<std::string> BackupPage::askPassword(bool creating) {
@@ -461,13 +500,25 @@ void BackupPage::confirmRestore(const std::shared_ptr<Job>& job, const std::shar
         task->end();
         return;
     }
-    task->step([self, job, weak = std::weak_ptr<RunnerTask>(task)](Ledger& ledger) -> std::function<void()> {
+    // The bar measures the records written; the cancel is heard between two.
+    meter_ = std::make_shared<RestoreMeter>();
+    meter_->total = job->archive->records().size();
+    cancelRestore_->setEnabled(true);
+    showStatus();
+    showRestoreMeter();
+    meterTimer_->start();
+    task->step([self, job, meter = meter_, weak = std::weak_ptr<RunnerTask>(task)](Ledger& ledger) -> std::function<void()> {
         const RecordSet current = ledger.backupRecords();
         if (!current.empty()) {
             job->recoveryBytes = BackupArchive(core::DateTime::nowUtc(), current).encrypt(job->password);
         }
         Ledger::RestoreOptions options;
         options.recoveryBytes = job->recoveryBytes;
+        options.progress = [meter](std::size_t written, std::size_t total) {
+            meter->written = written;
+            meter->total = total;
+            return !meter->cancelled;
+        };
         ledger.restoreRecords(job->archive->records(), current, options);
         return [self, job, weak] {
             const std::shared_ptr<RunnerTask> task = weak.lock();

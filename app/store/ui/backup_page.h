@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace app {
@@ -59,6 +60,10 @@ signals:
 
 private:
     struct Job;
+    // The records a restore has written of how many, and whether its cancel
+    // was asked: shared with the worker that writes them.
+    struct RestoreMeter;
+    void showRestoreMeter();
     // Reads the date of the last backup and whether a recovery copy
     // exists; then runs next (may be empty).
     void readStatus(std::function<void()> next);
@@ -93,6 +98,9 @@ private:
     QPushButton* restore_ = nullptr;
     QPushButton* recovery_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* cancelRestore_ = nullptr;
+    QTimer* meterTimer_ = nullptr;
+    std::shared_ptr<RestoreMeter> meter_;
     QLabel* messageLabel_ = nullptr;
 };
 

@@ -304,6 +304,19 @@ void BackgroundRunner::refresh(std::function<void()> shown) {
     }
 }
 
+std::string stillRunningText() {
+    return app::tr("Outra operação ainda está em andamento. Nada foi salvo e o que você digitou continua aqui: "
+                   "tente de novo em instantes.");
+}
+
+bool BackgroundRunner::sayIfBusy(const Failed& failed) const {
+    if (!busy_) return false;
+    const std::string text = stillRunningText();
+    if (failed) failed(text);
+    else notify(text);
+    return true;
+}
+
 void BackgroundRunner::notify(const std::string& message) const {
     if (failed_) failed_(message);
 }

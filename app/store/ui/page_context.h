@@ -22,6 +22,9 @@ namespace app {
 class Ledger;
 class RunnerTask;
 
+// What a save asked while another action runs says (translated).
+std::string stillRunningText();
+
 // The one place where the screens' disk work runs: off the UI thread, one
 // action at a time. An action is busy from its start until the books it
 // changed have been read again and shown, so nothing can be started on
@@ -67,6 +70,10 @@ public:
 
     bool busy() const { return busy_; }
     bool hasLedger() const;
+    // While an action runs: says so through failed (else the default) and
+    // answers true, so that a save asked meanwhile keeps what was typed and
+    // can simply be asked again.
+    bool sayIfBusy(const Failed& failed = {}) const;
 
     // Runs work unless an action is running (then nothing runs and false is
     // answered). After a success the returned step runs, then the books are

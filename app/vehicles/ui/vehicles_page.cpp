@@ -35,6 +35,7 @@
 #include "app/shell/ui/notices.h"
 #include "app/shell/ui/pdf_document.h"
 #include "app/shell/ui/program_icons.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/store/ledger.h"
 #include "app/store/transaction_ahead.h"
 #include "app/store/ui/let_go.h"
@@ -296,6 +297,19 @@ std::vector<Vehicle> VehiclesPage::listed() const {
 }
 
 void VehiclesPage::rebuild() {
+    // The control with the keyboard goes with the old view: the new view's
+    // first control takes it, or the keys would reach nothing.
+    const QWidget* focused = window()->focusWidget();
+    const bool heldKeyboard = focused && isAncestorOf(focused);
+    struct KeyboardBack {
+        VehiclesPage* page;
+        bool held;
+        ~KeyboardBack() {
+            if (!held) return;
+            const QWidget* now = page->window()->focusWidget();
+            if (!now || !now->isVisible() || !page->isAncestorOf(now)) giveFocus(firstFocusableIn(page));
+        }
+    } keyboardBack{this, heldKeyboard};
     list_ = nullptr;
     // Rows on their way belong to the list being replaced.
     pendingRows_.clear();

@@ -315,6 +315,34 @@ TEST_F(AssetPaymentLinksTest, AStoreRefusalKeepsTheEditorOpen) {
     EXPECT_EQ(ledger.readAssets().size(), 1u);
 }
 
+// A save asked while another action holds the runner says so under the
+// form, keeps what was typed, and saves when asked again once it is free.
+TEST_F(AssetPaymentLinksTest, ASaveWhileAnotherActionRunsSaysSoAndSavesWhenAskedAgain) {
+    AssetEditor editor(onRunner(), [this] { closed = true; });
+    editor.show();
+    child<QLineEdit>(editor, "asset-name")->setText("Cadeira");
+    type(editor, "asset-cost", "500000");
+    std::shared_ptr<RunnerTask> other = runner.start(nullptr, "another action");
+    ASSERT_TRUE(other);
+    editor.save();
+    EXPECT_FALSE(editor.saving());
+    EXPECT_FALSE(closed);
+    auto* error = child<QLabel>(editor, "asset-editor-error");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text().toStdString(), "Outra operação ainda está em andamento. Nada foi salvo e o que você "
+                                           "digitou continua aqui: tente de novo em instantes.");
+    EXPECT_EQ(child<QLineEdit>(editor, "asset-name")->text(), "Cadeira");
+    EXPECT_EQ(child<QLineEdit>(editor, "asset-cost")->text(), "500000");
+    EXPECT_EQ(ledger.readAssets().size(), 1u);
+
+    other->end();
+    other.reset();
+    editor.save();
+    while (!closed && editor.saving()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(closed) << editor.error().toStdString();
+    EXPECT_EQ(ledger.readAssets().size(), 2u);
+}
+
 } // namespace
 } // namespace app
 

@@ -639,5 +639,25 @@ TEST_F(ImportPage, TheKeyboardStaysOnTheReviewFromOneSavedLineToTheNext) {
     }
 }
 
+// The last saved line leaves the keyboard on the summary that follows,
+// where the next file can be opened, not on nothing.
+TEST_F(ImportPage, AfterTheLastLineTheKeyboardIsOnTheSummary) {
+    auto page = openPage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    choose(*page, "bank_statement_sjis.csv");
+    click(*page, "import-start");
+    settle(*page);
+    find<QPushButton>(*page, "csv-review-confirm")->setFocus(Qt::TabFocusReason);
+    for (int line = 0; line < 10 && page->findChild<QPushButton*>("csv-review-confirm"); ++line) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle(*page);
+    }
+    ASSERT_NE(page->findChild<QWidget*>("csv-review-counters"), nullptr) << "the summary is not shown";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "csv-review-open-another");
+}
+
 } // namespace
 } // namespace app

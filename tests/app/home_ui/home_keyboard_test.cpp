@@ -4,6 +4,10 @@
 // control of the main screens can be reached and read by name.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +18,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QWindow>
 
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/entry_form.h"
@@ -262,4 +267,51 @@ TEST_F(HomeKeyboard, TheArrowsWalkTheSections) {
     QStringList entries;
     for (QAction* action : home().frame().menu()->actions()) entries << ::test::drawnText(action->text());
     for (const char* section : {"Histórico", "Fornecedor", "Cliente"}) EXPECT_TRUE(entries.contains(QString::fromUtf8(section))) << section;
+}
+
+// Tab pressed from the description walks the whole form in its reading
+// order, then the month list, and goes on out of the page to the header:
+// the keyboard never circles inside a part of the screen.
+TEST_F(HomeKeyboard, TabFromTheDescriptionWalksTheFormThenLeavesIt) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home().frame().wide(); }, 3000));
+    app::giveFocus(field("entry-description"), Qt::TabFocusReason);
+    QStringList visited;
+    QSet<QWidget*> passed;
+    for (int press = 0; press < 200; ++press) {
+        QWidget* control = app::focusedControl();
+        ASSERT_NE(control, nullptr) << visited.join(", ").toStdString();
+        if (passed.contains(control)) break;
+        passed.insert(control);
+        visited << control->objectName();
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+    }
+    const QStringList inOrder{"entry-description", "entry-category", "entry-contact", "entry-amount",
+                              "entry-date",        "entry-save",     "dashboard-month", "home-menu"};
+    qsizetype at = -1;
+    for (const QString& name : inOrder) {
+        const qsizetype found = visited.indexOf(name);
+        EXPECT_GT(found, at) << name.toStdString() << " in " << visited.join(", ").toStdString();
+        at = std::max(at, found);
+    }
+}
+
+// Ctrl+S while another action still runs says so at the bottom edge and
+// keeps what was typed; asked again once it ended, the entry is saved.
+TEST_F(HomeKeyboard, ASaveAskedWhileAnotherActionRunsSaysSoAndWorksWhenAskedAgain) {
+    typeInto(field("entry-description"), "Conta de luz da oficina");
+    typeInto(field("entry-amount"), "18500");
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(home().run([&release](app::Ledger&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }, "another action", {}, false));
+    ASSERT_TRUE(home().busy());
+    QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence::Save);
+    EXPECT_EQ(home().lastNotice().toStdString(), "Outra operação ainda está em andamento. Nada foi salvo e o que você "
+                                                 "digitou continua aqui: tente de novo em instantes.");
+    EXPECT_EQ(field("entry-description")->text(), "Conta de luz da oficina");
+    EXPECT_EQ(field("entry-amount")->text(), "18500");
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home().busy(); }, 10000));
+    QTest::keySequence(QGuiApplication::focusWindow(), QKeySequence::Save);
+    EXPECT_TRUE(waitEntries(home(), 1)) << "asked again, the entry was not saved";
 }

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -113,6 +116,88 @@ TEST(ControlPolish, AControlReachedByTheKeyboardShowsIt) {
     first->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 2000));
     EXPECT_EQ(ringPixels(*first), 0);
+}
+
+// A box and a round choice show the keyboard too, and so does the first
+// control of a window that opens (the keyboard is there without a click).
+TEST(ControlPolish, BoxesRoundChoicesAndTheFirstControlOfANewWindowShowTheKeyboard) {
+    qtApp();
+    struct Case {
+        const char* kind;
+        std::function<QAbstractButton*()> make;
+    };
+    const Case cases[] = {
+        {"box", [] { return new QCheckBox("A prazo"); }},
+        {"round choice", [] { return new QRadioButton("Azul"); }},
+        {"tool button", [] {
+             auto* button = new QToolButton;
+             button->setText("Voltar");
+             return button;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        QAbstractButton* control = c.make();
+        // The page style sheets take the style's own focus frame away.
+        control->setStyleSheet("border:none; background:white; color:black;");
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->setMinimumSize(120, 40);
+        row->addWidget(control);
+        auto* field = new QLineEdit;
+        row->addWidget(field);
+        polishAll(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
+        EXPECT_GT(ringPixels(*control), 100) << "no ring on the control the new window gave the keyboard";
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        EXPECT_EQ(ringPixels(*control), 0);
+        control->setFocus(Qt::BacktabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
+        EXPECT_GT(ringPixels(*control), 100) << "no ring on the control reached by Shift+Tab";
+    }
+}
+
+// A scrolling area and a page of its own painting that take the keyboard
+// show it too, although their children cover them.
+TEST(ControlPolish, AScrollingAreaAndAPaintedPageReachedByTheKeyboardShowIt) {
+    qtApp();
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* field = new QLineEdit;
+    row->addWidget(field);
+    auto* area = new QScrollArea;
+    auto* text = new QLabel("Texto longo");
+    text->setStyleSheet("background:white;");
+    area->setWidget(text);
+    area->setWidgetResizable(true);
+    area->setMinimumSize(160, 80);
+    row->addWidget(area);
+    auto* painted = new QWidget;
+    painted->setFocusPolicy(Qt::StrongFocus);
+    painted->setMinimumSize(160, 80);
+    auto* cover = new QLabel("Página", painted);
+    cover->setStyleSheet("background:white;");
+    cover->setGeometry(0, 0, 400, 400);
+    row->addWidget(painted);
+    polishAll(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget* control : {static_cast<QWidget*>(area), painted}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        EXPECT_EQ(ringPixels(*control), 0);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
+        EXPECT_GT(ringPixels(*control), 100) << "no ring over the control the keyboard reached";
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        EXPECT_EQ(ringPixels(*control), 0) << "the ring stayed after the focus left";
+    }
 }
 
 TEST(ControlPolish, EveryControlHasANameAScreenReaderReads) {

@@ -251,6 +251,48 @@ TEST_F(BackupStore, RestoreRefusesWhenTheRecordsChangedSinceTheyWereRead) {
     EXPECT_EQ(asMap(ledger.backupRecords()), asMap(records));
 }
 
+// A restore tells how far its writing is, from none to all before the
+// switch; a cancel heard at any of those moments leaves the data as it was.
+TEST_F(BackupStore, ARestoreMeasuresItsWritingAndACancelLeavesTheDataWhole) {
+    fillBooks(folder.path());
+    const Ledger::RecordSet current = ledger.backupRecords();
+    Ledger::RecordSet records;
+    for (int i = 0; i < 40; ++i) {
+        const char digit = "0123456789abcdef"[i % 16];
+        records.emplace_back("lancamento-" + std::string(30, 'b') + digit + "0123456789abcdef"[i / 16] + ".json",
+                             core::compactJson(entryRecord("Item " + std::to_string(i), 100 + i, true, "2026-03-01")));
+    }
+    const auto before = snapshot(folder.path());
+    struct Case {
+        const char* label;
+        std::size_t cancelAt; // the count at which the cancel is heard; past the end for none
+    };
+    for (const Case& c : {Case{"before the first record", 0}, Case{"midway", 16}, Case{"with all written", 40}}) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::size_t> told;
+        Ledger::RestoreOptions options;
+        options.progress = [&](std::size_t written, std::size_t total) {
+            EXPECT_EQ(total, records.size());
+            told.push_back(written);
+            return written != c.cancelAt;
+        };
+        EXPECT_EQ(refusalOrParseErrorOf([&] { ledger.restoreRecords(records, current, options); }),
+                  "Restauração cancelada. Os dados atuais continuam como estavam.");
+        EXPECT_EQ(told.back(), c.cancelAt);
+        EXPECT_TRUE(generations(folder.path()).empty());
+        EXPECT_EQ(snapshot(folder.path()), before);
+    }
+    std::vector<std::size_t> told;
+    Ledger::RestoreOptions options;
+    options.progress = [&](std::size_t written, std::size_t) {
+        told.push_back(written);
+        return true;
+    };
+    ledger.restoreRecords(records, current, options);
+    EXPECT_EQ(told, (std::vector<std::size_t>{0, 16, 32, 40}));
+    EXPECT_EQ(asMap(ledger.backupRecords()), asMap(records));
+}
+
 TEST_F(BackupStore, AMalformedRecordRefusesTheRestoreWithNothingChanged) {
     fillBooks(folder.path());
     const Ledger::RecordSet current = ledger.backupRecords();

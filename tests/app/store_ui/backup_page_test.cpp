@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -284,4 +285,38 @@ TEST(BackupPage, AFileThatIsNoBackupShowsTheRefusalAndKeepsTheData) {
     EXPECT_EQ(customerNames(root.folder()), std::vector<std::string>{"Ana"});
     EXPECT_EQ(home.refreshes, 0);
     EXPECT_FALSE(home.runner.busy());
+}
+
+// While a restore writes, its bar counts the backup's records and its cancel
+// is offered; both go once it ends.
+TEST(BackupPage, TheRestoresBarCountsTheRecordsAndItsCancelIsOfferedMeanwhile) {
+    qtApp();
+    app::AppLanguage::select("pt");
+    DataRoot root;
+    const fs::path file = root.path() / "contatos.rovezidurera";
+    for (int i = 0; i < 30; ++i) app::Ledger(root.folder()).addContact({"Cliente " + std::to_string(i), true, std::nullopt});
+    const app::Ledger::RecordSet records = app::Ledger(root.folder()).backupRecords();
+    app::saveBackupFile(file, "contatos.rovezidurera", app::BackupArchive(core::DateTime::nowUtc(), records).encrypt(""));
+    Runner home;
+    app::BackupPage page(home.context(), false, {{}, [&](QWidget*) { return QString::fromStdString(file.string()); }});
+    page.show();
+    ASSERT_TRUE(waitIdle(page));
+    auto* bar = page.findChild<QProgressBar*>();
+    auto* cancel = page.findChild<QPushButton*>("backup-restore-cancel");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    int measured = 0;
+    bool offered = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, &page, [&] {
+        measured = std::max(measured, bar->maximum());
+        offered = offered || (cancel->isVisible() && cancel->isEnabled() && cancel->text() == "Cancelar restauração");
+    });
+    onDialog([](QWidget* confirm) { click(confirm, "backup-restore-confirm"); });
+    QTest::mouseClick(page.findChild<QPushButton*>("backup-restore"), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(page));
+    EXPECT_EQ(page.message(), "Backup restaurado.");
+    EXPECT_EQ(measured, static_cast<int>(records.size()));
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
 }

@@ -36,6 +36,8 @@
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
 #include "app/vehicles/ui/vehicles_page.h"
+#include "app/shell/ui/focus_keeper.h"
+#include "app/shell/ui/desktop_zoom.h"
 #include "app/vehicles/vehicle_account.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "app/vehicles/vehicle_lifecycle.h"
@@ -304,6 +306,37 @@ TEST_F(VehicleScreens, PageListsSearchesAndOpensACard) {
     app::AppLanguage::select("pt");
 }
 
+
+// The page drawn in the window's zoom view, as the program shows it: the
+// control with the keyboard goes with the list when a card opens, and with
+// the card when the list comes back; the new view's first control takes it.
+TEST_F(VehicleScreens, TheKeyboardStaysOnThePageWhenACardOpensAndCloses) {
+    stockCar();
+    QWidget frame;
+    frame.resize(900, 700);
+    auto* page = new app::VehiclesPage(context(), [] {});
+    auto* zoom = new app::DesktopZoom(page, &frame);
+    zoom->resize(900, 700);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    page->waitForReload();
+    const auto keyboardOnThePage = [&] {
+        return QTest::qWaitFor([&] {
+            QWidget* control = app::focusedControl();
+            return control && control->isVisible() && page->isAncestorOf(control);
+        }, 3000);
+    };
+    for (const char* step : {"card", "list"}) {
+        SCOPED_TRACE(step);
+        auto* opener = page->findChild<QPushButton*>(*step == 'c' ? "vehicles-row" : "vehicle-back");
+        ASSERT_NE(opener, nullptr);
+        app::giveFocus(opener, Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == opener; }, 3000));
+        if (*step == 'c') page->select(page->vehicles().front().id);
+        else page->select(std::nullopt);
+        EXPECT_TRUE(keyboardOnThePage()) << "the keyboard rests on nothing";
+    }
+}
 
 // The stock shown counts only the vehicles the books hold a record of: an
 // operation left by a vehicle whose record is gone (deleted, or not yet
