@@ -78,10 +78,8 @@ void PendingItemsAndReviewReasons(benchmark::State& state) {
     app::AppLanguage::select("pt");
     const auto projection = loaded();
     const core::Json page = draft();
-    const core::Json* input = projection.input() ? &*projection.input() : nullptr;
     for (auto _ : state) {
-        auto items = app::pendingItems(app::pendingFactsOf(projection, true, false), page,
-                                       [input](std::string_view issue) { return app::humanIssue(issue, input); });
+        auto items = app::pendingItems(app::pendingFactsOf(projection, true, false), page);
         auto reasons = app::reviewReasons(projection);
         auto urgent = app::urgentReviewIds(projection);
         benchmark::DoNotOptimize(items.size() + reasons.size() + urgent.size());
