@@ -247,6 +247,7 @@ void buyAndSellACar() {
             if (list->model()->index(row, 0).data().toString().contains("Minivan branca 2012")) return true;
         return false;
     })) << "the van taken in trade has its own card" << describe(vehicles);
+    snap("08-vehicle-list");
     click(await<QToolButton>("home-back"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStringList>
 
 namespace app {
 
@@ -33,8 +34,13 @@ QVariant VehicleListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return row.name;
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-        return row.name + ", " + row.detail + ", " + row.status;
+    case Qt::ToolTipRole: {
+        // A vehicle without chassis or plate is not read out as a pause.
+        QStringList parts{row.name};
+        if (!row.detail.isEmpty()) parts << row.detail;
+        parts << row.status;
+        return parts.join(", ");
+    }
     case VehicleIdRole:
         return QString::fromStdString(row.id);
     case DetailRole:

@@ -490,7 +490,7 @@ void VehiclesPage::fillList() {
         const ListFacts& facts = facts_[at];
         QString status = qs(conditionLabel(vehicle.condition));
         if (facts.sold) status = facts.disposed ? pickVehiclesPage("Baixado", "除却済み") : pickVehiclesPage("Vendido", "販売済み");
-        rows.push_back({vehicle.id, qs(vehicle.name), qs(vehicle.chassis + " " + vehicle.plate),
+        rows.push_back({vehicle.id, qs(vehicle.name), qs(vehicle.chassis + " " + vehicle.plate).trimmed(),
                         qs(purposeLabel(vehicle.purpose)) + " • " + status});
     }
     emptyList_->setVisible(rows.empty());

@@ -454,7 +454,7 @@ TEST_F(VehicleScreens, ALongListShowsEveryVehicleByNameAndTheKeyboardOpensOne) {
     page.show();
     page.waitForReload();
     QStringList expected;
-    for (int i = 0; i < count; ++i) expected << QString("Carro %1, CH-%2 , Veículo da loja • destinado à venda • Funcionando").arg(100 + i).arg(i);
+    for (int i = 0; i < count; ++i) expected << QString("Carro %1, CH-%2, Veículo da loja • destinado à venda • Funcionando").arg(100 + i).arg(i);
     EXPECT_EQ(spokenRows(page), expected);
 
     // The title stays in place while the list scrolls under it.
@@ -483,7 +483,7 @@ TEST_F(VehicleScreens, ALongListShowsEveryVehicleByNameAndTheKeyboardOpensOne) {
     QTest::keyClicks(search, "carro 12");
     page.waitForReload();
     QStringList matches;
-    for (int i = 120; i < 130; ++i) matches << QString("Carro %1, CH-%2 , Veículo da loja • destinado à venda • Funcionando").arg(i).arg(i - 100);
+    for (int i = 120; i < 130; ++i) matches << QString("Carro %1, CH-%2, Veículo da loja • destinado à venda • Funcionando").arg(i).arg(i - 100);
     EXPECT_EQ(spokenRows(page), matches);
     EXPECT_EQ(page.listed().size(), 10u);
 }
@@ -783,8 +783,8 @@ TEST_F(VehiclePageActions, ThePageShowsTheHomesCarsWhenTheyAreOfTheStoresMark) {
         app::VehiclesPage page(context, {});
         page.show();
         page.waitForReload();
-        ASSERT_EQ(spokenRows(page).size(), 1);
-        EXPECT_TRUE(spokenRows(page).front().startsWith(row.shown + ", ")) << spokenRows(page).front().toStdString();
+        // Without chassis or plate the row reads on without a pause.
+        EXPECT_EQ(spokenRows(page), QStringList{row.shown + ", Veículo da loja • destinado à venda • Funcionando"});
     }
 }
 
