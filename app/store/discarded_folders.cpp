@@ -1,5 +1,6 @@
 #include "app/store/discarded_folders.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -45,10 +46,12 @@ public:
         if (stopping_) return;
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         roots_.push_back(std::move(root));
+        used_ = true;
         wake_.notify_all();
     }
 
     void waitIdle() {
+        if (!used_) return;
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return roots_.empty() && !busy_; });
     }
@@ -121,6 +124,9 @@ private:
     std::thread thread_;
     bool busy_ = false;
     bool stopping_ = false;
+    // Nothing was ever handed over: no lock is taken (a process that forks
+    // for its tests keeps no lock held by a thread it lost).
+    std::atomic<bool> used_{false};
 };
 
 Remover& remover() {
@@ -142,5 +148,7 @@ bool discard(const fs::path& folder) {
 void removeLeftIn(const fs::path& root) { remover().post(root); }
 
 void waitIdle() { remover().waitIdle(); }
+
+void makeRemover() { remover(); }
 
 } // namespace app::discarded_folders

@@ -22,4 +22,8 @@ void removeLeftIn(const std::filesystem::path& root);
 // Returns once the removals handed over so far are done (tests).
 void waitIdle();
 
+// Makes the remover now, so that a holder made afterwards that may still
+// discard folders as the program ends is destroyed before it.
+void makeRemover();
+
 } // namespace app::discarded_folders

@@ -47,6 +47,10 @@ void removeWork(StartingWork& work) noexcept {
 // The background thread, its chores in order, and the spares by root.
 class Ahead {
 public:
+    // The remover of discarded folders, which a chore here may still call
+    // as the program ends, is made first so that it goes last.
+    Ahead() { discarded_folders::makeRemover(); }
+
     ~Ahead() {
         {
             std::lock_guard lock(mutex_);
