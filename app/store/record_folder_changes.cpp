@@ -196,11 +196,12 @@ private:
         // too; the store's temporaries become their targets by a rename,
         // which is noticed under the target's name; a transaction's work
         // folder (kept beside the records by the vehicle book) reaches the
-        // records only by renames into the folder, noticed under their names.
+        // records only by renames into the folder, noticed under their names,
+        // and goes under another name once no transaction uses it.
         // The sync's own state files are not the books: writing them moves no
         // reader's mark.
         if (name == kLockFile || endsWith(name, ".tmp") || isTransactionFolderName(name) ||
-            sync_files::isSyncStateName(name))
+            isDiscardedTransactionFolderName(name) || sync_files::isSyncStateName(name))
             return;
         note(journal->second, name);
         if ((event.mask & IN_MOVE_SELF) != 0) {

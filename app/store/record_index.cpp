@@ -120,6 +120,89 @@ std::vector<std::string> RecordIndex::entriesOfTradeGroup(const std::string& gro
 std::vector<std::string> RecordIndex::movementsOfEntry(const std::string& entryId) const { return listOf(byEntry_, entryId); }
 std::vector<std::string> RecordIndex::assetsPaidBy(const std::string& entryId) const { return listOf(byPayment_, entryId); }
 
+namespace {
+
+// The first line of a saved index: its form, and the digest of a fixed text,
+// which differs where the digest does.
+std::string savedHeader() {
+    return "tolvek-record-index 1 " + std::to_string(RecordIndex::digestOf("tolvek-record-index"));
+}
+
+core::Json textsOf(const std::vector<std::string>& texts) {
+    core::Json list = core::Json::array();
+    for (const std::string& text : texts) list.push_back(text);
+    return list;
+}
+
+std::vector<std::string> textsIn(const core::Json& list) {
+    std::vector<std::string> texts;
+    for (const core::Json& text : list) texts.push_back(text.get<std::string>());
+    return texts;
+}
+
+} // namespace
+
+std::string RecordIndex::saved() const {
+    std::string text = savedHeader() + "\n";
+    for (const auto& [name, item] : items_) {
+        core::Json line = core::Json::array();
+        line.push_back(name);
+        line.push_back(item.file);
+        line.push_back(item.digest);
+        line.push_back(item.vehicle);
+        line.push_back(item.group);
+        line.push_back(textsOf(item.payments));
+        const auto known = contactNames_.find(name);
+        line.push_back(known == contactNames_.end() ? core::Json() : textsOf(known->second));
+        text += core::compactJson(line);
+        text += '\n';
+    }
+    text += "end " + std::to_string(items_.size()) + "\n";
+    return text;
+}
+
+std::optional<RecordIndex> RecordIndex::restored(std::string_view text) {
+    const auto lineAt = [&](std::size_t& from) -> std::optional<std::string_view> {
+        const std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        return line;
+    };
+    std::size_t at = 0;
+    if (lineAt(at) != std::optional<std::string_view>(savedHeader())) return std::nullopt;
+    RecordIndex index;
+    try {
+        for (std::optional<std::string_view> line = lineAt(at); line; line = lineAt(at)) {
+            if (core::startsWith(*line, "end ")) {
+                if (at != text.size() || line->substr(4) != std::to_string(index.items_.size())) return std::nullopt;
+                return index;
+            }
+            const core::Json fields = core::parseJson(*line);
+            if (!fields.is_array() || fields.size() != 7) return std::nullopt;
+            const std::string name = fields[0].get<std::string>();
+            Item item;
+            item.file = fields[1].get<std::uint64_t>();
+            item.digest = fields[2].get<std::uint64_t>();
+            item.vehicle = fields[3].get<std::string>();
+            item.group = fields[4].get<std::string>();
+            item.payments = textsIn(fields[5]);
+            if (core::startsWith(name, "movimento-")) {
+                link(index.byEntry_, item.vehicle, name);
+            } else {
+                link(index.byVehicle_, item.vehicle, name);
+            }
+            link(index.byGroup_, item.group, name);
+            for (const std::string& payment : item.payments) link(index.byPayment_, payment, name);
+            if (!fields[6].is_null()) index.contactNames_.emplace(name, textsIn(fields[6]));
+            if (!index.items_.emplace(name, std::move(item)).second) return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt; // not of this form
+    }
+    return std::nullopt; // cut short before its count
+}
+
 std::vector<std::string> RecordIndex::contactsNamed(std::string_view name) const {
     std::vector<std::string> found;
     for (const auto& [record, known] : contactNames_) {

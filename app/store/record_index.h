@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -49,6 +50,14 @@ public:
     std::vector<std::string> assetsPaidBy(const std::string& entryId) const;
     // The contacts whose name or an alias is the same name (sameContactName).
     std::vector<std::string> contactsNamed(std::string_view name) const;
+
+    // The index as text, one record a line, closed by a line that counts
+    // them, so a copy cut short is never taken for a whole one. What it was
+    // made from (the files) is the caller's to check before trusting it.
+    std::string saved() const;
+    // None when the text is not a whole saved index of this build (the
+    // digests of another build may differ).
+    static std::optional<RecordIndex> restored(std::string_view text);
 
 private:
     void forget(const std::string& name, const Item& item);

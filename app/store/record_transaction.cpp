@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "app/i18n/refusal.h"
+#include "app/store/discarded_folders.h"
 #include "app/store/plain_files.h"
+#include "app/store/file_lock.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_intent.h"
 #include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
 #include "app/store/transaction_folder.h"
+#include "app/store/transaction_folder_name.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -77,6 +80,10 @@ RecordTransaction::RecordTransaction(const fs::path& root) : root_(root) {
         const fs::path active = main.directory();
         if (std::optional<ahead::StartingWork> prepared = ahead::adoptSpare(root_, active)) {
             work_ = std::move(*prepared);
+            return;
+        }
+        if (std::optional<ahead::StartingWork> left = ahead::restoreSpare(root_, active)) {
+            work_ = std::move(*left);
             return;
         }
         work_ = ahead::mirror(root_, active);
@@ -252,6 +259,7 @@ void RecordTransaction::commit(const std::function<void(record_intent::Step)>& o
         puts.reserve(changed.size());
         for (const auto& record : changed) puts.push_back({record.first, folder / record.first});
         record_intent::apply(root_, active, puts, removed, observe);
+        if (removed.empty()) committed_ = changed;
 
         // From here the work folder and its index are the data's again.
         // The change stands whatever fails now: the folder then goes.
@@ -275,16 +283,33 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
     try {
         std::error_code error;
         std::vector<fs::path> leftovers;
+        bool discardedLeft = false;
         for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-            if (isTransactionFolderName(it->path().filename().string()) && isPlainFolder(it->path())) {
-                leftovers.push_back(it->path());
-            }
+            const std::string name = it->path().filename().string();
+            if (isTransactionFolderName(name) && isPlainFolder(it->path())) leftovers.push_back(it->path());
+            discardedLeft = discardedLeft || isDiscardedTransactionFolderName(name);
         }
+        // The newest spare left for the next start stays for it; any other
+        // is no longer needed.
+        std::optional<std::pair<fs::file_time_type, fs::path>> newestSpare;
         for (const fs::path& folder : leftovers) {
             // Its transaction still runs (or the folder is kept for the
             // next one): a look at the lock alone, not at every record.
             const fs::path lock = folder / kRunningLock;
-            if (isPlainFile(lock) && !FileLock::tryAcquire(lock).held()) continue;
+            FileLock held;
+            if (isPlainFile(lock)) {
+                held = FileLock::tryAcquire(lock);
+                if (!held.held()) continue;
+            }
+            if (isPlainFile(folder / kSpareIndexName)) {
+                std::error_code timeError;
+                const auto written = fs::last_write_time(folder / kSpareIndexName, timeError);
+                if (!timeError && (!newestSpare || newestSpare->first < written)) {
+                    if (newestSpare) discarded_folders::discard(newestSpare->second);
+                    newestSpare.emplace(written, folder);
+                    continue;
+                }
+            }
             // Only plain files of its own: anything else is not provably ours.
             std::vector<fs::path> files;
             bool plain = true;
@@ -293,9 +318,16 @@ void removeTransactionLeftovers(const fs::path& root) noexcept {
                 files.push_back(entry.path());
             }
             if (!plain) continue;
+            // Renamed at once and removed in the background: a folder of a
+            // large set holds a link per record.
+            if (discarded_folders::discard(folder)) {
+                discardedLeft = false;
+                continue;
+            }
             for (const fs::path& file : files) fs::remove(file);
             fs::remove(folder);
         }
+        if (discardedLeft) discarded_folders::removeLeftIn(root);
     } catch (...) {
         core::logCaught("tolvek.store", "removing the folders of interrupted transactions");
     }

@@ -59,10 +59,14 @@ public:
     // the sync state and everything else in the active folder stay. The
     // observer is told each step of the journal as it reaches the disk.
     void commit(const std::function<void(record_intent::Step)>& observe = {});
+    // After the commit: every record it wrote, as written; none when it
+    // removed a record's file (the books then read whole again).
+    const std::optional<RecordSet>& committed() const noexcept { return committed_; }
 
 private:
     std::filesystem::path root_;
     transaction_ahead::StartingWork work_;
+    std::optional<RecordSet> committed_;
 };
 
 // Inside the root's section: removes the work folders of transactions that

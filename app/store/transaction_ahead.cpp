@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/discarded_folders.h"
 #include "app/store/plain_files.h"
 #include "app/store/record_folder.h"
 #include "app/store/record_validation.h"
 #include "app/store/record_folder_changes.h"
 #include "app/store/transaction_folder.h"
+#include "app/store/transaction_folder_name.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/parallel_indexes.h"
@@ -45,6 +47,10 @@ void removeWork(StartingWork& work) noexcept {
 // The background thread, its chores in order, and the spares by root.
 class Ahead {
 public:
+    // The remover of discarded folders, which a chore here may still call
+    // as the program ends, is made first so that it goes last.
+    Ahead() { discarded_folders::makeRemover(); }
+
     ~Ahead() {
         {
             std::lock_guard lock(mutex_);
@@ -52,9 +58,10 @@ public:
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
-        // Nothing else will start from them; a spare left behind would be
-        // swept at the next opening, one removal per record.
-        for (auto& [root, spare] : spares_) removeWork(spare);
+        // Left with their index for the next start, which takes them up
+        // rather than making them again (and rather than this end removing
+        // them, one call per record).
+        for (auto& [root, spare] : spares_) leaveForNextStart(spare);
     }
 
     void post(std::function<void()> chore) {
@@ -183,6 +190,53 @@ std::set<std::string> differences(StartingWork& work) {
         if (!inData.count(name)) suspects.insert(name);
     }
     return suspects;
+}
+
+// The first line of a spare's index: the folder it mirrors, by its name in
+// the root (a restore makes another one the active folder).
+std::string mirroredName(const fs::path& root, const fs::path& active) {
+    return fs::absolute(active).lexically_normal() == keyOf(root) ? std::string(".") : active.filename().string();
+}
+
+// A spare left by a process before, taken up: its index read and removed
+// (from here a kill leaves a plain leftover), then brought up to date by
+// comparing both folders, as a spare made in the background is.
+std::optional<StartingWork> takeUp(const fs::path& root, const fs::path& folder, FileLock lock, const fs::path& active) {
+    std::string text;
+    try {
+        text = readPlainFile(folder / kSpareIndexName);
+        fs::remove(folder / kSpareIndexName);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::size_t line = text.find('\n');
+    if (line == std::string::npos || text.compare(0, line, mirroredName(root, active)) != 0) return std::nullopt;
+    std::optional<RecordIndex> index = RecordIndex::restored(std::string_view(text).substr(line + 1));
+    if (!index) return std::nullopt;
+    StartingWork work;
+    work.folder = folder;
+    work.running = std::move(lock);
+    work.active = active;
+    work.index = std::move(*index);
+    // Started before the comparison: a change during it is in the journal.
+    work.activeCursor = startJournal(active);
+    work.workCursor = startJournal(folder);
+    try {
+        for (const std::string& name : differences(work)) {
+            try {
+                relink(work, name);
+            } catch (const core::Error&) {
+                // Read again, and refused there, when a transaction reads it.
+                work.index.put(name, 0, {});
+            }
+        }
+        // The relinks just made are the folder's own.
+        work.workCursor = std::max<std::uint64_t>(1, changesSince(work.folder, work.workCursor).cursor);
+    } catch (const std::exception&) {
+        core::logCaught("tolvek.store", "taking up the work folder left by the last run");
+        return std::nullopt;
+    }
+    return work;
 }
 
 StartingWork mirrorFolder(const fs::path& root, const fs::path& active, bool background) {
@@ -370,6 +424,42 @@ std::optional<StartingWork> adoptSpare(const fs::path& root, const fs::path& act
 
 void keepAsSpare(const fs::path& root, StartingWork work) { ahead().keep(keyOf(root), std::move(work)); }
 
+std::optional<StartingWork> restoreSpare(const fs::path& root, const fs::path& active) {
+    std::error_code error;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& path = it->path();
+        if (isTransactionFolderName(path.filename().string()) && isPlainFolder(path) && isPlainFile(path / kSpareIndexName)) {
+            left.push_back(path);
+        }
+    }
+    std::optional<StartingWork> restored;
+    for (const fs::path& folder : left) {
+        FileLock lock = FileLock::tryAcquire(folder / kTransactionRunningLock);
+        if (!lock.held()) continue; // another process took it up
+        if (!restored) restored = takeUp(root, folder, std::move(lock), active);
+        // One spare is enough; one that could not be taken up is no spare.
+        if (!restored || restored->folder != folder) discarded_folders::discard(folder);
+    }
+    return restored;
+}
+
+void leaveForNextStart(StartingWork& work) noexcept {
+    try {
+        // A folder its journals no longer follow may not match its index.
+        std::error_code gone;
+        if (!work.folder.empty() && work.kept() && work.running.held() && fs::is_directory(work.folder, gone)) {
+            const fs::path written = work.folder / (std::string(kSpareIndexName) + ".tmp");
+            writeFileUnsynced(written, mirroredName(work.folder.parent_path(), work.active) + "\n" + work.index.saved());
+            fs::rename(written, work.folder / kSpareIndexName);
+        }
+    } catch (...) {
+        // Without its index the folder goes at the next opening.
+        core::logCaught("tolvek.store", "leaving the work folder for the next start");
+    }
+    work.running.release();
+}
+
 std::optional<std::vector<std::string>> entriesOfVehicle(const fs::path& root, const fs::path& active,
                                                          const std::string& vehicleId) {
     std::optional<StartingWork> spare;
@@ -391,9 +481,13 @@ void prepareAhead(const fs::path& root) {
     if (ahead().has(key)) return;
     ahead().post([root, key] {
         if (ahead().stopping() || ahead().has(key)) return;
+        const fs::path active = RecordFolder(root).directory();
+        if (std::optional<StartingWork> restored = restoreSpare(root, active)) {
+            ahead().keep(key, std::move(*restored));
+            return;
+        }
         std::size_t records = 0;
         std::error_code error;
-        const fs::path active = RecordFolder(root).directory();
         for (fs::directory_iterator it(active, error), end; !error && it != end && records < threshold(); it.increment(error)) {
             if (isRecordFileName(it->path().filename().string())) ++records;
         }

@@ -79,6 +79,18 @@ std::uint64_t sharedFile(const std::filesystem::path& link, const std::filesyste
 // A work folder, committed or not, becomes the root's spare.
 void keepAsSpare(const std::filesystem::path& root, StartingWork work);
 
+// Inside the root's section, or before a transaction's journals start: the
+// spare a process before this one left as it ended (with its index), taken
+// up and brought up to date with `active` by comparing both folders file by
+// file, which costs a listing of each; none when there is none, or it
+// mirrors another folder or cannot be taken up (it is discarded then).
+std::optional<StartingWork> restoreSpare(const std::filesystem::path& root, const std::filesystem::path& active);
+
+// As the program ends: the spare's index written beside its links and the
+// folder let go, for the next start's restoreSpare (kept by the spares held
+// here as the process ends; public for the tests of a process's end).
+void leaveForNextStart(StartingWork& work) noexcept;
+
 // Inside the root's section: the entries of `active` that name that vehicle
 // ("vehicleId"), as the root's spare indexes them once brought up to date,
 // which costs what changed since it was last used; the spare stays for the

@@ -18,6 +18,10 @@ std::string newTransactionFolderName();
 // Held in a work folder for as long as its transaction (or the process that
 // keeps it for the next one) may still use it.
 inline constexpr const char* kTransactionRunningLock = ".transaction.lock";
+// Written in a work folder kept for the next transaction as the program
+// ends: the folder's index, so that the next start takes the folder up again
+// instead of making another one. Removed as soon as a process takes it up.
+inline constexpr const char* kSpareIndexName = ".transaction.index";
 
 // The file id (as plainFileIds gives it) of a plain file; none when the
 // system gives none or the path is not a plain file.

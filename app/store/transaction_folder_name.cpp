@@ -9,4 +9,9 @@ bool isTransactionFolderName(std::string_view name) noexcept {
            core::isLowerHex(name.substr(kTransactionPrefix.size()));
 }
 
+bool isDiscardedTransactionFolderName(std::string_view name) noexcept {
+    return name.size() == kDiscardedTransactionPrefix.size() + 32 && core::startsWith(name, kDiscardedTransactionPrefix) &&
+           core::isLowerHex(name.substr(kDiscardedTransactionPrefix.size()));
+}
+
 } // namespace app

@@ -272,9 +272,10 @@ std::vector<Vehicle> VehicleLedger::readVehicles() const {
     });
 }
 
-void VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
+RecordSet VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
     const Vehicle value = checked(vehicle);
     const RecordFolder folder(ledger_.root());
+    RecordSet written;
     folder.exclusive([&] {
         const std::filesystem::path path = folder.file(value.id);
         std::optional<core::Json> stored;
@@ -286,9 +287,11 @@ void VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
             hasLiveEntryOf(ledger_, value.id)) {
             refuse("O uso da ficha não pode mudar depois de registrar operações.", "取引登録後に台帳の用途は変更できません。");
         }
-        RecordFolder::replaceFile(folder.directory(), value.id,
-                                  core::compactJson(withRevision(value.toJson(), stored ? &*stored : nullptr)));
+        std::string text = core::compactJson(withRevision(value.toJson(), stored ? &*stored : nullptr));
+        RecordFolder::replaceFile(folder.directory(), value.id, text);
+        written.emplace_back(value.id, std::move(text));
     });
+    return written;
 }
 
 void VehicleLedger::deleteVehicle(const std::string& vehicleId) const {
@@ -375,12 +378,12 @@ RecordSet VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operati
     return commitChanges(transaction, work);
 }
 
-void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
+RecordSet VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
     RecordTransaction transaction(ledger_.root());
     const WorkingRecords start(transaction);
     WorkingRecords work(transaction);
     const std::optional<core::Json> record = start.find(entryId);
-    if (!record) return;
+    if (!record) return {};
     const std::string code = core::stringAt(*record, "vehicleKind").value_or("");
     if (core::startsWith(code, "stock-") && code != "stock-initial") {
         refuse("Use Desfazer última mudança na ficha do veículo. A exclusão isolada perderia a ligação com o bem.",
@@ -419,7 +422,7 @@ void VehicleLedger::deleteVehicleOperation(const std::string& entryId) const {
         doomedRecord["wifiDeleted"] = true;
         work.put(id, withRevision(std::move(doomedRecord), &before));
     }
-    commitChanges(transaction, work);
+    return commitChanges(transaction, work);
 }
 
 void VehicleLedger::deleteEntry(const std::string& entryId) const {

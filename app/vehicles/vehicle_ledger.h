@@ -24,7 +24,8 @@ public:
 
     // The live vehicles in listing order; one unreadable record fails all.
     std::vector<Vehicle> readVehicles() const;
-    void saveVehicle(const Vehicle& vehicle) const;
+    // Answers the record written, as written.
+    RecordSet saveVehicle(const Vehicle& vehicle) const;
     void deleteVehicle(const std::string& vehicleId) const;
 
     static std::string newVehicleId();
@@ -38,8 +39,10 @@ public:
     RecordSet saveVehicleOperations(const std::vector<Entry>& operations,
                                const std::map<std::string, std::int64_t>& deposits,
                                const std::vector<Vehicle>& vehicles) const;
-    // Deletes an operation, with the other side of its trade-in.
-    void deleteVehicleOperation(const std::string& entryId) const;
+    // Deletes an operation, with the other side of its trade-in. Answers
+    // every record the commit wrote, as written (none for an operation
+    // already gone).
+    RecordSet deleteVehicleOperation(const std::string& entryId) const;
 
     // Deletes any entry of the books; one of a vehicle goes through
     // deleteVehicleOperation.

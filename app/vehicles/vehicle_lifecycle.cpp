@@ -144,25 +144,27 @@ std::string vehicleAssetHash(const core::Json& assetRecord) {
     return core::wifiFingerprint(core::compactJson(FixedAsset::fromJson(assetRecord).toJson()));
 }
 
-void VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
-    transact([&](Ledger& work, const RecordTransaction&) { action(work); });
+std::optional<RecordSet> VehicleLifecycle::batch(const std::function<void(Ledger& work)>& action) const {
+    return transact([&](Ledger& work, const RecordTransaction&) { action(work); });
 }
 
-void VehicleLifecycle::transact(const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const {
+std::optional<RecordSet> VehicleLifecycle::transact(
+    const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const {
     RecordTransaction transaction(ledger_.root());
     Ledger work(transaction.workFolder());
     action(work, transaction);
     // Once committed the operation stands: nothing after the switch can fail it.
     transaction.commit();
+    return transaction.committed();
 }
 
-void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const {
+std::optional<RecordSet> VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const {
     const int thisYear = core::DateTime::nowLocal().year();
     if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > core::Yen::recordLimit || year < 1901 ||
         year > thisYear) {
         refuseVehicleLifecycle("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
     }
-    batch([&](Ledger& work) {
+    return batch([&](Ledger& work) {
         if (storedRecord(work, vehicle.id)) refuseVehicleLifecycle("Esta ficha já está cadastrada.", "この車両台帳は登録済みです。");
         const core::DateTime opening = core::DateTime::local(year, 1, 1).addMicroseconds(-86'400'000'000LL);
         Vehicle opened = vehicle;
@@ -177,7 +179,7 @@ void VehicleLifecycle::saveOpeningVehicle(const Vehicle& vehicle, std::int64_t b
     });
 }
 
-void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
+std::optional<RecordSet> VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
                                             std::int64_t value, const std::string& note) const {
     const auto e1 = [] {
         refuseVehicleLifecycle("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
@@ -191,7 +193,7 @@ void VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpo
         (from == VehiclePurpose::business && purpose == VehiclePurpose::resale)) {
         e1();
     }
-    transact([&](Ledger& work, const RecordTransaction& starting) {
+    return transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
         const std::vector<Entry> own = liveEntriesOf(starting, vehicle.id);
         const bool late = std::any_of(own.begin(), own.end(), [&](const Entry& entry) {
@@ -295,11 +297,11 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
     });
 }
 
-void VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
+std::optional<RecordSet> VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
     if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
         refuseVehicleLifecycle("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
     }
-    transact([&](Ledger& work, const RecordTransaction& starting) {
+    return transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
         const core::Json& event = vehicle.events.back();
         std::set<std::string> known;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
+#include "app/store/record_set.h"
 #include "app/store/vehicles.h"
 #include "core/civil_time.h"
 
@@ -21,23 +23,26 @@ class VehicleLifecycle {
 public:
     explicit VehicleLifecycle(Ledger& ledger) : ledger_(ledger) {}
 
+    // Each change answers the records it wrote, as written (none when it
+    // removed one: the books are read again whole).
+
     // A new resale vehicle already in stock when the books begin in `year`.
-    void saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const;
+    std::optional<RecordSet> saveOpeningVehicle(const Vehicle& vehicle, std::int64_t basis, int year) const;
     // `vehicle` as the caller last read it; `value` is the fiscal value of a
     // private withdrawal, the basis of a return to stock or the sale value of
     // a business vehicle leaving for private use.
-    void changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
-                              std::int64_t value, const std::string& note) const;
-    void undoVehiclePurpose(const Vehicle& vehicle) const;
+    std::optional<RecordSet> changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
+                                                  std::int64_t value, const std::string& note) const;
+    std::optional<RecordSet> undoVehiclePurpose(const Vehicle& vehicle) const;
     // Saves the vehicle's fixed asset and links it, making the vehicle business.
     void saveVehicleAsset(const Vehicle& vehicle, const FixedAsset& asset, bool recordPayment) const;
 
     // The transaction itself: the action gets the work ledger.
-    void batch(const std::function<void(Ledger& work)>& action) const;
+    std::optional<RecordSet> batch(const std::function<void(Ledger& work)>& action) const;
 
 private:
     // The same, with the records the work folder started as.
-    void transact(const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const;
+    std::optional<RecordSet> transact(const std::function<void(Ledger& work, const RecordTransaction& starting)>& action) const;
 
     Ledger& ledger_;
 };

@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -357,7 +358,10 @@ void vehicleOperations() {
         Step opening("Veículos: lista");
         const Clock::time_point start = Clock::now();
         ASSERT_TRUE(chooseFromMenu(await<QToolButton>("home-menu"), QString::fromUtf8("Veículos • estoque e fichas")));
-        const bool listed = waitFor([] { return shown<QPushButton>("vehicles-row") != nullptr; });
+        const bool listed = waitFor([] {
+            auto* list = shown<QListView>("vehicles-list");
+            return list && list->model()->rowCount() > 0;
+        });
         report() << "shown\tVeículos: lista\t" << msSince(start) << '\n';
         EXPECT_TRUE(listed) << describe(nullptr);
         settle();

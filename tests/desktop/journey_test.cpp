@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -242,10 +243,13 @@ void buyAndSellACar() {
     snap("08-vehicle-sold");
     click(await<QPushButton>("vehicle-back", vehicles));
     EXPECT_TRUE(waitFor([&] {
-        for (QWidget* widget : vehicles->findChildren<QPushButton*>("vehicles-row"))
-            if (widget->isVisible() && shownText(widget).contains("Minivan branca 2012")) return true;
+        auto* list = vehicles->findChild<QListView*>("vehicles-list");
+        if (!list || !list->isVisible()) return false;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data().toString().contains("Minivan branca 2012")) return true;
         return false;
     })) << "the van taken in trade has its own card" << describe(vehicles);
+    snap("08-vehicle-list");
     click(await<QToolButton>("home-back"));
 }
 

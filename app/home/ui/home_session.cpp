@@ -198,7 +198,13 @@ PageContext HomeSession::pageContext() {
                         &services_};
     context.knownFinance = [self = QPointer<HomeSession>(this)]() -> std::optional<MarkedFinance> {
         if (!self || self->books_.mark.empty()) return std::nullopt;
-        return MarkedFinance{self->books_.mark, self->books_.finance};
+        // Copied once per books, when a screen first asks.
+        if (!self->sharedVehicles_ || self->sharedVehiclesMark_ != self->books_.mark) {
+            letGoOnWorker(std::exchange(self->sharedVehicles_,
+                                        std::make_shared<const std::vector<Vehicle>>(self->books_.vehicles)));
+            self->sharedVehiclesMark_ = self->books_.mark;
+        }
+        return MarkedFinance{self->books_.mark, self->books_.finance, self->sharedVehicles_};
     };
     return context;
 }

@@ -131,6 +131,10 @@ private:
     // Declared after the ledger it works on, so it ends first.
     std::shared_ptr<FiscalServices> fiscal_;
     HomeBooks books_;
+    // The vehicles of books_ as the screens share them, and the mark of the
+    // books they were taken from.
+    std::shared_ptr<const std::vector<Vehicle>> sharedVehicles_;
+    std::string sharedVehiclesMark_;
     std::vector<Activity> activities_;
     HomeSelection selection_;
     BackgroundRunner* runner_ = nullptr;

@@ -16,6 +16,7 @@ class QWidget;
 #include "app/shell/ui/timer_source.h"
 #include "app/store/finance.h"
 #include "app/store/record_set.h"
+#include "app/store/vehicles.h"
 
 namespace app {
 
@@ -184,10 +185,13 @@ struct PageServices {
 
 // The finance book the home has read, with the store's change mark taken
 // before that read: a screen whose store still shows that mark can take
-// the book instead of reading it again.
+// the book (and the vehicles read with it) instead of reading them again.
 struct MarkedFinance {
     std::string mark;
     FinanceBook book;
+    // The live ones, in listing order; shared, as the poll asks every few
+    // seconds and a vehicle may carry megabytes of photos.
+    std::shared_ptr<const std::vector<Vehicle>> vehicles;
 };
 
 // What a screen of the open data is given instead of the whole home screen:

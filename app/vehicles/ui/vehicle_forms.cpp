@@ -378,16 +378,14 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 const Vehicle vehicle = edited();
                 if (!fresh || vehicle.purpose != VehiclePurpose::resale) {
                     return [vehicle](Ledger& ledger) -> std::optional<RecordSet> {
-                        VehicleLedger(ledger).saveVehicle(vehicle);
-                        return std::nullopt;
+                        return VehicleLedger(ledger).saveVehicle(vehicle);
                     };
                 }
                 if (opening->isChecked()) {
                     const std::int64_t basis = frame->number("openingBasis");
                     const int year = static_cast<int>(frame->number("openingYear"));
                     return [vehicle, basis, year](Ledger& ledger) -> std::optional<RecordSet> {
-                        VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, basis, year);
-                        return std::nullopt;
+                        return VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, basis, year);
                     };
                 }
                 const std::int64_t price = frame->number("price");

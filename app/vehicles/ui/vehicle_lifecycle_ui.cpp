@@ -192,8 +192,7 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
                 const std::int64_t fiscalValue = frame->number("value");
                 const std::string why = reason->text().toStdString();
                 return [vehicle, purpose = *to, when, fiscalValue, why](Ledger& ledger) -> std::optional<RecordSet> {
-                    VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, purpose, when, fiscalValue, why);
-                    return std::nullopt;
+                    return VehicleLifecycle(ledger).changeVehiclePurpose(vehicle, purpose, when, fiscalValue, why);
                 };
             }, [&dialog] { closeDialog(dialog, true); });
         });

@@ -42,6 +42,7 @@
 #include "app/vehicles/mileage.h"
 #include "app/vehicles/ui/vehicle_forms.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
+#include "app/vehicles/ui/vehicle_list.h"
 #include "app/vehicles/ui/vehicle_sheet_output.h"
 #include "app/vehicles/vehicle_sheet_pdf.h"
 #include "app/vehicles/vehicle_account.h"
@@ -98,6 +99,50 @@ QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
     return row;
 }
 
+void showGuide(QWidget* parent) {
+    showAppDialog(parent, [parent](QDialog& dialog) -> QWidget* {
+        auto* body = new QWidget(&dialog);
+        auto* layout = new QVBoxLayout(body);
+        layout->setSpacing(12);
+        auto* manual = new LinkText(qs(AppLanguage::siteUrl("/veiculos/manual/")), body);
+        manual->setObjectName("vehicles-guide-manual");
+        layout->addWidget(manual);
+        for (const auto& [pt, ja] : std::vector<std::pair<const char*, const char*>>{
+                 {"1. Cadastre o veículo. Para revenda, informe a compra na mesma tela e salve uma vez. Para carro de cliente, escolha Veículo do cliente.",
+                  "1. 車両を登録します。販売用は同じ画面で仕入も入力して一度だけ保存します。お客様の車は「お客様の車両」を選びます。"},
+                 {"2. Na ficha, use Adicionar gasto para peças, funilaria, pintura, frete e taxas. Custos de aquisição e preparação diretamente atribuíveis ao veículo ainda não vendido podem compor o estoque. Despesas do período ficam separadas.",
+                  "2. 台帳の「費用を追加」で部品、板金、塗装、運賃、手数料を登録します。未販売車両の取得・販売準備に直接必要な費用は在庫原価、当期費用は別に扱います。"},
+                 {"3. Registre a venda pelo preço total e a data da entrega. Se recebeu outro carro na troca, informe o valor atribuído a ele: o app cria a ficha e a compra desse carro, sem repetir a venda nem movimentar dinheiro que não recebeu.",
+                  "3. 販売総額と引渡日を登録します。下取り車がある場合は評価額を入力します。下取り車の台帳と仕入を作成し、売上の重複や架空の入金を防ぎます。"},
+                 {"4. Para parcelas, informe entrada, conta, quantidade e primeiro vencimento. Depois quite em Contas e pagamentos, sem lançar nova receita ou despesa. Juros e tarifas têm natureza própria e não devem ser somados ao principal como outra compra.",
+                  "4. 分割払いは頭金、口座、回数、初回期日を入力します。その後「口座・支払い」で決済し、収入・費用を再登録しません。利息や手数料は元本と区別します。"},
+                 {"5. Estoque das fichas é levado automaticamente aos demonstrativos branco e azul. Nos ajustes de estoque, informe apenas outros estoques, como peças ainda não consumidas, sem repetir os carros. O balanço azul também inclui o estoque das fichas.",
+                  "5. 車両在庫は白色・青色の参考帳票に自動反映されます。在庫の手入力欄には未使用部品など車両以外の在庫だけを入力します。青色の貸借対照表にも車両在庫が反映されます。"},
+                 {"6. Baixa documental e baixa do estoque são diferentes. Use Baixa de estoque somente para uma saída total comprovada, sem valor recuperável remanescente. Veículo de uso da empresa e equipamentos continuam em Bens e depreciação.",
+                  "6. 登録の抹消と在庫除却は別です。在庫除却は残存回収価値のない証憑付きの全額払出しに限ります。自社使用車両や設備は「資産・減価償却」で管理します。"},
+                 {"Reciclagem, valores de terceiros, exportação, consumo e operações especiais exigem tratamento próprio; a ficha não substitui a conferência fiscal aplicável.",
+                  "リサイクル預託金、立替金、輸出、消費税等の特殊取引には個別の処理が必要です。台帳は適用税務の確認に代わるものではありません。"}}) {
+            layout->addWidget(text(pickVehiclesPage(pt, ja), body));
+        }
+        for (const char* path : {"/taxes/shiraberu/taxanswer/shotoku/2200.htm",
+                                 "/taxes/shiraberu/taxanswer/shotoku/2210.htm"}) {
+            auto* agency = new LinkText(qs(std::string(kTaxAgencySite) + path), body);
+            agency->setObjectName("vehicles-guide-agency");
+            layout->addWidget(agency);
+        }
+        auto* close = new QPushButton(t("Fechar"), body);
+        QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
+        body->setMinimumWidth(dialogBodyWidth(parent, 600));
+        auto* scroll = new QScrollArea(&dialog);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(body);
+        scroll->setMinimumWidth(dialogBodyWidth(parent, 620));
+        return dialogContent(dialog, pickVehiclesPage("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
+    });
+}
+
 } // namespace
 
 struct VehiclesPage::Loaded {
@@ -117,10 +162,27 @@ VehiclesPage::VehiclesPage(PageContext page, std::function<void()> onChanged, QW
     setObjectName("vehicles-page");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(20, 20, 20, 8);
+    title_ = text(QString(), this, "font-size:20px;font-weight:bold;");
+    title_->setObjectName("vehicles-title");
+    top->addWidget(title_, 1);
+    guide_ = new QToolButton(this);
+    guide_->setObjectName("vehicles-guide");
+    guide_->setText("?");
+    connect(guide_, &QToolButton::clicked, this, [this] { showGuide(this); });
+    top->addWidget(guide_);
+    outer->addLayout(top);
+    listPane_ = new QWidget(this);
+    listContent_ = new QVBoxLayout(listPane_);
+    listContent_->setContentsMargins(20, 0, 20, 20);
+    outer->addWidget(listPane_, 1);
     auto* body = new QWidget;
     content_ = new QVBoxLayout(body);
-    content_->setContentsMargins(20, 20, 20, 40);
-    outer->addWidget(new ScrollToTopList(QMargins(), {body}, this));
+    content_->setContentsMargins(20, 0, 20, 40);
+    scroll_ = new ScrollToTopList(QMargins(), {body}, this);
+    outer->addWidget(scroll_, 1);
     poll_ = page_.timers->make(std::chrono::seconds(3), false, [this] { reload(); });
     poll_->start();
     language_ = new LanguageScope(this, [this] { rebuild(); });
@@ -144,8 +206,11 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
         // and the next poll reads again.
         loaded->mark = ledger.changeMark();
         if (last == loaded->mark) return loaded;
-        loaded->vehicles = VehicleLedger(ledger).readVehicles();
-        loaded->book = known && known->mark == loaded->mark ? known->book : ledger.readFinanceSharing(nullptr);
+        // The home's books when they are of this very mark (brought up to
+        // an operation made here, they are): nothing is read again.
+        const bool current = known && known->mark == loaded->mark && known->vehicles;
+        loaded->vehicles = current ? *known->vehicles : VehicleLedger(ledger).readVehicles();
+        loaded->book = current ? known->book : ledger.readFinanceSharing(nullptr);
         loaded->entries = EntryList(loaded->book.sharedEntries());
         // What the list and the cards read, worked out here once: the
         // vehicles' own entries (an operation of a vehicle with no record
@@ -257,7 +322,6 @@ void VehiclesPage::waitForReload() {
         });
         loop.exec();
     }
-    while (listing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void VehiclesPage::setSearch(const QString& value) {
@@ -296,6 +360,24 @@ std::vector<Vehicle> VehiclesPage::listed() const {
     return shown;
 }
 
+namespace {
+
+// Out of the page at once (lookups see only the new view), deleted later:
+// the button whose click rebuilt the page may still be running.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
 void VehiclesPage::rebuild() {
     // The control with the keyboard goes with the old view: the new view's
     // first control takes it, or the keys would reach nothing.
@@ -311,100 +393,34 @@ void VehiclesPage::rebuild() {
         }
     } keyboardBack{this, heldKeyboard};
     list_ = nullptr;
-    // Rows on their way belong to the list being replaced.
-    pendingRows_.clear();
-    ++listGeneration_;
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        // Out of the page at once (lookups see only the new view), deleted
-        // later: the button whose click rebuilt the page may still be running.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* layout = item->layout()) {
-            while (QLayoutItem* inner = layout->takeAt(0)) {
-                if (QWidget* widget = inner->widget()) {
-                    widget->hide();
-                    widget->setParent(nullptr);
-                    widget->deleteLater();
-                }
-                delete inner;
-            }
-        }
-        delete item;
-    }
-    auto* top = new QHBoxLayout;
-    auto* title = text(pickVehiclesPage("Veículos • estoque e fichas", "車両・在庫台帳"), this, "font-size:20px;font-weight:bold;");
-    title->setObjectName("vehicles-title");
-    top->addWidget(title, 1);
-    auto* help = new QToolButton(this);
-    help->setObjectName("vehicles-guide");
-    help->setText("?");
-    help->setToolTip(pickVehiclesPage("Como usar Veículos", "車両版の使い方"));
-    connect(help, &QToolButton::clicked, this, [this] {
-        showAppDialog(this, [this](QDialog& dialog) -> QWidget* {
-            auto* body = new QWidget(&dialog);
-            auto* layout = new QVBoxLayout(body);
-            layout->setSpacing(12);
-            auto* manual = new LinkText(qs(AppLanguage::siteUrl("/veiculos/manual/")), body);
-            manual->setObjectName("vehicles-guide-manual");
-            layout->addWidget(manual);
-            for (const auto& [pt, ja] : std::vector<std::pair<const char*, const char*>>{
-                     {"1. Cadastre o veículo. Para revenda, informe a compra na mesma tela e salve uma vez. Para carro de cliente, escolha Veículo do cliente.",
-                      "1. 車両を登録します。販売用は同じ画面で仕入も入力して一度だけ保存します。お客様の車は「お客様の車両」を選びます。"},
-                     {"2. Na ficha, use Adicionar gasto para peças, funilaria, pintura, frete e taxas. Custos de aquisição e preparação diretamente atribuíveis ao veículo ainda não vendido podem compor o estoque. Despesas do período ficam separadas.",
-                      "2. 台帳の「費用を追加」で部品、板金、塗装、運賃、手数料を登録します。未販売車両の取得・販売準備に直接必要な費用は在庫原価、当期費用は別に扱います。"},
-                     {"3. Registre a venda pelo preço total e a data da entrega. Se recebeu outro carro na troca, informe o valor atribuído a ele: o app cria a ficha e a compra desse carro, sem repetir a venda nem movimentar dinheiro que não recebeu.",
-                      "3. 販売総額と引渡日を登録します。下取り車がある場合は評価額を入力します。下取り車の台帳と仕入を作成し、売上の重複や架空の入金を防ぎます。"},
-                     {"4. Para parcelas, informe entrada, conta, quantidade e primeiro vencimento. Depois quite em Contas e pagamentos, sem lançar nova receita ou despesa. Juros e tarifas têm natureza própria e não devem ser somados ao principal como outra compra.",
-                      "4. 分割払いは頭金、口座、回数、初回期日を入力します。その後「口座・支払い」で決済し、収入・費用を再登録しません。利息や手数料は元本と区別します。"},
-                     {"5. Estoque das fichas é levado automaticamente aos demonstrativos branco e azul. Nos ajustes de estoque, informe apenas outros estoques, como peças ainda não consumidas, sem repetir os carros. O balanço azul também inclui o estoque das fichas.",
-                      "5. 車両在庫は白色・青色の参考帳票に自動反映されます。在庫の手入力欄には未使用部品など車両以外の在庫だけを入力します。青色の貸借対照表にも車両在庫が反映されます。"},
-                     {"6. Baixa documental e baixa do estoque são diferentes. Use Baixa de estoque somente para uma saída total comprovada, sem valor recuperável remanescente. Veículo de uso da empresa e equipamentos continuam em Bens e depreciação.",
-                      "6. 登録の抹消と在庫除却は別です。在庫除却は残存回収価値のない証憑付きの全額払出しに限ります。自社使用車両や設備は「資産・減価償却」で管理します。"},
-                     {"Reciclagem, valores de terceiros, exportação, consumo e operações especiais exigem tratamento próprio; a ficha não substitui a conferência fiscal aplicável.",
-                      "リサイクル預託金、立替金、輸出、消費税等の特殊取引には個別の処理が必要です。台帳は適用税務の確認に代わるものではありません。"}}) {
-                layout->addWidget(text(pickVehiclesPage(pt, ja), body));
-            }
-            for (const char* path : {"/taxes/shiraberu/taxanswer/shotoku/2200.htm",
-                                     "/taxes/shiraberu/taxanswer/shotoku/2210.htm"}) {
-                auto* agency = new LinkText(qs(std::string(kTaxAgencySite) + path), body);
-                agency->setObjectName("vehicles-guide-agency");
-                layout->addWidget(agency);
-            }
-            auto* close = new QPushButton(t("Fechar"), body);
-            QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
-            body->setMinimumWidth(dialogBodyWidth(this, 600));
-            auto* scroll = new QScrollArea(&dialog);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setWidget(body);
-            scroll->setMinimumWidth(dialogBodyWidth(this, 620));
-            return dialogContent(dialog, pickVehiclesPage("Como usar Tolvek Veículos", "Tolvek Veículosの使い方"), scroll, {close});
-        });
-    });
-    top->addWidget(help);
-    content_->addLayout(top);
+    emptyList_ = nullptr;
+    clearLayout(content_);
+    clearLayout(listContent_);
+    title_->setText(pickVehiclesPage("Veículos • estoque e fichas", "車両・在庫台帳"));
+    guide_->setToolTip(pickVehiclesPage("Como usar Veículos", "車両版の使い方"));
+    guide_->setAccessibleName(guide_->toolTip());
+    const auto found = std::find_if(vehicles_.begin(), vehicles_.end(),
+                                    [this](const Vehicle& v) { return selected_ && v.id == *selected_; });
+    const bool list = !loading_ && found == vehicles_.end();
+    listPane_->setVisible(list);
+    scroll_->setVisible(!list);
     if (loading_) {
         content_->addWidget(text(QStringLiteral("…"), this));
         content_->addStretch(1);
         return;
     }
-    if (!error_.isEmpty()) content_->addWidget(text(error_, this, "color:#C62828;"));
-    const auto found = std::find_if(vehicles_.begin(), vehicles_.end(),
-                                    [this](const Vehicle& v) { return selected_ && v.id == *selected_; });
-    if (found != vehicles_.end()) {
-        card(*found);
-    } else {
+    QVBoxLayout* place = list ? listContent_ : content_;
+    if (!error_.isEmpty()) place->addWidget(text(error_, this, "color:#C62828;"));
+    if (list) {
         listView();
+        return;
     }
+    card(*found);
     content_->addStretch(1);
 }
 
 void VehiclesPage::listView() {
-    content_->addWidget(text(pickVehiclesPage("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
+    listContent_->addWidget(text(pickVehiclesPage("Registre a compra, os gastos e a venda na mesma ficha. Cada operação entra uma única vez no Histórico e nas contas.",
                                   "同じ台帳に仕入・費用・販売を登録します。各取引は履歴と口座に一度だけ反映されます。"),
                              this));
     auto* add = new QPushButton(pickVehiclesPage("Cadastrar veículo", "車両を登録"), this);
@@ -417,8 +433,8 @@ void VehiclesPage::listView() {
         selected_ = id;
         changed();
     });
-    content_->addWidget(wrapRow({add}, this));
-    content_->addWidget(text(pickVehiclesPage("Veículos usados pela empresa, máquinas, equipamentos, ferramentas, móveis e utensílios continuam em Menu → Bens e depreciação.",
+    listContent_->addWidget(wrapRow({add}, this));
+    listContent_->addWidget(text(pickVehiclesPage("Veículos usados pela empresa, máquinas, equipamentos, ferramentas, móveis e utensílios continuam em Menu → Bens e depreciação.",
                                   "自社使用車両、機械、設備、工具、家具・備品は、メニューの「資産・減価償却」で管理します。"),
                              this));
     auto* yearRow = new QHBoxLayout;
@@ -433,13 +449,13 @@ void VehiclesPage::listView() {
     });
     yearRow->addWidget(year);
     yearRow->addStretch(1);
-    content_->addLayout(yearRow);
+    listContent_->addLayout(yearRow);
     const core::DateTime yearEnd = core::DateTime::local(year_ + 1, 1, 1).addMicroseconds(-1);
     auto* stock = money(pickVehiclesPage("Estoque das fichas em", "台帳在庫") + " 31/12/" + QString::number(year_),
                         vehicleInventory(vehicleEntries_, yearEnd), this);
     stock->setObjectName("vehicles-stock");
-    content_->addWidget(stock);
-    content_->addWidget(text(pickVehiclesPage("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
+    listContent_->addWidget(stock);
+    listContent_->addWidget(text(pickVehiclesPage("Esse estoque é somado automaticamente aos demonstrativos. Não repita o valor nos ajustes manuais.",
                                   "この在庫は申告参考帳票に自動加算されます。手入力の調整額に重複入力しないでください。"),
                              this));
     auto* search = new QLineEdit(search_, this);
@@ -450,7 +466,7 @@ void VehiclesPage::listView() {
         search_ = value;
         fillList();
     });
-    content_->addWidget(search);
+    listContent_->addWidget(search);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(text(pickVehiclesPage("Mostrar", "表示"), this));
     auto* filter = new QComboBox(this);
@@ -466,66 +482,34 @@ void VehiclesPage::listView() {
     });
     filterRow->addWidget(filter);
     filterRow->addStretch(1);
-    content_->addLayout(filterRow);
-    list_ = new QWidget(this);
+    listContent_->addLayout(filterRow);
+    emptyList_ = text(pickVehiclesPage("Nenhum veículo nesta lista.", "該当する車両はありません。"), this);
+    listContent_->addWidget(emptyList_);
+    list_ = new VehicleList(this);
     list_->setObjectName("vehicles-list");
-    // One sheet for every row: a sheet of each row's own is parsed and
-    // applied row by row.
-    list_->setStyleSheet("QPushButton#vehicles-row { text-align: left; padding: 8px; }");
-    auto* rows = new QVBoxLayout(list_);
-    rows->setContentsMargins(0, 0, 0, 0);
-    content_->addWidget(list_);
+    list_->setAccessibleName(pickVehiclesPage("Fichas de veículos", "車両台帳の一覧"));
+    connect(list_, &VehicleList::opened, this, [this](const std::string& id) {
+        selected_ = id;
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    listContent_->addWidget(list_, 1);
     fillList();
 }
 
 void VehiclesPage::fillList() {
     if (!list_) return;
-    auto* rows = static_cast<QVBoxLayout*>(list_->layout());
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        // Deleted later: the row whose click changed the list may still run.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    pendingRows_ = shownRows();
-    if (pendingRows_.empty()) rows->addWidget(text(pickVehiclesPage("Nenhum veículo nesta lista.", "該当する車両はありません。"), list_));
-    addRows(++listGeneration_);
-}
-
-void VehiclesPage::addRows(std::uint64_t generation) {
-    // About a screenful a turn: hundreds of rows made at once would hold
-    // the screen for a noticeable time.
-    constexpr std::size_t kRowsPerTurn = 16;
-    if (generation != listGeneration_ || !list_) return;
-    // The turn's rows join the shown list as one block: a row added to it
-    // alone is shown apart on the next turn, and each such show lays the
-    // whole page out again.
-    auto* block = new QWidget;
-    auto* rows = new QVBoxLayout(block);
-    rows->setContentsMargins(0, 0, 0, 0);
-    const std::size_t count = std::min(kRowsPerTurn, pendingRows_.size());
-    for (std::size_t n = 0; n < count; ++n) {
-        const Vehicle& vehicle = vehicles_[pendingRows_[n]];
-        const ListFacts& facts = facts_[pendingRows_[n]];
+    std::vector<VehicleListRow> rows;
+    for (std::size_t at : shownRows()) {
+        const Vehicle& vehicle = vehicles_[at];
+        const ListFacts& facts = facts_[at];
         QString status = qs(conditionLabel(vehicle.condition));
         if (facts.sold) status = facts.disposed ? pickVehiclesPage("Baixado", "除却済み") : pickVehiclesPage("Vendido", "販売済み");
-        auto* row = new QPushButton;
-        row->setObjectName("vehicles-row");
-        row->setText("🚗  " + qs(vehicle.name) + "\n" + qs(vehicle.chassis + " " + vehicle.plate) + "\n" +
-                     qs(purposeLabel(vehicle.purpose)) + " • " + status + "   →");
-        connect(row, &QPushButton::clicked, this, [this, id = vehicle.id] {
-            selected_ = id;
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-        });
-        rows->addWidget(row);
+        rows.push_back({vehicle.id, qs(vehicle.name), qs(vehicle.chassis + " " + vehicle.plate).trimmed(),
+                        qs(purposeLabel(vehicle.purpose)) + " • " + status});
     }
-    list_->layout()->addWidget(block);
-    pendingRows_.erase(pendingRows_.begin(), pendingRows_.begin() + static_cast<std::ptrdiff_t>(count));
-    if (!pendingRows_.empty())
-        QMetaObject::invokeMethod(this, [this, generation] { addRows(generation); }, Qt::QueuedConnection);
+    emptyList_->setVisible(rows.empty());
+    list_->setVisible(!rows.empty());
+    list_->rows()->setRows(std::move(rows));
 }
 
 void VehiclesPage::card(const Vehicle& vehicle) {

@@ -17,10 +17,12 @@
 
 class QVBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace app {
 
 class Ledger;
+class VehicleList;
 class VehicleAccount;
 class LanguageScope;
 
@@ -45,12 +47,8 @@ public:
     void reload();
     // Forgets the change mark and reloads now (after a change made here).
     void changed();
-    // Waits for the reloads asked for so far and for the rows of the list
-    // they show (tests).
+    // Waits for the reloads asked for so far (tests).
     void waitForReload();
-    // The list's rows are still being added (a screenful at once, the rest
-    // over the next turns of the event loop).
-    bool listing() const { return !pendingRows_.empty(); }
 
     void setSearch(const QString& text);
     void setFilter(const std::string& code);
@@ -90,9 +88,6 @@ private:
     void fillList();
     // The vehicles the search and filter choose, as indexes of vehicles_.
     std::vector<std::size_t> shownRows() const;
-    // Adds the next rows of the list, then asks for another turn while
-    // rows remain (unless the list was filled again meanwhile).
-    void addRows(std::uint64_t generation);
     void card(const Vehicle& vehicle);
     void operation(const Vehicle& vehicle, const std::string& kind);
     // Builds the vehicle sheet on the runner, then prints it, or writes it
@@ -127,10 +122,17 @@ private:
     bool reloading_ = false;
     LatestWork latest_;
     std::unique_ptr<Timer> poll_;
+    // Fixed above what scrolls: the title and the guide.
+    QLabel* title_ = nullptr;
+    QToolButton* guide_ = nullptr;
+    // The list view: its controls, then the list scrolling on its own.
+    QWidget* listPane_ = nullptr;
+    QVBoxLayout* listContent_ = nullptr;
+    VehicleList* list_ = nullptr; // when the list view is shown
+    QLabel* emptyList_ = nullptr;
+    // The card (and the waits and failures) scroll as one page.
+    QWidget* scroll_ = nullptr;
     QVBoxLayout* content_ = nullptr;
-    QWidget* list_ = nullptr; // the rows of the list view, when it is shown
-    std::vector<std::size_t> pendingRows_; // still to add to the list, in order
-    std::uint64_t listGeneration_ = 0;
     LanguageScope* language_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "app/home/books_patch.h"
 #include "app/home/home_books.h"
 #include "app/store/finance.h"
+#include "app/vehicles/vehicle_lifecycle.h"
 #include "app/vehicles/vehicle_book_fixture.h"
 
 namespace {
@@ -130,7 +131,14 @@ void expectSameBooks(const HomeBooks& patched, const HomeBooks& read) {
 TEST_F(BooksPatch, TheBooksAfterAVehicleOperationShowWhatAWholeReadingShows) {
     struct Case {
         const char* label;
-        std::function<app::RecordSet()> write;
+        std::function<std::optional<app::RecordSet>()> write;
+    };
+    const app::VehicleLifecycle life(ledger);
+    const auto stored = [this](const Vehicle& car) {
+        for (const Vehicle& read : book.readVehicles())
+            if (read.id == car.id) return read;
+        ADD_FAILURE() << car.name << " is not stored";
+        return car;
     };
     const std::vector<Case> cases = {
         {"a car bought on credit from a new supplier, part paid at once",
@@ -163,13 +171,27 @@ TEST_F(BooksPatch, TheBooksAfterAVehicleOperationShowWhatAWholeReadingShows) {
              in.tradeGroup = group;
              return book.saveVehicleOperations({sale, in}, {}, {taken});
          }},
+        {"that sale deleted, with the car taken in on its other side",
+         [this] { return book.deleteVehicleOperation(app::VehicleLedger::vehicleOperationId(stock.id, "sale")); }},
+        {"a car already in stock when the books began",
+         [&] { return life.saveOpeningVehicle(vehicle_test::vehicleOf('e', VehiclePurpose::resale, "Civic 2010"), 500'000, 2026); }},
+        {"the car in stock taken for private use",
+         [&] { return life.changeVehiclePurpose(stored(stock), VehiclePurpose::personal, vehicle_test::at(2026, 6, 10), 900'000, "Uso próprio"); }},
+        {"that change undone", [&] { return life.undoVehiclePurpose(stored(stock)); }},
+        {"the car's record edited",
+         [&] {
+             Vehicle edited = stored(stock);
+             edited.notes = "Revisado";
+             return book.saveVehicle(edited);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const HomeBooks held = app::readBooks(ledger);
-        const app::RecordSet written = c.write();
-        ASSERT_FALSE(written.empty());
-        const std::optional<HomeBooks> patched = app::patchedBooks(held, written, ledger, ledger.changeMark());
+        const std::optional<app::RecordSet> written = c.write();
+        ASSERT_TRUE(written.has_value()) << "the write names what it wrote";
+        ASSERT_FALSE(written->empty());
+        const std::optional<HomeBooks> patched = app::patchedBooks(held, *written, ledger, ledger.changeMark());
         ASSERT_TRUE(patched.has_value());
         expectSameBooks(*patched, app::readBooks(ledger));
     }

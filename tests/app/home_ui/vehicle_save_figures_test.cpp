@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListView>
 #include <QTest>
 
 #include "app/home/ui/accounting_app.h"
@@ -97,11 +98,19 @@ protected:
     // The car's card on the vehicles page.
     static bool openCard(app::AccountingApp& window) {
         window.home()->openVehicles();
-        if (!QTest::qWaitFor([&] { return shownButton(window, "vehicles-row") != nullptr; }, 20000)) {
+        const auto list = [&]() -> QListView* {
+            QWidget* page = window.home()->vehiclesPage();
+            auto* found = page ? page->findChild<QListView*>("vehicles-list") : nullptr;
+            return found && found->isVisible() && found->model()->rowCount() > 0 ? found : nullptr;
+        };
+        if (!QTest::qWaitFor([&] { return list() != nullptr; }, 20000)) {
             ADD_FAILURE() << shownTexts(window.home()->vehiclesPage()).join('\n').toStdString();
             return false;
         }
-        shownButton(window, "vehicles-row")->click();
+        // As the keyboard opens it: the first row, then Enter.
+        list()->setFocus();
+        list()->setCurrentIndex(list()->model()->index(0, 0));
+        QTest::keyClick(list(), Qt::Key_Return);
         return QTest::qWaitFor([&] { return shownButton(window, "vehicle-back") != nullptr; }, 20000);
     }
     static Shown shownAfter(app::AccountingApp& window) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/discarded_folders.h"
 #include "app/store/ledger.h"
 #include "app/store/record_folder_changes.h"
 #include "app/store/record_intent.h"
@@ -112,6 +113,9 @@ TEST_F(RecordIntentTest, AWriterKilledAtEachStepLeavesTheOldDataOrTheWholeChange
         expected.erase("lancamentos.lock");
         EXPECT_EQ(after, expected);
         EXPECT_TRUE(leftovers().empty());
+        // The killed writer's work folder goes in the background: done
+        // before this row's folders are cleared by hand.
+        app::discarded_folders::waitIdle();
         // Back to the start for the next row.
         for (const auto& [name, text] : before) {
             if (name != "lancamentos.lock") writeText(root() / name, text);

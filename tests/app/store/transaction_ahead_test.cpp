@@ -12,11 +12,13 @@
 
 #include "app/store/asset_repository.h"
 #include "app/store/contact.h"
+#include "app/store/discarded_folders.h"
 #include "app/store/fixed_asset.h"
 #include "app/store/ledger.h"
 #include "app/store/record_transaction.h"
 #include "app/store/transaction_ahead.h"
 #include "app/store/transaction_folder.h"
+#include "app/store/transaction_folder_name.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "ledger_test_support.h"
@@ -27,6 +29,7 @@ using app::Ledger;
 using app::RecordTransaction;
 using namespace ledger_test;
 namespace ahead = app::transaction_ahead;
+namespace discarded = app::discarded_folders;
 
 std::string entryTextTransactionAhead(const std::string& description, std::int64_t amount) {
     return core::compactJson(entryRecord(description, amount, true, "2026-03-01T03:00:00.000Z"));
@@ -70,6 +73,16 @@ protected:
         RecordTransaction transaction(root());
         transaction.put(entryName(digit), entryTextTransactionAhead(std::string(1, digit), amount));
         transaction.commit();
+    }
+
+    // As the process ends with a spare held: its index is written beside
+    // its links and the folder let go. Answers the folder.
+    fs::path endOfProcess() const {
+        std::optional<ahead::StartingWork> spare = ahead::adoptSpare(root(), active());
+        EXPECT_TRUE(spare.has_value());
+        if (!spare) return {};
+        ahead::leaveForNextStart(*spare);
+        return spare->folder;
     }
 
     std::size_t countNamed(std::string_view prefix) const {
@@ -180,6 +193,107 @@ TEST_F(TransactionAheadTest, AFolderKeptByAKilledProcessGoesAtTheOpening) {
     EXPECT_EQ(records(), data);
     commitAmount('1', 200); // and the next transaction starts afresh
     EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 200);
+}
+
+// The program ends with a spare held: the next start takes that very folder
+// up, with whatever changed in the data meanwhile, instead of linking and
+// reading every record again.
+TEST_F(TransactionAheadTest, TheNextStartTakesUpTheSpareTheLastOneLeftAsItEnded) {
+    commitAmount('1', 200);
+    ahead::waitIdle();
+    const fs::path left = endOfProcess();
+    ASSERT_TRUE(fs::exists(left / app::kSpareIndexName));
+
+    // Another writer while the program was not running.
+    inData([&](const fs::path& data) {
+        app::RecordFolder::replaceFile(data, entryName('2'), entryTextTransactionAhead("two elsewhere", 22));
+        app::RecordFolder::replaceFile(data, entryName('7'), entryTextTransactionAhead("seven", 7));
+        fs::remove(data / entryName('3'));
+    });
+    ledger().removeCrashLeftovers(); // the next start's opening leaves it alone
+    discarded::waitIdle();
+    ASSERT_TRUE(fs::exists(left / app::kSpareIndexName));
+    {
+        RecordTransaction transaction(root());
+        EXPECT_EQ(transaction.workFolder(), left);
+        EXPECT_FALSE(fs::exists(left / app::kSpareIndexName));
+        EXPECT_EQ(startingOf(transaction), records());
+        std::set<std::string> work = fileNames(transaction.workFolder());
+        work.erase(app::kTransactionRunningLock);
+        EXPECT_EQ(work, (std::set<std::string>{entryName('1'), entryName('2'), entryName('7')}));
+        transaction.put(entryName('7'), entryTextTransactionAhead("seven", 70));
+        transaction.commit();
+    }
+    EXPECT_EQ(readJson(active() / entryName('7'))["amount"], 70);
+    EXPECT_EQ(readJson(active() / entryName('2'))["amount"], 22);
+    EXPECT_EQ(countNamed(".vehicle-transaction-"), 1u);
+}
+
+// Killed at any moment of a spare's life, or of a removal: the next start
+// reads the books as they were, its first transaction starts from exactly
+// the data, and nothing of the old folder stays behind.
+TEST_F(TransactionAheadTest, AKillAtAnyMomentOfTheWorkFolderLosesNothingAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> kill;
+    };
+    const auto spareInUse = [&] {
+        std::optional<ahead::StartingWork> spare = ahead::adoptSpare(root(), active());
+        EXPECT_TRUE(spare.has_value());
+        return spare;
+    };
+    const std::vector<Case> cases{
+        {"while a transaction used it", [&] { spareInUse()->running.release(); }},
+        {"while its index was written", [&] {
+             const fs::path left = endOfProcess();
+             fs::rename(left / app::kSpareIndexName, left / (std::string(app::kSpareIndexName) + ".tmp"));
+         }},
+        {"with its index cut short", [&] {
+             const fs::path left = endOfProcess();
+             const std::string whole = readText(left / app::kSpareIndexName);
+             writeText(left / app::kSpareIndexName, whole.substr(0, whole.size() / 2));
+         }},
+        {"after a change of its own, as it ended", [&] {
+             std::optional<ahead::StartingWork> spare = spareInUse();
+             app::RecordFolder::replaceFile(spare->folder, entryName('2'), entryTextTransactionAhead("not committed", 5));
+             ahead::leaveForNextStart(*spare);
+         }},
+        {"once a restore made another folder the data's", [&] {
+             const fs::path left = endOfProcess();
+             const std::string whole = readText(left / app::kSpareIndexName);
+             writeText(left / app::kSpareIndexName, "elsewhere" + whole.substr(whole.find('\n')));
+         }},
+        {"halfway through removing a discarded folder", [&] {
+             std::optional<ahead::StartingWork> spare = spareInUse();
+             spare->running.release();
+             const fs::path gone = root() / (std::string(app::kDiscardedTransactionPrefix) + hexId('d'));
+             fs::rename(spare->folder, gone);
+             fs::remove(gone / entryName('1'));
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        commitAmount('1', 200); // a spare held
+        ahead::waitIdle();
+        row.kill();
+        const std::map<std::string, std::string> data = records();
+
+        ledger().removeCrashLeftovers();
+        discarded::waitIdle();
+        EXPECT_EQ(records(), data);
+        EXPECT_EQ(countNamed(std::string(app::kDiscardedTransactionPrefix)), 0u);
+        {
+            RecordTransaction transaction(root());
+            EXPECT_EQ(startingOf(transaction), data);
+            transaction.put(entryName('1'), entryTextTransactionAhead("1", 300));
+            transaction.commit();
+        }
+        EXPECT_EQ(readJson(active() / entryName('1'))["amount"], 300);
+        EXPECT_EQ(readJson(active() / entryName('2'))["amount"], 100);
+        discarded::waitIdle();
+        EXPECT_EQ(countNamed(".vehicle-transaction-"), 1u);
+        EXPECT_EQ(countNamed(std::string(app::kDiscardedTransactionPrefix)), 0u);
+    }
 }
 
 // The lookups a transaction starts with name what a full reading of the data

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -118,6 +119,15 @@ protected:
         return error && !error->isHidden() ? error->text() : QString();
     }
     static void save(QWidget& form) { form.findChild<QPushButton*>("vehicle-form-save")->click(); }
+    // The rows of the vehicle list as a screen reader reads them.
+    static QStringList spokenRows(const QWidget& page) {
+        QStringList rows;
+        const auto* list = page.findChild<QListView*>("vehicles-list");
+        if (!list || !list->isVisible()) return rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            rows << list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        return rows;
+    }
 };
 
 TEST_F(VehicleScreens, SaleWithATradeInThroughTheForm) {
@@ -460,10 +470,10 @@ TEST_F(VehicleScreens, AmountFieldsTakeThePastedAndInputMethodForms) {
     }
 }
 
-// The rows of a long list arrive a screenful a turn: once it is shown every
-// vehicle is there once, by name, and a search typed while rows are still
-// arriving shows only its own matches.
-TEST_F(VehicleScreens, ALongListArrivesInTurnsByNameAndASearchReplacesIt) {
+// A long list shows every vehicle once, by name, as the rows its screen
+// reader reads; the keyboard walks it and opens a card; a search shows only
+// its own matches.
+TEST_F(VehicleScreens, ALongListShowsEveryVehicleByNameAndTheKeyboardOpensOne) {
     constexpr int count = 60;
     for (int i = count - 1; i >= 0; --i) {
         Vehicle car;
@@ -471,31 +481,46 @@ TEST_F(VehicleScreens, ALongListArrivesInTurnsByNameAndASearchReplacesIt) {
         std::snprintf(id, sizeof id, "%032x", i + 1);
         car.id = std::string("veiculo-") + id + ".json";
         car.name = "Carro " + std::to_string(100 + i);
+        car.chassis = "CH-" + std::to_string(i);
         car.purpose = VehiclePurpose::resale;
         book.saveVehicle(car);
     }
     app::VehiclesPage page(context(), [] {});
+    page.resize(640, 480);
     page.show();
     page.waitForReload();
-    const auto names = [&] {
-        QStringList shown;
-        for (auto* row : page.findChildren<QPushButton*>("vehicles-row")) shown << row->text().section('\n', 0, 0);
-        return shown;
-    };
     QStringList expected;
-    for (int i = 0; i < count; ++i) expected << QString::fromUtf8("🚗  Carro ") + QString::number(100 + i);
-    EXPECT_EQ(names(), expected);
+    for (int i = 0; i < count; ++i) expected << QString("Carro %1, CH-%2, Veículo da loja • destinado à venda • Funcionando").arg(100 + i).arg(i);
+    EXPECT_EQ(spokenRows(page), expected);
 
-    page.setFilter("all"); // the list made again
-    EXPECT_TRUE(page.listing());
-    EXPECT_LT(names().size(), count) << "the rest follows in later turns";
+    // The title stays in place while the list scrolls under it.
+    auto* list = page.findChild<QListView*>("vehicles-list");
+    ASSERT_NE(list, nullptr);
+    auto* title = page.findChild<QLabel*>("vehicles-title");
+    const QPoint titleAt = title->mapTo(&page, QPoint());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QCoreApplication::processEvents();
+    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "the list scrolled";
+    EXPECT_EQ(title->mapTo(&page, QPoint()), titleAt);
+    EXPECT_TRUE(title->isVisible());
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    auto* name = page.findChild<QLabel*>("vehicle-name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Carro 101");
+    page.findChild<QPushButton*>("vehicle-back")->click();
+    QCoreApplication::processEvents();
+
     auto* search = page.findChild<QLineEdit*>("vehicles-search");
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search, "carro 12");
     page.waitForReload();
     QStringList matches;
-    for (int i = 120; i < 130; ++i) matches << QString::fromUtf8("🚗  Carro ") + QString::number(i);
-    EXPECT_EQ(names(), matches);
+    for (int i = 120; i < 130; ++i) matches << QString("Carro %1, CH-%2, Veículo da loja • destinado à venda • Funcionando").arg(i).arg(i - 100);
+    EXPECT_EQ(spokenRows(page), matches);
     EXPECT_EQ(page.listed().size(), 10u);
 }
 
@@ -520,7 +545,7 @@ TEST_F(VehicleScreens, TheSearchKeepsItsFieldAndCaret) {
     search->selectAll();
     QTest::keyClicks(search, "prius");
     QCoreApplication::processEvents();
-    EXPECT_EQ(page.findChildren<QPushButton*>("vehicles-row").size(), 1);
+    EXPECT_EQ(spokenRows(page).size(), 1);
 }
 
 } // namespace
@@ -769,6 +794,34 @@ TEST_F(VehiclePageActions, EveryThreeSecondsThePollShowsWhatChangedElsewhere) {
     page.waitForReload();
     EXPECT_EQ(reloads.count(), 2) << "it keeps polling";
     EXPECT_EQ(page.vehicles().size(), 2u);
+}
+
+// The home's books, brought up to an operation made here, are of the
+// store's mark: the page shows their cars without reading the store again.
+// Books of another mark are not taken.
+TEST_F(VehiclePageActions, ThePageShowsTheHomesCarsWhenTheyAreOfTheStoresMark) {
+    stockCar();
+    struct Case {
+        const char* what;
+        bool current;
+        QString shown;
+    };
+    const std::vector<Case> cases{{"of the store's mark", true, "Prius (the home's)"},
+                                  {"of an older mark", false, "Prius 2019"}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::vector<Vehicle> held = book.readVehicles();
+        held.front().name = "Prius (the home's)";
+        app::PageContext context = this->context();
+        const std::string mark = row.current ? ledger.changeMark() : std::string("an older mark");
+        const auto shared = std::make_shared<const std::vector<Vehicle>>(held);
+        context.knownFinance = [mark, shared] { return std::optional(app::MarkedFinance{mark, app::FinanceBook(), shared}); };
+        app::VehiclesPage page(context, {});
+        page.show();
+        page.waitForReload();
+        // Without chassis or plate the row reads on without a pause.
+        EXPECT_EQ(spokenRows(page), QStringList{row.shown + ", Veículo da loja • destinado à venda • Funcionando"});
+    }
 }
 
 TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
