@@ -338,7 +338,7 @@ TEST_F(VehicleScreens, TheKeyboardStaysOnThePageWhenACardOpensAndCloses) {
     };
     for (const char* step : {"card", "list"}) {
         SCOPED_TRACE(step);
-        auto* opener = page->findChild<QPushButton*>(*step == 'c' ? "vehicles-row" : "vehicle-back");
+        auto* opener = page->findChild<QWidget*>(*step == 'c' ? "vehicles-list" : "vehicle-back");
         ASSERT_NE(opener, nullptr);
         app::giveFocus(opener, Qt::TabFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return app::focusedControl() == opener; }, 3000));
