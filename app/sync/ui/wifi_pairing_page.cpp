@@ -161,12 +161,12 @@ void WifiPairingPage::unlink(const std::string& key, const std::string& label) {
     }
 }
 
-void WifiPairingPage::rebuild() {
-    QWidget* content = column_->parentWidget();
-    // Taken out now and deleted later: the change may come from inside one of
-    // these widgets (Return in the PIN field), which must outlive its handler.
-    const bool pinFocused = focusWidget() && focusWidget()->objectName() == "pairing-pin-field";
-    while (QLayoutItem* item = column_->takeAt(0)) {
+namespace {
+
+// Taken out now and deleted later: the change may come from inside one of
+// these widgets (Return in the PIN field), which must outlive its handler.
+void takeOutRows(QLayout* column) {
+    while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the page at once (no later lookup finds it), deleted once
             // its own handler has returned.
@@ -176,6 +176,14 @@ void WifiPairingPage::rebuild() {
         }
         delete item;
     }
+}
+
+} // namespace
+
+void WifiPairingPage::rebuild() {
+    QWidget* content = column_->parentWidget();
+    const bool pinFocused = focusWidget() && focusWidget()->objectName() == "pairing-pin-field";
+    takeOutRows(column_);
     column_->addWidget(wrapped(app::tr("Use Windows, Android ou o navegador. Mantenha o Tolvek aberto nos aparelhos, na "
                                   "mesma rede, e com internet para encontrar a conexão."),
                                content));
