@@ -155,6 +155,9 @@ TEST(GraphicFormsViewer, ABuildFailureIsShown) {
     AppLanguage::select("pt");
     auto none = [](std::string_view) -> QByteArray { throw core::FileSystemException("Asset not found", "x"); };
     GraphicFormsViewer dialog(pages(1), {}, false, none);
+    // The page's own image fails too: that read ends first, so the print's
+    // message is the last one written.
+    settle(dialog);
     QSignalSpy settled(&dialog, &GraphicFormsViewer::outputSettled);
     dialog.findChild<QPushButton*>("graphic-print")->click();
     ASSERT_TRUE(settled.wait(30000));

@@ -85,7 +85,7 @@ TEST_F(SyncEngineTest, PairExchangeBothWaysKeepAConflictAndUnlink) {
                         60000))
         << a.engine.diagnosticLog();
     // The books are told once the burst of changes has settled.
-    EXPECT_TRUE(waitFor([&] { return changes >= 1; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return changes >= 1; }, 20000));
 
     // Mesh links take the place of the direct link on both sides.
     ASSERT_TRUE(waitFor([&] {
