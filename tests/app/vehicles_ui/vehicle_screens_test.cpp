@@ -552,6 +552,24 @@ TEST_F(VehicleScreens, TheSearchKeepsItsFieldAndCaret) {
 
 namespace {
 
+// A plain picture of the given size as PNG bytes.
+std::string pngOf(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return std::string(png.begin(), png.end());
+}
+
+// A PNG attachment named as one.
+app::VehicleAttachment greenPicture(int width, int height) {
+    const std::string png = pngOf(width, height);
+    return app::VehicleAttachment::fromJson(core::Json{
+        {"name", "foto.png"}, {"mime", "image/png"}, {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}});
+}
+
 class VehiclePageActions : public VehicleScreens {
 protected:
     Vehicle emptyCar() {
@@ -846,15 +864,7 @@ TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
 
 TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
     Vehicle car = stockCar();
-    QImage picture(600, 300, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
-        {"name", "foto.png"}, {"mime", "image/png"},
-        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    car.attachments.push_back(greenPicture(600, 300));
     book.saveVehicle(car);
     app::VehiclesPage page(context(), {});
     // A desktop window: the viewer takes its full width.
@@ -881,15 +891,7 @@ TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
 // Ctrl + plus / minus / 0, and a drag or the arrows move it.
 TEST_F(VehiclePageActions, APictureZoomsByTheWheelAndKeysAndMovesByADrag) {
     Vehicle car = stockCar();
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
-        {"name", "foto.png"}, {"mime", "image/png"},
-        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    car.attachments.push_back(greenPicture(1200, 800));
     book.saveVehicle(car);
     app::VehiclesPage page(context(), {});
     page.waitForReload();
@@ -957,15 +959,7 @@ TEST_F(VehiclePageActions, APictureZoomsByTheWheelAndKeysAndMovesByADrag) {
 // texts whole.
 TEST_F(VehiclePageActions, AtAPhonesWidthEachDialogOpensInsideTheWindow) {
     Vehicle car = stockCar();
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    car.attachments.push_back(app::VehicleAttachment::fromJson(core::Json{
-        {"name", "foto.png"}, {"mime", "image/png"},
-        {"data", core::base64Encode(core::Bytes(png.begin(), png.end()))}}));
+    car.attachments.push_back(greenPicture(1200, 800));
     book.saveVehicle(car);
     for (const char* language : {"pt", "ja"}) {
         app::AppLanguage::select(language);
@@ -1013,15 +1007,6 @@ TEST_F(VehiclePageActions, AtAPhonesWidthEachDialogOpensInsideTheWindow) {
 // zooms what it shows and closes with Return or Escape, and nothing throws
 // out of a handler.
 TEST_F(VehiclePageActions, TheAttachmentViewerOpensEveryPictureTheStoreTakes) {
-    const auto pngOf = [](int width, int height) {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        return std::string(png.begin(), png.end());
-    };
     struct Case {
         const char* name;
         const char* mime;
