@@ -362,41 +362,6 @@ const Line kPaperItems[] = {
     {"KOA020", "課税される所得金額", "3129000"},   {"KOA020", "納める税金", "121900"},
 };
 
-// The amount a review shows beside label in its group.
-QString reviewFigure(const QWidget& review, const QString& group, const QString& label) {
-    QWidget* box = shownNamed("review-group-" + group, &review);
-    if (!box) return "(no group)";
-    const QList<QLabel*> labels = box->findChildren<QLabel*>();
-    for (qsizetype i = 0; i + 1 < labels.size(); ++i)
-        if (labels[i]->text() == label && labels[i + 1]->objectName() == "review-amount") return labels[i + 1]->text();
-    return "(no line)";
-}
-
-// "FORM|label|value" for each item of the field list, in order.
-QStringList paperItems(const QWidget& list) {
-    static const QRegularExpression formName("^K[A-Z]{2}[0-9]{3}$");
-    QStringList items;
-    QString form;
-    QStringList texts;
-    for (QLabel* label : list.findChildren<QLabel*>())
-        if (label->isVisible()) texts << label->text();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (formName.match(texts[i]).hasMatch()) {
-            form = texts[i];
-        } else if (i + 1 < texts.size() && !form.isEmpty()) {
-            items << form + "|" + texts[i] + "|" + texts[i + 1];
-            ++i;
-        }
-    }
-    return items;
-}
-
-QString paperItem(const QStringList& items, const char* form, const char* label) {
-    const QString start = QString::fromUtf8(form) + "|" + QString::fromUtf8(label) + "|";
-    for (const QString& item : items)
-        if (item.startsWith(start)) return item.mid(start.size()).remove(QRegularExpression("[^0-9-]"));
-    return "(none)";
-}
 
 } // namespace
 

@@ -121,43 +121,6 @@ void addRow(QWidget& page, const char* kind, std::initializer_list<RowValue> val
     })) << row.toStdString() << "\n" << describe(&page);
 }
 
-// The amount a review shows beside label in its group.
-QString reviewFigure(const QWidget& review, const QString& group, const QString& label) {
-    QWidget* box = shownNamed("review-group-" + group, &review);
-    if (!box) return {};
-    const QList<QLabel*> labels = box->findChildren<QLabel*>();
-    for (qsizetype i = 0; i + 1 < labels.size(); ++i)
-        if (labels[i]->text() == label && labels[i + 1]->objectName() == "review-amount") return labels[i + 1]->text();
-    return {};
-}
-
-// The field list of the review: "FORM|label|value" for each item, in order.
-using PaperItems = QStringList;
-PaperItems paperItems(const QWidget& list) {
-    static const QRegularExpression formName("^K[A-Z]{2}[0-9]{3}$");
-    PaperItems items;
-    QString form;
-    QStringList texts;
-    for (QLabel* label : list.findChildren<QLabel*>())
-        if (label->isVisible()) texts << label->text();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (formName.match(texts[i]).hasMatch()) {
-            form = texts[i];
-        } else if (i + 1 < texts.size() && !form.isEmpty()) {
-            items << form + "|" + texts[i] + "|" + texts[i + 1];
-            ++i;
-        }
-    }
-    return items;
-}
-
-// The digits of an item's value in a form (its first one of that name).
-QString paperItem(const PaperItems& items, const char* form, const char* label) {
-    const QString start = QString::fromUtf8(form) + "|" + QString::fromUtf8(label) + "|";
-    for (const QString& item : items)
-        if (item.startsWith(start)) return item.mid(start.size()).remove(QRegularExpression("[^0-9-]"));
-    return "(none)";
-}
 
 // The digits and letters a page of a PDF carries, without the spaces a
 // reader puts between placed texts.
@@ -197,6 +160,40 @@ QStringList pendingShown(QWidget& page) {
     return items;
 }
 } // namespace
+
+QString reviewFigure(const QWidget& review, const QString& group, const QString& label) {
+    QWidget* box = shownNamed("review-group-" + group, &review);
+    if (!box) return "(no group)";
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    for (qsizetype i = 0; i + 1 < labels.size(); ++i)
+        if (labels[i]->text() == label && labels[i + 1]->objectName() == "review-amount") return labels[i + 1]->text();
+    return "(no line)";
+}
+
+QStringList paperItems(const QWidget& list) {
+    static const QRegularExpression formName("^K[A-Z]{2}[0-9]{3}$");
+    QStringList items;
+    QString form;
+    QStringList texts;
+    for (QLabel* label : list.findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (formName.match(texts[i]).hasMatch()) {
+            form = texts[i];
+        } else if (i + 1 < texts.size() && !form.isEmpty()) {
+            items << form + "|" + texts[i] + "|" + texts[i + 1];
+            ++i;
+        }
+    }
+    return items;
+}
+
+QString paperItem(const QStringList& items, const char* form, const char* label) {
+    const QString start = QString::fromUtf8(form) + "|" + QString::fromUtf8(label) + "|";
+    for (const QString& item : items)
+        if (item.startsWith(start)) return item.mid(start.size()).remove(QRegularExpression("[^0-9-]"));
+    return "(none)";
+}
 
 // The text poppler reads back from page index of the PDF, without spaces.
 QString pdfToText(const QString& path, int index) {
@@ -420,7 +417,7 @@ QStringList reviewSavePdfAndConfirm(QWidget& page, const QString& pdfPath) {
 
         // The paper's items as the field list names them.
         inWindow([&] { click(await<QPushButton>("review-fields", &review)); }, [&](QWidget& list) {
-            const PaperItems items = paperItems(list);
+            const QStringList items = paperItems(list);
             const std::tuple<const char*, const char*, const char*> official[] = {
                 {"KOA210", "給料賃金", "360000"},
                 {"KOA210", "地代家賃", "240000"},

@@ -50,6 +50,17 @@ void expectTheSavedPdf(const QString& path, const QStringList& formPages);
 // the backup).
 void expectTheDeclaredFamily(QWidget& page);
 
+// The amount a review shows beside label in its group ("(no group)" or
+// "(no line)" when it shows none).
+QString reviewFigure(const QWidget& review, const QString& group, const QString& label);
+
+// The field list of the review: "FORM|label|value" for each item, in order.
+QStringList paperItems(const QWidget& list);
+
+// The digits of an item's value in a form (its first one of that name), or
+// "(none)".
+QString paperItem(const QStringList& items, const char* form, const char* label);
+
 // The text poppler reads back from page index (from 0) of the PDF at path,
 // without its spaces.
 QString pdfToText(const QString& path, int index);
