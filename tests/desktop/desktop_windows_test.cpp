@@ -609,7 +609,8 @@ TEST_F(DesktopWindows, AccountEditorKeepsTheFocusAndFitsItsContent) {
     onNextWindow(
         [&](QWidget& dialog) {
             // The list keeps its own room (48 px) for its back-to-top button.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return emptyBelow(dialog) <= 90; }, 2000))
+            // Measured once the window manager has shown every part of it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return emptyBelow(dialog) <= 90; }, 10000))
                 << emptyBelow(dialog) << " px empty under the content";
             auto* kind = dialog.findChild<QComboBox*>("account-kind");
             ASSERT_NE(kind, nullptr);

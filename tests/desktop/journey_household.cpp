@@ -67,7 +67,14 @@ void registerTheRentClassification() {
             if (list->model()->index(row, 0).data().toString().contains(QString::fromUtf8("家賃収入"))) return true;
         return false;
     })) << describe(nullptr);
-    click(await<QToolButton>("home-back"));
+    // A click that lands while the saved classification's window is still
+    // closing reaches nothing: pressed again until the entry form shows.
+    EXPECT_TRUE(waitFor([] {
+        if (shown<QWidget>("entry-form")) return true;
+        auto* back = shown<QToolButton>("home-back");
+        if (back && back->isEnabled() && !QApplication::activeModalWidget()) click(back);
+        return false;
+    })) << describe(nullptr);
     ASSERT_NE(await<QWidget>("entry-form"), nullptr) << describe(nullptr);
 }
 
