@@ -414,20 +414,13 @@ QStringList reviewTheHouseholdsReturn(QWidget& page, const QString& pdfPath) {
 void expectTheHouseholdsPdf(const QString& pdfPath, const QStringList& formPages) {
     // The first sheet with every income on its line (the rent among them),
     // the deductions and the tax; the shares' gain on the third sheet.
-    const std::pair<const char*, std::vector<const char*>> drawn[] = {
+    const std::vector<PageTexts> drawn = {
         {"第一表", {"山田花子", "会社員", "給与（収入）", "5,000,000", "公的年金等（収入）", "1,800,000", "不動産（収入）",
                    "960,000", "3,460,000", "700,000", "不動産（所得）", "830,000", "4,990,000", "雑損控除", "471,000",
                    "3,129,000", "121,900"}},
         {"第三表・分離課税", {"300,000"}},
     };
-    for (const auto& [title, texts] : drawn) {
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < formPages.size(); ++i)
-            if (formPages[i].endsWith(". " + QString::fromUtf8(title))) index = i;
-        ASSERT_GE(index, 0) << title << " not among " << formPages.join(", ").toStdString();
-        expectPdfPageText(pdfPath, static_cast<int>(index), texts);
-    }
-    expectNoRadicalsInPdf(pdfPath, static_cast<int>(formPages.size()));
+    expectFormPagesText(pdfPath, formPages, drawn);
 }
 
 } // namespace journey

@@ -224,6 +224,18 @@ void expectNoRadicalsInPdf(const QString& path, int pages) {
     }
 }
 
+void expectFormPagesText(const QString& path, const QStringList& formPages, const std::vector<PageTexts>& drawn) {
+    for (const auto& [title, texts] : drawn) {
+        // The viewer lists each page as "N. title".
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < formPages.size(); ++i)
+            if (formPages[i].endsWith(". " + QString::fromUtf8(title))) index = i;
+        ASSERT_GE(index, 0) << title << " not among " << formPages.join(", ").toStdString();
+        expectPdfPageText(path, static_cast<int>(index), texts);
+    }
+    expectNoRadicalsInPdf(path, static_cast<int>(formPages.size()));
+}
+
 void declareTheFamilyAndDeductions(QWidget& page) {
     addRow(page, "family",
            {{"name", "ソル マリア"}, {"birth", "1988-07-03"}, {"relation", "Cônjuge", true}, {"income", "0"}}, 0,
@@ -529,19 +541,11 @@ void expectTheSavedPdf(const QString& path, const QStringList& formPages) {
     }
     // What a reader copies out of the pages: the blue statement's lines
     // with their names, the employee on the second sheet.
-    const std::pair<const char*, std::vector<const char*>> drawn[] = {
+    const std::vector<PageTexts> drawn = {
         {"青色申告決算書（一般用）1", {"給料賃金", "360,000", "地代家賃", "240,000", "青色申告特別控除額", "650,000", "3,087,000"}},
         {"青色申告決算書（一般用）2", {"阿部博", "360,000", "7,540"}},
     };
-    for (const auto& [title, texts] : drawn) {
-        // The viewer lists each page as "N. title".
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < formPages.size(); ++i)
-            if (formPages[i].endsWith(". " + QString::fromUtf8(title))) index = i;
-        ASSERT_GE(index, 0) << title << " not among " << formPages.join(", ").toStdString();
-        expectPdfPageText(path, static_cast<int>(index), texts);
-    }
-    expectNoRadicalsInPdf(path, static_cast<int>(formPages.size()));
+    expectFormPagesText(path, formPages, drawn);
 }
 
 void expectTheDeclaredFamily(QWidget& page) {

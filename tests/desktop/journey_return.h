@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -60,6 +61,13 @@ QStringList paperItems(const QWidget& list);
 // The digits of an item's value in a form (its first one of that name), or
 // "(none)".
 QString paperItem(const QStringList& items, const char* form, const char* label);
+
+// A form page's title as the viewer lists it, and the texts it carries.
+using PageTexts = std::pair<const char*, std::vector<const char*>>;
+
+// Each titled page of the PDF at path reads back its texts as drawn, and no
+// page reads back a radical look-alike.
+void expectFormPagesText(const QString& path, const QStringList& formPages, const std::vector<PageTexts>& drawn);
 
 // The text poppler reads back from page index (from 0) of the PDF at path,
 // without its spaces.
