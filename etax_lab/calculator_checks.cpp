@@ -18,8 +18,17 @@ void CalculatorCheck::operator()(const core::Json& condition, std::string_view m
     (*this)(condition.is_boolean() && condition.get<bool>(), message);
 }
 
+void CalculatorCheck::operator()(bool condition, IssueCode code, std::string_view field,
+                                 std::string_view message) const {
+    if (!condition) throw CodedRefusal(code, std::string(field), std::string(message));
+}
+
 std::int64_t amountAt(const core::Json& map, std::string_view key) {
     return yen(core::find(map, key));
+}
+
+std::int64_t amountAt(const core::Json& map, std::string_view key, std::string_view field) {
+    return readingField(field, [&] { return amountAt(map, key); });
 }
 
 core::Json subMapAt(const core::Json& map, std::string_view key) {

@@ -10,6 +10,7 @@
 #include "core/civil_time.h"
 #include "core/json.h"
 #include "core/yen.h"
+#include "etax_lab/issue_codes.h"
 
 namespace etax {
 
@@ -20,6 +21,9 @@ namespace etax {
 struct CalculatorCheck {
     void operator()(bool condition, std::string_view message) const;
     void operator()(const core::Json& condition, std::string_view message) const;
+    // A refusal that names its cause and the field it concerns: a
+    // CodedRefusal whose path is field (a dotted path into the input).
+    void operator()(bool condition, IssueCode code, std::string_view field, std::string_view message) const;
     template <class T>
     void operator()(T*, std::string_view) const = delete;
 };
@@ -39,6 +43,20 @@ using core::valueAt;
 std::int64_t amountAt(const core::Json& map, std::string_view key);
 core::Json subMapAt(const core::Json& map, std::string_view key);
 core::Json rowsAt(const core::Json& map, std::string_view key);
+
+// What read gives; a coded refusal it raises without a field of its own
+// (an amount left blank, say) names field instead.
+template <class Read>
+decltype(auto) readingField(std::string_view field, Read&& read) {
+    try {
+        return std::forward<Read>(read)();
+    } catch (const CodedRefusal& refusal) {
+        if (!refusal.path().empty()) throw;
+        throw CodedRefusal(refusal.code(), std::string(field), refusal.what(), refusal.args());
+    }
+}
+// amountAt(map, key), a refusal naming field.
+std::int64_t amountAt(const core::Json& map, std::string_view key, std::string_view field);
 
 // Sums and differences of whole yen. A result beyond 64 bits is far beyond
 // the 15 digits a money field holds: Koa110Exception "xml_money_limit".

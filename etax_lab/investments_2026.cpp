@@ -22,22 +22,38 @@ namespace {
 using core::Int128;
 using core::Json;
 
+using C = IssueCode;
+
 constexpr const char* operationDateMessage = "Data de operação com ações inválida.";
 
-void checkOperation(const Json& operation, std::set<std::string>& ids) {
-    require(claimNonBlankId(operation, ids), "Operação com ações duplicada.");
-    require(textIsOneOf(operation, "type", {"buy", "sell"}) &&
-                textIsOneOf(operation, "class", {"listed", "unlisted"}) && answeredAt(operation, "nisa"),
-            "Informe compra ou venda, ação cotada ou não cotada, e se é NISA.");
-    require(nonBlankTextAt(operation, "security"), "Informe o nome (銘柄) do título.");
-    require(flagAt(operation, "records_confirmed"), "Confirme os comprovantes da operação.");
-    require(!flagAt(operation, "nisa") || textIsOneOf(operation, "class", {"listed"}),
-            "NISA só admite ações cotadas.");
+// Where a refused value of the section sits in the return's input; the
+// dialog of the section marks the row and field by it.
+std::string sharesField(std::string_view rest) { return "extra.extensions2026.investments." + std::string(rest); }
+std::string sharesField(std::string_view list, std::size_t index, std::string_view key) {
+    return sharesField(std::string(list) + "." + std::to_string(index) + "." + std::string(key));
+}
+
+void checkOperation(const Json& operation, std::size_t index, std::set<std::string>& ids) {
+    const auto at = [index](std::string_view key) { return sharesField("operations", index, key); };
+    require(claimNonBlankId(operation, ids), C::sharesOperationId, at("id"), "Operação com ações duplicada.");
+    constexpr std::string_view kindMessage = "Informe compra ou venda, ação cotada ou não cotada, e se é NISA.";
+    require(textIsOneOf(operation, "type", {"buy", "sell"}), C::sharesOperationKind, at("type"), kindMessage);
+    require(textIsOneOf(operation, "class", {"listed", "unlisted"}), C::sharesOperationKind, at("class"), kindMessage);
+    require(answeredAt(operation, "nisa"), C::sharesOperationKind, at("nisa"), kindMessage);
+    require(nonBlankTextAt(operation, "security"), C::sharesOperationSecurity, at("security"),
+            "Informe o nome (銘柄) do título.");
+    require(flagAt(operation, "records_confirmed"), C::sharesOperationRecords, at("records_confirmed"),
+            "Confirme os comprovantes da operação.");
+    require(!flagAt(operation, "nisa") || textIsOneOf(operation, "class", {"listed"}), C::sharesOperationNisa,
+            at("nisa"), "NISA só admite ações cotadas.");
     const std::optional<std::int64_t> quantity = core::intAt(operation, "quantity");
-    require(quantity && *quantity >= 1 && *quantity <= 1000000000, "Quantidade inválida.");
-    requireExactDateInYears(core::find(operation, "date"), 1950, 2026, operationDateMessage);
-    amountAt(operation, "amount");
-    optionalAmountAt(operation, "fee");
+    require(quantity && *quantity >= 1 && *quantity <= 1000000000, C::sharesOperationQuantity, at("quantity"),
+            "Quantidade inválida.");
+    const std::optional<core::CivilDate> date = exactDate(core::find(operation, "date"));
+    const int year = date ? static_cast<int>(date->year()) : 0;
+    require(date && year >= 1950 && year <= 2026, C::sharesOperationDate, at("date"), operationDateMessage);
+    amountAt(operation, "amount", at("amount"));
+    readingField(at("fee"), [&] { return optionalAmountAt(operation, "fee"); });
 }
 
 struct Holding {
@@ -65,20 +81,27 @@ bool replayedBefore(const Json& a, const Json& b) {
     return core::toUtf16(a.at("id").get<std::string>()) < core::toUtf16(b.at("id").get<std::string>());
 }
 
-} // namespace
+// A 2026 sale row and where its operation sits in the list.
+struct CostedSale {
+    std::size_t index;
+    Json row;
+};
 
-Json averageCostSales2026(const Json& operations) {
-    std::vector<Json> sorted;
+std::vector<CostedSale> costedSales(const Json& operations) {
+    const Json list = records(operations);
+    std::vector<std::size_t> sorted;
     std::set<std::string> ids;
-    for (const Json& operation : records(operations)) {
-        checkOperation(operation, ids);
-        sorted.push_back(operation);
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        checkOperation(list[index], index, ids);
+        sorted.push_back(index);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), replayedBefore);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&list](std::size_t a, std::size_t b) { return replayedBefore(list[a], list[b]); });
 
     std::map<std::string, Holding> pools;
-    Json rows = Json::array();
-    for (const Json& operation : sorted) {
+    std::vector<CostedSale> rows;
+    for (const std::size_t index : sorted) {
+        const Json& operation = list[index];
         Holding& pool = pools[poolKey(operation)];
         const std::int64_t quantity = operation.at("quantity").get<std::int64_t>();
         const std::string& date = operation.at("date").get_ref<const std::string&>();
@@ -94,7 +117,8 @@ Json averageCostSales2026(const Json& operations) {
             pool.held = static_cast<std::int64_t>(shares);
             continue;
         }
-        require(pool.held >= quantity, "Venda de " + operation.at("security").get<std::string>() +
+        require(pool.held >= quantity, C::sharesSaleBeyondHolding, sharesField("operations", index, "quantity"),
+                "Venda de " + operation.at("security").get<std::string>() +
                                            " supera a quantidade registrada: cadastre as compras anteriores "
                                            "(inclusive de outros anos).");
         pool.held -= quantity;
@@ -104,8 +128,16 @@ Json averageCostSales2026(const Json& operations) {
         row["acquisition_cost"] = computedMoney(static_cast<Int128>(quantity) * pool.unit);
         row["acquired_first"] = pool.first;
         row["acquired_last"] = pool.last;
-        rows.push_back(std::move(row));
+        rows.push_back({index, std::move(row)});
     }
+    return rows;
+}
+
+} // namespace
+
+Json averageCostSales2026(const Json& operations) {
+    Json rows = Json::array();
+    for (CostedSale& sale : costedSales(operations)) rows.push_back(std::move(sale.row));
     return rows;
 }
 
@@ -128,26 +160,32 @@ struct AccountTotals {
     std::int64_t withholding = 0;
 };
 
-void checkAccount(const Json& account, std::set<std::string>& ids) {
-    require(claimNonBlankId(account, ids), "Conta especificada duplicada.");
+void checkAccount(const Json& account, std::size_t index, std::set<std::string>& ids) {
+    const auto at = [index](std::string_view key) { return sharesField("accounts", index, key); };
+    require(claimNonBlankId(account, ids), C::sharesAccountId, at("id"), "Conta especificada duplicada.");
     constexpr const char* brokerMessage = "Informe a corretora (até 40 caracteres) e o endereço do relatório anual.";
-    require(trimmedTextWithin(account, "broker", 40), brokerMessage);
-    require(nonBlankTextAt(account, "address"), brokerMessage);
-    require(textIsOneOf(account, "account_kind", {"withholding", "simple"}),
-            "Informe se a conta retém imposto (源泉) ou é simplificada (簡易).");
+    require(trimmedTextWithin(account, "broker", 40), C::sharesAccountBroker, at("broker"), brokerMessage);
+    require(nonBlankTextAt(account, "address"), C::sharesAccountBroker, at("address"), brokerMessage);
+    require(textIsOneOf(account, "account_kind", {"withholding", "simple"}), C::sharesAccountKind,
+            at("account_kind"), "Informe se a conta retém imposto (源泉) ou é simplificada (簡易).");
     constexpr const char* institutionMessage = "Tipo de instituição ou agência inválido.";
-    require(choiceOrDefault(account, "broker_type", {"securities", "bank", "other"}), institutionMessage);
-    require(choiceOrDefault(account, "office_type", {"head", "branch", "sub", "other"}), institutionMessage);
+    require(choiceOrDefault(account, "broker_type", {"securities", "bank", "other"}), C::sharesAccountInstitution,
+            at("broker_type"), institutionMessage);
+    require(choiceOrDefault(account, "office_type", {"head", "branch", "sub", "other"}), C::sharesAccountInstitution,
+            at("office_type"), institutionMessage);
     constexpr const char* reportMessage =
         "Confirme o relatório anual (特定口座年間取引報告書). NISA não entra na declaração.";
-    require(flagAt(account, "certificate_confirmed"), reportMessage);
-    require(!flagAt(account, "nisa"), reportMessage);
-    const std::int64_t proceeds = amountAt(account, "proceeds");
-    amountAt(account, "cost");
-    const std::int64_t withholding = optionalAmountAt(account, "national_withholding");
+    require(flagAt(account, "certificate_confirmed"), C::sharesAccountReport, at("certificate_confirmed"),
+            reportMessage);
+    require(!flagAt(account, "nisa"), C::sharesAccountReport, at("nisa"), reportMessage);
+    const std::int64_t proceeds = amountAt(account, "proceeds", at("proceeds"));
+    amountAt(account, "cost", at("cost"));
+    const std::int64_t withholding =
+        readingField(at("national_withholding"), [&] { return optionalAmountAt(account, "national_withholding"); });
     require(textIsOneOf(account, "account_kind", {"withholding"}) || withholding == 0,
-            "Conta simplificada não tem retenção.");
-    require(proceeds >= withholding, "Retenção superior ao valor vendido.");
+            C::sharesAccountSimpleWithholding, at("national_withholding"), "Conta simplificada não tem retenção.");
+    require(proceeds >= withholding, C::sharesAccountWithholding, at("national_withholding"),
+            "Retenção superior ao valor vendido.");
 }
 
 struct SaleTotals {
@@ -158,30 +196,39 @@ struct SaleTotals {
 
 // Whether the dividend counts: NISA dividends pass the first checks and are
 // then left out.
-bool checkDividend(const Json& dividend, std::set<std::string>& ids) {
-    require(claimNonBlankId(dividend, ids), "Dividendo duplicado.");
+bool checkDividend(const Json& dividend, std::size_t index, std::set<std::string>& ids) {
+    const auto at = [index](std::string_view key) { return sharesField("dividends", index, key); };
+    require(claimNonBlankId(dividend, ids), C::sharesDividendId, at("id"), "Dividendo duplicado.");
     const std::optional<std::int64_t> year = core::intAt(dividend, "year");
-    require(year && *year == 2026 && flagAt(dividend, "certificate_confirmed"),
-            "Confirme o comprovante do dividendo de 2026.");
+    require(year && *year == 2026 && flagAt(dividend, "certificate_confirmed"), C::sharesDividendCertificate,
+            at(year && *year == 2026 ? "certificate_confirmed" : "year"), "Confirme o comprovante do dividendo de 2026.");
     if (flagAt(dividend, "nisa")) return false;
     require(flagAt(dividend, "listed") && flagAt(dividend, "separate_taxation") &&
                 !flagAt(dividend, "major_shareholder"),
+            C::sharesDividendKind,
+            at(!flagAt(dividend, "listed")              ? "listed"
+               : !flagAt(dividend, "separate_taxation") ? "separate_taxation"
+                                                        : "major_shareholder"),
             "Somente dividendo de ação cotada com opção pela tributação separada (申告分離課税), sem participação "
             "de 3% ou mais. Dividendo na tributação comum ainda não implementado.");
     constexpr const char* payerMessage = "Informe o pagador do dividendo e o local.";
-    require(nonBlankTextAt(dividend, "payer"), payerMessage);
-    require(nonBlankTextAt(dividend, "address"), payerMessage);
-    const std::int64_t gross = amountAt(dividend, "gross");
-    optionalAmountAt(dividend, "debt_interest");
-    require(gross >= optionalAmountAt(dividend, "national_withholding"), "Retenção superior ao dividendo.");
+    require(nonBlankTextAt(dividend, "payer"), C::sharesDividendPayer, at("payer"), payerMessage);
+    require(nonBlankTextAt(dividend, "address"), C::sharesDividendPayer, at("address"), payerMessage);
+    const std::int64_t gross = amountAt(dividend, "gross", at("gross"));
+    readingField(at("debt_interest"), [&] { return optionalAmountAt(dividend, "debt_interest"); });
+    const std::int64_t withheld =
+        readingField(at("national_withholding"), [&] { return optionalAmountAt(dividend, "national_withholding"); });
+    require(gross >= withheld, C::sharesDividendWithholding, at("national_withholding"),
+            "Retenção superior ao dividendo.");
     return true;
 }
 
 void checkPriorLossYears(const Json& priorLosses) {
     std::set<std::int64_t> years;
-    for (const Json& row : priorLosses) {
-        const std::optional<std::int64_t> year = core::intAt(row, "year");
-        require(year && *year >= 2023 && *year <= 2025 && years.insert(*year).second,
+    for (std::size_t index = 0; index < priorLosses.size(); ++index) {
+        const std::optional<std::int64_t> year = core::intAt(priorLosses[index], "year");
+        require(year && *year >= 2023 && *year <= 2025 && years.insert(*year).second, C::sharesPriorLossYear,
+                sharesField("prior_losses", index, "year"),
                 "Perdas anteriores de ações: uma linha por ano, de 2023 a 2025.");
     }
 }
@@ -192,9 +239,9 @@ Json investments2026(const Json& section) {
     for (const auto& item : section.items()) {
         require(item.key() == "accounts" || item.key() == "operations" || item.key() == "dividends" ||
                     item.key() == "prior_losses" || item.key() == "confirmed",
-                "Campo de investimentos desconhecido.");
+                C::sharesUnknownField, sharesField(item.key()), "Campo de investimentos desconhecido.");
     }
-    require(flagAt(section, "confirmed"),
+    require(flagAt(section, "confirmed"), C::sharesUnconfirmed, sharesField("confirmed"),
             "Confirme que a carteira está completa e que os valores não estão duplicados em outra declaração ou "
             "no livro profissional.");
     const Json accounts = rowsAt(section, "accounts");
@@ -203,23 +250,26 @@ Json investments2026(const Json& section) {
     const Json priorLosses = rowsAt(section, "prior_losses");
 
     std::set<std::string> accountIds;
-    for (const Json& account : accounts) checkAccount(account, accountIds);
+    for (std::size_t index = 0; index < accounts.size(); ++index) checkAccount(accounts[index], index, accountIds);
 
     SaleTotals listed;
     SaleTotals unlisted;
     std::int64_t nisaExcluded = 0;
     Json details = Json::array();
-    for (const Json& sale : averageCostSales2026(operations)) {
+    for (const CostedSale& costed : costedSales(operations)) {
+        const Json& sale = costed.row;
+        const auto at = [&costed](std::string_view key) { return sharesField("operations", costed.index, key); };
         if (flagAt(sale, "nisa")) {
             nisaExcluded = addMoney(nisaExcluded, amountAt(sale, "amount"));
             continue;
         }
-        require(trimmedTextWithin(sale, "counterparty", 100),
+        require(trimmedTextWithin(sale, "counterparty", 100), C::sharesSaleCounterparty, at("counterparty"),
                 "Informe a quem o título foi vendido (nome e local, até 100 caracteres).");
         require(core::utf16Length(core::trim(sale.at("security").get<std::string>())) <= 60,
-                "Nome do título acima de 60 caracteres.");
+                C::sharesSaleSecurityLength, at("security"), "Nome do título acima de 60 caracteres.");
         const bool isListed = sale.at("class") == "listed";
-        require(!isListed || flagAt(sale, "through_eligible_broker"),
+        require(!isListed || flagAt(sale, "through_eligible_broker"), C::sharesSaleDirect,
+                at("through_eligible_broker"),
                 "Venda direta (相対取引) de ação cotada fora de corretora: modalidade não implementada.");
         const std::int64_t proceeds = amountAt(sale, "amount");
         const std::int64_t cost = amountAt(sale, "acquisition_cost");
@@ -240,8 +290,9 @@ Json investments2026(const Json& section) {
     std::int64_t dividendGross = 0;
     std::int64_t dividendInterest = 0;
     std::int64_t dividendWithholding = 0;
-    for (const Json& dividend : dividends) {
-        if (!checkDividend(dividend, dividendIds)) continue;
+    for (std::size_t index = 0; index < dividends.size(); ++index) {
+        const Json& dividend = dividends[index];
+        if (!checkDividend(dividend, index, dividendIds)) continue;
         dividendGross = addMoney(dividendGross, amountAt(dividend, "gross"));
         dividendInterest = addMoney(dividendInterest, optionalAmountAt(dividend, "debt_interest"));
         dividendWithholding = addMoney(dividendWithholding, optionalAmountAt(dividend, "national_withholding"));

@@ -61,6 +61,16 @@ InvestmentForm investmentForm(const core::Json& extensions);
 core::Json saveInvestments(const InvestmentForm& form);
 core::Json removeInvestments(const InvestmentForm& form);
 
+// The record line a refusal's field names ("operations.1.quantity"): the
+// kind's place in investmentKinds(), the row, and what its line says (the
+// field's label and refusedFieldText). None for a field of no row.
+struct InvestmentRefusedRow {
+    std::size_t kind = 0;
+    std::size_t row = 0;
+    std::string text;
+};
+std::optional<InvestmentRefusedRow> investmentRefusedRow(std::string_view field);
+
 inline constexpr std::string_view kInvestmentRefusalJapanese =
     "株式・配当の入力内容を確認してください（確認欄・口座・取引・配当・繰越損失など）。";
 

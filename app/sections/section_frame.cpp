@@ -8,6 +8,7 @@
 #include "core/civil_time.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "etax_lab/issue_codes.h"
 
 namespace app {
 
@@ -117,5 +118,21 @@ std::string sectionFailureText(const core::Error& failure, std::string_view japa
     if (const auto* refusal = dynamic_cast<const Refusal*>(&failure)) return refusal->message();
     return sectionRefusalText(failure.message(), japanese);
 }
+
+} // namespace app
+
+namespace app {
+
+std::optional<std::string> refusedSectionField(const std::exception& failure, std::string_view section) {
+    const auto* coded = dynamic_cast<const etax::CodedRefusal*>(&failure);
+    if (coded == nullptr) return std::nullopt;
+    const std::string& path = coded->path();
+    if (path.size() <= section.size() + 1 || !core::startsWith(path, section) || path[section.size()] != '.') {
+        return std::nullopt;
+    }
+    return path.substr(section.size() + 1);
+}
+
+std::string refusedFieldText() { return AppLanguage::pick("Confira este campo.", "この項目を確認してください。"); }
 
 } // namespace app

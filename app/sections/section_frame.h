@@ -97,6 +97,14 @@ std::int64_t amountText(const SectionTexts& texts, std::string_view key);
 
 namespace app {
 
+// The field of a section that a refusal of the engine names: the part of its
+// path below section ("workers.0.months" below "extra.extensions2026.aoiro"),
+// or none when the refusal names no field of that section.
+std::optional<std::string> refusedSectionField(const std::exception& failure, std::string_view section);
+
+// What a field named by a refusal says under it: the error line says why.
+std::string refusedFieldText();
+
 // The error line's text for a failed save: a refusal worded in both
 // languages by this program speaks for itself; any other format failure (a
 // calculator's refusal, a failed parse) as sectionRefusalText gives it.

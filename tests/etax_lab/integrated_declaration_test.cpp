@@ -201,6 +201,24 @@ TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
          },
          "blue_worker_without_rental", "Cadastre a atividade imobiliária antes de deduzir os salários de seus familiares.",
          Json{{"field", "extra.extensions2026.aoiro.workers"}}},
+        {"a blue return whose approval is not confirmed",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["aoiro"] = {
+                 {"business_activity", true}, {"rental_business_scale", false}, {"deduction", 100000}};
+         },
+         "blue_approval", "Confirme a aprovação/validade da opção Aoiro. / 青色申告承認を確認してください。",
+         Json{{"field", "extra.extensions2026.aoiro.approval_confirmed"}}},
+        {"a share sale beyond the shares bought",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["investments"] = {
+                 {"confirmed", true},
+                 {"operations", Json::array({{{"id", "s"}, {"type", "sell"}, {"class", "listed"}, {"nisa", false},
+                                              {"security", "ACME"}, {"records_confirmed", true}, {"quantity", 5},
+                                              {"date", "2026-03-01"}, {"amount", 1000}}})}};
+         },
+         "shares_sale_beyond_holding",
+         "Venda de ACME supera a quantidade registrada: cadastre as compras anteriores (inclusive de outros anos).",
+         Json{{"field", "extra.extensions2026.investments.operations.0.quantity"}}},
         {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
          invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
         {"an amount of a salary slip beyond what a money field holds",

@@ -119,8 +119,10 @@ private:
         auto* box = labelledControl(pick(portuguese, japanese), edit);
         box->layout()->addWidget(problem);
         column.addWidget(box);
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, record, key, id, number](const QString& text) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this, record, key, id, number, problem](const QString& text) {
             typed_[id] = text;
+            // What the field was refused for no longer holds once it changes.
+            if (problems_.erase(id) > 0) problem->hide();
             Json& map = at(record);
             if (number) {
                 const std::optional<std::int64_t> value = aoiroInteger(text.toStdString());
@@ -136,10 +138,39 @@ private:
     void flag(QVBoxLayout& column, const Pointer& record, const std::string& key, std::string_view portuguese,
               std::string_view japanese) {
         const std::string name = "blue-" + recordName(record) + "-" + key;
-        column.addWidget(newSectionCheck({portuguese, japanese}, name, flagOn(record, key), [this, record, key](bool on) {
+        column.addWidget(newSectionCheck({portuguese, japanese}, name, flagOn(record, key), [this, record, key, name](bool on) {
             at(record)[key] = on;
+            problems_.erase(name);
             rebuild();
         }));
+        if (const auto shown = problems_.find(name); shown != problems_.end()) {
+            auto* problem = new QLabel(qs(shown->second));
+            problem->setObjectName(qs(name + "-problem"));
+            problem->setStyleSheet("color: #b3261e;");
+            problem->setWordWrap(true);
+            column.addWidget(problem);
+        }
+    }
+
+    // Marks the field a refusal of the engine names ("workers.0.months"
+    // below the section): its problem line says so, its folded panel opens.
+    // The name is that of the field's control as built.
+    void markRefused(const std::exception& failure) {
+        const std::optional<std::string> path = refusedSectionField(failure, "extra.extensions2026.aoiro");
+        if (!path) return;
+        const std::size_t dot = path->rfind('.');
+        std::string pointerText = dot == std::string::npos ? std::string() : "/" + path->substr(0, dot);
+        for (char& c : pointerText) {
+            if (c == '.') c = '/';
+        }
+        const Pointer record(pointerText);
+        if (!working_.aoiro.contains(record)) return;
+        const std::string key = dot == std::string::npos ? *path : path->substr(dot + 1);
+        const std::string name = "blue-" + recordName(record) + "-" + key;
+        problems_[name] = refusedFieldText();
+        const std::string panel = path->substr(0, path->find('.'));
+        if (panel == "balance" || panel == "rental_balance" || panel == "prior_losses") expanded_[panel] = true;
+        refusedName_ = name;
     }
 
     QPushButton* button(QVBoxLayout& column, const std::string& name, const QString& text, bool plus) {
@@ -489,10 +520,15 @@ private:
         }
         Json result;
         QLabel scratch;
+        refusedName_.clear();
         if (!runSectionStep(errorLine ? *errorLine : scratch, kAoiroRefusalJapanese,
-                            [&] { result = saveAoiro(working_, figures_); })) {
+                            [&] { result = saveAoiro(working_, figures_); },
+                            [this](const std::exception& failure) { markRefused(failure); })) {
             if (errorLine) error_ = errorLine->text();
             rebuild();
+            if (!refusedName_.empty()) {
+                if (auto* problem = dialog_->findChild<QLabel*>(qs(refusedName_ + "-problem"))) revealInScroll(*problem);
+            }
             return;
         }
         closeDialog(*dialog_, qs(result.dump()));
@@ -514,6 +550,8 @@ private:
     // The panel the fields built now go into (see FieldSlot::panel).
     std::string panel_;
     QString error_;
+    // The control the last refusal named; empty when it named none.
+    std::string refusedName_;
 };
 
 } // namespace

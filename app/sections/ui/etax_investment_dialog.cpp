@@ -125,27 +125,50 @@ std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& ext
             "上場株式・一般株式・NISAは区分して計算します。一般口座は取得費の計算のため過年分を含むすべての取得を登録してください。特定口座の年間取引報告書の内容は重複入力しないでください。")));
         intro->setWordWrap(true);
         column.addWidget(intro);
+        auto lists = std::make_shared<std::vector<SectionRowList*>>();
         for (std::size_t at = 0; at < investmentKinds().size(); ++at) {
             const InvestmentKind* kind = &investmentKinds()[at];
-            column.addWidget(new SectionRowList({std::string(kind->listKey), kind->heading,
+            lists->push_back(new SectionRowList({std::string(kind->listKey), kind->heading,
                                                  [kind](const core::Json& row) { return investmentLine(*kind, row); },
                                                  [kind, &ids, &names](QWidget* p, const core::Json* row) {
                                                      return editRow(p, *kind, row, ids, names);
                                                  },
                                                  std::nullopt, {}, "investment"},
                                                 form.lists[at]));
+            column.addWidget(lists->back());
         }
         column.addWidget(newSectionCheck({"A carteira está completa e nada aqui está repetido na atividade profissional "
                                           "ou em outra ficha.",
                                           "保有・取引はすべて登録し、事業の帳簿や他の入力と重複していません。"},
                                          "investment-confirmed", form.confirmed,
                                          [&form](bool on) { form.confirmed = on; }));
+        QLabel* confirmedProblem = newSectionErrorLine("investment-confirmed-problem");
+        column.addWidget(confirmedProblem);
         QLabel* error = newSectionErrorLine("investment-error");
         column.addWidget(error);
         QDialog* dialog = parts.dialog;
-        QObject::connect(parts.save, &QPushButton::clicked, dialog, [&form, error, dialog] {
+        // The row or box a refusal names is marked; the error line says why.
+        const auto markRefused = [lists, confirmedProblem](const std::exception& failure) {
+            const std::optional<std::string> path =
+                refusedSectionField(failure, "extra.extensions2026.investments");
+            if (!path) return;
+            if (*path == "confirmed") {
+                confirmedProblem->setText(qs(refusedFieldText()));
+                confirmedProblem->show();
+                revealInScroll(*confirmedProblem);
+                return;
+            }
+            if (const std::optional<InvestmentRefusedRow> row = investmentRefusedRow(*path)) {
+                SectionRowList* list = (*lists)[row->kind];
+                list->markRow(row->row, qs(row->text));
+                revealInScroll(*list);
+            }
+        };
+        QObject::connect(parts.save, &QPushButton::clicked, dialog, [&form, error, confirmedProblem, markRefused, dialog] {
+            confirmedProblem->hide();
             core::Json result;
-            if (runSectionStep(*error, kInvestmentRefusalJapanese, [&] { result = saveInvestments(form); })) {
+            if (runSectionStep(*error, kInvestmentRefusalJapanese, [&] { result = saveInvestments(form); },
+                               markRefused)) {
                 closeDialog(*dialog, qs(result.dump()));
             }
         });

@@ -129,14 +129,16 @@ QLabel* newSectionErrorLine(const std::string& name) {
     return line;
 }
 
-bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step) {
+bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step,
+                    const std::function<void(const std::exception&)>& refused) {
     // The rules and the calculators refuse in words meant for the user;
     // logged all the same, and brought into sight.
-    const auto refuse = [&](const core::Error& refused) {
+    const auto refuse = [&](const core::Error& failure) {
         reportFailure("sections", "checking a section of the return");
-        errorLine.setText(qs(sectionFailureText(refused, refusalJapanese)));
+        errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
         errorLine.show();
         revealInScroll(errorLine);
+        if (refused) refused(failure);
     };
     try {
         step();

@@ -71,7 +71,10 @@ QLabel* newSectionErrorLine(const std::string& name);
 // Runs one save step. A format failure sets the error line (see
 // sectionFailureText) and answers false; any other failure is logged and
 // leaves the dialog open without an error text.
-bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step);
+// A format failure is also handed to refused, which marks the field it
+// names (refusedSectionField).
+bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const std::function<void()>& step,
+                    const std::function<void(const std::exception&)>& refused = {});
 
 // After a record dialog's save: a confirmation box left unticked is said on
 // the error line, and the line is cleared of it once the box is ticked. Save

@@ -75,6 +75,22 @@ void SectionRowList::rebuild() {
     }
 }
 
+void SectionRowList::markRow(std::size_t at, const QString& text) {
+    const QString name = qs(control("problem", std::to_string(at)));
+    QLabel* problem = findChild<QLabel*>(name);
+    if (problem == nullptr) {
+        QWidget* line = findChild<QWidget*>(qs(setup_.name + "-row-" + std::to_string(at)));
+        if (line == nullptr) return;
+        problem = new QLabel;
+        problem->setObjectName(name);
+        problem->setStyleSheet("color: #b3261e;");
+        problem->setWordWrap(true);
+        lines_->insertWidget(lines_->indexOf(line) + 1, problem);
+    }
+    problem->setText(text);
+    problem->show();
+}
+
 void SectionRowList::edit(std::size_t at) {
     if (at >= rows_.size()) return;
     const core::Json current = rows_[at];

@@ -39,6 +39,9 @@ public:
     SectionRowList(SectionRowListSetup setup, std::vector<core::Json>& rows, QWidget* parent = nullptr);
 
     void rebuild();
+    // Says text under the record's line ("<name>-problem-<n>", or with a
+    // family "<family>-problem-<name>-<n>") until the rows next change.
+    void markRow(std::size_t at, const QString& text);
 
 private:
     void edit(std::size_t at);

@@ -173,5 +173,64 @@ TEST_F(SectionDialogsTest, AnInvestmentsRefusalIsShownInTheUsersLanguageAndNothi
     }
 }
 
+// The row or box a refusal of the shares section names is marked where the
+// user sees it, in each language; the error line keeps its text.
+TEST_F(SectionDialogsTest, TheRowTheSharesRefusalNamesIsMarked) {
+    const core::Json buy = {{"id", "b"}, {"type", "buy"}, {"class", "listed"}, {"nisa", false},
+                            {"security", "ACME"}, {"records_confirmed", true}, {"quantity", 10},
+                            {"date", "2025-01-10"}, {"amount", 1000}};
+    core::Json sell = buy;
+    sell["id"] = "s";
+    sell["type"] = "sell";
+    sell["date"] = "2026-03-01";
+    sell["quantity"] = 11;
+    sell["counterparty"] = "Corretora Alfa, Tóquio";
+    sell["through_eligible_broker"] = true;
+    struct Case {
+        const char* name;
+        core::Json section;
+        const char* marked;
+        const char* pt;
+        const char* ja;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a sale beyond the holding", {{"confirmed", true}, {"operations", core::Json::array({buy, sell})}},
+         "investment-problem-operations-1", "Quantidade: Confira este campo.", "数量：この項目を確認してください。",
+         "Venda de ACME supera a quantidade registrada: cadastre as compras anteriores (inclusive de outros anos)."},
+        {"a dividend without its payer",
+         {{"confirmed", true},
+          {"dividends", core::Json::array({{{"id", "d"}, {"year", 2026}, {"certificate_confirmed", true},
+                                            {"listed", true}, {"separate_taxation", true}, {"payer", " "},
+                                            {"address", "Aichi"}, {"gross", 1000}}})}},
+         "investment-problem-dividends-0", "Pagador: Confira este campo.", "支払者：この項目を確認してください。",
+         "Informe o pagador do dividendo e o local."},
+        {"the portfolio not confirmed", {{"confirmed", false}}, "investment-confirmed-problem", "Confira este campo.",
+         "この項目を確認してください。",
+         "Confirme que a carteira está completa e que os valores não estão duplicados em outra declaração ou no "
+         "livro profissional."},
+    };
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        const bool ja = std::string(language) == "ja";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.name);
+            QString shown;
+            QString mark;
+            onNextDialog([&](QDialog& dialog) {
+                child<QPushButton>(dialog, "investment-save")->click();
+                shown = shownError(dialog, "investment-error");
+                auto* problem = dialog.findChild<QLabel*>(c.marked);
+                mark = problem && problem->isVisibleTo(&dialog) ? problem->text() : QString();
+                child<QPushButton>(dialog, "investment-cancel")->click();
+            });
+            EXPECT_FALSE(editInvestments(parent.get(), core::Json{{"investments", c.section}}, ids));
+            EXPECT_EQ(shown.toStdString(),
+                      ja ? "株式・配当の入力内容を確認してください（確認欄・口座・取引・配当・繰越損失など）。" : c.cause);
+            EXPECT_EQ(mark.toStdString(), ja ? c.ja : c.pt);
+        }
+    }
+}
+
 } // namespace
 } // namespace app

@@ -56,6 +56,15 @@ protected:
         drainEvents();
     }
 
+    // "blue-BLUE-<id>-": the prefix of the (last) family worker's fields.
+    static std::string workerPrefix(QDialog& dialog) {
+        std::string worker;
+        for (QLineEdit* field : dialog.findChildren<QLineEdit*>(QRegularExpression("^blue-BLUE-[0-9]+-name$"))) {
+            worker = field->objectName().chopped(4).toStdString();
+        }
+        return worker;
+    }
+
     // Fills a 650,000 return with one family worker, a collective provision
     // and a business sheet that closes on the result before the deduction
     // (2,345,000); with mismatch the closing cash is one yen short.
@@ -67,10 +76,7 @@ protected:
         }
         choose(dialog, "blue-electronic_route", "etax");
         click(dialog, "blue-add-worker");
-        std::string worker;
-        for (QLineEdit* field : dialog.findChildren<QLineEdit*>(QRegularExpression("^blue-BLUE-[0-9]+-name$"))) {
-            worker = field->objectName().chopped(4).toStdString();
-        }
+        const std::string worker = workerPrefix(dialog);
         type(dialog, worker + "name", "Hanako");
         type(dialog, worker + "birth", "1990-04-01");
         type(dialog, worker + "relation", "妻");
@@ -221,6 +227,88 @@ TEST_F(AoiroDialogTest, AnAmountBeyondAMoneyFieldIsRefusedUnderItsFieldWhileTheP
     EXPECT_TRUE(stayed);
     for (const auto& [name, text] : problems) EXPECT_EQ(text.toStdString(), "Use ienes inteiros") << name;
     EXPECT_EQ(result.toStdString(), "Resultado antes da dedução Aoiro: ¥2.345.000");
+}
+
+// The field a refusal of the engine names is marked under it in every
+// language; the error line keeps the cause (pt) or the fixed sentence (ja).
+TEST_F(AoiroDialogTest, TheFieldTheEngineRefusesIsMarkedUnderItInEachLanguage) {
+    // "@" stands for the prefix of the worker's fields in the dialog.
+    const std::string worker = "@";
+    struct Case {
+        const char* name;
+        bool mismatch;
+        std::vector<std::pair<std::string, const char*>> typed;
+        std::string marked;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a worker of five months", false, {{worker + "months", "5"}}, worker + "months",
+         "Confira identidade, idade, dedicação exclusiva, notificação e salários familiares. / "
+         "専従者・届出・支払を確認してください。"},
+        {"a worker under fifteen", false, {{worker + "birth", "2015-01-01"}}, worker + "birth",
+         "Confira identidade, idade, dedicação exclusiva, notificação e salários familiares. / "
+         "専従者・届出・支払を確認してください。"},
+        {"withholding beyond the pay", false, {{worker + "withholding", "600001"}}, worker + "withholding",
+         "Retenção superior ao salário e bônus pagos."},
+        {"a provision beyond its limit", false, {{"blue-provision-requested", "60000"}}, "blue-provision-requested",
+         "A provisão excede o limite de5,5%/3,3%."},
+        {"a closing sheet one yen short", true, {}, "blue-balance.closing-capital",
+         "Balanço não fecha: Ativo = Passivo + Capital + resultado antes da dedução Aoiro."},
+    };
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        const bool ja = std::string(language) == "ja";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.name);
+            QString error;
+            QString mark;
+            bool markShown = false;
+            std::vector<std::string> othersMarked;
+            onNextDialog([&](QDialog& dialog) {
+                fillBlue(dialog, c.mismatch);
+                const std::string prefix = workerPrefix(dialog);
+                const auto named = [&prefix](std::string name) {
+                    return name.starts_with("@") ? prefix + name.substr(1) : name;
+                };
+                for (const auto& [name, text] : c.typed) type(dialog, named(name), text);
+                click(dialog, "blue-save");
+                error = child<QLabel>(dialog, "blue-error")->text();
+                auto* problem = child<QLabel>(dialog, (named(c.marked) + "-problem").c_str());
+                mark = problem ? problem->text() : QString();
+                markShown = problem && problem->isVisibleTo(&dialog);
+                for (QLabel* other : dialog.findChildren<QLabel*>(QRegularExpression("-problem$"))) {
+                    if (other->isVisibleTo(&dialog) && other != problem) {
+                        othersMarked.push_back(other->objectName().toStdString());
+                    }
+                }
+                dialog.reject();
+            });
+            EXPECT_FALSE(editAoiro(parent.get(), Json::object(), figures, entries, ids));
+            EXPECT_EQ(error.toStdString(), ja ? "入力内容を確認してください（必須項目・金額・日付・貸借の一致など）。" : c.cause);
+            EXPECT_EQ(mark.toStdString(), ja ? "この項目を確認してください。" : "Confira este campo.");
+            EXPECT_TRUE(markShown);
+            EXPECT_TRUE(othersMarked.empty()) << othersMarked.front();
+        }
+    }
+}
+
+// A marked field loses its mark once it is typed into.
+TEST_F(AoiroDialogTest, AMarkedFieldIsClearedByTyping) {
+    bool markedBefore = false;
+    bool markedAfter = true;
+    onNextDialog([&](QDialog& dialog) {
+        fillBlue(dialog, false);
+        const std::string months = workerPrefix(dialog) + "months";
+        type(dialog, months, "5");
+        click(dialog, "blue-save");
+        markedBefore = child<QLabel>(dialog, (months + "-problem").c_str())->isVisibleTo(&dialog);
+        type(dialog, months, "12");
+        markedAfter = child<QLabel>(dialog, (months + "-problem").c_str())->isVisibleTo(&dialog);
+        dialog.reject();
+    });
+    EXPECT_FALSE(editAoiro(parent.get(), Json::object(), figures, entries, ids));
+    EXPECT_TRUE(markedBefore);
+    EXPECT_FALSE(markedAfter);
 }
 
 TEST_F(AoiroDialogTest, UnconfirmedBooksStopBlueButNotWhite) {
