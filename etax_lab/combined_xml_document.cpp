@@ -147,6 +147,22 @@ void salaryOnly(std::string& document, const Json& extra) {
     replaceCatalog(document, forms, resources);
 }
 
+// A business that holds nothing: every figure of the summary zero and no
+// row of customers, suppliers or assets. Its statement would be a page of
+// zeros the filer never kept.
+bool emptyBusiness(const Json& business, const Json& extra) {
+    if (!business.is_object()) return true;
+    for (const auto& item : business.items()) {
+        if (item.value().is_number() && item.value() != 0) return false;
+    }
+    const Json& rows = core::valueAt(extra, "business_details");
+    for (const char* key : {"revenue_rows", "purchase_rows", "asset_rows"}) {
+        const Json& list = core::valueAt(rows, key);
+        if (list.is_array() && !list.empty()) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string CombinedXmlWriter::write(const Json& business, const Json& base, const Json& details, const Json& extra,
@@ -211,6 +227,11 @@ std::string CombinedXmlWriter::write(const Json& business, const Json& base, con
     }
     if (salaryDeclaration) {
         salaryOnly(doc, extra);
+    } else if (!blue && emptyBusiness(business, extra)) {
+        // A white return without business income (a household with salary,
+        // pensions or rent) attaches no general statement.
+        removeEveryRunOfAny(doc, {"<KOA110 ", "<KOA110>"}, {"</KOA110>"});
+        doc = catalog2026(std::move(doc));
     }
     writeLossAndDisposalForms(doc, in, profile != nullptr);
     if (revision18852) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,9 +54,10 @@ struct ProjectedReturn {
     std::vector<FiscalGraphicPage> pages;
 };
 
-ProjectedReturn projected(const std::string& name) {
+ProjectedReturn projected(const std::string& name, const std::function<void(Json&)>& change = {}) {
     AppLanguage::select("pt");
-    const Json testCase = householdCase(name);
+    Json testCase = householdCase(name);
+    if (change) change(testCase);
     Json draft = testCase.at("draft");
     FiscalAnswers answers;
     for (const auto& [key, value] : testCase.at("answers").items()) answers[key] = value.get<std::string>();
@@ -144,6 +146,43 @@ TEST(ProjectedReturnLines, TheWhiteLandlordsRentalLinesAreOnTheFirstSheet) {
     EXPECT_DOUBLE_EQ(revenue->x, 380);
     EXPECT_DOUBLE_EQ(income->x, 380);
     EXPECT_TRUE(placedLine(first, "1,260,000")); // 合計
+}
+
+// The statements a return attaches follow the income it holds: a white
+// landlord without business income attaches the realty statement and no
+// general one (it would be a page of zeros); with a side job, both.
+TEST(ProjectedReturnLines, AStatementIsAttachedOnlyForTheIncomeItShows) {
+    // The landlord's books without the consultancy job he also did.
+    const auto onlyTheRent = [](Json& testCase) {
+        Json& books = testCase["books"];
+        books.erase("lancamento-00000000000000000000000000000006.json");
+        books.erase("lancamento-00000000000000000000000000000007.json");
+        testCase["input_patch"]["extra"].erase("business_details");
+    };
+    struct Case {
+        const char* name;
+        const char* household;
+        std::function<void(Json&)> change;
+        bool general;
+        bool realty;
+    };
+    const std::vector<Case> cases = {
+        {"a landlord with a side job", "landlord_two_properties", {}, true, true},
+        {"a landlord without business", "landlord_two_properties", onlyTheRent, false, true},
+        {"a salaried filer with a side business", "salaried_with_side_business", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectedReturn filed = projected(c.household, c.change);
+        ASSERT_FALSE(filed.paper.empty());
+        const FiscalDocument document(filed.paper);
+        EXPECT_EQ(static_cast<bool>(document.first("KOA110")), c.general);
+        EXPECT_EQ(static_cast<bool>(document.first("KOA130")), c.realty);
+        EXPECT_EQ(filed.paper.find("KOA110") != std::string::npos, c.general) << "the catalogue lists what is attached";
+        EXPECT_EQ(pageNamed(filed.pages, "収支内訳書（一）") != nullptr, c.general);
+        EXPECT_EQ(pageNamed(filed.pages, "収支内訳書（二）") != nullptr, c.general);
+        EXPECT_EQ(pageNamed(filed.pages, "不動産所得の収支内訳書（一）") != nullptr, c.realty);
+    }
 }
 
 } // namespace
