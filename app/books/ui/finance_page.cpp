@@ -428,10 +428,11 @@ void FinancePage::deleteMove(const MoneyMovement& movement) {
         cancel->setObjectName("dialog-cancel");
         auto* confirm = new QPushButton(t("Estornar"));
         confirm->setObjectName("dialog-confirm");
-        confirm->setDefault(true);
         QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, false); });
         QObject::connect(confirm, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, true); });
-        return dialogContent(dialog, t("Estornar registro financeiro?"), text, {cancel, confirm});
+        // The reversal cannot be undone from here: Return keeps the record;
+        // only a click, or Space on the button, reverses it.
+        return dialogContent(dialog, t("Estornar registro financeiro?"), text, {cancel, confirm}, cancel);
     });
     if (answer.toBool() != true) return;
     const std::string id = movement.id;

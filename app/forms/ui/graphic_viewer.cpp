@@ -234,6 +234,7 @@ void GraphicFormsViewer::showIndex(int index) {
 
 void GraphicFormsViewer::loadImage() {
     const std::string path = pages_[static_cast<std::size_t>(index_)].imagePath;
+    showImageProblem({});
     images_->start(
         [assets = assets_, path] {
             QImage image;
@@ -241,13 +242,12 @@ void GraphicFormsViewer::loadImage() {
             return image;
         },
         [this](QImage image) {
-            if (image.isNull()) showStatus(picked("A imagem desta página não pôde ser lida.", "このページの画像を読み込めません。"), true);
+            if (image.isNull()) showImageProblem(picked("A imagem desta página não pôde ser lida.", "このページの画像を読み込めません。"));
             view_->setImage(std::move(image));
         },
         [this](std::exception_ptr failure) {
-            showStatus(qs(reportFailure(logCategory, "reading a form page image", failure,
-                                        app::tr("A imagem desta página não pôde ser lida."))),
-                       true);
+            showImageProblem(qs(reportFailure(logCategory, "reading a form page image", failure,
+                                              app::tr("A imagem desta página não pôde ser lida."))));
         });
 }
 
@@ -264,8 +264,20 @@ void GraphicFormsViewer::keyPressEvent(QKeyEvent* event) {
 }
 
 void GraphicFormsViewer::showStatus(const QString& text, bool failure) {
-    status_->setText(text);
-    status_->setStyleSheet(failure ? "color: #C62828;" : QString());
+    output_ = text;
+    outputFailed_ = failure;
+    refreshStatus();
+}
+
+void GraphicFormsViewer::showImageProblem(const QString& text) {
+    imageProblem_ = text;
+    refreshStatus();
+}
+
+void GraphicFormsViewer::refreshStatus() {
+    const bool imageFirst = !outputFailed_ && !imageProblem_.isEmpty();
+    status_->setText(imageFirst ? imageProblem_ : output_);
+    status_->setStyleSheet(imageFirst || outputFailed_ ? "color: #C62828;" : QString());
 }
 
 void GraphicFormsViewer::buildPdf(bool print) {
@@ -300,7 +312,7 @@ void GraphicFormsViewer::outputDone(bool print, const QByteArray& pdf) {
     try {
         const bool done = print ? printReportPdf(pdf, pdfName, this) : saveReportPdf(pdf, pdfName);
         if (!done) {
-            status_->clear();
+            showStatus({}, false);
             return;
         }
         showStatus(print ? picked("PDF enviado para impressão.", "PDFを印刷に送りました。")

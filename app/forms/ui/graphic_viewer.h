@@ -93,7 +93,12 @@ protected:
 private:
     void buildPdf(bool print);
     void outputDone(bool print, const QByteArray& pdf);
+    // The status line says what the last save or print came to and, below
+    // it in rank, why the shown page's image is missing: a failed output
+    // stays in sight whatever an image read says after it.
     void showStatus(const QString& text, bool failure);
+    void showImageProblem(const QString& text);
+    void refreshStatus();
     void loadImage();
 
     std::vector<FiscalGraphicPage> pages_;
@@ -113,6 +118,9 @@ private:
     QLabel* status_ = nullptr;
     LatestWork* images_ = nullptr;
     int building_ = 0;
+    QString output_;
+    bool outputFailed_ = false;
+    QString imageProblem_;
 };
 
 // Opens the viewer over parent and returns once it is closed.

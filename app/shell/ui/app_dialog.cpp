@@ -457,7 +457,8 @@ QLabel* newPageTitle() {
     return title;
 }
 
-QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons) {
+QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons,
+                       QPushButton* main) {
     dialog.setWindowTitle(title);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -471,7 +472,11 @@ QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, con
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (QPushButton* button : buttons) row->addWidget(button);
-    if (!buttons.empty()) setMainButton(buttons.back());
+    if (main) {
+        setMainButton(main);
+    } else if (!buttons.empty()) {
+        setMainButton(buttons.back());
+    }
     column->addLayout(row);
     return content;
 }

@@ -84,7 +84,9 @@ QLabel* newPageTitle();
 
 // The usual frame of a dialog's content: the window title and the bold
 // title, the body, and a row of buttons at the right (the last one is the
-// main button).
-QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons);
+// main button, unless main names another: a question whose last answer
+// destroys keeps Return on Cancel).
+QWidget* dialogContent(QDialog& dialog, const QString& title, QWidget* body, const std::vector<QPushButton*>& buttons,
+                       QPushButton* main = nullptr);
 
 } // namespace app

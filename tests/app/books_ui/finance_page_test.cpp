@@ -307,16 +307,24 @@ TEST_F(FinancePageTest, TheReversalQuestionAnswersTheKeyboardAndAMovementGoneMea
         };
     };
 
-    onNextDialog(answerWith(Qt::Key_Escape));
-    clickStatementButton(0);
-    drainEvents();
-    EXPECT_EQ(refreshes, 0);
-    EXPECT_EQ(ledger.readFinance().movements().size(), 1u);
+    // Escape, and Return on the question as it opens, keep the record: the
+    // reversal is the one answer that destroys.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Return");
+        onNextDialog(answerWith(key));
+        clickStatementButton(0);
+        drainEvents();
+        EXPECT_EQ(refreshes, 0);
+        EXPECT_EQ(ledger.readFinance().movements().size(), 1u);
+    }
 
-    // Removed elsewhere while the question is open, then confirmed.
+    // Removed elsewhere while the question is open, then confirmed (Tab to
+    // the reversal, Space on it).
     onNextDialog([&](QDialog& dialog) {
         ledger.deleteMovement(paid.id);
-        answerWith(Qt::Key_Return)(dialog);
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Tab);
+        EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QPushButton*>("dialog-confirm"));
+        answerWith(Qt::Key_Space)(dialog);
     });
     clickStatementButton(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 5000));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 
 #include <QBuffer>
 #include <QComboBox>
@@ -164,6 +167,33 @@ TEST(GraphicFormsViewer, ABuildFailureIsShown) {
     settle(dialog);
     EXPECT_EQ(dialog.findChild<QLabel*>("graphic-status")->text().toStdString(),
               "Não foi possível gerar o PDF dos formulários.");
+}
+
+// The page's image read ends after the print has failed: the failure stays
+// on the status line, where the user looks for why nothing printed.
+TEST(GraphicFormsViewer, AnImageReadEndingAfterAPrintFailureLeavesTheFailureShown) {
+    qtApp();
+    AppLanguage::select("pt");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    // The first read (the page's own image) waits until released; every
+    // read after it (the PDF's) fails at once. Both fail in the end.
+    auto held = [released, reads](std::string_view) -> QByteArray {
+        if (reads->fetch_add(1) == 0) released.wait();
+        throw core::FileSystemException("Asset not found", "x");
+    };
+    GraphicFormsViewer dialog(pages(1), {}, false, held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads->load() >= 1; }, 20000));
+    QSignalSpy settled(&dialog, &GraphicFormsViewer::outputSettled);
+    dialog.findChild<QPushButton*>("graphic-print")->click();
+    ASSERT_TRUE(settled.wait(30000));
+    auto* status = dialog.findChild<QLabel*>("graphic-status");
+    EXPECT_EQ(status->text().toStdString(), "Não foi possível gerar o PDF dos formulários.");
+    EXPECT_TRUE(dialog.loadingImage());
+    release.set_value();
+    settle(dialog);
+    EXPECT_EQ(status->text().toStdString(), "Não foi possível gerar o PDF dos formulários.");
 }
 
 TEST(GraphicFormsViewer, TextsFollowTheLanguage) {
