@@ -260,7 +260,9 @@ TEST_F(FinancePageTest, ReversalAsksFirstThenReopensTheOperation) {
     QString title;
     onNextDialog([&title](QDialog& dialog) {
         title = dialog.windowTitle();
-        EXPECT_TRUE(app::isFilledButton(dialog.findChild<QPushButton*>("dialog-confirm"))) << "Estornar is the filled button";
+        // The reversal destroys: Cancel is the main button (filled, Return).
+        EXPECT_TRUE(app::isFilledButton(dialog.findChild<QPushButton*>("dialog-cancel"))) << "Cancelar is the main button";
+        EXPECT_FALSE(app::isFilledButton(dialog.findChild<QPushButton*>("dialog-confirm")));
         press(dialog, "dialog-cancel");
     });
     clickStatementButton(0);
