@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
+#include <QToolButton>
 #include <QWidget>
 
 #include "app/assets/asset_report.h"
@@ -72,6 +74,20 @@ TEST(HostileInput, EverySectionDialogTakesOrRefusesEveryValueWithoutAnExceptionO
     // A dialog left open keeps what was typed and shows why.
     const HostileChecks kept{true, false, {}};
     hostilePass("blue return", [&] { editAoiro(parent.get(), blue, figures, entries, ids); }, log, kept);
+    // Its folded panels opened: both balance sheets, the prior losses, and a
+    // provision assessed debt by debt.
+    const Json everyPanel{{"aoiro", {{"deduction", 650000}, {"business_activity", true}, {"rental_business_scale", true},
+                                     {"prior_losses", Json::array({Json{{"id", "BLUE-LOSS-1"}}})},
+                                     {"provision", {{"mode", "individual"},
+                                                    {"assessments", Json::array({Json{{"id", "DEBT-1"}}})}}}}}};
+    HostileChecks panels = kept;
+    panels.prepare = [](QDialog& dialog) {
+        for (const char* name : {"blue-balance-toggle", "blue-rental_balance-toggle", "blue-losses-toggle"}) {
+            if (auto* toggle = dialog.findChild<QToolButton*>(name); toggle && !toggle->isChecked()) toggle->click();
+        }
+    };
+    hostilePass("blue return, every panel", [&] { editAoiro(parent.get(), everyPanel, figures, entries, ids); }, log,
+                panels);
     hostilePass("employee wages", [&] { editEmployeeWages(parent.get(), {wageRow}, entries, false, 300000, [&] { return ++now; }); }, log, kept);
     hostilePass("disposal", [&] { editFiscalDisposal(parent.get(), row, disposal, entries); }, log, kept);
     hostilePass("casualties", [&] { editPersonalCasualties(parent.get(), Json::object(), ids); }, log, kept);
@@ -87,7 +103,7 @@ TEST(HostileInput, EverySectionDialogTakesOrRefusesEveryValueWithoutAnExceptionO
     hostilePass("salary adjustment", [&] { editSalaryAdjustment(parent.get(), Json::object(), ids); }, log, kept);
     hostilePass("white carry", [&] { editWhiteCarry(parent.get(), Json::object(), ids); }, log, kept);
     log.print();
-    EXPECT_GE(log.fields.size(), 13u);
+    EXPECT_GE(log.fields.size(), 14u);
     EXPECT_EQ(log.failedEvents, 0);
 }
 
