@@ -45,9 +45,11 @@ TEST(HostileInput, TheQuestionnaireAndEveryRowEditorTakeOrRefuseEveryValue) {
     host.editDeduction = [](const std::string&, std::optional<std::size_t>, const std::vector<std::string>&) {};
 
     HostileLog log;
-    hostilePass("questionnaire", [&] { questionnaire(host); }, log);
+    // A dialog left open keeps what was typed and says why.
+    const HostileChecks kept{true, false, {}};
+    hostilePass("questionnaire", [&] { questionnaire(host); }, log, kept);
     for (const char* kind : {"social", "life", "earthquake", "family", "medical", "salary", "counterparty", "rent"}) {
-        hostilePass(std::string("row ") + kind, [&] { fiscalRow(parent.get(), kind, nullptr, {}, {}, ids); }, log);
+        hostilePass(std::string("row ") + kind, [&] { fiscalRow(parent.get(), kind, nullptr, {}, {}, ids); }, log, kept);
     }
     // The list's rows are added through the row editor, as on the page.
     const CounterpartyRowEditor editRow = [&ids](QWidget* at, const CounterpartyRowRequest& request) {
