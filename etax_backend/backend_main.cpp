@@ -69,7 +69,7 @@ int main() {
         const std::optional<std::string_view> request = readRequest(buffer);
         const etax_backend::ReplyView reply =
             request ? etax_backend::answerRequestIn(buffer, *request, etax_backend::stateFolder())
-                    : etax_backend::ReplyView{R"({"ok":false,"error":"Pedido local inválido."})", 2};
+                    : etax_backend::ReplyView{R"({"ok":false,"code":"request_invalid","error":"Pedido local inválido."})", 2};
         return writeAnswer(reply.answer) ? reply.exitCode : 1;
     } catch (const std::exception&) {
         return 1;

@@ -27,14 +27,18 @@ Reply done(core::Json result) {
 // refusals of a request's form are returned, not thrown: the first
 // exception of a static program sorts its whole unwind table, which costs
 // more than the rest of such an answer.
-Reply refused(const std::string& error, int exitCode = 2) {
+// Each carries a stable code beside its words: the caller tells them apart
+// by the code, the words are for the log.
+Reply refused(std::string_view code, const std::string& error, int exitCode = 2) {
     core::Json answer = core::Json::object();
     answer["ok"] = false;
+    answer["code"] = std::string(code);
     answer["error"] = error;
     return {std::move(answer), exitCode};
 }
 
-constexpr const char* incomplete = "Pedido local incompleto.";
+Reply incomplete() { return refused("request_incomplete", "Pedido local incompleto."); }
+Reply invalid() { return refused("request_invalid", "Pedido local inválido."); }
 
 const std::string* textMember(const core::Json& request, std::string_view key) {
     const core::Json* value = core::find(request, key);
@@ -58,11 +62,11 @@ core::Bytes deviceKey(const std::filesystem::path& folder) {
 
 Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     const std::string* action = textMember(request, "action");
-    if (!action) return refused(incomplete);
+    if (!action) return incomplete();
     if (*action == "protect_state") {
         const std::string* context = contextOf(request);
         const core::Json* state = objectMember(request, "state");
-        if (!context || !state) return refused(incomplete);
+        if (!context || !state) return incomplete();
         core::Json result = core::Json::object();
         result["protected"] = protectDraft(deviceKey(folder), *context, *state);
         return done(std::move(result));
@@ -70,12 +74,12 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     if (*action == "unprotect_state") {
         const std::string* context = contextOf(request);
         const std::string* text = textMember(request, "protected");
-        if (!context || !text) return refused(incomplete);
+        if (!context || !text) return incomplete();
         core::Json state;
         try {
             state = unprotectDraft(deviceKey(folder), *context, *text);
         } catch (const core::FormatException&) {
-            return refused("Rascunho protegido de outro aparelho, de outra pasta ou alterado.");
+            return refused("draft_foreign", "Rascunho protegido de outro aparelho, de outra pasta ou alterado.");
         }
         core::Json result = core::Json::object();
         result["state"] = std::move(state);
@@ -84,7 +88,7 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     const LocalConfirmations confirmations(folder);
     if (*action == "prepare") {
         const core::Json* input = objectMember(request, "input");
-        if (!input) return refused(incomplete);
+        if (!input) return incomplete();
         ensureStateFolder(folder);
         const LocalConfirmations::Prepared prepared = confirmations.prepare(*input);
         core::Json result = core::Json::object();
@@ -95,18 +99,18 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
     if (*action == "confirm") {
         const core::Json* input = objectMember(request, "input");
         const std::string* operation = textMember(request, "operation");
-        if (!input || !operation) return refused(incomplete);
-        if (core::boolAt(request, "confirmed") != true) return refused("Confirmação local ausente.");
+        if (!input || !operation) return incomplete();
+        if (core::boolAt(request, "confirmed") != true) return refused("confirmation_missing", "Confirmação local ausente.");
         ensureStateFolder(folder);
         if (!confirmations.confirm(*input, *operation)) {
-            return refused("Operação local desconhecida ou dados alterados depois da preparação.");
+            return refused("operation_unknown", "Operação local desconhecida ou dados alterados depois da preparação.");
         }
         return done(core::Json::object());
     }
     if (*action == "history") {
         const core::Json* input = objectMember(request, "input");
         const core::Json* operation = core::find(request, "operation");
-        if (!input || (operation && !operation->is_null() && !operation->is_string())) return refused(incomplete);
+        if (!input || (operation && !operation->is_null() && !operation->is_string())) return incomplete();
         std::optional<std::string> id;
         if (operation && operation->is_string()) id = operation->get<std::string>();
         ensureStateFolder(folder);
@@ -114,7 +118,7 @@ Reply serve(const core::Json& request, const std::filesystem::path& folder) {
         result["state"] = confirmations.history(*input, id);
         return done(std::move(result));
     }
-    return refused("Ação local desconhecida.");
+    return refused("action_unknown", "Ação local desconhecida.");
 }
 
 // A string member's content when it is written without escapes: the text
@@ -186,18 +190,18 @@ std::optional<ReplyView> serveDraftText(RequestBuffer& buffer, const std::vector
 Reply serveDocument(std::string_view requestText, bool plainlyJson, const std::filesystem::path& stateFolder) {
     // A text the scan did not take is checked first, so that plainly no
     // JSON is refused without a parser's exception.
-    if (!plainlyJson && !core::Json::accept(requestText)) return refused("Pedido local inválido.");
+    if (!plainlyJson && !core::Json::accept(requestText)) return invalid();
     core::Json request;
     try {
         request = core::parseJson(requestText);
     } catch (const std::exception&) {
-        return refused("Pedido local inválido.");
+        return invalid();
     }
-    if (!request.is_object()) return refused("Pedido local inválido.");
+    if (!request.is_object()) return invalid();
     try {
         return serve(request, stateFolder);
     } catch (const std::exception&) {
-        return refused("Falha interna do componente local.", 1);
+        return refused("internal_failure", "Falha interna do componente local.", 1);
     }
 }
 

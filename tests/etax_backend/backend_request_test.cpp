@@ -75,18 +75,24 @@ TEST_F(BackendTest, AProtectedDraftOpensOnlyWithItsKeyAndContext) {
     EXPECT_THROW(etax_backend::unprotectDraft(key, "ctx", "TDK1:"), core::FormatException);
 }
 
+// Each refusal says its cause as a code beside its words.
 TEST_F(BackendTest, RefusedRequestsAnswerWithExitCodeTwo) {
-    const std::vector<std::string> texts = {
-        "not json", "[1]", "\xff", R"({"action":"fly"})", R"({"action":"protect_state","context":"c"})",
-        R"({"action":"protect_state","context":"","state":{}})",
-        R"({"action":"unprotect_state","context":"c","protected":"TDK1:AAAA"})",
-        R"({"action":"confirm","input":{},"operation":"op-x","confirmed":true})",
-        R"({"action":"confirm","input":{},"operation":"op-x"})",
-        R"({"action":"history","input":{},"operation":5})"};
-    for (const std::string& text : texts) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"not json", "request_invalid"},
+        {"[1]", "request_invalid"},
+        {"\xff", "request_invalid"},
+        {R"({"action":"fly"})", "action_unknown"},
+        {R"({"action":"protect_state","context":"c"})", "request_incomplete"},
+        {R"({"action":"protect_state","context":"","state":{}})", "request_incomplete"},
+        {R"({"action":"unprotect_state","context":"c","protected":"TDK1:AAAA"})", "draft_foreign"},
+        {R"({"action":"confirm","input":{},"operation":"op-x","confirmed":true})", "operation_unknown"},
+        {R"({"action":"confirm","input":{},"operation":"op-x"})", "confirmation_missing"},
+        {R"({"action":"history","input":{},"operation":5})", "request_incomplete"}};
+    for (const auto& [text, code] : cases) {
         const etax_backend::Reply reply = handleRequest(text, folder_);
         EXPECT_EQ(reply.exitCode, 2) << text;
         EXPECT_EQ(reply.answer["ok"], false) << text;
+        EXPECT_EQ(reply.answer["code"], code) << text;
         EXPECT_TRUE(reply.answer["error"].is_string()) << text;
     }
 }
