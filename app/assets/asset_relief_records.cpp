@@ -86,6 +86,74 @@ void checkAllocationKeys(const core::Json& facts) {
     }
 }
 
+// Each expense row named once, with its role, amount, kind, payee, address
+// and date; each role's total equal to its rows; no rows only when none
+// were confirmed.
+void checkExpenseRows(const core::Json& facts) {
+    const char* const kExpenseRows = "Complete a discriminação de cada despesa, sem repetições.";
+    std::int64_t sums[3] = {0, 0, 0};
+    const char* const roles[3] = {"transfer", "acquisition", "joint"};
+    const core::Json* rows = listOf(facts, "expense_rows");
+    std::set<std::string> rowIds;
+    if (rows) {
+        for (const core::Json& row : *rows) {
+            if (!row.is_object()) refuse(kExpenseRows);
+            const auto id = textOf(row, "id");
+            if (!id || !rowIds.insert(*id).second) refuse(kExpenseRows);
+            const auto role = textOf(row, "role");
+            int index = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (role == std::optional<std::string>(roles[i])) index = i;
+            }
+            const auto amount = integerOf(row, "amount");
+            const core::Json* date = core::find(row, "date");
+            if (index < 0 || !amount || *amount < 0 || !nonBlankText(core::find(row, "kind")) ||
+                !nonBlankText(core::find(row, "payee")) || !nonBlankText(core::find(row, "address")) || !date ||
+                !isoDate(asText(*date))) {
+                refuse(kExpenseRows);
+            }
+            sums[index] = addYen(sums[index], *amount);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (integerOf(facts, std::string(roles[i]) + "_expenses").value_or(0) != sums[i]) {
+            refuse("O total das despesas deve coincidir com suas discriminações.");
+        }
+    }
+    if ((!rows || rows->empty()) && core::boolAt(facts, "no_expenses") != true) {
+        refuse("Confirme se não houve despesas; informação ausente não equivale a zero.");
+    }
+}
+
+// The receipts, each once and by 2026, with what is still to be received,
+// make up the sale's value (the cash received in an exchange).
+void checkProceeds(const core::Json& facts, bool exchange) {
+    std::int64_t received_sum = 0;
+    if (const core::Json* receipts = listOf(facts, "receipts")) {
+        std::set<std::string> receiptIds;
+        for (const core::Json& receipt : *receipts) {
+            const char* const kReceipt = "Recebimento inválido ou repetido.";
+            if (!receipt.is_object()) refuse(kReceipt);
+            const auto id = textOf(receipt, "id");
+            const auto date = exactDate(core::find(receipt, "date"));
+            const auto amount = integerOf(receipt, "amount");
+            if (!id || !receiptIds.insert(*id).second || !date || int(date->year()) > 2026 || !amount || *amount < 0) {
+                refuse(kReceipt);
+            }
+            received_sum = addYen(received_sum, *amount);
+        }
+    }
+    const std::int64_t proceeds = integerOf(facts, exchange ? "cash_received" : "outgoing_value").value_or(0);
+    const auto receivable = integerOf(facts, "receivable");
+    if (!receivable || *receivable < 0 || core::Yen(received_sum).plus(core::Yen(*receivable)) != core::Yen(proceeds)) {
+        refuse("Recebimentos mais saldo a receber devem coincidir com o valor da venda ou a torna recebida.");
+    }
+    if (*receivable > 0) {
+        const core::Json* due = core::find(facts, "receivable_date");
+        if (!due || !isoDate(asText(*due))) refuse("Informe a data prevista para o saldo a receber.");
+    }
+}
+
 } // namespace
 
 std::string reliefCategory(const FixedAsset& asset, bool exchange) {
@@ -167,39 +235,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
 
     if (!isArea(core::find(facts, "new_area_m2"))) refuse("Informe a área real do bem recebido para o espelho.");
 
-    const char* const kExpenseRows = "Complete a discriminação de cada despesa, sem repetições.";
-    std::int64_t sums[3] = {0, 0, 0};
-    const char* const roles[3] = {"transfer", "acquisition", "joint"};
-    const core::Json* rows = listOf(facts, "expense_rows");
-    std::set<std::string> rowIds;
-    if (rows) {
-        for (const core::Json& row : *rows) {
-            if (!row.is_object()) refuse(kExpenseRows);
-            const auto id = textOf(row, "id");
-            if (!id || !rowIds.insert(*id).second) refuse(kExpenseRows);
-            const auto role = textOf(row, "role");
-            int index = -1;
-            for (int i = 0; i < 3; ++i) {
-                if (role == std::optional<std::string>(roles[i])) index = i;
-            }
-            const auto amount = integerOf(row, "amount");
-            const core::Json* date = core::find(row, "date");
-            if (index < 0 || !amount || *amount < 0 || !nonBlankText(core::find(row, "kind")) ||
-                !nonBlankText(core::find(row, "payee")) || !nonBlankText(core::find(row, "address")) || !date ||
-                !isoDate(asText(*date))) {
-                refuse(kExpenseRows);
-            }
-            sums[index] = addYen(sums[index], *amount);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (integerOf(facts, std::string(roles[i]) + "_expenses").value_or(0) != sums[i]) {
-            refuse("O total das despesas deve coincidir com suas discriminações.");
-        }
-    }
-    if ((!rows || rows->empty()) && core::boolAt(facts, "no_expenses") != true) {
-        refuse("Confirme se não houve despesas; informação ausente não equivale a zero.");
-    }
+    checkExpenseRows(facts);
     for (const char* key : {"property_address", "replacement_address", "counterparty_name", "counterparty_address",
                             "old_seller_name", "old_seller_address", "new_seller_name", "new_seller_address",
                             "old_area_m2", "old_use_category", "new_use_category"}) {
@@ -208,30 +244,7 @@ PreparedAssetRelief prepareAssetReliefRecords(const FixedAsset& source, const Fi
     for (const char* key : {"contract_date", "replacement_contract_date"}) {
         if (!exactDate(core::find(facts, key))) refuse("Confira as datas dos contratos.");
     }
-    std::int64_t received_sum = 0;
-    if (const core::Json* receipts = listOf(facts, "receipts")) {
-        std::set<std::string> receiptIds;
-        for (const core::Json& receipt : *receipts) {
-            const char* const kReceipt = "Recebimento inválido ou repetido.";
-            if (!receipt.is_object()) refuse(kReceipt);
-            const auto id = textOf(receipt, "id");
-            const auto date = exactDate(core::find(receipt, "date"));
-            const auto amount = integerOf(receipt, "amount");
-            if (!id || !receiptIds.insert(*id).second || !date || int(date->year()) > 2026 || !amount || *amount < 0) {
-                refuse(kReceipt);
-            }
-            received_sum = addYen(received_sum, *amount);
-        }
-    }
-    const std::int64_t proceeds = integerOf(facts, exchange ? "cash_received" : "outgoing_value").value_or(0);
-    const auto receivable = integerOf(facts, "receivable");
-    if (!receivable || *receivable < 0 || core::Yen(received_sum).plus(core::Yen(*receivable)) != core::Yen(proceeds)) {
-        refuse("Recebimentos mais saldo a receber devem coincidir com o valor da venda ou a torna recebida.");
-    }
-    if (*receivable > 0) {
-        const core::Json* due = core::find(facts, "receivable_date");
-        if (!due || !isoDate(asText(*due))) refuse("Informe a data prevista para o saldo a receber.");
-    }
+    checkProceeds(facts, exchange);
     const std::int64_t incoming = integerOf(facts, "incoming_value").value_or(0);
     const std::int64_t capitalized = core::intAt(assessment, "acquisition_costs_capitalized").value_or(0);
     if (core::Yen(incoming).plus(core::Yen(capitalized)) != core::Yen(received.cost)) {

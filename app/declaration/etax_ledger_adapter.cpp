@@ -1,12 +1,8 @@
 #include "app/declaration/etax_ledger_adapter.h"
 
-#include <algorithm>
-#include <array>
-#include <functional>
 #include <filesystem>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "app/declaration/declaration_drafts.h"
@@ -15,19 +11,23 @@
 #include "app/declaration/etax_ledger_rows.h"
 #include "app/declaration/etax_profile_input.h"
 #include "app/declaration/own_issue_codes.h"
+#include "app/declaration/projection_asset_rows.h"
+#include "app/declaration/projection_blue.h"
+#include "app/declaration/projection_business_lines.h"
 #include "app/declaration/projection_choices.h"
 #include "app/declaration/projection_counterparties.h"
 #include "app/declaration/projection_disposals.h"
 #include "app/declaration/projection_fiscal_entries.h"
 #include "app/declaration/projection_manual_values.h"
 #include "app/declaration/projection_reliefs.h"
+#include "app/declaration/projection_stamp.h"
+#include "app/declaration/projection_stand_ins.h"
 #include "app/declaration/projection_statement.h"
 #include "app/declaration/projection_support.h"
 #include "app/declaration/projection_wages.h"
 #include "app/vehicles/vehicle_ledger.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/sha256_stream.h"
 #include "core/yen.h"
 #include "etax_lab/disposal_ledger_reconciliation.h"
 #include "etax_lab/integrated_declaration.h"
@@ -37,14 +37,10 @@ namespace app {
 
 using core::Json;
 using L = DeclarationLine;
-using projection::disposedIn;
 using projection::EntryIndex;
 using projection::listOrNone;
 using projection::localYear;
 using projection::mapWhenMap;
-using projection::reliefRole;
-using projection::requiredMapOrNone;
-using projection::textsOf;
 
 // The projection's own texts are fixed Portuguese whatever the language;
 // each travels with its code (own_issue_codes.h), which is what the pending
@@ -85,6 +81,9 @@ constexpr const char* familySalaryWhite =
     "despesa; reclassifique o lançamento ou escolha o regime Aoiro.";
 } // namespace projection_text
 
+namespace text = projection_text;
+namespace own = own_issue;
+
 namespace {
 
 constexpr int projectedYear = 2026;
@@ -103,108 +102,6 @@ Json& mapCreatedAt(Json& parent, std::string_view key) {
     if (value.is_null()) value = Json::object();
     if (!value.is_object()) throw core::TypeError(std::string(key) + " is not a map");
     return value;
-}
-
-const Json& requireRow(const Json& row) {
-    if (!row.is_object()) throw core::TypeError("row is not a map");
-    return row;
-}
-
-int localMonth(const Entry& entry) { return entry.date.toLocal().month(); }
-
-Json lineValue(const DeclarationSummary& summary, L line) {
-    const auto value = summary.value(line);
-    return value ? Json(*value) : Json();
-}
-
-// --- The confirmation stamp ------------------------------------------------
-
-// A text as compact JSON writes it. Plain ASCII, as ids and dates are, is
-// written at once; anything else goes through the JSON writer.
-void appendJsonTextEtaxLedgerAdapter(std::string& out, std::string_view text) {
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-    });
-    if (!plain) {
-        out += core::compactJson(Json(std::string(text)));
-        return;
-    }
-    out += '"';
-    out += text;
-    out += '"';
-}
-
-// The compact JSON of the stamp's map, hashed piece by piece: the entries of
-// big books are never assembled into one text. Each entry is written as the
-// compact JSON of {"id","value","date","category","usage"[,"business_percent"]}
-// without building that map: the stamp reads every entry of the books.
-std::string stampOf(int year, const DeclarationBooks& books, const Json& draft) {
-    core::Sha256Stream hash;
-    hash.add("{\"year\":");
-    hash.add(std::to_string(year));
-    hash.add(",\"company\":");
-    hash.add(books.business ? core::compactJson(books.business->name) : "null");
-    hash.add(",\"entries\":[");
-    // The few categories of the books, each written once.
-    std::unordered_map<std::string_view, std::string> categories;
-    std::string item;
-    bool first = true;
-    for (const Entry& entry : books.entries) {
-        item.clear();
-        if (!first) item += ',';
-        first = false;
-        item += "{\"id\":";
-        appendJsonTextEtaxLedgerAdapter(item, entry.id);
-        item += ",\"value\":";
-        item += std::to_string(entry.amount);
-        item += ",\"date\":";
-        appendJsonTextEtaxLedgerAdapter(item, entry.date.toLocal().toIso8601String());
-        item += ",\"category\":";
-        if (entry.category) {
-            auto [known, fresh] = categories.try_emplace(*entry.category);
-            if (fresh) appendJsonTextEtaxLedgerAdapter(known->second, *entry.category);
-            item += known->second;
-        } else {
-            item += "null";
-        }
-        item += ",\"usage\":";
-        appendJsonTextEtaxLedgerAdapter(item, usageName(entry.usage));
-        if (entry.businessPercent) {
-            item += ",\"business_percent\":";
-            item += std::to_string(*entry.businessPercent);
-        }
-        item += '}';
-        hash.add(item);
-    }
-    hash.add("],\"assets\":[");
-    first = true;
-    for (const FixedAsset& asset : books.assets) {
-        if (!first) hash.add(",");
-        first = false;
-        hash.add(core::compactJson(asset.toJson()));
-    }
-    hash.add("],\"vehicles\":[");
-    first = true;
-    for (const Vehicle& vehicle : books.vehicles) {
-        if (!first) hash.add(",");
-        first = false;
-        hash.add(core::compactJson(vehicle.toJson()));
-    }
-    hash.add("],\"fiscal\":");
-    hash.add(core::compactJson(books.fiscalYear));
-    hash.add(",\"draft\":");
-    // The confirmation's own record is no part of what it confirms.
-    if (draft.is_object() && (draft.contains("last_operation") || draft.contains("confirmed_stamp"))) {
-        Json confirmed = draft;
-        confirmed.erase("last_operation");
-        confirmed.erase("confirmed_stamp");
-        hash.add(core::compactJson(confirmed));
-    } else {
-        hash.add(core::compactJson(draft));
-    }
-    hash.add("}");
-    return hash.finishHex();
 }
 
 std::string profileIdOf(const std::optional<Business>& business, const Ledger& ledger) {
@@ -294,21 +191,19 @@ void EtaxLedgerProjection::load() {
     load(books);
 }
 
+void EtaxLedgerProjection::addOwnIssue(std::string_view code, std::string message) {
+    issues_.push_back(message);
+    ownIssues_.push_back({std::string(code), std::move(message), Json::object()});
+}
+
+void EtaxLedgerProjection::addEngineIssue(EngineIssue issue) {
+    issues_.push_back(issue.message);
+    engineIssues_.push_back(std::move(issue));
+}
+
 void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (loaded_) throw core::StateError("projection loaded twice");
-    namespace text = projection_text;
-    const Json& draftInput = core::valueAt(draft_, "input");
-    // A text of the projection's own, with its code.
-    auto add = [this](std::string_view code, std::string message) {
-        issues_.push_back(message);
-        ownIssues_.push_back({std::string(code), std::move(message), Json::object()});
-    };
-    // An issue of the engine's, with its code.
-    auto addEngine = [this](EngineIssue issue) {
-        issues_.push_back(issue.message);
-        engineIssues_.push_back(std::move(issue));
-    };
-    namespace own = own_issue;
+        const Json& draftInput = core::valueAt(draft_, "input");
 
     // --- The books as the declaration counts them (1-9) ---------------------
     EntryIndex entryById(books.entries);
@@ -319,9 +214,9 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     // scrap loss text is this projection's.
     for (std::size_t i = 0; i < disposals.issues.size(); ++i) {
         if (i < disposals.reconciled) {
-            addEngine({std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
+            addEngineIssue({std::string(etax::issueCodeName(etax::IssueCode::disposals)), disposals.issues[i], Json::object()});
         } else {
-            add(own::scrapLoss, disposals.issues[i]);
+            addOwnIssue(own::scrapLoss, disposals.issues[i]);
         }
     }
     const std::shared_ptr<EntryView> fiscal =
@@ -341,13 +236,13 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     auto view = std::make_shared<const FiscalView>(books.assets, fiscal, books.vehicles, year_, blueDraft,
                                                    std::move(rentalSection));
     rentalEntries_ = view->rentalEntries();
-    if (view->rentalExpenseMissing()) add(own::rentalExpenseMissing, text::rentalExpenseMissing);
-    if (view->rentalIncomeUnregistered()) add(own::rentalUnregistered, text::rentalUnregistered);
+    if (view->rentalExpenseMissing()) addOwnIssue(own::rentalExpenseMissing, text::rentalExpenseMissing);
+    if (view->rentalIncomeUnregistered()) addOwnIssue(own::rentalUnregistered, text::rentalUnregistered);
     const std::shared_ptr<const EntryView> businessEntries = view->businessEntries();
     // An operation of a vehicle the books no longer hold is not booked: it
     // waits for review instead.
     unbookedVehicleOperations_ = view->unbookedVehicleOperations();
-    if (!unbookedVehicleOperations_.empty()) add(own::vehicleMissing, text::vehicleMissing);
+    if (!unbookedVehicleOperations_.empty()) addOwnIssue(own::vehicleMissing, text::vehicleMissing);
 
     std::optional<Json> working;
     if (draftInput.is_object()) {
@@ -369,25 +264,25 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
                                                    view, view->assetReport(), std::move(summary)});
     loaded_ = true;
     const Loaded& state = *state_;
-    if (!salaryOnly() && !inventoryReady_) add(own::inventoryMissing, text::inventoryMissing);
+    if (!salaryOnly() && !inventoryReady_) addOwnIssue(own::inventoryMissing, text::inventoryMissing);
 
     // --- Confirmation stamp and book checks (16-19) --------------------------------
-    confirmedStamp_ = stampOf(year_, books, draft_);
+    confirmedStamp_ = projection::confirmationStamp(year_, books, draft_);
     const bool accounting = accountingReady();
     const bool assets = assetsReady();
-    if (!accounting) add(own::classification, text::classification);
-    if (!blueDraft && !salaryOnly() && !familySalary.empty()) add(own::familySalaryWhite, text::familySalaryWhite);
+    if (!accounting) addOwnIssue(own::classification, text::classification);
+    if (!blueDraft && !salaryOnly() && !familySalary.empty()) addOwnIssue(own::familySalaryWhite, text::familySalaryWhite);
     if (!assets)
-        for (const auto& [assetId, problem] : state.assetReport.problems()) add(own::assetRecord, problem);
-    if (!salaryOnly() && typedOtherRevenue()) add(own::otherRevenue, text::otherRevenue);
+        for (const auto& [assetId, problem] : state.assetReport.problems()) addOwnIssue(own::assetRecord, problem);
+    if (!salaryOnly() && typedOtherRevenue()) addOwnIssue(own::otherRevenue, text::otherRevenue);
 
     // --- The engine input (20-41) -----------------------------------------------
     if (year_ != projectedYear) {
-        add(own::onlyYear, text::onlyYear);
+        addOwnIssue(own::onlyYear, text::onlyYear);
         return;
     }
     if (!working) {
-        add(own::noInput, text::noInput);
+        addOwnIssue(own::noInput, text::noInput);
         return;
     }
     Json& input = *working;
@@ -402,9 +297,6 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
             if (core::valueAt(*details, "prepayments").is_null()) (*details)["prepayments"] = 0;
     }
 
-    auto addResultIssues = [&](const Json& result) {
-        for (EngineIssue& issue : engineIssuesOf(core::valueAt(result, "issues"))) addEngine(std::move(issue));
-    };
 
     if (salaryOnly()) {
         input.erase("business");
@@ -412,31 +304,25 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
         result_ = etax::IntegratedDeclaration().evaluate(*input_);
         if (!accounting) {
             (*result_)["fiscal_profile_complete"] = false;
-            add(own::salaryWithBusiness, text::salaryWithBusiness);
+            addOwnIssue(own::salaryWithBusiness, text::salaryWithBusiness);
         }
-        addResultIssues(*result_);
+        addResultIssues();
         return;
     }
+    projectBusiness(input, books, entryById, disposals, rental, depreciation, accounting, assets);
+}
 
+void EtaxLedgerProjection::projectBusiness(Json& input, const DeclarationBooks& books, EntryIndex& entryById,
+                                           const projection::DisposalAllocation& disposals, const Json* rental,
+                                           std::int64_t depreciation, bool accounting, bool assets) {
+    const Loaded& state = loadedState();
     completeBusinessShape(input);
     const DeclarationSummary& lines = state.summary;
-    const std::int64_t expenseTotal = lines.value(L::expenseTotal).value_or(0);
-    // The depreciation inside the expense total is the line's own value: the
-    // report's figure only when the report is complete, else what was saved.
-    const std::int64_t depreciationLine = lines.value(L::depreciation).value_or(0);
-    input["business"] = Json{{"sales", lineValue(lines, L::sales)},
-                             {"other_revenue", lineValue(lines, L::otherIncome)},
-                             {"household_consumption", lineValue(lines, L::ownUse)},
-                             {"opening_inventory", lineValue(lines, L::openingInventory)},
-                             {"purchases", lineValue(lines, L::purchases)},
-                             {"closing_inventory", lineValue(lines, L::closingInventory)},
-                             {"expenses_excluding_depreciation",
-                              (core::Yen(expenseTotal) - core::Yen(depreciationLine)).value()},
-                             {"depreciation", assets ? Json(depreciation) : Json()}};
+    input["business"] =
+        projection::businessFigures(lines, assets ? std::optional<std::int64_t>(depreciation) : std::nullopt);
 
     requireMapAt(input, "details");
     requireMapAt(input, "extra");
-    auto details = [&]() -> Json& { return input["details"]; };
     auto extra = [&]() -> Json& { return input["extra"]; };
     auto businessDetails = [&]() -> Json& { return requireMapAt(extra(), "business_details"); };
     auto aoiro = [&]() -> Json* {
@@ -447,97 +333,27 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     };
     const bool blue = aoiro() != nullptr;
     const std::int64_t wagesLine = wagesRecorded();
-
-    if (blue && books.business) {
-        bool active = false;
-        for (const auto& [key, value] : input["business"].items()) {
-            const auto amount = core::asInt64(value);
-            active = active || (amount && *amount != 0);
-        }
-        if (active) (*aoiro())["business_activity"] = true;
-    }
+    if (blue && books.business && projection::businessActive(input["business"]))
+        (*aoiro())["business_activity"] = true;
 
     const projection::WagesCheck wages = projection::checkWages(businessDetails(), aoiro(), entryById, year_,
                                                                 familySalaryEntries_, wagesLine, preview_);
     wageRowsTotal_ = wages.rowsTotal;
     wagesReady_ = wages.ready;
     if (blue) {
-        if (!wages.familyEntriesLinked) add(own::familySalaryUnlinked, text::familySalaryUnlinked);
-        familyWagesLinked_ = wages.familyLinked;
-        familySalaryBooked_ = wages.familyBooked;
-        familyLinksSound_ = wages.linksSound;
-        aoiroReady_ = wages.blueReady;
+        projectBlue(*aoiro(), wages, lines);
         // The employees' rows go to the statement as its wages line; the
         // family workers' pay stays among the expenses the engine takes out
         // again as family salary. Rows that cannot make the line are not sent.
         if (!wagesReady_) businessDetails().erase("wage_rows");
-
-        if (const Json* balance = mapWhenMap(*aoiro(), "balance"); balance != nullptr && !balance->empty()) {
-            for (const char* side : {"opening", "closing"}) {
-                const auto amounts = state.assetReport.balanceAmounts(side);
-                if (!amounts) continue;
-                const Json& stored = core::valueAt(core::valueAt(*balance, side), "assets");
-                for (const char* group : {"buildings", "fixtures", "machines", "vehicles", "tools", "land"}) {
-                    std::int64_t fromReport = 0;
-                    for (const auto& [name, amount] : *amounts)
-                        if (name == group) fromReport = amount;
-                    const Json* typed = core::find(stored, group);
-                    const Json expected = typed != nullptr && !typed->is_null() ? *typed : Json(0);
-                    if (!core::jsonEquals(expected, Json(fromReport))) {
-                        aoiroReady_ = false;
-                        add(own::aoiroBalance, text::aoiroBalance);
-                        break;
-                    }
-                }
-            }
-        }
-        if (!wages.linksSound) add(own::aoiroWages, text::aoiroWages);
-
-        // The months of the statement's own lines, so that they add up to them.
-        std::array<core::Yen, 12> sales{}, purchases{};
-        for (const auto& [line, months] : {std::pair{L::sales, &sales}, std::pair{L::purchases, &purchases}}) {
-            const auto found = lines.lineEntries().find(line);
-            if (found == lines.lineEntries().end()) continue;
-            for (const Entry& entry : found->second)
-                (*months)[static_cast<std::size_t>(localMonth(entry) - 1)] += core::Yen(entry.amount);
-        }
-        Json monthly = Json::array();
-        for (std::size_t month = 0; month < 12; ++month)
-            monthly.push_back({{"sales", sales[month].value()}, {"purchases", purchases[month].value()}});
-        (*aoiro())["monthly"] = std::move(monthly);
     }
 
-    // Expenses (29).
-    {
-        auto line0 = [&](L line) { return lines.value(line).value_or(0); };
-        Json& expenses = mapCreatedAt(details(), "expenses");
-        std::int64_t misc = line0(L::miscellaneous);
-        if (blue && (wagesReady_ || (preview_ && aoiroReady_))) {
-            misc = (core::Yen(misc) + core::Yen(familyWagesLinked_)).value();
-            // The pay booked as 専従者給与 joins the expenses it was kept from.
-            Json& businessFigures = input["business"];
-            businessFigures["expenses_excluding_depreciation"] =
-                (core::Yen(businessFigures["expenses_excluding_depreciation"].get<std::int64_t>()) +
-                 core::Yen(familySalaryBooked_))
-                    .value();
-        }
-        expenses["rent"] = line0(L::rent);
-        expenses["repairs"] = line0(L::repairs);
-        expenses["supplies"] = line0(L::supplies);
-        expenses["travel"] = line0(L::travel);
-        expenses["utilities"] = line0(L::utilities);
-        expenses["misc"] = misc;
-        Json& extraExpenses = mapCreatedAt(extra(), "extra_expenses");
-        for (const auto& [key, line] : {std::pair{"outsourcing", L::outsourcing}, std::pair{"bad_debts", L::badDebt},
-                                        std::pair{"interest", L::interest}, std::pair{"business_taxes", L::taxes},
-                                        std::pair{"shipping", L::shipping},
-                                        std::pair{"communications", L::communications},
-                                        std::pair{"advertising", L::advertising},
-                                        std::pair{"entertainment", L::representation},
-                                        std::pair{"property_insurance", L::insurance},
-                                        std::pair{"employee_welfare", L::benefits}})
-            extraExpenses[key] = lineValue(lines, line);
-    }
+    // Expenses (29): a blue return's family pay joins them once its links
+    // make up the wages (or, in a preview, are sound).
+    std::optional<projection::FamilyPay> familyPay;
+    if (blue && (wagesReady_ || (preview_ && aoiroReady_)))
+        familyPay = projection::FamilyPay{familyWagesLinked_, familySalaryBooked_};
+    projection::addExpenseLines(input, lines, familyPay);
 
     // Customers and suppliers against the statement (30).
     for (const auto& [key, line, code, message, revenue] :
@@ -545,97 +361,47 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
           std::tuple{"purchase_rows", L::purchases, own::suppliers, text::suppliers, false}}) {
         projection::CounterpartyRows rows = projection::counterpartyRows(
             listOrNone(businessDetails(), key), lines.value(line).value_or(0), revenue, preview_);
-        if (rows.overLine) add(code, message);
+        if (rows.overLine) addOwnIssue(code, message);
         if (rows.placeholders) usesPlaceholders_ = true;
         businessDetails()[key] = std::move(rows.rows);
     }
 
     // Business asset rows and their use history (31).
-    {
-        Json assetRows = Json::array();
-        Json useHistory = Json::array();
-        for (const AssetYear* row : state.assetReport.validRows()) {
-            const DepreciationMethod method = row->asset.method;
-            if (method != DepreciationMethod::immediate && method != DepreciationMethod::none && row->months >= 1 &&
-                !rentalAssetIds_.contains(row->asset.id))
-                assetRows.push_back(assetFiscalDetail(*row, year_));
-            if (row->lifecycle) useHistory.push_back(assetUseHistoryRow(*row));
-        }
-        businessDetails()["asset_rows"] = std::move(assetRows);
-        businessDetails()["asset_use_history"] = std::move(useHistory);
-    }
+    projection::BusinessAssetRows assetRows = projection::businessAssetRows(state.assetReport, rentalAssetIds_, year_);
+    businessDetails()["asset_rows"] = std::move(assetRows.rows);
+    businessDetails()["asset_use_history"] = std::move(assetRows.useHistory);
 
     // Exchange and replacement reliefs (32).
     projection::ReliefRows reliefs = projection::reliefRows(books.assets, state.assetReport, year_);
     for (const projection::ReliefRows::Problem problem : reliefs.problems)
         if (problem == projection::ReliefRows::Problem::pair)
-            add(own::reliefPair, text::reliefPair);
+            addOwnIssue(own::reliefPair, text::reliefPair);
         else
-            add(own::reliefBasis, text::reliefBasis);
+            addOwnIssue(own::reliefBasis, text::reliefBasis);
     const bool brokenRelief = !reliefs.problems.empty();
-    Json reliefRows = std::move(reliefs.rows);
-    const bool hadReliefs = !reliefRows.empty();
-    mapCreatedAt(extra(), "extensions2026")["asset_reliefs"] = std::move(reliefRows);
+    const bool hadReliefs = !reliefs.rows.empty();
+    mapCreatedAt(extra(), "extensions2026")["asset_reliefs"] = std::move(reliefs.rows);
 
     // Disposals of the year (33).
-    {
-        std::vector<const AssetYear*> disposed;
-        bool any = false;
-        for (const FixedAsset& asset : books.assets) {
-            if (!disposedIn(asset, year_) || reliefRole(asset) == "source") continue;
-            any = true;
-            for (const AssetYear& row : state.assetReport.rows())
-                if (row.asset.id == asset.id) disposed.push_back(&row);
-        }
-        if (any) {
-            extra()["disposal_year"] = disposalYearInput(disposed, disposals.dispositions);
-            std::vector<EngineIssue> assessed;
-            assessLedgerDisposals(disposed, disposals.dispositions, &assessed);
-            for (EngineIssue& issue : assessed) addEngine(std::move(issue));
-        } else {
-            extra().erase("disposal_year");
-        }
+    if (const auto disposed = projection::disposedAssetRows(books.assets, state.assetReport, year_)) {
+        extra()["disposal_year"] = disposalYearInput(*disposed, disposals.dispositions);
+        std::vector<EngineIssue> assessed;
+        assessLedgerDisposals(*disposed, disposals.dispositions, &assessed);
+        for (EngineIssue& issue : assessed) addEngineIssue(std::move(issue));
+    } else {
+        extra().erase("disposal_year");
     }
 
     // The rental section from the books (34).
-    if (rental != nullptr) {
-        std::vector<const AssetYear*> rentalRows;
-        for (const AssetYear* row : state.assetReport.validRows())
-            if (rentalAssetIds_.contains(row->asset.id) && row->asset.method != DepreciationMethod::immediate)
-                rentalRows.push_back(row);
-        mapCreatedAt(extra(), "extensions2026")["rental"] = rentalFromLedger(*rental, rentalEntries_, rentalRows);
-    }
+    if (rental != nullptr)
+        mapCreatedAt(extra(), "extensions2026")["rental"] = rentalFromLedger(
+            *rental, rentalEntries_, projection::rentalAssetRows(state.assetReport, rentalAssetIds_));
 
     // The trade name (35).
     if (const auto profile = input.find("profile"); profile != input.end() && profile->is_object())
         (*profile)["trade_name"] = books.business ? Json(books.business->name) : Json();
 
-    // Placeholders of the preview (36).
-    if (preview_ && !wagesReady_) {
-        usesPlaceholders_ = true;
-        // A blue preview stands in for what the family links leave of the line.
-        const std::int64_t employees =
-            blue ? (core::Yen(wagesLine) - core::Yen(familyWagesLinked_) + core::Yen(familySalaryBooked_)).value()
-                 : wagesLine;
-        if (!blue || (aoiroReady_ && employees >= 0)) {
-            wagePlaceholder_ = true;
-            businessDetails()["wage_rows"] = employees > 0 ? Json::array({standInWage(employees)}) : Json::array();
-        }
-    }
-    if (preview_) {
-        const auto profile = input.find("profile");
-        const auto rent = core::intAt(core::valueAt(details(), "expenses"), "rent");
-        if (profile != input.end() && profile->is_object() && rent) {
-            core::Yen typed;
-            if (const Json* rents = listOrNone(*profile, "rents"))
-                for (const Json& row : *rents) typed += core::Yen(core::intAt(requireRow(row), "deductible").value_or(0));
-            if (typed.value() != *rent) {
-                rentPlaceholder_ = true;
-                usesPlaceholders_ = true;
-                (*profile)["rents"] = *rent > 0 ? Json::array({standInRent(*rent)}) : Json::array();
-            }
-        }
-    }
+    standInPreview(input, blue, wagesLine);
 
     // Evaluation and what the result may show (37-41).
     input_ = std::move(input);
@@ -649,8 +415,58 @@ void EtaxLedgerProjection::load(const DeclarationBooks& books) {
     if (!disposals.issues.empty() || !inventoryReady_ || !accounting || !assets || !wagesReady_ ||
         core::boolAt(draft_, "scope_confirmed") != true)
         (*result_)["fiscal_profile_complete"] = false;
-    if (!wagesReady_) add(own::wages, text::wages);
-    addResultIssues(*result_);
+    if (!wagesReady_) addOwnIssue(own::wages, text::wages);
+    addResultIssues();
+}
+
+// A blue return's workers, its balance sheet against the asset report and
+// its months.
+void EtaxLedgerProjection::projectBlue(Json& blue, const projection::WagesCheck& wages,
+                                       const DeclarationSummary& lines) {
+    if (!wages.familyEntriesLinked) addOwnIssue(own::familySalaryUnlinked, text::familySalaryUnlinked);
+    familyWagesLinked_ = wages.familyLinked;
+    familySalaryBooked_ = wages.familyBooked;
+    familyLinksSound_ = wages.linksSound;
+    aoiroReady_ = wages.blueReady;
+    if (const Json* balance = mapWhenMap(blue, "balance"); balance != nullptr && !balance->empty()) {
+        for (const char* side : {"opening", "closing"}) {
+            const auto amounts = loadedState().assetReport.balanceAmounts(side);
+            if (!amounts) continue;
+            if (!projection::balanceSideAgrees(core::valueAt(core::valueAt(*balance, side), "assets"), *amounts)) {
+                aoiroReady_ = false;
+                addOwnIssue(own::aoiroBalance, text::aoiroBalance);
+            }
+        }
+    }
+    if (!wages.linksSound) addOwnIssue(own::aoiroWages, text::aoiroWages);
+    blue["monthly"] = projection::monthlyFigures(lines);
+}
+
+// What a preview puts in place of the wage and rent rows not made complete.
+void EtaxLedgerProjection::standInPreview(Json& input, bool blue, std::int64_t wagesLine) {
+    if (!preview_) return;
+    if (!wagesReady_) {
+        usesPlaceholders_ = true;
+        // A blue preview stands in for what the family links leave of the line.
+        if (auto rows = projection::standInWageRows(
+                {wagesLine, blue, aoiroReady_, familyWagesLinked_, familySalaryBooked_})) {
+            wagePlaceholder_ = true;
+            requireMapAt(input["extra"], "business_details")["wage_rows"] = std::move(*rows);
+        }
+    }
+    const auto profile = input.find("profile");
+    const auto rent = core::intAt(core::valueAt(input["details"], "expenses"), "rent");
+    if (profile != input.end() && profile->is_object() && rent) {
+        if (auto rents = projection::standInRents(*profile, *rent)) {
+            rentPlaceholder_ = true;
+            usesPlaceholders_ = true;
+            (*profile)["rents"] = std::move(*rents);
+        }
+    }
+}
+
+void EtaxLedgerProjection::addResultIssues() {
+    for (EngineIssue& issue : engineIssuesOf(core::valueAt(*result_, "issues"))) addEngineIssue(std::move(issue));
 }
 
 } // namespace app

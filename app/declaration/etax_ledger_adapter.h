@@ -5,11 +5,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "app/assets/asset_report.h"
 #include "app/declaration/engine_issue.h"
+#include "app/declaration/projection_books.h"
 #include "app/reports/fiscal_view.h"
 #include "app/reports/report_data.h"
 #include "app/store/activity.h"
@@ -24,17 +26,11 @@
 
 namespace app {
 
-// The books one projection reads, each once: read from the ledger by
-// readDeclarationBooks, or put together from the books a caller has opened
-// already (the entries list is shared, not copied).
-struct DeclarationBooks {
-    std::optional<Business> business;
-    EntryList entries;                 // every live entry, newest first
-    std::vector<FixedAsset> assets;    // live assets, in the store's order
-    std::vector<Vehicle> vehicles;     // live vehicles, in listing order
-    core::Json fiscalYear = core::Json::object(); // the year's saved fiscal map
-    std::vector<Activity> activities;  // the activities the user stored
-};
+namespace projection {
+class EntryIndex;
+struct DisposalAllocation;
+struct WagesCheck;
+} // namespace projection
 
 // Reads, in this order: the business record, the entries, the assets, the
 // vehicles, the year's fiscal map and the activities. The store's failures
@@ -152,6 +148,16 @@ private:
     struct Loaded;
 
     const Loaded& loadedState() const;
+    // The stages of a business return's engine input after the books are
+    // counted: the statement, its rows and the evaluation.
+    void projectBusiness(core::Json& input, const DeclarationBooks& books, projection::EntryIndex& entryById,
+                         const projection::DisposalAllocation& disposals, const core::Json* rental,
+                         std::int64_t depreciation, bool accounting, bool assets);
+    void projectBlue(core::Json& blue, const projection::WagesCheck& wages, const DeclarationSummary& lines);
+    void standInPreview(core::Json& input, bool blue, std::int64_t wagesLine);
+    void addOwnIssue(std::string_view code, std::string message);
+    void addEngineIssue(EngineIssue issue);
+    void addResultIssues();
 
     Ledger ledger_;
     int year_;

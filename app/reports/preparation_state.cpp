@@ -102,180 +102,96 @@ std::vector<CheckLine> blueResultLines(const BlueTaxMirror& mirror, const BlueIn
 
 PreparationState::PreparationState(EntryList entries, int year, Business business, std::vector<FixedAsset> assets,
                                    std::vector<Vehicle> vehicles, TaxRegime regime,
-                                   std::map<int, RentalSection> rentals, std::string booksMark, Release release,
-                                   std::function<bool()> storeOpen)
-    : business_(std::move(business)), release_(std::move(release)), storeOpen_(std::move(storeOpen)),
-      shownEntries_(std::move(entries)), entries_(shownEntries_), assets_(std::move(assets)),
-      vehicles_(std::move(vehicles)), rentals_(std::move(rentals)), booksMark_(std::move(booksMark)), year_(year),
-      regime_(regime) {}
+                                   std::map<int, RentalSection> rentals, std::string booksMark,
+                                   PreparationBooks::Release release, std::function<bool()> storeOpen)
+    : books_(std::move(entries), std::move(business), std::move(assets), std::move(vehicles), std::move(rentals),
+             std::move(booksMark), std::move(release), std::move(storeOpen)),
+      period_{year, regime} {}
 
-PreparationState::~PreparationState() {
-    PreparationReleased last{std::move(assets_), std::move(vehicles_), std::move(entries_), std::move(figures_),
-                             std::move(summary_)};
-    release(std::move(last));
-    // The entries shown go the same way, apart from the books they share.
-    PreparationReleased shown;
-    shown.entries = std::move(shownEntries_);
-    release(std::move(shown));
-}
-
-void PreparationState::release(PreparationReleased released) {
-    if (release_) release_(std::move(released));
-}
-
-void PreparationState::setAssetAuto(bool on) {
-    assetAuto_ = on;
-    reviewed_ = false;
-}
-
-std::optional<std::int64_t> PreparationState::adjustment(DeclarationLine line) const {
-    const auto found = adjustments_.find(line);
-    return found == adjustments_.end() ? std::nullopt : std::optional(found->second);
-}
-
-std::optional<std::int64_t> PreparationState::blueValue(const std::string& key) const {
-    const auto found = blueValues_.find(key);
-    return found == blueValues_.end() ? std::nullopt : std::optional(found->second);
-}
-
-void PreparationState::type(DeclarationLine line, std::optional<std::int64_t> value) {
-    if (value)
-        adjustments_[line] = *value;
-    else
-        adjustments_.erase(line);
-    reviewed_ = false;
-}
-
-void PreparationState::type(const std::string& key, std::optional<std::int64_t> value) {
-    if (value)
-        blueValues_[key] = *value;
-    else
-        blueValues_.erase(key);
-    reviewed_ = false;
-}
+PreparationState::~PreparationState() { books_.releaseAll(cache_.take()); }
 
 void PreparationState::fillFromAssetRegister() {
-    if (assets_.empty() || !figuresCurrent()) return;
-    const auto opening = assetReport().balanceAmounts("opening");
-    const auto closing = assetReport().balanceAmounts("closing");
+    if (!books_.hasAssets() || !figuresCurrent()) return;
+    const AssetInventoryReport& report = figures().view->assetReport();
+    const auto opening = report.balanceAmounts("opening");
+    const auto closing = report.balanceAmounts("closing");
     if (!opening || !closing) return;
-    blueValues_ = filledFromAssetRegister(blueValues_, *opening, *closing);
-    reviewed_ = false;
+    typed_.replaceBlueValues(filledFromAssetRegister(typed_.blueValues(), *opening, *closing));
 }
 
 void PreparationState::confirmBlankBalances(const std::set<std::string>& refused) {
-    blueValues_ = blankBalancesConfirmed(blueValues_, blueMirror().balanceKeys(), refused);
-    reviewed_ = false;
-}
-
-bool PreparationState::typedUnsaved() const {
-    return hasStore() && (adjustments_ != storedAdjustments_ || blueValues_ != storedBlueValues_);
+    typed_.replaceBlueValues(blankBalancesConfirmed(typed_.blueValues(), blueMirror().balanceKeys(), refused));
 }
 
 void PreparationState::saved(int year, TaxRegime regime, const PreparationValues& values) {
-    if (year != year_ || regime != regime_) return;
-    storedAdjustments_ = values.adjustments;
-    storedBlueValues_ = values.blueValues;
-}
-
-void PreparationState::clearTyped() {
-    adjustments_.clear();
-    blueValues_.clear();
-    storedAdjustments_.clear();
-    storedBlueValues_.clear();
-    reviewed_ = false;
+    if (year != period_.year || regime != period_.regime) return;
+    typed_.stored(values);
 }
 
 void PreparationState::changePeriod(int year, TaxRegime regime) {
-    year_ = year;
-    regime_ = regime;
-    clearTyped();
+    period_.year = year;
+    period_.regime = regime;
+    typed_.clear();
 }
 
 void PreparationState::pickPeriod(int year, TaxRegime regime) {
-    regimePicked_ = regimePicked_ || regime != regime_;
+    period_.regimePicked = period_.regimePicked || regime != period_.regime;
     changePeriod(year, regime);
 }
 
 bool PreparationState::takeStored(int year, TaxRegime regime, StoredPreparation stored) {
-    if (year != year_ || regime != regime_) return false;
-    if (!regimePicked_ && stored.filed) regime_ = *stored.filed;
-    if (stored.rental)
-        rentals_[year] = *stored.rental;
-    else
-        rentals_.erase(year);
+    if (year != period_.year || regime != period_.regime) return false;
+    if (!period_.regimePicked && stored.filed) period_.regime = *stored.filed;
+    books_.setRental(year, std::move(stored.rental));
     takeBooks(std::move(stored.assets), std::move(stored.vehicles), std::move(stored.entries),
               std::move(stored.mark));
     // The regime's values, once the regime shown is settled.
-    PreparationValues values = readPreparation(stored.fiscalYear, regime_);
-    for (const auto& [line, value] : values.adjustments) adjustments_[line] = value;
-    for (const auto& [key, value] : values.blueValues) blueValues_[key] = value;
-    assetAuto_ = values.assetAuto;
-    storedAdjustments_ = std::move(values.adjustments);
-    storedBlueValues_ = std::move(values.blueValues);
+    typed_.read(readPreparation(stored.fiscalYear, period_.regime));
     reading_ = false;
     return true;
 }
 
 void PreparationState::takeBooks(std::vector<FixedAsset> assets, std::vector<Vehicle> vehicles, EntryList entries,
                                  std::string mark) {
-    release({std::exchange(assets_, std::move(assets)), std::exchange(vehicles_, std::move(vehicles)),
-             std::exchange(entries_, std::move(entries)), std::exchange(figures_, nullptr),
-             std::exchange(summary_, nullptr)});
-    booksMark_ = std::move(mark);
-    ++sourcesRevision_;
+    books_.take(std::move(assets), std::move(vehicles), std::move(entries), std::move(mark), cache_.take());
 }
 
 FiguresKey PreparationState::wantedKey() const {
-    return {year_, regime_, sourcesRevision_, AppLanguage::selected()};
+    return {period_.year, period_.regime, books_.revision(), AppLanguage::selected()};
 }
 
-bool PreparationState::figuresCurrent() const { return figures_ && figuresKey_ == wantedKey(); }
-
-PreparationState::FiguresStep PreparationState::planFigures() {
-    // While the saved preparation and its books are read, the books shown
-    // are about to be replaced.
-    if (figuresCurrent() || reading_) {
-        deriving_ = false;
-        return FiguresStep::drop;
-    }
-    const FiguresKey wanted = wantedKey();
-    if (deriving_ && derivingKey_ == wanted) return FiguresStep::keep;
-    deriving_ = true;
-    derivingKey_ = wanted;
-    return FiguresStep::start;
-}
+// While the saved preparation and its books are read, the books shown are
+// about to be replaced.
+PreparationState::FiguresStep PreparationState::planFigures() { return cache_.plan(wantedKey(), reading_); }
 
 std::function<std::shared_ptr<const PreparationFigures>()> PreparationState::figuresWork() const {
-    return [assets = assets_, vehicles = vehicles_, entries = entries_, shown = shownEntries_, year = year_,
-            blue = regime_ == TaxRegime::blue, rental = rentalOf(year_)] {
+    return [assets = books_.assets(), vehicles = books_.vehicles(), entries = books_.entries(),
+            shown = books_.shownEntries(), year = period_.year, blue = period_.regime == TaxRegime::blue,
+            rental = books_.rentalOf(period_.year)] {
         return preparationFigures(assets, vehicles, entries, shown, year, blue, rental);
     };
 }
 
 void PreparationState::figuresArrived(std::shared_ptr<const PreparationFigures> figures, const FiguresKey& key) {
-    deriving_ = false;
-    PreparationReleased old;
-    old.figures = std::exchange(figures_, std::move(figures));
-    old.summary = std::exchange(summary_, nullptr);
-    release(std::move(old));
-    figuresKey_ = key;
+    books_.release(cache_.arrived(std::move(figures), key));
 }
 
 const PreparationFigures& PreparationState::figures() {
     if (!figuresCurrent()) figuresArrived(figuresWork()(), wantedKey());
-    return *figures_;
+    return *cache_.figures();
 }
 
 ManualValues PreparationState::effective() {
     const FiscalView& view = *figures().view;
-    return effectiveAdjustments(adjustments_, depreciationFromAssets(),
+    return effectiveAdjustments(typed_.adjustments(), depreciationFromAssets(),
                                 view.assetReport().complete() ? std::optional(view.businessDepreciation())
                                                               : std::nullopt);
 }
 
 MirrorAssetRows PreparationState::assetRows() {
-    return preparationAssetRows(assetReport(), assetAuto_, regime_ == TaxRegime::blue, figures().view->rental());
+    const FiscalView& view = *figures().view;
+    return preparationAssetRows(view.assetReport(), typed_.assetAuto(), period_.regime == TaxRegime::blue,
+                                view.rental());
 }
 
 // One refresh asks for the summary several times: it is put together again
@@ -283,38 +199,33 @@ MirrorAssetRows PreparationState::assetRows() {
 // lines worked out with the figures.
 std::shared_ptr<const DeclarationSummary> PreparationState::sharedSummary() {
     const std::shared_ptr<const StatementEntries>& statement = figures().view->preparationStatement();
-    ManualValues manual = effective();
-    if (!summary_ || summary_->entries() != statement || summaryManual_ != manual) {
-        summary_ = std::make_shared<const DeclarationSummary>(statement, manual);
-        summaryManual_ = std::move(manual);
-    }
-    return summary_;
+    return cache_.summary(statement, effective());
 }
 
 BlueTaxMirror PreparationState::blueMirror() {
     std::shared_ptr<const BlueMirrorEntries> entries = figures().view->blueEntries();
     // The white return's figures hold no blue lines: asked for anyway, they
     // are worked out over the same fiscal entries.
-    if (!entries) entries = std::make_shared<const BlueMirrorEntries>(figures().view->entries(), year_);
-    return BlueTaxMirror(effective(), assetRows(), business_.name, blueValues_, std::move(entries));
+    if (!entries) entries = std::make_shared<const BlueMirrorEntries>(figures().view->entries(), period_.year);
+    return BlueTaxMirror(effective(), assetRows(), books_.business().name, typed_.blueValues(), std::move(entries));
 }
 
 bool PreparationState::ready() {
     const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
     ReadinessInput input;
-    input.regime = regime_;
-    input.hasRegisteredAssets = !assets_.empty();
-    input.assetProblems = !assetReport().complete();
+    input.regime = period_.regime;
+    input.hasRegisteredAssets = books_.hasAssets();
+    input.assetProblems = !figures().view->assetReport().complete();
     std::optional<BlueTaxMirror> blue;
-    if (regime_ == TaxRegime::blue) {
+    if (period_.regime == TaxRegime::blue) {
         blue.emplace(blueMirror());
         input.blueMirror = &*blue;
     }
-    return preparationReady(*held, manualLines(regime_, depreciationFromAssets()), effective(), input);
+    return preparationReady(*held, manualLines(period_.regime, depreciationFromAssets()), effective(), input);
 }
 
 std::optional<std::int64_t> PreparationState::whiteResult() {
-    if (regime_ != TaxRegime::white || !ready()) return std::nullopt;
+    if (period_.regime != TaxRegime::white || !ready()) return std::nullopt;
     return summary().value(DeclarationLine::incomeResult).value_or(0);
 }
 
@@ -322,8 +233,8 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> PreparationS
     const std::shared_ptr<const DeclarationSummary> held = sharedSummary();
     bool hasLines = false;
     for (const auto& [line, entries] : held->lineEntries()) hasLines |= !entries.empty();
-    if (!(ready() && reviewed_ && hasLines)) return {};
-    if (regime_ == TaxRegime::blue) {
+    if (!(ready() && reviewed() && hasLines)) return {};
+    if (period_.regime == TaxRegime::blue) {
         const BlueTaxMirror mirror = blueMirror();
         return {mirror.base().value(DeclarationLine::revenueTotal), mirror.income()};
     }
@@ -333,21 +244,15 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> PreparationS
 
 std::vector<int> PreparationState::yearsOffered() {
     std::vector<int> assetYears;
-    for (const FixedAsset& asset : assets_) assetYears.push_back(static_cast<int>(asset.useDate.year()));
-    return preparationYears(year_, figures().years, assetYears);
+    for (const FixedAsset& asset : books_.assets()) assetYears.push_back(static_cast<int>(asset.useDate.year()));
+    return preparationYears(period_.year, figures().years, assetYears);
 }
 
 bool PreparationState::mayOutput(PreparationOutput output) {
     if (busy_ || loading()) return false;
-    if (output == PreparationOutput::officialForm) return year_ == 2025;
-    if (output == PreparationOutput::worksheet) return reviewed_ && summary().unclassified().empty();
+    if (output == PreparationOutput::officialForm) return period_.year == 2025;
+    if (output == PreparationOutput::worksheet) return reviewed() && summary().unclassified().empty();
     return true;
-}
-
-std::optional<RentalSection> PreparationState::rentalOf(int year) const {
-    const auto found = rentals_.find(year);
-    if (found == rentals_.end()) return std::nullopt;
-    return found->second;
 }
 
 } // namespace app

@@ -1,6 +1,8 @@
 #include "app/declaration/ui/questionnaire_dialog.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include <QCheckBox>
@@ -88,6 +90,295 @@ struct AnswerField {
     QLabel* help = nullptr;
 };
 
+using Refresh = std::shared_ptr<std::function<void()>>;
+
+// The questionnaire's widgets that follow its state.
+struct QuestionnaireWidgets {
+    std::shared_ptr<std::vector<AnswerField>> fields = std::make_shared<std::vector<AnswerField>>();
+    // Where each answer (and the scope) is shown, to bring it into view.
+    std::map<std::string, QWidget*> anchors;
+    QLabel* blueNote = nullptr;
+    QLabel* prefectureLine = nullptr;
+    QPushButton* prefectureChip = nullptr;
+    QFrame* scopeFrame = nullptr;
+    QCheckBox* scope = nullptr;
+    QLabel* scopeText = nullptr;
+};
+
+QLineEdit* answerLine(const std::vector<AnswerField>& fields, const std::string& key) {
+    for (const AnswerField& field : fields) {
+        if (field.key == key) return field.line;
+    }
+    return nullptr;
+}
+
+// The opening text and the loss choice.
+void addLossChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state) {
+    column->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
+                                   "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
+    auto* loss = new QCheckBox;
+    loss->setObjectName("loss-choice");
+    loss->setChecked(state->lossChoice);
+    column->addWidget(wrappedCheck(loss, pickQuestionnaireDialog(
+        "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
+        "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
+    auto* lossNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
+        "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
+        "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
+    lossNote->setStyleSheet("color: gray; font-size: 11px;");
+    column->addWidget(lossNote);
+    QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
+}
+
+// The white or blue return; leaving the blue one is asked first.
+QLabel* addRegimeChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state, const Refresh& refresh) {
+    auto* heading = new QLabel(pickQuestionnaireDialog("Regime fiscal da declaração", "申告方式"));
+    heading->setStyleSheet("font-weight: bold;");
+    column->addWidget(heading);
+    auto* white = new QRadioButton(pickQuestionnaireDialog("Declaração Branca (白色申告)", "白色申告"));
+    white->setObjectName("regime-shiroiro");
+    auto* blue = new QRadioButton(pickQuestionnaireDialog("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
+    blue->setObjectName("regime-aoiro");
+    (state->blue ? blue : white)->setChecked(true);
+    column->addWidget(white);
+    column->addWidget(blue);
+    auto* blueNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
+        "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
+        "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
+    column->addWidget(blueNote);
+    QObject::connect(blue, &QRadioButton::toggled, blue, [state, refresh](bool on) {
+        state->blue = on;
+        (*refresh)();
+    });
+    // Leaving the blue return sets its section aside: the user is told
+    // what happens to it before the choice stands.
+    QObject::connect(white, &QRadioButton::clicked, white, [state, blue, white] {
+        if (!state->hadBlue || !white->isChecked()) return;
+        const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
+            question.setObjectName("regime-white-question");
+            auto* text = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
+                "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
+                "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
+                "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
+                "設定は保存され、青色申告に戻すと再び使えます。"));
+            auto* keep = new QPushButton(pickQuestionnaireDialog("Manter a Declaração Azul", "青色申告のままにする"));
+            keep->setObjectName("regime-keep-blue");
+            QObject::connect(keep, &QPushButton::clicked, &question, &QDialog::reject);
+            auto* change = new QPushButton(pickQuestionnaireDialog("Mudar para a Branca", "白色申告に変更"));
+            change->setObjectName("regime-change-white");
+            QObject::connect(change, &QPushButton::clicked, &question, [&question] { closeDialog(question, true); });
+            return dialogContent(question, pickQuestionnaireDialog("Mudar para a Declaração Branca?", "白色申告に変更しますか？"),
+                                 text, {keep, change});
+        });
+        if (!answer.isValid() || !answer.toBool()) blue->setChecked(true);
+    });
+    return blueNote;
+}
+
+// One box per answer (the phone's three parts as one), with the tax
+// office's two look-ups over its name and code.
+void addAnswerFields(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state, const Refresh& refresh,
+                     std::optional<std::int64_t> typedOtherRevenue, QuestionnaireWidgets& w) {
+    auto lineOf = [fields = w.fields](const std::string& key) { return answerLine(*fields, key); };
+    QLineEdit* officeName = nullptr;
+    QLineEdit* officeCode = nullptr;
+    PhoneFields* phone = nullptr;
+    for (const QuestionnaireField& item : questionnaireFields()) {
+        const std::string key(item.key);
+        if (key == "tel2" || key == "tel3") continue;
+        if (key == "tel1") {
+            phone = new PhoneFields;
+            phone->setParts({{"tel1", state->answers["tel1"]}, {"tel2", state->answers["tel2"]}, {"tel3", state->answers["tel3"]}});
+            QObject::connect(phone, &PhoneFields::changed, phone, [state, phone] {
+                for (const auto& [part, text] : phone->parts()) state->answers[part] = text;
+            });
+            w.anchors[key] = phone;
+            column->addWidget(phone);
+            continue;
+        }
+        auto* box = new QWidget;
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(0, 0, 0, 4);
+        boxColumn->setSpacing(2);
+        auto* title = new QLabel(pickedQuestionnaireDialog(item.label));
+        title->setWordWrap(true);
+        boxColumn->addWidget(title);
+        auto* line = new QLineEdit(qs(state->answers[key]));
+        line->setObjectName(qs("profile-" + key));
+        line->setAccessibleName(pickedQuestionnaireDialog(item.label));
+        title->setBuddy(line);
+        boxColumn->addWidget(line);
+        w.anchors[key] = box;
+        if (key == "other_revenue") {
+            line->setReadOnly(true);
+            boxColumn->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog(
+                "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
+                "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
+            if (typedOtherRevenue) {
+                auto* stale = wrappedQuestionnaireDialog(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
+                                          pickQuestionnaireDialog("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
+                                               "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
+                                      "other-revenue-stale");
+                stale->setStyleSheet("color: #8a5a00; background: #fff4d6; padding: 4px;");
+                boxColumn->addWidget(stale);
+            }
+            column->addWidget(box);
+            continue;
+        }
+        const bool amount = isQuestionnaireAmountKey(key);
+        if (auto formatters = fieldFormatters(key, amount)) ImeLineEdit::attach(line, std::move(*formatters));
+        line->setInputMethodHints(amount || key == "postal_code" || isQuestionnaireDateKey(key) ? Qt::ImhPreferNumbers
+                                                                                                : Qt::ImhNone);
+        FieldDecoration decoration;
+        if (isQuestionnaireDateKey(key)) decoration = dateDecoration(key, {});
+        if (amount) decoration = exampleDecoration({}, "0");
+        if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
+        if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
+        auto* help = wrappedQuestionnaireDialog({}, qs("profile-" + key + "-help"));
+        // One line is kept for the field's message whether it shows or
+        // not, so typing never moves the fields below under the pointer.
+        help->setText(QStringLiteral("X"));
+        help->setMinimumHeight(help->sizeHint().height());
+        help->clear();
+        boxColumn->addWidget(help);
+        if (key == "office_name") officeName = line;
+        if (key == "office_code") {
+            officeCode = line;
+            auto* officeHelp = wrappedQuestionnaireDialog(
+                qs(fillPlaceholders(
+                    AppLanguage::pick(
+                        "Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição.",
+                        "税務署名（漢字）またはコードを入力して一覧から選んでください。所轄の税務署は、確定申告のお知らせ、前年の申告書、または国税庁サイト（{0}）で、申告書を提出する時の住所から確認できます。1月1日の住所は住民税の基準で、所轄税務署と異なる場合があります。"),
+                    {std::string(kTaxAgencySite)})),
+                "tax-office-help");
+            officeHelp->setStyleSheet("color: gray;");
+            boxColumn->addWidget(officeHelp);
+        }
+        if (key == "postal_code") {
+            w.prefectureLine = wrappedQuestionnaireDialog({}, "postal-prefecture");
+            w.prefectureLine->setStyleSheet("color: palette(highlight); font-size: 12px;");
+            w.prefectureChip = new QPushButton;
+            w.prefectureChip->setObjectName("use-prefecture");
+            boxColumn->addWidget(w.prefectureLine);
+            boxColumn->addWidget(w.prefectureChip, 0, Qt::AlignLeft);
+            QObject::connect(w.prefectureChip, &QPushButton::clicked, w.prefectureChip, [state, lineOf] {
+                const auto prefecture = prefectureForPostalCode(state->answers["postal_code"]);
+                if (!prefecture) return;
+                usePrefecture(*state, *prefecture);
+                for (const char* target : {"address", "business_address", "jan1_address"}) {
+                    if (QLineEdit* field = lineOf(target)) field->setText(qs(state->answers[target]));
+                }
+            });
+        }
+        if (key == "business_address" || key == "jan1_address") {
+            auto* copy = new QPushButton(pickQuestionnaireDialog("Copiar do endereço atual", "現在の住所をコピー"));
+            copy->setObjectName(qs("copy-address-" + key));
+            boxColumn->addWidget(copy, 0, Qt::AlignLeft);
+            QObject::connect(copy, &QPushButton::clicked, copy, [state, line] {
+                line->setText(qs(core::trim(state->answers["address"])));
+            });
+        }
+        // The field's own text, not the signal's: a formatter may have
+        // replaced it while the signal was on its way.
+        QObject::connect(line, &QLineEdit::textChanged, line, [state, line, key, refresh, lineOf] {
+            state->answers[key] = line->text().toStdString();
+            if (key == "postal_code") {
+                const std::string before = state->answers["address"];
+                postalCodeTyped(*state);
+                if (state->answers["address"] != before) {
+                    if (QLineEdit* address = lineOf("address")) address->setText(qs(state->answers["address"]));
+                }
+            }
+            (*refresh)();
+        });
+        w.fields->push_back({key, line, help});
+        column->addWidget(box);
+    }
+    if (officeName && officeCode) {
+        for (bool showsName : {true, false}) {
+            auto* office = new TaxOfficeField(officeCode, officeName, showsName);
+            QObject::connect(office, &TaxOfficeField::changed, office, [state, officeCode, officeName, refresh] {
+                state->answers["office_code"] = officeCode->text().toStdString();
+                state->answers["office_name"] = officeName->text().toStdString();
+                (*refresh)();
+            });
+        }
+    }
+
+}
+
+// The box that confirms the return's scope, its sentence beside it.
+void addScopeBox(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state, const Refresh& refresh,
+                 QuestionnaireWidgets& w) {
+    w.scopeFrame = new QFrame;
+    QFrame* scopeFrame = w.scopeFrame;
+    scopeFrame->setObjectName("scope-red");
+    auto* scopeColumn = new QVBoxLayout(scopeFrame);
+    w.scope = new QCheckBox;
+    QCheckBox* scope = w.scope;
+    scope->setObjectName("scope");
+    scope->setChecked(state->scopeConfirmed);
+    w.scopeText = wrappedQuestionnaireDialog({});
+    QLabel* scopeText = w.scopeText;
+    auto* scopeRow = new QHBoxLayout;
+    scopeRow->addWidget(scope, 0, Qt::AlignTop);
+    scopeRow->addWidget(scopeText, 1);
+    scopeColumn->addLayout(scopeRow);
+    w.anchors["scope"] = scopeFrame;
+    column->addWidget(scopeFrame);
+    QObject::connect(scope, &QCheckBox::toggled, scope, [state, refresh](bool on) {
+        state->scopeConfirmed = on;
+        (*refresh)();
+    });
+}
+
+// Everything that follows the answers and ticks, brought up to date.
+void refreshQuestionnaire(QuestionnaireWidgets& w, QuestionnaireState& state) {
+    w.blueNote->setVisible(state.blue && !state.hadBlue);
+    w.scopeText->setText(state.blue
+                           ? pickQuestionnaireDialog("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
+                                  "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
+                           : pickQuestionnaireDialog("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
+                                  "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
+    // The box has no text of its own: the sentence beside it is what it confirms.
+    w.scope->setAccessibleName(w.scopeText->text());
+    const bool scopeMarked = std::find(state.highlight.begin(), state.highlight.end(), "scope") != state.highlight.end();
+    markRedFrame(w.scopeFrame, scopeMarked && !state.scopeConfirmed);
+    const std::string activityFrom = core::trim(state.answers["activity_from"]);
+    for (AnswerField& field : *w.fields) {
+        const std::string& text = state.answers[field.key];
+        const auto problem = fiscalFieldProblem(field.key, text, activityFrom);
+        const bool red = questionnaireFieldRed(state, field.key);
+        QString help;
+        QString color = markColor();
+        if (problem) {
+            help = qs(problem->text());
+        } else if (red) {
+            help = pickQuestionnaireDialog("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
+        } else if (field.key == "postal_code") {
+            if (auto prefecture = prefectureForPostalCode(text)) {
+                help = "都道府県: " + qs(*prefecture);
+                color = "palette(highlight)";
+            }
+        } else if (field.key == "household_consumption") {
+            help = pickQuestionnaireDialog("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
+                        "商品や部品を自分や家族のために使っていなければ0を入力してください。");
+            color = "gray";
+        }
+        field.help->setText(help);
+        field.help->setStyleSheet(QString("color: %1;").arg(color));
+        field.help->setVisible(true);
+        markRed(field.line, red || problem.has_value());
+        if (field.key == "postal_code") {
+            const auto prefecture = prefectureForPostalCode(text);
+            w.prefectureLine->setText(prefecture ? "都道府県: " + qs(*prefecture) : QString());
+            w.prefectureLine->setVisible(prefecture && problem);
+            w.prefectureChip->setVisible(prefecture.has_value());
+            if (prefecture) w.prefectureChip->setText(qs(fillPlaceholders(AppLanguage::pick("Usar {0}", "{0}を使う"), {*prefecture})));
+        }
+    }
+}
+
 } // namespace
 
 bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
@@ -98,262 +389,13 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         auto refresh = std::make_shared<std::function<void()>>([] {});
-        auto fields = std::make_shared<std::vector<AnswerField>>();
-        auto lineOf = [fields](const std::string& key) -> QLineEdit* {
-            for (AnswerField& field : *fields) {
-                if (field.key == key) return field.line;
-            }
-            return nullptr;
-        };
-        std::map<std::string, QWidget*> anchors;
-
-        column->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
-                                       "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
-        auto* loss = new QCheckBox;
-        loss->setObjectName("loss-choice");
-        loss->setChecked(state->lossChoice);
-        column->addWidget(wrappedCheck(loss, pickQuestionnaireDialog(
-            "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
-            "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
-        auto* lossNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-            "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
-            "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
-        lossNote->setStyleSheet("color: gray; font-size: 11px;");
-        column->addWidget(lossNote);
-        QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
-
-        auto* heading = new QLabel(pickQuestionnaireDialog("Regime fiscal da declaração", "申告方式"));
-        heading->setStyleSheet("font-weight: bold;");
-        column->addWidget(heading);
-        auto* white = new QRadioButton(pickQuestionnaireDialog("Declaração Branca (白色申告)", "白色申告"));
-        white->setObjectName("regime-shiroiro");
-        auto* blue = new QRadioButton(pickQuestionnaireDialog("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
-        blue->setObjectName("regime-aoiro");
-        (state->blue ? blue : white)->setChecked(true);
-        column->addWidget(white);
-        column->addWidget(blue);
-        auto* blueNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-            "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
-            "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
-        column->addWidget(blueNote);
-        QObject::connect(blue, &QRadioButton::toggled, blue, [state, refresh](bool on) {
-            state->blue = on;
-            (*refresh)();
-        });
-        // Leaving the blue return sets its section aside: the user is told
-        // what happens to it before the choice stands.
-        QObject::connect(white, &QRadioButton::clicked, white, [state, blue, white] {
-            if (!state->hadBlue || !white->isChecked()) return;
-            const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
-                question.setObjectName("regime-white-question");
-                auto* text = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-                    "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
-                    "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
-                    "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
-                    "設定は保存され、青色申告に戻すと再び使えます。"));
-                auto* keep = new QPushButton(pickQuestionnaireDialog("Manter a Declaração Azul", "青色申告のままにする"));
-                keep->setObjectName("regime-keep-blue");
-                QObject::connect(keep, &QPushButton::clicked, &question, &QDialog::reject);
-                auto* change = new QPushButton(pickQuestionnaireDialog("Mudar para a Branca", "白色申告に変更"));
-                change->setObjectName("regime-change-white");
-                QObject::connect(change, &QPushButton::clicked, &question, [&question] { closeDialog(question, true); });
-                return dialogContent(question, pickQuestionnaireDialog("Mudar para a Declaração Branca?", "白色申告に変更しますか？"),
-                                     text, {keep, change});
-            });
-            if (!answer.isValid() || !answer.toBool()) blue->setChecked(true);
-        });
-
-        QLineEdit* officeName = nullptr;
-        QLineEdit* officeCode = nullptr;
-        QLabel* prefectureLine = nullptr;
-        QPushButton* prefectureChip = nullptr;
-        PhoneFields* phone = nullptr;
-        for (const QuestionnaireField& item : questionnaireFields()) {
-            const std::string key(item.key);
-            if (key == "tel2" || key == "tel3") continue;
-            if (key == "tel1") {
-                phone = new PhoneFields;
-                phone->setParts({{"tel1", state->answers["tel1"]}, {"tel2", state->answers["tel2"]}, {"tel3", state->answers["tel3"]}});
-                QObject::connect(phone, &PhoneFields::changed, phone, [state, phone] {
-                    for (const auto& [part, text] : phone->parts()) state->answers[part] = text;
-                });
-                anchors[key] = phone;
-                column->addWidget(phone);
-                continue;
-            }
-            auto* box = new QWidget;
-            auto* boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(0, 0, 0, 4);
-            boxColumn->setSpacing(2);
-            auto* title = new QLabel(pickedQuestionnaireDialog(item.label));
-            title->setWordWrap(true);
-            boxColumn->addWidget(title);
-            auto* line = new QLineEdit(qs(state->answers[key]));
-            line->setObjectName(qs("profile-" + key));
-            line->setAccessibleName(pickedQuestionnaireDialog(item.label));
-            title->setBuddy(line);
-            boxColumn->addWidget(line);
-            anchors[key] = box;
-            if (key == "other_revenue") {
-                line->setReadOnly(true);
-                boxColumn->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-                    "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
-                    "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
-                if (typedOtherRevenue) {
-                    auto* stale = wrappedQuestionnaireDialog(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
-                                              pickQuestionnaireDialog("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
-                                                   "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
-                                          "other-revenue-stale");
-                    stale->setStyleSheet("color: #8a5a00; background: #fff4d6; padding: 4px;");
-                    boxColumn->addWidget(stale);
-                }
-                column->addWidget(box);
-                continue;
-            }
-            const bool amount = isQuestionnaireAmountKey(key);
-            if (auto formatters = fieldFormatters(key, amount)) ImeLineEdit::attach(line, std::move(*formatters));
-            line->setInputMethodHints(amount || key == "postal_code" || isQuestionnaireDateKey(key) ? Qt::ImhPreferNumbers
-                                                                                                    : Qt::ImhNone);
-            FieldDecoration decoration;
-            if (isQuestionnaireDateKey(key)) decoration = dateDecoration(key, {});
-            if (amount) decoration = exampleDecoration({}, "0");
-            if (auto hint = taxpayerFieldHint(key)) decoration.hint = hint;
-            if (decoration.hint) line->setPlaceholderText(qs(*decoration.hint));
-            auto* help = wrappedQuestionnaireDialog({}, qs("profile-" + key + "-help"));
-            // One line is kept for the field's message whether it shows or
-            // not, so typing never moves the fields below under the pointer.
-            help->setText(QStringLiteral("X"));
-            help->setMinimumHeight(help->sizeHint().height());
-            help->clear();
-            boxColumn->addWidget(help);
-            if (key == "office_name") officeName = line;
-            if (key == "office_code") {
-                officeCode = line;
-                auto* officeHelp = wrappedQuestionnaireDialog(
-                    qs(fillPlaceholders(
-                        AppLanguage::pick(
-                            "Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição.",
-                            "税務署名（漢字）またはコードを入力して一覧から選んでください。所轄の税務署は、確定申告のお知らせ、前年の申告書、または国税庁サイト（{0}）で、申告書を提出する時の住所から確認できます。1月1日の住所は住民税の基準で、所轄税務署と異なる場合があります。"),
-                        {std::string(kTaxAgencySite)})),
-                    "tax-office-help");
-                officeHelp->setStyleSheet("color: gray;");
-                boxColumn->addWidget(officeHelp);
-            }
-            if (key == "postal_code") {
-                prefectureLine = wrappedQuestionnaireDialog({}, "postal-prefecture");
-                prefectureLine->setStyleSheet("color: palette(highlight); font-size: 12px;");
-                prefectureChip = new QPushButton;
-                prefectureChip->setObjectName("use-prefecture");
-                boxColumn->addWidget(prefectureLine);
-                boxColumn->addWidget(prefectureChip, 0, Qt::AlignLeft);
-                QObject::connect(prefectureChip, &QPushButton::clicked, prefectureChip, [state, lineOf] {
-                    const auto prefecture = prefectureForPostalCode(state->answers["postal_code"]);
-                    if (!prefecture) return;
-                    usePrefecture(*state, *prefecture);
-                    for (const char* target : {"address", "business_address", "jan1_address"}) {
-                        if (QLineEdit* field = lineOf(target)) field->setText(qs(state->answers[target]));
-                    }
-                });
-            }
-            if (key == "business_address" || key == "jan1_address") {
-                auto* copy = new QPushButton(pickQuestionnaireDialog("Copiar do endereço atual", "現在の住所をコピー"));
-                copy->setObjectName(qs("copy-address-" + key));
-                boxColumn->addWidget(copy, 0, Qt::AlignLeft);
-                QObject::connect(copy, &QPushButton::clicked, copy, [state, line] {
-                    line->setText(qs(core::trim(state->answers["address"])));
-                });
-            }
-            // The field's own text, not the signal's: a formatter may have
-            // replaced it while the signal was on its way.
-            QObject::connect(line, &QLineEdit::textChanged, line, [state, line, key, refresh, lineOf] {
-                state->answers[key] = line->text().toStdString();
-                if (key == "postal_code") {
-                    const std::string before = state->answers["address"];
-                    postalCodeTyped(*state);
-                    if (state->answers["address"] != before) {
-                        if (QLineEdit* address = lineOf("address")) address->setText(qs(state->answers["address"]));
-                    }
-                }
-                (*refresh)();
-            });
-            fields->push_back({key, line, help});
-            column->addWidget(box);
-        }
-        if (officeName && officeCode) {
-            for (bool showsName : {true, false}) {
-                auto* office = new TaxOfficeField(officeCode, officeName, showsName);
-                QObject::connect(office, &TaxOfficeField::changed, office, [state, officeCode, officeName, refresh] {
-                    state->answers["office_code"] = officeCode->text().toStdString();
-                    state->answers["office_name"] = officeName->text().toStdString();
-                    (*refresh)();
-                });
-            }
-        }
-
-        auto* scopeFrame = new QFrame;
-        scopeFrame->setObjectName("scope-red");
-        auto* scopeColumn = new QVBoxLayout(scopeFrame);
-        auto* scope = new QCheckBox;
-        scope->setObjectName("scope");
-        scope->setChecked(state->scopeConfirmed);
-        auto* scopeText = wrappedQuestionnaireDialog({});
-        auto* scopeRow = new QHBoxLayout;
-        scopeRow->addWidget(scope, 0, Qt::AlignTop);
-        scopeRow->addWidget(scopeText, 1);
-        scopeColumn->addLayout(scopeRow);
-        anchors["scope"] = scopeFrame;
-        column->addWidget(scopeFrame);
-        QObject::connect(scope, &QCheckBox::toggled, scope, [state, refresh](bool on) {
-            state->scopeConfirmed = on;
-            (*refresh)();
-        });
+        auto widgets = std::make_shared<QuestionnaireWidgets>();
+        addLossChoice(column, state);
+        widgets->blueNote = addRegimeChoice(column, state, refresh);
+        addAnswerFields(column, state, refresh, typedOtherRevenue, *widgets);
+        addScopeBox(column, state, refresh, *widgets);
         column->addStretch(1);
-
-        *refresh = [=]() {
-            blueNote->setVisible(state->blue && !state->hadBlue);
-            scopeText->setText(state->blue
-                                   ? pickQuestionnaireDialog("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
-                                          "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
-                                   : pickQuestionnaireDialog("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
-                                          "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
-            // The box has no text of its own: the sentence beside it is what it confirms.
-            scope->setAccessibleName(scopeText->text());
-            const bool scopeMarked = std::find(state->highlight.begin(), state->highlight.end(), "scope") != state->highlight.end();
-            markRedFrame(scopeFrame, scopeMarked && !state->scopeConfirmed);
-            const std::string activityFrom = core::trim(state->answers["activity_from"]);
-            for (AnswerField& field : *fields) {
-                const std::string& text = state->answers[field.key];
-                const auto problem = fiscalFieldProblem(field.key, text, activityFrom);
-                const bool red = questionnaireFieldRed(*state, field.key);
-                QString help;
-                QString color = markColor();
-                if (problem) {
-                    help = qs(problem->text());
-                } else if (red) {
-                    help = pickQuestionnaireDialog("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
-                } else if (field.key == "postal_code") {
-                    if (auto prefecture = prefectureForPostalCode(text)) {
-                        help = "都道府県: " + qs(*prefecture);
-                        color = "palette(highlight)";
-                    }
-                } else if (field.key == "household_consumption") {
-                    help = pickQuestionnaireDialog("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
-                                "商品や部品を自分や家族のために使っていなければ0を入力してください。");
-                    color = "gray";
-                }
-                field.help->setText(help);
-                field.help->setStyleSheet(QString("color: %1;").arg(color));
-                field.help->setVisible(true);
-                markRed(field.line, red || problem.has_value());
-                if (field.key == "postal_code") {
-                    const auto prefecture = prefectureForPostalCode(text);
-                    prefectureLine->setText(prefecture ? "都道府県: " + qs(*prefecture) : QString());
-                    prefectureLine->setVisible(prefecture && problem);
-                    prefectureChip->setVisible(prefecture.has_value());
-                    if (prefecture) prefectureChip->setText(qs(fillPlaceholders(AppLanguage::pick("Usar {0}", "{0}を使う"), {*prefecture})));
-                }
-            }
-        };
+        *refresh = [widgets, state] { refreshQuestionnaire(*widgets, *state); };
         (*refresh)();
 
         auto* cancel = new QPushButton(pickQuestionnaireDialog("Cancelar", "キャンセル"));
@@ -371,9 +413,9 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         scroll->setMaximumWidth(640);
         scroll->setMinimumHeight(std::min(scroll->contentHeightAt(scroll->minimumWidth()) + 8, 560));
         dialog.setObjectName("questionnaire");
-        if (state->reveal && anchors.contains(*state->reveal)) {
-            QWidget* anchor = anchors[*state->reveal];
-            QLineEdit* focus = lineOf(*state->reveal);
+        if (state->reveal && widgets->anchors.contains(*state->reveal)) {
+            QWidget* anchor = widgets->anchors[*state->reveal];
+            QLineEdit* focus = answerLine(*widgets->fields, *state->reveal);
             revealField(anchor);
             if (focus) QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
         }

@@ -74,7 +74,7 @@ PreparationInputsView::PreparationInputsView(PreparationState& state, QWidget* p
 
 void PreparationInputsView::follow() {
     const auto shape =
-        std::make_tuple(state_.regime(), state_.assetAuto(), state_.hasAssets(), AppLanguage::selected());
+        std::make_tuple(state_.regime(), state_.typed().assetAuto(), state_.books().hasAssets(), AppLanguage::selected());
     if (shape_ != shape) {
         shape_ = shape;
         rebuild();
@@ -212,8 +212,8 @@ void PreparationInputsView::showFigures() {
     if (assetOffer_) {
         clearHolder(assetOffer_);
         // Offered once the report of these books is worked out.
-        if (state_.hasAssets() && state_.figuresCurrent() && state_.assetReport().balanceAmounts("opening") &&
-            state_.assetReport().balanceAmounts("closing")) {
+        if (state_.books().hasAssets() && state_.figuresCurrent() && state_.figures().view->assetReport().balanceAmounts("opening") &&
+            state_.figures().view->assetReport().balanceAmounts("closing")) {
             auto* fill = new QPushButton(qs(app::tr("Preencher contas de bens com este cadastro")));
             fill->setObjectName("preparation-fill-assets");
             fill->setEnabled(!state_.busy());
@@ -235,7 +235,7 @@ void PreparationInputsView::showChecks() {
     if (!balanceChecks_ || !blueResult_) return;
     const BlueTaxMirror mirror = state_.blueMirror();
     showCheckLines(balanceChecks_, balanceCheckLines(mirror));
-    showCheckLines(blueResult_, blueResultLines(mirror, state_.blueValues()));
+    showCheckLines(blueResult_, blueResultLines(mirror, state_.typed().blueValues()));
 }
 
 std::vector<PreparationInputsView::Stage> PreparationInputsView::blueStages() {
@@ -311,7 +311,7 @@ void PreparationInputsView::closingStage(QVBoxLayout* column) {
 void PreparationInputsView::balanceStage(QVBoxLayout* column) {
     column->addWidget(preparationText(termLabel("貸借対照表", "Balanço de abertura e fechamento")));
     assetOffer_ = emptyHolder(column);
-    if (state_.hasAssets())
+    if (state_.books().hasAssets())
         column->addWidget(preparationText(app::tr(
             "O preenchimento pelo cadastro substitui as contas correspondentes aos bens registrados. Confira e "
             "acrescente bens que estejam fora deste cadastro. Uso misto ou agrupamento em três anos exige conferência "

@@ -166,7 +166,7 @@ TaxPreparation::TaxPreparation(QDialog& dialog, EntryList entries, int year, Bus
     });
     new LanguageScope(this, [this] { rebuild(); });
     // The saved preparation is read first: until then the screen is loading.
-    state_->setReading(state_->hasStore());
+    state_->setReading(state_->books().hasStore());
     rebuild();
     QMetaObject::invokeMethod(this, [this] { loadPreparation(); }, Qt::QueuedConnection);
 }
@@ -251,7 +251,7 @@ void TaxPreparation::showTyped() {
 }
 
 void TaxPreparation::loadPreparation() {
-    if (!state_->hasStore()) return;
+    if (!state_->books().hasStore()) return;
     const int year = state_->year();
     const TaxRegime regime = state_->regime();
     state_->setReading(true);
@@ -259,7 +259,7 @@ void TaxPreparation::loadPreparation() {
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
-        [self, year, regime, held = state_->sourceEntries(), heldMark = state_->booksMark()](
+        [self, year, regime, held = state_->books().entries(), heldMark = state_->booksMark()](
             Ledger& ledger) -> std::function<void()> {
             auto stored = std::make_shared<StoredPreparation>(readStoredPreparation(ledger, year, held, heldMark));
             return [self, year, regime, stored] {
@@ -318,7 +318,7 @@ void TaxPreparation::savePreparation() {
     const int year = state_->year();
     const TaxRegime regime = state_->regime();
     const PreparationValues values = state_->values();
-    const bool hasAssets = state_->hasAssets();
+    const bool hasAssets = state_->books().hasAssets();
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
@@ -346,7 +346,7 @@ void TaxPreparation::reloadAssets() {
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
-        [self, held = state_->sourceEntries(), heldMark = state_->booksMark()](Ledger& ledger) -> std::function<void()> {
+        [self, held = state_->books().entries(), heldMark = state_->booksMark()](Ledger& ledger) -> std::function<void()> {
             auto read = std::make_shared<StoredPreparation>();
             std::tie(read->entries, read->mark) = preparationEntries(ledger, held, heldMark);
             read->assets = ledger.readAssets();
@@ -391,8 +391,8 @@ void TaxPreparation::output(PreparationOutput kind, bool print) {
         std::optional<BlueTaxMirror> blue;
         if (regime == TaxRegime::blue) blue.emplace(state_->blueMirror());
         const pdf::Document document =
-            taxWorksheetDocument(state_->business().name, regime,
-                                 worksheetRows(*held, regime, state_->blueValues(), blue ? &*blue : nullptr), year);
+            taxWorksheetDocument(state_->books().business().name, regime,
+                                 worksheetRows(*held, regime, state_->typed().blueValues(), blue ? &*blue : nullptr), year);
         build = [document] { return renderPdf(document, PdfTheme::standard()); };
         break;
     }
@@ -405,13 +405,13 @@ void TaxPreparation::output(PreparationOutput kind, bool print) {
         return;
     }
     setBusy(true);
-    if (kind == PreparationOutput::officialForm || !state_->hasStore()) {
+    if (kind == PreparationOutput::officialForm || !state_->books().hasStore()) {
         produce(build, name, print);
         return;
     }
     // The preparation is saved before any mirror or worksheet leaves the screen.
     const PreparationValues values = state_->values();
-    const bool hasAssets = state_->hasAssets();
+    const bool hasAssets = state_->books().hasAssets();
     const QPointer<TaxPreparation> self(this);
     const bool started = context_.runner->run(
         this,
@@ -508,15 +508,15 @@ QPushButton* TaxPreparation::button(const std::string& label, const char* name, 
 void TaxPreparation::fillHead(QVBoxLayout* column) {
     const bool idle = state_->idle();
     if (state_->reading()) column->addWidget(loadingBar());
-    if (state_->hasStore())
+    if (state_->books().hasStore())
         column->addWidget(button(app::tr("Atualizar bens cadastrados"), "preparation-reload-assets", idle,
                                  [this] { reloadAssets(); }),
                           0, Qt::AlignLeft);
-    if (state_->hasAssets()) {
-        const AssetInventoryReport& report = state_->assetReport();
+    if (state_->books().hasAssets()) {
+        const AssetInventoryReport& report = state_->figures().view->assetReport();
         auto* use = new QCheckBox(qs(app::tr("Usar depreciação calculada dos bens")));
         use->setObjectName("preparation-asset-auto");
-        use->setChecked(state_->assetAuto());
+        use->setChecked(state_->typed().assetAuto());
         use->setEnabled(idle);
         connect(use, &QCheckBox::toggled, this, [this](bool on) {
             QMetaObject::invokeMethod(this, [this, on] {
@@ -541,7 +541,7 @@ void TaxPreparation::fillHead(QVBoxLayout* column) {
             column->addWidget(problems);
         }
     }
-    if (state_->hasStore())
+    if (state_->books().hasStore())
         column->addWidget(button(app::tr("Salvar preparação do ano"), "preparation-save", idle,
                                  [this] { savePreparation(); }),
                           0, Qt::AlignLeft);
@@ -580,7 +580,7 @@ void TaxPreparation::fillPeriod(QVBoxLayout* column) {
     });
     column->addWidget(regimes);
 
-    if (state_->hasStore())
+    if (state_->books().hasStore())
         column->addWidget(button(app::tr("Dados fiscais do ano"), "preparation-fiscal-data", !busy,
                                  [this] { openFiscalDetails(); }),
                           0, Qt::AlignLeft);
@@ -766,7 +766,7 @@ void TaxPreparation::explainSource(DeclarationLine line, const EntryRefs& entrie
 }
 
 void TaxPreparation::openFiscalDetails() {
-    if (state_->busy() || !state_->hasStore()) return;
+    if (state_->busy() || !state_->books().hasStore()) return;
     const auto [revenue, income] = state_->fiscalFigures();
     const int year = state_->year();
     showFullWindowDialog(this, [this, year, revenue = revenue, income = income](QDialog& dialog) -> QWidget* {

@@ -66,9 +66,9 @@ public:
     // fields (the blue return's arrive section by section).
     bool loading() const;
     bool reviewed() const { return state_->reviewed(); }
-    bool assetAuto() const { return state_->assetAuto(); }
+    bool assetAuto() const { return state_->typed().assetAuto(); }
     const ManualValues& adjustments() const { return state_->adjustments(); }
-    const BlueInputs& blueValues() const { return state_->blueValues(); }
+    const BlueInputs& blueValues() const { return state_->typed().blueValues(); }
 
     void changePeriod(int year, TaxRegime regime);
     void savePreparation();

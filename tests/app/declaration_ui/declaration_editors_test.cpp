@@ -131,6 +131,55 @@ TEST_F(EditorsTest, AFamilyRowWaitsForAValidBirthAndItsPaperPresentation) {
     EXPECT_EQ((*saved)["resident"], false);
 }
 
+// Each box the row's answers call for shows, and only then: a family
+// member's cohabiting box for a special disability, the employer's papers
+// and the paper presentation abroad; a salary slip's earlier employments
+// once the slip says it includes them.
+TEST_F(EditorsTest, TheRowEditorShowsTheBoxesItsAnswersCallFor) {
+    const Json member = {{"id", "F1"}, {"name", "Ana"}, {"relation", "子"}, {"resident", false}, {"income", 0}};
+    bool walked = false;
+    onNextDialog([&](QDialog& dialog) {
+        const auto shown = [&](const char* name) { return child<QWidget>(dialog, name)->isVisibleTo(&dialog); };
+        EXPECT_FALSE(shown("cohabiting-special"));
+        auto* disability = child<QComboBox>(dialog, "disability_kind");
+        disability->setCurrentIndex(disability->findData("special"));
+        EXPECT_TRUE(shown("cohabiting-special"));
+        disability->setCurrentIndex(disability->findData("ordinary"));
+        EXPECT_FALSE(shown("cohabiting-special"));
+        EXPECT_TRUE(shown("already-employer-presented"));
+        EXPECT_TRUE(shown("paper-red"));
+        child<QCheckBox>(dialog, "already-employer-presented")->setChecked(true);
+        EXPECT_FALSE(shown("paper-red"));
+        child<QCheckBox>(dialog, "already-employer-presented")->setChecked(false);
+        child<QCheckBox>(dialog, "resident")->setChecked(true);
+        EXPECT_FALSE(shown("already-employer-presented"));
+        EXPECT_FALSE(shown("paper-red"));
+        walked = true;
+        child<QPushButton>(dialog, "fiscal-row-cancel")->click();
+    });
+    QWidget parent;
+    EXPECT_FALSE(fiscalRow(&parent, "family", &member, {}, {}, ids));
+    EXPECT_TRUE(walked);
+
+    FiscalRowOptions options;
+    options.previousCandidates = {Json{{"id", "S0"}, {"payer", "Fábrica Norte"}, {"gross", 1'200'000}},
+                                  Json{{"id", "S1"}, {"payer", "Loja Sul"}, {"gross", "800000"}}};
+    walked = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* earlier = child<QCheckBox>(dialog, "previous-S1");
+        EXPECT_EQ(earlier->text().toStdString(), "Loja Sul · ¥800000");
+        EXPECT_EQ(child<QCheckBox>(dialog, "previous-S0")->text().toStdString(), "Fábrica Norte · ¥1200000");
+        EXPECT_FALSE(earlier->isVisibleTo(&dialog));
+        child<QCheckBox>(dialog, "includes-previous")->setChecked(true);
+        EXPECT_TRUE(earlier->isVisibleTo(&dialog));
+        earlier->setChecked(true);
+        walked = true;
+        child<QPushButton>(dialog, "fiscal-row-cancel")->click();
+    });
+    EXPECT_FALSE(fiscalRow(&parent, "salary", nullptr, {}, options, ids));
+    EXPECT_TRUE(walked);
+}
+
 // A medical amount the row cannot hold is refused under its field before any
 // save: "Concluir" stays off, and nothing is lost on the way.
 TEST_F(EditorsTest, AMedicalRowRefusesANegativeAmountInTheField) {
@@ -352,6 +401,48 @@ TEST_F(EditorsTest, TheQuestionnaireTakesAnEmptyDraftToABlueBusinessReturn) {
     questionnaire(page.host());
     EXPECT_EQ(page.draft, before);
     EXPECT_EQ(page.saves, 1);
+}
+
+// The postal code's prefecture is offered and fills the addresses still
+// blank; an "other revenue" typed before is shown as set aside; leaving a
+// blue return is asked first, and keeping it keeps it.
+TEST_F(EditorsTest, TheQuestionnaireOffersWhatItsAnswersCallFor) {
+    bool walked = false;
+    onNextDialog([&](QDialog& dialog) {
+        auto* chip = child<QPushButton>(dialog, "use-prefecture");
+        EXPECT_FALSE(chip->isVisibleTo(&dialog));
+        type(dialog, "profile-address", "Nakano 1-2");
+        type(dialog, "profile-postal_code", "1640001");
+        ASSERT_TRUE(chip->isVisibleTo(&dialog));
+        EXPECT_EQ(chip->text().toStdString(), "Usar 東京都");
+        chip->click();
+        EXPECT_EQ(child<QLineEdit>(dialog, "profile-address")->text().toStdString(), "東京都Nakano 1-2");
+        EXPECT_EQ(child<QLineEdit>(dialog, "profile-jan1_address")->text().toStdString(), "東京都");
+        child<QPushButton>(dialog, "copy-address-business_address")->click();
+        EXPECT_EQ(child<QLineEdit>(dialog, "profile-business_address")->text().toStdString(), "東京都Nakano 1-2");
+
+        const std::string stale = child<QLabel>(dialog, "other-revenue-stale")->text().toStdString();
+        EXPECT_EQ(stale.rfind("Valor digitado antes: ¥ 5000\n", 0), 0U) << stale;
+
+        auto* blue = child<QRadioButton>(dialog, "regime-aoiro");
+        ASSERT_TRUE(blue->isChecked());
+        EXPECT_FALSE(child<QLabel>(dialog, "regime-aoiro-note")->isVisibleTo(&dialog)) << "the blue return was set up";
+        onNextDialog([](QDialog& question) {
+            EXPECT_EQ(question.objectName().toStdString(), "regime-white-question");
+            child<QPushButton>(question, "regime-keep-blue")->click();
+        }, &dialog);
+        child<QRadioButton>(dialog, "regime-shiroiro")->click();
+        EXPECT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+        EXPECT_TRUE(blue->isChecked());
+        walked = true;
+        child<QPushButton>(dialog, "questionnaire-cancel")->click();
+    });
+    QuestionnaireState state = openQuestionnaire(Json::object(), std::nullopt);
+    state.blue = true;
+    state.hadBlue = true;
+    QWidget parent;
+    EXPECT_FALSE(showQuestionnaireDialog(&parent, state, 5'000));
+    EXPECT_TRUE(walked);
 }
 
 TEST_F(EditorsTest, AnAmountWithThousandsSeparatorsIsSavedAsShownWithoutAMessageAndCentsAreRefused) {
