@@ -1,6 +1,8 @@
 #include "app/declaration/business_edits.h"
 
 #include <array>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "app/declaration/etax_profile_input.h"
@@ -150,11 +152,17 @@ CounterpartySuggestions counterpartySuggestions(const Json& draft, const std::ve
             if (!name.empty() && !address.empty()) addresses[core::toLowerUnicode(name)] = address;
             names.push_back(textOf(core::valueAt(row, "name")));
         }
+        // Each name of the books once: a big book names the same few
+        // hundred counterparties in a hundred thousand entries.
+        std::unordered_set<std::string_view> listed;
+        const auto listOnce = [&](const std::string& name) {
+            if (listed.insert(name).second) names.push_back(name);
+        };
         for (const Contact& contact : contacts) {
-            if (contact.isCustomer == customers) names.push_back(contact.name);
+            if (contact.isCustomer == customers) listOnce(contact.name);
         }
         for (const Entry& entry : entries) {
-            if (entry.isIncome == customers && entry.contact) names.push_back(*entry.contact);
+            if (entry.isIncome == customers && entry.contact) listOnce(*entry.contact);
         }
         const std::string group = counterpartyGroup(key);
         out.groups[group] = std::move(names);

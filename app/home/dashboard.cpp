@@ -4,6 +4,7 @@
 
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
+#include "core/local_days.h"
 #include "core/yen.h"
 
 namespace app {
@@ -43,19 +44,21 @@ std::int64_t monthKey(int year, int month) { return static_cast<std::int64_t>(ye
 
 DashboardFigures::DashboardFigures(const std::function<void(const std::function<void(const Entry&)>&)>& cash,
                                    const std::vector<Entry>& entries, const FinanceBook& finance) {
-    cash([this](const Entry& entry) {
+    core::LocalDays cashDays;
+    cash([this, &cashDays](const Entry& entry) {
         if (!isCommercial(entry)) return;
-        const core::DateTime local = entry.date.toLocal();
-        MonthCash& month = cash_[monthKey(local.year(), local.month())];
+        const core::CivilDate day = cashDays.of(entry.date);
+        MonthCash& month = cash_[monthKey(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())))];
         add(entry.isIncome ? month.income : month.expenses, entry.amount);
         if (entry.isIncome) add(month.net, entry.amount);
         else subtract(month.net, entry.amount);
     });
+    core::LocalDays days;
     for (const Entry& entry : entries) {
         if (!isCommercial(entry)) continue;
-        const core::DateTime local = entry.date.toLocal();
-        Year& year = years_[local.year()];
-        const auto slot = static_cast<std::size_t>(local.month() - 1);
+        const core::CivilDate day = days.of(entry.date);
+        Year& year = years_[static_cast<int>(day.year())];
+        const auto slot = static_cast<std::size_t>(static_cast<unsigned>(day.month()) - 1);
         if (entry.isIncome) {
             add(year.income[slot], entry.amount);
         } else if (!entry.businessPercent) {

@@ -12,6 +12,7 @@
 #include "app/i18n/refusal.h"
 #include "app/shell/init_diagnostic.h"
 #include "app/vehicles/vehicle_ledger.h"
+#include "core/local_days.h"
 #include "core/log.h"
 #include "core/text.h"
 
@@ -65,19 +66,22 @@ std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     std::set<int, std::greater<>> commercial;
     std::set<int, std::greater<>> all;
     // One pass over the cash view, handed on to the dashboard's figures.
+    core::LocalDays cashDays;
     const auto cash = [&](const std::function<void(const Entry&)>& visit) {
         books.finance.forEachCashEntry([&](const Entry& entry) {
             if (entry.usage != Usage::commercial) return;
-            const int year = entry.date.toLocal().year();
+            const int year = static_cast<int>(cashDays.of(entry.date).year());
             commercial.insert(year);
             all.insert(year);
             visit(entry);
         });
     };
-    auto views = std::make_shared<HomeViews>(HomeViews{DashboardFigures(cash, books.entries, books.finance), {}, {}});
+    auto views = std::make_shared<HomeViews>();
+    views->dashboard = DashboardFigures(cash, books.entries, books.finance);
     std::set<int, std::greater<>> commercialEntry;
+    core::LocalDays days;
     for (const Entry& entry : books.entries) {
-        const int year = entry.date.toLocal().year();
+        const int year = static_cast<int>(days.of(entry.date).year());
         all.insert(year);
         if (entry.usage == Usage::commercial) {
             commercial.insert(year);
@@ -87,8 +91,13 @@ std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     views->commercialYears = newestFirst(std::move(commercial));
     views->allYears = newestFirst(std::move(all));
     views->commercialEntryYears = newestFirst(std::move(commercialEntry));
-    views->commercialEntries = commercialEntryList(books.entries);
+    views->entries = books.entries;
     return views;
+}
+
+const EntryList& HomeViews::commercialEntries() const {
+    std::call_once(commercialOnce_, [this] { commercial_ = commercialEntryList(entries); });
+    return commercial_;
 }
 
 OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale) {
@@ -160,7 +169,7 @@ EntryList commercialEntryList(const EntryList& entries) {
     return allCommercial ? entries : EntryList(commercialEntries(entries));
 }
 
-EntryList commercialEntryList(const HomeBooks& books) { return homeViews(books)->commercialEntries; }
+EntryList commercialEntryList(const HomeBooks& books) { return homeViews(books)->commercialEntries(); }
 
 void clearStaleFilters(HomeSelection& selection, const std::vector<Entry>& entries) {
     const auto used = [&](auto matches) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,9 +33,19 @@ struct HomeViews {
     std::vector<int> allYears;
     // Local years of the commercial entries alone, newest first.
     std::vector<int> commercialEntryYears;
+    // The books' entries, shared.
+    EntryList entries;
+
     // The entries of the commercial books, in order, for the reports: the
-    // books' own list when every entry is commercial.
-    EntryList commercialEntries;
+    // books' own list when every entry is commercial, else a list of the
+    // copies. The home itself never shows it: it is worked out at the first
+    // call, once, on whichever thread asks first (the cash list's worker
+    // asks before the reports open).
+    const EntryList& commercialEntries() const;
+
+private:
+    mutable std::once_flag commercialOnce_;
+    mutable EntryList commercial_;
 };
 
 // The books as the home screen last read them.

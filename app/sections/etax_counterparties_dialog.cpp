@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/declaration/etax_ledger_adapter.h"
 #include "app/declaration/picked_text.h"
@@ -33,16 +36,27 @@ CounterpartyHistory CounterpartyHistory::of(const DeclarationSummary& summary, s
     const auto found = summary.lineEntries().find(line);
     if (found == summary.lineEntries().end()) return history;
     std::map<std::string, std::size_t> places;
+    // Each contact as written, to its place (none when it is blank): the
+    // lower-casing runs once per spelling, not once per entry.
+    std::unordered_map<std::string_view, std::optional<std::size_t>> spellings;
     for (const Entry& entry : found->second) {
-        const std::string name = core::trim(entry.contact.value_or(""));
-        if (name.empty()) {
+        const std::string_view written = entry.contact ? std::string_view(*entry.contact) : std::string_view();
+        auto spelling = spellings.find(written);
+        if (spelling == spellings.end()) {
+            const std::string name = core::trim(written);
+            std::optional<std::size_t> at;
+            if (!name.empty()) {
+                const auto [place, added] = places.emplace(core::toLowerUnicode(name), history.totalsByName.size());
+                if (added) history.totalsByName.emplace_back(name, 0);
+                at = place->second;
+            }
+            spelling = spellings.emplace(written, at).first;
+        }
+        if (!spelling->second) {
             history.unnamedTotal = add(history.unnamedTotal, entry.amount);
             continue;
         }
-        const std::string key = core::toLowerUnicode(name);
-        const auto [place, added] = places.emplace(key, history.totalsByName.size());
-        if (added) history.totalsByName.emplace_back(name, 0);
-        history.totalsByName[place->second].second = add(history.totalsByName[place->second].second, entry.amount);
+        history.totalsByName[*spelling->second].second = add(history.totalsByName[*spelling->second].second, entry.amount);
     }
     std::stable_sort(history.totalsByName.begin(), history.totalsByName.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });

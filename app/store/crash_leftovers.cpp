@@ -12,6 +12,7 @@
 #include "app/store/record_generations.h"
 #include "app/store/record_transaction.h"
 #include "app/store/record_validation.h"
+#include "app/store/root_entries.h"
 #include "app/store/sync_files.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -82,11 +83,11 @@ bool isStoreTemporary(std::string_view name) noexcept {
     return isStoreFileName(name.substr(0, name.size() - (1 + 32 + std::string_view(".tmp").size())));
 }
 
-void removeTemporaries(const fs::path& folder) {
+void removeTemporaries(const std::vector<fs::path>& entries) {
     std::error_code error;
     std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isStoreTemporary(it->path().filename().string()) && isPlainFile(*it)) found.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        if (isStoreTemporary(entry.filename().string()) && isPlainFile(entry)) found.push_back(entry);
     }
     for (const fs::path& file : found) fs::remove(file, error);
 }
@@ -101,20 +102,18 @@ bool isReplacementTemporary(std::string_view name) noexcept {
     return marked[0] == '.' && core::isLowerHex(marked.substr(1));
 }
 
-void removeCrashLeftovers(const RecordFolder& folder) {
+void removeCrashLeftovers(const RecordFolder& folder, const std::vector<fs::path>& rootEntries) {
     const fs::path& root = folder.root();
     std::error_code missing;
     if (!fs::is_directory(root, missing)) return;
     const fs::path active = folder.directory();
     clearUnfinishedStamp(active);
-    removeTransactionLeftovers(root);
-    removeTemporaries(root);
-    if (active != root) removeTemporaries(active);
+    removeTransactionLeftovers(root, rootEntries);
+    removeTemporaries(rootEntries);
+    if (active != root) removeTemporaries(nonRecordEntries(active));
 
-    std::error_code error;
     std::vector<fs::path> unfinished;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const fs::path path = it->path();
+    for (const fs::path& path : rootEntries) {
         if (!RecordFolder::isGenerationName(path.filename().string()) || path == active) continue;
         std::error_code emptyError;
         const bool empty = fs::is_empty(path, emptyError) && !emptyError;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "app/store/record_folder.h"
 #include "app/store/record_generations.h"
@@ -18,7 +19,8 @@ bool isReplacementTemporary(std::string_view name) noexcept;
 // interrupted replacements in the root and the active folder, and every
 // generation folder that was never finished (not active, and stamped or
 // still empty), and the work folders of transactions that no longer run.
-void removeCrashLeftovers(const RecordFolder& folder);
+// rootEntries: the root's entries as listed already (nonRecordEntries).
+void removeCrashLeftovers(const RecordFolder& folder, const std::vector<std::filesystem::path>& rootEntries);
 
 // The temporary folders (".quorrelantiva-" + 32 hex) that interrupted saves
 // of a backup file left in that folder; only plain folders holding nothing

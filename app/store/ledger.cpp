@@ -13,6 +13,7 @@
 #include "app/store/owner_only_files.h"
 #include "app/store/record_generations.h"
 #include "app/store/record_validation.h"
+#include "app/store/root_entries.h"
 #include "app/store/storage_native.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -35,8 +36,11 @@ void Ledger::removeCrashLeftovers() {
     if (!fs::is_directory(root(), missing)) return; // nothing was ever written
     try {
         folder_.exclusive([&] {
-            app::removeCrashLeftovers(folder_);
-            pruneStaleVehicleGenerations(folder_);
+            // One listing of the root serves both: a big book holds a
+            // hundred thousand records there.
+            const std::vector<fs::path> entries = nonRecordEntries(root());
+            app::removeCrashLeftovers(folder_, entries);
+            pruneStaleVehicleGenerations(folder_, entries);
         });
     } catch (...) {
         // Leftovers never stand in the way of the books; the readers report

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/store/record_folder.h"
+#include "app/store/root_entries.h"
 #include "app/store/sync_files.h"
 #include "core/log.h"
 
@@ -60,9 +61,15 @@ void keepDataFolderToItsOwner(const fs::path& root) noexcept {
         // live: its target is the folder.
         if (fs::symlink_status(root, error).type() == fs::file_type::symlink) folder = fs::canonical(root, error);
         if (error) return;
-        restrictOwnerFolder(folder);
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            if (RecordFolder::isGenerationName(it->path().filename().string())) restrictOwnerFolder(it->path());
+        // One listing of the root for its own files and its generations.
+        restrictOwnerPath(folder, fs::file_type::directory, fs::perms::owner_all);
+        for (const fs::path& entry : nonRecordEntries(folder)) {
+            const std::string name = entry.filename().string();
+            if (isOwnerOnlyStateName(name)) {
+                restrictOwnerPath(entry, fs::file_type::regular, fs::perms::owner_read | fs::perms::owner_write);
+            } else if (RecordFolder::isGenerationName(name)) {
+                restrictOwnerFolder(entry);
+            }
         }
     } catch (...) {
         core::logCaught("tolvek.store", "keeping the data folder to its owner");

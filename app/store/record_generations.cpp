@@ -103,19 +103,18 @@ void pruneVehicleGeneration(const fs::path& root, const std::string& name) noexc
     }
 }
 
-void pruneStaleVehicleGenerations(const RecordFolder& folder) noexcept {
+void pruneStaleVehicleGenerations(const RecordFolder& folder, const std::vector<fs::path>& rootEntries) noexcept {
     try {
         const fs::path& root = folder.root();
         const fs::path active = folder.directory();
         const std::string activeName = generationName(active);
         const std::optional<std::string> kept = replacedByVehicleOperation(active);
         std::vector<std::string> stale;
-        std::error_code error;
-        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
+        for (const fs::path& entry : rootEntries) {
+            const std::string name = entry.filename().string();
             if (!RecordFolder::isGenerationName(name) || name == activeName || name == kept) continue;
             // Only a vehicle operation's own folder; a restored one stays.
-            if (isPlainFolder(it->path()) && isPlainFile(it->path() / kVehicleOperation)) stale.push_back(name);
+            if (isPlainFolder(entry) && isPlainFile(entry / kVehicleOperation)) stale.push_back(name);
         }
         for (const std::string& name : stale) pruneVehicleGeneration(root, name);
     } catch (...) {

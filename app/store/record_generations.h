@@ -65,6 +65,7 @@ void pruneVehicleGeneration(const std::filesystem::path& root, const std::string
 // generation left by a vehicle operation except the active one and the one
 // it keeps (the folder it replaced). Operations cut short by a crash leave
 // theirs behind otherwise, each a full set of the books.
-void pruneStaleVehicleGenerations(const RecordFolder& folder) noexcept;
+// rootEntries: the root's entries as listed already (nonRecordEntries).
+void pruneStaleVehicleGenerations(const RecordFolder& folder, const std::vector<std::filesystem::path>& rootEntries) noexcept;
 
 } // namespace app

@@ -16,6 +16,7 @@
 #include "app/store/record_intent.h"
 #include "app/store/record_file_refusal.h"
 #include "app/store/record_validation.h"
+#include "app/store/root_entries.h"
 #include "app/store/transaction_folder.h"
 #include "app/store/transaction_folder_name.h"
 #include "core/errors.h"
@@ -281,12 +282,19 @@ void RecordTransaction::commit(const std::function<void(record_intent::Step)>& o
 
 void removeTransactionLeftovers(const fs::path& root) noexcept {
     try {
-        std::error_code error;
+        removeTransactionLeftovers(root, nonRecordEntries(root));
+    } catch (...) {
+        core::logCaught("tolvek.store", "listing the folders of interrupted transactions");
+    }
+}
+
+void removeTransactionLeftovers(const fs::path& root, const std::vector<fs::path>& rootEntries) noexcept {
+    try {
         std::vector<fs::path> leftovers;
         bool discardedLeft = false;
-        for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (isTransactionFolderName(name) && isPlainFolder(it->path())) leftovers.push_back(it->path());
+        for (const fs::path& entry : rootEntries) {
+            const std::string name = entry.filename().string();
+            if (isTransactionFolderName(name) && isPlainFolder(entry)) leftovers.push_back(entry);
             discardedLeft = discardedLeft || isDiscardedTransactionFolderName(name);
         }
         // The newest spare left for the next start stays for it; any other

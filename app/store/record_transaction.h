@@ -73,5 +73,7 @@ private:
 // no longer run (killed, or whose clean-up failed); a folder whose
 // transaction still holds it stays.
 void removeTransactionLeftovers(const std::filesystem::path& root) noexcept;
+// The same over the root's entries as listed already (nonRecordEntries).
+void removeTransactionLeftovers(const std::filesystem::path& root, const std::vector<std::filesystem::path>& rootEntries) noexcept;
 
 } // namespace app

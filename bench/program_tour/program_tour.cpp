@@ -111,6 +111,9 @@ public:
         if (!heartbeat_) return;
         report() << "stall\t" << name_ << '\t' << heartbeat_->longestMs() << '\t' << heartbeat_->longestCpuMs() << '\n';
         heartbeat_.reset();
+        // What the step left resident: a screen that keeps its data after it
+        // closes shows here.
+        report() << "resident\t" << name_ << '\t' << statusKb("VmRSS:") / 1024.0 << '\n';
     }
     ~Step() { done(); }
 
@@ -420,6 +423,9 @@ TEST(ProgramTour, EveryScreenDialogAndVehicleOperation) {
         Step opening("Início (abrir)");
         window = startProgram();
         ASSERT_NE(await<QToolButton>("home-menu"), nullptr) << describe(nullptr);
+        // The books are read on a worker while the event loop runs quiet: the
+        // menu offers the books' screens only once the home shows them.
+        ASSERT_TRUE(waitFor([] { return shown<QWidget>("home-body") != nullptr; }, 600000)) << describe(nullptr);
         settle(3000);
     }
     const long homeKb = statusKb("VmRSS:");
@@ -512,8 +518,9 @@ int runSize(const std::string& self, int size, const fs::path& work, int runs) {
     std::printf("start -> home painted %8.0f ms   ledger bal %8.0f ms   x_ledger %.2f\n", programMs, ledgerMs,
                 ledgerMs > 0 ? programMs / ledgerMs : 0);
     std::ifstream in(reportFile);
-    double homeMb = 0, afterMb = 0, peakMb = 0, worst = 0;
+    double homeMb = 0, afterMb = 0, peakMb = 0, worst = 0, residentMb = 0;
     std::string worstName;
+    std::vector<std::pair<double, std::string>> kept;
     std::printf("%-52s %10s %10s\n", "step", "stall_ms", "cpu_ms");
     for (std::string line; std::getline(in, line);) {
         std::string kind, name;
@@ -528,6 +535,9 @@ int runSize(const std::string& self, int size, const fs::path& work, int runs) {
             std::printf("%-52s shown after %.0f ms\n", name.c_str(), v[0]);
         } else if (kind == "operation" && v.size() == 2) {
             std::printf("vehicle %-44s dialog closed %6.0f ms   card updated %6.0f ms\n", name.c_str(), v[0], v[1]);
+        } else if (kind == "resident" && !v.empty()) {
+            if (residentMb > 0 && v[0] - residentMb >= 5) kept.emplace_back(v[0] - residentMb, name);
+            residentMb = v[0];
         } else if (kind == "memory" && !v.empty()) {
             (name == "home" ? homeMb : name == "after" ? afterMb : peakMb) = v[0];
         } else if (kind == "gone") {
@@ -539,6 +549,8 @@ int runSize(const std::string& self, int size, const fs::path& work, int runs) {
         }
     }
     std::printf("longest stall after the home: %.0f ms (%s)\n", worst, worstName.c_str());
+    std::sort(kept.rbegin(), kept.rend());
+    for (const auto& [grown, step] : kept) std::printf("resident after %-44s +%.0f MB\n", step.c_str(), grown);
     std::printf("memory: home %.0f MB, after the tour %.0f MB (x_home %.2f), peak %.0f MB\n", homeMb, afterMb,
                 homeMb > 0 ? afterMb / homeMb : 0, peakMb);
     std::fflush(stdout);

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "core/civil_time.h"
+#include "core/local_days.h"
 #include "core/errors.h"
 #include "support/time_zones.h"
 
@@ -138,6 +140,32 @@ TEST(CivilTime, LocalDaysHoldInEveryZone) {
                 EXPECT_EQ(core::startOfLocalDay(day), start);
                 const std::int64_t length = next.microsecondsSinceEpoch() - start.microsecondsSinceEpoch();
                 EXPECT_TRUE(length == 23 * hour || length == 24 * hour || length == 25 * hour) << length;
+            }
+        }
+    }
+}
+
+// The held day answers as a fresh reading would, asked in the orders books
+// ask (newest first, oldest first, jumping about), over the same clock
+// changes.
+TEST(CivilTime, LocalDaysAnswerAsEachInstantsOwnDate) {
+    constexpr std::int64_t minute = 60'000'000;
+    const DateTime spans[] = {DateTime::utc(2026, 12, 30), DateTime::utc(2018, 11, 2), DateTime::utc(2019, 2, 14)};
+    for (const char* zoneName : tests::kTestZones) {
+        const tests::ZoneScope zone(zoneName);
+        for (const DateTime& from : spans) {
+            std::vector<DateTime> moments;
+            for (std::int64_t at = 0; at < 96 * 60 * minute; at += 13 * minute) moments.push_back(from.addMicroseconds(at));
+            std::vector<DateTime> jumping;
+            for (std::size_t i = 0; i < moments.size(); ++i) jumping.push_back(moments[(i * 97) % moments.size()]);
+            std::vector<DateTime> newestFirst(moments.rbegin(), moments.rend());
+            for (const std::vector<DateTime>* order : {&moments, &newestFirst, &jumping}) {
+                core::LocalDays days;
+                for (const DateTime& moment : *order) {
+                    SCOPED_TRACE(std::string(zoneName) + " " + moment.toIso8601String());
+                    EXPECT_EQ(days.of(moment), moment.toLocal().date());
+                    EXPECT_EQ(days.of(moment.toUtc()), moment.toLocal().date()) << "a UTC value is read locally";
+                }
             }
         }
     }

@@ -214,7 +214,9 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
 // what the books leave to the general remainder.
 void counterpartyHead(QVBoxLayout* list, const std::string& key, const EtaxLedgerProjection* projection,
                       const Json& rows) {
-    const std::int64_t bookTotal = projection ? CounterpartyHistory::of(*projection, key).lineTotal : 0;
+    // The line's total alone: the names' totals are the editor's to work out.
+    const std::int64_t bookTotal =
+        projection ? projection->summary().value(counterpartyLine(key)).value_or(0) : 0;
     const std::int64_t informed = informedAmount(rows);
     list->addWidget(newCounterpartyTotals(bookTotal, informed, key == "revenue_rows"));
     const bool revenue = key == "revenue_rows";

@@ -70,8 +70,11 @@ void CommercialCash::build() {
     buildingViews_ = books.views;
     building_ = true;
     work_.start(
-        [build = builder_, finance = books.finance]() -> std::optional<EntryList> {
+        [build = builder_, finance = books.finance, views = books.views]() -> std::optional<EntryList> {
             try {
+                // The reports that wait for this list read the commercial
+                // entries too: both are worked out here, off the UI thread.
+                views->commercialEntries();
                 return EntryList(build(finance));
             } catch (...) {
                 reportFailure("tolvek.home", "building the cash view");

@@ -139,7 +139,10 @@ void HomeSession::startBooks(std::function<void()> shown, std::function<HomeBook
         [ledger = *ledger_, books = std::move(books), cashBuilder]() mutable -> Read {
             HomeBooks read = books(ledger);
             std::optional<EntryList> cash;
-            if (cashBuilder) cash = EntryList((*cashBuilder)(read.finance));
+            if (cashBuilder) {
+                cash = EntryList((*cashBuilder)(read.finance));
+                if (read.views) read.views->commercialEntries();
+            }
             return {std::move(read), std::move(cash)};
         },
         [this, generation, callWaiters](Read read) {

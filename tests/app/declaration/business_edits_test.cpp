@@ -66,6 +66,21 @@ TEST(CounterpartySuggestionsTest, BookNamesAndAddressesPerSide) {
     EXPECT_EQ(counterpartyGroup("purchase_rows"), "supplier-book");
 }
 
+// Each counterparty once per side, however many entries name it.
+TEST(CounterpartySuggestionsTest, EachNameOfTheBooksOnce) {
+    const std::vector<Contact> contacts = {{"Cliente A", true, {}}, {"Fornecedor B", false, {}}};
+    std::vector<Entry> entries;
+    for (const char* name : {"Loja C", "Cliente A", "Loja C", "Posto D", "Loja C"}) {
+        Entry entry;
+        entry.isIncome = std::string_view(name) != "Posto D";
+        entry.contact = name;
+        entries.push_back(entry);
+    }
+    const auto suggestions = counterpartySuggestions(Json::object(), contacts, entries);
+    EXPECT_EQ(suggestions.groups.at("customer-book"), (std::vector<std::string>{"Cliente A", "Loja C"}));
+    EXPECT_EQ(suggestions.groups.at("supplier-book"), (std::vector<std::string>{"Fornecedor B", "Posto D"}));
+}
+
 TEST(ClassifyEntryTest, RemembersTheChoiceAndTheEntrysOwnKey) {
     Json draft = {{"classifications", {{"old", "x"}}}};
     classifyEntry(draft, "e1", "売上（収入）金額", std::nullopt);

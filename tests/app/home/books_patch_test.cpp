@@ -111,7 +111,7 @@ void expectSameBooks(const HomeBooks& patched, const HomeBooks& read) {
     EXPECT_EQ(patchedViews->commercialYears, readViews->commercialYears);
     EXPECT_EQ(patchedViews->allYears, readViews->allYears);
     EXPECT_EQ(patchedViews->commercialEntryYears, readViews->commercialEntryYears);
-    EXPECT_EQ(byId(patchedViews->commercialEntries), byId(readViews->commercialEntries));
+    EXPECT_EQ(byId(patchedViews->commercialEntries()), byId(readViews->commercialEntries()));
     for (int year : readViews->allYears) {
         EXPECT_EQ(patchedViews->dashboard.year(year).income, readViews->dashboard.year(year).income) << year;
         EXPECT_EQ(patchedViews->dashboard.year(year).expenses, readViews->dashboard.year(year).expenses) << year;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "app/i18n/app_language.h"
 #include "app/books/activities.h"
@@ -332,6 +333,41 @@ TEST(HomeBooks, FiltersNoEntryMatchesAreCleared) {
         EXPECT_EQ(selection.activityFilter.has_value(), c.keepsActivity) << c.activity.value_or("-");
         EXPECT_EQ(selection.categoryFilter.has_value(), c.keepsCategory && c.category.has_value());
     }
+}
+
+// The reports' commercial list of the home's views: the books' own list when
+// every entry is commercial, else the commercial ones in order; one list
+// however many threads ask for it at once.
+TEST(HomeBooks, TheViewsCommercialListIsWorkedOutOnceForEveryone) {
+    app::Entry sale;
+    sale.id = "lancamento-" + std::string(32, 'a') + ".json";
+    sale.amount = 3000;
+    sale.isIncome = true;
+    sale.date = core::DateTime::local(2026, 3, 1);
+    app::Entry personal = sale;
+    personal.id = "lancamento-" + std::string(32, 'c') + ".json";
+    personal.usage = app::Usage::personal;
+    app::Entry later = sale;
+    later.id = "lancamento-" + std::string(32, 'b') + ".json";
+
+    app::HomeBooks commercial;
+    commercial.entries = app::EntryList{sale, later};
+    EXPECT_EQ(app::homeViews(commercial)->commercialEntries().shared(), commercial.entries.shared());
+
+    app::HomeBooks mixed;
+    mixed.entries = app::EntryList{sale, personal, later};
+    const std::shared_ptr<const app::HomeViews> views = app::homeViews(mixed);
+    std::vector<std::shared_ptr<const std::vector<app::Entry>>> asked(4);
+    std::vector<std::thread> askers;
+    for (auto& answer : asked) askers.emplace_back([&views, &answer] { answer = views->commercialEntries().shared(); });
+    for (std::thread& asker : askers) asker.join();
+    for (const auto& answer : asked) EXPECT_EQ(answer, asked.front());
+    ASSERT_EQ(asked.front()->size(), 2u);
+    EXPECT_EQ((*asked.front())[0].id, sale.id);
+    EXPECT_EQ((*asked.front())[1].id, later.id);
+    // The pages take the list of the views the books hold.
+    mixed.views = views;
+    EXPECT_EQ(app::commercialEntryList(mixed).shared(), asked.front());
 }
 
 TEST(HomeBooks, PagesShareTheCommercialBooksInsteadOfCopyingThem) {

@@ -45,6 +45,20 @@ TEST(CounterpartyHistoryTest, NamesGroupWithoutCaseOrSpacesAndUnnamedCountsApart
     EXPECT_EQ(CounterpartyHistory::of(DeclarationSummary({}, 2026, {}), "revenue_rows").totalsByName.size(), 0u);
 }
 
+// A spelling met again, after others and after blanks, still adds to its
+// own name and the blanks to the unnamed total: big books repeat a few
+// names over thousands of entries.
+TEST(CounterpartyHistoryTest, ASpellingMetAgainAddsToItsName) {
+    const std::vector<Entry> entries{sale(1, "Loja A"), sale(2, "  "),       sale(4, "Mercado B"), sale(8, "loja a"),
+                                     sale(16, "Loja A"), sale(32, std::nullopt), sale(64, "  "),      sale(128, "Mercado B"),
+                                     sale(256, "Loja A")};
+    const CounterpartyHistory revenue = CounterpartyHistory::of(DeclarationSummary(entries, 2026, {}), "revenue_rows");
+    EXPECT_EQ(revenue.unnamedTotal, 2 + 32 + 64);
+    ASSERT_EQ(revenue.totalsByName.size(), 2u);
+    EXPECT_EQ(revenue.totalsByName[0], (std::pair<std::string, std::int64_t>{"Loja A", 1 + 8 + 16 + 256}));
+    EXPECT_EQ(revenue.totalsByName[1], (std::pair<std::string, std::int64_t>{"Mercado B", 4 + 128}));
+}
+
 TEST(CounterpartyTotalsTest, ColourAndThirdPartFollowTheDifference) {
     AppLanguage::select("pt");
     struct Case {
