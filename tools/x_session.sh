@@ -2,12 +2,13 @@
 # Runs a command on a virtual X server of its own with a window manager, so
 # that windows get real frames, placement and focus as on a desktop.
 # Usage: tools/x_session.sh COMMAND [ARGS...]
+# X_SESSION_SCREEN sets the screen's size and depth (1600x1000x24 unless set).
 set -euo pipefail
 for tool in Xvfb openbox; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run ./scripts/setup" >&2; exit 1; }
 done
 fd_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$fd_file" 2>/dev/null &
 xvfb=$!
 openbox_pid=""
 cleanup() {

@@ -47,7 +47,13 @@ QLabel* text(const QString& value, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (bold) label->setStyleSheet("font-weight:bold;");
+    // A font, not a style sheet: a label with a sheet keeps the palette it had
+    // when it was made instead of the light page's.
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
     return label;
 }
 

@@ -133,7 +133,8 @@ void applyDarkTheme(QWidget* page) {
         // The program's own style paints pages light: the page's parts are dark.
         "QWidget#declaration-page, QWidget#declaration-body, QWidget#declaration-holder,"
         " QWidget#declaration-workspace, QScrollArea#declaration-list { background-color: #212121; color: #EEEEEE; }"
-        "QLabel { color: #EEEEEE; background: transparent; }"));
+        "QLabel { color: #EEEEEE; background: transparent; }"
+        "QWidget#declaration-bar { background-color: #EFEFEF; }"));
 }
 
 QString metricColor(MetricColor color, AmountTone tone) {
@@ -211,7 +212,12 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
 
     parts_->root = new QVBoxLayout(this);
     parts_->root->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QHBoxLayout;
+    // The bar is painted in its own light colour: behind it the window's,
+    // dark under a dark system palette, would hide its grey ink.
+    auto* barHolder = new QWidget(this);
+    barHolder->setObjectName("declaration-bar");
+    barHolder->setAttribute(Qt::WA_StyledBackground, true);
+    auto* bar = new QHBoxLayout(barHolder);
     bar->setContentsMargins(12, 8, 12, 8);
     auto* back = new QToolButton;
     back->setObjectName("declaration-back");
@@ -249,7 +255,7 @@ EtaxDeclarationPage::EtaxDeclarationPage(QDialog& dialog, Ledger ledger, int yea
         if (!state_->busy()) state_->lock();
     });
     connect(parts_->refresh, &QToolButton::clicked, this, [this] { state_->refreshFromBooks(); });
-    parts_->root->addLayout(bar);
+    parts_->root->addWidget(barHolder);
 
     parts_->progressTimer.setInterval(100);
     connect(&parts_->progressTimer, &QTimer::timeout, this, [this] {

@@ -21,6 +21,7 @@
 #include "app/i18n/app_language.h"
 #include "app/reports/ui/reports_workspace.h"
 #include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/card_style.h"
 #include "app/shell/ui/language_button.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/shell/ui/qt_text.h"
@@ -393,8 +394,8 @@ void HomeFrame::update(bool pageOpen, std::optional<int> destination) {
     gearButton_->setVisible(hasBusiness);
     title_->show(business, branding_);
 
-    QPalette page = host_->palette();
-    page.setColor(QPalette::Window, hasBusiness ? kBackground : QApplication::palette().color(QPalette::Window));
+    // The books' pages keep their light look under a dark system palette.
+    const QPalette page = hasBusiness ? lightPagePalette(kBackground) : QApplication::palette();
     homePage_->setPalette(page);
     homePage_->setAutoFillBackground(true);
     // The zoom button's strip continues the page.

@@ -1,11 +1,27 @@
 #include "app/shell/ui/card_style.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+
 namespace app {
 
 QString lightCardSheet(const QString& selector, const QString& rules) {
     const QString ink = QString::fromLatin1(kCardInk);
     return QStringLiteral("%1 { %2; color:%3; } %1 QLabel, %1 QCheckBox, %1 QRadioButton { color:%3; }")
         .arg(selector, rules, ink);
+}
+
+QPalette lightPagePalette(const QColor& window) {
+    QPalette light = QApplication::style()->standardPalette();
+    const QColor ink(QString::fromLatin1(kCardInk));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        light.setColor(group, QPalette::Window, window);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            light.setColor(group, role, ink);
+    }
+    light.setColor(QPalette::Disabled, QPalette::Window, window);
+    return light;
 }
 
 } // namespace app

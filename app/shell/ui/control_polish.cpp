@@ -1,5 +1,8 @@
 #include "app/shell/ui/control_polish.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include <QWheelEvent>
 
 #include "app/shell/mnemonics.h"
+#include "app/shell/ui/program_icons.h"
 
 namespace app {
 namespace {
@@ -34,6 +38,7 @@ namespace {
 // The name this file gave, to tell it from one the code gave later.
 constexpr const char* kDerivedName = "derivedAccessibleName";
 constexpr const char* kKeyboardFocus = "keyboardFocusRing";
+constexpr const char* kIconInk = "programIconInk";
 
 bool hasLetter(const QString& text) {
     for (const QChar c : text) {
@@ -187,6 +192,35 @@ QColor ringColour(const QWidget* widget) {
     return base.lightness() < 128 ? QColor(0x8F, 0xD0, 0xFF) : QColor(0x0B, 0x57, 0xD0);
 }
 
+double relativeLuminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastOf(const QColor& a, const QColor& b) {
+    const double x = relativeLuminance(a), y = relativeLuminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// A button's program icon of no colour of its own keeps its grey where that
+// reads on the button and the page behind it, and takes the button's text
+// colour where it would not (a dark palette).
+void inkProgramIcon(QWidget* widget) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button) return;
+    const std::optional<ProgramIcon> kind = followedProgramIcon(button->icon());
+    if (!kind) return;
+    const QPalette& palette = button->palette();
+    const bool reads = contrastOf(kProgramIconInk, palette.color(QPalette::Button)) >= 3 &&
+                       contrastOf(kProgramIconInk, palette.color(QPalette::Window)) >= 3;
+    const QColor ink = reads ? kProgramIconInk : palette.color(QPalette::ButtonText);
+    if (button->property(kIconInk).value<QColor>() == ink) return;
+    button->setProperty(kIconInk, ink);
+    button->setIcon(followingProgramIcon(*kind, ink));
+}
+
 // A control that takes the keyboard but draws no focus of its own and is
 // covered by its children (a scrolling area, a page of its own painting):
 // its ring is drawn by a child laid over it.
@@ -236,6 +270,12 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::Show:
+            inkProgramIcon(widget);
+            nameIfNeeded(widget);
+            break;
+        case QEvent::PaletteChange:
+            inkProgramIcon(widget);
+            break;
         case QEvent::ToolTipChange:
             nameIfNeeded(widget);
             break;

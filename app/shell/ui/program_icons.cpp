@@ -1,5 +1,7 @@
 #include "app/shell/ui/program_icons.h"
 
+#include <cstring>
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -300,9 +302,12 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
     }
 }
 
+constexpr const char* kFollowingIcon = "program-icon-in-control-ink:";
+
 class ProgramIconEngine : public QIconEngine {
 public:
-    ProgramIconEngine(ProgramIcon kind, QColor colour) : kind_(kind), colour_(colour) {}
+    ProgramIconEngine(ProgramIcon kind, QColor colour, bool follows = false)
+        : kind_(kind), colour_(colour), follows_(follows) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         // A square centred in the rectangle, so a wide button keeps the proportions.
@@ -326,11 +331,17 @@ public:
         return result;
     }
 
-    QIconEngine* clone() const override { return new ProgramIconEngine(kind_, colour_); }
+    QIconEngine* clone() const override { return new ProgramIconEngine(kind_, colour_, follows_); }
+
+    // The name tells the control's polish which icon to draw again in its ink.
+    QString iconName() override {
+        return follows_ ? QString::fromLatin1(kFollowingIcon) + QString::number(static_cast<int>(kind_)) : QString();
+    }
 
 private:
     ProgramIcon kind_;
     QColor colour_;
+    bool follows_;
 };
 
 } // namespace
@@ -345,5 +356,22 @@ void paintProgramIcon(QPainter& painter, ProgramIcon kind, const QRectF& box, co
 }
 
 QIcon programIcon(ProgramIcon kind, const QColor& colour) { return QIcon(new ProgramIconEngine(kind, colour)); }
+
+QIcon programIcon(ProgramIcon kind) { return followingProgramIcon(kind, kProgramIconInk); }
+
+QIcon followingProgramIcon(ProgramIcon kind, const QColor& colour) {
+    return QIcon(new ProgramIconEngine(kind, colour, true));
+}
+
+std::optional<ProgramIcon> followedProgramIcon(const QIcon& icon) {
+    const QString name = icon.name();
+    if (!name.startsWith(QLatin1String(kFollowingIcon))) return std::nullopt;
+    bool number = false;
+    const int kind = name.mid(int(std::strlen(kFollowingIcon))).toInt(&number);
+    if (!number) return std::nullopt;
+    for (const ProgramIcon known : kAllProgramIcons)
+        if (static_cast<int>(known) == kind) return known;
+    return std::nullopt;
+}
 
 } // namespace app

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QIcon>
 
+#include <optional>
+
 class QPainter;
 class QRectF;
 
@@ -57,9 +59,19 @@ inline constexpr ProgramIcon kAllProgramIcons[] = {
     ProgramIcon::forward,
 };
 
+// The ink of an icon of no colour of its own.
+inline const QColor kProgramIconInk{0x42, 0x42, 0x42};
+
 // Repainted for every size and device pixel ratio asked for, so it stays
 // crisp; disabled, it is drawn at reduced opacity.
-QIcon programIcon(ProgramIcon kind, const QColor& colour = QColor(0x42, 0x42, 0x42));
+QIcon programIcon(ProgramIcon kind, const QColor& colour);
+// In kProgramIconInk where that reads on the control's background; the
+// control's polish draws it again in the control's text colour where it
+// would not (a dark palette).
+QIcon programIcon(ProgramIcon kind);
+// Such an icon already drawn in a colour, and which icon one is.
+QIcon followingProgramIcon(ProgramIcon kind, const QColor& colour);
+std::optional<ProgramIcon> followedProgramIcon(const QIcon& icon);
 
 // Paints the icon scaled to the box (for painted rows).
 void paintProgramIcon(QPainter& painter, ProgramIcon kind, const QRectF& box, const QColor& colour);

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/shell/ui/card_style.h"
 #include "app/shell/ui/qt_text.h"
 #include "app/books/classifications.h"
 #include "app/i18n/app_language.h"
@@ -67,7 +68,8 @@ QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     auto* label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!style.isEmpty()) label->setStyleSheet(style);
+    // A label with a sheet of its own is not given the light page's ink.
+    if (!style.isEmpty()) label->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(kCardInk)) + style);
     return label;
 }
 

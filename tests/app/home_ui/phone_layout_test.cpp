@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
@@ -17,8 +18,10 @@
 #include "app/store/ledger.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/dashboard_view.h"
+#include "app/reports/ui/reports_workspace_grid.h"
 #include "support/data_root.h"
 #include "support/layout_misfits.h"
+#include "support/money_records.h"
 #include "support/qt_app.h"
 
 namespace {
@@ -176,6 +179,102 @@ TEST(PhoneLayout, TheAssetVehicleAndReportScreensFitThePhoneAndTheDesktop) {
         }
     }
     app::AppLanguage::select("pt");
+}
+
+// The cells whose text is wider than the cell that draws it: list and table
+// cells (their text and margins against the cell's rectangle) and the
+// monthly grids' amounts (bold, against their column).
+std::vector<std::string> cutCells(QWidget& screen, int& measured) {
+    std::vector<std::string> cut;
+    for (QAbstractItemView* view : screen.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model() || qobject_cast<QHeaderView*>(view)) continue;
+        QAbstractItemModel& model = *view->model();
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < std::min(model.rowCount(view->rootIndex()), 40); ++row) {
+            for (int column = 0; column < model.columnCount(view->rootIndex()); ++column) {
+                const QModelIndex index = model.index(row, column, view->rootIndex());
+                const QString text = index.data(Qt::DisplayRole).toString();
+                const QRect cell = view->visualRect(index);
+                if (text.isEmpty() || cell.isEmpty() || text.contains('\n')) continue;
+                ++measured;
+                const QVariant font = index.data(Qt::FontRole);
+                const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view->font());
+                if (metrics.horizontalAdvance(text) + margin > cell.width())
+                    cut.push_back(view->objectName().toStdString() + " \"" + text.toStdString() + "\" in " +
+                                  std::to_string(cell.width()) + " px");
+            }
+        }
+    }
+    for (app::MonthlyGrid* grid : screen.findChildren<app::MonthlyGrid*>()) {
+        if (!grid->isVisible()) continue;
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetricsF metrics(bold);
+        const double room = grid->gridLayout().columnWidth - app::MonthlyGridLayout::cellPadding;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < 13; ++column)
+                if (++measured; metrics.horizontalAdvance(grid->valueText(row, column)) > room)
+                    cut.push_back(grid->label(row).toStdString() + " \"" + grid->valueText(row, column).toStdString() +
+                                  "\" in " + std::to_string(room) + " px");
+    }
+    return cut;
+}
+
+// At the phone's width the calculation tables, the reports, the statement
+// and the finance page's lists show every amount whole, with amounts of
+// millions.
+TEST(PhoneLayout, AtThePhonesWidthEveryTableCellHoldsItsWholeText) {
+    qtApp();
+    app::AppLanguage::loadTables(std::filesystem::path(TOLVEK_SOURCE_DIR) / "assets");
+    app::AppLanguage::select("pt");
+    PhoneLayoutDataRoot root;
+    {
+        app::Ledger ledger = app::Ledger::open();
+        ledger.saveBusiness(app::Business{"Oficina Sakura", std::nullopt, app::Usage::commercial});
+        ledger.saveAccount(app::accountOf(app::idOf("conta", 1), "Banco Azul", app::AccountKind::bank, 12'000'000));
+        int n = 0;
+        for (const int month : {1, 4, 7, 10, 12}) {
+            app::Entry sale = app::entryOf(++n, "Venda de veiculo", 20'710'000 + month, true,
+                                           core::DateTime::local(2026, month, 5), app::idOf("conta", 1));
+            sale.category = "売上（収入）金額";
+            ledger.addEntry(sale);
+            app::Entry cost = app::entryOf(++n, "Compra de pecas", 12'345'678, false,
+                                           core::DateTime::local(2026, month, 9), app::idOf("conta", 1));
+            cost.category = "仕入金額";
+            ledger.addEntry(cost);
+        }
+    }
+    app::AccountingHome home;
+    home.resize(430, 720);
+    home.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.loading() && !home.busy(); }, 20000));
+    int measured = 0;
+    const auto check = [&](const std::string& where) {
+        if (!QTest::qWaitFor([&] { return !home.busy(); }, 20000)) ADD_FAILURE() << where << ": still busy";
+        drainEvents();
+        for (const std::string& cell : cutCells(home, measured)) ADD_FAILURE() << where << ": " << cell;
+    };
+    home.showInfo(app::AppInfo::finance);
+    auto* finance = home.findChild<app::FinancePage*>();
+    ASSERT_NE(finance, nullptr);
+    for (const int tab : {app::FinancePage::accountsTab, app::FinancePage::operationsTab, app::FinancePage::statementTab}) {
+        finance->setTab(tab);
+        check("finance " + std::to_string(tab));
+    }
+    home.closePage();
+    for (const int page : {0, 1, 2}) {
+        home.showWorkspace(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return home.workspaceWidget() != nullptr; }, 20000));
+        check("workspace " + std::to_string(page));
+        home.closePage();
+    }
+    for (const app::AppInfo info : {app::AppInfo::filingWhite, app::AppInfo::filingBlue, app::AppInfo::fiscalDetails}) {
+        home.showInfo(info);
+        check("prepare " + std::to_string(static_cast<int>(info)));
+        home.closePage();
+    }
+    // The calculation tables' thirteen columns of each row and the statement's lines.
+    EXPECT_GT(measured, 80);
 }
 
 } // namespace

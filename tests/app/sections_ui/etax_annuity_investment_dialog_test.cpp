@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
 #include "app/i18n/app_language.h"
 #include "section_dialog_fixture.h"
+#include "support/layout_misfits.h"
 #include "support/mnemonic_checks.h"
 #include "support/dialogs.h"
 #include "support/qt_app.h"
@@ -230,6 +232,36 @@ TEST_F(SectionDialogsTest, TheRowTheSharesRefusalNamesIsMarked) {
             EXPECT_EQ(mark.toStdString(), ja ? c.ja : c.pt);
         }
     }
+}
+
+} // namespace
+} // namespace app
+
+namespace app {
+namespace {
+
+// The investments and a dividend's row are as tall as what they show (or
+// scroll): no empty band above their buttons.
+TEST_F(SectionDialogsTest, TheInvestmentsAndADividendAreAsTallAsTheirControls) {
+    int listEmpty = -1, rowEmpty = -1, listHeight = 0, rowHeight = 0;
+    onNextDialog([&](QDialog& list) {
+        onNextDialog([&](QDialog& row) {
+            QCoreApplication::processEvents();
+            if (auto* scroll = row.findChild<QScrollArea*>()) rowEmpty = emptyBelowContent(*scroll);
+            rowHeight = row.height();
+            row.reject();
+            onNextDialog([](QDialog& again) { again.reject(); }, &row);
+        }, &list);
+        QCoreApplication::processEvents();
+        if (auto* scroll = list.findChild<QScrollArea*>()) listEmpty = emptyBelowContent(*scroll);
+        listHeight = list.height();
+        child<QPushButton>(list, "investment-add-dividends")->click();
+    });
+    parent->resize(1120, 1000);
+    parent->show();
+    editInvestments(parent.get(), core::Json{{"pensions", core::Json::array()}}, ids);
+    EXPECT_LT(listEmpty, 48) << listEmpty << " px empty in the list " << listHeight << " tall";
+    EXPECT_LT(rowEmpty, 48) << rowEmpty << " px empty in the dividend " << rowHeight << " tall";
 }
 
 } // namespace
