@@ -182,6 +182,48 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
     column->addLayout(form_);
 
+    addPurchaseRows(body);
+    addUsageRows(body);
+    addMethodRows(body);
+    addLifeRules(body);
+    addBookSections(body);
+
+    error_ = new WrappedText(body);
+    error_->setObjectName("asset-editor-error");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color:#9C2020;");
+    column->addWidget(error_);
+    progress_ = new QProgressBar(body);
+    progress_->setRange(0, 0);
+    column->addWidget(progress_);
+    saveButton_ = new QPushButton(t("Salvar cadastro"), body);
+    saveButton_->setObjectName("asset-save");
+    // Return in any field saves, as in every form of the program.
+    setMainButton(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(saveButton_);
+    const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");
+    auto* sources = new LinkText(agency + "2100.htm\n" + agency + "pdf/2100_01.pdf", body);
+    sources->setObjectName("asset-editor-sources");
+    column->addWidget(sources);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
+    short_->setChecked(state_.shortLife);
+    special_->setChecked(state_.special);
+    simplified_->setChecked(state_.simplifiedUsed);
+    usedConfirmed_->setChecked(state_.usedConfirmed);
+    privateBefore_->setChecked(state_.privateBeforeBusiness);
+    rental_->setChecked(state_.rental);
+    mainRental_->setChecked(state_.mainRental);
+    placeFieldMessages();
+    refresh();
+}
+
+// What was bought, what it cost, when, and how much of it serves the work.
+void AssetEditor::addPurchaseRows(QWidget* body) {
     name_ = new QLineEdit(qs(state_.name), body);
     name_->setObjectName("asset-name");
     name_->setMaxLength(kNameLimit);
@@ -250,7 +292,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     use_->setAccessibleName(t("Quando começou a usar no trabalho?"));
     form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
                   numberField("asset-percent", &AssetEditorState::percent));
+}
 
+// The uses over time: complete conversions and a share that varies by month.
+void AssetEditor::addUsageRows(QWidget* body) {
     auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
                                                              "事業用・個人用への転用履歴")),
                                         body);
@@ -320,7 +365,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         note->setWordWrap(true);
         form_->addRow(note);
     }
+}
 
+// How the cost is treated and over how many years.
+void AssetEditor::addMethodRows(QWidget* body) {
     method_ = new QComboBox(body);
     method_->setObjectName("asset-method");
     elideLongChoices(method_);
@@ -354,7 +402,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
                          body);
     noLife_->setWordWrap(true);
     form_->addRow(noLife_);
+}
 
+// A used asset's life, a short life, the special rule, and a private use before the work.
+void AssetEditor::addLifeRules(QWidget* body) {
     used_ = new QCheckBox(t("O bem foi comprado usado"), body);
     used_->setObjectName("used-asset");
     used_->setChecked(state_.used);
@@ -423,6 +474,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
                                        "法定耐用年数（中古の見積年数ではありません）")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
+}
+
+// The asset's history, its rental, its payment, its sale and its notes.
+void AssetEditor::addBookSections(QWidget* body) {
     EditorSection& history = addSection("asset-section-history", t("Bem que já vinha sendo depreciado"), body);
     history.rows.push_back(wrappedText(
         qs(AppLanguage::pick("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
@@ -527,39 +582,6 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     connect(notes_, &QPlainTextEdit::textChanged, notesCount, countNotes);
     countNotes();
     form_->addRow(notesCount);
-
-    error_ = new WrappedText(body);
-    error_->setObjectName("asset-editor-error");
-    error_->setWordWrap(true);
-    error_->setStyleSheet("color:#9C2020;");
-    column->addWidget(error_);
-    progress_ = new QProgressBar(body);
-    progress_->setRange(0, 0);
-    column->addWidget(progress_);
-    saveButton_ = new QPushButton(t("Salvar cadastro"), body);
-    saveButton_->setObjectName("asset-save");
-    // Return in any field saves, as in every form of the program.
-    setMainButton(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    column->addWidget(saveButton_);
-    const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");
-    auto* sources = new LinkText(agency + "2100.htm\n" + agency + "pdf/2100_01.pdf", body);
-    sources->setObjectName("asset-editor-sources");
-    column->addWidget(sources);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-
-    for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
-    short_->setChecked(state_.shortLife);
-    special_->setChecked(state_.special);
-    simplified_->setChecked(state_.simplifiedUsed);
-    usedConfirmed_->setChecked(state_.usedConfirmed);
-    privateBefore_->setChecked(state_.privateBeforeBusiness);
-    rental_->setChecked(state_.rental);
-    mainRental_->setChecked(state_.mainRental);
-    placeFieldMessages();
-    refresh();
 }
 
 void AssetEditor::addSwitchRow(QCheckBox* box, const QString& subtitle) {

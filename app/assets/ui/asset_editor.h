@@ -85,6 +85,12 @@ private:
         bool contains(QWidget* widget) const;
     };
     EditorSection& addSection(const QString& objectName, const QString& title, QWidget* body);
+    // The constructor's parts of the form, in their order.
+    void addPurchaseRows(QWidget* body);
+    void addUsageRows(QWidget* body);
+    void addMethodRows(QWidget* body);
+    void addLifeRules(QWidget* body);
+    void addBookSections(QWidget* body);
     // The help of a method in a dialog of its own.
     void explainMethod(DepreciationMethod method);
     // A switch with its explanation under it, shown and hidden with it.
