@@ -33,10 +33,9 @@ std::vector<TaxOffice> taxOffices() {
     return gOffices;
 }
 
-void setTaxOffices(std::vector<TaxOffice> offices) {
+std::vector<TaxOffice> inCodeOrder(std::vector<TaxOffice> offices) {
     std::stable_sort(offices.begin(), offices.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
-    std::lock_guard lock(gMutex);
-    gOffices = std::move(offices);
+    return offices;
 }
 
 std::vector<TaxOffice> parseTaxOffices(std::string_view json) {
@@ -67,7 +66,9 @@ void loadTaxOffices(const std::filesystem::path& assetsDir) {
     if (!in) throw core::FileSystemException("cannot read the tax office list", path.string());
     std::ostringstream text;
     text << in.rdbuf();
-    setTaxOffices(parseTaxOffices(text.str()));
+    std::vector<TaxOffice> offices = inCodeOrder(parseTaxOffices(text.str()));
+    std::lock_guard lock(gMutex);
+    gOffices = std::move(offices);
 }
 
 std::vector<TaxOffice> matchTaxOffices(std::string_view text, const std::vector<TaxOffice>& offices) {

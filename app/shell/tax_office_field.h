@@ -15,12 +15,13 @@ struct TaxOffice {
     friend bool operator==(const TaxOffice&, const TaxOffice&) = default;
 };
 
-// The list of tax offices in code order; empty until one is loaded.
+// The list of tax offices loaded, in code order; empty until one is loaded.
 std::vector<TaxOffice> taxOffices();
-void setTaxOffices(std::vector<TaxOffice> offices);
-// Reads "tax_offices/offices.json" under the asset folder: an array of
-// [code, name] pairs. Throws FormatException for a malformed file and
-// FileSystemException when it cannot be read; the list is unchanged then.
+std::vector<TaxOffice> inCodeOrder(std::vector<TaxOffice> offices);
+// Reads "tax_offices/offices.json" under the asset folder (an array of
+// [code, name] pairs) as the list taxOffices() answers. Throws
+// FormatException for a malformed file and FileSystemException when it
+// cannot be read; the list is unchanged then.
 void loadTaxOffices(const std::filesystem::path& assetsDir);
 std::vector<TaxOffice> parseTaxOffices(std::string_view json);
 

@@ -182,6 +182,48 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->setRowWrapPolicy(QFormLayout::WrapAllRows);
     column->addLayout(form_);
 
+    addPurchaseRows(body);
+    addUsageRows(body);
+    addMethodRows(body);
+    addLifeRules(body);
+    addBookSections(body);
+
+    error_ = new WrappedText(body);
+    error_->setObjectName("asset-editor-error");
+    error_->setWordWrap(true);
+    error_->setStyleSheet("color:#9C2020;");
+    column->addWidget(error_);
+    progress_ = new QProgressBar(body);
+    progress_->setRange(0, 0);
+    column->addWidget(progress_);
+    saveButton_ = new QPushButton(t("Salvar cadastro"), body);
+    saveButton_->setObjectName("asset-save");
+    // Return in any field saves, as in every form of the program.
+    setMainButton(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(saveButton_);
+    const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");
+    auto* sources = new LinkText(agency + "2100.htm\n" + agency + "pdf/2100_01.pdf", body);
+    sources->setObjectName("asset-editor-sources");
+    column->addWidget(sources);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
+    switches_.shortLife->setChecked(state_.shortLife);
+    switches_.special->setChecked(state_.special);
+    switches_.simplified->setChecked(state_.simplifiedUsed);
+    switches_.usedConfirmed->setChecked(state_.usedConfirmed);
+    switches_.privateBefore->setChecked(state_.privateBeforeBusiness);
+    switches_.rental->setChecked(state_.rental);
+    switches_.mainRental->setChecked(state_.mainRental);
+    placeFieldMessages();
+    refresh();
+}
+
+// What was bought, what it cost, when, and how much of it serves the work.
+void AssetEditor::addPurchaseRows(QWidget* body) {
     name_ = new QLineEdit(qs(state_.name), body);
     name_->setObjectName("asset-name");
     name_->setMaxLength(kNameLimit);
@@ -250,7 +292,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     use_->setAccessibleName(t("Quando começou a usar no trabalho?"));
     form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
                   numberField("asset-percent", &AssetEditorState::percent));
+}
 
+// The uses over time: complete conversions and a share that varies by month.
+void AssetEditor::addUsageRows(QWidget* body) {
     auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
                                                              "事業用・個人用への転用履歴")),
                                         body);
@@ -265,28 +310,28 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         }
     });
     form_->addRow(conversions);
-    conversionCount_ = new WrappedText(body);
-    conversionCount_->setWordWrap(true);
-    form_->addRow(conversionCount_);
+    explanations_.conversionCount = new WrappedText(body);
+    explanations_.conversionCount->setWordWrap(true);
+    form_->addRow(explanations_.conversionCount);
 
-    monthly_ = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
+    switches_.monthly = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
                                                   "月ごとに事業使用割合が異なる")),
                              body);
-    monthly_->setObjectName("asset-monthly");
-    monthly_->setChecked(state_.monthlyUsage);
-    connect(monthly_, &QCheckBox::toggled, this, [this](bool on) {
+    switches_.monthly->setObjectName("asset-monthly");
+    switches_.monthly->setChecked(state_.monthlyUsage);
+    connect(switches_.monthly, &QCheckBox::toggled, this, [this](bool on) {
         state_.monthlyUsage = on;
         refresh();
     });
-    form_->addRow(monthly_);
-    mixedUse_ = wrappedText(
+    form_->addRow(switches_.monthly);
+    explanations_.mixedUse = wrappedText(
         qs(AppLanguage::pick("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
                              "área). A média mensal pressupõe períodos comparáveis. Retirada definitiva para uso "
                              "particular é uma mudança patrimonial própria.",
                              "混合使用の月別割合です。各月を同じ基準（走行距離・時間・面積等）で確認してください。"
                              "完全な事業廃止・個人用への転用はこの割合変更ではありません。")),
         body);
-    form_->addRow(mixedUse_);
+    form_->addRow(explanations_.mixedUse);
     auto* monthsBox = new QWidget(body);
     monthsBox->setObjectName("asset-months");
     // Twelve fields do not fit a phone's width in one line: they wrap.
@@ -320,7 +365,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         note->setWordWrap(true);
         form_->addRow(note);
     }
+}
 
+// How the cost is treated and over how many years.
+void AssetEditor::addMethodRows(QWidget* body) {
     method_ = new QComboBox(body);
     method_->setObjectName("asset-method");
     elideLongChoices(method_);
@@ -344,36 +392,39 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     connect(explainMethod_, &QToolButton::clicked, this, [this] { explainMethod(state_.method); });
     methodLine->addWidget(explainMethod_);
     form_->addRow(t("Como será tratado o custo?"), methodRow);
-    methodHelp_ = new WrappedText(body);
-    methodHelp_->setWordWrap(true);
-    methodHelp_->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;color:#17212B;");
-    form_->addRow(methodHelp_);
+    explanations_.methodHelp = new WrappedText(body);
+    explanations_.methodHelp->setWordWrap(true);
+    explanations_.methodHelp->setStyleSheet("background:#EEF8EE;border:1px solid #4C9A4C;padding:6px;color:#17212B;");
+    form_->addRow(explanations_.methodHelp);
     form_->addRow(t("Vida útil japonesa confirmada, em anos"), numberField("asset-life", &AssetEditorState::life));
-    noLife_ = new WrappedText(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "
+    explanations_.noLife = new WrappedText(t("Este tipo depende de estrutura, finalidade ou atividade. Consulte a tabela oficial e "
                            "informe a vida útil confirmada."),
                          body);
-    noLife_->setWordWrap(true);
-    form_->addRow(noLife_);
+    explanations_.noLife->setWordWrap(true);
+    form_->addRow(explanations_.noLife);
+}
 
-    used_ = new QCheckBox(t("O bem foi comprado usado"), body);
-    used_->setObjectName("used-asset");
-    used_->setChecked(state_.used);
-    connect(used_, &QCheckBox::toggled, this, [this](bool on) {
+// A used asset's life, a short life, the special rule, and a private use before the work.
+void AssetEditor::addLifeRules(QWidget* body) {
+    switches_.used = new QCheckBox(t("O bem foi comprado usado"), body);
+    switches_.used->setObjectName("used-asset");
+    switches_.used->setChecked(state_.used);
+    connect(switches_.used, &QCheckBox::toggled, this, [this](bool on) {
         readControls();
         switchUsedAsset(state_, on, inputs_.asset ? &*inputs_.asset : nullptr);
         for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
         refresh();
     });
-    form_->addRow(used_);
-    simplified_ = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
+    form_->addRow(switches_.used);
+    switches_.simplified = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
                                                      "耐用年数を簡便法で自動計算")),
                                 body);
-    simplified_->setObjectName("used-simplified-life");
-    connect(simplified_, &QCheckBox::toggled, this, [this](bool on) {
+    switches_.simplified->setObjectName("used-simplified-life");
+    connect(switches_.simplified, &QCheckBox::toggled, this, [this](bool on) {
         state_.simplifiedUsed = on;
         refresh();
     });
-    form_->addRow(simplified_);
+    form_->addRow(switches_.simplified);
     form_->addRow(t("Idade do bem na compra, em meses"), numberField("asset-age", &AssetEditorState::age));
     form_->addRow(qs(AppLanguage::pick("Vida útil legal original, em anos", "法定耐用年数（新品の年数）")),
                   numberField("asset-used-legal", &AssetEditorState::usedLegal));
@@ -383,46 +434,50 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum: 0)",
                                        "事業使用に必要な資本的支出（円。なしは0）")),
                   numberField("asset-used-capital", &AssetEditorState::usedCapital));
-    usedRule_ = wrappedText(
+    explanations_.usedRule = wrappedText(
         qs(AppLanguage::pick("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
                              "compra, sem somar uso pessoal posterior. Informar os investimentos aqui não cria "
                              "lançamentos nem altera o custo do bem.",
                              "保存時に年未満切捨て・最低２年で計算します。年齢は中古取得時まで（その後の私用期間は除外）。"
                              "この支出入力は仕訳や取得価額を変更しません。")),
         body);
-    form_->addRow(usedRule_);
-    usedConfirmed_ = new QCheckBox(
+    form_->addRow(explanations_.usedRule);
+    switches_.usedConfirmed = new QCheckBox(
         qs(AppLanguage::pick("Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
                              "início do uso profissional.",
                              "取得時の年齢・支出と事業供用開始時の耐用年数の適用を資料で確認しました。")),
         body);
-    usedConfirmed_->setObjectName("used-life-confirmation");
-    form_->addRow(usedConfirmed_);
-    short_ = new QCheckBox(t("Vida útil inferior a um ano, confirmada"), body);
-    short_->setObjectName("asset-short-life");
-    addSwitchRow(short_, t("Use somente quando esse requisito estiver efetivamente comprovado."));
-    special_ = new QCheckBox(t("Confirmei os requisitos da regra especial do 青色申告"), body);
-    special_->setObjectName("asset-special");
-    addSwitchRow(special_, t("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
+    switches_.usedConfirmed->setObjectName("used-life-confirmation");
+    form_->addRow(switches_.usedConfirmed);
+    switches_.shortLife = new QCheckBox(t("Vida útil inferior a um ano, confirmada"), body);
+    switches_.shortLife->setObjectName("asset-short-life");
+    addSwitchRow(switches_.shortLife, t("Use somente quando esse requisito estiver efetivamente comprovado."));
+    switches_.special = new QCheckBox(t("Confirmei os requisitos da regra especial do 青色申告"), body);
+    switches_.special->setObjectName("asset-special");
+    addSwitchRow(switches_.special, t("Confira elegibilidade, custo unitário, data, imposto aplicável e limite anual de "
                              "¥3.000.000, incluindo bens não cadastrados neste app."));
     form_->addRow(t("Depreciação total confirmada de {0}, antes do percentual profissional")
                       .replace("{0}", QString::number(inputs_.year)),
                   numberField("asset-manual", &AssetEditorState::manual));
-    privateBefore_ = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
+    switches_.privateBefore = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
                                                         "事業開始前に個人で使用していた資産")),
                                    body);
-    privateBefore_->setObjectName("asset-private-before");
-    connect(privateBefore_, &QCheckBox::toggled, this, [this](bool on) {
+    switches_.privateBefore->setObjectName("asset-private-before");
+    connect(switches_.privateBefore, &QCheckBox::toggled, this, [this](bool on) {
         state_.privateBeforeBusiness = on;
         refresh();
     });
-    addSwitchRow(privateBefore_,
+    addSwitchRow(switches_.privateBefore,
                  qs(AppLanguage::pick("O app calcula a redução do período pessoal entre a compra e o início do uso "
                                       "profissional, preservando o custo original.",
                                       "購入日から事業供用日までの減価額を計算し、取得価額は変更しません。")));
     form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
                                        "法定耐用年数（中古の見積年数ではありません）")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
+}
+
+// The asset's history, its rental, its payment, its sale and its notes.
+void AssetEditor::addBookSections(QWidget* body) {
     EditorSection& history = addSection("asset-section-history", t("Bem que já vinha sendo depreciado"), body);
     history.rows.push_back(wrappedText(
         qs(AppLanguage::pick("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
@@ -441,27 +496,27 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         history.rows.push_back(field);
     }
     EditorSection& rentalSection = addSection("asset-section-rental", t("Bem destinado à locação"), body);
-    rental_ = new QCheckBox(t("O bem será alugado a terceiros"), body);
-    rentalSection.rows.push_back(rental_);
-    connect(rental_, &QCheckBox::toggled, this, [this](bool on) {
+    switches_.rental = new QCheckBox(t("O bem será alugado a terceiros"), body);
+    rentalSection.rows.push_back(switches_.rental);
+    connect(switches_.rental, &QCheckBox::toggled, this, [this](bool on) {
         state_.rental = on;
         refresh();
     });
-    form_->addRow(rental_);
-    mainRental_ = new QCheckBox(t("Locar estes bens é a atividade principal"), body);
-    form_->addRow(mainRental_);
-    rentalSection.conditional.push_back(mainRental_);
+    form_->addRow(switches_.rental);
+    switches_.mainRental = new QCheckBox(t("Locar estes bens é a atividade principal"), body);
+    form_->addRow(switches_.mainRental);
+    rentalSection.conditional.push_back(switches_.mainRental);
 
     form_->addRow(new WrappedText("<b>" + t("Pagamento da compra") + "</b>", body));
-    recordPayment_ = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
-    recordPayment_->setObjectName("asset-record-payment");
-    recordPayment_->setChecked(state_.recordPayment);
-    connect(recordPayment_, &QCheckBox::toggled, this, [this](bool on) {
+    switches_.recordPayment = new QCheckBox(t("Registrar também o pagamento no Histórico"), body);
+    switches_.recordPayment->setObjectName("asset-record-payment");
+    switches_.recordPayment->setChecked(state_.recordPayment);
+    connect(switches_.recordPayment, &QCheckBox::toggled, this, [this](bool on) {
         state_.recordPayment = on;
         if (on) state_.links.clear();
         refresh();
     });
-    addSwitchRow(recordPayment_, t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
+    addSwitchRow(switches_.recordPayment, t("Use para compra já paga e ainda não lançada. A data será a data da compra. Para "
                                    "pagamento já registrado, desative e vincule abaixo."));
     links_ = new QWidget(body);
     links_->setObjectName("asset-links");
@@ -488,10 +543,10 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     disposalReason_->setCurrentIndex(state_.disposalReason == "Baixa ou descarte" ? 1 : 0);
     form_->addRow(disposalReason_);
     form_->addRow(t("Valor de venda em ienes (se houver)"), numberField("asset-sale", &AssetEditorState::sale));
-    disposalNote_ = wrappedText(t("O app ajusta a depreciação e a permanência no balanço. O resultado tributário da "
+    explanations_.disposal = wrappedText(t("O app ajusta a depreciação e a permanência no balanço. O resultado tributário da "
                                   "venda ou baixa deve ser conferido separadamente."),
                                 body);
-    form_->addRow(disposalNote_);
+    form_->addRow(explanations_.disposal);
     keepInUse_ = new QPushButton(t("Manter bem em uso"), body);
     keepInUse_->setObjectName("asset-keep-in-use");
     connect(keepInUse_, &QPushButton::clicked, this, [this] {
@@ -500,7 +555,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     });
     form_->addRow(keepInUse_);
     disposalSection.conditional.insert(disposalSection.conditional.end(),
-                                       {disposalReason_, findChild<QWidget*>("asset-sale"), disposalNote_, keepInUse_});
+                                       {disposalReason_, findChild<QWidget*>("asset-sale"), explanations_.disposal, keepInUse_});
     notes_ = new QPlainTextEdit(qs(state_.notes), body);
     notes_->setObjectName("asset-notes");
     // Tab moves on, as in every other field of the form.
@@ -527,39 +582,6 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     connect(notes_, &QPlainTextEdit::textChanged, notesCount, countNotes);
     countNotes();
     form_->addRow(notesCount);
-
-    error_ = new WrappedText(body);
-    error_->setObjectName("asset-editor-error");
-    error_->setWordWrap(true);
-    error_->setStyleSheet("color:#9C2020;");
-    column->addWidget(error_);
-    progress_ = new QProgressBar(body);
-    progress_->setRange(0, 0);
-    column->addWidget(progress_);
-    saveButton_ = new QPushButton(t("Salvar cadastro"), body);
-    saveButton_->setObjectName("asset-save");
-    // Return in any field saves, as in every form of the program.
-    setMainButton(saveButton_);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    column->addWidget(saveButton_);
-    const QString agency = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/taxanswer/shotoku/");
-    auto* sources = new LinkText(agency + "2100.htm\n" + agency + "pdf/2100_01.pdf", body);
-    sources->setObjectName("asset-editor-sources");
-    column->addWidget(sources);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-
-    for (auto& [field, member] : numbers_) field->setText(qs(state_.*member));
-    short_->setChecked(state_.shortLife);
-    special_->setChecked(state_.special);
-    simplified_->setChecked(state_.simplifiedUsed);
-    usedConfirmed_->setChecked(state_.usedConfirmed);
-    privateBefore_->setChecked(state_.privateBeforeBusiness);
-    rental_->setChecked(state_.rental);
-    mainRental_->setChecked(state_.mainRental);
-    placeFieldMessages();
-    refresh();
 }
 
 void AssetEditor::addSwitchRow(QCheckBox* box, const QString& subtitle) {
@@ -592,15 +614,15 @@ void AssetEditor::readControls() {
     for (std::size_t m = 0; m < 12; ++m) {
         state_.monthlyPercents[m] = wholeYenOrZero(core::trim(months_[m]->text().toStdString()));
     }
-    state_.used = used_->isChecked();
-    state_.simplifiedUsed = simplified_->isChecked();
-    state_.usedConfirmed = usedConfirmed_->isChecked();
-    state_.shortLife = short_->isChecked();
-    state_.special = special_->isChecked();
-    state_.privateBeforeBusiness = privateBefore_->isChecked();
-    state_.rental = rental_->isChecked();
-    state_.mainRental = mainRental_->isChecked();
-    state_.recordPayment = recordPayment_->isChecked();
+    state_.used = switches_.used->isChecked();
+    state_.simplifiedUsed = switches_.simplified->isChecked();
+    state_.usedConfirmed = switches_.usedConfirmed->isChecked();
+    state_.shortLife = switches_.shortLife->isChecked();
+    state_.special = switches_.special->isChecked();
+    state_.privateBeforeBusiness = switches_.privateBefore->isChecked();
+    state_.rental = switches_.rental->isChecked();
+    state_.mainRental = switches_.mainRental->isChecked();
+    state_.recordPayment = switches_.recordPayment->isChecked();
     state_.disposalReason = disposalReason_->currentData().toString().toStdString();
     state_.notes = notes_->toPlainText().toStdString();
 }
@@ -623,37 +645,37 @@ void AssetEditor::refresh() {
     use_->setText(dayText(state_.useDate));
     disposal_->setText(state_.disposal ? dayText(*state_.disposal) : t("Bem em uso"));
     method_->setCurrentIndex(method_->findData(int(state_.method)));
-    methodHelp_->setText(qs(assetMethodHelp(state_.method)));
+    explanations_.methodHelp->setText(qs(assetMethodHelp(state_.method)));
     explainMethod_->setToolTip(qs(app::tr("Explicar {0}", {methodLabel(state_.method)})));
     // Switching "used" or the kind changes these in the state; the boxes
     // show that state, so what is saved is what is shown.
-    for (auto [box, on] : {std::pair{simplified_, state_.simplifiedUsed}, std::pair{usedConfirmed_, state_.usedConfirmed},
-                           std::pair{used_, state_.used}}) {
+    for (auto [box, on] : {std::pair{switches_.simplified, state_.simplifiedUsed}, std::pair{switches_.usedConfirmed, state_.usedConfirmed},
+                           std::pair{switches_.used, state_.used}}) {
         const QSignalBlocker quiet(box);
         box->setChecked(on);
     }
     show(findChild<QWidget*>("asset-months"), state_.monthlyUsage);
-    show(mixedUse_, state_.monthlyUsage);
-    show(usedRule_, state_.used && state_.simplifiedUsed);
-    show(disposalNote_, state_.disposal.has_value());
-    show(conversionCount_, !state_.usageEvents.empty());
+    show(explanations_.mixedUse, state_.monthlyUsage);
+    show(explanations_.usedRule, state_.used && state_.simplifiedUsed);
+    show(explanations_.disposal, state_.disposal.has_value());
+    show(explanations_.conversionCount, !state_.usageEvents.empty());
     const QString count = QString::number(state_.usageEvents.size());
-    conversionCount_->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
+    explanations_.conversionCount->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
                                                            "件の転用履歴を保存します。元の取得日・価額は変更しません。")));
     show(field("asset-life"), !noneMethod && !(state_.used && state_.simplifiedUsed));
-    show(noLife_, row && !row->life && !noneMethod);
-    show(simplified_, state_.used);
+    show(explanations_.noLife, row && !row->life && !noneMethod);
+    show(switches_.simplified, state_.used);
     show(field("asset-age"), state_.used);
     for (const char* name : {"asset-used-legal", "asset-used-price", "asset-used-capital"}) {
         show(field(name), state_.used && state_.simplifiedUsed);
     }
-    show(usedConfirmed_, state_.used && state_.simplifiedUsed);
-    show(short_, state_.method == DepreciationMethod::immediate);
-    show(special_, state_.method == DepreciationMethod::blueImmediate);
+    show(switches_.usedConfirmed, state_.used && state_.simplifiedUsed);
+    show(switches_.shortLife, state_.method == DepreciationMethod::immediate);
+    show(switches_.special, state_.method == DepreciationMethod::blueImmediate);
     show(field("asset-manual"), state_.method == DepreciationMethod::manual);
     show(field("asset-private-life"), state_.privateBeforeBusiness);
-    show(mainRental_, state_.rental);
-    show(recordPayment_, !inputs_.asset && inputs_.offerPaymentRecord);
+    show(switches_.mainRental, state_.rental);
+    show(switches_.recordPayment, !inputs_.asset && inputs_.offerPaymentRecord);
     show(links_, !state_.recordPayment);
     showLinks();
     show(disposalReason_, state_.disposal.has_value());
@@ -669,8 +691,8 @@ void AssetEditor::refresh() {
     // the conversions, the disposal reason and the explanations stay open.
     const std::vector<QWidget*> heldWhileSaving{
         closeButton_, name_,   notes_,         kind_,  method_,         purchase_,      use_,
-        disposal_,    used_,   simplified_,    short_, privateBefore_,  rental_,        mainRental_,
-        recordPayment_, usedConfirmed_, special_, keepInUse_, saveButton_};
+        disposal_,    switches_.used,   switches_.simplified,    switches_.shortLife, switches_.privateBefore,  switches_.rental,        switches_.mainRental,
+        switches_.recordPayment, switches_.usedConfirmed, switches_.special, keepInUse_, saveButton_};
     for (QWidget* control : heldWhileSaving) control->setEnabled(!saving_);
     for (auto& [field, member] : numbers_) field->setEnabled(!saving_);
 }
@@ -1047,7 +1069,7 @@ void AssetEditor::linkPayments() {
     });
     if (!self || !answer.isValid() || !answer.toBool()) return;
     confirmPaymentLinks(state_, *draft);
-    recordPayment_->setChecked(state_.recordPayment);
+    switches_.recordPayment->setChecked(state_.recordPayment);
     refresh();
 }
 

@@ -85,6 +85,12 @@ private:
         bool contains(QWidget* widget) const;
     };
     EditorSection& addSection(const QString& objectName, const QString& title, QWidget* body);
+    // The constructor's parts of the form, in their order.
+    void addPurchaseRows(QWidget* body);
+    void addUsageRows(QWidget* body);
+    void addMethodRows(QWidget* body);
+    void addLifeRules(QWidget* body);
+    void addBookSections(QWidget* body);
     // The help of a method in a dialog of its own.
     void explainMethod(DepreciationMethod method);
     // A switch with its explanation under it, shown and hidden with it.
@@ -108,36 +114,42 @@ private:
     QLineEdit* name_ = nullptr;
     QComboBox* kind_ = nullptr;
     QComboBox* method_ = nullptr;
-    QLabel* methodHelp_ = nullptr;
     QPushButton* purchase_ = nullptr;
     QPushButton* use_ = nullptr;
     QPushButton* disposal_ = nullptr;
     QComboBox* disposalReason_ = nullptr;
     QPushButton* keepInUse_ = nullptr;
-    QCheckBox* monthly_ = nullptr;
     std::vector<QLineEdit*> months_;
     // The check message under each field, and the checks' summary that names the fields.
     std::vector<std::pair<QWidget*, QLabel*>> fieldMessages_;
     QStringList fieldSummary_;
     std::deque<EditorSection> sections_;
-    QCheckBox* used_ = nullptr;
-    QCheckBox* simplified_ = nullptr;
-    QCheckBox* usedConfirmed_ = nullptr;
-    QCheckBox* short_ = nullptr;
-    QCheckBox* special_ = nullptr;
-    QCheckBox* privateBefore_ = nullptr;
-    QCheckBox* rental_ = nullptr;
-    QCheckBox* mainRental_ = nullptr;
-    QCheckBox* recordPayment_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
+    // The form's switches, each read into the state it names.
+    struct Switches {
+        QCheckBox* monthly = nullptr;
+        QCheckBox* used = nullptr;
+        QCheckBox* simplified = nullptr;
+        QCheckBox* usedConfirmed = nullptr;
+        QCheckBox* shortLife = nullptr;
+        QCheckBox* special = nullptr;
+        QCheckBox* privateBefore = nullptr;
+        QCheckBox* rental = nullptr;
+        QCheckBox* mainRental = nullptr;
+        QCheckBox* recordPayment = nullptr;
+    } switches_;
+    // The explanations the current choices show.
+    struct Notes {
+        QLabel* methodHelp = nullptr;
+        QLabel* noLife = nullptr;
+        QLabel* mixedUse = nullptr;
+        QLabel* usedRule = nullptr;
+        QLabel* disposal = nullptr;
+        QLabel* conversionCount = nullptr;
+    } explanations_;
     QPushButton* closeButton_ = nullptr;
     std::vector<std::pair<QCheckBox*, QLabel*>> subtitles_;
-    QLabel* noLife_ = nullptr;
     QToolButton* explainMethod_ = nullptr;
-    QLabel* mixedUse_ = nullptr;
-    QLabel* usedRule_ = nullptr;
-    QLabel* disposalNote_ = nullptr;
-    QLabel* conversionCount_ = nullptr;
     QWidget* links_ = nullptr;
     std::optional<FixedAsset> stored_;
     QLabel* error_ = nullptr;

@@ -287,131 +287,12 @@ QWidget* CsvReviewView::booksCard(const StatementRow& line) {
     });
     items.append(action);
 
-    if (state_.action == "match") {
-        if (candidates.empty()) {
-            items.append(caption("Nenhuma correspondência direta. Use o Histórico para conferir antes de "
-                                      "registrar uma operação nova."));
-        }
-        for (const CsvImportState::Candidate& candidate : candidates) {
-            auto* entry = new QRadioButton(qs(candidate.label));
-            entry->setObjectName("csv-review-candidate");
-            entry->setProperty("candidateId", qs(candidate.id));
-            entry->setChecked(state_.matchId == candidate.id);
-            entry->setAutoExclusive(true);
-            const std::string id = candidate.id;
-            connect(entry, &QRadioButton::clicked, this, [this, id] { choose([this, id] { state_.matchId = id; }); });
-            items.append(entry);
-        }
-    }
+    if (state_.action == "match") addMatchItems(items, candidates);
 
     if (state_.action == "new" || state_.action == "transfer") {
-        items.append(caption("Uso da movimentação"));
-        QComboBox* purpose = choice("csv-review-purpose");
-        if (statementAccount == nullptr || statementAccount->shared || statementAccount->usage == Usage::personal) {
-            purpose->addItem(t("Pessoal"), QString(usageName(Usage::personal)));
-        }
-        if (statementAccount == nullptr || statementAccount->shared || statementAccount->usage == Usage::commercial) {
-            purpose->addItem(t("Comercial"), QString(usageName(Usage::commercial)));
-        }
-        selectData(purpose, state_.purpose ? std::optional<std::string>(usageName(*state_.purpose)) : std::nullopt);
-        connect(purpose, &QComboBox::activated, this, [this, purpose](int index) {
-            const Usage chosen =
-                purpose->itemData(index).toString() == "personal" ? Usage::personal : Usage::commercial;
-            choose([this, chosen] { state_.purpose = chosen; });
-        });
-        items.append(purpose);
-
-        if (state_.action == "new" && line.usesCredit()) {
-            items.append(caption("Cartão de crédito usado"));
-            QComboBox* cardChoice = choice("csv-review-card");
-            for (const MoneyAccount& account : state_.finance.accounts()) {
-                if (account.kind == AccountKind::credit && !account.archived && serves(account, usage)) {
-                    cardChoice->addItem(elided(account.name), qs(account.id));
-                }
-            }
-            selectData(cardChoice, state_.paymentAccountId);
-            connect(cardChoice, &QComboBox::activated, this, [this, cardChoice](int index) {
-                const std::string id = cardChoice->itemData(index).toString().toStdString();
-                choose([this, id] { state_.paymentAccountId = id; });
-            });
-            items.append(cardChoice);
-            auto* due = new QPushButton(state_.paymentDueDate
-                                            ? t("Vencimento: {0}", {reportDate(*state_.paymentDueDate)})
-                                            : t("Selecionar vencimento da compra no cartão"));
-            due->setObjectName("csv-review-due");
-            connect(due, &QPushButton::clicked, this, [this, line] { pickDueDate(line); });
-            items.append(due);
-        }
-
-        if (pointsPurchase(state_, line)) {
-            items.append(caption(line.usesCredit() ? "Parte cobrada no cartão (ienes)"
-                                                        : "Parte paga com saldo PayPay (ienes)"));
-            walletPaid_ = new QLineEdit(qs(state_.walletPaid));
-            walletPaid_->setObjectName("csv-review-wallet-paid");
-            walletPaid_->setInputMethodHints(Qt::ImhDigitsOnly);
-            ImeLineEdit::attach(walletPaid_, numberFormatters({std::make_shared<AmountInputFormatter>(
-                                                 kAmountFieldLength, false, AmountOverflow::cut)}));
-            connect(walletPaid_, &QLineEdit::textChanged, this, [this](const QString& text) {
-                state_.walletPaid = text.toStdString();
-                emit edited();
-            });
-            items.append(walletPaid_);
-            walletError_ = textLabel(t("Informe entre 0 e o total da compra."), "csv-review-wallet-error");
-            walletError_->setStyleSheet("color: #C62828;");
-            walletError_->hide();
-            items.append(walletError_);
-
-            items.append(caption("Como os pontos constam no comprovante?"));
-            QComboBox* points = choice("csv-review-points");
-            points->addItem(t("Desconto: registrar somente o valor após o abatimento"), QString("discount"));
-            points->addItem(t("Meio de pagamento: registrar o total da compra"), QString("payment"));
-            selectData(points, state_.pointsTreatment);
-            connect(points, &QComboBox::activated, this, [this, points](int index) {
-                const std::string value = points->itemData(index).toString().toStdString();
-                choose([this, value] { state_.pointsTreatment = value; });
-            });
-            items.append(points);
-        }
-
-        if (state_.action == "transfer" || line.usesCredit()) {
-            auto* create = new QPushButton(t("Cadastrar conta ou cartão"));
-            create->setObjectName("csv-review-create-account");
-            connect(create, &QPushButton::clicked, this, [this] { emit createAccountRequested(); });
-            items.append(create);
-        }
-
-        if (state_.action == "new" && state_.purpose == Usage::commercial) {
-            items.append(caption("Classificação fiscal · Confira a sugestão"));
-            QComboBox* category = choice("csv-review-category");
-            for (const auto& [key, description] : categoriesFor(line.isIncome)) {
-                category->addItem(elided(categoryLabel(line.isIncome, key)), qs(key));
-            }
-            // A key kept from an earlier version of the list stays visible.
-            if (state_.category && category->findData(qs(*state_.category)) < 0) {
-                category->insertItem(0, elided(categoryLabel(line.isIncome, *state_.category)), qs(*state_.category));
-            }
-            selectData(category, state_.category);
-            connect(category, &QComboBox::activated, this, [this, category](int index) {
-                const std::string key = category->itemData(index).toString().toStdString();
-                choose([this, key] { state_.category = key; });
-            });
-            items.append(category);
-        }
-
-        if (state_.action == "transfer") {
-            items.append(caption("Outra conta da transferência"));
-            QComboBox* other = choice("csv-review-other-account");
-            for (const MoneyAccount& account : state_.finance.accounts()) {
-                if (account.id == state_.accountId || account.archived || !serves(account, usage)) continue;
-                other->addItem(elided(account.name), qs(account.id));
-            }
-            selectData(other, state_.otherAccount);
-            connect(other, &QComboBox::activated, this, [this, other](int index) {
-                const std::string id = other->itemData(index).toString().toStdString();
-                choose([this, id] { state_.otherAccount = id; });
-            });
-            items.append(other);
-        }
+        addMovementItems(items, line, usage, statementAccount);
+        if (pointsPurchase(state_, line)) addPointsItems(items, line);
+        addBooksChoices(items, line, usage);
     }
 
     if (state_.action == "ignore") {
@@ -429,6 +310,140 @@ QWidget* CsvReviewView::booksCard(const StatementRow& line) {
         }
     }
     return frame;
+}
+
+// The records a line may be linked to.
+void CsvReviewView::addMatchItems(QList<QWidget*>& items, const std::vector<CsvImportState::Candidate>& candidates) {
+    if (candidates.empty()) {
+        items.append(caption("Nenhuma correspondência direta. Use o Histórico para conferir antes de "
+                                  "registrar uma operação nova."));
+    }
+    for (const CsvImportState::Candidate& candidate : candidates) {
+        auto* entry = new QRadioButton(qs(candidate.label));
+        entry->setObjectName("csv-review-candidate");
+        entry->setProperty("candidateId", qs(candidate.id));
+        entry->setChecked(state_.matchId == candidate.id);
+        entry->setAutoExclusive(true);
+        const std::string id = candidate.id;
+        connect(entry, &QRadioButton::clicked, this, [this, id] { choose([this, id] { state_.matchId = id; }); });
+        items.append(entry);
+    }
+}
+
+// How a new operation or transfer is used, and the card a purchase on credit went on.
+void CsvReviewView::addMovementItems(QList<QWidget*>& items, const StatementRow& line, Usage usage,
+                                     const MoneyAccount* statementAccount) {
+    items.append(caption("Uso da movimentação"));
+    QComboBox* purpose = choice("csv-review-purpose");
+    if (statementAccount == nullptr || statementAccount->shared || statementAccount->usage == Usage::personal) {
+        purpose->addItem(t("Pessoal"), QString(usageName(Usage::personal)));
+    }
+    if (statementAccount == nullptr || statementAccount->shared || statementAccount->usage == Usage::commercial) {
+        purpose->addItem(t("Comercial"), QString(usageName(Usage::commercial)));
+    }
+    selectData(purpose, state_.purpose ? std::optional<std::string>(usageName(*state_.purpose)) : std::nullopt);
+    connect(purpose, &QComboBox::activated, this, [this, purpose](int index) {
+        const Usage chosen =
+            purpose->itemData(index).toString() == "personal" ? Usage::personal : Usage::commercial;
+        choose([this, chosen] { state_.purpose = chosen; });
+    });
+    items.append(purpose);
+
+    if (state_.action == "new" && line.usesCredit()) {
+        items.append(caption("Cartão de crédito usado"));
+        QComboBox* cardChoice = choice("csv-review-card");
+        for (const MoneyAccount& account : state_.finance.accounts()) {
+            if (account.kind == AccountKind::credit && !account.archived && serves(account, usage)) {
+                cardChoice->addItem(elided(account.name), qs(account.id));
+            }
+        }
+        selectData(cardChoice, state_.paymentAccountId);
+        connect(cardChoice, &QComboBox::activated, this, [this, cardChoice](int index) {
+            const std::string id = cardChoice->itemData(index).toString().toStdString();
+            choose([this, id] { state_.paymentAccountId = id; });
+        });
+        items.append(cardChoice);
+        auto* due = new QPushButton(state_.paymentDueDate
+                                        ? t("Vencimento: {0}", {reportDate(*state_.paymentDueDate)})
+                                        : t("Selecionar vencimento da compra no cartão"));
+        due->setObjectName("csv-review-due");
+        connect(due, &QPushButton::clicked, this, [this, line] { pickDueDate(line); });
+        items.append(due);
+    }
+}
+
+// A purchase paid partly with points: the part paid in money and how the points count.
+void CsvReviewView::addPointsItems(QList<QWidget*>& items, const StatementRow& line) {
+    items.append(caption(line.usesCredit() ? "Parte cobrada no cartão (ienes)"
+                                                : "Parte paga com saldo PayPay (ienes)"));
+    walletPaid_ = new QLineEdit(qs(state_.walletPaid));
+    walletPaid_->setObjectName("csv-review-wallet-paid");
+    walletPaid_->setInputMethodHints(Qt::ImhDigitsOnly);
+    ImeLineEdit::attach(walletPaid_, numberFormatters({std::make_shared<AmountInputFormatter>(
+                                         kAmountFieldLength, false, AmountOverflow::cut)}));
+    connect(walletPaid_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        state_.walletPaid = text.toStdString();
+        emit edited();
+    });
+    items.append(walletPaid_);
+    walletError_ = textLabel(t("Informe entre 0 e o total da compra."), "csv-review-wallet-error");
+    walletError_->setStyleSheet("color: #C62828;");
+    walletError_->hide();
+    items.append(walletError_);
+
+    items.append(caption("Como os pontos constam no comprovante?"));
+    QComboBox* points = choice("csv-review-points");
+    points->addItem(t("Desconto: registrar somente o valor após o abatimento"), QString("discount"));
+    points->addItem(t("Meio de pagamento: registrar o total da compra"), QString("payment"));
+    selectData(points, state_.pointsTreatment);
+    connect(points, &QComboBox::activated, this, [this, points](int index) {
+        const std::string value = points->itemData(index).toString().toStdString();
+        choose([this, value] { state_.pointsTreatment = value; });
+    });
+    items.append(points);
+}
+
+// A new account, the tax category of a commercial operation and the other account of a transfer.
+void CsvReviewView::addBooksChoices(QList<QWidget*>& items, const StatementRow& line, Usage usage) {
+    if (state_.action == "transfer" || line.usesCredit()) {
+        auto* create = new QPushButton(t("Cadastrar conta ou cartão"));
+        create->setObjectName("csv-review-create-account");
+        connect(create, &QPushButton::clicked, this, [this] { emit createAccountRequested(); });
+        items.append(create);
+    }
+
+    if (state_.action == "new" && state_.purpose == Usage::commercial) {
+        items.append(caption("Classificação fiscal · Confira a sugestão"));
+        QComboBox* category = choice("csv-review-category");
+        for (const auto& [key, description] : categoriesFor(line.isIncome)) {
+            category->addItem(elided(categoryLabel(line.isIncome, key)), qs(key));
+        }
+        // A key kept from an earlier version of the list stays visible.
+        if (state_.category && category->findData(qs(*state_.category)) < 0) {
+            category->insertItem(0, elided(categoryLabel(line.isIncome, *state_.category)), qs(*state_.category));
+        }
+        selectData(category, state_.category);
+        connect(category, &QComboBox::activated, this, [this, category](int index) {
+            const std::string key = category->itemData(index).toString().toStdString();
+            choose([this, key] { state_.category = key; });
+        });
+        items.append(category);
+    }
+
+    if (state_.action == "transfer") {
+        items.append(caption("Outra conta da transferência"));
+        QComboBox* other = choice("csv-review-other-account");
+        for (const MoneyAccount& account : state_.finance.accounts()) {
+            if (account.id == state_.accountId || account.archived || !serves(account, usage)) continue;
+            other->addItem(elided(account.name), qs(account.id));
+        }
+        selectData(other, state_.otherAccount);
+        connect(other, &QComboBox::activated, this, [this, other](int index) {
+            const std::string id = other->itemData(index).toString().toStdString();
+            choose([this, id] { state_.otherAccount = id; });
+        });
+        items.append(other);
+    }
 }
 
 QWidget* CsvReviewView::buildSummary() {

@@ -57,6 +57,11 @@ private:
     QWidget* buildSummary();
     QWidget* fileCard(const StatementRow& line);
     QWidget* booksCard(const StatementRow& line);
+    void addMatchItems(QList<QWidget*>& items, const std::vector<CsvImportState::Candidate>& candidates);
+    void addMovementItems(QList<QWidget*>& items, const StatementRow& line, Usage usage,
+                          const MoneyAccount* statementAccount);
+    void addPointsItems(QList<QWidget*>& items, const StatementRow& line);
+    void addBooksChoices(QList<QWidget*>& items, const StatementRow& line, Usage usage);
     void choose(const std::function<void()>& change);
     void requestConfirm();
     void pickDueDate(const StatementRow& line);

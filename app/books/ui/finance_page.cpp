@@ -471,7 +471,7 @@ void FinancePage::pdf(bool print) {
             const std::shared_ptr<RunnerTask> task = weak.lock();
             if (!task || !alive) return;
             if (print) {
-                deliverFinanceStatementPdf(bytes, name, true, alive);
+                deliverFinanceStatementPdf(bytes, name, true, alive, printServicesOf(alive->context_));
                 task->end(true);
                 return;
             }

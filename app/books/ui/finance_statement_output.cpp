@@ -9,11 +9,6 @@
 namespace app {
 namespace {
 
-StatementPrintService& printService() {
-    static StatementPrintService service;
-    return service;
-}
-
 bool endsWithPdf(const std::filesystem::path& path) {
     std::string text = path.filename().string();
     if (text.size() < 4) return false;
@@ -23,20 +18,21 @@ bool endsWithPdf(const std::filesystem::path& path) {
 
 } // namespace
 
-void setFinanceStatementPrintService(StatementPrintService service) { printService() = std::move(service); }
-
 QByteArray financeStatementPdf(const FinanceStatementInput& input) {
     return renderPdf(financeStatementDocument(input), PdfTheme::standard());
 }
 
-bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent) {
-    return deliverFinanceStatementPdf(financeStatementPdf(input), financeStatementFileName(input.filter), print, parent);
+bool deliverFinanceStatement(const FinanceStatementInput& input, bool print, QWidget* parent,
+                             const PrintServices& services) {
+    return deliverFinanceStatementPdf(financeStatementPdf(input), financeStatementFileName(input.filter), print, parent,
+                                      services);
 }
 
-bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent) {
+bool deliverFinanceStatementPdf(const QByteArray& bytes, const std::string& name, bool print, QWidget* parent,
+                                const PrintServices& services) {
     if (print) {
         const QString jobName = QString::fromStdString(name);
-        return printService() ? printService()(bytes, jobName, parent) : printPdf(bytes, jobName, parent);
+        return services.printPdf ? services.printPdf(bytes, jobName, parent) : printPdf(bytes, jobName, parent);
     }
     const auto path = chooseFinanceStatementPath(name);
     if (!path) return false;

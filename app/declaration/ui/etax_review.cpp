@@ -129,7 +129,7 @@ void showFieldList(QWidget* parent, const std::vector<FiscalFormRecord>& fields)
 ReviewOutput ReviewOutput::standard() {
     return {[](const QByteArray& pdf, const std::string& name) { return saveReportPdf(pdf, name); },
             [](const QByteArray& pdf, const std::string& name, QWidget* parent) {
-                return printReportPdf(pdf, name, parent);
+                return printReportPdf(pdf, name, parent, PrintServices{});
             }};
 }
 

@@ -310,7 +310,7 @@ void GraphicFormsViewer::buildPdf(bool print) {
 
 void GraphicFormsViewer::outputDone(bool print, const QByteArray& pdf) {
     try {
-        const bool done = print ? printReportPdf(pdf, pdfName, this) : saveReportPdf(pdf, pdfName);
+        const bool done = print ? printReportPdf(pdf, pdfName, this, PrintServices{}) : saveReportPdf(pdf, pdfName);
         if (!done) {
             showStatus({}, false);
             return;

@@ -104,6 +104,27 @@ private:
     std::function<void()> save_;
 };
 
+// A choice whose long labels never make the form wider than a phone-sized
+// window.
+QComboBox* narrowChoice(const char* objectName) {
+    auto* choice = new QComboBox;
+    choice->setObjectName(objectName);
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice->setMinimumContentsLength(12);
+    return choice;
+}
+
+// The known names offered under a name field as it is typed, and on Down.
+void offerNames(QLineEdit* field, QStringListModel* names, QObject* owner) {
+    auto* completer = new QCompleter(names, owner);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    styleOptionPopup(*completer, *field);
+    completer->popup()->setMaximumHeight(230);
+    field->setCompleter(completer);
+    new OpenNamesOnDown(field, completer);
+}
+
 } // namespace
 
 EntryForm::EntryForm(HomeContext& home, QWidget* parent)
@@ -145,11 +166,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     layout->addWidget(descriptionError_);
 
     activityLabel_ = new QLabel;
-    activity_ = new QComboBox;
-    activity_->setObjectName("entry-activity");
-    // Long labels must not make the form wider than a phone-sized window.
-    activity_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    activity_->setMinimumContentsLength(12);
+    activity_ = narrowChoice("entry-activity");
     connect(activity_, &QComboBox::activated, this, [this](int index) {
         const std::string value = activity_->itemData(index).toString().toStdString();
         if (value == kNewIncomeActivity) {
@@ -165,10 +182,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     layout->addWidget(activity_);
 
     categoryLabel_ = new QLabel;
-    category_ = new QComboBox;
-    category_->setObjectName("entry-category");
-    category_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    category_->setMinimumContentsLength(12);
+    category_ = narrowChoice("entry-category");
     connect(category_, &QComboBox::activated, this, [this](int index) {
         chooseCategory(form_, category_->itemData(index).toString().toStdString(), activityMap());
         showState();
@@ -187,13 +201,7 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     contact_->setObjectName("entry-contact");
     contact_->setMaxLength(120);
     contactNames_ = new QStringListModel(this);
-    auto* completer = new QCompleter(contactNames_, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    styleOptionPopup(*completer, *contact_);
-    completer->popup()->setMaximumHeight(230);
-    contact_->setCompleter(completer);
-    new OpenNamesOnDown(contact_, completer);
+    offerNames(contact_, contactNames_, this);
     connect(contact_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!showing_) form_.contactName() = text.toStdString();
     });
@@ -251,6 +259,11 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     accountLabel_->setBuddy(account_);
     instalmentsLabel_->setBuddy(instalments_);
 
+    followHome();
+    showState();
+}
+
+void EntryForm::followHome() {
     connect(&home_, &HomeContext::booksChanged, this, &EntryForm::showState);
     connect(&home_, &HomeContext::opened, this, &EntryForm::showState);
     connect(&home_, &HomeContext::busyChanged, this, [this](bool busy) {
@@ -267,7 +280,6 @@ EntryForm::EntryForm(HomeContext& home, QWidget* parent)
     languageListener_ = AppLanguage::addListener([this] {
         QMetaObject::invokeMethod(this, [this] { showState(); }, Qt::QueuedConnection);
     });
-    showState();
 }
 
 EntryForm::~EntryForm() { AppLanguage::removeListener(languageListener_); }

@@ -39,6 +39,8 @@ public:
 
 private:
     QWidget* buildPaymentFields();
+    // Follows the home: its books, its opening, its busy time and its language.
+    void followHome();
     void selectType(bool isIncome);
     void showState();
     void fillActivities();

@@ -298,7 +298,7 @@ void FiscalDetails::conferenceSheet(FiscalSection section, bool print) {
             if (!self) return;
             try {
                 if (print)
-                    printReportPdf(bytes, name, self);
+                    printReportPdf(bytes, name, self, printServicesOf(self->context_));
                 else
                     saveReportPdf(bytes, name);
             } catch (...) {

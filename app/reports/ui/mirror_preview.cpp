@@ -87,7 +87,7 @@ void showPdfPreview(QWidget* parent, const std::string& title, const std::string
                                  }
                                  try {
                                      if (printing)
-                                         printReportPdf(*bytes, fileName, frame);
+                                         printReportPdf(*bytes, fileName, frame, PrintServices{});
                                      else
                                          saveReportPdf(*bytes, fileName);
                                  } catch (...) {

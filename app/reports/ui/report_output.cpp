@@ -9,38 +9,16 @@
 #include "app/store/ui/latest_work.h"
 
 namespace app {
-namespace {
 
-ReportPrintService& printService() {
-    static ReportPrintService service;
-    return service;
-}
-
-ReportLayoutPrintService& layoutPrintService() {
-    static ReportLayoutPrintService service;
-    return service;
-}
-
-std::function<bool()>& printAvailable() {
-    static std::function<bool()> available;
-    return available;
-}
-
-} // namespace
-
-void setReportPrintService(ReportPrintService service) { printService() = std::move(service); }
-void setReportLayoutPrintService(ReportLayoutPrintService service) { layoutPrintService() = std::move(service); }
-
-bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent) {
+bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent,
+                        const PrintServices& services) {
     const QString jobName = QString::fromStdString(name);
-    return layoutPrintService() ? layoutPrintService()(layout, margin, jobName, parent)
+    return services.printLayout ? services.printLayout(layout, margin, jobName, parent)
                                 : printLaidOut(layout, margin, jobName, parent);
 }
 
-void setReportPrintAvailable(std::function<bool()> available) { printAvailable() = std::move(available); }
-
-bool reportPrintAvailable() {
-    if (printAvailable()) return printAvailable()();
+bool reportPrintAvailable(const PrintServices& services) {
+    if (services.available) return services.available();
 #ifdef Q_OS_WIN
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 #else
@@ -49,9 +27,9 @@ bool reportPrintAvailable() {
 #endif
 }
 
-bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent) {
+bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent, const PrintServices& services) {
     const QString jobName = QString::fromStdString(name);
-    return printService() ? printService()(pdf, jobName, parent) : printPdf(pdf, jobName, parent);
+    return services.printPdf ? services.printPdf(pdf, jobName, parent) : printPdf(pdf, jobName, parent);
 }
 
 bool saveReportPdf(const QByteArray& pdf, const std::string& name) {

@@ -8,29 +8,22 @@
 #include <QString>
 
 #include "app/shell/ui/pdf_document.h"
+#include "app/shell/ui/print_services.h"
 
 class QObject;
 class QWidget;
 
 namespace app {
 
-// Takes finished PDF bytes to the printer under the job name; false when the
-// user cancelled. Replaceable for tests; an empty function restores Qt's
-// print dialog.
-using ReportPrintService = std::function<bool(const QByteArray& pdf, const QString& jobName, QWidget* parent)>;
-void setReportPrintService(ReportPrintService service);
-// Whether the system can print at all. Replaceable for tests.
-void setReportPrintAvailable(std::function<bool()> available);
-
 // The print dialog for a document that is laid out for the paper chosen in
-// it. Replaceable for tests; an empty function restores Qt's print dialog.
-using ReportLayoutPrintService =
-    std::function<bool(const PdfLayout& layout, double margin, const QString& jobName, QWidget* parent)>;
-void setReportLayoutPrintService(ReportLayoutPrintService service);
-bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent);
+// it (the services' own when they have one).
+bool printLaidOutReport(const PdfLayout& layout, double margin, const std::string& name, QWidget* parent,
+                        const PrintServices& services);
 
-bool reportPrintAvailable();
-bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent);
+bool reportPrintAvailable(const PrintServices& services);
+// Takes finished PDF bytes to the printer under the job name; false when the
+// user cancelled.
+bool printReportPdf(const QByteArray& pdf, const std::string& name, QWidget* parent, const PrintServices& services);
 // The save dialog with one "PDF" type; ".pdf" is added unless the chosen path
 // ends so in any case. False when the user cancelled; a failed write throws.
 bool saveReportPdf(const QByteArray& pdf, const std::string& name);

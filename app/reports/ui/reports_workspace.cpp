@@ -377,7 +377,7 @@ void ReportsWorkspace::outputReport(bool print) {
     if (!canExport()) return;
     const std::string name = cashFlowReportFileName(filter_.year, filter_.month);
     const std::string failure = print ? "Não foi possível abrir a impressão." : "Não foi possível salvar o PDF.";
-    if (print && !reportPrintAvailable()) {
+    if (print && !reportPrintAvailable(printServicesOf(context_))) {
         notice(app::tr("A impressão do sistema está indisponível. Use Salvar PDF."));
         return;
     }
@@ -413,7 +413,7 @@ void ReportsWorkspace::outputReport(bool print) {
         };
         std::optional<std::string> failed;
         try {
-            printLaidOutReport(layout, 32, name, this);
+            printLaidOutReport(layout, 32, name, this, printServicesOf(context_));
         } catch (...) {
             failed = reportFailure("tolvek.reports", "printing the cash-flow report", app::tr(failure));
         }

@@ -448,7 +448,7 @@ void TaxPreparation::produce(std::function<QByteArray()> build, const std::strin
 void TaxPreparation::deliver(const QByteArray& bytes, const std::string& name, bool print) {
     try {
         if (print)
-            printReportPdf(bytes, name, this);
+            printReportPdf(bytes, name, this, printServicesOf(context_));
         else
             saveReportPdf(bytes, name);
     } catch (...) {

@@ -58,20 +58,12 @@ std::optional<QDate> calendarDialog(QWidget* parent, QDate earliest, QDate lates
     return picked.toDate();
 }
 
-DatePicker& replacement() {
-    static DatePicker picker;
-    return picker;
-}
-
 } // namespace
 
 std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
                                       const QString& confirm, const QString& title) {
-    if (const DatePicker picker = replacement()) return picker(parent, earliest, latest, start);
     return calendarDialog(parent, earliest, latest, start, confirm, title);
 }
-
-void setDatePicker(DatePicker picker) { replacement() = std::move(picker); }
 
 QDate localDay(const core::DateTime& moment) {
     const core::DateTime local = moment.toLocal();

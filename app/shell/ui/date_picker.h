@@ -19,11 +19,6 @@ namespace app {
 std::optional<QDate> pickCalendarDate(QWidget* parent, QDate earliest, QDate latest, QDate start,
                                       const QString& confirm = QStringLiteral("OK"), const QString& title = {});
 
-// Stands in for the calendar dialog (tests answer without one); an empty
-// function brings the calendar back.
-using DatePicker = std::function<std::optional<QDate>(QWidget* parent, QDate earliest, QDate latest, QDate start)>;
-void setDatePicker(DatePicker picker);
-
 // The local calendar day of a moment, as the picker shows it, and back: the
 // first instant of a picked day in local time.
 QDate localDay(const core::DateTime& moment);

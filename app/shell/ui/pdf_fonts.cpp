@@ -15,7 +15,6 @@ namespace app {
 namespace {
 
 std::mutex fontMutex;
-std::vector<std::filesystem::path> chosenFolders;
 std::map<std::filesystem::path, QStringList> loadedFiles; // by canonical path
 std::optional<std::vector<PdfFont>> fallbackFonts;
 
@@ -45,8 +44,8 @@ std::string fileNameOf(const std::string& asset) {
     return std::filesystem::path(asset).filename().string();
 }
 
-std::filesystem::path findFont(const std::string& name) {
-    for (const auto& folder : pdfFontFolders()) {
+std::filesystem::path findFont(const std::string& name, const std::vector<std::filesystem::path>& folders) {
+    for (const auto& folder : folders) {
         std::error_code error;
         const auto candidate = folder / name;
         if (std::filesystem::is_regular_file(candidate, error)) {
@@ -70,22 +69,13 @@ QString familyFor(const QStringList& families, const std::string& name) {
 
 } // namespace
 
-std::vector<std::filesystem::path> pdfFontFolders() {
-    {
-        std::lock_guard lock(fontMutex);
-        if (!chosenFolders.empty()) return chosenFolders;
-    }
-    return defaultFolders();
-}
+std::vector<std::filesystem::path> pdfFontFolders() { return defaultFolders(); }
 
-void setPdfFontFolders(std::vector<std::filesystem::path> folders) {
-    std::lock_guard lock(fontMutex);
-    chosenFolders = std::move(folders);
-}
+PdfFont loadPdfFont(const std::string& asset, QFont::Weight weight) { return loadPdfFont(asset, weight, defaultFolders()); }
 
-PdfFont loadPdfFont(const std::string& asset, QFont::Weight weight) {
+PdfFont loadPdfFont(const std::string& asset, QFont::Weight weight, const std::vector<std::filesystem::path>& folders) {
     const auto name = fileNameOf(asset);
-    const auto file = findFont(name);
+    const auto file = findFont(name, folders);
     std::lock_guard lock(fontMutex);
     auto known = loadedFiles.find(file);
     if (known == loadedFiles.end()) {

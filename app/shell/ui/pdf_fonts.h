@@ -24,7 +24,6 @@ struct PdfFont {
 // the shipped program's) font folder beside the application library, then its
 // asset folder's "fonts".
 std::vector<std::filesystem::path> pdfFontFolders();
-void setPdfFontFolders(std::vector<std::filesystem::path> folders); // empty: the defaults
 
 // Loads "assets/fonts/<name>" (or the bare file name). A collection file
 // holding several faces gives the face whose script its name asks for: "JP"
@@ -32,6 +31,8 @@ void setPdfFontFolders(std::vector<std::filesystem::path> folders); // empty: th
 // the same file again returns the same font. Throws FileSystemException when
 // no folder holds the file and FormatException when it is not a font.
 PdfFont loadPdfFont(const std::string& asset, QFont::Weight weight = QFont::Normal);
+// As loadPdfFont, searching the folders given in place of the defaults.
+PdfFont loadPdfFont(const std::string& asset, QFont::Weight weight, const std::vector<std::filesystem::path>& folders);
 
 // The two fallback fonts of every document, [regular, bold] Simplified
 // Chinese, loaded once per process. A failure is not kept: the next call

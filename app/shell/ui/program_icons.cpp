@@ -48,9 +48,8 @@ void foldedSheet(QPainter& p, double left) {
     p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(18, 8)}));
 }
 
-void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
-    p.setPen(linePen(colour));
-    p.setBrush(Qt::NoBrush);
+// The icons of things: people, places, tools and papers.
+void drawEverydayIcon(QPainter& p, ProgramIcon kind, const QColor& colour) {
     switch (kind) {
     case ProgramIcon::client:
         p.drawRoundedRect(QRectF(QPointF(2.5, 5.5), QPointF(21.5, 18.5)), 2, 2);
@@ -180,6 +179,14 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(12, 7.5), 1.2, 1.2);
         break;
+    default:
+        break;
+    }
+}
+
+// The icons of going somewhere and of what the program holds.
+void drawNavigationIcon(QPainter& p, ProgramIcon kind, const QColor& colour) {
+    switch (kind) {
     case ProgramIcon::back:
         p.drawLine(QPointF(4, 12), QPointF(20, 12));
         p.drawLine(QPointF(4, 12), QPointF(11, 5));
@@ -298,6 +305,51 @@ void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
         p.drawLine(QPointF(5.5, 11.5), QPointF(18.5, 11.5));
         p.drawEllipse(QPointF(7.5, 17), 2, 2);
         p.drawEllipse(QPointF(16.5, 17), 2, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void drawInDesignBox(QPainter& p, ProgramIcon kind, const QColor& colour) {
+    p.setPen(linePen(colour));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case ProgramIcon::client:
+    case ProgramIcon::storefront:
+    case ProgramIcon::menu:
+    case ProgramIcon::pencil:
+    case ProgramIcon::bin:
+    case ProgramIcon::search:
+    case ProgramIcon::add:
+    case ProgramIcon::addPhoto:
+    case ProgramIcon::calendar:
+    case ProgramIcon::transfer:
+    case ProgramIcon::filter:
+    case ProgramIcon::filterOff:
+    case ProgramIcon::dashboard:
+    case ProgramIcon::receipt:
+    case ProgramIcon::settings:
+    case ProgramIcon::info:
+        drawEverydayIcon(p, kind, colour);
+        break;
+    case ProgramIcon::back:
+    case ProgramIcon::forward:
+    case ProgramIcon::save:
+    case ProgramIcon::folder:
+    case ProgramIcon::close:
+    case ProgramIcon::pause:
+    case ProgramIcon::cloud:
+    case ProgramIcon::restore:
+    case ProgramIcon::details:
+    case ProgramIcon::devices:
+    case ProgramIcon::qrCode:
+    case ProgramIcon::scanner:
+    case ProgramIcon::tables:
+    case ProgramIcon::reports:
+    case ProgramIcon::declaration:
+    case ProgramIcon::car:
+        drawNavigationIcon(p, kind, colour);
         break;
     }
 }

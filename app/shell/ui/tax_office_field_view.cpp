@@ -34,8 +34,9 @@ public:
 
 } // namespace
 
-TaxOfficeField::TaxOfficeField(QLineEdit* codeField, QLineEdit* nameField, bool showsName)
-    : QObject(showsName ? nameField : codeField), code_(codeField), name_(nameField), showsName_(showsName) {
+TaxOfficeField::TaxOfficeField(QLineEdit* codeField, QLineEdit* nameField, bool showsName, std::vector<TaxOffice> offices)
+    : QObject(showsName ? nameField : codeField), code_(codeField), name_(nameField), showsName_(showsName),
+      offices_(inCodeOrder(std::move(offices))) {
     model_ = new QStandardItemModel(this);
     completer_ = new QCompleter(model_, this);
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
@@ -57,7 +58,7 @@ QStringList TaxOfficeField::optionCodes() const {
 
 void TaxOfficeField::refresh() {
     model_->clear();
-    const auto offices = taxOffices();
+    const std::vector<TaxOffice>& offices = offices_;
     // A complete choice is not questioned again.
     std::vector<TaxOffice> found;
     if (!isTaxOffice(code_->text().toStdString(), name_->text().toStdString(), offices)) {

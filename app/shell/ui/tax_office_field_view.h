@@ -1,6 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include <QObject>
+
+#include "app/shell/tax_office_field.h"
 
 class QCompleter;
 class QLineEdit;
@@ -16,8 +20,10 @@ class TaxOfficeField : public QObject {
 
 public:
     // The field is the name field when showsName, else the code field; the
-    // helper lives as long as that field.
-    TaxOfficeField(QLineEdit* codeField, QLineEdit* nameField, bool showsName);
+    // helper lives as long as that field. It offers offices of the list it
+    // is given (the one loaded at start-up unless told).
+    TaxOfficeField(QLineEdit* codeField, QLineEdit* nameField, bool showsName,
+                   std::vector<TaxOffice> offices = taxOffices());
 
     QLineEdit* field() const;
     QCompleter* completer() const { return completer_; }
@@ -35,6 +41,7 @@ private:
     QLineEdit* code_;
     QLineEdit* name_;
     bool showsName_;
+    std::vector<TaxOffice> offices_;
     QStandardItemModel* model_;
     QCompleter* completer_;
 };

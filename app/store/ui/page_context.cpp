@@ -332,4 +332,9 @@ void BackgroundRunner::setBusy(bool busy) {
     emit busyChanged(busy);
 }
 
+const PrintServices& printServicesOf(const PageContext& page) {
+    static const PrintServices system;
+    return page.services ? page.services->print : system;
+}
+
 } // namespace app

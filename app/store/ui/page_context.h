@@ -13,6 +13,7 @@
 #include <QString>
 
 class QWidget;
+#include "app/shell/ui/print_services.h"
 #include "app/shell/ui/timer_source.h"
 #include "app/store/finance.h"
 #include "app/store/record_set.h"
@@ -181,6 +182,8 @@ struct PageServices {
     // The open-file dialog for a statement to import; an empty path means
     // cancelled. Empty: the platform's dialog.
     std::function<QString(QWidget* parent)> chooseImportFile;
+    // How the screens print. Empty: the system's print dialog.
+    PrintServices print;
 };
 
 // The finance book the home has read, with the store's change mark taken
@@ -207,5 +210,8 @@ struct PageContext {
     // None before the home has read the books (or without a home).
     std::function<std::optional<MarkedFinance>()> knownFinance;
 };
+
+// The services' printing, or the system's when the page has no services.
+const PrintServices& printServicesOf(const PageContext& page);
 
 } // namespace app

@@ -290,6 +290,25 @@ void VehicleFormFrame::perform(const std::function<void()>& action) {
     if (alive) setBusy(false);
 }
 
+void VehicleFormFrame::performThen(const std::function<bool(Finish finish)>& start) {
+    if (busy_ || !requiredFilled()) return;
+    setError({});
+    setBusy(true);
+    const QPointer<VehicleFormFrame> self(this);
+    const Finish finish = [self](const std::exception_ptr& failure) {
+        if (!self) return;
+        self->setBusy(false);
+        if (failure) self->showFailure(failure);
+    };
+    bool began = false;
+    try {
+        began = start(finish);
+    } catch (...) {
+        if (self) showFailure(std::current_exception());
+    }
+    if (!began && self) setBusy(false);
+}
+
 void VehicleFormFrame::performOnRunner(BackgroundRunner& runner, const std::function<StoreCall()>& build,
                                        std::function<void()> done) {
     if (busy_ || !requiredFilled()) return;

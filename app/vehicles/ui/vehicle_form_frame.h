@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,6 +69,14 @@ public:
     // Runs the action under the guard; nothing when busy or a required
     // input is empty (the first one is focused).
     void perform(const std::function<void()>& action);
+    // Ends an action begun by performThen: busy ends and the failure, when
+    // one is given, is said on the error line. Nothing once the form went.
+    using Finish = std::function<void(std::exception_ptr failure)>;
+    // As perform, for an action that answers later (a read on the runner):
+    // start gets the finish to call and answers false when nothing began
+    // (busy ends at once). The form stays busy, and cannot be closed,
+    // until finish is called.
+    void performThen(const std::function<bool(Finish finish)>& start);
     // The store call of a save, built from the inputs on the UI thread. It
     // answers the records it wrote when it can name them all, so the books
     // held take them without being read again; none reads them again.

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,9 +26,8 @@
 #include "app/store/vehicle_cost_kinds.h"
 #include "app/vehicles/ui/vehicle_form_frame.h"
 #include "app/vehicles/ui/vehicle_lifecycle_ui.h"
-#include "app/vehicles/vehicle_account.h"
-#include "app/vehicles/vehicle_ledger.h"
-#include "app/vehicles/vehicle_lifecycle.h"
+#include "app/vehicles/vehicle_form_state.h"
+#include "app/vehicles/vehicle_operation_state.h"
 #include "app/shell/failure.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -37,7 +37,6 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kMaxStoredDescription = 160;
 // A picture larger than this is refused before it is decoded.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
@@ -155,485 +154,451 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
     return VehicleAttachment::fromJson(core::Json{{"name", name}, {"mime", mime.toStdString()}, {"data", core::base64Encode(raw)}});
 }
 
+namespace {
+
+// The vehicle form's choices and switches, read by its refresh and its save.
+struct VehicleFormControls {
+    QComboBox* purpose = nullptr;
+    QComboBox* condition = nullptr;
+    QComboBox* document = nullptr;
+    QCheckBox* opening = nullptr;
+    QCheckBox* recordPayment = nullptr;
+    QLabel* businessNote = nullptr;
+    QWidget* purchaseHeading = nullptr;
+    QPushButton* purchaseDateButton = nullptr;
+    QCheckBox* onCredit = nullptr;
+    QComboBox* account = nullptr;
+    QLabel* accountLabel = nullptr;
+    QPushButton* firstDueButton = nullptr;
+};
+
+// The record's own fields: what identifies it, its purpose, condition and papers.
+void addRecordFields(VehicleFormFrame* frame, const Vehicle* state, VehicleFormControls& controls) {
+    const auto value = [&](const std::string& text) { return qsVehicleForms(text); };
+    frame->input("name", pickVehicleForms("Marca / modelo / identificação", "メーカー・車名・識別名"),
+                 {.max = 120, .required = true, .value = value(state->name)});
+    frame->input("chassis", pickVehicleForms("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
+    frame->input("plate", pickVehicleForms("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
+    frame->input("year", pickVehicleForms("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
+    frame->input("mileage", pickVehicleForms("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
+    const auto choice = [frame](const QString& label, const std::string& name) {
+        frame->body()->addWidget(note(label, frame));
+        auto* box = new QComboBox(frame);
+        box->setObjectName(qsVehicleForms(name));
+        frame->body()->addWidget(box);
+        frame->lock(box);
+        return box;
+    };
+    QComboBox* purpose = controls.purpose = choice(pickVehicleForms("Uso da ficha", "台帳の用途"), "vehicle-purpose");
+    for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qsVehicleForms(purposeLabel(p)), int(p));
+    purpose->setCurrentIndex(int(state->purpose));
+    QComboBox* condition = controls.condition = choice(pickVehicleForms("Condição mecânica", "車両状態"), "vehicle-condition");
+    for (VehicleCondition c : vehicleConditions()) condition->addItem(qsVehicleForms(conditionLabel(c)), int(c));
+    condition->setCurrentIndex(int(state->condition));
+    QComboBox* document = controls.document = choice(pickVehicleForms("Situação documental", "書類・登録状況"), "vehicle-document");
+    for (VehicleDocument d : vehicleDocuments()) document->addItem(qsVehicleForms(documentLabel(d)), int(d));
+    document->setCurrentIndex(int(state->document));
+    frame->input("source", pickVehicleForms("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
+                 {.max = 120, .value = value(state->source)});
+    frame->input("lot", pickVehicleForms("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
+    frame->input("doc", pickVehicleForms("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
+                 {.max = 250, .value = value(state->documentReference)});
+}
+
+// The photos and PDFs kept with the record: its buttons and list.
+void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
+    auto* attachRow = new QHBoxLayout;
+    auto* photo = new QPushButton(pickVehicleForms("Adicionar foto", "写真を追加"), frame);
+    auto* pdf = new QPushButton(pickVehicleForms("Adicionar documento PDF", "PDF書類を追加"), frame);
+    attachRow->addWidget(photo);
+    attachRow->addWidget(pdf);
+    attachRow->addStretch(1);
+    frame->body()->addLayout(attachRow);
+    frame->lock(photo);
+    frame->lock(pdf);
+    auto* attachmentList = new QVBoxLayout;
+    frame->body()->addLayout(attachmentList);
+    frame->body()->addWidget(note(pickVehicleForms("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
+                                       "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
+                                  frame));
+    auto listAttachments = std::make_shared<std::function<void()>>();
+    // The rows' buttons call the list again through a weak handle: a
+    // strong one inside the function it points to would never be freed.
+    *listAttachments = [=, relist = std::weak_ptr<std::function<void()>>(listAttachments)] {
+        while (QLayoutItem* item = attachmentList->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (std::size_t i = 0; i < state->attachments.size(); ++i) {
+            auto* row = new QWidget(frame);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new QLabel(qsVehicleForms(state->attachments[i].name), row), 1);
+            auto* remove = new QToolButton(row);
+            remove->setText("×");
+            remove->setToolTip(pickVehicleForms("Remover anexo", "添付を削除"));
+            layout->addWidget(remove);
+            QObject::connect(remove, &QToolButton::clicked, frame, [=] {
+                if (frame->busy()) return;
+                state->attachments.erase(state->attachments.begin() + static_cast<long>(i));
+                frame->markEdited();
+                QMetaObject::invokeMethod(frame, [relist] {
+                    if (const auto list = relist.lock()) (*list)();
+                }, Qt::QueuedConnection);
+            });
+            attachmentList->addWidget(row);
+        }
+    };
+    (*listAttachments)();
+    const auto attach = [=](bool picture) {
+        if (frame->busy()) return;
+        const QString path = picture
+            ? QFileDialog::getOpenFileName(frame, QString(), QString(), "Images (*.png *.jpg *.jpeg)")
+            : QFileDialog::getOpenFileName(frame, QString(), QString(), "PDF (*.pdf)");
+        if (path.isEmpty()) return;
+        try {
+            state->attachments.push_back(attachmentOf(path, picture, state->attachments));
+            frame->markEdited();
+            (*listAttachments)();
+        } catch (...) {
+            frame->setError(qsVehicleForms(reportFailure(
+                "tolvek.vehicles", "attaching a file",
+                pickVehicleForms("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
+                     "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
+                    .toStdString())));
+        }
+    };
+    QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });
+    QObject::connect(pdf, &QPushButton::clicked, frame, [=] { attach(false); });
+}
+
+// A new vehicle's opening stock, the note of a business one, and the purchase
+// saved with the record.
+void addPurchaseFields(VehicleFormFrame* frame, VehicleFormState* state, const FinanceBook& book, VehicleFormControls& c) {
+    c.opening = switchRow(pickVehicleForms("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
+                        pickVehicleForms("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
+                             "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
+                        frame);
+    c.opening->setObjectName("vehicle-opening");
+    c.businessNote = note(pickVehicleForms("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
+                             "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
+                        frame);
+    frame->body()->addWidget(c.businessNote);
+    c.recordPayment = switchRow(pickVehicleForms("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
+                              pickVehicleForms("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
+                              frame);
+    c.recordPayment->setChecked(true);
+    frame->input("openingBasis", pickVehicleForms("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
+                 {.max = 12, .money = true, .required = true});
+    frame->input("openingYear", pickVehicleForms("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
+                 {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
+    auto* heading = note(pickVehicleForms("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
+    heading->setStyleSheet("font-weight:bold;");
+    frame->body()->addWidget(heading);
+    c.purchaseHeading = heading;
+    frame->input("price", pickVehicleForms("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
+    frame->input("seller", qsVehicleForms(app::tr("Nome do fornecedor")));
+    c.purchaseDateButton = frame->dateButton(pickVehicleForms("Data de compra / entrada no estoque", "仕入・入庫日"), &state->purchaseDate());
+    c.onCredit = switchRow(pickVehicleForms("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
+    c.accountLabel = note(pickVehicleForms("Conta do pagamento", "支払口座"), frame);
+    frame->body()->addWidget(c.accountLabel);
+    c.account = accountChoice(book, false, frame);
+    tieCreditCard(c.account, c.onCredit, book);
+    frame->input("deposit", pickVehicleForms("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+    frame->input("parts", pickVehicleForms("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
+    c.firstDueButton = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue(), true);
+}
+
+// Shows the parts of the form the choices call for.
+void refreshVehicleForm(VehicleFormFrame* frame, const VehicleFormState& state, const VehicleFormControls& c) {
+    if (!state.fresh()) {
+        c.purpose->setEnabled(false);
+        return;
+    }
+    const VehicleFormShown shown =
+        state.shown(VehiclePurpose(c.purpose->currentData().toInt()), c.opening->isChecked(), c.onCredit->isChecked());
+    c.opening->setVisible(shown.opening);
+    c.businessNote->setVisible(shown.business);
+    c.recordPayment->setVisible(shown.business);
+    frame->showInput("openingBasis", shown.openingFields);
+    frame->showInput("openingYear", shown.openingFields);
+    c.purchaseHeading->setVisible(shown.purchase);
+    frame->showInput("price", shown.purchase);
+    frame->showInput("seller", shown.purchase);
+    c.purchaseDateButton->setVisible(shown.purchase);
+    c.onCredit->setVisible(shown.purchase);
+    c.accountLabel->setVisible(shown.purchase);
+    c.account->setVisible(shown.purchase);
+    frame->showInput("deposit", shown.credit);
+    frame->showInput("parts", shown.credit);
+    c.firstDueButton->setVisible(shown.credit);
+}
+
+// The record as the inputs now say.
+Vehicle editedVehicle(const VehicleFormFrame* frame, const VehicleFormState& state, const VehicleFormControls& c) {
+    Vehicle vehicle = state.record();
+    vehicle.name = frame->text("name");
+    vehicle.chassis = frame->text("chassis");
+    vehicle.plate = frame->text("plate");
+    vehicle.year = frame->text("year");
+    vehicle.mileage = frame->number("mileage");
+    vehicle.purpose = VehiclePurpose(c.purpose->currentData().toInt());
+    vehicle.condition = VehicleCondition(c.condition->currentData().toInt());
+    vehicle.document = VehicleDocument(c.document->currentData().toInt());
+    vehicle.source = frame->text("source");
+    vehicle.lot = frame->text("lot");
+    vehicle.documentReference = frame->text("doc");
+    vehicle.notes = frame->text("notes");
+    return vehicle;
+}
+
+// The save: a new business vehicle goes on to the asset editor (its books
+// read on the runner first); any other is stored on the runner.
+void connectVehicleSave(QDialog& dialog, VehicleFormFrame* frame, const VehicleFormState* state,
+                        const VehicleFormControls& c, Ledger& ledger, BackgroundRunner& runner) {
+    QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &runner, &dialog] {
+        const QString id = qsVehicleForms(state->record().id);
+        if (state->throughAssetEditor(VehiclePurpose(c.purpose->currentData().toInt()))) {
+            const QPointer<QDialog> open(&dialog);
+            frame->performThen([&](const VehicleFormFrame::Finish& finish) {
+                return editVehicleAsset(
+                    frame, ledger, runner, editedVehicle(frame, *state, c), {.recordPayment = c.recordPayment->isChecked()},
+                    [finish, open, id](bool saved) {
+                        finish({});
+                        if (saved && open) closeDialog(*open, id);
+                    },
+                    [finish](const std::string& message) { finish(vehicleBooksFailure(message)); });
+            });
+            return;
+        }
+        frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
+            const Vehicle vehicle = editedVehicle(frame, *state, c);
+            // Only the fields shown are read: a hidden one keeps its text unread.
+            const bool resale = state->fresh() && vehicle.purpose == VehiclePurpose::resale;
+            const bool opening = resale && c.opening->isChecked();
+            VehiclePurchaseTyped purchase;
+            std::int64_t basis = 0;
+            int year = 0;
+            if (opening) {
+                basis = frame->number("openingBasis");
+                year = static_cast<int>(frame->number("openingYear"));
+            } else if (resale) {
+                purchase.price = frame->number("price");
+                purchase.seller = frame->text("seller");
+                purchase.credit = c.onCredit->isChecked();
+                if (purchase.credit) {
+                    purchase.parts = frame->number("parts");
+                    purchase.deposit = frame->number("deposit");
+                }
+                purchase.accountId = chosenId(c.account);
+            }
+            return state->save(vehicle, opening, basis, year, purchase);
+        }, [&dialog, id] { closeDialog(dialog, id); });
+    });
+}
+
+} // namespace
+
 std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, BackgroundRunner& runner,
                                            const FinanceBook& book, const std::optional<Vehicle>& editing) {
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-form");
-        const bool fresh = !editing;
-        dialog.setWindowTitle(fresh ? pickVehicleForms("Cadastrar veículo", "車両を登録") : pickVehicleForms("Editar ficha", "台帳を編集"));
-        auto* state = new Vehicle(editing.value_or(Vehicle{}));
-        if (fresh) {
-            state->id = VehicleLedger::newVehicleId();
-            state->condition = VehicleCondition::preparing;
-        }
-        auto* purchaseDate = new core::DateTime(core::DateTime::nowLocal());
-        auto* firstDue = new core::DateTime(core::DateTime::nowLocal());
-        QObject::connect(frame, &QObject::destroyed, [state, purchaseDate, firstDue] {
-            delete state;
-            delete purchaseDate;
-            delete firstDue;
-        });
-        const auto value = [&](const std::string& text) { return qsVehicleForms(text); };
-        frame->input("name", pickVehicleForms("Marca / modelo / identificação", "メーカー・車名・識別名"),
-                     {.max = 120, .required = true, .value = value(state->name)});
-        frame->input("chassis", pickVehicleForms("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
-        frame->input("plate", pickVehicleForms("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
-        frame->input("year", pickVehicleForms("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
-        frame->input("mileage", pickVehicleForms("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
-        const auto choice = [frame](const QString& label, const std::string& name) {
-            frame->body()->addWidget(note(label, frame));
-            auto* box = new QComboBox(frame);
-            box->setObjectName(qsVehicleForms(name));
-            frame->body()->addWidget(box);
-            frame->lock(box);
-            return box;
-        };
-        QComboBox* purpose = choice(pickVehicleForms("Uso da ficha", "台帳の用途"), "vehicle-purpose");
-        for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qsVehicleForms(purposeLabel(p)), int(p));
-        purpose->setCurrentIndex(int(state->purpose));
-        QComboBox* condition = choice(pickVehicleForms("Condição mecânica", "車両状態"), "vehicle-condition");
-        for (VehicleCondition c : vehicleConditions()) condition->addItem(qsVehicleForms(conditionLabel(c)), int(c));
-        condition->setCurrentIndex(int(state->condition));
-        QComboBox* document = choice(pickVehicleForms("Situação documental", "書類・登録状況"), "vehicle-document");
-        for (VehicleDocument d : vehicleDocuments()) document->addItem(qsVehicleForms(documentLabel(d)), int(d));
-        document->setCurrentIndex(int(state->document));
-        frame->input("source", pickVehicleForms("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
-                     {.max = 120, .value = value(state->source)});
-        frame->input("lot", pickVehicleForms("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
-        frame->input("doc", pickVehicleForms("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
-                     {.max = 250, .value = value(state->documentReference)});
-
-        auto* attachRow = new QHBoxLayout;
-        auto* photo = new QPushButton(pickVehicleForms("Adicionar foto", "写真を追加"), frame);
-        auto* pdf = new QPushButton(pickVehicleForms("Adicionar documento PDF", "PDF書類を追加"), frame);
-        attachRow->addWidget(photo);
-        attachRow->addWidget(pdf);
-        attachRow->addStretch(1);
-        frame->body()->addLayout(attachRow);
-        frame->lock(photo);
-        frame->lock(pdf);
-        auto* attachmentList = new QVBoxLayout;
-        frame->body()->addLayout(attachmentList);
-        frame->body()->addWidget(note(pickVehicleForms("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
-                                           "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
-                                      frame));
-        auto listAttachments = std::make_shared<std::function<void()>>();
-        // The rows' buttons call the list again through a weak handle: a
-        // strong one inside the function it points to would never be freed.
-        *listAttachments = [=, relist = std::weak_ptr<std::function<void()>>(listAttachments)] {
-            while (QLayoutItem* item = attachmentList->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-            for (std::size_t i = 0; i < state->attachments.size(); ++i) {
-                auto* row = new QWidget(frame);
-                auto* layout = new QHBoxLayout(row);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(new QLabel(qsVehicleForms(state->attachments[i].name), row), 1);
-                auto* remove = new QToolButton(row);
-                remove->setText("×");
-                remove->setToolTip(pickVehicleForms("Remover anexo", "添付を削除"));
-                layout->addWidget(remove);
-                QObject::connect(remove, &QToolButton::clicked, frame, [=] {
-                    if (frame->busy()) return;
-                    state->attachments.erase(state->attachments.begin() + static_cast<long>(i));
-                    frame->markEdited();
-                    QMetaObject::invokeMethod(frame, [relist] {
-                        if (const auto list = relist.lock()) (*list)();
-                    }, Qt::QueuedConnection);
-                });
-                attachmentList->addWidget(row);
-            }
-        };
-        (*listAttachments)();
-        const auto attach = [=](bool picture) {
-            if (frame->busy()) return;
-            const QString path = picture
-                ? QFileDialog::getOpenFileName(frame, QString(), QString(), "Images (*.png *.jpg *.jpeg)")
-                : QFileDialog::getOpenFileName(frame, QString(), QString(), "PDF (*.pdf)");
-            if (path.isEmpty()) return;
-            try {
-                state->attachments.push_back(attachmentOf(path, picture, state->attachments));
-                frame->markEdited();
-                (*listAttachments)();
-            } catch (...) {
-                frame->setError(qsVehicleForms(reportFailure(
-                    "tolvek.vehicles", "attaching a file",
-                    pickVehicleForms("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
-                         "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
-                        .toStdString())));
-            }
-        };
-        QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });
-        QObject::connect(pdf, &QPushButton::clicked, frame, [=] { attach(false); });
+        auto* state = new VehicleFormState(editing);
+        QObject::connect(frame, &QObject::destroyed, [state] { delete state; });
+        dialog.setWindowTitle(state->fresh() ? pickVehicleForms("Cadastrar veículo", "車両を登録") : pickVehicleForms("Editar ficha", "台帳を編集"));
+        VehicleFormControls controls;
+        addRecordFields(frame, &state->record(), controls);
+        addAttachments(frame, &state->record());
         frame->input("notes", pickVehicleForms("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
-                     {.max = 2000, .value = value(state->notes)});
-
-        QCheckBox* opening = nullptr;
-        QCheckBox* recordPayment = nullptr;
-        QLabel* businessNote = nullptr;
-        QWidget* purchaseHeading = nullptr;
-        QPushButton* purchaseDateButton = nullptr;
-        QCheckBox* onCredit = nullptr;
-        QComboBox* account = nullptr;
-        QLabel* accountLabel = nullptr;
-        QPushButton* firstDueButton = nullptr;
-        if (fresh) {
-            opening = switchRow(pickVehicleForms("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
-                                pickVehicleForms("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
-                                     "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
-                                frame);
-            opening->setObjectName("vehicle-opening");
-            businessNote = note(pickVehicleForms("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
-                                     "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
-                                frame);
-            frame->body()->addWidget(businessNote);
-            recordPayment = switchRow(pickVehicleForms("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
-                                      pickVehicleForms("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
-                                      frame);
-            recordPayment->setChecked(true);
-            frame->input("openingBasis", pickVehicleForms("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
-                         {.max = 12, .money = true, .required = true});
-            frame->input("openingYear", pickVehicleForms("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
-                         {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
-            purchaseHeading = note(pickVehicleForms("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
-            purchaseHeading->setStyleSheet("font-weight:bold;");
-            frame->body()->addWidget(purchaseHeading);
-            frame->input("price", pickVehicleForms("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
-            frame->input("seller", qsVehicleForms(app::tr("Nome do fornecedor")));
-            purchaseDateButton = frame->dateButton(pickVehicleForms("Data de compra / entrada no estoque", "仕入・入庫日"), purchaseDate);
-            onCredit = switchRow(pickVehicleForms("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
-            accountLabel = note(pickVehicleForms("Conta do pagamento", "支払口座"), frame);
-            frame->body()->addWidget(accountLabel);
-            account = accountChoice(book, false, frame);
-            tieCreditCard(account, onCredit, book);
-            frame->input("deposit", pickVehicleForms("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-            frame->input("parts", pickVehicleForms("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
-            firstDueButton = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), firstDue, true);
-        } else {
-            purpose->setEnabled(false);
-        }
+                     {.max = 2000, .value = qsVehicleForms(state->record().notes)});
+        if (state->fresh()) addPurchaseFields(frame, state, book, controls);
+        else controls.purpose->setEnabled(false);
         frame->body()->addStretch(1);
 
-        const auto refresh = [=] {
-            if (!fresh) {
-                purpose->setEnabled(false);
-                return;
-            }
-            const auto chosen = VehiclePurpose(purpose->currentData().toInt());
-            const bool resale = chosen == VehiclePurpose::resale;
-            const bool buying = resale && !opening->isChecked();
-            opening->setVisible(resale);
-            businessNote->setVisible(chosen == VehiclePurpose::business);
-            recordPayment->setVisible(chosen == VehiclePurpose::business);
-            frame->showInput("openingBasis", resale && opening->isChecked());
-            frame->showInput("openingYear", resale && opening->isChecked());
-            purchaseHeading->setVisible(buying);
-            frame->showInput("price", buying);
-            frame->showInput("seller", buying);
-            purchaseDateButton->setVisible(buying);
-            onCredit->setVisible(buying);
-            accountLabel->setVisible(buying);
-            account->setVisible(buying);
-            frame->showInput("deposit", buying && onCredit->isChecked());
-            frame->showInput("parts", buying && onCredit->isChecked());
-            firstDueButton->setVisible(buying && onCredit->isChecked());
-        };
-        QObject::connect(purpose, &QComboBox::currentIndexChanged, frame, refresh);
-        if (fresh) {
-            QObject::connect(opening, &QCheckBox::toggled, frame, refresh);
-            QObject::connect(onCredit, &QCheckBox::toggled, frame, refresh);
+        const auto refresh = [frame, state, controls] { refreshVehicleForm(frame, *state, controls); };
+        QObject::connect(controls.purpose, &QComboBox::currentIndexChanged, frame, refresh);
+        if (state->fresh()) {
+            QObject::connect(controls.opening, &QCheckBox::toggled, frame, refresh);
+            QObject::connect(controls.onCredit, &QCheckBox::toggled, frame, refresh);
         }
         refresh();
-
-        // The record as the inputs now say.
-        const auto edited = [=] {
-            Vehicle vehicle = *state;
-            vehicle.name = frame->text("name");
-            vehicle.chassis = frame->text("chassis");
-            vehicle.plate = frame->text("plate");
-            vehicle.year = frame->text("year");
-            vehicle.mileage = frame->number("mileage");
-            vehicle.purpose = VehiclePurpose(purpose->currentData().toInt());
-            vehicle.condition = VehicleCondition(condition->currentData().toInt());
-            vehicle.document = VehicleDocument(document->currentData().toInt());
-            vehicle.source = frame->text("source");
-            vehicle.lot = frame->text("lot");
-            vehicle.documentReference = frame->text("doc");
-            vehicle.notes = frame->text("notes");
-            return vehicle;
-        };
-        QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &ledger, &runner, &dialog] {
-            // A new business vehicle is stored with its asset by the asset editor, on the runner.
-            if (fresh && VehiclePurpose(purpose->currentData().toInt()) == VehiclePurpose::business) {
-                bool done = false;
-                frame->perform([&] {
-                    done = editVehicleAsset(frame, ledger, &runner, edited(), false, recordPayment->isChecked());
-                });
-                if (done) closeDialog(dialog, qsVehicleForms(state->id));
-                return;
-            }
-            frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
-                const Vehicle vehicle = edited();
-                if (!fresh || vehicle.purpose != VehiclePurpose::resale) {
-                    return [vehicle](Ledger& ledger) -> std::optional<RecordSet> {
-                        return VehicleLedger(ledger).saveVehicle(vehicle);
-                    };
-                }
-                if (opening->isChecked()) {
-                    const std::int64_t basis = frame->number("openingBasis");
-                    const int year = static_cast<int>(frame->number("openingYear"));
-                    return [vehicle, basis, year](Ledger& ledger) -> std::optional<RecordSet> {
-                        return VehicleLifecycle(ledger).saveOpeningVehicle(vehicle, basis, year);
-                    };
-                }
-                const std::int64_t price = frame->number("price");
-                const bool credit = onCredit->isChecked();
-                const std::int64_t parts = credit ? frame->number("parts") : 1;
-                const std::int64_t deposit = credit ? frame->number("deposit") : 0;
-                if (price < 1 || parts < 1 || parts > 120 || price < parts || price < deposit ||
-                    *firstDue < core::startOfLocalDay(*purchaseDate)) {
-                    throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
-                }
-                Entry purchase;
-                purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
-                purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
-                purchase.amount = price;
-                purchase.date = *purchaseDate;
-                if (!frame->text("seller").empty()) purchase.contact = frame->text("seller");
-                purchase.category = "仕入金額";
-                purchase.activityId = "vehicle-purchase";
-                purchase.usage = Usage::commercial;
-                purchase.accountId = chosenId(account);
-                purchase.cashMovement = !credit;
-                if (credit) purchase.dueDates = monthlyDueDates(*firstDue, static_cast<int>(parts));
-                purchase.vehicleId = vehicle.id;
-                purchase.vehicleKind = "purchase";
-                purchase.vehicleStockCost = true;
-                std::map<std::string, std::int64_t> deposits;
-                if (deposit >= 1) deposits[purchase.id] = deposit;
-                return [purchase, deposits, vehicle](Ledger& ledger) -> std::optional<RecordSet> {
-                    return VehicleLedger(ledger).saveVehicleOperations({purchase}, deposits, {vehicle});
-                };
-            }, [&dialog, id = state->id] { closeDialog(dialog, qsVehicleForms(id)); });
-        });
+        connectVehicleSave(dialog, frame, state, controls, ledger, runner);
         return frame;
     });
     if (!answer.isValid() || answer.typeId() != QMetaType::QString) return std::nullopt;
     return answer.toString().toStdString();
 }
 
+namespace {
+
+// The operation form's choices and switches, read by its refresh and its save.
+struct OperationControls {
+    QComboBox* costKind = nullptr;
+    QCheckBox* stock = nullptr;
+    QLabel* categoryLabel = nullptr;
+    QComboBox* category = nullptr;
+    QCheckBox* tradeIn = nullptr;
+    QLabel* tradeNote = nullptr;
+    QCheckBox* onCredit = nullptr;
+    QComboBox* account = nullptr;
+    QPushButton* firstDue = nullptr;
+};
+
+QString operationTitle(const std::string& kind) {
+    return kind == "purchase" ? pickVehicleForms("Registrar compra", "仕入を登録")
+    : kind == "disposal"                 ? pickVehicleForms("Registrar baixa de estoque", "在庫除却を登録")
+    : kind == "sale"                     ? pickVehicleForms("Registrar venda / troca", "販売・下取りを登録")
+    : kind == "service"                  ? pickVehicleForms("Registrar serviço / receita", "作業売上を登録")
+                                         : pickVehicleForms("Adicionar gasto", "費用を追加");
+}
+
+// A cost's kind, whether it goes to the stock's cost, and its expense category.
+void addCostFields(VehicleFormFrame* frame, const VehicleOperationState& state, OperationControls& c) {
+    frame->body()->addWidget(note(pickVehicleForms("Tipo de gasto", "費用の種類"), frame));
+    c.costKind = new QComboBox(frame);
+    c.costKind->setObjectName("vehicle-cost-kind");
+    for (const VehicleCostKind& k : vehicleCostKinds()) c.costKind->addItem(qsVehicleForms(k.label()), qsVehicleForms(k.id));
+    frame->body()->addWidget(c.costKind);
+    frame->lock(c.costKind);
+    c.stock = switchRow(pickVehicleForms("Somar ao custo do estoque", "在庫原価に加算"),
+                      pickVehicleForms("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
+                           "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
+                      frame);
+    c.stock->setObjectName("vehicle-stock-cost");
+    c.stock->setChecked(state.stockCostByDefault());
+    c.stock->setVisible(state.stockCostOffered());
+    c.categoryLabel = note(qsVehicleForms(app::tr("Classificação fiscal")), frame);
+    frame->body()->addWidget(c.categoryLabel);
+    c.category = new QComboBox(frame);
+    c.category->setObjectName("vehicle-expense-category");
+    for (const auto& [key, portuguese] : categoriesFor(false)) {
+        const std::optional<std::string> label = ntaLabel(key);
+        c.category->addItem(qsVehicleForms(label ? *label : bilingual(key, portuguese)), qsVehicleForms(key));
+    }
+    c.category->setCurrentIndex(c.category->findData(qsVehicleForms(state.expenseCategory())));
+    frame->body()->addWidget(c.category);
+    frame->lock(c.category);
+    frame->body()->addWidget(note(pickVehicleForms("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
+                                       "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
+                                  frame));
+}
+
+// A sale's vehicle taken in trade.
+void addTradeIn(VehicleFormFrame* frame, OperationControls& c) {
+    c.tradeIn = switchRow(pickVehicleForms("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
+    c.tradeIn->setObjectName("vehicle-trade-in");
+    frame->input("tradeName", pickVehicleForms("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
+    frame->input("tradeChassis", pickVehicleForms("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
+    frame->input("tradePlate", pickVehicleForms("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
+    frame->input("tradeValue", pickVehicleForms("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
+    c.tradeNote = note(pickVehicleForms("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
+                          "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
+                     frame);
+    frame->body()->addWidget(c.tradeNote);
+}
+
+// The operation's own fields: what, how much, with whom, when, and how paid.
+void addOperationFields(VehicleFormFrame* frame, VehicleOperationState* state, const FinanceBook& book, OperationControls& c) {
+    const std::string& kind = state->kind();
+    const bool income = state->income();
+    if (kind == "cost") addCostFields(frame, *state, c);
+    if (kind == "disposal") {
+        frame->body()->addWidget(note(pickVehicleForms("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
+                                           "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
+                                      frame));
+    }
+    frame->input("description", pickVehicleForms("Descrição / comprovante", "内容・証憑"),
+                 {.max = state->descriptionRoom(), .required = true, .value = qsVehicleForms(state->initialDescription())});
+    frame->input("amount", pickVehicleForms("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
+    frame->input("contact", qsVehicleForms(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
+    frame->dateButton(kind == "sale" ? pickVehicleForms("Data da venda / entrega", "販売・引渡日") : qsVehicleForms(app::tr("Data")), &state->date());
+    if (kind == "sale") addTradeIn(frame, c);
+    c.onCredit = switchRow(pickVehicleForms("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
+    c.onCredit->setObjectName("vehicle-on-credit");
+    frame->body()->addWidget(note(pickVehicleForms("Conta do pagamento / recebimento", "支払・入金口座"), frame));
+    c.account = accountChoice(book, income, frame);
+    tieCreditCard(c.account, c.onCredit, book);
+    frame->input("deposit", pickVehicleForms("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
+    frame->input("parts", pickVehicleForms("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
+    c.firstDue = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue(), true);
+}
+
+// Shows the parts of the form the switches call for.
+void refreshOperationForm(VehicleFormFrame* frame, const VehicleOperationState& state, const OperationControls& c) {
+    if (c.tradeIn) {
+        for (const char* key : {"tradeName", "tradeChassis", "tradePlate", "tradeValue"}) frame->showInput(key, c.tradeIn->isChecked());
+        c.tradeNote->setVisible(c.tradeIn->isChecked());
+    }
+    frame->showInput("deposit", c.onCredit->isChecked());
+    frame->showInput("parts", c.onCredit->isChecked());
+    c.firstDue->setVisible(c.onCredit->isChecked());
+    if (c.category) {
+        c.category->setVisible(!c.stock->isChecked());
+        c.categoryLabel->setVisible(!c.stock->isChecked());
+        c.category->setCurrentIndex(c.category->findData(qsVehicleForms(state.expenseCategory())));
+    }
+}
+
+// The operation as typed; a hidden field is not read.
+VehicleOperationTyped typedOperation(const VehicleFormFrame* frame, const OperationControls& c) {
+    VehicleOperationTyped typed;
+    typed.trading = c.tradeIn && c.tradeIn->isChecked();
+    typed.credit = c.onCredit->isChecked();
+    typed.amount = frame->number("amount");
+    if (typed.trading) {
+        typed.tradeValue = frame->number("tradeValue");
+        typed.tradeName = frame->text("tradeName");
+        typed.tradeChassis = frame->text("tradeChassis");
+        typed.tradePlate = frame->text("tradePlate");
+    }
+    if (typed.credit) {
+        typed.deposit = frame->number("deposit");
+        typed.parts = frame->number("parts");
+    }
+    typed.description = frame->text("description");
+    typed.contact = frame->text("contact");
+    typed.accountId = chosenId(c.account);
+    typed.stockCost = c.stock && c.stock->isChecked();
+    return typed;
+}
+
+} // namespace
+
 bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const Vehicle& vehicle, const std::string& kind,
                               const FinanceBook& book, const std::vector<Entry>& entries) {
-    const bool income = kind == "sale" || kind == "service" || kind == "disposal";
-    const bool sold = !VehicleAccount(vehicle, entries).sales().empty();
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-operation-form");
-        const QString title = kind == "purchase" ? pickVehicleForms("Registrar compra", "仕入を登録")
-            : kind == "disposal"                 ? pickVehicleForms("Registrar baixa de estoque", "在庫除却を登録")
-            : kind == "sale"                     ? pickVehicleForms("Registrar venda / troca", "販売・下取りを登録")
-            : kind == "service"                  ? pickVehicleForms("Registrar serviço / receita", "作業売上を登録")
-                                                 : pickVehicleForms("Adicionar gasto", "費用を追加");
-        dialog.setWindowTitle(title);
+        dialog.setWindowTitle(operationTitle(kind));
         auto* heading = note(qsVehicleForms(vehicle.name), frame);
         heading->setStyleSheet("font-size:16px;font-weight:600;");
         frame->body()->addWidget(heading);
-        struct State {
-            std::string id;
-            std::string tradeId;
-            core::DateTime date = core::DateTime::nowLocal();
-            core::DateTime firstDue = core::DateTime::nowLocal();
-            std::string costKind = "parts";
-            std::string expenseCategory = "仕入金額";
-        };
-        auto* state = new State;
-        state->id = VehicleLedger::vehicleOperationId(vehicle.id, kind);
-        state->tradeId = VehicleLedger::newVehicleId();
+        auto* state = new VehicleOperationState(vehicle, kind, entries);
         QObject::connect(frame, &QObject::destroyed, [state] { delete state; });
-        const bool resale = vehicle.purpose == VehiclePurpose::resale;
-
-        QComboBox* costKind = nullptr;
-        QCheckBox* stock = nullptr;
-        QLabel* categoryLabel = nullptr;
-        QComboBox* category = nullptr;
-        if (kind == "cost") {
-            frame->body()->addWidget(note(pickVehicleForms("Tipo de gasto", "費用の種類"), frame));
-            costKind = new QComboBox(frame);
-            costKind->setObjectName("vehicle-cost-kind");
-            for (const VehicleCostKind& k : vehicleCostKinds()) costKind->addItem(qsVehicleForms(k.label()), qsVehicleForms(k.id));
-            frame->body()->addWidget(costKind);
-            frame->lock(costKind);
-            stock = switchRow(pickVehicleForms("Somar ao custo do estoque", "在庫原価に加算"),
-                              pickVehicleForms("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
-                                   "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
-                              frame);
-            stock->setObjectName("vehicle-stock-cost");
-            stock->setChecked(resale && !sold);
-            stock->setVisible(resale);
-            categoryLabel = note(qsVehicleForms(app::tr("Classificação fiscal")), frame);
-            frame->body()->addWidget(categoryLabel);
-            category = new QComboBox(frame);
-            category->setObjectName("vehicle-expense-category");
-            for (const auto& [key, portuguese] : categoriesFor(false)) {
-                const std::optional<std::string> label = ntaLabel(key);
-                category->addItem(qsVehicleForms(label ? *label : bilingual(key, portuguese)), qsVehicleForms(key));
-            }
-            category->setCurrentIndex(category->findData(qsVehicleForms(state->expenseCategory)));
-            frame->body()->addWidget(category);
-            frame->lock(category);
-            frame->body()->addWidget(note(pickVehicleForms("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
-                                               "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
-                                          frame));
-        }
-        if (kind == "disposal") {
-            frame->body()->addWidget(note(pickVehicleForms("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
-                                               "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
-                                          frame));
-        }
-        const std::string initial = kind == "cost" ? vehicleCostKinds().front().label()
-            : kind == "purchase"                   ? AppLanguage::pick("Compra", "仕入")
-            : kind == "sale"                       ? AppLanguage::pick("Venda", "販売")
-                                                   : AppLanguage::pick("Serviço", "作業");
-        // The stored description is this text, " • " and the vehicle's name:
-        // the field leaves room for the name, so a valid form always saves.
-        const std::size_t suffix = core::utf16Length(" • " + vehicle.name);
-        const int room = static_cast<int>(std::min<std::size_t>(120, kMaxStoredDescription - suffix));
-        frame->input("description", pickVehicleForms("Descrição / comprovante", "内容・証憑"), {.max = room, .required = true, .value = qsVehicleForms(initial)});
-        frame->input("amount", pickVehicleForms("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
-        frame->input("contact", qsVehicleForms(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
-        frame->dateButton(kind == "sale" ? pickVehicleForms("Data da venda / entrega", "販売・引渡日") : qsVehicleForms(app::tr("Data")), &state->date);
-        QCheckBox* tradeIn = nullptr;
-        QLabel* tradeNote = nullptr;
-        if (kind == "sale") {
-            tradeIn = switchRow(pickVehicleForms("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
-            tradeIn->setObjectName("vehicle-trade-in");
-            frame->input("tradeName", pickVehicleForms("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
-            frame->input("tradeChassis", pickVehicleForms("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
-            frame->input("tradePlate", pickVehicleForms("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
-            frame->input("tradeValue", pickVehicleForms("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
-            tradeNote = note(pickVehicleForms("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
-                                  "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
-                             frame);
-            frame->body()->addWidget(tradeNote);
-        }
-        QCheckBox* onCredit = switchRow(pickVehicleForms("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
-        onCredit->setObjectName("vehicle-on-credit");
-        frame->body()->addWidget(note(pickVehicleForms("Conta do pagamento / recebimento", "支払・入金口座"), frame));
-        QComboBox* account = accountChoice(book, income, frame);
-        tieCreditCard(account, onCredit, book);
-        frame->input("deposit", pickVehicleForms("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-        frame->input("parts", pickVehicleForms("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
-        QPushButton* firstDue = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
+        OperationControls c;
+        addOperationFields(frame, state, book, c);
         frame->body()->addStretch(1);
 
-        const auto refresh = [=] {
-            if (tradeIn) {
-                for (const char* key : {"tradeName", "tradeChassis", "tradePlate", "tradeValue"}) frame->showInput(key, tradeIn->isChecked());
-                tradeNote->setVisible(tradeIn->isChecked());
-            }
-            frame->showInput("deposit", onCredit->isChecked());
-            frame->showInput("parts", onCredit->isChecked());
-            firstDue->setVisible(onCredit->isChecked());
-            if (category) {
-                category->setVisible(!stock->isChecked());
-                categoryLabel->setVisible(!stock->isChecked());
-                category->setCurrentIndex(category->findData(qsVehicleForms(state->expenseCategory)));
-            }
-        };
-        if (costKind) {
-            QObject::connect(costKind, &QComboBox::currentIndexChanged, frame, [=] {
-                const VehicleCostKind* chosen = findVehicleCostKind(costKind->currentData().toString().toStdString());
-                if (!chosen) return;
-                state->costKind = std::string(chosen->id);
-                state->expenseCategory = std::string(chosen->account);
-                stock->setChecked(chosen->stockCost && resale && !sold);
+        const auto refresh = [frame, state, c] { refreshOperationForm(frame, *state, c); };
+        if (c.costKind) {
+            QObject::connect(c.costKind, &QComboBox::currentIndexChanged, frame, [=] {
+                const std::optional<bool> stock = state->chooseCostKind(c.costKind->currentData().toString().toStdString());
+                if (!stock) return;
+                c.stock->setChecked(*stock);
                 refresh();
             });
-            QObject::connect(stock, &QCheckBox::toggled, frame, refresh);
-            QObject::connect(category, &QComboBox::activated, frame,
-                             [=] { state->expenseCategory = category->currentData().toString().toStdString(); });
+            QObject::connect(c.stock, &QCheckBox::toggled, frame, refresh);
+            QObject::connect(c.category, &QComboBox::activated, frame,
+                             [=] { state->chooseExpenseCategory(c.category->currentData().toString().toStdString()); });
         }
-        if (tradeIn) QObject::connect(tradeIn, &QCheckBox::toggled, frame, refresh);
-        QObject::connect(onCredit, &QCheckBox::toggled, frame, refresh);
+        if (c.tradeIn) QObject::connect(c.tradeIn, &QCheckBox::toggled, frame, refresh);
+        QObject::connect(c.onCredit, &QCheckBox::toggled, frame, refresh);
         refresh();
 
         QObject::connect(frame->saveButton(), &QPushButton::clicked, frame, [=, &runner, &dialog] {
             frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
-                const bool trading = tradeIn && tradeIn->isChecked();
-                const bool credit = onCredit->isChecked();
-                const std::int64_t amount = frame->number("amount");
-                const std::int64_t tradeValue = trading ? frame->number("tradeValue") : 0;
-                const std::int64_t deposit = credit ? frame->number("deposit") : 0;
-                const std::int64_t parts = credit ? frame->number("parts") : 0;
-                const std::int64_t balance = amount - tradeValue;
-                const bool valid = amount >= (kind == "disposal" ? 0 : 1) && (!trading || (tradeValue >= 1 && tradeValue <= amount)) &&
-                                   deposit >= 0 && deposit <= balance &&
-                                   (!credit || (parts >= 1 && parts <= 120 && parts <= balance &&
-                                                !(state->firstDue < core::startOfLocalDay(state->date))));
-                if (!valid) {
-                    throw Refusal::picked("Confira valor, troca, entrada e vencimentos.", "金額・下取り・頭金・支払期日を確認してください。");
-                }
-                const bool stockCost = kind == "purchase" || (kind == "cost" && stock->isChecked());
-                std::optional<std::string> group;
-                if (trading) group = core::wifiFingerprint("trade:" + state->id).substr(0, 32);
-                Entry entry;
-                entry.id = state->id;
-                entry.description = frame->text("description") + " • " + vehicle.name;
-                entry.amount = amount;
-                entry.isIncome = income;
-                entry.date = state->date;
-                if (!frame->text("contact").empty()) entry.contact = frame->text("contact");
-                entry.category = income ? "売上（収入）金額" : stockCost ? "仕入金額" : state->expenseCategory;
-                if (kind == "sale") entry.activityId = "vehicle-sale";
-                else if (kind == "service" || kind == "disposal") entry.activityId = "vehicle-service";
-                else if (kind == "purchase") entry.activityId = "vehicle-purchase";
-                else if (stockCost) entry.activityId = "vehicle-stock-cost";
-                entry.usage = Usage::commercial;
-                entry.accountId = chosenId(account);
-                entry.cashMovement = !credit;
-                if (credit) entry.dueDates = monthlyDueDates(state->firstDue, static_cast<int>(parts));
-                entry.accountAmount = balance;
-                entry.vehicleId = vehicle.id;
-                entry.vehicleKind = kind;
-                entry.vehicleStockCost = stockCost;
-                entry.tradeGroup = group;
-                std::vector<Entry> operations{entry};
-                std::vector<Vehicle> vehicles;
-                if (trading) {
-                    Vehicle taken;
-                    taken.id = state->tradeId;
-                    taken.name = frame->text("tradeName");
-                    taken.chassis = frame->text("tradeChassis");
-                    taken.plate = frame->text("tradePlate");
-                    taken.purpose = VehiclePurpose::resale;
-                    taken.condition = VehicleCondition::preparing;
-                    taken.source = AppLanguage::pick("Recebido em troca", "下取り");
-                    taken.notes = vehicle.name + " • " + vehicle.chassis;
-                    Entry purchase;
-                    purchase.id = VehicleLedger::vehicleOperationId(taken.id, "purchase");
-                    purchase.description = AppLanguage::pick("Compra em troca", "下取り仕入") + " • " + taken.name;
-                    purchase.amount = tradeValue;
-                    purchase.date = state->date;
-                    purchase.contact = entry.contact;
-                    purchase.category = "仕入金額";
-                    purchase.activityId = "vehicle-purchase";
-                    purchase.usage = Usage::commercial;
-                    purchase.cashMovement = true;
-                    purchase.accountAmount = 0;
-                    purchase.vehicleId = taken.id;
-                    purchase.vehicleKind = "purchase";
-                    purchase.vehicleStockCost = true;
-                    purchase.tradeGroup = group;
-                    operations.push_back(purchase);
-                    vehicles.push_back(taken);
-                }
-                std::map<std::string, std::int64_t> deposits;
-                if (deposit >= 1) deposits[entry.id] = deposit;
-                return [operations, deposits, vehicles](Ledger& ledger) -> std::optional<RecordSet> {
-                    return VehicleLedger(ledger).saveVehicleOperations(operations, deposits, vehicles);
-                };
+                return state->storeCall(typedOperation(frame, c));
             }, [&dialog] { closeDialog(dialog, true); });
         });
         return frame;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,43 +38,13 @@ struct VehicleBooks {
     std::vector<Entry> entries;
 };
 
-// Reads the assets and entries on the runner; the forms wait for the answer
-// in a local loop, so the UI keeps turning meanwhile. Empty when the runner
-// is busy or the parent went meanwhile.
-std::optional<VehicleBooks> readOnRunner(QWidget* parent, BackgroundRunner& runner) {
-    auto books = std::make_shared<std::optional<VehicleBooks>>();
-    auto failure = std::make_shared<std::optional<std::string>>();
-    QEventLoop loop;
-    QObject::connect(&runner, &BackgroundRunner::busyChanged, &loop, [&loop](bool busy) {
-        if (!busy) loop.quit();
-    });
-    const bool started = runner.run(
-        parent,
-        [books](Ledger& ledger) -> std::function<void()> {
-            VehicleBooks read{ledger.readAssets(), ledger.readEntries()};
-            return [books, read = std::move(read)] { *books = read; };
-        },
-        // No text of its own: the caller shows its own failure.
-        std::string(), [failure](const std::string& message) { *failure = message; }, false);
-    if (!started) return std::nullopt;
-    const QPointer<QWidget> alive(parent);
-    loop.exec();
-    if (!alive) return std::nullopt;
-    if (*failure && (*failure)->empty()) throw core::StateError("the vehicle's books could not be read");
-    if (*failure) throw Refusal::worded(**failure);
-    return *books;
-}
-
-} // namespace
-
-bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner, const Vehicle& vehicle,
-                      bool changePurpose, bool recordPayment) {
-    if (!parent || !runner) return false;
-    std::optional<VehicleBooks> books = readOnRunner(parent, *runner);
-    if (!books) return false;
+// The editor over the books read, once the read's action has ended (so the
+// editor's save can take the runner).
+void openOnBooks(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle, VehicleAssetEdit how,
+                 VehicleBooks books, const std::function<void(bool)>& finished) {
     std::optional<FixedAsset> existing;
-    if (!(changePurpose && vehicle.purpose != VehiclePurpose::business) && vehicle.assetId) {
-        for (const FixedAsset& asset : books->assets) {
+    if (!(how.changePurpose && vehicle.purpose != VehiclePurpose::business) && vehicle.assetId) {
+        for (const FixedAsset& asset : books.assets) {
             if (asset.id == *vehicle.assetId) {
                 existing = asset;
                 break;
@@ -85,14 +54,14 @@ bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner,
     const core::DateTime now = core::DateTime::nowLocal();
     AssetEditorInputs inputs;
     inputs.ledger = &ledger;
-    inputs.runner = runner;
+    inputs.runner = &runner;
     inputs.year = now.year();
-    inputs.asset = existing ? *existing : proposedVehicleAsset(vehicle, books->entries, Ledger::newAssetId(), now);
-    inputs.assets = std::move(books->assets);
-    inputs.entries = std::move(books->entries);
+    inputs.asset = existing ? *existing : proposedVehicleAsset(vehicle, books.entries, Ledger::newAssetId(), now);
+    inputs.assets = std::move(books.assets);
+    inputs.entries = EntryList(std::move(books.entries));
     inputs.offerPaymentRecord = false;
-    const bool viaLifecycle = changePurpose || vehicle.purpose == VehiclePurpose::business || !existing;
-    const bool payment = !existing && recordPayment && vehicle.purpose == VehiclePurpose::business;
+    const bool viaLifecycle = how.changePurpose || vehicle.purpose == VehiclePurpose::business || !existing;
+    const bool payment = !existing && how.recordPayment && vehicle.purpose == VehiclePurpose::business;
     inputs.storeOnWorker = [viaLifecycle, payment, vehicle](Ledger& worker, const FixedAsset& asset, bool) {
         if (viaLifecycle) {
             VehicleLifecycle(worker).saveVehicleAsset(vehicle, asset, payment);
@@ -102,8 +71,48 @@ bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner,
     };
     auto saved = std::make_shared<bool>(false);
     inputs.onSaved = [saved](const FixedAsset&) { *saved = true; };
+    const QPointer<QWidget> alive(parent);
     openAssetEditor(parent, std::move(inputs));
-    return *saved;
+    if (alive && finished) finished(*saved);
+}
+
+} // namespace
+
+std::exception_ptr vehicleBooksFailure(const std::string& message) {
+    if (message.empty()) return std::make_exception_ptr(core::StateError("the vehicle's books could not be read"));
+    return std::make_exception_ptr(Refusal::worded(message));
+}
+
+bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle,
+                      VehicleAssetEdit how, std::function<void(bool saved)> finished,
+                      std::function<void(const std::string& message)> failed) {
+    if (!parent) return false;
+    const QPointer<QWidget> owner(parent);
+    const QPointer<BackgroundRunner> held(&runner);
+    Ledger* store = &ledger;
+    return runner.run(
+        parent,
+        [owner, held, store, vehicle, how, finished](Ledger& worker) -> std::function<void()> {
+            auto books = std::make_shared<VehicleBooks>(VehicleBooks{worker.readAssets(), worker.readEntries()});
+            // Applied on the UI thread only while the owner lives.
+            return [owner, held, store, vehicle, how, finished, books] {
+                if (!held) return;
+                // Its modal turn starts on a turn of its own, not inside the
+                // runner's announcement that it is free.
+                held->whenFree(owner, [owner, held, store, vehicle, how, finished, books] {
+                    if (!owner) return;
+                    QMetaObject::invokeMethod(owner, [owner, held, store, vehicle, how, finished, books] {
+                        if (owner && held) openOnBooks(owner, *store, *held, vehicle, how, std::move(*books), finished);
+                    }, Qt::QueuedConnection);
+                });
+            };
+        },
+        // No text of its own: the caller says its own failure.
+        std::string(),
+        [owner, failed](const std::string& message) {
+            if (owner && failed) failed(message);
+        },
+        false);
 }
 
 bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle) {
@@ -179,9 +188,16 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
             const std::optional<VehiclePurpose> to = chosen();
             if (!to) return;
             if (*to == VehiclePurpose::business) {
-                bool done = false;
-                frame->perform([&] { done = editVehicleAsset(frame, ledger, &runner, vehicle, true); });
-                if (done) closeDialog(dialog, true);
+                const QPointer<QDialog> open(&dialog);
+                frame->performThen([&](const VehicleFormFrame::Finish& finish) {
+                    return editVehicleAsset(
+                        frame, ledger, runner, vehicle, {.changePurpose = true},
+                        [finish, open](bool saved) {
+                            finish({});
+                            if (saved && open) closeDialog(*open, true);
+                        },
+                        [finish](const std::string& message) { finish(vehicleBooksFailure(message)); });
+                });
                 return;
             }
             frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <string>
+
 #include "app/store/vehicles.h"
 
 class QWidget;
@@ -14,12 +18,26 @@ class Ledger;
 // editor. True when a change was stored.
 bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle);
 
-// Opens the asset editor on the vehicle's asset, or on an asset proposed from
-// the vehicle, and stores it with the vehicle's link. The books are read and
-// the asset stored on the runner (the UI keeps turning meanwhile); nothing
-// opens while the runner is busy. True when it saved; throws what refused
-// the read.
-bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner* runner, const Vehicle& vehicle,
-                      bool changePurpose = false, bool recordPayment = false);
+// How the asset editor opens on a vehicle: a change of purpose to business
+// use proposes a new asset; a new business vehicle may record its payment.
+struct VehicleAssetEdit {
+    bool changePurpose = false;
+    bool recordPayment = false;
+};
+
+// Reads the vehicle's assets and entries on the runner (the UI keeps
+// turning meanwhile), then opens the asset editor on the vehicle's asset, or
+// on an asset proposed from the vehicle, and stores it with the vehicle's
+// link. finished(saved) runs once the editor closed; failed(message) when
+// the read failed (empty: no text of its own). Neither runs, and nothing
+// opens, once parent went. False, with nothing started, when the runner is
+// busy.
+bool editVehicleAsset(QWidget* parent, Ledger& ledger, BackgroundRunner& runner, const Vehicle& vehicle,
+                      VehicleAssetEdit how, std::function<void(bool saved)> finished,
+                      std::function<void(const std::string& message)> failed);
+
+// The exception a failed read of the vehicle's books stands for (message as
+// failed gives it), for the error line that says failures.
+std::exception_ptr vehicleBooksFailure(const std::string& message);
 
 } // namespace app

@@ -641,12 +641,16 @@ void VehiclesPage::card(const Vehicle& vehicle) {
     }
     if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
         actions.push_back(button(pickVehiclesPage("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
-            try {
-                if (editVehicleAsset(this, ledger_, page_.runner, vehicle)) changed();
-            } catch (...) {
-                // The books could not be read: the card stays as it was.
-                notice(qs(reportFailure("tolvek.vehicles", "opening the vehicle's asset")));
-            }
+            if (!page_.runner) return;
+            editVehicleAsset(
+                this, ledger_, *page_.runner, vehicle, {},
+                [this](bool saved) {
+                    if (saved) changed();
+                },
+                [this](const std::string& message) {
+                    // The books could not be read: the card stays as it was.
+                    notice(qs(reportFailure("tolvek.vehicles", "opening the vehicle's asset", vehicleBooksFailure(message))));
+                });
         }));
     }
     actions.push_back(button(t("Salvar PDF"), "vehicle-pdf-save", [this, account] { sheet(account, false); }));

@@ -23,6 +23,7 @@
 #include "app/store/ledger.h"
 #include "core/crypto.h"
 #include "support/mnemonic_checks.h"
+#include "support/calendar_answers.h"
 #include "support/dialogs.h"
 #include "support/layout_misfits.h"
 #include "support/qt_app.h"
@@ -41,7 +42,6 @@ protected:
         fs::create_directories(root);
     }
     void TearDown() override {
-        setDatePicker({});
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -109,9 +109,9 @@ TEST_F(AssetEditorTest, KindMethodAndDateRules) {
     EXPECT_EQ(child<QLineEdit>(editor, "asset-life")->text(), "");
 
     // A use date before the purchase is refused.
-    setDatePicker([](QWidget*, QDate, QDate, QDate) { return QDate(2026, 1, 10); });
+    pickOnNextCalendar(QDate(2026, 1, 10));
     child<QPushButton>(editor, "asset-purchase-date")->click();
-    setDatePicker([](QWidget*, QDate, QDate, QDate) { return QDate(2026, 1, 9); });
+    pickOnNextCalendar(QDate(2026, 1, 9));
     child<QPushButton>(editor, "asset-use-date")->click();
     child<QLineEdit>(editor, "asset-name")->setText("Prensa");
     type(editor, "asset-cost", "500000");

@@ -20,6 +20,7 @@
 #include "app/shell/ui/date_picker.h"
 #include "core/civil_time.h"
 #include "core/crypto.h"
+#include "support/calendar_answers.h"
 #include "support/dialogs.h"
 #include "support/money_records.h"
 #include "support/qt_app.h"
@@ -66,7 +67,6 @@ app::Entry cashEntry(char digit, std::int64_t amount) {
 class CsvReviewViewTest : public ::testing::Test {
 protected:
     void SetUp() override { app::AppLanguage::select("pt"); }
-    void TearDown() override { app::setDatePicker(nullptr); }
 
     void review(std::vector<StatementRow> rows, std::vector<app::Entry> entries = {}) {
         state.finance = app::FinanceBook({account('a', AccountKind::bank, false, true), account('b', AccountKind::digital),
@@ -167,11 +167,7 @@ TEST_F(CsvReviewViewTest, ChoicesFollowTheActionAndWriteTheState) {
 }
 
 TEST_F(CsvReviewViewTest, CreditPurchaseTakesItsDueDateFromThePicker) {
-    std::vector<QDate> asked;
-    app::setDatePicker([&](QWidget*, QDate earliest, QDate latest, QDate start) -> std::optional<QDate> {
-        asked = {earliest, start, latest};
-        return QDate(2026, 4, 27);
-    });
+    CalendarAsked asked;
     review({line(990, "PayPay Credit")});
     EXPECT_EQ(state.paymentAccountId, accountIdCsvReviewView('c'));
     EXPECT_EQ(entries("csv-review-card"), QStringList{QString::fromStdString(accountIdCsvReviewView('c'))});
@@ -179,14 +175,16 @@ TEST_F(CsvReviewViewTest, CreditPurchaseTakesItsDueDateFromThePicker) {
     QTest::mouseClick(child<QPushButton>(view, "csv-review-create-account"), Qt::LeftButton);
     EXPECT_EQ(accounts.count(), 1);
 
+    pickOnNextCalendar(QDate(2026, 4, 27), &asked);
     QTest::mouseClick(child<QPushButton>(view, "csv-review-due"), Qt::LeftButton);
-    EXPECT_EQ(asked, (std::vector<QDate>{QDate(2026, 3, 10), QDate(2026, 3, 10), QDate(2100, 12, 31)}));
+    EXPECT_EQ(asked, (CalendarAsked{QDate(2026, 3, 10), QDate(2100, 12, 31), QDate(2026, 3, 10)}));
     ASSERT_TRUE(state.paymentDueDate);
     EXPECT_EQ(*state.paymentDueDate, DateTime::local(2026, 4, 27));
     EXPECT_EQ(child<QPushButton>(view, "csv-review-due")->text(), "Vencimento: 27/04/2026");
 
+    pickOnNextCalendar(QDate(2026, 4, 27), &asked);
     QTest::mouseClick(child<QPushButton>(view, "csv-review-due"), Qt::LeftButton);
-    EXPECT_EQ(asked[1], QDate(2026, 4, 27)) << "the picker opens on the date already set";
+    EXPECT_EQ(asked.start, QDate(2026, 4, 27)) << "the picker opens on the date already set";
 }
 
 TEST_F(CsvReviewViewTest, CardsSitSideBySideOnlyWhenWideAndTextNotEnlarged) {

@@ -1,5 +1,6 @@
 #include "app/shell/balance_style.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/books/finance_statement_pdf.h"
 #include "app/books/ui/finance_page.h"
 
 #include <gtest/gtest.h>
@@ -525,6 +526,29 @@ TEST_F(FinancePageTest, ButtonsOpenTheImportScreenAndTheAccountEditor) {
     EXPECT_EQ(title, "Cadastrar conta");
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(ledger.readFinance().accounts().empty());
+}
+
+// The statement prints through the printing the page was given, under the
+// statement's file name, once the PDF is built on the worker.
+TEST_F(FinancePageTest, PrintingGoesThroughThePagesOwnPrintService) {
+    const MoneyAccount bank = addAccount("banco", AccountKind::bank);
+    addEntry("Venda", 1000, true, core::DateTime::nowLocal(), bank.id);
+    PageServices services;
+    QString job;
+    QByteArray printed;
+    services.print.printPdf = [&](const QByteArray& pdf, const QString& jobName, QWidget*) {
+        job = jobName;
+        printed = pdf;
+        return true;
+    };
+    FinancePage printing{PageContext{&store, &runner, {}, &services}, Usage::commercial};
+    printing.setBook(ledger.readFinance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !printing.showing(); }, 10000));
+    printing.findChild<QPushButton*>("finance-print")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !printing.busy(); }, 5000));
+    EXPECT_FALSE(printing.error());
+    EXPECT_EQ(job.toStdString(), financeStatementFileName(printing.filter()));
+    EXPECT_TRUE(printed.startsWith("%PDF"));
 }
 
 TEST_F(FinancePageTest, SavingThePdfRunsInsideTheGuard) {

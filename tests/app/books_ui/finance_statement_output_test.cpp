@@ -111,7 +111,6 @@ protected:
     void TearDown() override {
         AppLanguage::select("pt");
         setSaveLocationChooser({});
-        setFinanceStatementPrintService({});
     }
 
     QString write(const QByteArray& pdf, const QString& name = "statement.pdf") { return writePdf(dir_, pdf, name); }
@@ -198,7 +197,8 @@ TEST_F(FinanceStatementOutputTest, PrintingHandsThePdfToThePrinterUnderItsFileNa
     QString job;
     bool accept = true;
     const QString out = dir_.filePath("printed.pdf");
-    setFinanceStatementPrintService([&](const QByteArray& pdf, const QString& jobName, QWidget*) {
+    PrintServices services;
+    services.printPdf = [&](const QByteArray& pdf, const QString& jobName, QWidget*) {
         job = jobName;
         if (!accept) return false;
         QPrinter printer(QPrinter::HighResolution);
@@ -207,16 +207,16 @@ TEST_F(FinanceStatementOutputTest, PrintingHandsThePdfToThePrinterUnderItsFileNa
         printer.setDocName(jobName);
         printPdfTo(pdf, printer);
         return true;
-    });
+    };
     const auto input = screenInput(book_, {2026, std::nullopt, idOf("conta", 2)});
-    EXPECT_TRUE(deliverFinanceStatement(input, true, nullptr));
+    EXPECT_TRUE(deliverFinanceStatement(input, true, nullptr, services));
     EXPECT_EQ(job.toStdString(), "Tolvek-contas-2026-ano.pdf");
     EXPECT_EQ(pdfPages(out), 1);
     EXPECT_TRUE(landscapeA4(out)) << info(out);
 
     accept = false;
     QFile::remove(out);
-    EXPECT_FALSE(deliverFinanceStatement(input, true, nullptr));
+    EXPECT_FALSE(deliverFinanceStatement(input, true, nullptr, services));
     EXPECT_FALSE(QFile::exists(out));
 }
 
@@ -243,7 +243,7 @@ TEST_F(FinanceStatementOutputTest, SavingProposesTheNameAndCompletesTheExtension
             offered = groups;
             return c.chosen;
         });
-        EXPECT_EQ(deliverFinanceStatement(screenInput(book_, {2026, 2, ""}), false, nullptr), c.written.has_value());
+        EXPECT_EQ(deliverFinanceStatement(screenInput(book_, {2026, 2, ""}), false, nullptr, {}), c.written.has_value());
         EXPECT_EQ(proposed, "Tolvek-contas-2026-2.pdf");
         ASSERT_EQ(offered.size(), 1u);
         EXPECT_EQ(offered[0].label, "PDF");
@@ -259,7 +259,7 @@ TEST_F(FinanceStatementOutputTest, SavingProposesTheNameAndCompletesTheExtension
     setSaveLocationChooser([&](const std::string&, const std::vector<FileTypeGroup>&) {
         return std::optional(folder / "missing" / "extrato.pdf");
     });
-    EXPECT_THROW(deliverFinanceStatement(screenInput(book_, {2026, 2, ""}), false, nullptr), core::FileSystemException);
+    EXPECT_THROW(deliverFinanceStatement(screenInput(book_, {2026, 2, ""}), false, nullptr, {}), core::FileSystemException);
 }
 
 // Writes a year of 2,000 statement lines in Portuguese and in Japanese into

@@ -151,7 +151,9 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
     ReportsWorkspace page(WorkspacePage::reports, cash, [](const Entry&) { return std::string("Loja"); },
                           [](const Entry& e) { return *e.category; }, {}, cash);
     page.setBusiness(Business{"Oficina Sol", logoPng(64, 32)});
-    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
+    // The page prints through the services it is given.
+    PageServices services;
+    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }, &services});
     page.show();
     EXPECT_FALSE(child<QPushButton>(page, "report-clear")->isEnabled());
 
@@ -184,23 +186,23 @@ TEST(ReportsPageTest, GeneratesSavesAndPrintsTheCashFlowReport) {
 
     QString job;
     QByteArray printed;
-    setReportLayoutPrintService([&](const PdfLayout& layout, double margin, const QString& name, QWidget*) {
+    services.print.printLayout = [&](const PdfLayout& layout, double margin, const QString& name, QWidget*) {
         job = name;
         printed = layout(pdf::PageFormat{612, 792, margin}); // the dialog chose US Letter
         return true;
-    });
-    setReportPrintAvailable([] { return false; });
+    };
+    services.print.available = [] { return false; };
     page.outputReport(true);
     EXPECT_EQ(notices.back(), "A impressão do sistema está indisponível. Use Salvar PDF.");
     EXPECT_TRUE(job.isEmpty());
-    setReportPrintAvailable({});
+    services.print.available = nullptr;
     page.outputReport(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !job.isEmpty(); }, 20000));
     EXPECT_EQ(job, "relatorio-2026-03.pdf");
     const QString letter = writePdf(dir, printed, "letter.pdf");
     EXPECT_EQ(pdfPageSize(letter), std::make_pair(612.0, 792.0)) << "laid out for the paper, not scaled from A4";
     EXPECT_NE(pdfText(letter).find("Oficina Sol"), std::string::npos);
-    setReportLayoutPrintService({});
+    services.print.printLayout = nullptr;
 
     child<QPushButton>(page, "report-clear")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.report(); }, 2000));
@@ -240,7 +242,9 @@ TEST(ReportsPageTest, AFailedSaveOrPrintShowsTheFailureAndLogsItsCause) {
     const std::vector<Entry> cash{bookEntry(false, 2'500, "地代家賃", 2026, 3, 2)};
     ReportsWorkspace page(WorkspacePage::reports, cash, [](const Entry&) { return std::string("Loja"); },
                           [](const Entry& e) { return *e.category; }, {}, cash);
-    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }});
+    // The page prints through the services it is given.
+    PageServices services;
+    page.setPageContext(PageContext{nullptr, nullptr, [&](const QString& t) { notices.push_back(t.toStdString()); }, &services});
     page.show();
     page.generate(ReportFilter{2026, 3});
     page.waitForFigures();
@@ -263,14 +267,14 @@ TEST(ReportsPageTest, AFailedSaveOrPrintShowsTheFailureAndLogsItsCause) {
         CapturedLog log;
         notices.clear();
         SaveTo save(blocker / "marco");
-        setReportLayoutPrintService([](const PdfLayout&, double, const QString&, QWidget*) -> bool {
+        services.print.printLayout = [](const PdfLayout&, double, const QString&, QWidget*) -> bool {
             throw std::runtime_error("the printer went away");
-        });
-        setReportPrintAvailable([] { return true; });
+        };
+        services.print.available = [] { return true; };
         page.outputReport(c.print);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.empty() && page.canExport(); }, 20000));
-        setReportLayoutPrintService({});
-        setReportPrintAvailable({});
+        services.print.printLayout = nullptr;
+        services.print.available = nullptr;
         EXPECT_EQ(notices, std::vector<std::string>{c.shown});
         EXPECT_FALSE(std::filesystem::exists(blocker / "marco.pdf"));
         const std::vector<std::string> lines = log.lines();

@@ -22,7 +22,6 @@ namespace {
 class DatePickerTest : public ::testing::Test {
 protected:
     void SetUp() override { AppLanguage::select("pt"); }
-    void TearDown() override { setDatePicker(nullptr); }
 
     QApplication& qt = qtApp();
     QWidget parent;
@@ -116,21 +115,6 @@ TEST_F(DatePickerTest, AStartOutsideTheRangeAndTypedKeysStillAnswerADayOfTheRang
         EXPECT_EQ(pickCalendarDate(&parent, earliest, latest, c.start), c.expected);
         EXPECT_EQ(shown, c.shown);
     }
-}
-
-TEST_F(DatePickerTest, ReplacementAnswersInsteadOfTheDialogUntilCleared) {
-    std::vector<QDate> asked;
-    setDatePicker([&](QWidget* from, QDate earliest, QDate latest, QDate start) -> std::optional<QDate> {
-        EXPECT_EQ(from, &parent);
-        asked = {earliest, latest, start};
-        return QDate(2027, 1, 2);
-    });
-    EXPECT_EQ(pickCalendarDate(&parent, QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)), QDate(2027, 1, 2));
-    EXPECT_EQ(asked, (std::vector<QDate>{QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)}));
-
-    setDatePicker(nullptr);
-    onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("date-picker-cancel")->click(); });
-    EXPECT_EQ(pickCalendarDate(&parent, QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 5, 5)), std::nullopt);
 }
 
 } // namespace

@@ -28,7 +28,6 @@ protected:
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override {
-        setPdfFontFolders({});
         setSaveLocationChooser({});
     }
 
@@ -73,9 +72,8 @@ TEST_F(PdfDocumentTest, FontsComeFromTheFontFoldersAndAreKept) {
 
     const std::filesystem::path folder = dir_.path().toStdString();
     std::ofstream(folder / "Broken.ttf") << "not a font";
-    setPdfFontFolders({folder});
-    EXPECT_THROW(loadPdfFont("assets/fonts/NotoSansJP.ttf"), core::FileSystemException);
-    EXPECT_THROW(loadPdfFont("assets/fonts/Broken.ttf"), core::FormatException);
+    EXPECT_THROW(loadPdfFont("assets/fonts/NotoSansJP.ttf", QFont::Normal, {folder}), core::FileSystemException);
+    EXPECT_THROW(loadPdfFont("assets/fonts/Broken.ttf", QFont::Normal, {folder}), core::FormatException);
 }
 
 TEST_F(PdfDocumentTest, LongTableRepeatsItsHeaderAndNumbersEveryPage) {

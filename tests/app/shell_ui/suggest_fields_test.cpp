@@ -43,10 +43,10 @@ TEST(SuggestFieldView, OffersMatchingNamesAndChoosingFillsTheField) {
 
 TEST(TaxOfficeFieldView, ChoosingFillsBothFieldsAndStopsAsking) {
     qtApp();
-    setTaxOffices({{"01101", "麹町"}, {"01103", "神田"}, {"01203", "新宿"}, {"06219", "磐田"}});
     QLineEdit code;
     QLineEdit name;
-    TaxOfficeField field(&code, &name, false);
+    // Out of code order: the field offers them in code order.
+    TaxOfficeField field(&code, &name, false, {{"01203", "新宿"}, {"01101", "麹町"}, {"01103", "神田"}, {"06219", "磐田"}});
     QSignalSpy changed(&field, &TaxOfficeField::changed);
     code.show();
     code.setFocus();
@@ -73,7 +73,6 @@ TEST(TaxOfficeFieldView, ChoosingFillsBothFieldsAndStopsAsking) {
     code.setText(QString::fromUtf8("新宿税務署"));
     emit code.textEdited(code.text());
     EXPECT_EQ(field.optionCodes(), QStringList{"01203"});
-    setTaxOffices({});
 }
 
 } // namespace

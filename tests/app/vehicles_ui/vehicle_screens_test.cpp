@@ -707,6 +707,97 @@ TEST_F(VehiclePageActions, TheAssetEditorReadsAndStoresOnTheRunner) {
     EXPECT_EQ(editors, 1);
 }
 
+// The asset editor opens on books read on the runner. The click that asks
+// returns at once; when the screen that asked goes while the read still
+// waits on the store, nothing opens afterwards and nothing is stored.
+TEST_F(VehiclePageActions, TheScreenThatAskedForTheAssetEditorMayGoWhileItsBooksAreRead) {
+    Vehicle business;
+    business.id = "veiculo-" + std::string(32, 'c') + ".json";
+    business.name = "Hiace 2020";
+    business.purpose = VehiclePurpose::business;
+    book.saveVehicle(business);
+    struct Case {
+        const char* name;
+        // Starts the read by a click; the form's case answers its dialog
+        // inside the dialog's own turn, so it also makes the screen go.
+        std::function<void(const std::function<void()>& click, const std::function<void()>& goes)> run;
+    };
+    std::unique_ptr<app::VehiclesPage> page;
+    const std::vector<Case> cases = {
+        {"the vehicles page goes",
+         [&](const auto& click, const auto& goes) {
+             page = std::make_unique<app::VehiclesPage>(context(), std::function<void()>{});
+             page->waitForReload();
+             page->select(business.id);
+             click();
+             goes();
+         }},
+        {"the new vehicle's form goes",
+         [&](const auto& click, const auto& goes) {
+             onNextDialog([&](QDialog& dialog) {
+                 type(dialog, "name", "Caravan 2021");
+                 auto* purpose = dialog.findChild<QComboBox*>("vehicle-purpose");
+                 purpose->setCurrentIndex(purpose->findData(int(VehiclePurpose::business)));
+                 click();
+                 goes();
+             });
+             EXPECT_FALSE(app::showVehicleForm(window, ledger, runner, ledger.readFinance(), std::nullopt).has_value());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t vehiclesBefore = book.readVehicles().size();
+        std::unique_ptr<HeldStore> held;
+        // Every editor that opens is counted and closed.
+        int editors = 0;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&editors] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->findChild<QPushButton*>("asset-save")) {
+                ++editors;
+                dialog->reject();
+            }
+        });
+        watch.start();
+        bool returned = false;
+        bool nested = false;
+        const auto click = [&] {
+            held = std::make_unique<HeldStore>(root_);
+            // A wait inside the click would run this turn before the click
+            // returned (the store is let go then, so the test goes on).
+            QTimer::singleShot(0, [&] {
+                if (returned) return;
+                nested = true;
+                held.reset();
+            });
+            QWidget* screen = page ? static_cast<QWidget*>(page.get()) : QApplication::activeModalWidget();
+            auto* button = screen->findChild<QPushButton*>(page ? "vehicle-asset" : "vehicle-form-save");
+            ASSERT_NE(button, nullptr);
+            button->click();
+            returned = true;
+        };
+        const auto goes = [&] {
+            EXPECT_FALSE(nested) << "the click returns while the books are read";
+            EXPECT_TRUE(runner.busy());
+            if (held) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return held->waitedOn(); }, 5000)) << "the read waits on the store";
+            }
+            if (page) page.reset();
+            else window_.reset();
+        };
+        c.run(click, goes);
+        held.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+        drainEvents();
+        watch.stop();
+        EXPECT_EQ(editors, 0) << "no editor opens for a screen gone";
+        EXPECT_EQ(book.readVehicles().size(), vehiclesBefore);
+        EXPECT_TRUE(ledger.readAssets().empty());
+        returned = false;
+    }
+}
+
 TEST_F(VehiclePageActions, FormSavesWaitOnTheRunnerAndTheCardShowsWhatWasStored) {
     const Vehicle car = stockCar();
     app::VehiclesPage page(context(), {});
