@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/directory_view.h"
@@ -804,4 +805,59 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A key pressed as the keyboard sends it: to the window that has the focus.
+void pressKey(Qt::Key key) {
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    QTest::keyClick(window, key);
+}
+
+std::string nameOf(const QWidget* widget) {
+    if (!widget) return "nothing";
+    if (widget->isWindow()) return widget->windowTitle().toStdString();
+    return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
+}
+
+// A file named in Qt's file window with its list of names open (Return
+// takes the file as the list shows): the import that opened it is the
+// active window again, the keyboard on the button that opened it.
+TEST_F(DesktopWindows, AfterTheFileWindowTheImportHasTheKeyboardAgain) {
+    home().setAssetsPath(TOLVEK_PROGRAM_DATA "/assets");
+    home().showInfo(app::AppInfo::finance);
+    QWidget* finance = home().findChild<QWidget*>("finance-page");
+    ASSERT_NE(finance, nullptr);
+    auto* open = finance->findChild<QPushButton*>("finance-import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible() && open->isEnabled(); }, 10000));
+    bool ran = false, chosen = false;
+    std::string activeAfter, focusAfter;
+    onNextWindow(
+        [&](QWidget& page) {
+            auto* choose = page.findChild<QPushButton*>("import-choose");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return choose && choose->isVisible() && choose->isEnabled(); }, 10000));
+            choose->setFocus(Qt::TabFocusReason);
+            onNextWindow(
+                [&](QWidget& chooser) {
+                    auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_NE(name, nullptr);
+                    name->setFocus(Qt::TabFocusReason);
+                    QTest::keyClicks(name, TOLVEK_SOURCE_DIR "/tests/desktop/journey_data/bank_statement.csv");
+                    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                        << "the names list did not open";
+                    pressKey(Qt::Key_Return);
+                },
+                &chosen, &page);
+            pressKey(Qt::Key_Space);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && QApplication::activeModalWidget() == &page; }, 10000));
+            (void)QTest::qWaitFor([&] { return page.isActiveWindow() && choose->isEnabled() && choose->hasFocus(); }, 10000);
+            activeAfter = nameOf(QApplication::activeWindow());
+            focusAfter = nameOf(QApplication::focusWidget());
+            QTest::mouseClick(page.findChild<QToolButton*>("import-back"), Qt::LeftButton);
+        },
+        &ran);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(activeAfter, "Importar extrato");
+    EXPECT_EQ(focusAfter, "QPushButton import-choose");
 }

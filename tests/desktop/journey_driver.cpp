@@ -154,32 +154,21 @@ QString lookKey(const QWidget* widget) {
 
 // Waits for the keyboard to rest on a control once the screen is idle
 // (a save disables the form for a moment); fails when it never does.
-// The window that should have the keyboard when a window manager, busy as a
-// window closed, left none active: the topmost modal one shown, else the
-// program's main window.
-QWidget* windowToActivate() {
-    QWidget* found = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
-        if (window->isModal() || !found) found = window;
-    }
-    return found;
-}
-
 QWidget* settledControl(const QWidget* wanted) {
     QWidget* control = nullptr;
     const auto settled = [&] { return (control = focusedControl()) != nullptr && control->isEnabled(); };
     waitFor(settled, 15000);
-    if (!control && !QApplication::activeWindow()) {
-        // The manager's work, not the program's: what it does for a user.
-        if (QWidget* window = windowToActivate()) {
-            window->activateWindow();
-            waitFor(settled, 15000);
-        }
-    }
     if (!control) {
+        QWidget* raw = QApplication::focusWidget();
+        std::string inner = "no page";
+        if (auto* view = qobject_cast<QGraphicsView*>(raw); view && view->scene()) {
+            auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+            inner = proxy && proxy->widget() ? "the page's focus on " + named(proxy->widget()->focusWidget())
+                                             : "no page item has the focus";
+        }
         ADD_FAILURE() << "the keyboard rests on nothing; the active window is "
-                      << named(QApplication::activeWindow()) << "; the walk wants " << named(wanted);
+                      << named(QApplication::activeWindow()) << ", its focus on " << named(raw) << " (" << inner
+                      << "); the walk wants " << named(wanted);
     }
     return control;
 }

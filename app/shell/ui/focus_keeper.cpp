@@ -24,8 +24,10 @@ QWidget* focusedControl() {
     if (!view || !view->scene()) return focus;
     auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
     if (!proxy || !proxy->widget()) return nullptr;
+    // The page itself holding the focus (its control went away under it)
+    // passes the keys to no control either.
     QWidget* inner = proxy->widget()->focusWidget();
-    return inner && inner->isVisible() ? inner : nullptr;
+    return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
 }
 
 void giveFocus(QWidget* control, Qt::FocusReason reason) {
@@ -70,6 +72,7 @@ FocusKeeper::FocusKeeper(QWidget* screen, std::function<QWidget*()> shown)
     : QObject(screen), screen_(screen), shown_(std::move(shown)) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now || qobject_cast<QGraphicsView*>(now)) checkLater();
+        else follow(focusedControl());
     });
 }
 
@@ -82,8 +85,29 @@ void FocusKeeper::checkLater() {
     });
 }
 
+void FocusKeeper::follow(QWidget* control) {
+    if (control == followed_) return;
+    if (followed_) {
+        followed_->removeEventFilter(this);
+        disconnect(followed_, &QObject::destroyed, this, nullptr);
+    }
+    followed_ = control;
+    if (!control) return;
+    control->installEventFilter(this);
+    connect(control, &QObject::destroyed, this, [this] { checkLater(); });
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followed_) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Hide || type == QEvent::EnabledChange || type == QEvent::FocusOut) checkLater();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void FocusKeeper::check() {
     if (!screen_ || !screen_->isVisible()) return;
+    follow(focusedControl());
     // The on-screen window: a page drawn in a zoom view is a window of its own.
     QWidget* window = screen_->window();
     if (const QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
@@ -96,6 +120,8 @@ void FocusKeeper::check() {
     const bool lost = !focus || !focus->isVisible() || !focus->isEnabled() || focus == window ||
                       qobject_cast<QGraphicsView*>(focus);
     if (!lost) return;
+    // The control given the keyboard below is followed in its turn.
+    QTimer::singleShot(0, this, [this] { follow(focusedControl()); });
     // A control waiting for the keyboard back (it opened a dialog, then was
     // busy) comes before the first control of the page.
     for (QObject* pending : screen_->findChildren<QObject*>(kFocusReturn)) {
