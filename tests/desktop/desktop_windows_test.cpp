@@ -15,6 +15,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGlyphRun>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
@@ -43,6 +46,7 @@
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/backup_page.h"
@@ -860,4 +864,35 @@ TEST_F(DesktopWindows, AfterTheFileWindowTheImportHasTheKeyboardAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(activeAfter, "Importar extrato");
     EXPECT_EQ(focusAfter, "QPushButton import-choose");
+}
+
+// The control that has the keyboard inside the zoomed home: the page's own
+// focused control, none when the page itself holds the focus.
+QWidget* keyboardControl() {
+    QWidget* focused = QApplication::focusWidget();
+    auto* view = qobject_cast<QGraphicsView*>(focused);
+    if (!view || !view->scene()) return focused;
+    auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+    if (!proxy || !proxy->widget()) return nullptr;
+    QWidget* inner = proxy->widget()->focusWidget();
+    return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
+}
+
+// A control that has the keyboard drawn away by a redraw of its page (as a
+// page reading the books again after a dialog rebuilds its buttons): the
+// keyboard goes on to a control of the page, not to nothing.
+TEST_F(DesktopWindows, AControlDrawnAwayUnderTheKeyboardLeavesItOnThePage) {
+    home().showInfo(app::AppInfo::finance);
+    QWidget* finance = home().findChild<QWidget*>("finance-page");
+    ASSERT_NE(finance, nullptr);
+    auto* open = finance->findChild<QPushButton*>("finance-import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible() && open->isEnabled(); }, 10000));
+    ASSERT_NE(qobject_cast<QGraphicsView*>(QApplication::focusWidget()), nullptr) << "the home is drawn zoomed";
+    auto* drawn = new QPushButton("Importar extrato", open->parentWidget());
+    drawn->show();
+    app::giveFocus(drawn, Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardControl() == drawn; }, 5000));
+    delete drawn;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardControl() && home().isAncestorOf(keyboardControl()); }, 5000))
+        << "the keyboard rests on " << nameOf(keyboardControl());
 }

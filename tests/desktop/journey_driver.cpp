@@ -265,6 +265,8 @@ bool reach(QWidget* control) {
     if (!now) return false;
     QSet<QWidget*> passed;
     QStringList visits;
+    const QWidget* last = nullptr;
+    int staying = 0;
     while (!holds(now)) {
         // Tab enters a group of exclusive choices at its chosen one; the
         // arrows walk the group.
@@ -281,13 +283,18 @@ bool reach(QWidget* control) {
             }
             if (holds(now)) break;
         }
-        if (passed.contains(now) || passed.size() > 400) {
+        // A list whose rows hold buttons keeps the keyboard while Tab walks
+        // them: a stay is no round, unless it never ends.
+        const bool stays = now == last;
+        staying = stays ? staying + 1 : 0;
+        if ((!stays && passed.contains(now)) || passed.size() > 400 || staying > 200) {
             ADD_FAILURE() << "Tab goes round without reaching " << named(control) << "; it visits "
-                          << visits.join(", ").toStdString();
+                          << visits.join(", ").toStdString() << ", then " << named(now) << " again";
             return false;
         }
+        last = now;
         passed.insert(now);
-        visits << QString::fromStdString(named(now));
+        if (!stays) visits << QString::fromStdString(named(now));
         expectShown(now);
         const QString key = lookKey(now);
         const bool look = !focusDrawn().contains(key);

@@ -72,8 +72,10 @@ FocusKeeper::FocusKeeper(QWidget* screen, std::function<QWidget*()> shown)
     : QObject(screen), screen_(screen), shown_(std::move(shown)) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now || qobject_cast<QGraphicsView*>(now)) checkLater();
-        else follow(focusedControl());
     });
+    // Focus moving between the controls of a zoomed page reaches them as
+    // events, not as a change of the application's focus.
+    qApp->installEventFilter(this);
 }
 
 void FocusKeeper::checkLater() {
@@ -87,20 +89,18 @@ void FocusKeeper::checkLater() {
 
 void FocusKeeper::follow(QWidget* control) {
     if (control == followed_) return;
-    if (followed_) {
-        followed_->removeEventFilter(this);
-        disconnect(followed_, &QObject::destroyed, this, nullptr);
-    }
+    if (followed_) disconnect(followed_, &QObject::destroyed, this, nullptr);
     followed_ = control;
-    if (!control) return;
-    control->installEventFilter(this);
-    connect(control, &QObject::destroyed, this, [this] { checkLater(); });
+    if (control) connect(control, &QObject::destroyed, this, [this] { checkLater(); });
 }
 
 bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == followed_) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Hide || type == QEvent::EnabledChange || type == QEvent::FocusOut) checkLater();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (screen_ && screen_->isAncestorOf(widget)) follow(widget);
+    } else if (watched == followed_ && (type == QEvent::Hide || type == QEvent::EnabledChange || type == QEvent::FocusOut)) {
+        checkLater();
     }
     return QObject::eventFilter(watched, event);
 }

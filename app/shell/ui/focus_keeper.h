@@ -51,9 +51,9 @@ protected:
 
 private:
     void check();
-    // Follows the control that has the keyboard: inside a page drawn in a
-    // zoom view its going (hidden, disabled, deleted by a redraw) changes
-    // no focus the toolkit reports.
+    // Follows the control of the screen that has the keyboard: inside a
+    // page drawn in a zoom view its going (hidden, disabled, deleted by a
+    // redraw) changes no focus the toolkit reports.
     void follow(QWidget* control);
 
     QPointer<QWidget> screen_;
