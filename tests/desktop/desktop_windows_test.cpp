@@ -878,21 +878,36 @@ QWidget* keyboardControl() {
     return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
 }
 
-// A control that has the keyboard drawn away by a redraw of its page (as a
-// page reading the books again after a dialog rebuilds its buttons): the
-// keyboard goes on to a control of the page, not to nothing.
-TEST_F(DesktopWindows, AControlDrawnAwayUnderTheKeyboardLeavesItOnThePage) {
+// The keyboard left where it reaches no control of the zoomed home: the
+// control that had it drawn away by a redraw of its page (as a page reading
+// the books again after a dialog rebuilds its buttons), or the page itself
+// given it. It goes on to a control of the page, not to nothing.
+TEST_F(DesktopWindows, TheKeyboardLeftOnNoControlOfThePageGoesOnToOne) {
+    struct Case {
+        const char* how;
+        std::function<void(QPushButton& drawn)> leave;
+    };
+    const Case cases[] = {
+        {"drawn away", [](QPushButton& drawn) { delete &drawn; }},
+        {"the page itself", [](QPushButton& drawn) { app::giveFocus(drawn.window(), Qt::OtherFocusReason); }},
+    };
     home().showInfo(app::AppInfo::finance);
     QWidget* finance = home().findChild<QWidget*>("finance-page");
     ASSERT_NE(finance, nullptr);
     auto* open = finance->findChild<QPushButton*>("finance-import");
     ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible() && open->isEnabled(); }, 10000));
     ASSERT_NE(qobject_cast<QGraphicsView*>(QApplication::focusWidget()), nullptr) << "the home is drawn zoomed";
-    auto* drawn = new QPushButton("Importar extrato", open->parentWidget());
-    drawn->show();
-    app::giveFocus(drawn, Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardControl() == drawn; }, 5000));
-    delete drawn;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardControl() && home().isAncestorOf(keyboardControl()); }, 5000))
-        << "the keyboard rests on " << nameOf(keyboardControl());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QPointer<QPushButton> drawn = new QPushButton("Importar extrato", open->parentWidget());
+        drawn->show();
+        app::giveFocus(drawn, Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardControl() == drawn; }, 5000));
+        c.leave(*drawn);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QWidget* control = keyboardControl();
+            return control && control != drawn && home().isAncestorOf(control);
+        }, 5000)) << "the keyboard rests on " << nameOf(keyboardControl());
+        delete drawn.data();
+    }
 }
