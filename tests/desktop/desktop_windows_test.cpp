@@ -15,6 +15,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGlyphRun>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
@@ -32,6 +35,7 @@
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/home/ui/accounting_app.h"
 #include "app/home/ui/directory_view.h"
@@ -42,6 +46,7 @@
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/about_tolvek.h"
 #include "app/shell/ui/date_picker.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/program_icons.h"
 #include "app/store/ledger.h"
 #include "app/store/ui/backup_page.h"
@@ -804,4 +809,105 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A key pressed as the keyboard sends it: to the window that has the focus.
+void pressKey(Qt::Key key) {
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    QTest::keyClick(window, key);
+}
+
+std::string nameOf(const QWidget* widget) {
+    if (!widget) return "nothing";
+    if (widget->isWindow()) return widget->windowTitle().toStdString();
+    return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
+}
+
+// A file named in Qt's file window with its list of names open (Return
+// takes the file as the list shows): the import that opened it is the
+// active window again, the keyboard on the button that opened it.
+TEST_F(DesktopWindows, AfterTheFileWindowTheImportHasTheKeyboardAgain) {
+    home().setAssetsPath(TOLVEK_PROGRAM_DATA "/assets");
+    home().showInfo(app::AppInfo::finance);
+    QWidget* finance = home().findChild<QWidget*>("finance-page");
+    ASSERT_NE(finance, nullptr);
+    auto* open = finance->findChild<QPushButton*>("finance-import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible() && open->isEnabled(); }, 10000));
+    bool ran = false, chosen = false;
+    std::string activeAfter, focusAfter;
+    onNextWindow(
+        [&](QWidget& page) {
+            auto* choose = page.findChild<QPushButton*>("import-choose");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return choose && choose->isVisible() && choose->isEnabled(); }, 10000));
+            choose->setFocus(Qt::TabFocusReason);
+            onNextWindow(
+                [&](QWidget& chooser) {
+                    auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_NE(name, nullptr);
+                    name->setFocus(Qt::TabFocusReason);
+                    QTest::keyClicks(name, TOLVEK_SOURCE_DIR "/tests/desktop/journey_data/bank_statement.csv");
+                    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+                        << "the names list did not open";
+                    pressKey(Qt::Key_Return);
+                },
+                &chosen, &page);
+            pressKey(Qt::Key_Space);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return chosen && QApplication::activeModalWidget() == &page; }, 10000));
+            (void)QTest::qWaitFor([&] { return page.isActiveWindow() && choose->isEnabled() && choose->hasFocus(); }, 10000);
+            activeAfter = nameOf(QApplication::activeWindow());
+            focusAfter = nameOf(QApplication::focusWidget());
+            QTest::mouseClick(page.findChild<QToolButton*>("import-back"), Qt::LeftButton);
+        },
+        &ran);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(activeAfter, "Importar extrato");
+    EXPECT_EQ(focusAfter, "QPushButton import-choose");
+}
+
+// The control that has the keyboard inside the zoomed home: the page's own
+// focused control, none when the page itself holds the focus.
+QWidget* keyboardControl() {
+    QWidget* focused = QApplication::focusWidget();
+    auto* view = qobject_cast<QGraphicsView*>(focused);
+    if (!view || !view->scene()) return focused;
+    auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+    if (!proxy || !proxy->widget()) return nullptr;
+    QWidget* inner = proxy->widget()->focusWidget();
+    return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
+}
+
+// The keyboard left where it reaches no control of the zoomed home: the
+// control that had it drawn away by a redraw of its page (as a page reading
+// the books again after a dialog rebuilds its buttons), or the page itself
+// given it. It goes on to a control of the page, not to nothing.
+TEST_F(DesktopWindows, TheKeyboardLeftOnNoControlOfThePageGoesOnToOne) {
+    struct Case {
+        const char* how;
+        std::function<void(QPushButton& drawn)> leave;
+    };
+    const Case cases[] = {
+        {"drawn away", [](QPushButton& drawn) { delete &drawn; }},
+        {"the page itself", [](QPushButton& drawn) { app::giveFocus(drawn.window(), Qt::OtherFocusReason); }},
+    };
+    home().showInfo(app::AppInfo::finance);
+    QWidget* finance = home().findChild<QWidget*>("finance-page");
+    ASSERT_NE(finance, nullptr);
+    auto* open = finance->findChild<QPushButton*>("finance-import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open && open->isVisible() && open->isEnabled(); }, 10000));
+    ASSERT_NE(qobject_cast<QGraphicsView*>(QApplication::focusWidget()), nullptr) << "the home is drawn zoomed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QPointer<QPushButton> drawn = new QPushButton("Importar extrato", open->parentWidget());
+        drawn->show();
+        app::giveFocus(drawn, Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardControl() == drawn; }, 5000));
+        c.leave(*drawn);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QWidget* control = keyboardControl();
+            return control && control != drawn && home().isAncestorOf(control);
+        }, 5000)) << "the keyboard rests on " << nameOf(keyboardControl());
+        delete drawn.data();
+    }
 }

@@ -154,32 +154,21 @@ QString lookKey(const QWidget* widget) {
 
 // Waits for the keyboard to rest on a control once the screen is idle
 // (a save disables the form for a moment); fails when it never does.
-// The window that should have the keyboard when a window manager, busy as a
-// window closed, left none active: the topmost modal one shown, else the
-// program's main window.
-QWidget* windowToActivate() {
-    QWidget* found = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) continue;
-        if (window->isModal() || !found) found = window;
-    }
-    return found;
-}
-
 QWidget* settledControl(const QWidget* wanted) {
     QWidget* control = nullptr;
     const auto settled = [&] { return (control = focusedControl()) != nullptr && control->isEnabled(); };
     waitFor(settled, 15000);
-    if (!control && !QApplication::activeWindow()) {
-        // The manager's work, not the program's: what it does for a user.
-        if (QWidget* window = windowToActivate()) {
-            window->activateWindow();
-            waitFor(settled, 15000);
-        }
-    }
     if (!control) {
+        QWidget* raw = QApplication::focusWidget();
+        std::string inner = "no page";
+        if (auto* view = qobject_cast<QGraphicsView*>(raw); view && view->scene()) {
+            auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+            inner = proxy && proxy->widget() ? "the page's focus on " + named(proxy->widget()->focusWidget())
+                                             : "no page item has the focus";
+        }
         ADD_FAILURE() << "the keyboard rests on nothing; the active window is "
-                      << named(QApplication::activeWindow()) << "; the walk wants " << named(wanted);
+                      << named(QApplication::activeWindow()) << ", its focus on " << named(raw) << " (" << inner
+                      << "); the walk wants " << named(wanted);
     }
     return control;
 }
@@ -276,6 +265,8 @@ bool reach(QWidget* control) {
     if (!now) return false;
     QSet<QWidget*> passed;
     QStringList visits;
+    const QWidget* last = nullptr;
+    int staying = 0;
     while (!holds(now)) {
         // Tab enters a group of exclusive choices at its chosen one; the
         // arrows walk the group.
@@ -292,13 +283,18 @@ bool reach(QWidget* control) {
             }
             if (holds(now)) break;
         }
-        if (passed.contains(now) || passed.size() > 400) {
+        // A list whose rows hold buttons keeps the keyboard while Tab walks
+        // them: a stay is no round, unless it never ends.
+        const bool stays = now == last;
+        staying = stays ? staying + 1 : 0;
+        if ((!stays && passed.contains(now)) || passed.size() > 400 || staying > 200) {
             ADD_FAILURE() << "Tab goes round without reaching " << named(control) << "; it visits "
-                          << visits.join(", ").toStdString();
+                          << visits.join(", ").toStdString() << ", then " << named(now) << " again";
             return false;
         }
+        last = now;
         passed.insert(now);
-        visits << QString::fromStdString(named(now));
+        if (!stays) visits << QString::fromStdString(named(now));
         expectShown(now);
         const QString key = lookKey(now);
         const bool look = !focusDrawn().contains(key);

@@ -580,12 +580,8 @@ TEST_F(Journey, FromFirstStartToTheReturnRestoredFromABackup) {
 
 // The same walk by the keys alone, as a user without a mouse: no press of
 // the mouse anywhere, every control Tab passes shown with its focus drawn,
-// the keyboard never left on nothing. Off until the places it still finds
-// are mended (run it with --gtest_also_run_disabled_tests): the statement's
-// window left inactive once Qt's file window closes, the keyboard on nothing
-// once the import closes, and the blue-return settings' first list outside
-// its scrolled view.
-TEST_F(Journey, DISABLED_ByTheKeysAloneFromFirstStartToTheConfirmedReturn) {
+// the keyboard never left on nothing, no window left without it.
+TEST_F(Journey, ByTheKeysAloneFromFirstStartToTheConfirmedReturn) {
     const MouseWatch mouse;
     useHands(Hands::Keys);
     struct Back {

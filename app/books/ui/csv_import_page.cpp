@@ -33,6 +33,7 @@
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/file_choosers.h"
+#include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/ui/program_icons.h"
@@ -554,12 +555,16 @@ void CsvImportPage::load() {
 }
 
 void CsvImportPage::choose() {
+    // The page is held while the file window is open, its buttons with it:
+    // the keyboard comes back to this one once it takes clicks again.
+    const QPointer<QWidget> opener = focusedControl();
     if (!begin([this] { choose(); })) return;
-    step([this] {
+    step([this, opener] {
         checkChooseAllowed(state_);
         const PageServices* services = context_.services;
         const QString chosen = services && services->chooseImportFile ? services->chooseImportFile(this)
                                                                        : platformChooser(this);
+        if (opener && isAncestorOf(opener)) returnFocusTo(opener);
         if (chosen.isEmpty()) return finish();
         const fs::path path = toPath(chosen);
         const std::string name = path.filename().string();

@@ -400,10 +400,47 @@ QVariant runAppDialog(QPointer<QDialog>& dialog) {
     return *code == QDialog::Accepted ? result : QVariant();
 }
 
+namespace {
+
+// A list of suggestions still open as its window closes (Return in a file
+// window's name field takes the file with the names list shown) keeps the
+// toolkit in its popup state, which ignores the window manager's handing of
+// the keyboard back to the window beneath: no window would be active and
+// no key would reach anything. The window's popups close with it.
+class PopupsCloseWithTheWindow : public QObject {
+public:
+    explicit PopupsCloseWithTheWindow(QDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Hide) closePopups();
+        return false;
+    }
+
+private:
+    static void closePopups() {
+        // A modal window takes all input: every popup open is its own.
+        for (int left = 16; left > 0; --left) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup) return;
+            popup->close();
+            if (popup == QApplication::activePopupWidget()) popup->hide();
+        }
+    }
+
+    QDialog* dialog_;
+};
+
+} // namespace
+
 std::optional<int> execDialog(QDialog* dialog) {
     const QPointer<QDialog> alive(dialog);
+    const QPointer<QObject> closer = new PopupsCloseWithTheWindow(dialog);
     const int code = dialog->exec();
     if (!alive) return std::nullopt;
+    delete closer.data();
     return code;
 }
 

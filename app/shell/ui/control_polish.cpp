@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include "app/shell/mnemonics.h"
+#include "app/shell/ui/focus_in_view.h"
 #include "app/shell/ui/program_icons.h"
 
 namespace app {
@@ -285,6 +286,9 @@ protected:
             if (reason == Qt::MouseFocusReason) widget->setProperty(kKeyboardFocus, false);
             else if (keyboardReason(reason)) widget->setProperty(kKeyboardFocus, true);
             if (overlaid(widget)) showOverlayRing(widget, widget->property(kKeyboardFocus).toBool());
+            // Taken without the mouse: the user must see where the keys go.
+            // A window coming back keeps its scrolling as the user left it.
+            if (keyboardReason(reason) && reason != Qt::ActiveWindowFocusReason) bringFocusIntoView(widget);
             widget->update();
             break;
         }

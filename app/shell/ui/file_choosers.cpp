@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/focus_keeper.h"
 
 namespace app {
 namespace {
@@ -20,6 +21,9 @@ constexpr QSize kUsableSize(820, 560);
 QString chooseFile(QWidget* context, QFileDialog::AcceptMode mode, const QString& title, const QString& filter,
                    const QString& directory, const QString& file) {
     QWidget* host = dialogHost(context);
+    // The keyboard goes back to the control that opened the window, in the
+    // window that opened it.
+    const QPointer<QWidget> opener = focusedControl();
     QPointer<QFileDialog> dialog = new QFileDialog(host, title, directory, filter);
     dialog->setWindowFlag(Qt::BypassGraphicsProxyWidget);
     dialog->setAcceptMode(mode);
@@ -32,6 +36,8 @@ QString chooseFile(QWidget* context, QFileDialog::AcceptMode mode, const QString
     const QRect over = host ? host->frameGeometry().intersected(area) : area;
     dialog->move((over.isEmpty() ? area : over).center() - QPoint(dialog->width() / 2, dialog->height() / 2));
     const std::optional<int> code = execDialog(dialog);
+    if (host && host->isVisible()) host->activateWindow();
+    if (opener && !(dialog && dialog->isAncestorOf(opener))) returnFocusTo(opener);
     if (!code || !dialog) return {};
     const QStringList chosen = dialog->selectedFiles();
     delete dialog.data();

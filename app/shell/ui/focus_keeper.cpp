@@ -24,8 +24,10 @@ QWidget* focusedControl() {
     if (!view || !view->scene()) return focus;
     auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
     if (!proxy || !proxy->widget()) return nullptr;
+    // The page itself holding the focus (its control went away under it)
+    // passes the keys to no control either.
     QWidget* inner = proxy->widget()->focusWidget();
-    return inner && inner->isVisible() ? inner : nullptr;
+    return inner && inner != proxy->widget() && inner->isVisible() ? inner : nullptr;
 }
 
 void giveFocus(QWidget* control, Qt::FocusReason reason) {
@@ -71,6 +73,9 @@ FocusKeeper::FocusKeeper(QWidget* screen, std::function<QWidget*()> shown)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now || qobject_cast<QGraphicsView*>(now)) checkLater();
     });
+    // Focus moving between the controls of a zoomed page reaches them as
+    // events, not as a change of the application's focus.
+    qApp->installEventFilter(this);
 }
 
 void FocusKeeper::checkLater() {
@@ -82,8 +87,27 @@ void FocusKeeper::checkLater() {
     });
 }
 
+void FocusKeeper::follow(QWidget* control) {
+    if (control == followed_) return;
+    if (followed_) disconnect(followed_, &QObject::destroyed, this, nullptr);
+    followed_ = control;
+    if (control) connect(control, &QObject::destroyed, this, [this] { checkLater(); });
+}
+
+bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (screen_ && screen_->isAncestorOf(widget)) follow(widget);
+    } else if (watched == followed_ && (type == QEvent::Hide || type == QEvent::EnabledChange || type == QEvent::FocusOut)) {
+        checkLater();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void FocusKeeper::check() {
     if (!screen_ || !screen_->isVisible()) return;
+    follow(focusedControl());
     // The on-screen window: a page drawn in a zoom view is a window of its own.
     QWidget* window = screen_->window();
     if (const QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
@@ -96,6 +120,8 @@ void FocusKeeper::check() {
     const bool lost = !focus || !focus->isVisible() || !focus->isEnabled() || focus == window ||
                       qobject_cast<QGraphicsView*>(focus);
     if (!lost) return;
+    // The control given the keyboard below is followed in its turn.
+    QTimer::singleShot(0, this, [this] { follow(focusedControl()); });
     // A control waiting for the keyboard back (it opened a dialog, then was
     // busy) comes before the first control of the page.
     for (QObject* pending : screen_->findChildren<QObject*>(kFocusReturn)) {

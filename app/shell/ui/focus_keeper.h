@@ -46,10 +46,18 @@ public:
     // Looks again on the next turn of the event loop (after a busy time).
     void checkLater();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void check();
+    // Follows the control of the screen that has the keyboard: inside a
+    // page drawn in a zoom view its going (hidden, disabled, deleted by a
+    // redraw) changes no focus the toolkit reports.
+    void follow(QWidget* control);
 
     QPointer<QWidget> screen_;
+    QPointer<QWidget> followed_;
     std::function<QWidget*()> shown_;
     bool pending_ = false;
 };

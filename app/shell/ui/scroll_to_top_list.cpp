@@ -1,5 +1,6 @@
 #include "app/shell/ui/scroll_to_top_list.h"
 
+#include <QApplication>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include "app/i18n/app_language.h"
 #include "app/shell/ui/app_icons.h"
+#include "app/shell/ui/focus_in_view.h"
 #include "app/shell/ui/language_scope.h"
 #include "app/shell/zoom_rules.h"
 
@@ -48,6 +50,13 @@ ScrollToTopList::ScrollToTopList(QMargins insets, const QList<QWidget*>& childre
     animation_->setDuration(kScrollToTopMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
 
+    // A control inside taking the keyboard as the list glides up stops it
+    // there: the way up would carry that control out of sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || animation_->state() != QAbstractAnimation::Running || !widget()->isAncestorOf(now)) return;
+        animation_->stop();
+        bringFocusIntoView(now);
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ScrollToTopList::scrolled);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ScrollToTopList::scrolled);
     QTimer::singleShot(0, this, &ScrollToTopList::scrolled);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -23,6 +24,7 @@
 #include <QWheelEvent>
 
 #include "app/shell/ui/control_polish.h"
+#include "app/shell/ui/scroll_to_top_list.h"
 #include "support/qt_app.h"
 
 namespace app {
@@ -158,6 +160,82 @@ TEST(ControlPolish, BoxesRoundChoicesAndTheFirstControlOfANewWindowShowTheKeyboa
         control->setFocus(Qt::BacktabFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
         EXPECT_GT(ringPixels(*control), 100) << "no ring on the control reached by Shift+Tab";
+    }
+}
+
+// Whether every scrolling area that holds the control shows all of it.
+bool shownWhole(const QWidget* control) {
+    for (const QWidget* up = control->parentWidget(); up; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(control)) continue;
+        const QRect in(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        if (!area->viewport()->rect().contains(in)) return false;
+    }
+    return true;
+}
+
+// A control that takes the keyboard inside a scrolled form is brought into
+// view however it got it: Tab from the field over the form, Shift+Tab
+// from the button beneath it, a field given the keyboard back after the form was drawn
+// anew, or Tab while the page glides back to its top.
+TEST(ControlPolish, AControlTakingTheKeyboardInAScrolledFormIsBroughtIntoView) {
+    qtApp();
+    struct Case {
+        const char* how;
+        int target;       // the field that takes the keyboard (of 30)
+        int scrolledTo;   // where the area stands first: 0 top, 1 bottom
+        std::function<void(QWidget& before, QWidget& field, QWidget& after, ScrollToTopList& list)> take;
+    };
+    const Case cases[] = {
+        {"Tab from the field over the form", 0, 1,
+         [](QWidget& before, QWidget& field, QWidget&, ScrollToTopList&) {
+             before.setFocus(Qt::TabFocusReason);
+             // The area itself may take the keyboard on the way.
+             for (int step = 0; step < 3 && !field.hasFocus(); ++step)
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }},
+        {"Shift+Tab from the button under the form", 29, 0,
+         [](QWidget&, QWidget&, QWidget& after, ScrollToTopList&) {
+             after.setFocus(Qt::TabFocusReason);
+             QTest::keyClick(&after, Qt::Key_Backtab, Qt::ShiftModifier);
+         }},
+        {"given back after a redraw", 17, 0,
+         [](QWidget&, QWidget& field, QWidget&, ScrollToTopList&) { field.setFocus(); }},
+        {"Tab as the page glides to its top", 12, 1,
+         [](QWidget&, QWidget& field, QWidget&, ScrollToTopList& list) {
+             list.scrollToTop();
+             field.setFocus(Qt::TabFocusReason);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QLineEdit;
+        column->addWidget(before);
+        QList<QWidget*> fields;
+        for (int i = 0; i < 30; ++i) fields << new QLineEdit(QString("Campo %1").arg(i + 1));
+        auto* list = new ScrollToTopList(QMargins(8, 8, 8, 8), fields);
+        column->addWidget(list, 1);
+        auto* after = new QPushButton("Salvar");
+        column->addWidget(after);
+        window.resize(360, 320);
+        polishAll(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 2000));
+        bar->setValue(c.scrolledTo ? bar->maximum() : bar->minimum());
+        QWidget* field = fields[c.target];
+        ASSERT_FALSE(shownWhole(field)) << "the case must start with the field out of view";
+        c.take(*before, *field, *after, *list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        // The glide ends (or was stopped) and what was queued is laid out.
+        auto* glide = list->findChild<QPropertyAnimation*>();
+        ASSERT_NE(glide, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return glide->state() == QAbstractAnimation::Stopped; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shownWhole(field)) << "the keyboard went out of view; the area stands at " << bar->value();
     }
 }
 
