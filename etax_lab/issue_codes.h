@@ -137,6 +137,23 @@ enum class IssueCode {
     sharesDividendPayer,
     sharesDividendWithholding,
     sharesPriorLossYear,
+    // The rental section's refusals (path: the field refused).
+    rentalYear,
+    rentalUnconfirmed,
+    rentalNoProperty,
+    rentalPropertyId,
+    rentalPropertyDescription,
+    rentalContractPeriod,
+    rentalRentPeriods,
+    rentalRentMonths,
+    rentalLedgerMismatch,
+    rentalDepreciationAsset,
+    rentalDepreciationIncoherent,
+    rentalInterestPayee,
+    rentalInterestPortion,
+    rentalInterestTotal,
+    rentalCustomExpenseName,
+    rentalForeignBuildingLoss,
     // An amount beyond what a money field holds (15 digits, sign apart).
     moneyLimit,
 };

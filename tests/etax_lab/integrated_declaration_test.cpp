@@ -219,6 +219,18 @@ TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
          "shares_sale_beyond_holding",
          "Venda de ACME supera a quantidade registrada: cadastre as compras anteriores (inclusive de outros anos).",
          Json{{"field", "extra.extensions2026.investments.operations.0.quantity"}}},
+        {"a rental contract ending in a month that does not exist",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["rental"] = {
+                 {"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+                 {"properties", Json::array({{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"},
+                                              {"address", "Nagoya"}, {"tenant_name", "Sato"},
+                                              {"tenant_address", "Nagoya"}, {"contract_from", "2026-04"},
+                                              {"contract_to", "2026-13"},
+                                              {"rent_periods", Json::array({{{"months", 9}, {"monthly", 80000}}})}}})}};
+         },
+         "rental_contract_period", "Período do contrato inválido (AAAA-MM).",
+         Json{{"field", "extra.extensions2026.rental.properties.0.contract_to"}}},
         {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
          invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
         {"an amount of a salary slip beyond what a money field holds",
