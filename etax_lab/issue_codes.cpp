@@ -10,7 +10,7 @@ namespace {
 
 using C = IssueCode;
 
-constexpr std::array<IssueCodeRow, 129> kCodes = {{
+constexpr std::array<IssueCodeRow, 136> kCodes = {{
     {C::inputContract, "input_contract"},
     {C::inputRefused, "input_refused"},
     {C::inputFailure, "input_failure"},
@@ -139,6 +139,13 @@ constexpr std::array<IssueCodeRow, 129> kCodes = {{
     {C::rentalInterestTotal, "rental_interest_total"},
     {C::rentalCustomExpenseName, "rental_custom_expense_name"},
     {C::rentalForeignBuildingLoss, "rental_foreign_building_loss"},
+    {C::casualtyDescription, "casualty_description"},
+    {C::casualtyId, "casualty_id"},
+    {C::casualtyDate, "casualty_date"},
+    {C::casualtyEligibility, "casualty_eligibility"},
+    {C::casualtyOwner, "casualty_owner"},
+    {C::casualtyRecoverable, "casualty_recoverable"},
+    {C::casualtyFiveYear, "casualty_five_year"},
     {C::moneyLimit, "money_limit"},
 }};
 

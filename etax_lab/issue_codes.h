@@ -154,6 +154,14 @@ enum class IssueCode {
     rentalInterestTotal,
     rentalCustomExpenseName,
     rentalForeignBuildingLoss,
+    // The personal losses' refusals (path: the field refused).
+    casualtyDescription,
+    casualtyId,
+    casualtyDate,
+    casualtyEligibility,
+    casualtyOwner,
+    casualtyRecoverable,
+    casualtyFiveYear,
     // An amount beyond what a money field holds (15 digits, sign apart).
     moneyLimit,
 };

@@ -9,7 +9,7 @@ namespace {
 using T = PendingTarget;
 using H = IssueHint;
 
-constexpr std::array<IssueRoute, 149> kRoutes = {{
+constexpr std::array<IssueRoute, 156> kRoutes = {{
     {"input_contract", T::information, H::taxpayerData},
     {"input_refused", T::information, H::taxpayerData},
     {"input_failure", T::information, H::taxpayerData},
@@ -138,6 +138,13 @@ constexpr std::array<IssueRoute, 149> kRoutes = {{
     {"rental_interest_total", T::rental, H::worded},
     {"rental_custom_expense_name", T::rental, H::worded},
     {"rental_foreign_building_loss", T::rental, H::worded},
+    {"casualty_description", T::information, H::worded},
+    {"casualty_id", T::information, H::worded},
+    {"casualty_date", T::information, H::worded},
+    {"casualty_eligibility", T::information, H::worded},
+    {"casualty_owner", T::information, H::worded},
+    {"casualty_recoverable", T::information, H::worded},
+    {"casualty_five_year", T::information, H::worded},
     {"money_limit", T::information, H::moneyLimit},
     // The program's own issues (own_issue_codes.h).
     {"rental_expense_missing", T::rental, H::worded},

@@ -231,6 +231,16 @@ TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
          },
          "rental_contract_period", "Período do contrato inválido (AAAA-MM).",
          Json{{"field", "extra.extensions2026.rental.properties.0.contract_to"}}},
+        {"a loss that recovers more than the good was worth",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["personal_casualties"] = Json::array(
+                 {{{"id", "c1"}, {"asset_description", "Geladeira"}, {"date", "2026-09-01"}, {"cause", "disaster"},
+                   {"asset_kind", "household"}, {"not_business_or_stock", true}, {"ordinary_living_asset", true},
+                   {"documents_confirmed", true}, {"owner", "self"}, {"value_before", 100000},
+                   {"recoverable_value", 200000}, {"related_expenses", 0}, {"insurance", 0}}});
+         },
+         "casualty_recoverable", "Valor recuperável superior ao valor anterior ao sinistro.",
+         Json{{"field", "extra.extensions2026.personal_casualties.0.recoverable_value"}}},
         {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
          invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
         {"an amount of a salary slip beyond what a money field holds",
