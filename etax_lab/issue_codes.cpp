@@ -10,7 +10,7 @@ namespace {
 
 using C = IssueCode;
 
-constexpr std::array<IssueCodeRow, 113> kCodes = {{
+constexpr std::array<IssueCodeRow, 136> kCodes = {{
     {C::inputContract, "input_contract"},
     {C::inputRefused, "input_refused"},
     {C::inputFailure, "input_failure"},
@@ -123,6 +123,29 @@ constexpr std::array<IssueCodeRow, 113> kCodes = {{
     {C::sharesDividendPayer, "shares_dividend_payer"},
     {C::sharesDividendWithholding, "shares_dividend_withholding"},
     {C::sharesPriorLossYear, "shares_prior_loss_year"},
+    {C::rentalYear, "rental_year"},
+    {C::rentalUnconfirmed, "rental_unconfirmed"},
+    {C::rentalNoProperty, "rental_no_property"},
+    {C::rentalPropertyId, "rental_property_id"},
+    {C::rentalPropertyDescription, "rental_property_description"},
+    {C::rentalContractPeriod, "rental_contract_period"},
+    {C::rentalRentPeriods, "rental_rent_periods"},
+    {C::rentalRentMonths, "rental_rent_months"},
+    {C::rentalLedgerMismatch, "rental_ledger_mismatch"},
+    {C::rentalDepreciationAsset, "rental_depreciation_asset"},
+    {C::rentalDepreciationIncoherent, "rental_depreciation_incoherent"},
+    {C::rentalInterestPayee, "rental_interest_payee"},
+    {C::rentalInterestPortion, "rental_interest_portion"},
+    {C::rentalInterestTotal, "rental_interest_total"},
+    {C::rentalCustomExpenseName, "rental_custom_expense_name"},
+    {C::rentalForeignBuildingLoss, "rental_foreign_building_loss"},
+    {C::casualtyDescription, "casualty_description"},
+    {C::casualtyId, "casualty_id"},
+    {C::casualtyDate, "casualty_date"},
+    {C::casualtyEligibility, "casualty_eligibility"},
+    {C::casualtyOwner, "casualty_owner"},
+    {C::casualtyRecoverable, "casualty_recoverable"},
+    {C::casualtyFiveYear, "casualty_five_year"},
     {C::moneyLimit, "money_limit"},
 }};
 

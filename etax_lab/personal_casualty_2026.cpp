@@ -12,6 +12,12 @@ namespace etax {
 namespace {
 
 using core::Json;
+using C = IssueCode;
+
+// Where a refused value of a loss sits in the return's input.
+std::string casualtyField(std::size_t index, std::string_view key) {
+    return "extra.extensions2026.personal_casualties." + std::to_string(index) + "." + std::string(key);
+}
 
 constexpr std::size_t maxDescriptionUnits = 24;
 constexpr std::int64_t maxRelativeIncome = 620000;
@@ -43,34 +49,46 @@ Json personalCasualty2026(const Json& rowsValue, std::int64_t totalIncome) {
     std::set<std::string> ids;
     std::int64_t damageTotal = 0, insuranceTotal = 0, expensesTotal = 0, netLossTotal = 0,
                  disasterTotal = 0;
-    for (const Json& row : rows) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Json& row = rows[index];
+        const auto at = [index](std::string_view key) { return casualtyField(index, key); };
         const Json& description = valueAt(row, "asset_description");
         blueRequire(isNonBlankText(&description) &&
                         core::utf16Length(description.get_ref<const std::string&>()) <= maxDescriptionUnits,
-                    "Descreva o bem atingido em até24 caracteres.");
+                    C::casualtyDescription, at("asset_description"), "Descreva o bem atingido em até24 caracteres.");
         const std::optional<std::string> id = textAt(row, "id");
         const std::optional<core::CivilDate> date = exactDate(core::find(row, "date"));
-        blueRequire(id.has_value() && !ids.count(*id) && date.has_value() && static_cast<int>(date->year()) == 2026,
-                    "Sinistro pessoal duplicado ou data inválida.");
+        constexpr std::string_view rowMessage = "Sinistro pessoal duplicado ou data inválida.";
+        blueRequire(id.has_value() && !ids.count(*id), C::casualtyId, at("id"), rowMessage);
+        blueRequire(date.has_value() && static_cast<int>(date->year()) == 2026, C::casualtyDate, at("date"),
+                    rowMessage);
         ids.insert(*id);
-        blueRequire(textIsOneOf(row, "cause", {"disaster", "theft", "embezzlement"}) &&
-                        textIsOneOf(row, "asset_kind", {"home", "household", "car", "ordinary_personal"}) &&
-                        flagAt(row, "not_business_or_stock") && flagAt(row, "ordinary_living_asset") &&
+        const bool kinds = textIsOneOf(row, "cause", {"disaster", "theft", "embezzlement"}) &&
+                           textIsOneOf(row, "asset_kind", {"home", "household", "car", "ordinary_personal"});
+        std::string_view unmet = !textIsOneOf(row, "cause", {"disaster", "theft", "embezzlement"}) ? "cause"
+                                 : !kinds                                                             ? "asset_kind"
+                                 : !flagAt(row, "not_business_or_stock")                             ? "not_business_or_stock"
+                                 : !flagAt(row, "ordinary_living_asset")                             ? "ordinary_living_asset"
+                                                                                                      : "documents_confirmed";
+        blueRequire(kinds && flagAt(row, "not_business_or_stock") && flagAt(row, "ordinary_living_asset") &&
                         flagAt(row, "documents_confirmed"),
+                    C::casualtyEligibility, at(unmet),
                     "O sinistro deve atingir bem de vida cotidiana, sem dupla despesa profissional. "
                     "Fraude/extorsão não são elegíveis.");
         constexpr std::string_view ownerMessage =
             "Confira o proprietário e a renda do familiar para a dedução pessoal.";
         const Json& owner = valueAt(row, "owner");
         if (owner != "self") {
-            blueRequire(owner == "relative" && flagAt(row, "same_household"), ownerMessage);
-            blueRequire(amountAt(row, "owner_income") <= maxRelativeIncome, ownerMessage);
+            blueRequire(owner == "relative" && flagAt(row, "same_household"), C::casualtyOwner,
+                        at(owner == "relative" ? "same_household" : "owner"), ownerMessage);
+            blueRequire(amountAt(row, "owner_income", at("owner_income")) <= maxRelativeIncome, C::casualtyOwner,
+                        at("owner_income"), ownerMessage);
         }
-        const std::int64_t valueBefore = amountAt(row, "value_before");
-        const std::int64_t recoverable = amountAt(row, "recoverable_value");
-        const std::int64_t expenses = amountAt(row, "related_expenses");
-        const std::int64_t insurance = amountAt(row, "insurance");
-        blueRequire(recoverable <= valueBefore, "Valor recuperável superior ao valor anterior ao sinistro.");
+        const std::int64_t valueBefore = amountAt(row, "value_before", at("value_before"));
+        const std::int64_t recoverable = amountAt(row, "recoverable_value", at("recoverable_value"));
+        const std::int64_t expenses = amountAt(row, "related_expenses", at("related_expenses"));
+        const std::int64_t insurance = amountAt(row, "insurance", at("insurance"));
+        blueRequire(recoverable <= valueBefore, C::casualtyRecoverable, at("recoverable_value"), "Valor recuperável superior ao valor anterior ao sinistro.");
         const bool disaster = valueAt(row, "cause") == "disaster";
         const RowFigures figures =
             figuresOf(valueBefore, recoverable, expenses, insurance,
@@ -80,6 +98,10 @@ Json personalCasualty2026(const Json& rowsValue, std::int64_t totalIncome) {
             const std::optional<std::string> reference = textAt(row, "designation_reference");
             blueRequire(disaster && flagAt(row, "specified_disaster_confirmed") && reference.has_value() &&
                             !reference->empty(),
+                        C::casualtyFiveYear,
+                        at(!disaster                                          ? "cause"
+                           : !flagAt(row, "specified_disaster_confirmed") ? "specified_disaster_confirmed"
+                                                                          : "designation_reference"),
                         "O prazo especial exige desastre legalmente designado e referência documental.");
         }
         Json copy = row;

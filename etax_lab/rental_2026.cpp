@@ -13,6 +13,21 @@ namespace etax {
 namespace {
 
 using core::Json;
+using C = IssueCode;
+
+// Where a refused value of the section sits in the return's input.
+std::string rentalField(std::string_view rest) { return "extra.extensions2026.rental." + std::string(rest); }
+std::string rentalField(std::string_view list, std::size_t index, std::string_view key) {
+    return rentalField(std::string(list) + "." + std::to_string(index) + "." + std::string(key));
+}
+
+// The first key whose text is blank, else the last one.
+std::string_view firstBlank(const Json& map, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        if (!nonBlankTextAt(map, key)) return key;
+    }
+    return *(keys.end() - 1);
+}
 
 // "YYYY-MM" with a month 01 to 12.
 bool isYearMonth(const std::optional<std::string>& text) {
@@ -32,29 +47,39 @@ struct PropertyTotals {
     std::int64_t deposits = 0;
 };
 
-Json checkedProperty(const Json& property, std::set<std::string>& ids, PropertyTotals& totals) {
-    require(claimTextId(property, ids), "Imóvel locado duplicado.");
-    require(textIsOneOf(property, "kind", {"house", "apartment", "room", "land", "parking", "other"}) &&
-                textIsOneOf(property, "use", {"residential", "non_residential"}) &&
-                nonBlankTextAt(property, "address") && nonBlankTextAt(property, "tenant_name") &&
+Json checkedProperty(const Json& property, std::size_t index, std::set<std::string>& ids, PropertyTotals& totals) {
+    const auto at = [index](std::string_view key) { return rentalField("properties", index, key); };
+    require(claimTextId(property, ids), C::rentalPropertyId, at("id"), "Imóvel locado duplicado.");
+    constexpr std::string_view describedMessage = "Informe tipo, uso, endereço do imóvel e locatário.";
+    require(textIsOneOf(property, "kind", {"house", "apartment", "room", "land", "parking", "other"}),
+            C::rentalPropertyDescription, at("kind"), describedMessage);
+    require(textIsOneOf(property, "use", {"residential", "non_residential"}), C::rentalPropertyDescription, at("use"),
+            describedMessage);
+    require(nonBlankTextAt(property, "address") && nonBlankTextAt(property, "tenant_name") &&
                 nonBlankTextAt(property, "tenant_address"),
-            "Informe tipo, uso, endereço do imóvel e locatário.");
+            C::rentalPropertyDescription, at(firstBlank(property, {"address", "tenant_name", "tenant_address"})),
+            describedMessage);
     const std::optional<std::string> from = textAt(property, "contract_from");
     const std::optional<std::string> to = textAt(property, "contract_to");
-    require(isYearMonth(from) && isYearMonth(to) && *from <= *to, "Período do contrato inválido (AAAA-MM).");
+    constexpr std::string_view contractMessage = "Período do contrato inválido (AAAA-MM).";
+    require(isYearMonth(from), C::rentalContractPeriod, at("contract_from"), contractMessage);
+    require(isYearMonth(to) && *from <= *to, C::rentalContractPeriod, at("contract_to"), contractMessage);
 
     const Json periods = records(core::find(property, "rent_periods"));
-    require(periods.size() == 1 || periods.size() == 2,
+    require(periods.size() == 1 || periods.size() == 2, C::rentalRentPeriods, at("rent_periods"),
             "Informe até dois valores mensais de aluguel (antes/depois de reajuste).");
     std::int64_t annualRent = 0;
     std::int64_t months = 0;
-    for (const Json& period : periods) {
+    for (std::size_t row = 0; row < periods.size(); ++row) {
+        const Json& period = periods[row];
+        const std::string periodAt = "rent_periods." + std::to_string(row) + ".";
         const std::optional<std::int64_t> periodMonths = core::intAt(period, "months");
-        require(periodMonths && *periodMonths >= 0 && *periodMonths <= 12, "Meses de aluguel inválidos.");
-        annualRent += *periodMonths * amountAt(period, "monthly");
+        require(periodMonths && *periodMonths >= 0 && *periodMonths <= 12, C::rentalRentMonths,
+                at(periodAt + "months"), "Meses de aluguel inválidos.");
+        annualRent += *periodMonths * amountAt(period, "monthly", at(periodAt + "monthly"));
         months += *periodMonths;
     }
-    require(months <= 12, "Mais de 12 meses de aluguel no ano.");
+    require(months <= 12, C::rentalRentMonths, at("rent_periods"), "Mais de 12 meses de aluguel no ano.");
     const std::int64_t keyMoney = optionalAmountAt(property, "key_money");
     const std::int64_t premium = optionalAmountAt(property, "premium");
     const std::int64_t renewal = optionalAmountAt(property, "renewal");
@@ -81,7 +106,8 @@ void checkLedgerTotals(const Json& section, const PropertyTotals& totals) {
     const std::pair<const char*, std::int64_t> expected[] = {
         {"rent", totals.rent}, {"key_premium_renewal", totals.keyPremiumRenewal}, {"other", totals.otherIncome}};
     for (const auto& [key, total] : expected) {
-        require(amountAt(ledgerTotals, key) == total,
+        require(amountAt(ledgerTotals, key) == total, C::rentalLedgerMismatch,
+                rentalField(std::string("ledger_totals.") + key),
                 "Os aluguéis do cadastro não conferem com os lançamentos do livro (賃貸料/礼金・権利金・更新料/その他). "
                 "Ajuste o cadastro ou os lançamentos.");
     }
@@ -91,18 +117,23 @@ void checkLedgerTotals(const Json& section, const PropertyTotals& totals) {
 
 Json rentalIncome2026(const Json& section) {
     const std::optional<std::int64_t> year = core::intAt(section, "year");
-    require(year && *year == 2026, "Locação: exercício 2026 obrigatório.");
+    require(year && *year == 2026, C::rentalYear, rentalField("year"), "Locação: exercício 2026 obrigatório.");
     const bool confirmed = flagAt(section, "documents_confirmed") && flagAt(section, "not_in_business_income");
-    require(confirmed && rowsAt(section, "family_workers").empty(),
+    require(confirmed && rowsAt(section, "family_workers").empty(), C::rentalUnconfirmed,
+            rentalField(!flagAt(section, "documents_confirmed")       ? "documents_confirmed"
+                        : !flagAt(section, "not_in_business_income") ? "not_in_business_income"
+                                                                      : "family_workers"),
             "Confirme os comprovantes da locação e a separação da receita/despesa do negócio. Familiar "
             "colaborador na locação não está implementado.");
 
     const Json properties = records(core::find(section, "properties"));
-    require(!properties.empty(), "Cadastre ao menos um imóvel locado.");
+    require(!properties.empty(), C::rentalNoProperty, rentalField("properties"), "Cadastre ao menos um imóvel locado.");
     std::set<std::string> propertyIds;
     PropertyTotals totals;
     Json propertyRows = Json::array();
-    for (const Json& property : properties) propertyRows.push_back(checkedProperty(property, propertyIds, totals));
+    for (std::size_t index = 0; index < properties.size(); ++index) {
+        propertyRows.push_back(checkedProperty(properties[index], index, propertyIds, totals));
+    }
     checkLedgerTotals(section, totals);
 
     const Json expenses = record(core::find(section, "expenses"));
@@ -113,16 +144,20 @@ Json rentalIncome2026(const Json& section) {
     std::int64_t depreciationSpecial = 0;
     std::int64_t depreciationBook = 0;
     const Json depreciationRows = rowsAt(section, "depreciation_rows");
-    for (const Json& row : depreciationRows) {
+    for (std::size_t index = 0; index < depreciationRows.size(); ++index) {
+        const Json& row = depreciationRows[index];
+        const auto at = [index](std::string_view key) { return rentalField("depreciation_rows", index, key); };
         require(claimTextId(row, assetIds) && nonBlankTextAt(row, "name") && !flagAt(row, "land"),
+                C::rentalDepreciationAsset, at(!nonBlankTextAt(row, "name") ? "name" : flagAt(row, "land") ? "land" : "id"),
                 "Bem de locação duplicado ou terreno informado como depreciável.");
         constexpr const char* incoherent = "Depreciação da locação incoerente com o cadastro do bem.";
-        const std::int64_t normal = amountAt(row, "normal");
-        const std::int64_t special = optionalAmountAt(row, "special");
-        const std::int64_t deductible = amountAt(row, "deductible");
-        require(deductible <= normal + special, incoherent);
-        const std::int64_t closingBook = amountAt(row, "closing_book");
-        require(closingBook <= amountAt(row, "cost"), incoherent);
+        const std::int64_t normal = amountAt(row, "normal", at("normal"));
+        const std::int64_t special = readingField(at("special"), [&] { return optionalAmountAt(row, "special"); });
+        const std::int64_t deductible = amountAt(row, "deductible", at("deductible"));
+        require(deductible <= normal + special, C::rentalDepreciationIncoherent, at("deductible"), incoherent);
+        const std::int64_t closingBook = amountAt(row, "closing_book", at("closing_book"));
+        require(closingBook <= amountAt(row, "cost", at("cost")), C::rentalDepreciationIncoherent, at("closing_book"),
+                incoherent);
         depreciation = addMoney(depreciation, deductible);
         depreciationNormal = addMoney(depreciationNormal, normal);
         depreciationSpecial = addMoney(depreciationSpecial, special);
@@ -132,18 +167,22 @@ Json rentalIncome2026(const Json& section) {
     std::int64_t landInterest = 0;
     std::int64_t detailedInterest = 0;
     const Json interestRows = rowsAt(section, "interest_rows");
-    for (const Json& row : interestRows) {
-        require(nonBlankTextAt(row, "payee_name") && nonBlankTextAt(row, "payee_address"),
-                "Identifique o credor dos juros.");
-        const std::int64_t deductible = amountAt(row, "deductible");
-        const std::int64_t landPortion = amountAt(row, "land_portion");
-        const std::int64_t interest = amountAt(row, "interest");
-        require(deductible <= interest && landPortion <= deductible,
+    for (std::size_t index = 0; index < interestRows.size(); ++index) {
+        const Json& row = interestRows[index];
+        const auto at = [index](std::string_view key) { return rentalField("interest_rows", index, key); };
+        require(nonBlankTextAt(row, "payee_name") && nonBlankTextAt(row, "payee_address"), C::rentalInterestPayee,
+                at(firstBlank(row, {"payee_name", "payee_address"})), "Identifique o credor dos juros.");
+        const std::int64_t deductible = amountAt(row, "deductible", at("deductible"));
+        const std::int64_t landPortion = amountAt(row, "land_portion", at("land_portion"));
+        const std::int64_t interest = amountAt(row, "interest", at("interest"));
+        require(deductible <= interest && landPortion <= deductible, C::rentalInterestPortion,
+                at(deductible <= interest ? "land_portion" : "deductible"),
                 "Juros: parcela dedutível ou de terreno superior aos juros pagos.");
         landInterest = addMoney(landInterest, landPortion);
         detailedInterest = addMoney(detailedInterest, deductible);
     }
-    require(optionalAmountAt(expenses, "interest") == detailedInterest,
+    require(optionalAmountAt(expenses, "interest") == detailedInterest, C::rentalInterestTotal,
+            rentalField("expenses.interest"),
             "Os juros detalhados por credor devem somar o total de juros (借入金利子).");
 
     const std::int64_t taxes = optionalAmountAt(expenses, "taxes");
@@ -153,7 +192,8 @@ Json rentalIncome2026(const Json& section) {
     const std::int64_t misc = optionalAmountAt(expenses, "misc");
     if (custom > 0) {
         const std::optional<std::string> name = textAt(expenses, "custom_name");
-        require(nonBlankTextAt(expenses, "custom_name") && core::utf16Length(*name) <= 10,
+        require(nonBlankTextAt(expenses, "custom_name") && core::utf16Length(*name) <= 10, C::rentalCustomExpenseName,
+                rentalField("expenses.custom_name"),
                 "Informe o nome do item adicional (até 10 caracteres).");
     }
     const std::int64_t wages = optionalAmountAt(expenses, "wages");
@@ -167,7 +207,8 @@ Json rentalIncome2026(const Json& section) {
     const std::int64_t revenue = addMoney(addMoney(totals.rent, totals.keyPremiumRenewal), totals.otherIncome);
     const std::int64_t income = subMoney(revenue, totalExpenses);
 
-    require(income >= 0 || !flagAt(section, "foreign_used_building"),
+    require(income >= 0 || !flagAt(section, "foreign_used_building"), C::rentalForeignBuildingLoss,
+            rentalField("foreign_used_building"),
             "Prejuízo com imóvel usado no exterior (措法41-4-3): restrição específica ainda não implementada.");
     // Of a loss, the part up to the interest on borrowings for land is not
     // set against other income.

@@ -318,7 +318,8 @@ void DeclarationState::backend(core::Json request, std::function<void(core::Json
             const core::Json* ok = core::find(answer, "ok");
             if (!ok || !ok->is_boolean() || !ok->get<bool>()) {
                 const core::Json* error = core::find(answer, "error");
-                throw core::StateError("local backend refused: " +
+                const std::optional<std::string> code = core::stringAt(answer, "code");
+                throw core::StateError("local backend refused (" + code.value_or("?") + "): " +
                                        (error && error->is_string() ? error->get<std::string>() : std::string("?")));
             }
             return answer;

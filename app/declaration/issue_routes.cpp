@@ -9,7 +9,7 @@ namespace {
 using T = PendingTarget;
 using H = IssueHint;
 
-constexpr std::array<IssueRoute, 133> kRoutes = {{
+constexpr std::array<IssueRoute, 156> kRoutes = {{
     {"input_contract", T::information, H::taxpayerData},
     {"input_refused", T::information, H::taxpayerData},
     {"input_failure", T::information, H::taxpayerData},
@@ -122,6 +122,29 @@ constexpr std::array<IssueRoute, 133> kRoutes = {{
     {"shares_dividend_payer", T::investments, H::worded},
     {"shares_dividend_withholding", T::investments, H::worded},
     {"shares_prior_loss_year", T::investments, H::worded},
+    {"rental_year", T::rental, H::worded},
+    {"rental_unconfirmed", T::rental, H::worded},
+    {"rental_no_property", T::rental, H::worded},
+    {"rental_property_id", T::rental, H::worded},
+    {"rental_property_description", T::rental, H::worded},
+    {"rental_contract_period", T::rental, H::worded},
+    {"rental_rent_periods", T::rental, H::worded},
+    {"rental_rent_months", T::rental, H::worded},
+    {"rental_ledger_mismatch", T::rental, H::worded},
+    {"rental_depreciation_asset", T::rental, H::worded},
+    {"rental_depreciation_incoherent", T::rental, H::worded},
+    {"rental_interest_payee", T::rental, H::worded},
+    {"rental_interest_portion", T::rental, H::worded},
+    {"rental_interest_total", T::rental, H::worded},
+    {"rental_custom_expense_name", T::rental, H::worded},
+    {"rental_foreign_building_loss", T::rental, H::worded},
+    {"casualty_description", T::information, H::worded},
+    {"casualty_id", T::information, H::worded},
+    {"casualty_date", T::information, H::worded},
+    {"casualty_eligibility", T::information, H::worded},
+    {"casualty_owner", T::information, H::worded},
+    {"casualty_recoverable", T::information, H::worded},
+    {"casualty_five_year", T::information, H::worded},
     {"money_limit", T::information, H::moneyLimit},
     // The program's own issues (own_issue_codes.h).
     {"rental_expense_missing", T::rental, H::worded},

@@ -1,6 +1,5 @@
 #include "app/sections/etax_investment_record.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "app/i18n/app_language.h"
@@ -224,23 +223,16 @@ core::Json saveInvestments(const InvestmentForm& form) {
 }
 
 std::optional<InvestmentRefusedRow> investmentRefusedRow(std::string_view field) {
-    const std::size_t first = field.find('.');
-    const std::size_t second = first == std::string_view::npos ? first : field.find('.', first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
-    const std::string_view list = field.substr(0, first);
-    const std::string_view index = field.substr(first + 1, second - first - 1);
-    const std::string_view key = field.substr(second + 1);
-    std::size_t row = 0;
-    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), row);
-    if (ec != std::errc() || end != index.data() + index.size()) return std::nullopt;
+    const std::optional<RefusedRow> refused = refusedSectionRow(field);
+    if (!refused) return std::nullopt;
     for (std::size_t at = 0; at < investmentKinds().size(); ++at) {
         const InvestmentKind& kind = investmentKinds()[at];
-        if (kind.listKey != list) continue;
-        std::string text = refusedFieldText();
+        if (kind.listKey != refused->list) continue;
+        std::optional<std::string> label;
         for (const InvestmentField& each : kind.fields) {
-            if (each.key == key) text = each.label.text() + (AppLanguage::isJapanese() ? "：" : ": ") + text;
+            if (each.key == refused->key) label = each.label.text();
         }
-        return InvestmentRefusedRow{at, row, text};
+        return InvestmentRefusedRow{at, refused->row, refusedRowText(label)};
     }
     return std::nullopt;
 }

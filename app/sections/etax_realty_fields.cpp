@@ -50,6 +50,13 @@ void writeRealty(const RealtyFields& fields, const SectionTexts& texts, core::Js
     }
 }
 
+std::optional<std::string> realtyLabel(const RealtyFields& fields, std::string_view key) {
+    for (const RealtyField& field : fields) {
+        if (field.key == key) return field.label.text();
+    }
+    return std::nullopt;
+}
+
 SectionFields realtySectionFields(const RealtyFields& fields) {
     SectionFields shown;
     for (const RealtyField& field : fields) {

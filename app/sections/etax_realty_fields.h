@@ -38,6 +38,9 @@ SectionProblems realtyProblems(const RealtyFields& fields, const SectionTexts& t
 void writeRealty(const RealtyFields& fields, const SectionTexts& texts, core::Json& target,
                  const std::function<bool(std::string_view key)>& shown = {});
 
+// The label of the field under key, none for a key the fields lack.
+std::optional<std::string> realtyLabel(const RealtyFields& fields, std::string_view key);
+
 // The same fields as the frame's field view shows them.
 SectionFields realtySectionFields(const RealtyFields& fields);
 

@@ -84,6 +84,17 @@ const RealtyFields& rentalInterestFields() {
     return fields;
 }
 
+std::optional<std::string> rentalPropertyLabel(std::string_view key) {
+    // The dialog shows the two rent periods as numbered fields.
+    for (const auto& [stored, shown] : {std::pair<std::string_view, std::string_view>{"rent_periods.0.monthly", "monthly1"},
+                                        {"rent_periods.0.months", "months1"},
+                                        {"rent_periods.1.monthly", "monthly2"},
+                                        {"rent_periods.1.months", "months2"}}) {
+        if (key == stored) return realtyLabel(rentalPropertyFields(), shown);
+    }
+    return realtyLabel(rentalPropertyFields(), key);
+}
+
 const RealtyFields& rentalExpenseFields() {
     static const RealtyFields fields = {
         {"taxes", {"Impostos e taxas (¥)", "租税公課（円）"}, V::yen, true},

@@ -20,6 +20,9 @@ class RecordIdClock;
 const RealtyFields& rentalPropertyFields();
 const RealtyFields& rentalInterestFields();
 const RealtyFields& rentalExpenseFields();
+// The label of a property's key as the return stores it ("contract_to",
+// "rent_periods.1.monthly"), none for a key the property dialog lacks.
+std::optional<std::string> rentalPropertyLabel(std::string_view key);
 // Property kinds: the code and its label (the Japanese term in every language).
 const std::vector<std::pair<std::string_view, std::string_view>>& rentalPropertyKinds();
 const std::vector<SectionChoice>& rentalPropertyUses();

@@ -135,4 +135,20 @@ std::optional<std::string> refusedSectionField(const std::exception& failure, st
 
 std::string refusedFieldText() { return AppLanguage::pick("Confira este campo.", "この項目を確認してください。"); }
 
+std::string refusedRowText(const std::optional<std::string>& label) {
+    if (!label) return refusedFieldText();
+    return *label + (AppLanguage::isJapanese() ? "：" : ": ") + refusedFieldText();
+}
+
+std::optional<RefusedRow> refusedSectionRow(std::string_view field) {
+    const std::size_t first = field.find('.');
+    const std::size_t second = first == std::string_view::npos ? first : field.find('.', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const std::string_view index = field.substr(first + 1, second - first - 1);
+    std::size_t row = 0;
+    const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), row);
+    if (ec != std::errc() || end != index.data() + index.size()) return std::nullopt;
+    return RefusedRow{std::string(field.substr(0, first)), row, std::string(field.substr(second + 1))};
+}
+
 } // namespace app

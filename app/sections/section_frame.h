@@ -104,6 +104,18 @@ std::optional<std::string> refusedSectionField(const std::exception& failure, st
 
 // What a field named by a refusal says under it: the error line says why.
 std::string refusedFieldText();
+// The same on a record's line of a list, after the field's label when known.
+std::string refusedRowText(const std::optional<std::string>& label);
+
+// A refused field inside a list's record: "properties.0.contract_to" is the
+// list "properties", its first record, and the key "contract_to" (the rest
+// of the path, which may go deeper). None for a field of no record.
+struct RefusedRow {
+    std::string list;
+    std::size_t row = 0;
+    std::string key;
+};
+std::optional<RefusedRow> refusedSectionRow(std::string_view field);
 
 // The error line's text for a failed save: a refusal worded in both
 // languages by this program speaks for itself; any other format failure (a

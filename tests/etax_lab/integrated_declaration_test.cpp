@@ -219,6 +219,28 @@ TEST(IntegratedDeclaration, EachIssueCarriesTheCodeOfItsCause) {
          "shares_sale_beyond_holding",
          "Venda de ACME supera a quantidade registrada: cadastre as compras anteriores (inclusive de outros anos).",
          Json{{"field", "extra.extensions2026.investments.operations.0.quantity"}}},
+        {"a rental contract ending in a month that does not exist",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["rental"] = {
+                 {"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+                 {"properties", Json::array({{{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"},
+                                              {"address", "Nagoya"}, {"tenant_name", "Sato"},
+                                              {"tenant_address", "Nagoya"}, {"contract_from", "2026-04"},
+                                              {"contract_to", "2026-13"},
+                                              {"rent_periods", Json::array({{{"months", 9}, {"monthly", 80000}}})}}})}};
+         },
+         "rental_contract_period", "Período do contrato inválido (AAAA-MM).",
+         Json{{"field", "extra.extensions2026.rental.properties.0.contract_to"}}},
+        {"a loss that recovers more than the good was worth",
+         [](Json& in) {
+             in["extra"]["extensions2026"]["personal_casualties"] = Json::array(
+                 {{{"id", "c1"}, {"asset_description", "Geladeira"}, {"date", "2026-09-01"}, {"cause", "disaster"},
+                   {"asset_kind", "household"}, {"not_business_or_stock", true}, {"ordinary_living_asset", true},
+                   {"documents_confirmed", true}, {"owner", "self"}, {"value_before", 100000},
+                   {"recoverable_value", 200000}, {"related_expenses", 0}, {"insurance", 0}}});
+         },
+         "casualty_recoverable", "Valor recuperável superior ao valor anterior ao sinistro.",
+         Json{{"field", "extra.extensions2026.personal_casualties.0.recoverable_value"}}},
         {"no identity after a complete calculation", [](Json& in) { in.erase("identity"); }, "input_contract",
          invalidObject, Json{{"contract", "invalid_object"}, {"field", "expanded"}}},
         {"an amount of a salary slip beyond what a money field holds",

@@ -157,23 +157,25 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                     "2026) saem da atividade comercial e entram aqui. O cadastro abaixo deve conferir "
                                     "com esses totais. Terreno não é depreciado.",
                                     {count})));
-        column.addWidget(new SectionRowList({"rental-properties", {"Imóveis e locatários", "貸付物件と賃借人"}, propertyLine,
+        auto* properties = new SectionRowList({"rental-properties", {"Imóveis e locatários", "貸付物件と賃借人"}, propertyLine,
                                              [&ids, &names](QWidget* p, const core::Json* row) { return editProperty(p, row, ids, names); },
                                              std::nullopt, {}},
-                                            form.properties));
+                                            form.properties);
+        column.addWidget(properties);
         column.addWidget(heading({"Despesas da locação", "必要経費"}));
         auto* expenses = new SectionFieldsView(realtySectionFields(rentalExpenseFields()), form.expenses, {});
         expenses->setObjectName("rental-expenses");
         auto refresh = [&form, expenses] { expenses->setVisible(rentalExpensesShown(form)); };
         if (!books.expenseEntries.empty()) column.addWidget(new RentalExpensePanel(books, form.expenseLinks, refresh));
         column.addWidget(expenses);
-        column.addWidget(new SectionRowList({"rental-interest-rows",
+        auto* interests = new SectionRowList({"rental-interest-rows",
                                              {"Juros por credor (soma = juros)", "借入金利子の内訳（合計＝借入金利子）"},
                                              [](const core::Json& row) {
                                                  return recordText(row, "payee_name") + " · " + recordYen(row, "deductible");
                                              },
                                              editInterest, std::nullopt, {}},
-                                            form.interestRows));
+                                            form.interestRows);
+        column.addWidget(interests);
         if (!assets.empty()) column.addWidget(new RentalAssetPanel(books.assets, form.assetLinks));
         auto* notesTitle = new QLabel(qs(AppLanguage::pick("Situação especial / uso dos depósitos (opcional)",
                                                            "本年中における特殊事情・保証金等の運用状況（任意）")));
@@ -205,9 +207,28 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
         column.addWidget(error);
         refresh();
         QDialog* dialog = parts.dialog;
-        QObject::connect(parts.save, &QPushButton::clicked, dialog, [&, expenses, error, dialog] {
+        // The record or expense a refusal names is marked; the error line says why.
+        const auto markRefused = [properties, interests, expenses](const std::exception& failure) {
+            const std::optional<std::string> path = refusedSectionField(failure, "extra.extensions2026.rental");
+            if (!path) return;
+            if (const std::optional<RefusedRow> row = refusedSectionRow(*path)) {
+                if (row->list == "properties") {
+                    properties->markRow(row->row, qs(refusedRowText(rentalPropertyLabel(row->key))));
+                    revealInScroll(*properties);
+                } else if (row->list == "interest_rows") {
+                    interests->markRow(row->row, qs(refusedRowText(realtyLabel(rentalInterestFields(), row->key))));
+                    revealInScroll(*interests);
+                }
+                return;
+            }
+            constexpr std::string_view expense = "expenses.";
+            if (path->starts_with(expense)) expenses->showProblems({{path->substr(expense.size()), refusedFieldText()}});
+        };
+        QObject::connect(parts.save, &QPushButton::clicked, dialog, [&, expenses, error, dialog, markRefused] {
             RentalSave save;
-            if (!runSectionStep(*error, kRealtyRefusalJapanese, [&] { save = saveRental(form, books); })) return;
+            if (!runSectionStep(*error, kRealtyRefusalJapanese, [&] { save = saveRental(form, books); }, markRefused)) {
+                return;
+            }
             expenses->showProblems(save.problems);
             if (!save.section) return;
             core::Json result = copy;

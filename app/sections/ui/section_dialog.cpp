@@ -138,7 +138,13 @@ bool runSectionStep(QLabel& errorLine, std::string_view refusalJapanese, const s
         errorLine.setText(qs(sectionFailureText(failure, refusalJapanese)));
         errorLine.show();
         revealInScroll(errorLine);
-        if (refused) refused(failure);
+        if (!refused) return;
+        // The mark is a help beside the error line, which already says why.
+        try {
+            refused(failure);
+        } catch (const std::exception&) {
+            reportFailure("sections", "marking the field a refusal names");
+        }
     };
     try {
         step();

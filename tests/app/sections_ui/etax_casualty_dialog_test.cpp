@@ -194,15 +194,18 @@ namespace {
 TEST_F(CasualtyDialogTest, TheListAndTheRecordAreAsTallAsTheirControls) {
     int listEmpty = -1, recordEmpty = -1;
     onNextDialog([&](QDialog& list) {
+        // The list closes only once its record has shown: closed at once, the
+        // queued add never opened the record, whose watcher was left to
+        // close the next test's first dialog.
         onNextDialog([&](QDialog& record) {
             QCoreApplication::processEvents();
             if (auto* scroll = record.findChild<QScrollArea*>()) recordEmpty = emptyBelowContent(*scroll);
             record.reject();
+            onNextDialog([](QDialog& again) { again.reject(); }, &record);
         }, &list);
         QCoreApplication::processEvents();
         if (auto* scroll = list.findChild<QScrollArea*>()) listEmpty = emptyBelowContent(*scroll);
         child<QPushButton>(list, "casualties-add")->click();
-        list.reject();
     });
     editPersonalCasualties(parent.get(), core::Json{{"pensions", core::Json::array()}}, ids);
     EXPECT_LT(listEmpty, 48) << "the list";

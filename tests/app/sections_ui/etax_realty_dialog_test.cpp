@@ -296,6 +296,38 @@ TEST_F(RealtyDialogTest, RentsThatDoNotMatchTheBooksAreRefusedOnTheErrorLine) {
     }
 }
 
+// The property a refusal of the engine names is marked on its line, with the
+// field's label, in each language; the error line keeps its text.
+TEST_F(RealtyDialogTest, ThePropertyTheRefusalNamesIsMarkedOnItsLine) {
+    const core::Json property = {{"id", "p1"}, {"kind", "apartment"}, {"use", "residential"}, {"address", "Rua 1"},
+                                 {"tenant_name", "Kenji"}, {"tenant_address", "Rua 2"}, {"contract_from", "2027-01"},
+                                 {"contract_to", "2026-03"},
+                                 {"rent_periods", core::Json::array({{{"months", 12}, {"monthly", 80000}}})}};
+    const core::Json given = {{"rental", {{"year", 2026}, {"documents_confirmed", true}, {"not_in_business_income", true},
+                                          {"properties", core::Json::array({property})}}}};
+    for (const char* language : {"pt", "ja"}) {
+        AppLanguage::select(language);
+        const bool ja = std::string(language) == "ja";
+        QString error;
+        QString mark;
+        onNextDialog([&](QDialog& section) {
+            child<QCheckBox>(section, "rental-confirmation")->setChecked(true);
+            child<QPushButton>(section, "rental-save")->click();
+            error = shownErrorEtaxRealtyDialog(section, "rental-error");
+            auto* problem = section.findChild<QLabel*>("rental-properties-problem-0");
+            mark = problem && problem->isVisibleTo(&section) ? problem->text() : QString();
+            section.reject();
+        });
+        EXPECT_FALSE(editRental(parent.get(), given, {}, {rentEntry(960000)}, ids));
+        EXPECT_EQ(error.toStdString(), ja ? "入力内容を確認してください（必須項目・金額・日付・帳簿との一致など）。"
+                                          : "Período do contrato inválido (AAAA-MM).")
+            << language;
+        EXPECT_EQ(mark.toStdString(), ja ? "賃貸契約期間（至）YYYY-MM：この項目を確認してください。"
+                                         : "Contrato até AAAA-MM: Confira este campo.")
+            << language;
+    }
+}
+
 TEST_F(RealtyDialogTest, AnInterestRowOutOfOrderSaysWhy) {
     onNextDialog([](QDialog& section) {
         onNextDialog([&section](QDialog& record) {
