@@ -194,59 +194,59 @@ void CsvImportPage::build() {
     column->addWidget(progress_);
     column->addWidget(error_);
 
-    storedFile_ = wrapped(new QLabel);
-    storedFile_->setObjectName("import-stored-file");
-    resume_ = new QPushButton;
-    resume_->setObjectName("import-resume");
-    storedNote_ = wrapped(new QLabel);
-    discard_ = new QPushButton;
-    discard_->setObjectName("import-discard");
-    storedCard_ = importCard(QString(), {storedFile_, resume_, storedNote_, discard_});
-    for (QLabel* label : storedCard_->findChildren<QLabel*>()) {
-        if (label->property(kCardTitle).toBool()) storedTitle_ = label;
+    stored_.file = wrapped(new QLabel);
+    stored_.file->setObjectName("import-stored-file");
+    stored_.resume = new QPushButton;
+    stored_.resume->setObjectName("import-resume");
+    stored_.note = wrapped(new QLabel);
+    stored_.discard = new QPushButton;
+    stored_.discard->setObjectName("import-discard");
+    stored_.card = importCard(QString(), {stored_.file, stored_.resume, stored_.note, stored_.discard});
+    for (QLabel* label : stored_.card->findChildren<QLabel*>()) {
+        if (label->property(kCardTitle).toBool()) stored_.title = label;
     }
-    column->addWidget(storedCard_);
+    column->addWidget(stored_.card);
 
-    mapping_ = new QWidget;
-    auto* map = new QVBoxLayout(mapping_);
+    mappingView_.box = new QWidget;
+    auto* map = new QVBoxLayout(mappingView_.box);
     map->setContentsMargins(0, 0, 0, 0);
-    mappingIntro_ = wrapped(new QLabel);
-    accountLabel_ = new QLabel;
-    account_ = new QComboBox;
-    account_->setObjectName("import-account");
-    noAccounts_ = wrapped(new QLabel);
-    noAccounts_->setObjectName("import-no-accounts");
-    createAccount_ = new QPushButton;
-    createAccount_->setObjectName("import-create-account");
-    createAccount_->setIcon(programIcon(ProgramIcon::add));
-    choose_ = new QPushButton;
-    choose_->setObjectName("import-choose");
-    choose_->setIcon(programIcon(ProgramIcon::folder));
-    fileInfo_ = new QLabel;
-    fileInfo_->setObjectName("import-file-info");
-    fileHint_ = wrapped(new QLabel);
-    columnBlocks_ = new QWidget;
-    columnLayout_ = new QVBoxLayout(columnBlocks_);
-    columnLayout_->setContentsMargins(0, 0, 0, 0);
-    yearLabel_ = new QLabel;
-    year_ = new QLineEdit;
-    year_->setObjectName("import-year");
-    year_->setInputMethodHints(Qt::ImhDigitsOnly);
-    ImeLineEdit::attach(year_, numberFormatters());
-    start_ = new QPushButton;
-    start_->setObjectName("import-start");
-    for (QWidget* widget : std::initializer_list<QWidget*>{mappingIntro_, accountLabel_, account_, noAccounts_}) {
+    mappingView_.intro = wrapped(new QLabel);
+    mappingView_.accountLabel = new QLabel;
+    mappingView_.account = new QComboBox;
+    mappingView_.account->setObjectName("import-account");
+    mappingView_.noAccounts = wrapped(new QLabel);
+    mappingView_.noAccounts->setObjectName("import-no-accounts");
+    mappingView_.createAccount = new QPushButton;
+    mappingView_.createAccount->setObjectName("import-create-account");
+    mappingView_.createAccount->setIcon(programIcon(ProgramIcon::add));
+    mappingView_.choose = new QPushButton;
+    mappingView_.choose->setObjectName("import-choose");
+    mappingView_.choose->setIcon(programIcon(ProgramIcon::folder));
+    mappingView_.fileInfo = new QLabel;
+    mappingView_.fileInfo->setObjectName("import-file-info");
+    mappingView_.fileHint = wrapped(new QLabel);
+    mappingView_.columnBlocks = new QWidget;
+    mappingView_.columnLayout = new QVBoxLayout(mappingView_.columnBlocks);
+    mappingView_.columnLayout->setContentsMargins(0, 0, 0, 0);
+    mappingView_.yearLabel = new QLabel;
+    mappingView_.year = new QLineEdit;
+    mappingView_.year->setObjectName("import-year");
+    mappingView_.year->setInputMethodHints(Qt::ImhDigitsOnly);
+    ImeLineEdit::attach(mappingView_.year, numberFormatters());
+    mappingView_.start = new QPushButton;
+    mappingView_.start->setObjectName("import-start");
+    for (QWidget* widget : std::initializer_list<QWidget*>{mappingView_.intro, mappingView_.accountLabel, mappingView_.account, mappingView_.noAccounts}) {
         map->addWidget(widget);
     }
-    map->addWidget(createAccount_, 0, Qt::AlignLeft);
-    map->addWidget(choose_, 0, Qt::AlignLeft);
-    map->addWidget(fileInfo_);
-    map->addWidget(fileHint_);
-    map->addWidget(columnBlocks_);
-    map->addWidget(yearLabel_);
-    map->addWidget(year_);
-    map->addWidget(start_, 0, Qt::AlignLeft);
-    column->addWidget(mapping_);
+    map->addWidget(mappingView_.createAccount, 0, Qt::AlignLeft);
+    map->addWidget(mappingView_.choose, 0, Qt::AlignLeft);
+    map->addWidget(mappingView_.fileInfo);
+    map->addWidget(mappingView_.fileHint);
+    map->addWidget(mappingView_.columnBlocks);
+    map->addWidget(mappingView_.yearLabel);
+    map->addWidget(mappingView_.year);
+    map->addWidget(mappingView_.start, 0, Qt::AlignLeft);
+    column->addWidget(mappingView_.box);
 
     review_ = new CsvReviewView(state_);
     column->addWidget(review_);
@@ -264,16 +264,16 @@ void CsvImportPage::build() {
         state_.textScale = nextTextScale(state_.textScale);
         applyTextScale();
     });
-    connect(resume_, &QPushButton::clicked, this, &CsvImportPage::resume);
-    connect(discard_, &QPushButton::clicked, this, &CsvImportPage::discard);
-    connect(createAccount_, &QPushButton::clicked, this, &CsvImportPage::createAccount);
-    connect(choose_, &QPushButton::clicked, this, &CsvImportPage::choose);
-    connect(start_, &QPushButton::clicked, this, &CsvImportPage::prepare);
-    connect(account_, &QComboBox::activated, this, [this](int index) {
-        const QString id = account_->itemData(index).toString();
+    connect(stored_.resume, &QPushButton::clicked, this, &CsvImportPage::resume);
+    connect(stored_.discard, &QPushButton::clicked, this, &CsvImportPage::discard);
+    connect(mappingView_.createAccount, &QPushButton::clicked, this, &CsvImportPage::createAccount);
+    connect(mappingView_.choose, &QPushButton::clicked, this, &CsvImportPage::choose);
+    connect(mappingView_.start, &QPushButton::clicked, this, &CsvImportPage::prepare);
+    connect(mappingView_.account, &QComboBox::activated, this, [this](int index) {
+        const QString id = mappingView_.account->itemData(index).toString();
         edit([this, id] { state_.accountId = id.toStdString(); });
     });
-    connect(year_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(mappingView_.year, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.toStdString() == state_.year) return;
         state_.year = text.toStdString();
         scheduleDraft();
@@ -289,20 +289,20 @@ void CsvImportPage::retranslate() {
     back_->setToolTip(t("Voltar e guardar andamento"));
     showTitle();
     zoom_->setText(t("Ampliar texto"));
-    storedTitle_->setText(t("Importação em andamento"));
-    storedNote_->setText(
+    stored_.title->setText(t("Importação em andamento"));
+    stored_.note->setText(
         t("O arquivo e os campos preenchidos estão guardados neste aparelho. Retome sem escolher o CSV novamente."));
-    discard_->setText(t("Descartar importação"));
-    mappingIntro_->setText(t("Escolha o arquivo exportado pelo banco ou PayPay. Confira as colunas antes de continuar; "
+    stored_.discard->setText(t("Descartar importação"));
+    mappingView_.intro->setText(t("Escolha o arquivo exportado pelo banco ou PayPay. Confira as colunas antes de continuar; "
                              "nenhum lançamento é criado nesta tela."));
-    accountLabel_->setText(t("Conta do extrato"));
-    noAccounts_->setText(t("Nenhuma conta de banco, dinheiro ou saldo digital está disponível neste modo. Cadastre a "
+    mappingView_.accountLabel->setText(t("Conta do extrato"));
+    mappingView_.noAccounts->setText(t("Nenhuma conta de banco, dinheiro ou saldo digital está disponível neste modo. Cadastre a "
                            "conta à qual este extrato pertence. Cartões de crédito são controlados em A pagar e "
                            "receber."));
-    createAccount_->setText(t("Cadastrar conta do extrato"));
-    choose_->setText(t("Escolher arquivo CSV"));
-    yearLabel_->setText(t("Ano, quando a data do arquivo não contém ano"));
-    start_->setText(t("Iniciar importação"));
+    mappingView_.createAccount->setText(t("Cadastrar conta do extrato"));
+    mappingView_.choose->setText(t("Escolher arquivo CSV"));
+    mappingView_.yearLabel->setText(t("Ano, quando a data do arquivo não contém ano"));
+    mappingView_.start->setText(t("Iniciar importação"));
     columnsKey_.clear();
     render();
 }
@@ -339,15 +339,15 @@ void CsvImportPage::render() {
     error_->setVisible(screen.error.has_value());
 
     const bool stored = screen.part == CsvImportScreen::Part::stored;
-    storedCard_->setVisible(stored);
+    stored_.card->setVisible(stored);
     if (stored) {
-        storedFile_->setText(qs(screen.storedFile));
-        resume_->setText(t("Retomar importação — próximo item: {0} de {1}",
+        stored_.file->setText(qs(screen.storedFile));
+        stored_.resume->setText(t("Retomar importação — próximo item: {0} de {1}",
                            {std::to_string(screen.resume.next), std::to_string(screen.resume.count)}));
-        resume_->setEnabled(screen.enabled);
-        discard_->setEnabled(screen.enabled);
+        stored_.resume->setEnabled(screen.enabled);
+        stored_.discard->setEnabled(screen.enabled);
     }
-    mapping_->setVisible(screen.part == CsvImportScreen::Part::mapping);
+    mappingView_.box->setVisible(screen.part == CsvImportScreen::Part::mapping);
     if (screen.part == CsvImportScreen::Part::mapping) renderMapping(screen);
     review_->setVisible(screen.part == CsvImportScreen::Part::review);
     review_->setBusy(activity_.busy);
@@ -361,38 +361,38 @@ void CsvImportPage::render() {
 
 void CsvImportPage::renderMapping(const CsvImportScreen& screen) {
     {
-        const QSignalBlocker blocker(account_);
-        account_->clear();
-        for (const MoneyAccount& item : screen.accounts) account_->addItem(elided(account_, item.name), qs(item.id));
-        account_->setCurrentIndex(screen.account);
+        const QSignalBlocker blocker(mappingView_.account);
+        mappingView_.account->clear();
+        for (const MoneyAccount& item : screen.accounts) mappingView_.account->addItem(elided(mappingView_.account, item.name), qs(item.id));
+        mappingView_.account->setCurrentIndex(screen.account);
     }
-    account_->setPlaceholderText(screen.enabled ? t("Cadastre a conta deste extrato") : t("Carregando contas…"));
-    account_->setEnabled(screen.enabled && !screen.accounts.empty());
-    noAccounts_->setVisible(screen.noAccounts);
-    createAccount_->setEnabled(screen.enabled);
-    choose_->setEnabled(screen.enabled);
+    mappingView_.account->setPlaceholderText(screen.enabled ? t("Cadastre a conta deste extrato") : t("Carregando contas…"));
+    mappingView_.account->setEnabled(screen.enabled && !screen.accounts.empty());
+    mappingView_.noAccounts->setVisible(screen.noAccounts);
+    mappingView_.createAccount->setEnabled(screen.enabled);
+    mappingView_.choose->setEnabled(screen.enabled);
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{fileInfo_, fileHint_, columnBlocks_, start_}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{mappingView_.fileInfo, mappingView_.fileHint, mappingView_.columnBlocks, mappingView_.start}) {
         widget->setVisible(screen.withFile);
     }
-    yearLabel_->setVisible(screen.yearShown);
-    year_->setVisible(screen.yearShown);
-    if (year_->text().toStdString() != state_.year) {
-        const QSignalBlocker blocker(year_);
-        year_->setText(qs(state_.year));
+    mappingView_.yearLabel->setVisible(screen.yearShown);
+    mappingView_.year->setVisible(screen.yearShown);
+    if (mappingView_.year->text().toStdString() != state_.year) {
+        const QSignalBlocker blocker(mappingView_.year);
+        mappingView_.year->setText(qs(state_.year));
     }
-    year_->setEnabled(screen.enabled);
-    start_->setEnabled(screen.enabled);
+    mappingView_.year->setEnabled(screen.enabled);
+    mappingView_.start->setEnabled(screen.enabled);
     if (!screen.withFile) return;
 
-    fileInfo_->setText(qs(screen.fileName) + " · " + QString::number(screen.fileLines) + " " + t("linhas"));
-    fileHint_->setText(screen.wallet ? t("As colunas deste arquivo PayPay foram reconhecidas. Confira a data, a loja e os "
+    mappingView_.fileInfo->setText(qs(screen.fileName) + " · " + QString::number(screen.fileLines) + " " + t("linhas"));
+    mappingView_.fileHint->setText(screen.wallet ? t("As colunas deste arquivo PayPay foram reconhecidas. Confira a data, a loja e os "
                                          "valores de saída e entrada antes de continuar.")
                                      : t("Confira as colunas do arquivo. Saída é o valor pago; entrada é o valor recebido. Se "
                                          "houver apenas uma coluna de valores, negativo indica saída e positivo indica "
                                          "entrada."));
     rebuildColumnBlocks();
-    for (const auto& [key, choice] : columnChoices_) {
+    for (const auto& [key, choice] : mappingView_.columnChoices) {
         const QSignalBlocker blocker(choice);
         const auto mapped = std::find_if(state_.columns.begin(), state_.columns.end(),
                                          [&](const auto& column) { return column.first == key; });
@@ -406,11 +406,11 @@ void CsvImportPage::rebuildColumnBlocks() {
     const std::string key = state_.fileHash + "|" + AppLanguage::selected();
     if (key == columnsKey_) return;
     columnsKey_ = key;
-    while (QLayoutItem* item = columnLayout_->takeAt(0)) {
+    while (QLayoutItem* item = mappingView_.columnLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    columnChoices_.clear();
+    mappingView_.columnChoices.clear();
     const std::vector<std::string> offered = offeredColumns(*state_.table);
     for (const LogicalColumn& column : logicalColumns()) {
         if (std::find(offered.begin(), offered.end(), column.key) == offered.end()) continue;
@@ -433,18 +433,18 @@ void CsvImportPage::rebuildColumnBlocks() {
             const std::string header = choice->itemData(index).toString().toStdString();
             edit([this, logicalKey, header] { chooseColumn(state_, logicalKey, header); });
         });
-        columnChoices_[logicalKey] = choice;
-        columnLayout_->addWidget(block);
+        mappingView_.columnChoices[logicalKey] = choice;
+        mappingView_.columnLayout->addWidget(block);
     }
     // Choices made after the rest of the page would come last in Tab's
     // order: they stand between the file and the year, as shown.
-    QWidget* previous = choose_;
-    for (QComboBox* choice : columnBlocks_->findChildren<QComboBox*>()) {
+    QWidget* previous = mappingView_.choose;
+    for (QComboBox* choice : mappingView_.columnBlocks->findChildren<QComboBox*>()) {
         QWidget::setTabOrder(previous, choice);
         previous = choice;
     }
-    QWidget::setTabOrder(previous, year_);
-    QWidget::setTabOrder(year_, start_);
+    QWidget::setTabOrder(previous, mappingView_.year);
+    QWidget::setTabOrder(mappingView_.year, mappingView_.start);
 }
 
 bool CsvImportPage::begin(std::function<void()> retry) {

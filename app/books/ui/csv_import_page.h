@@ -130,28 +130,34 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* error_ = nullptr;
 
-    QFrame* storedCard_ = nullptr;
-    QLabel* storedTitle_ = nullptr;
-    QLabel* storedFile_ = nullptr;
-    QPushButton* resume_ = nullptr;
-    QLabel* storedNote_ = nullptr;
-    QPushButton* discard_ = nullptr;
+    // The card of an import kept from before.
+    struct StoredCard {
+        QFrame* card = nullptr;
+        QLabel* title = nullptr;
+        QLabel* file = nullptr;
+        QPushButton* resume = nullptr;
+        QLabel* note = nullptr;
+        QPushButton* discard = nullptr;
+    } stored_;
 
-    QWidget* mapping_ = nullptr;
-    QLabel* mappingIntro_ = nullptr;
-    QLabel* accountLabel_ = nullptr;
-    QComboBox* account_ = nullptr;
-    QLabel* noAccounts_ = nullptr;
-    QPushButton* createAccount_ = nullptr;
-    QPushButton* choose_ = nullptr;
-    QLabel* fileInfo_ = nullptr;
-    QLabel* fileHint_ = nullptr;
-    QWidget* columnBlocks_ = nullptr;
-    QVBoxLayout* columnLayout_ = nullptr;
-    std::map<std::string, QComboBox*> columnChoices_;
-    QLabel* yearLabel_ = nullptr;
-    QLineEdit* year_ = nullptr;
-    QPushButton* start_ = nullptr;
+    // The first step: the account, the file, its columns and its year.
+    struct MappingView {
+        QWidget* box = nullptr;
+        QLabel* intro = nullptr;
+        QLabel* accountLabel = nullptr;
+        QComboBox* account = nullptr;
+        QLabel* noAccounts = nullptr;
+        QPushButton* createAccount = nullptr;
+        QPushButton* choose = nullptr;
+        QLabel* fileInfo = nullptr;
+        QLabel* fileHint = nullptr;
+        QWidget* columnBlocks = nullptr;
+        QVBoxLayout* columnLayout = nullptr;
+        std::map<std::string, QComboBox*> columnChoices;
+        QLabel* yearLabel = nullptr;
+        QLineEdit* year = nullptr;
+        QPushButton* start = nullptr;
+    } mappingView_;
 
     CsvReviewView* review_ = nullptr;
 };
