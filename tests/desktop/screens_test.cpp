@@ -26,6 +26,8 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/store/ledger.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "drawn_contrast.h"
 #include "support/data_root.h"
 #include "support/money_records.h"
@@ -235,10 +237,39 @@ TEST_F(DarkScaledScreens, TheAssetsTheirEditorTheVehiclesAndTheReportsRead) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
     home().closePage();
 
+    // A car in stock, bought in March.
+    app::Vehicle car;
+    car.id = "veiculo-" + std::string(32, 'a') + ".json";
+    car.name = "Prius 2019";
+    car.purpose = app::VehiclePurpose::resale;
+    app::Entry purchase;
+    purchase.id = app::VehicleLedger::vehicleOperationId(car.id, "purchase");
+    purchase.description = "Compra • " + car.name;
+    purchase.amount = 1'000'000;
+    purchase.date = core::DateTime::local(2026, 3, 1, 10);
+    purchase.vehicleId = car.id;
+    purchase.vehicleKind = "purchase";
+    purchase.vehicleStockCost = true;
+    purchase.category = "仕入金額";
+    {
+        app::Ledger ledger = app::Ledger::open();
+        app::VehicleLedger(ledger).saveVehicleOperations({purchase}, {}, {car});
+    }
     home().openVehicles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return home().vehiclesPage() != nullptr; }, 20000));
+    auto* vehicles = qobject_cast<app::VehiclesPage*>(home().vehiclesPage());
+    ASSERT_NE(vehicles, nullptr);
+    vehicles->waitForReload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vehicles->vehicles().size() == 1; }, 20000));
     settle();
     expectReadable(home(), "vehicles");
+    vehicles->select(car.id);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* back = home().findChild<QWidget*>("vehicle-back");
+        return back && back->isVisible();
+    }, 20000));
+    expectReadable(home(), "vehicle-card");
     home().closePage();
 
     for (const int page : {0, 1, 2}) {

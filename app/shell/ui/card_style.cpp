@@ -19,6 +19,9 @@ QPalette lightPagePalette(const QColor& window) {
         light.setColor(group, QPalette::Window, window);
         for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             light.setColor(group, role, ink);
+        // A selection dark enough for its white text.
+        light.setColor(group, QPalette::Highlight, QColor(0x0B, 0x57, 0xD0));
+        light.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     light.setColor(QPalette::Disabled, QPalette::Window, window);
     return light;
