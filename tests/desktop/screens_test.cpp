@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QPalette>
 #include <QPointer>
@@ -22,6 +23,7 @@
 
 #include "app/books/ui/finance_page.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+#include "app/forms/ui/graphic_viewer.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
@@ -308,6 +310,33 @@ TEST_F(DarkScaledScreens, TheDeclarationPageReads) {
         ran);
     home().openDeclaration(2026);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 30000));
+}
+
+// The form pages' viewer over the program's window, its pages stand-in
+// white sheets with one amount on each.
+TEST_F(DarkScaledScreens, TheFormPagesViewerReads) {
+    const app::AssetBytes whiteSheets = [](std::string_view) {
+        QImage image(113, 160, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    std::vector<app::FiscalGraphicPage> pages;
+    for (int page = 1; page <= 2; ++page) {
+        app::FiscalGraphicPage sheet{"第" + std::to_string(page) + "表", "assets/etax/2026/r/p.png", 1132, 1600, {}};
+        sheet.texts.push_back({"1,000", 100, 100, 200, 25, 18, true});
+        pages.push_back(sheet);
+    }
+    app::GraphicFormsViewer viewer(pages, {}, false, whiteSheets, window_.get());
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.loadingImage() && !viewer.busy(); }, 20000));
+    expectReadable(viewer, "form-pages-viewer");
+    viewer.close();
+    finishWorkers();
 }
 
 } // namespace
