@@ -108,13 +108,15 @@ void expectReadable(QWidget& root, const std::string& screen) {
 
 // Runs check in the next modal window once it is shown and active; check
 // closes it. The watch is the caller's, to delete if no window came.
-// With a name, the next modal window of that name.
-QTimer* inNextWindow(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}) {
+// With a name, the next modal window of that name; never the one open, after.
+QTimer* inNextWindow(std::function<void(QWidget&)> check, bool& ran, const QString& name = {},
+                     QWidget* after = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), &ran, name] {
+    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), &ran, name, after] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible() || (!name.isEmpty() && window->objectName() != name)) return;
+        if (!window || !window->isVisible() || window == after || (!name.isEmpty() && window->objectName() != name))
+            return;
         timer->stop();
         timer->deleteLater();
         (void)QTest::qWaitForWindowActive(window, 3000);
@@ -160,8 +162,8 @@ protected:
         window_.reset();
     }
 
-    void inNext(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}) {
-        watches_.emplace_back(inNextWindow(std::move(check), ran, name));
+    void inNext(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}, QWidget* after = nullptr) {
+        watches_.emplace_back(inNextWindow(std::move(check), ran, name, after));
     }
 
     app::AccountingHome& home() { return *window_->home(); }
@@ -306,6 +308,17 @@ TEST_F(DarkScaledScreens, TheDeclarationPageReads) {
             page->whenSettled([&settled] { settled = true; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
             expectReadable(window, "declaration");
+            // A deduction asked for before the taxpayer's data: the questionnaire
+            // of the missing data over the page.
+            bool edited = false;
+            inNext(
+                [&](QWidget& editor) {
+                    expectReadable(editor, "declaration-missing-data");
+                    static_cast<QDialog&>(editor).reject();
+                },
+                edited, {}, &window);
+            page->editDeduction("medical");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edited && QApplication::activeModalWidget() == &window; }, 20000));
         },
         ran);
     home().openDeclaration(2026);

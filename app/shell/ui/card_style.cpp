@@ -27,4 +27,12 @@ QPalette lightPagePalette(const QColor& window) {
     return light;
 }
 
+QColor hintInk(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText), ground = palette.color(QPalette::Window);
+    const auto mix = [](int ink, int back) { return (3 * ink + back) / 4; };
+    return QColor(mix(text.red(), ground.red()), mix(text.green(), ground.green()), mix(text.blue(), ground.blue()));
+}
+
+QString hintSheet(const QPalette& palette) { return QStringLiteral("color: %1;").arg(hintInk(palette).name()); }
+
 } // namespace app
