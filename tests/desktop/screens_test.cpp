@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QPalette>
 #include <QPointer>
@@ -22,10 +23,13 @@
 
 #include "app/books/ui/finance_page.h"
 #include "app/declaration/ui/etax_declaration_page.h"
+#include "app/forms/ui/graphic_viewer.h"
 #include "app/home/ui/accounting_app.h"
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/store/ledger.h"
+#include "app/vehicles/ui/vehicles_page.h"
+#include "app/vehicles/vehicle_ledger.h"
 #include "drawn_contrast.h"
 #include "support/data_root.h"
 #include "support/money_records.h"
@@ -104,13 +108,15 @@ void expectReadable(QWidget& root, const std::string& screen) {
 
 // Runs check in the next modal window once it is shown and active; check
 // closes it. The watch is the caller's, to delete if no window came.
-// With a name, the next modal window of that name.
-QTimer* inNextWindow(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}) {
+// With a name, the next modal window of that name; never the one open, after.
+QTimer* inNextWindow(std::function<void(QWidget&)> check, bool& ran, const QString& name = {},
+                     QWidget* after = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), &ran, name] {
+    QObject::connect(timer, &QTimer::timeout, [timer, check = std::move(check), &ran, name, after] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible() || (!name.isEmpty() && window->objectName() != name)) return;
+        if (!window || !window->isVisible() || window == after || (!name.isEmpty() && window->objectName() != name))
+            return;
         timer->stop();
         timer->deleteLater();
         (void)QTest::qWaitForWindowActive(window, 3000);
@@ -156,8 +162,8 @@ protected:
         window_.reset();
     }
 
-    void inNext(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}) {
-        watches_.emplace_back(inNextWindow(std::move(check), ran, name));
+    void inNext(std::function<void(QWidget&)> check, bool& ran, const QString& name = {}, QWidget* after = nullptr) {
+        watches_.emplace_back(inNextWindow(std::move(check), ran, name, after));
     }
 
     app::AccountingHome& home() { return *window_->home(); }
@@ -235,10 +241,39 @@ TEST_F(DarkScaledScreens, TheAssetsTheirEditorTheVehiclesAndTheReportsRead) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
     home().closePage();
 
+    // A car in stock, bought in March.
+    app::Vehicle car;
+    car.id = "veiculo-" + std::string(32, 'a') + ".json";
+    car.name = "Prius 2019";
+    car.purpose = app::VehiclePurpose::resale;
+    app::Entry purchase;
+    purchase.id = app::VehicleLedger::vehicleOperationId(car.id, "purchase");
+    purchase.description = "Compra • " + car.name;
+    purchase.amount = 1'000'000;
+    purchase.date = core::DateTime::local(2026, 3, 1, 10);
+    purchase.vehicleId = car.id;
+    purchase.vehicleKind = "purchase";
+    purchase.vehicleStockCost = true;
+    purchase.category = "仕入金額";
+    {
+        app::Ledger ledger = app::Ledger::open();
+        app::VehicleLedger(ledger).saveVehicleOperations({purchase}, {}, {car});
+    }
     home().openVehicles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return home().vehiclesPage() != nullptr; }, 20000));
+    auto* vehicles = qobject_cast<app::VehiclesPage*>(home().vehiclesPage());
+    ASSERT_NE(vehicles, nullptr);
+    vehicles->waitForReload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vehicles->vehicles().size() == 1; }, 20000));
     settle();
     expectReadable(home(), "vehicles");
+    vehicles->select(car.id);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* back = home().findChild<QWidget*>("vehicle-back");
+        return back && back->isVisible();
+    }, 20000));
+    expectReadable(home(), "vehicle-card");
     home().closePage();
 
     for (const int page : {0, 1, 2}) {
@@ -273,10 +308,48 @@ TEST_F(DarkScaledScreens, TheDeclarationPageReads) {
             page->whenSettled([&settled] { settled = true; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
             expectReadable(window, "declaration");
+            // A deduction asked for before the taxpayer's data: the questionnaire
+            // of the missing data over the page.
+            bool edited = false;
+            inNext(
+                [&](QWidget& editor) {
+                    expectReadable(editor, "declaration-missing-data");
+                    static_cast<QDialog&>(editor).reject();
+                },
+                edited, {}, &window);
+            page->editDeduction("medical");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return edited && QApplication::activeModalWidget() == &window; }, 20000));
         },
         ran);
     home().openDeclaration(2026);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 30000));
+}
+
+// The form pages' viewer over the program's window, its pages stand-in
+// white sheets with one amount on each.
+TEST_F(DarkScaledScreens, TheFormPagesViewerReads) {
+    const app::AssetBytes whiteSheets = [](std::string_view) {
+        QImage image(113, 160, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    std::vector<app::FiscalGraphicPage> pages;
+    for (int page = 1; page <= 2; ++page) {
+        app::FiscalGraphicPage sheet{"第" + std::to_string(page) + "表", "assets/etax/2026/r/p.png", 1132, 1600, {}};
+        sheet.texts.push_back({"1,000", 100, 100, 200, 25, 18, true});
+        pages.push_back(sheet);
+    }
+    app::GraphicFormsViewer viewer(pages, {}, false, whiteSheets, window_.get());
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.loadingImage() && !viewer.busy(); }, 20000));
+    expectReadable(viewer, "form-pages-viewer");
+    viewer.close();
+    finishWorkers();
 }
 
 } // namespace

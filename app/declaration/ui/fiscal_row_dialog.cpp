@@ -21,6 +21,7 @@
 #include "app/declaration/ui/red_marks.h"
 #include "app/shell/date_input.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/card_style.h"
 #include "app/shell/ui/dialog_dispose.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/qt_text.h"
@@ -176,7 +177,7 @@ FieldView fieldBox(const RowField& field, const std::shared_ptr<FiscalRowState>&
     boxColumn->addWidget(view.red);
     if (help) {
         auto* helpLine = wrapped(picked(*help));
-        helpLine->setStyleSheet("color: gray;");
+        helpLine->setStyleSheet(hintSheet(helpLine->palette()));
         boxColumn->addWidget(helpLine);
     }
     if (state->kind == "social" && field.key == "issuer") {

@@ -27,6 +27,7 @@
 #include "app/shell/postal_code.h"
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/app_dialog.h"
+#include "app/shell/ui/card_style.h"
 #include "app/shell/ui/dialog_dispose.h"
 #include "app/shell/ui/ime_line_edit.h"
 #include "app/shell/ui/phone_fields_view.h"
@@ -125,7 +126,7 @@ void addLossChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState
     auto* lossNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
         "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
         "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
-    lossNote->setStyleSheet("color: gray; font-size: 11px;");
+    lossNote->setStyleSheet(hintSheet(lossNote->palette()) + " font-size: 11px;");
     column->addWidget(lossNote);
     QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
 }
@@ -251,7 +252,7 @@ void addAnswerFields(QVBoxLayout* column, const std::shared_ptr<QuestionnaireSta
                         "税務署名（漢字）またはコードを入力して一覧から選んでください。所轄の税務署は、確定申告のお知らせ、前年の申告書、または国税庁サイト（{0}）で、申告書を提出する時の住所から確認できます。1月1日の住所は住民税の基準で、所轄税務署と異なる場合があります。"),
                     {std::string(kTaxAgencySite)})),
                 "tax-office-help");
-            officeHelp->setStyleSheet("color: gray;");
+            officeHelp->setStyleSheet(hintSheet(officeHelp->palette()));
             boxColumn->addWidget(officeHelp);
         }
         if (key == "postal_code") {

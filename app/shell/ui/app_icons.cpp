@@ -1,11 +1,42 @@
 #include "app/shell/ui/app_icons.h"
 
+#include <utility>
+
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace app {
 namespace {
+
+constexpr const char* kInkedIcon = "line-icon-in-control-ink";
+
+// A line icon drawn in one colour: its shape in the colour asked for.
+class InkedIconEngine : public QIconEngine {
+public:
+    InkedIconEngine(QIcon shape, QColor colour) : shape_(std::move(shape)), colour_(colour) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap result = shape_.pixmap(size, mode, state);
+        if (result.isNull()) return result;
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), colour_);
+        return result;
+    }
+
+    QIconEngine* clone() const override { return new InkedIconEngine(shape_, colour_); }
+    QString iconName() override { return QString::fromLatin1(kInkedIcon); }
+
+private:
+    QIcon shape_;
+    QColor colour_;
+};
 
 template <typename Draw>
 QIcon drawnIcon(Draw draw, qreal penWidth = 3.5) {
@@ -17,10 +48,14 @@ QIcon drawnIcon(Draw draw, qreal penWidth = 3.5) {
     painter.setBrush(Qt::NoBrush);
     draw(painter);
     painter.end();
-    return QIcon(pixmap);
+    return QIcon(new InkedIconEngine(QIcon(pixmap), QColor(0x42, 0x42, 0x42)));
 }
 
 } // namespace
+
+bool drawnInControlInk(const QIcon& icon) { return icon.name() == QLatin1String(kInkedIcon); }
+
+QIcon inInk(const QIcon& icon, const QColor& colour) { return QIcon(new InkedIconEngine(icon, colour)); }
 
 QIcon globeIcon() {
     return drawnIcon([](QPainter& p) {

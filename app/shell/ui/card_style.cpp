@@ -19,9 +19,20 @@ QPalette lightPagePalette(const QColor& window) {
         light.setColor(group, QPalette::Window, window);
         for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             light.setColor(group, role, ink);
+        // A selection dark enough for its white text.
+        light.setColor(group, QPalette::Highlight, QColor(0x0B, 0x57, 0xD0));
+        light.setColor(group, QPalette::HighlightedText, Qt::white);
     }
     light.setColor(QPalette::Disabled, QPalette::Window, window);
     return light;
 }
+
+QColor hintInk(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText), ground = palette.color(QPalette::Window);
+    const auto mix = [](int ink, int back) { return (3 * ink + back) / 4; };
+    return QColor(mix(text.red(), ground.red()), mix(text.green(), ground.green()), mix(text.blue(), ground.blue()));
+}
+
+QString hintSheet(const QPalette& palette) { return QStringLiteral("color: %1;").arg(hintInk(palette).name()); }
 
 } // namespace app

@@ -21,4 +21,11 @@ inline constexpr const char* kCardInk = "#17212B";
 // system's palette, so no light text lands on the light page.
 QPalette lightPagePalette(const QColor& window);
 
+// The muted ink of a hint under a field: three quarters of the text colour,
+// a quarter of the background, so it reads on a light or dark palette (a
+// fixed grey does on neither).
+QColor hintInk(const QPalette& palette);
+// The style sheet that draws a label in it.
+QString hintSheet(const QPalette& palette);
+
 } // namespace app

@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include "app/shell/mnemonics.h"
+#include "app/shell/ui/app_icons.h"
 #include "app/shell/ui/focus_in_view.h"
 #include "app/shell/ui/program_icons.h"
 
@@ -212,14 +213,20 @@ void inkProgramIcon(QWidget* widget) {
     auto* button = qobject_cast<QAbstractButton*>(widget);
     if (!button) return;
     const std::optional<ProgramIcon> kind = followedProgramIcon(button->icon());
-    if (!kind) return;
+    const bool lineIcon = !kind && drawnInControlInk(button->icon());
+    if (!kind && !lineIcon) return;
     const QPalette& palette = button->palette();
     const bool reads = contrastOf(kProgramIconInk, palette.color(QPalette::Button)) >= 3 &&
                        contrastOf(kProgramIconInk, palette.color(QPalette::Window)) >= 3;
     const QColor ink = reads ? kProgramIconInk : palette.color(QPalette::ButtonText);
-    if (button->property(kIconInk).value<QColor>() == ink) return;
-    button->setProperty(kIconInk, ink);
-    button->setIcon(followingProgramIcon(*kind, ink));
+    // The icon this polish drew last is left as it is while the ink holds.
+    const QVariant drawn = button->property(kIconInk);
+    if (drawn.isValid() && drawn.toList().value(0).toLongLong() == button->icon().cacheKey() &&
+        drawn.toList().value(1).value<QColor>() == ink)
+        return;
+    if (reads && !drawn.isValid()) return;
+    button->setIcon(kind ? followingProgramIcon(*kind, ink) : inInk(button->icon(), ink));
+    button->setProperty(kIconInk, QVariantList{button->icon().cacheKey(), ink});
 }
 
 // A control that takes the keyboard but draws no focus of its own and is

@@ -713,8 +713,10 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         layout->addWidget(text(qs(yen(entry->amount)), row, "font-weight:600;"));
         auto* remove = new QToolButton(row);
         remove->setObjectName("vehicle-operation-delete");
-        remove->setText("🗑");
+        // The program's bin, not an emoji drawn in the font's own faint colours.
+        remove->setIcon(programIcon(ProgramIcon::bin));
         remove->setToolTip(t("Excluir"));
+        remove->setAccessibleName(t("Excluir"));
         connect(remove, &QToolButton::clicked, this, [this, id = entry->id] {
             confirmAndRun(pickVehiclesPage("Excluir operação desta ficha?", "この取引を削除しますか？"),
                           [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicleOperation(id); });
