@@ -45,6 +45,7 @@
 #include "app/i18n/app_language.h"
 #include "app/shell/tax_office_field.h"
 #include "app/shell/ui/about_tolvek.h"
+#include "app/shell/ui/app_dialog.h"
 #include "app/shell/ui/date_picker.h"
 #include "app/shell/ui/focus_keeper.h"
 #include "app/shell/ui/program_icons.h"
@@ -909,5 +910,84 @@ TEST_F(DesktopWindows, TheKeyboardLeftOnNoControlOfThePageGoesOnToOne) {
             return control && control != drawn && home().isAncestorOf(control);
         }, 5000)) << "the keyboard rests on " << nameOf(keyboardControl());
         delete drawn.data();
+    }
+}
+
+// Whether every scrolling area holding the control shows some of it.
+bool inItsView(const QWidget* control) {
+    QRect area = control->rect();
+    for (const QWidget* at = control; !at->isWindow(); at = at->parentWidget()) {
+        area.translate(at->pos());
+        area &= at->parentWidget()->rect();
+        if (area.isEmpty()) return false;
+    }
+    return true;
+}
+
+// Dialogs the keyboard journey does not open: Tab from the first control
+// goes round every control, each shown in its view and drawing the focus.
+TEST_F(DesktopWindows, TabWalksEveryControlOfTheDialogsShownAndFocused) {
+    struct Case {
+        const char* title;
+        std::function<void(app::AccountingHome& home)> open;
+    };
+    const Case cases[] = {
+        {"Cadastrar fornecedor",
+         [](app::AccountingHome& home) {
+             home.chooseSection(2);
+             auto* directory = home.findChild<app::DirectoryView*>("directory-suppliers");
+             ASSERT_NE(directory, nullptr);
+             QTest::mouseClick(directory->findChild<QPushButton*>("directory-register"), Qt::LeftButton);
+         }},
+        {"Criar backup",
+         [](app::AccountingHome& home) {
+             home.showInfo(app::AppInfo::backup);
+             auto* page = home.findChild<app::BackupPage*>();
+             ASSERT_NE(page, nullptr);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 5000));
+             QTest::mouseClick(page->findChild<QPushButton*>("backup-save"), Qt::LeftButton);
+         }},
+        {"Sobre o Tolvek", [](app::AccountingHome& home) { app::showAboutTolvek(&home); }},
+        {"Descartar o que foi preenchido?", [](app::AccountingHome& home) { (void)app::confirmDiscard(&home); }},
+        {"Data",
+         [](app::AccountingHome& home) {
+             (void)app::pickCalendarDate(&home, QDate(1900, 1, 1), QDate(2100, 12, 31), QDate(2026, 3, 10), "OK");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        bool ran = false;
+        QStringList faults;
+        onNextWindow(
+            [&](QWidget& window) {
+                EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
+                QSet<QWidget*> passed;
+                for (int step = 0; step < 100; ++step) {
+                    QWidget* now = QApplication::focusWidget();
+                    if (!now || !window.isAncestorOf(now)) {
+                        faults << "the keyboard left the window";
+                        break;
+                    }
+                    if (passed.contains(now)) break;
+                    passed.insert(now);
+                    const std::string name = nameOf(now);
+                    if (!QTest::qWaitFor([&] { return inItsView(now); }, 2000))
+                        faults << QString::fromStdString("out of view: " + name);
+                    const QImage focused = now->grab().toImage();
+                    const QPointer<QWidget> left(now);
+                    pressKey(Qt::Key_Tab);
+                    if (left && left->isVisible() && !left->hasFocus() && left->grab().toImage() == focused)
+                        faults << QString::fromStdString("draws no focus: " + name);
+                }
+                EXPECT_GE(passed.size(), 2) << "Tab reached one control only";
+                QTest::keyClick(&window, Qt::Key_Escape);
+                if (window.isVisible()) static_cast<QDialog&>(window).reject();
+            },
+            &ran);
+        c.open(home());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 10000));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("; ").toStdString();
+        home().chooseSection(0);
+        drainEvents();
     }
 }

@@ -11,7 +11,8 @@ namespace app {
 //   instead of changing the choice;
 // - a control that took the keyboard by Tab, Backtab or a shortcut shows a
 //   ring in the palette's highlight (page style sheets remove the style's
-//   own focus frame);
+//   own focus frame), and is scrolled into view inside its scrolling areas
+//   (bringFocusIntoView), as is one given the keyboard by the program;
 // - a control without a name of its own gets one a screen reader can read:
 //   a button drawn only as a picture or a symbol takes its tooltip, a field
 //   or list choice the label over or before it (its buddy first), its
