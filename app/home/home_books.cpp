@@ -54,39 +54,44 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     return books;
 }
 
-namespace {
-
-std::vector<int> newestFirst(std::set<int, std::greater<>> years) { return {years.begin(), years.end()}; }
-
-} // namespace
+void listYearsFromCounts(HomeViews& views) {
+    std::set<int, std::greater<>> commercial;
+    std::set<int, std::greater<>> all;
+    std::set<int, std::greater<>> commercialEntry;
+    for (const auto& [year, count] : views.cashYearCounts) {
+        commercial.insert(year);
+        all.insert(year);
+    }
+    for (const auto& [year, count] : views.entryYearCounts) all.insert(year);
+    for (const auto& [year, count] : views.commercialEntryYearCounts) {
+        commercial.insert(year);
+        commercialEntry.insert(year);
+    }
+    views.commercialYears.assign(commercial.begin(), commercial.end());
+    views.allYears.assign(all.begin(), all.end());
+    views.commercialEntryYears.assign(commercialEntry.begin(), commercialEntry.end());
+}
 
 std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     if (books.views) return books.views;
-    std::set<int, std::greater<>> commercial;
-    std::set<int, std::greater<>> all;
+    std::map<int, std::size_t> cashYears;
     // One pass over the cash view, handed on to the dashboard's figures.
     const auto cash = [&](const std::function<void(const Entry&)>& visit) {
         books.finance.forEachCashEntry([&](const Entry& entry) {
             if (entry.usage != Usage::commercial) return;
-            const int year = entry.date.toLocal().year();
-            commercial.insert(year);
-            all.insert(year);
+            ++cashYears[entry.date.toLocal().year()];
             visit(entry);
         });
     };
-    auto views = std::make_shared<HomeViews>(HomeViews{DashboardFigures(cash, books.entries, books.finance), {}, {}});
-    std::set<int, std::greater<>> commercialEntry;
+    auto views = std::make_shared<HomeViews>();
+    views->dashboard = DashboardFigures(cash, books.entries, books.finance);
+    views->cashYearCounts = std::move(cashYears);
     for (const Entry& entry : books.entries) {
         const int year = entry.date.toLocal().year();
-        all.insert(year);
-        if (entry.usage == Usage::commercial) {
-            commercial.insert(year);
-            commercialEntry.insert(year);
-        }
+        ++views->entryYearCounts[year];
+        if (entry.usage == Usage::commercial) ++views->commercialEntryYearCounts[year];
     }
-    views->commercialYears = newestFirst(std::move(commercial));
-    views->allYears = newestFirst(std::move(all));
-    views->commercialEntryYears = newestFirst(std::move(commercialEntry));
+    listYearsFromCounts(*views);
     views->commercialEntries = commercialEntryList(books.entries);
     return views;
 }

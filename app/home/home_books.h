@@ -35,7 +35,17 @@ struct HomeViews {
     // The entries of the commercial books, in order, for the reports: the
     // books' own list when every entry is commercial.
     EntryList commercialEntries;
+    // How many records of each local year the year lists are made of, so
+    // that a change of a few records can be added and taken away without a
+    // pass over the books: the commercial records of the cash view, every
+    // entry, the commercial entries.
+    std::map<int, std::size_t> cashYearCounts;
+    std::map<int, std::size_t> entryYearCounts;
+    std::map<int, std::size_t> commercialEntryYearCounts;
 };
+
+// The year lists of views worked out again from their counts.
+void listYearsFromCounts(HomeViews& views);
 
 // The books as the home screen last read them.
 struct HomeBooks {
