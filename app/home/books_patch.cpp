@@ -1,6 +1,7 @@
 #include "app/home/books_patch.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -36,6 +37,8 @@ template <class Value>
 struct Changes {
     std::set<std::string> names;
     std::vector<Value> live;
+    // The held forms of the written records, by name, where the patch needs them.
+    std::map<std::string, Value> before;
 };
 
 // The held list with the written records' old forms dropped and their live
@@ -77,6 +80,76 @@ std::vector<Entry> mergedEntries(const std::vector<Entry>& held, Changes<Entry> 
     }
     for (; next != changes.live.end(); ++next) out.push_back(std::move(*next));
     return out;
+}
+
+// The held views brought up to the written entries and movements: each
+// written record's old share taken away and its new one added, and the
+// commercial list merged as the entries are. None when a sum passed 64 bits
+// (then only a whole pass is sure).
+std::shared_ptr<const HomeViews> patchedViews(const HomeBooks& held, const HomeBooks& books,
+                                              const Changes<Entry>& entries, const Changes<MoneyMovement>& movements) {
+    const std::shared_ptr<const HomeViews> before = homeViews(held);
+    if (!before->dashboard.exact()) return nullptr;
+    auto views = std::make_shared<HomeViews>(*before);
+    views->entries = books.entries;
+    const auto count = [](std::map<int, std::size_t>& counts, const core::DateTime& date, int sign) {
+        const int year = date.toLocal().year();
+        std::size_t& n = counts[year];
+        if (sign > 0) ++n;
+        else if (n > 0) --n;
+        if (n == 0) counts.erase(year);
+    };
+    const auto cashShare = [&](const Entry& cash, int sign) {
+        if (cash.usage == Usage::commercial) count(views->cashYearCounts, cash.date, sign);
+        views->dashboard.addCash(cash, sign);
+    };
+    const auto entryYears = [&](const Entry& entry, int sign) {
+        count(views->entryYearCounts, entry.date, sign);
+        if (entry.usage == Usage::commercial) count(views->commercialEntryYearCounts, entry.date, sign);
+        if (std::optional<Entry> cash = FinanceBook::cashPartOf(entry)) cashShare(*cash, sign);
+    };
+    // What is still open of an entry follows its settlements too: the
+    // entries a written movement settles are taken out and in again.
+    std::set<std::string> open(entries.names.begin(), entries.names.end());
+    for (const auto& [id, movement] : movements.before) {
+        if (movement.entryId) open.insert(*movement.entryId);
+        if (std::optional<Entry> payment = held.finance.paymentOf(movement)) cashShare(*payment, -1);
+    }
+    for (const MoneyMovement& movement : movements.live) {
+        if (movement.entryId) open.insert(*movement.entryId);
+        if (std::optional<Entry> payment = books.finance.paymentOf(movement)) cashShare(*payment, 1);
+    }
+    for (const std::string& name : entries.names) {
+        if (const Entry* old = held.finance.entry(name)) entryYears(*old, -1);
+    }
+    for (const Entry& entry : entries.live) entryYears(entry, 1);
+    for (const std::string& id : open) {
+        if (const Entry* old = held.finance.entry(id)) views->dashboard.addEntry(*old, held.finance, -1);
+        if (const Entry* now = books.finance.entry(id)) views->dashboard.addEntry(*now, books.finance, 1);
+    }
+    views->dashboard.setHasAccounts(!books.finance.accounts().empty());
+    if (!views->dashboard.exact()) return nullptr;
+    listYearsFromCounts(*views);
+    // The commercial list is patched only where it was worked out already;
+    // else it is worked out from the patched books when first asked.
+    if (!before->commercialEntriesWorkedOut()) return views;
+    if (entries.names.empty()) {
+        views->giveCommercialEntries(before->commercialEntries());
+        return views;
+    }
+    const bool wasShared = before->commercialEntries().shared() == held.entries.shared();
+    const bool allCommercial = std::all_of(entries.live.begin(), entries.live.end(),
+                                           [](const Entry& e) { return e.usage == Usage::commercial; });
+    if (wasShared && allCommercial) {
+        views->giveCommercialEntries(books.entries);
+    } else {
+        Changes<Entry> commercial;
+        commercial.names = entries.names;
+        for (const Entry& entry : entries.live)
+            if (entry.usage == Usage::commercial) commercial.live.push_back(entry);
+        views->giveCommercialEntries(EntryList(mergedEntries(before->commercialEntries(), std::move(commercial))));
+    }
+    return views;
 }
 
 } // namespace
@@ -136,7 +209,7 @@ std::optional<HomeBooks> patchedBooks(const HomeBooks& held, const RecordSet& wr
     books.backupStatus = held.backupStatus;
     if (books.backupStatus) books.backupStatus->changed = true;
 
-    books.entries = entries.names.empty() ? held.entries : EntryList(mergedEntries(held.entries, std::move(entries)));
+    books.entries = entries.names.empty() ? held.entries : EntryList(mergedEntries(held.entries, entries));
     books.contacts = contacts.names.empty()
                          ? held.contacts
                          : replaced(held.contacts, std::move(contacts), [](const Contact& c) { return c.id(); });
@@ -145,9 +218,15 @@ std::optional<HomeBooks> patchedBooks(const HomeBooks& held, const RecordSet& wr
                          : replaced(held.vehicles, std::move(vehicles), [](const Vehicle& v) { return v.id; });
     const auto byId = [](const auto& record) { return record.id; };
     books.finance = FinanceBook::sharing(replaced(held.finance.accounts(), std::move(accounts), byId),
-                                         replaced(held.finance.movements(), std::move(movements), byId),
+                                         replaced(held.finance.movements(), movements, byId),
                                          books.entries.shared());
-    books.views = homeViews(books);
+    // The written movements as held, for their old shares of the views.
+    if (!movements.names.empty()) {
+        for (const MoneyMovement& movement : held.finance.movements())
+            if (movements.names.count(movement.id)) movements.before.emplace(movement.id, movement);
+    }
+    books.views = patchedViews(held, books, entries, movements);
+    if (!books.views) books.views = homeViews(books);
 
     // A year new to the books may hold a stored return; as the opening does,
     // one that cannot be read leaves that year white.

@@ -15,7 +15,9 @@ namespace app {
 // the write. None when the write holds a kind of record this cannot place
 // (the caller then reads the books whole). The result shows what a whole
 // re-read would, up to the order of entries of the same date and of other
-// records, which the folder itself does not fix.
+// records, which the folder itself does not fix. The derived views (the
+// dashboard's figures, the years) take each written record's old share away
+// and add its new one, without a pass over the books.
 std::optional<HomeBooks> patchedBooks(const HomeBooks& held, const RecordSet& written, Ledger& ledger,
                                       std::string mark);
 

@@ -4,7 +4,6 @@
 
 #include "app/i18n/refusal.h"
 #include "core/errors.h"
-#include "core/local_days.h"
 #include "core/yen.h"
 
 namespace app {
@@ -44,41 +43,59 @@ std::int64_t monthKey(int year, int month) { return static_cast<std::int64_t>(ye
 
 DashboardFigures::DashboardFigures(const std::function<void(const std::function<void(const Entry&)>&)>& cash,
                                    const std::vector<Entry>& entries, const FinanceBook& finance) {
-    core::LocalDays cashDays;
-    cash([this, &cashDays](const Entry& entry) {
-        if (!isCommercial(entry)) return;
-        const core::CivilDate day = cashDays.of(entry.date);
-        MonthCash& month = cash_[monthKey(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())))];
-        add(entry.isIncome ? month.income : month.expenses, entry.amount);
-        if (entry.isIncome) add(month.net, entry.amount);
-        else subtract(month.net, entry.amount);
-    });
-    core::LocalDays days;
-    for (const Entry& entry : entries) {
-        if (!isCommercial(entry)) continue;
-        const core::CivilDate day = days.of(entry.date);
-        Year& year = years_[static_cast<int>(day.year())];
-        const auto slot = static_cast<std::size_t>(static_cast<unsigned>(day.month()) - 1);
-        if (entry.isIncome) {
-            add(year.income[slot], entry.amount);
-        } else if (!entry.businessPercent) {
-            add(year.expenses[slot], entry.amount);
-        } else if (const auto share = core::Yen::quotient(core::Int128(entry.amount) * *entry.businessPercent, 100,
-                                                          core::YenRounding::towardZero)) {
-            add(year.expenses[slot], share->value());
-        } else {
-            year.expenses[slot].reset();
-        }
-        if (entry.cashMovement) continue;
-        hasCredit_ = true;
-        Sum& open = entry.isIncome ? toReceive_ : toPay_;
-        try {
-            add(open, finance.remaining(entry));
-        } catch (const Refusal&) {
-            open.reset(); // what is paid already passed 64 bits
-        }
+    cash([this](const Entry& entry) { addCash(entry, 1); });
+    for (const Entry& entry : entries) addEntry(entry, finance, 1);
+    setHasAccounts(!finance.accounts().empty());
+}
+
+void DashboardFigures::addCash(const Entry& entry, int sign) {
+    if (!isCommercial(entry)) return;
+    const core::DateTime local = entry.date.toLocal();
+    MonthCash& month = cash_[monthKey(local.year(), local.month())];
+    const auto put = [sign](Sum& sum, std::int64_t amount) { sign > 0 ? add(sum, amount) : subtract(sum, amount); };
+    put(entry.isIncome ? month.income : month.expenses, entry.amount);
+    // An expense takes its amount off the month's net, and gives it back when taken away.
+    if (entry.isIncome == (sign > 0)) add(month.net, entry.amount);
+    else subtract(month.net, entry.amount);
+}
+
+void DashboardFigures::addEntry(const Entry& entry, const FinanceBook& finance, int sign) {
+    if (!isCommercial(entry)) return;
+    const auto put = [sign](Sum& sum, std::int64_t amount) { sign > 0 ? add(sum, amount) : subtract(sum, amount); };
+    const core::DateTime local = entry.date.toLocal();
+    Year& year = years_[local.year()];
+    const auto slot = static_cast<std::size_t>(local.month() - 1);
+    if (entry.isIncome) {
+        put(year.income[slot], entry.amount);
+    } else if (!entry.businessPercent) {
+        put(year.expenses[slot], entry.amount);
+    } else if (const auto share = core::Yen::quotient(core::Int128(entry.amount) * *entry.businessPercent, 100,
+                                                      core::YenRounding::towardZero)) {
+        put(year.expenses[slot], share->value());
+    } else {
+        year.expenses[slot].reset();
     }
-    showNote_ = hasCredit_ || !finance.accounts().empty();
+    if (entry.cashMovement) return;
+    if (sign > 0) ++credits_;
+    else if (credits_ > 0) --credits_;
+    Sum& open = entry.isIncome ? toReceive_ : toPay_;
+    try {
+        put(open, finance.remaining(entry));
+    } catch (const Refusal&) {
+        open.reset(); // what is paid already passed 64 bits
+    }
+}
+
+bool DashboardFigures::exact() const {
+    const auto whole = [](const Sum& sum) { return sum.has_value(); };
+    if (!toPay_ || !toReceive_) return false;
+    for (const auto& [key, month] : cash_)
+        if (!month.income || !month.expenses || !month.net) return false;
+    for (const auto& [key, year] : years_)
+        if (!std::all_of(year.income.begin(), year.income.end(), whole) ||
+            !std::all_of(year.expenses.begin(), year.expenses.end(), whole))
+            return false;
+    return true;
 }
 
 MonthOverview DashboardFigures::month(int year, int month) const {
@@ -98,7 +115,7 @@ MonthOverview DashboardFigures::month(int year, int month) const {
         overview.expenses = refusedPast64Bits(found->second.expenses);
     }
     overview.cashFlow = subYen(overview.income, overview.expenses);
-    overview.hasCredit = hasCredit_;
+    overview.hasCredit = credits_ > 0;
     overview.toPay = refusedPast64Bits(toPay_);
     overview.toReceive = refusedPast64Bits(toReceive_);
     overview.showNote = showNote_;

@@ -52,6 +52,17 @@ public:
     MonthOverview month(int year, int month) const;
     AnnualFigures year(int year) const;
 
+    // Brings the figures up to a change of a few records without a pass over
+    // the books: sign 1 adds a record's share, -1 takes it away. A cash entry
+    // is one the finance book's cash view hands over; an entry counts with
+    // what is still open of it in finance.
+    void addCash(const Entry& cashEntry, int sign);
+    void addEntry(const Entry& entry, const FinanceBook& finance, int sign);
+    // The note follows the accounts as well as the entries on credit.
+    void setHasAccounts(bool hasAccounts) { showNote_ = credits_ > 0 || hasAccounts; }
+    // No sum passed 64 bits: a change can be added and taken away exactly.
+    bool exact() const;
+
 private:
     // A running sum of yen; none once it passed 64 bits.
     using Sum = std::optional<std::int64_t>;
@@ -73,7 +84,8 @@ private:
 
     std::map<std::int64_t, MonthCash> cash_; // by year * 12 + month - 1
     std::map<int, Year> years_;
-    bool hasCredit_ = false;
+    // The commercial entries on credit.
+    std::size_t credits_ = 0;
     Sum toPay_ = 0;
     Sum toReceive_ = 0;
     bool showNote_ = false;

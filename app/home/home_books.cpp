@@ -55,49 +55,59 @@ HomeBooks readBooks(Ledger& ledger, std::string* stage) {
     return books;
 }
 
-namespace {
-
-std::vector<int> newestFirst(std::set<int, std::greater<>> years) { return {years.begin(), years.end()}; }
-
-} // namespace
+void listYearsFromCounts(HomeViews& views) {
+    std::set<int, std::greater<>> commercial;
+    std::set<int, std::greater<>> all;
+    std::set<int, std::greater<>> commercialEntry;
+    for (const auto& [year, count] : views.cashYearCounts) {
+        commercial.insert(year);
+        all.insert(year);
+    }
+    for (const auto& [year, count] : views.entryYearCounts) all.insert(year);
+    for (const auto& [year, count] : views.commercialEntryYearCounts) {
+        commercial.insert(year);
+        commercialEntry.insert(year);
+    }
+    views.commercialYears.assign(commercial.begin(), commercial.end());
+    views.allYears.assign(all.begin(), all.end());
+    views.commercialEntryYears.assign(commercialEntry.begin(), commercialEntry.end());
+}
 
 std::shared_ptr<const HomeViews> homeViews(const HomeBooks& books) {
     if (books.views) return books.views;
-    std::set<int, std::greater<>> commercial;
-    std::set<int, std::greater<>> all;
+    std::map<int, std::size_t> cashYears;
     // One pass over the cash view, handed on to the dashboard's figures.
     core::LocalDays cashDays;
     const auto cash = [&](const std::function<void(const Entry&)>& visit) {
         books.finance.forEachCashEntry([&](const Entry& entry) {
             if (entry.usage != Usage::commercial) return;
-            const int year = static_cast<int>(cashDays.of(entry.date).year());
-            commercial.insert(year);
-            all.insert(year);
+            ++cashYears[static_cast<int>(cashDays.of(entry.date).year())];
             visit(entry);
         });
     };
     auto views = std::make_shared<HomeViews>();
     views->dashboard = DashboardFigures(cash, books.entries, books.finance);
-    std::set<int, std::greater<>> commercialEntry;
+    views->cashYearCounts = std::move(cashYears);
     core::LocalDays days;
     for (const Entry& entry : books.entries) {
         const int year = static_cast<int>(days.of(entry.date).year());
-        all.insert(year);
-        if (entry.usage == Usage::commercial) {
-            commercial.insert(year);
-            commercialEntry.insert(year);
-        }
+        ++views->entryYearCounts[year];
+        if (entry.usage == Usage::commercial) ++views->commercialEntryYearCounts[year];
     }
-    views->commercialYears = newestFirst(std::move(commercial));
-    views->allYears = newestFirst(std::move(all));
-    views->commercialEntryYears = newestFirst(std::move(commercialEntry));
+    listYearsFromCounts(*views);
     views->entries = books.entries;
     return views;
 }
 
-const EntryList& HomeViews::commercialEntries() const {
-    std::call_once(commercialOnce_, [this] { commercial_ = commercialEntryList(entries); });
-    return commercial_;
+const EntryList& HomeViews::LazyCommercial::get(const EntryList& entries) const {
+    std::call_once(once_, [this, &entries] { list_ = commercialEntryList(entries); });
+    ready_.store(true, std::memory_order_release);
+    return list_;
+}
+
+void HomeViews::LazyCommercial::give(EntryList list) {
+    std::call_once(once_, [this, &list] { list_ = std::move(list); });
+    ready_.store(true, std::memory_order_release);
 }
 
 OpeningResult openData(const std::function<Ledger()>& openLedger, const SystemLocaleCode& systemLocale) {

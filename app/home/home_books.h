@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,12 +42,42 @@ struct HomeViews {
     // copies. The home itself never shows it: it is worked out at the first
     // call, once, on whichever thread asks first (the cash list's worker
     // asks before the reports open).
-    const EntryList& commercialEntries() const;
+    const EntryList& commercialEntries() const { return commercial_.get(entries); }
+    // Whether it was asked for (and so worked out) already.
+    bool commercialEntriesWorkedOut() const { return commercial_.ready(); }
+    // Gives the list worked out elsewhere (a patch of an earlier one); only
+    // before anyone asked.
+    void giveCommercialEntries(EntryList list) { commercial_.give(std::move(list)); }
+    // How many records of each local year the year lists are made of, so
+    // that a change of a few records can be added and taken away without a
+    // pass over the books: the commercial records of the cash view, every
+    // entry, the commercial entries.
+    std::map<int, std::size_t> cashYearCounts;
+    std::map<int, std::size_t> entryYearCounts;
+    std::map<int, std::size_t> commercialEntryYearCounts;
 
 private:
-    mutable std::once_flag commercialOnce_;
-    mutable EntryList commercial_;
+    // Worked out at the first ask; a copy of the views starts unasked, since
+    // the books it is copied for may differ.
+    class LazyCommercial {
+    public:
+        LazyCommercial() = default;
+        LazyCommercial(const LazyCommercial&) {}
+        LazyCommercial& operator=(const LazyCommercial&) = delete;
+        const EntryList& get(const EntryList& entries) const;
+        void give(EntryList list);
+        bool ready() const { return ready_.load(std::memory_order_acquire); }
+
+    private:
+        mutable std::once_flag once_;
+        mutable EntryList list_;
+        mutable std::atomic<bool> ready_{false};
+    };
+    LazyCommercial commercial_;
 };
+
+// The year lists of views worked out again from their counts.
+void listYearsFromCounts(HomeViews& views);
 
 // The books as the home screen last read them.
 struct HomeBooks {

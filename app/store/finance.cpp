@@ -406,48 +406,55 @@ std::vector<std::string> FinanceBook::problems() const {
 }
 
 void FinanceBook::forEachCashEntry(const std::function<void(const Entry&)>& visit) const {
-    const std::vector<Entry>& entries = records_->entries;
-    const std::vector<MoneyMovement>& movements = records_->movements;
-    for (const auto& entry : entries) {
+    for (const auto& entry : records_->entries) {
         const std::int64_t charged = chargedAmount(entry);
         if (!entry.cashMovement || charged <= 0) continue;
-        if (charged == entry.amount) {
-            visit(entry);
-            continue;
-        }
-        Entry part;
-        part.description = entry.description;
-        part.amount = charged;
-        part.isIncome = entry.isIncome;
-        part.date = entry.date;
-        part.contact = entry.contact;
-        part.category = entry.category;
-        part.activityId = entry.activityId;
-        part.id = entry.id;
-        part.usage = entry.usage;
-        part.accountId = entry.accountId;
-        part.reconciled = entry.reconciled;
-        visit(part);
+        // Most entries are handed over as they are, without a copy.
+        if (charged == entry.amount) visit(entry);
+        else visit(*cashPartOf(entry));
     }
-    for (const auto& movement : movements) {
-        if (movement.isTransfer()) continue;
-        const Entry* settled = records_->entry(movement.entryId);
-        Entry payment;
-        payment.description = settled ? settled->description : tr("Quitação com lançamento indisponível");
-        payment.amount = movement.amount;
-        payment.isIncome = movement.isIncome;
-        payment.date = movement.date;
-        if (settled) {
-            payment.contact = settled->contact;
-            payment.category = settled->category;
-            payment.activityId = settled->activityId;
-        }
-        payment.id = movement.id;
-        payment.usage = movement.usage;
-        payment.accountId = movement.accountId;
-        payment.reconciled = movement.reconciled;
-        visit(payment);
+    for (const auto& movement : records_->movements) {
+        if (std::optional<Entry> payment = paymentOf(movement)) visit(*payment);
     }
+}
+
+std::optional<Entry> FinanceBook::cashPartOf(const Entry& entry) {
+    const std::int64_t charged = chargedAmount(entry);
+    if (!entry.cashMovement || charged <= 0) return std::nullopt;
+    if (charged == entry.amount) return entry;
+    Entry part;
+    part.description = entry.description;
+    part.amount = charged;
+    part.isIncome = entry.isIncome;
+    part.date = entry.date;
+    part.contact = entry.contact;
+    part.category = entry.category;
+    part.activityId = entry.activityId;
+    part.id = entry.id;
+    part.usage = entry.usage;
+    part.accountId = entry.accountId;
+    part.reconciled = entry.reconciled;
+    return part;
+}
+
+std::optional<Entry> FinanceBook::paymentOf(const MoneyMovement& movement) const {
+    if (movement.isTransfer()) return std::nullopt;
+    const Entry* settled = records_->entry(movement.entryId);
+    Entry payment;
+    payment.description = settled ? settled->description : tr("Quitação com lançamento indisponível");
+    payment.amount = movement.amount;
+    payment.isIncome = movement.isIncome;
+    payment.date = movement.date;
+    if (settled) {
+        payment.contact = settled->contact;
+        payment.category = settled->category;
+        payment.activityId = settled->activityId;
+    }
+    payment.id = movement.id;
+    payment.usage = movement.usage;
+    payment.accountId = movement.accountId;
+    payment.reconciled = movement.reconciled;
+    return payment;
 }
 
 std::vector<Entry> FinanceBook::cashEntries() const {

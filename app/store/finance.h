@@ -214,6 +214,10 @@ public:
     // an entry of the book is handed over as it is, the others live only
     // during the call.
     void forEachCashEntry(const std::function<void(const Entry&)>& visit) const;
+    // What the cash view holds of one entry (none when nothing of it moved
+    // at once) and of one movement (none for a transfer), as handed over.
+    static std::optional<Entry> cashPartOf(const Entry& entry);
+    std::optional<Entry> paymentOf(const MoneyMovement& movement) const;
 
     // Whether both were built from the same read (copies of one book).
     bool sameBook(const FinanceBook& other) const noexcept { return records_ == other.records_; }

@@ -276,15 +276,17 @@ std::int64_t RecordFolder::newRevision(const core::Json* record) {
     return present + 1;
 }
 
-void RecordFolder::markDeleted(const std::string& name) const {
+std::optional<std::string> RecordFolder::markDeleted(const std::string& name) const {
     const fs::path folder = directory();
     const fs::path path = folder / name;
-    if (!isPlainFile(path)) return;
+    if (!isPlainFile(path)) return std::nullopt;
     core::Json record = readRecord(path);
-    if (isDeleted(record)) return;
+    if (isDeleted(record)) return std::nullopt;
     core::setKeepingPlace(record, "wifiRevision", newRevision(&record));
     core::setKeepingPlace(record, "wifiDeleted", true);
-    replaceFile(folder, name, core::compactJson(record), *files_);
+    std::string text = core::compactJson(record);
+    replaceFile(folder, name, text, *files_);
+    return text;
 }
 
 bool RecordFolder::isGenerationName(std::string_view name) noexcept {

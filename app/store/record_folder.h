@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,8 +106,9 @@ public:
     // that is larger.
     static std::int64_t newRevision(const core::Json* record);
     // Soft deletion of the named record, inside a section held by the caller.
-    // A missing or already deleted record is left alone.
-    void markDeleted(const std::string& name) const;
+    // A missing or already deleted record is left alone. Answers the text
+    // written (none when nothing was).
+    std::optional<std::string> markDeleted(const std::string& name) const;
     // "wifiDeleted" is true.
     static bool isDeleted(const core::Json& record) noexcept;
 

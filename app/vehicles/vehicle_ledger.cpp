@@ -294,16 +294,18 @@ RecordSet VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
     return written;
 }
 
-void VehicleLedger::deleteVehicle(const std::string& vehicleId) const {
+RecordSet VehicleLedger::deleteVehicle(const std::string& vehicleId) const {
     const RecordFolder folder(ledger_.root());
+    RecordSet written;
     folder.exclusive([&] {
         if (hasLiveEntryOf(ledger_, vehicleId)) {
             refuse("A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.",
                    "台帳に取引があります。取引を削除してから台帳を削除してください。");
         }
         if (!app::vehicleId(vehicleId)) throw core::ArgumentError("Not a vehicle id", vehicleId);
-        folder.markDeleted(vehicleId);
+        if (std::optional<std::string> text = folder.markDeleted(vehicleId)) written.emplace_back(vehicleId, std::move(*text));
     });
+    return written;
 }
 
 std::string VehicleLedger::newVehicleId() { return "veiculo-" + RecordFolder::newId() + ".json"; }

@@ -26,7 +26,8 @@ public:
     std::vector<Vehicle> readVehicles() const;
     // Answers the record written, as written.
     RecordSet saveVehicle(const Vehicle& vehicle) const;
-    void deleteVehicle(const std::string& vehicleId) const;
+    // Answers the record written, as written (none for a vehicle already gone).
+    RecordSet deleteVehicle(const std::string& vehicleId) const;
 
     static std::string newVehicleId();
     // One fixed id per vehicle for its purchase and for its sale or disposal

@@ -12,6 +12,7 @@
 //
 // Usage (on an X server: tools/x_session.sh; or QT_QPA_PLATFORM=offscreen):
 //   program_tour [--sizes 20000,100000] [--runs 3] [--work /tmp/tolvek-tour]
+// TOLVEK_TOUR_ONLY=vehicles runs the vehicle steps alone.
 // Exit status 1 when a step did not find what it looks for.
 #include <algorithm>
 #include <chrono>
@@ -429,9 +430,16 @@ TEST(ProgramTour, EveryScreenDialogAndVehicleOperation) {
         settle(3000);
     }
     const long homeKb = statusKb("VmRSS:");
-    everyMenuItem();
-    screenDialogs();
-    declarationPage();
+    // TOLVEK_TOUR_ONLY=vehicles: the vehicle steps alone, to profile them.
+    const char* only = std::getenv("TOLVEK_TOUR_ONLY");
+    if (!only || std::string(only) != "vehicles") {
+        everyMenuItem();
+        screenDialogs();
+        declarationPage();
+    } else {
+        // The menu offers the vehicles once the books are open.
+        QTest::qWait(20000);
+    }
     vehicleOperations();
     settle(3000);
     report() << "memory\thome\t" << homeKb / 1024.0 << '\n'

@@ -338,11 +338,11 @@ void VehicleFormFrame::store(BackgroundRunner& runner, StoreCall call, std::func
         },
         [self, held, done] {
             if (!self || !held) return;
-            // Done once the books brought up to the save are shown, as busy ends.
-            held->whenFree(self, [self, done] {
-                self->setBusy(false);
-                if (done) done();
-            });
+            // Done as the save returns: the runner stays busy until the books
+            // brought up to it are shown, so nothing starts on the rows it
+            // changed meanwhile.
+            self->setBusy(false);
+            if (done) done();
         });
     if (started) return;
     // Another action holds the runner: the save follows it.

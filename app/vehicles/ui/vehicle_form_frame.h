@@ -83,9 +83,9 @@ public:
     using StoreCall = std::function<std::optional<RecordSet>(Ledger&)>;
     // As perform, but only building the call runs here (its refusals show at
     // once); the call runs on the runner, waiting for it when another action
-    // holds it. Busy, and the dialog cannot be closed, until the books read
-    // again after it are shown; then done runs. A failure keeps what was
-    // typed and says why.
+    // holds it. Busy, and the dialog cannot be closed, until the call has
+    // returned; then done runs, while the runner stays busy until the books
+    // brought up to it are shown. A failure keeps what was typed and says why.
     void performOnRunner(BackgroundRunner& runner, const std::function<StoreCall()>& build,
                          std::function<void()> done);
     QPushButton* saveButton() const { return save_; }

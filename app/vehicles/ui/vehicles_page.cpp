@@ -101,6 +101,38 @@ QWidget* wrapRow(const std::vector<QPushButton*>& buttons, QWidget* parent) {
     return row;
 }
 
+// A button of the card that runs action when clicked, while parent lives.
+QPushButton* button(QWidget* parent, const QString& label, const char* objectName, std::function<void()> action) {
+    auto* b = new QPushButton(label, parent);
+    b->setObjectName(objectName);
+    QObject::connect(b, &QPushButton::clicked, parent, std::move(action));
+    return b;
+}
+
+// The card's figures: what the vehicle cost and brought, and what is still open of it.
+QFrame* figuresOf(const VehicleAccount& account, const FinanceBook& book, QWidget* parent) {
+    auto* figures = new QFrame(parent);
+    figures->setObjectName("vehicle-figures");
+    figures->setFrameShape(QFrame::StyledPanel);
+    auto* box = new QVBoxLayout(figures);
+    box->addWidget(money(pickVehiclesPage("Aquisição / base do estoque", "取得・在庫評価額"), account.purchase(), figures));
+    box->addWidget(money(pickVehiclesPage("Outros gastos", "その他の費用"), account.costs(), figures));
+    box->addWidget(money(pickVehiclesPage("Vendas / serviços", "販売・作業売上"), account.revenue(), figures));
+    if (account.revenue() > 0) {
+        box->addWidget(money(pickVehiclesPage("Margem da ficha, antes das despesas gerais e impostos", "一般経費・税金控除前の台帳利益"),
+                             account.margin(), figures));
+    }
+    std::int64_t payable = 0;
+    std::int64_t receivable = 0;
+    for (const Entry& entry : account.entries()) {
+        if (entry.cashMovement) continue;
+        (entry.isIncome ? receivable : payable) += book.remaining(entry);
+    }
+    box->addWidget(money(pickVehiclesPage("A pagar", "支払残高"), payable, figures));
+    box->addWidget(money(pickVehiclesPage("A receber", "回収残高"), receivable, figures));
+    return figures;
+}
+
 void showGuide(QWidget* parent) {
     showAppDialog(parent, [parent](QDialog& dialog) -> QWidget* {
         auto* body = new QWidget(&dialog);
@@ -249,6 +281,9 @@ std::shared_ptr<VehiclesPage::Loaded> VehiclesPage::load(Ledger& ledger, const s
 
 void VehiclesPage::reload() {
     if (reloading_ || !page_.runner || !page_.runner->hasLedger()) return;
+    // While an action runs, the books it changed are on their way: a poll
+    // now would read every record, and the action's end reloads anyway.
+    if (page_.runner->busy()) return;
     reloading_ = true;
     // The worker reads through its own copy of the ledger and hands back
     // what it read; a request superseded by a change or an action is dropped.
@@ -268,6 +303,7 @@ void VehiclesPage::take(std::shared_ptr<Loaded> loaded) {
 }
 
 void VehiclesPage::showLoaded(Loaded& loaded) {
+    if (loaded.failed || loaded.changed) awaitingAction_ = false;
     if (loaded.failed) {
         loading_ = false;
         error_ = pickVehiclesPage("Não foi possível atualizar as fichas. Os dados permanecem salvos.",
@@ -292,15 +328,6 @@ void VehiclesPage::showLoaded(Loaded& loaded) {
     }
 }
 
-void VehiclesPage::takeAfterAction(std::shared_ptr<Loaded> loaded) {
-    // A poll on its way read before the action.
-    latest_.drop();
-    reloading_ = false;
-    showLoaded(*loaded);
-    emit reloaded();
-    if (onChanged_) onChanged_();
-}
-
 void VehiclesPage::changed() {
     // Runs after the action that asked for it has returned: the rebuild
     // replaces the very button whose click is still being handled.
@@ -309,7 +336,10 @@ void VehiclesPage::changed() {
         // A poll on its way may have read before the change.
         latest_.drop();
         reloading_ = false;
-        reload();
+        // The home's books are brought up to the change before the runner is
+        // free: read then, the page takes them instead of the records.
+        if (page_.runner) page_.runner->whenFree(this, [this] { reload(); });
+        else reload();
         if (onChanged_) onChanged_();
     }, Qt::QueuedConnection);
 }
@@ -538,7 +568,7 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         undo->setObjectName("vehicle-undo");
         connect(undo, &QPushButton::clicked, this, [this, vehicle] {
             confirmAndRun(pickVehiclesPage("Desfazer a última mudança de finalidade?", "直前の用途変更を取り消しますか？"),
-                          [vehicle](Ledger& ledger) { VehicleLifecycle(ledger).undoVehiclePurpose(vehicle); });
+                          [vehicle](Ledger& ledger) { return VehicleLifecycle(ledger).undoVehiclePurpose(vehicle); });
         });
         content_->addWidget(wrapRow({undo}, this));
     }
@@ -562,6 +592,13 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         content_->addWidget(text(pickVehiclesPage("Documento / comprovante", "書類・証憑") + ": " + qs(vehicle.documentReference), this));
     }
     if (!vehicle.notes.empty()) content_->addWidget(text(qs(vehicle.notes), this));
+    cardAttachments(vehicle);
+    cardActions(vehicle, account);
+    content_->addWidget(figuresOf(account, book_, this));
+    cardOperations(vehicle, account);
+}
+
+void VehiclesPage::cardAttachments(const Vehicle& vehicle) {
     for (const VehicleAttachment& attachment : vehicle.attachments) {
         auto* row = new QWidget(this);
         row->setObjectName("vehicle-attachment");
@@ -621,13 +658,10 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         layout->addWidget(save);
         content_->addWidget(row);
     }
-    const auto button = [this](const QString& label, const char* objectName, std::function<void()> action) {
-        auto* b = new QPushButton(label, this);
-        b->setObjectName(objectName);
-        connect(b, &QPushButton::clicked, this, std::move(action));
-        return b;
-    };
-    std::vector<QPushButton*> actions{button(pickVehiclesPage("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
+}
+
+void VehiclesPage::cardActions(const Vehicle& vehicle, const VehicleAccount& account) {
+    std::vector<QPushButton*> actions{button(this, pickVehiclesPage("Editar ficha", "台帳を編集"), "vehicle-edit", [this, vehicle] {
         if (!page_.runner) return;
         const std::optional<std::string> id = showVehicleForm(this, ledger_, *page_.runner, book_, vehicle);
         if (!id) return;
@@ -635,12 +669,12 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         changed();
     })};
     if (vehicle.purpose != VehiclePurpose::customer) {
-        actions.push_back(button(pickVehiclesPage("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
+        actions.push_back(button(this, pickVehiclesPage("Alterar finalidade", "用途を変更"), "vehicle-purpose", [this, vehicle] {
             if (page_.runner && showVehiclePurposeChange(this, ledger_, *page_.runner, vehicle)) changed();
         }));
     }
     if (vehicle.purpose == VehiclePurpose::business || vehicle.assetId) {
-        actions.push_back(button(pickVehiclesPage("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
+        actions.push_back(button(this, pickVehiclesPage("Bens e depreciação", "資産・減価償却"), "vehicle-asset", [this, vehicle] {
             if (!page_.runner) return;
             editVehicleAsset(
                 this, ledger_, *page_.runner, vehicle, {},
@@ -653,37 +687,18 @@ void VehiclesPage::card(const Vehicle& vehicle) {
                 });
         }));
     }
-    actions.push_back(button(t("Salvar PDF"), "vehicle-pdf-save", [this, account] { sheet(account, false); }));
-    actions.push_back(button(t("Imprimir"), "vehicle-pdf-print", [this, account] { sheet(account, true); }));
+    actions.push_back(button(this, t("Salvar PDF"), "vehicle-pdf-save", [this, account] { sheet(account, false); }));
+    actions.push_back(button(this, t("Imprimir"), "vehicle-pdf-print", [this, account] { sheet(account, true); }));
     content_->addWidget(wrapRow(actions, this));
+}
 
-    auto* figures = new QFrame(this);
-    figures->setObjectName("vehicle-figures");
-    figures->setFrameShape(QFrame::StyledPanel);
-    auto* box = new QVBoxLayout(figures);
-    box->addWidget(money(pickVehiclesPage("Aquisição / base do estoque", "取得・在庫評価額"), account.purchase(), figures));
-    box->addWidget(money(pickVehiclesPage("Outros gastos", "その他の費用"), account.costs(), figures));
-    box->addWidget(money(pickVehiclesPage("Vendas / serviços", "販売・作業売上"), account.revenue(), figures));
-    if (account.revenue() > 0) {
-        box->addWidget(money(pickVehiclesPage("Margem da ficha, antes das despesas gerais e impostos", "一般経費・税金控除前の台帳利益"),
-                             account.margin(), figures));
-    }
-    std::int64_t payable = 0;
-    std::int64_t receivable = 0;
-    for (const Entry& entry : account.entries()) {
-        if (entry.cashMovement) continue;
-        (entry.isIncome ? receivable : payable) += book_.remaining(entry);
-    }
-    box->addWidget(money(pickVehiclesPage("A pagar", "支払残高"), payable, figures));
-    box->addWidget(money(pickVehiclesPage("A receber", "回収残高"), receivable, figures));
-    content_->addWidget(figures);
-
+void VehiclesPage::cardOperations(const Vehicle& vehicle, const VehicleAccount& account) {
     const bool resale = vehicle.purpose == VehiclePurpose::resale;
     const bool sold = isSold(account);
     const bool bought = hasPurchaseLike(account);
     std::vector<QPushButton*> operations;
     const auto op = [&](const QString& label, const char* name, const std::string& kind) {
-        operations.push_back(button(label, name, [this, vehicle, kind] { operation(vehicle, kind); }));
+        operations.push_back(button(this, label, name, [this, vehicle, kind] { operation(vehicle, kind); }));
     };
     if (resale && !bought) op(pickVehiclesPage("Registrar compra", "仕入を登録"), "vehicle-op-purchase", "purchase");
     if (vehicle.purpose != VehiclePurpose::personal) op(pickVehiclesPage("Adicionar gasto", "費用を追加"), "vehicle-op-cost", "cost");
@@ -719,20 +734,23 @@ void VehiclesPage::card(const Vehicle& vehicle) {
         remove->setAccessibleName(t("Excluir"));
         connect(remove, &QToolButton::clicked, this, [this, id = entry->id] {
             confirmAndRun(pickVehiclesPage("Excluir operação desta ficha?", "この取引を削除しますか？"),
-                          [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicleOperation(id); });
+                          [id](Ledger& ledger) -> std::optional<RecordSet> {
+                              return VehicleLedger(ledger).deleteVehicleOperation(id);
+                          });
         });
         layout->addWidget(remove);
         content_->addWidget(row);
     }
-    auto* drop = button(pickVehiclesPage("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
+    auto* drop = button(this, pickVehiclesPage("Excluir ficha sem operações", "取引のない台帳を削除"), "vehicle-delete", [this, id = vehicle.id] {
         confirmAndRun(pickVehiclesPage("Excluir ficha do veículo?", "車両台帳を削除しますか？"),
-                      [id](Ledger& ledger) { VehicleLedger(ledger).deleteVehicle(id); });
+                      [id](Ledger& ledger) -> std::optional<RecordSet> { return VehicleLedger(ledger).deleteVehicle(id); });
     });
     drop->setFlat(true);
     content_->addWidget(wrapRow({drop}, this));
 }
 
 void VehiclesPage::operation(const Vehicle& vehicle, const std::string& kind) {
+    if (awaitingAction_) return;
     if (page_.runner && showVehicleOperationForm(this, *page_.runner, vehicle, kind, book_, entries_)) changed();
 }
 
@@ -790,8 +808,9 @@ void VehiclesPage::saveAttachment(const VehicleAttachment& attachment) {
     }, false);
 }
 
-void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Ledger&)> action) {
-    if (!page_.runner || page_.runner->busy()) return;
+void VehiclesPage::confirmAndRun(const QString& question, BackgroundRunner::Writing action) {
+    // The card shown until the records written are read again is not acted on.
+    if (!page_.runner || page_.runner->busy() || awaitingAction_) return;
     const QPointer<VehiclesPage> self(this);
     const QVariant answer = showAppDialog(this, [&](QDialog& dialog) -> QWidget* {
         auto* body = text(pickVehiclesPage("A exclusão também será sincronizada. Clientes e fornecedores permanecem cadastrados.",
@@ -809,21 +828,18 @@ void VehiclesPage::confirmAndRun(const QString& question, std::function<void(Led
     const std::string failure =
         pickVehiclesPage("Não foi possível excluir. Atualize a ficha e tente novamente.", "削除できませんでした。台帳を更新して再度お試しください。")
             .toStdString();
-    page_.runner->run(
-        this,
-        [self, action = std::move(action)](Ledger& ledger) -> std::function<void()> {
-            action(ledger);
-            // The list shown next is read by the same step: busy lasts until it is on the screen.
-            std::shared_ptr<Loaded> loaded = load(ledger, std::nullopt, std::nullopt);
-            return [self, loaded] {
-                if (self) self->takeAfterAction(loaded);
-            };
-        },
-        failure,
+    // The books are brought up to what the action wrote; the card follows
+    // them once the runner is free.
+    page_.runner->runWriting(
+        this, std::move(action), failure,
         [self, failure](const std::string& message) {
             if (self) self->notice(message == failure ? qs(failure) : qs(app::tr(message)));
         },
-        false);
+        [self] {
+            if (!self) return;
+            self->awaitingAction_ = true;
+            self->changed();
+        });
 }
 
 void VehiclesPage::notice(const QString& value) {

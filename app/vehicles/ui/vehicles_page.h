@@ -43,7 +43,9 @@ public:
     ~VehiclesPage() override;
 
     // Reads the records again when they changed; a reload asked for while
-    // one runs is dropped (the next tick catches up): polls never overlap.
+    // one runs, or while an action holds the runner, is dropped (the next
+    // tick or the action's end catches up): polls never overlap, and never
+    // read the records an action is bringing the books up to.
     void reload();
     // Forgets the change mark and reloads now (after a change made here).
     void changed();
@@ -80,8 +82,6 @@ private:
     // Frees books no longer shown off the UI thread.
     static void release(EntryList entries, FinanceBook book);
     void showLoaded(Loaded& loaded);
-    // Shows the records read right after an action of the page.
-    void takeAfterAction(std::shared_ptr<Loaded> loaded);
     void rebuild();
     void listView();
     // The rows of the list view as the search and filter choose them.
@@ -89,15 +89,20 @@ private:
     // The vehicles the search and filter choose, as indexes of vehicles_.
     std::vector<std::size_t> shownRows() const;
     void card(const Vehicle& vehicle);
+    // The card's parts, in their order under its heading.
+    void cardAttachments(const Vehicle& vehicle);
+    void cardActions(const Vehicle& vehicle, const VehicleAccount& account);
+    void cardOperations(const Vehicle& vehicle, const VehicleAccount& account);
     void operation(const Vehicle& vehicle, const std::string& kind);
     // Builds the vehicle sheet on the runner, then prints it, or writes it
     // there where the user chose.
     void sheet(const VehicleAccount& account, bool print);
     // Writes a copy of the attachment on the runner where the user chose.
     void saveAttachment(const VehicleAttachment& attachment);
-    // Asks, then runs the store call on the runner: busy until the records
-    // read again are shown.
-    void confirmAndRun(const QString& question, std::function<void(Ledger&)> action);
+    // Asks, then runs the store call on the runner, which brings the books up
+    // to the records it names; the card is not acted on again until it shows
+    // them.
+    void confirmAndRun(const QString& question, BackgroundRunner::Writing action);
     void notice(const QString& text);
 
     PageContext page_;
@@ -120,6 +125,8 @@ private:
     int year_ = 0;
     bool loading_ = true;
     bool reloading_ = false;
+    // An action of the card has written: the card shown is of before it.
+    bool awaitingAction_ = false;
     LatestWork latest_;
     std::unique_ptr<Timer> poll_;
     // Fixed above what scrolls: the title and the guide.

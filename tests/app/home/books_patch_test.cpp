@@ -26,6 +26,8 @@ using app::VehiclePurpose;
 class BooksPatch : public vehicle_test::VehicleBook {
 protected:
     Vehicle stock = vehicle_test::vehicleOf('a', VehiclePurpose::resale, "Corolla 2018");
+    // A customer's car with no operations, which can be deleted.
+    Vehicle visiting = vehicle_test::vehicleOf('f', VehiclePurpose::customer, "Hiace 2012");
     std::string bank = "conta-" + vehicle_test::hex('1') + ".json";
 
     void SetUp() override {
@@ -49,6 +51,7 @@ protected:
         Entry purchase = vehicle_test::operationOf(stock, "purchase", 900'000, vehicle_test::at(2026, 3, 1));
         purchase.accountId = bank;
         record({purchase}, {}, {stock});
+        book.saveVehicle(visiting);
     }
 
     Entry plain(const std::string& description, std::int64_t amount, core::DateTime date, app::Usage usage,
@@ -184,6 +187,8 @@ TEST_F(BooksPatch, TheBooksAfterAVehicleOperationShowWhatAWholeReadingShows) {
              edited.notes = "Revisado";
              return book.saveVehicle(edited);
          }},
+        {"a car without operations deleted",
+         [&] { return std::optional<app::RecordSet>(book.deleteVehicle(visiting.id)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

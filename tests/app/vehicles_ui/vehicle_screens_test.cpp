@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QWheelEvent>
@@ -586,6 +588,8 @@ protected:
         page.findChild<QAbstractButton*>(button)->click();
         EXPECT_TRUE(runner.busy()) << button;
         ASSERT_TRUE(QTest::qWaitFor([this] { return !runner.busy(); }, 5000)) << button;
+        // The card follows the books brought up to the action.
+        page.waitForReload();
     }
 };
 
@@ -657,6 +661,8 @@ TEST_F(VehiclePageActions, WithTheStoreHeldThePageTurnsAndASecondClickDoesNothin
     EXPECT_EQ(asked, 0) << "a click while busy asks nothing";
     held.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runner.busy(); }, 5000));
+    // The card follows the books brought up to the deletion.
+    page.waitForReload();
     EXPECT_EQ(page.vehicles().size(), 1u);
     EXPECT_EQ(book.readVehicles().size(), 1u);
 }
@@ -847,6 +853,98 @@ TEST_F(VehiclePageActions, FormSavesWaitOnTheRunnerAndTheCardShowsWhatWasStored)
     }
 }
 
+// The card's undo and its two deletions name what they wrote: the books are
+// brought up to those records, never read whole, and the card then shows them.
+TEST_F(VehiclePageActions, TheCardsUndoAndDeletionsBringTheBooksUpToWhatTheyWrote) {
+    const Vehicle car = stockCar();
+    app::VehicleLifecycle(ledger).changeVehiclePurpose(car, VehiclePurpose::personal, core::DateTime::nowLocal(),
+                                                       700'000, "uso");
+    const Vehicle fit = emptyCar();
+    std::vector<std::set<std::string>> patches;
+    int wholeReads = 0;
+    app::BackgroundRunner patching{open,
+                                   [&](std::function<void()> shown) {
+                                       ++wholeReads;
+                                       shown();
+                                   },
+                                   [&](app::BackgroundRunner::Written written, std::function<void()> shown) {
+                                       std::set<std::string> names;
+                                       for (const auto& [name, text] : written.records) names.insert(name);
+                                       patches.push_back(std::move(names));
+                                       shown();
+                                   },
+                                   {}};
+    app::PageContext context = this->context();
+    context.runner = &patching;
+    app::VehiclesPage page(context, {});
+    page.waitForReload();
+    const auto act = [&](const char* button) {
+        onNextDialog([](QDialog& dialog) { dialog.findChild<QPushButton*>("vehicles-confirm")->click(); });
+        page.findChild<QAbstractButton*>(button)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !patching.busy(); }, 5000)) << button;
+        page.waitForReload();
+    };
+    page.select(car.id);
+    act("vehicle-undo");
+    EXPECT_EQ(page.findChild<QPushButton*>("vehicle-undo"), nullptr) << "the card shows the record as stored";
+    act("vehicle-operation-delete");
+    EXPECT_TRUE(page.findChildren<QWidget*>("vehicle-operation").empty());
+    page.select(fit.id);
+    act("vehicle-delete");
+    ASSERT_EQ(page.vehicles().size(), 1u);
+    EXPECT_EQ(page.vehicles().front().id, car.id);
+
+    EXPECT_EQ(wholeReads, 0) << "the books were read whole";
+    ASSERT_EQ(patches.size(), 3u);
+    EXPECT_TRUE(patches[0].count(car.id)) << "the undo names the car";
+    EXPECT_TRUE(patches[1].count(app::VehicleLedger::vehicleOperationId(car.id, "purchase"))) << "the deleted purchase";
+    EXPECT_EQ(patches[2], std::set<std::string>{fit.id}) << "the deleted car";
+}
+
+// The save's dialog closes as soon as the store has answered: the user does
+// not wait for the home's books to take the write. The runner stays busy
+// meanwhile, and the card shows the save once those books are shown.
+TEST_F(VehiclePageActions, TheFormClosesAsTheSaveReturnsAndTheCardFollowsTheBooks) {
+    const Vehicle car = stockCar();
+    std::vector<std::function<void()>> waiting;
+    std::optional<app::RecordSet> patched;
+    app::BackgroundRunner held{open, [](std::function<void()> shown) { shown(); },
+                               [&](app::BackgroundRunner::Written written, std::function<void()> shown) {
+                                   patched = std::move(written.records);
+                                   waiting.push_back(std::move(shown));
+                               },
+                               {}};
+    const auto release = [&] {
+        for (auto& shown : std::exchange(waiting, {})) shown();
+    };
+    app::PageContext context = this->context();
+    context.runner = &held;
+    app::VehiclesPage page(context, {});
+    page.show();
+    page.waitForReload();
+    page.select(car.id);
+    bool closedFirst = false;
+    onNextDialog([&](QDialog& dialog) {
+        type(dialog, "amount", "7000");
+        save(dialog);
+        closedFirst = QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000) && held.busy();
+        // Without that, the dialog waits for the books: they are let go.
+        if (!closedFirst) release();
+    });
+    page.findChild<QPushButton*>("vehicle-op-cost")->click();
+    EXPECT_TRUE(closedFirst) << "the dialog waited for the home's books";
+    ASSERT_TRUE(patched.has_value()) << "the save named what it wrote";
+    EXPECT_EQ(page.findChildren<QWidget*>("vehicle-operation").size(), 1) << "the card waits for the books";
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !held.busy(); }, 5000));
+    page.waitForReload();
+    const auto rows = page.findChildren<QWidget*>("vehicle-operation");
+    ASSERT_EQ(rows.size(), 2);
+    QStringList figures;
+    for (const QLabel* label : page.findChild<QFrame*>("vehicle-figures")->findChildren<QLabel*>()) figures << label->text();
+    EXPECT_TRUE(figures.contains("Outros gastos: ¥ 7.000")) << figures.join(" | ").toStdString();
+}
+
 TEST_F(VehiclePageActions, ThePollNeverOverlapsNorLooksBusyAndOneReadBeforeAnActionIsDropped) {
     stockCar();
     const Vehicle fit = emptyCar();
@@ -951,6 +1049,21 @@ TEST_F(VehiclePageActions, ThePollReadsTheRecordsOnlyOnceTheStoreChanged) {
     page.waitForReload();
     EXPECT_NE(page.vehicles().data(), shown) << "the store changed: the records were read again";
     EXPECT_EQ(page.vehicles().size(), 1u);
+
+    // While an action holds the runner, the books it changed are on their
+    // way: the poll leaves the records alone until it has ended.
+    shown = page.vehicles().data();
+    std::shared_ptr<app::RunnerTask> action = runner.start(nullptr, "x");
+    ASSERT_TRUE(action);
+    ledger.saveLanguage("ja");
+    timers.advance(milliseconds(3000));
+    page.waitForReload();
+    finishWorkers();
+    EXPECT_EQ(page.vehicles().data(), shown) << "read while an action ran";
+    action->end();
+    timers.advance(milliseconds(3000));
+    page.waitForReload();
+    EXPECT_NE(page.vehicles().data(), shown) << "the next tick reads what changed";
 }
 
 TEST_F(VehiclePageActions, AnImageAttachmentOpensInTheZoomingViewer) {
