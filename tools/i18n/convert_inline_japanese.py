@@ -243,6 +243,15 @@ class Call:
         if len(self.args) > max(pt_index, ja_index):
             self.portuguese = src.literal_value(*self.args[pt_index])
             self.japanese = src.literal_value(*self.args[ja_index])
+            if self.portuguese is None:
+                # A Portuguese already handed through tr: the same key.
+                a, b = self.args[pt_index]
+                m = re.fullmatch(r"\s*(app\s*::\s*)?tr\s*\((.*)\)\s*", src.masked[a:b], re.S)
+                if m:
+                    inner = (a + m.start(2), a + m.end(2))
+                    self.portuguese = src.literal_value(*inner)
+                    if self.portuguese is not None:
+                        self.args[pt_index] = inner
 
     @property
     def line(self):
@@ -380,11 +389,16 @@ class Converter:
         stem = rel.rsplit(".", 1)[0]
         short = name.split("::")[-1]
         found = []
-        for other in (stem + ".cpp", stem + ".h"):
-            src = self.sources.get(other)
-            if not src:
+        header = self.sources.get(stem + ".h")
+        declared = header is not None and any(
+            re.search(r"[\w>&*]$", header.masked[:start].rstrip()) for start, _ in header.calls(short))
+        for other in self.sources:
+            src = self.sources[other]
+            beside = other in (stem + ".cpp", stem + ".h")
+            if not beside and "::" not in name and not declared:
                 continue
-            for start, open_pos in src.calls(short):
+            # Elsewhere, a member is called by its class's name.
+            for start, open_pos in src.calls(short if beside or "::" not in name else name):
                 if other == rel and open_pos == definition_open:
                     continue
                 if src.masked[:start].rstrip().endswith("::") and "::" not in name:
@@ -617,6 +631,9 @@ class Converter:
         if src.text[end:end + 1] == "\n":
             end += 1
         start = self.line_start_with_comments(src.text, fn[1][0])
+        # One blank line stays where the helper was.
+        if src.text[end:end + 1] == "\n" and src.text[max(0, start - 2):start] == "\n\n":
+            end += 1
         self.edits[rel].append((start, end, ""))
         header = rel.rsplit(".", 1)[0] + ".h"
         hsrc = self.sources.get(header)
