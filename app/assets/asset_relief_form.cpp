@@ -321,10 +321,10 @@ std::string reliefValueText(const core::Json& holder, const std::string& key) {
 
 std::optional<std::string> reliefFieldError(const std::string& text, bool money) {
     const std::string trimmed = core::trim(text);
-    if (trimmed.empty()) return AppLanguage::pick("Preencha; se nenhum valor, informe 0", "入力してください。金額なしは0");
+    if (trimmed.empty()) return trIn("asset_relief_form", "Preencha; se nenhum valor, informe 0");
     const auto value = integerText(trimmed);
     if (money && (!value || *value < 0)) {
-        return AppLanguage::pick("Informe ienes inteiros", "円の整数で入力してください");
+        return trIn("asset_relief_form", "Informe ienes inteiros");
     }
     return std::nullopt;
 }
@@ -357,8 +357,7 @@ std::string reliefRefusalText(const std::string& message) {
 }
 
 std::string reliefFailureText() {
-    return AppLanguage::pick("Não foi possível aplicar. Nenhum par de alterações incompleto será publicado.",
-                             "適用できませんでした。不完全な一組の変更は公開しません。");
+    return trIn("asset_relief_form", "Não foi possível aplicar. Nenhum par de alterações incompleto será publicado.");
 }
 
 } // namespace app

@@ -251,8 +251,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(t("Uso profissional (%) · O restante é pessoal"),
                   numberField("asset-percent", &AssetEditorState::percent));
 
-    auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
-                                                             "事業用・個人用への転用履歴")),
+    auto* conversions = new QPushButton(qs(app::tr("Conversões completas: uso profissional e particular")),
                                         body);
     conversions->setObjectName("asset-conversions");
     connect(conversions, &QPushButton::clicked, this, [this] {
@@ -269,8 +268,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     conversionCount_->setWordWrap(true);
     form_->addRow(conversionCount_);
 
-    monthly_ = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
-                                                  "月ごとに事業使用割合が異なる")),
+    monthly_ = new QCheckBox(qs(app::tr("O percentual de uso profissional varia entre os meses")),
                              body);
     monthly_->setObjectName("asset-monthly");
     monthly_->setChecked(state_.monthlyUsage);
@@ -280,11 +278,9 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     });
     form_->addRow(monthly_);
     mixedUse_ = wrappedText(
-        qs(AppLanguage::pick("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
+        qs(app::tr("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
                              "área). A média mensal pressupõe períodos comparáveis. Retirada definitiva para uso "
-                             "particular é uma mudança patrimonial própria.",
-                             "混合使用の月別割合です。各月を同じ基準（走行距離・時間・面積等）で確認してください。"
-                             "完全な事業廃止・個人用への転用はこの割合変更ではありません。")),
+                             "particular é uma mudança patrimonial própria.")),
         body);
     form_->addRow(mixedUse_);
     auto* monthsBox = new QWidget(body);
@@ -365,8 +361,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         refresh();
     });
     form_->addRow(used_);
-    simplified_ = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
-                                                     "耐用年数を簡便法で自動計算")),
+    simplified_ = new QCheckBox(qs(app::tr("Calcular automaticamente a vida útil simplificada")),
                                 body);
     simplified_->setObjectName("used-simplified-life");
     connect(simplified_, &QCheckBox::toggled, this, [this](bool on) {
@@ -375,26 +370,21 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     });
     form_->addRow(simplified_);
     form_->addRow(t("Idade do bem na compra, em meses"), numberField("asset-age", &AssetEditorState::age));
-    form_->addRow(qs(AppLanguage::pick("Vida útil legal original, em anos", "法定耐用年数（新品の年数）")),
+    form_->addRow(qs(app::tr("Vida útil legal original, em anos")),
                   numberField("asset-used-legal", &AssetEditorState::usedLegal));
-    form_->addRow(qs(AppLanguage::pick("Custo de aquisição do bem usado — teste de50% (¥)",
-                                       "中古資産の取得価額（50％判定用、円）")),
+    form_->addRow(qs(app::trIn("asset_editor", "Custo de aquisição do bem usado — teste de50% (¥)")),
                   numberField("asset-used-price", &AssetEditorState::usedPrice));
-    form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum: 0)",
-                                       "事業使用に必要な資本的支出（円。なしは0）")),
+    form_->addRow(qs(app::trIn("asset_editor", "Investimentos necessários para colocar em uso (¥; nenhum: 0)")),
                   numberField("asset-used-capital", &AssetEditorState::usedCapital));
     usedRule_ = wrappedText(
-        qs(AppLanguage::pick("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
+        qs(app::tr("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
                              "compra, sem somar uso pessoal posterior. Informar os investimentos aqui não cria "
-                             "lançamentos nem altera o custo do bem.",
-                             "保存時に年未満切捨て・最低２年で計算します。年齢は中古取得時まで（その後の私用期間は除外）。"
-                             "この支出入力は仕訳や取得価額を変更しません。")),
+                             "lançamentos nem altera o custo do bem.")),
         body);
     form_->addRow(usedRule_);
     usedConfirmed_ = new QCheckBox(
-        qs(AppLanguage::pick("Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
-                             "início do uso profissional.",
-                             "取得時の年齢・支出と事業供用開始時の耐用年数の適用を資料で確認しました。")),
+        qs(app::trIn("asset_editor", "Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
+                             "início do uso profissional.")),
         body);
     usedConfirmed_->setObjectName("used-life-confirmation");
     form_->addRow(usedConfirmed_);
@@ -408,8 +398,7 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
     form_->addRow(t("Depreciação total confirmada de {0}, antes do percentual profissional")
                       .replace("{0}", QString::number(inputs_.year)),
                   numberField("asset-manual", &AssetEditorState::manual));
-    privateBefore_ = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
-                                                        "事業開始前に個人で使用していた資産")),
+    privateBefore_ = new QCheckBox(qs(app::trIn("asset_editor", "Este bem era de uso pessoal antes de entrar na atividade")),
                                    body);
     privateBefore_->setObjectName("asset-private-before");
     connect(privateBefore_, &QCheckBox::toggled, this, [this](bool on) {
@@ -417,19 +406,15 @@ AssetEditor::AssetEditor(AssetEditorInputs inputs, std::function<void()> close, 
         refresh();
     });
     addSwitchRow(privateBefore_,
-                 qs(AppLanguage::pick("O app calcula a redução do período pessoal entre a compra e o início do uso "
-                                      "profissional, preservando o custo original.",
-                                      "購入日から事業供用日までの減価額を計算し、取得価額は変更しません。")));
-    form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
-                                       "法定耐用年数（中古の見積年数ではありません）")),
+                 qs(app::tr("O app calcula a redução do período pessoal entre a compra e o início do uso "
+                                      "profissional, preservando o custo original.")));
+    form_->addRow(qs(app::trIn("asset_editor", "Vida útil legal original — sem redução por ser usado")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
     EditorSection& history = addSection("asset-section-history", t("Bem que já vinha sendo depreciado"), body);
     history.rows.push_back(wrappedText(
-        qs(AppLanguage::pick("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
+        qs(app::tr("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
                              "do ano anterior, incluindo a parte pessoal. Para conversão de uso pessoal ou método "
-                             "antigo, confira o saldo e o método antes de informar.",
-                             "このアプリで計算を開始する年と、その前年末までの個人使用分を含む累計減価額を入力します。"
-                             "事業転用や旧償却方法では残高と方法を確認してください。")),
+                             "antigo, confira o saldo e o método antes de informar.")),
         body));
     form_->addRow(history.rows.back());
     for (auto [label, name, member] :
@@ -638,8 +623,7 @@ void AssetEditor::refresh() {
     show(disposalNote_, state_.disposal.has_value());
     show(conversionCount_, !state_.usageEvents.empty());
     const QString count = QString::number(state_.usageEvents.size());
-    conversionCount_->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
-                                                           "件の転用履歴を保存します。元の取得日・価額は変更しません。")));
+    conversionCount_->setText(count + qs(app::tr(" conversões registradas. Custo e data originais preservados.")));
     show(field("asset-life"), !noneMethod && !(state_.used && state_.simplifiedUsed));
     show(noLife_, row && !row->life && !noneMethod);
     show(simplified_, state_.used);

@@ -43,7 +43,6 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
 QString qsVehicleForms(const std::string& text) { return QString::fromStdString(text); }
 QString qsVehicleForms(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-QString pickVehicleForms(std::string_view pt, std::string_view ja) { return qsVehicleForms(AppLanguage::pick(pt, ja)); }
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -82,7 +81,7 @@ QCheckBox* switchRow(const QString& title, const QString& subtitle, VehicleFormF
 QComboBox* accountChoice(const FinanceBook& book, bool income, VehicleFormFrame* frame) {
     auto* choice = new QComboBox(frame);
     choice->setObjectName("vehicle-account");
-    choice->addItem(pickVehicleForms("Sem conta atribuída", "口座指定なし"), QString());
+    choice->addItem(qsVehicleForms(app::trIn("vehicle_forms", "Sem conta atribuída")), QString());
     for (const MoneyAccount& account : book.accounts()) {
         if (account.archived || !(account.shared || account.usage == Usage::commercial)) continue;
         if (income && account.kind == AccountKind::credit) continue;
@@ -146,8 +145,7 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
     for (const VehicleAttachment& attachment : held) total += attachment.bytes().size();
     if (static_cast<std::size_t>(bytes.size()) > VehicleAttachment::maxBytes || held.size() >= Vehicle::maxAttachments ||
         total > Vehicle::maxAttachmentBytes) {
-        throw Refusal::picked("Use até 6 anexos, com até 2 MB por arquivo e 4 MB no total.",
-                              "添付は6件まで、1件2MB以下、合計4MB以下にしてください。");
+        throw Refusal("Use até 6 anexos, com até 2 MB por arquivo e 4 MB no total.");
     }
     const std::u16string name16 = segment.toStdU16String();
     const std::string name = core::fromUtf16(name16.size() > 120 ? name16.substr(name16.size() - 120) : name16);
@@ -161,7 +159,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-form");
         const bool fresh = !editing;
-        dialog.setWindowTitle(fresh ? pickVehicleForms("Cadastrar veículo", "車両を登録") : pickVehicleForms("Editar ficha", "台帳を編集"));
+        dialog.setWindowTitle(fresh ? qsVehicleForms(app::tr("Cadastrar veículo")) : qsVehicleForms(app::tr("Editar ficha")));
         auto* state = new Vehicle(editing.value_or(Vehicle{}));
         if (fresh) {
             state->id = VehicleLedger::newVehicleId();
@@ -175,12 +173,12 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             delete firstDue;
         });
         const auto value = [&](const std::string& text) { return qsVehicleForms(text); };
-        frame->input("name", pickVehicleForms("Marca / modelo / identificação", "メーカー・車名・識別名"),
+        frame->input("name", qsVehicleForms(app::tr("Marca / modelo / identificação")),
                      {.max = 120, .required = true, .value = value(state->name)});
-        frame->input("chassis", pickVehicleForms("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
-        frame->input("plate", pickVehicleForms("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
-        frame->input("year", pickVehicleForms("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
-        frame->input("mileage", pickVehicleForms("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
+        frame->input("chassis", qsVehicleForms(app::tr("Chassi / 車台番号")), {.max = 80, .value = value(state->chassis)});
+        frame->input("plate", qsVehicleForms(app::tr("Placa / 登録番号")), {.max = 40, .value = value(state->plate)});
+        frame->input("year", qsVehicleForms(app::tr("Ano / primeira matrícula")), {.max = 20, .value = value(state->year)});
+        frame->input("mileage", qsVehicleForms(app::tr("Quilometragem")), {.value = QString::number(state->mileage)});
         const auto choice = [frame](const QString& label, const std::string& name) {
             frame->body()->addWidget(note(label, frame));
             auto* box = new QComboBox(frame);
@@ -189,24 +187,24 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             frame->lock(box);
             return box;
         };
-        QComboBox* purpose = choice(pickVehicleForms("Uso da ficha", "台帳の用途"), "vehicle-purpose");
+        QComboBox* purpose = choice(qsVehicleForms(app::tr("Uso da ficha")), "vehicle-purpose");
         for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qsVehicleForms(purposeLabel(p)), int(p));
         purpose->setCurrentIndex(int(state->purpose));
-        QComboBox* condition = choice(pickVehicleForms("Condição mecânica", "車両状態"), "vehicle-condition");
+        QComboBox* condition = choice(qsVehicleForms(app::tr("Condição mecânica")), "vehicle-condition");
         for (VehicleCondition c : vehicleConditions()) condition->addItem(qsVehicleForms(conditionLabel(c)), int(c));
         condition->setCurrentIndex(int(state->condition));
-        QComboBox* document = choice(pickVehicleForms("Situação documental", "書類・登録状況"), "vehicle-document");
+        QComboBox* document = choice(qsVehicleForms(app::tr("Situação documental")), "vehicle-document");
         for (VehicleDocument d : vehicleDocuments()) document->addItem(qsVehicleForms(documentLabel(d)), int(d));
         document->setCurrentIndex(int(state->document));
-        frame->input("source", pickVehicleForms("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
+        frame->input("source", qsVehicleForms(app::tr("Origem: particular, loja ou leilão")),
                      {.max = 120, .value = value(state->source)});
-        frame->input("lot", pickVehicleForms("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
-        frame->input("doc", pickVehicleForms("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
+        frame->input("lot", qsVehicleForms(app::tr("Leilão / lote")), {.max = 80, .value = value(state->lot)});
+        frame->input("doc", qsVehicleForms(app::tr("Referência do documento / 抹消証明書")),
                      {.max = 250, .value = value(state->documentReference)});
 
         auto* attachRow = new QHBoxLayout;
-        auto* photo = new QPushButton(pickVehicleForms("Adicionar foto", "写真を追加"), frame);
-        auto* pdf = new QPushButton(pickVehicleForms("Adicionar documento PDF", "PDF書類を追加"), frame);
+        auto* photo = new QPushButton(qsVehicleForms(app::tr("Adicionar foto")), frame);
+        auto* pdf = new QPushButton(qsVehicleForms(app::tr("Adicionar documento PDF")), frame);
         attachRow->addWidget(photo);
         attachRow->addWidget(pdf);
         attachRow->addStretch(1);
@@ -215,8 +213,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         frame->lock(pdf);
         auto* attachmentList = new QVBoxLayout;
         frame->body()->addLayout(attachmentList);
-        frame->body()->addWidget(note(pickVehicleForms("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
-                                           "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
+        frame->body()->addWidget(note(qsVehicleForms(app::tr("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.")),
                                       frame));
         auto listAttachments = std::make_shared<std::function<void()>>();
         // The rows' buttons call the list again through a weak handle: a
@@ -233,7 +230,7 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 layout->addWidget(new QLabel(qsVehicleForms(state->attachments[i].name), row), 1);
                 auto* remove = new QToolButton(row);
                 remove->setText("×");
-                remove->setToolTip(pickVehicleForms("Remover anexo", "添付を削除"));
+                remove->setToolTip(qsVehicleForms(app::tr("Remover anexo")));
                 layout->addWidget(remove);
                 QObject::connect(remove, &QToolButton::clicked, frame, [=] {
                     if (frame->busy()) return;
@@ -260,14 +257,13 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
             } catch (...) {
                 frame->setError(qsVehicleForms(reportFailure(
                     "tolvek.vehicles", "attaching a file",
-                    pickVehicleForms("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
-                         "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
+                    qsVehicleForms(app::tr("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF."))
                         .toStdString())));
             }
         };
         QObject::connect(photo, &QPushButton::clicked, frame, [=] { attach(true); });
         QObject::connect(pdf, &QPushButton::clicked, frame, [=] { attach(false); });
-        frame->input("notes", pickVehicleForms("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
+        frame->input("notes", qsVehicleForms(app::tr("Observações / localização dos comprovantes")),
                      {.max = 2000, .value = value(state->notes)});
 
         QCheckBox* opening = nullptr;
@@ -280,37 +276,35 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         QLabel* accountLabel = nullptr;
         QPushButton* firstDueButton = nullptr;
         if (fresh) {
-            opening = switchRow(pickVehicleForms("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
-                                pickVehicleForms("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
-                                     "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
+            opening = switchRow(qsVehicleForms(app::tr("Já estava no estoque antes de começar no Tolvek")),
+                                qsVehicleForms(app::tr("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.")),
                                 frame);
             opening->setObjectName("vehicle-opening");
-            businessNote = note(pickVehicleForms("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
-                                     "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
+            businessNote = note(qsVehicleForms(app::tr("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.")),
                                 frame);
             frame->body()->addWidget(businessNote);
-            recordPayment = switchRow(pickVehicleForms("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
-                                      pickVehicleForms("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
+            recordPayment = switchRow(qsVehicleForms(app::tr("Registrar pagamento desta compra também")),
+                                      qsVehicleForms(app::tr("Desative para bem antigo ou pagamento já lançado.")),
                                       frame);
             recordPayment->setChecked(true);
-            frame->input("openingBasis", pickVehicleForms("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
+            frame->input("openingBasis", qsVehicleForms(app::tr("Valor do estoque transportado da declaração anterior (ienes)")),
                          {.max = 12, .money = true, .required = true});
-            frame->input("openingYear", pickVehicleForms("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
+            frame->input("openingYear", qsVehicleForms(app::tr("Primeiro ano da contabilidade no Tolvek")),
                          {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
-            purchaseHeading = note(pickVehicleForms("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
+            purchaseHeading = note(qsVehicleForms(app::tr("Compra do veículo • salva junto com a ficha")), frame);
             purchaseHeading->setStyleSheet("font-weight:bold;");
             frame->body()->addWidget(purchaseHeading);
-            frame->input("price", pickVehicleForms("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
+            frame->input("price", qsVehicleForms(app::tr("Preço de compra em ienes")), {.max = 12, .money = true, .required = true});
             frame->input("seller", qsVehicleForms(app::tr("Nome do fornecedor")));
-            purchaseDateButton = frame->dateButton(pickVehicleForms("Data de compra / entrada no estoque", "仕入・入庫日"), purchaseDate);
-            onCredit = switchRow(pickVehicleForms("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
-            accountLabel = note(pickVehicleForms("Conta do pagamento", "支払口座"), frame);
+            purchaseDateButton = frame->dateButton(qsVehicleForms(app::tr("Data de compra / entrada no estoque")), purchaseDate);
+            onCredit = switchRow(qsVehicleForms(app::tr("Compra a prazo / parcelada")), QString(), frame);
+            accountLabel = note(qsVehicleForms(app::tr("Conta do pagamento")), frame);
             frame->body()->addWidget(accountLabel);
             account = accountChoice(book, false, frame);
             tieCreditCard(account, onCredit, book);
-            frame->input("deposit", pickVehicleForms("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-            frame->input("parts", pickVehicleForms("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
-            firstDueButton = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), firstDue, true);
+            frame->input("deposit", qsVehicleForms(app::tr("Entrada paga (0 se nenhuma)")), {.max = 12, .money = true, .value = "0"});
+            frame->input("parts", qsVehicleForms(app::tr("Número de parcelas")), {.max = 3, .digits = true, .value = "1"});
+            firstDueButton = frame->dateButton(qsVehicleForms(app::tr("Primeiro vencimento")), firstDue, true);
         } else {
             purpose->setEnabled(false);
         }
@@ -394,11 +388,11 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
                 const std::int64_t deposit = credit ? frame->number("deposit") : 0;
                 if (price < 1 || parts < 1 || parts > 120 || price < parts || price < deposit ||
                     *firstDue < core::startOfLocalDay(*purchaseDate)) {
-                    throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
+                    throw Refusal("Confira o preço e as parcelas.");
                 }
                 Entry purchase;
                 purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
-                purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
+                purchase.description = app::tr("Compra") + " • " + vehicle.name;
                 purchase.amount = price;
                 purchase.date = *purchaseDate;
                 if (!frame->text("seller").empty()) purchase.contact = frame->text("seller");
@@ -431,11 +425,11 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-operation-form");
-        const QString title = kind == "purchase" ? pickVehicleForms("Registrar compra", "仕入を登録")
-            : kind == "disposal"                 ? pickVehicleForms("Registrar baixa de estoque", "在庫除却を登録")
-            : kind == "sale"                     ? pickVehicleForms("Registrar venda / troca", "販売・下取りを登録")
-            : kind == "service"                  ? pickVehicleForms("Registrar serviço / receita", "作業売上を登録")
-                                                 : pickVehicleForms("Adicionar gasto", "費用を追加");
+        const QString title = kind == "purchase" ? qsVehicleForms(app::tr("Registrar compra"))
+            : kind == "disposal"                 ? qsVehicleForms(app::tr("Registrar baixa de estoque"))
+            : kind == "sale"                     ? qsVehicleForms(app::tr("Registrar venda / troca"))
+            : kind == "service"                  ? qsVehicleForms(app::tr("Registrar serviço / receita"))
+                                                 : qsVehicleForms(app::tr("Adicionar gasto"));
         dialog.setWindowTitle(title);
         auto* heading = note(qsVehicleForms(vehicle.name), frame);
         heading->setStyleSheet("font-size:16px;font-weight:600;");
@@ -459,15 +453,14 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
         QLabel* categoryLabel = nullptr;
         QComboBox* category = nullptr;
         if (kind == "cost") {
-            frame->body()->addWidget(note(pickVehicleForms("Tipo de gasto", "費用の種類"), frame));
+            frame->body()->addWidget(note(qsVehicleForms(app::tr("Tipo de gasto")), frame));
             costKind = new QComboBox(frame);
             costKind->setObjectName("vehicle-cost-kind");
             for (const VehicleCostKind& k : vehicleCostKinds()) costKind->addItem(qsVehicleForms(k.label()), qsVehicleForms(k.id));
             frame->body()->addWidget(costKind);
             frame->lock(costKind);
-            stock = switchRow(pickVehicleForms("Somar ao custo do estoque", "在庫原価に加算"),
-                              pickVehicleForms("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
-                                   "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
+            stock = switchRow(qsVehicleForms(app::tr("Somar ao custo do estoque")),
+                              qsVehicleForms(app::tr("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.")),
                               frame);
             stock->setObjectName("vehicle-stock-cost");
             stock->setChecked(resale && !sold);
@@ -483,49 +476,46 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
             category->setCurrentIndex(category->findData(qsVehicleForms(state->expenseCategory)));
             frame->body()->addWidget(category);
             frame->lock(category);
-            frame->body()->addWidget(note(pickVehicleForms("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
-                                               "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
+            frame->body()->addWidget(note(qsVehicleForms(app::tr("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.")),
                                           frame));
         }
         if (kind == "disposal") {
-            frame->body()->addWidget(note(pickVehicleForms("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
-                                               "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
+            frame->body()->addWidget(note(qsVehicleForms(app::tr("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.")),
                                           frame));
         }
         const std::string initial = kind == "cost" ? vehicleCostKinds().front().label()
-            : kind == "purchase"                   ? AppLanguage::pick("Compra", "仕入")
-            : kind == "sale"                       ? AppLanguage::pick("Venda", "販売")
-                                                   : AppLanguage::pick("Serviço", "作業");
+            : kind == "purchase"                   ? app::tr("Compra")
+            : kind == "sale"                       ? app::trIn("vehicle_forms", "Venda")
+                                                   : app::tr("Serviço");
         // The stored description is this text, " • " and the vehicle's name:
         // the field leaves room for the name, so a valid form always saves.
         const std::size_t suffix = core::utf16Length(" • " + vehicle.name);
         const int room = static_cast<int>(std::min<std::size_t>(120, kMaxStoredDescription - suffix));
-        frame->input("description", pickVehicleForms("Descrição / comprovante", "内容・証憑"), {.max = room, .required = true, .value = qsVehicleForms(initial)});
-        frame->input("amount", pickVehicleForms("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
+        frame->input("description", qsVehicleForms(app::tr("Descrição / comprovante")), {.max = room, .required = true, .value = qsVehicleForms(initial)});
+        frame->input("amount", qsVehicleForms(app::tr("Valor total da operação em ienes")), {.max = 12, .money = true, .required = true});
         frame->input("contact", qsVehicleForms(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
-        frame->dateButton(kind == "sale" ? pickVehicleForms("Data da venda / entrega", "販売・引渡日") : qsVehicleForms(app::tr("Data")), &state->date);
+        frame->dateButton(kind == "sale" ? qsVehicleForms(app::tr("Data da venda / entrega")) : qsVehicleForms(app::tr("Data")), &state->date);
         QCheckBox* tradeIn = nullptr;
         QLabel* tradeNote = nullptr;
         if (kind == "sale") {
-            tradeIn = switchRow(pickVehicleForms("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
+            tradeIn = switchRow(qsVehicleForms(app::tr("Recebeu outro veículo na troca?")), QString(), frame);
             tradeIn->setObjectName("vehicle-trade-in");
-            frame->input("tradeName", pickVehicleForms("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
-            frame->input("tradeChassis", pickVehicleForms("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
-            frame->input("tradePlate", pickVehicleForms("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
-            frame->input("tradeValue", pickVehicleForms("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
-            tradeNote = note(pickVehicleForms("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
-                                  "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
+            frame->input("tradeName", qsVehicleForms(app::tr("Modelo do veículo recebido")), {.max = 120, .required = true});
+            frame->input("tradeChassis", qsVehicleForms(app::tr("Chassi do veículo recebido")), {.max = 80});
+            frame->input("tradePlate", qsVehicleForms(app::tr("Placa do veículo recebido")), {.max = 40});
+            frame->input("tradeValue", qsVehicleForms(app::tr("Valor atribuído ao veículo recebido")), {.max = 12, .money = true, .required = true});
+            tradeNote = note(qsVehicleForms(app::tr("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.")),
                              frame);
             frame->body()->addWidget(tradeNote);
         }
-        QCheckBox* onCredit = switchRow(pickVehicleForms("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
+        QCheckBox* onCredit = switchRow(qsVehicleForms(app::tr("Pagamento / recebimento a prazo")), QString(), frame);
         onCredit->setObjectName("vehicle-on-credit");
-        frame->body()->addWidget(note(pickVehicleForms("Conta do pagamento / recebimento", "支払・入金口座"), frame));
+        frame->body()->addWidget(note(qsVehicleForms(app::tr("Conta do pagamento / recebimento")), frame));
         QComboBox* account = accountChoice(book, income, frame);
         tieCreditCard(account, onCredit, book);
-        frame->input("deposit", pickVehicleForms("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-        frame->input("parts", pickVehicleForms("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
-        QPushButton* firstDue = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue, true);
+        frame->input("deposit", qsVehicleForms(app::tr("Entrada já paga / recebida (0 se nenhuma)")), {.max = 12, .money = true, .value = "0"});
+        frame->input("parts", qsVehicleForms(app::tr("Número de parcelas do saldo")), {.max = 3, .digits = true, .value = "1"});
+        QPushButton* firstDue = frame->dateButton(qsVehicleForms(app::tr("Primeiro vencimento")), &state->firstDue, true);
         frame->body()->addStretch(1);
 
         const auto refresh = [=] {
@@ -573,7 +563,7 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
                                    (!credit || (parts >= 1 && parts <= 120 && parts <= balance &&
                                                 !(state->firstDue < core::startOfLocalDay(state->date))));
                 if (!valid) {
-                    throw Refusal::picked("Confira valor, troca, entrada e vencimentos.", "金額・下取り・頭金・支払期日を確認してください。");
+                    throw Refusal("Confira valor, troca, entrada e vencimentos.");
                 }
                 const bool stockCost = kind == "purchase" || (kind == "cost" && stock->isChecked());
                 std::optional<std::string> group;
@@ -609,11 +599,11 @@ bool showVehicleOperationForm(QWidget* parent, BackgroundRunner& runner, const V
                     taken.plate = frame->text("tradePlate");
                     taken.purpose = VehiclePurpose::resale;
                     taken.condition = VehicleCondition::preparing;
-                    taken.source = AppLanguage::pick("Recebido em troca", "下取り");
+                    taken.source = app::tr("Recebido em troca");
                     taken.notes = vehicle.name + " • " + vehicle.chassis;
                     Entry purchase;
                     purchase.id = VehicleLedger::vehicleOperationId(taken.id, "purchase");
-                    purchase.description = AppLanguage::pick("Compra em troca", "下取り仕入") + " • " + taken.name;
+                    purchase.description = app::tr("Compra em troca") + " • " + taken.name;
                     purchase.amount = tradeValue;
                     purchase.date = state->date;
                     purchase.contact = entry.contact;
