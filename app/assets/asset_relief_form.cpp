@@ -337,9 +337,7 @@ std::string reliefPreview(const core::Json& assessment) {
     const std::string current = number("gain_current");
     const std::string deferred = number("gain_deferred");
     const std::string basis = number("replacement_tax_basis");
-    return AppLanguage::pick("Ganho tributável agora: ¥" + current + "\nGanho diferido: ¥" + deferred +
-                                 "\nNova base fiscal: ¥" + basis,
-                             "今回の課税譲渡所得：" + current + "円\n繰延譲渡益：" + deferred + "円\n引継取得価額：" + basis + "円");
+    return tr("Ganho tributável agora: ¥{0}\nGanho diferido: ¥{1}\nNova base fiscal: ¥{2}", {current, deferred, basis});
 }
 
 void sealReliefFacts(ReliefForm& form) {
