@@ -28,7 +28,7 @@ AssetCardText assetCardText(const FixedAsset& asset, const AssetInventoryReport&
     AssetCardText card;
     card.id = asset.id;
     card.title = asset.name;
-    const std::string method = row && row->fiveYear ? AppLanguage::pick("Amortização final em cinco anos", "均等償却（５年）")
+    const std::string method = row && row->fiveYear ? tr("Amortização final em cinco anos")
                                                     : methodLabel(asset.effectiveMethod());
     card.subtitle = tr("{0}\nCusto {1} · {2}", {asset.assetKind().label(), yen(asset.cost), method});
     card.editLabel = asset.confirmed ? tr("Editar cadastro do bem") : tr("Completar cadastro");
@@ -49,7 +49,7 @@ AssetCardText assetCardText(const FixedAsset& asset, const AssetInventoryReport&
     }
     const std::string_view category = asset.assetKind().category;
     card.offersRelief = year == 2026 && (category == "land" || category == "buildings" || category == "fixtures");
-    card.reliefLabel = AppLanguage::pick("Troca/substituição com benefício fiscal", "交換・買換えの課税繰延特例");
+    card.reliefLabel = trIn("asset_card_text", "Troca/substituição com benefício fiscal");
     if (asset.purchaseEntryIds.empty()) {
         card.notes.push_back({tr("Pagamento ainda não vinculado. Ao registrar a compra no Histórico, vincule-a neste "
                                  "cadastro para evitar repetição nos demonstrativos.")});

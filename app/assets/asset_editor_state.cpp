@@ -194,17 +194,13 @@ std::string assetMethodHelp(DepreciationMethod method) {
         return tr("Divide o custo pela vida útil usando a taxa oficial. Considera os meses de uso e o percentual "
                   "profissional. Geralmente é o método inicial do autônomo que não escolheu outro.");
     case M::oldLinear:
-        return AppLanguage::pick("Aquisições até31/03/2007: custo original ×90% ×taxa antiga, pelos meses de uso. "
+        return trIn("asset_editor_state", "Aquisições até31/03/2007: custo original ×90% ×taxa antiga, pelos meses de uso. "
                                  "Após atingir95%, amortização final em cinco anos a partir do exercício seguinte, "
-                                 "até¥1.",
-                                 "2007年3月31日以前の取得資産。取得価額×90％×旧定額法の率×使用月数÷12。95％到達の翌年以後"
-                                 "は５年均等償却で１円まで。");
+                                 "até¥1.");
     case M::oldDeclining:
-        return AppLanguage::pick("Aquisições até31/03/2007: saldo inicial ×taxa antiga, pelos meses de uso. Não "
+        return trIn("asset_editor_state", "Aquisições até31/03/2007: saldo inicial ×taxa antiga, pelos meses de uso. Não "
                                  "permitido para edifícios adquiridos desdeabril/1998. Após95%, amortização final em "
-                                 "cinco anos.",
-                                 "2007年3月31日以前の取得資産。期首残高×旧定率法の率×使用月数÷12。1998年4月以後取得の建物"
-                                 "には適用しません。95％到達後は５年均等償却。");
+                                 "cinco anos.");
     case M::declining200:
         return tr("Aplica a taxa de saldo decrescente de 200% ao saldo do bem, com mudança para a base revisada "
                   "quando cabível. Exige conferir o método adotado e a data da aquisição.");
@@ -233,9 +229,8 @@ EditedAsset buildEditedAsset(AssetEditorState& s, const FixedAsset* original, st
     std::optional<core::Json> usedLifeInfo;
     if (s.used && s.simplifiedUsed) {
         if (!s.usedConfirmed) {
-            return {std::nullopt, AppLanguage::pick("Confira a idade na compra, os investimentos e a adoção da vida "
-                                                    "útil no início do uso.",
-                                                    "中古資産の取得時の年齢・資本的支出と初年度の適用を確認してください。")};
+            return {std::nullopt, trIn("asset_editor_state", "Confira a idade na compra, os investimentos e a adoção da vida "
+                                                    "útil no início do uso.")};
         }
         const std::int64_t legal = wholeNumber(s.usedLegal).value_or(0);
         const std::int64_t price = wholeNumber(s.usedPrice).value_or(0);
@@ -244,10 +239,8 @@ EditedAsset buildEditedAsset(AssetEditorState& s, const FixedAsset* original, st
             s.life = decimal(etax::simplifiedUsedLife(price, capital, wholeNumber(s.age).value_or(0), legal));
         } catch (const core::FormatException&) {
             return {std::nullopt,
-                    AppLanguage::pick("Melhorias superiores a50% do custo de aquisição impedem o método simplificado. "
-                                      "Selecione uma vida útil estimada e fundamentada.",
-                                      "資本的支出が取得価額の50％を超える場合、簡便法は使えません。合理的な見積耐用年数等に"
-                                      "切り替えてください。")};
+                    trIn("asset_editor_state", "Melhorias superiores a50% do custo de aquisição impedem o método simplificado. "
+                                      "Selecione uma vida útil estimada e fundamentada.")};
         }
         usedLifeInfo = core::Json{
             {"statutory_life", legal}, {"acquisition_cost", price}, {"capital_spending", capital}, {"confirmed", true}};

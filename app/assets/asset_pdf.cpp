@@ -25,7 +25,7 @@ std::string dayTextAssetPdf(const core::CivilDate& date) {
 Paragraph title(std::string text) { return Paragraph{std::move(text), pdf::TextStyle{17, Face::bold}}; }
 
 std::string methodText(const AssetYear& row) {
-    if (row.fiveYear) return AppLanguage::pick("Amortização final em cinco anos", "均等償却（５年）");
+    if (row.fiveYear) return tr("Amortização final em cinco anos");
     return methodLabel(row.asset.effectiveMethod());
 }
 

@@ -321,10 +321,10 @@ std::string reliefValueText(const core::Json& holder, const std::string& key) {
 
 std::optional<std::string> reliefFieldError(const std::string& text, bool money) {
     const std::string trimmed = core::trim(text);
-    if (trimmed.empty()) return AppLanguage::pick("Preencha; se nenhum valor, informe 0", "入力してください。金額なしは0");
+    if (trimmed.empty()) return trIn("asset_relief_form", "Preencha; se nenhum valor, informe 0");
     const auto value = integerText(trimmed);
     if (money && (!value || *value < 0)) {
-        return AppLanguage::pick("Informe ienes inteiros", "円の整数で入力してください");
+        return trIn("asset_relief_form", "Informe ienes inteiros");
     }
     return std::nullopt;
 }
@@ -337,9 +337,7 @@ std::string reliefPreview(const core::Json& assessment) {
     const std::string current = number("gain_current");
     const std::string deferred = number("gain_deferred");
     const std::string basis = number("replacement_tax_basis");
-    return AppLanguage::pick("Ganho tributável agora: ¥" + current + "\nGanho diferido: ¥" + deferred +
-                                 "\nNova base fiscal: ¥" + basis,
-                             "今回の課税譲渡所得：" + current + "円\n繰延譲渡益：" + deferred + "円\n引継取得価額：" + basis + "円");
+    return tr("Ganho tributável agora: ¥{0}\nGanho diferido: ¥{1}\nNova base fiscal: ¥{2}", {current, deferred, basis});
 }
 
 void sealReliefFacts(ReliefForm& form) {
@@ -357,8 +355,7 @@ std::string reliefRefusalText(const std::string& message) {
 }
 
 std::string reliefFailureText() {
-    return AppLanguage::pick("Não foi possível aplicar. Nenhum par de alterações incompleto será publicado.",
-                             "適用できませんでした。不完全な一組の変更は公開しません。");
+    return trIn("asset_relief_form", "Não foi possível aplicar. Nenhum par de alterações incompleto será publicado.");
 }
 
 } // namespace app

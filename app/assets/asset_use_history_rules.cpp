@@ -25,8 +25,7 @@ std::optional<std::string> checkConversionDraft(const std::vector<core::Json>& e
         const std::string reason = core::stringAt(event, "reason").value_or("");
         if (!day || (previousDate && *day <= *previousDate) || use == previousUse ||
             (use != "private" && use != "business") || core::trim(reason).empty()) {
-            return AppLanguage::pick("Confira as datas crescentes, os motivos e a alternância dos usos.",
-                                     "日付順・理由・用途の交互切替を確認してください。");
+            return trIn("asset_use_history_rules", "Confira as datas crescentes, os motivos e a alternância dos usos.");
         }
         previousUse = use;
         previousDate = day;

@@ -280,16 +280,13 @@ std::optional<std::string> assetIssue(const FixedAsset& asset, std::int64_t year
     const M effective = asset.effectiveMethod();
     if (isOld(effective)) {
         if (bought >= day(2007, 4, 1)) {
-            return AppLanguage::pick("Os métodos antigos exigem aquisição até31/03/2007.",
-                                     "旧償却方法は2007年3月31日以前の取得に限ります。");
+            return trIn("depreciation", "Os métodos antigos exigem aquisição até31/03/2007.");
         }
         if (asset.life > 100 || !etax::oldStraightLineRate(int(asset.life))) {
-            return AppLanguage::pick("Confira a vida útil na tabela oficial antiga.",
-                                     "旧償却率表の耐用年数を確認してください。");
+            return trIn("depreciation", "Confira a vida útil na tabela oficial antiga.");
         }
         if (effective == M::oldDeclining && category == "buildings" && bought >= day(1998, 4, 1)) {
-            return AppLanguage::pick("Edifícios adquiridos desde01/04/1998 exigem o método linear antigo.",
-                                     "1998年4月以後取得の建物は旧定額法を使用してください。");
+            return trIn("depreciation", "Edifícios adquiridos desde01/04/1998 exigem o método linear antigo.");
         }
     }
     const M m = asset.method;
@@ -362,9 +359,8 @@ AssetYear calculatePlain(const FixedAsset& asset, std::int64_t year, bool blueRe
             state.opening -= privateDepreciation;
         } else if (asset.priorDepreciation < privateDepreciation) {
             return AssetYear::empty(asset, year,
-                                    AppLanguage::pick("O histórico acumulado não pode ser menor que a depreciação do "
-                                                      "período pessoal.",
-                                                      "累計減価額が個人使用期間の減価額を下回っています。"));
+                                    trIn("depreciation", "O histórico acumulado não pode ser menor que a depreciação do "
+                                                      "período pessoal."));
         }
     }
     if (asset.revisedBasis) state.revisedBasis = asset.revisedBasis;

@@ -14,10 +14,6 @@ namespace app {
 
 namespace {
 
-std::string pick(std::string_view pt, std::string_view ja) {
-    return AppLanguage::pick(pt, ja);
-}
-
 const core::Json* member(const core::Json* map, std::string_view key) {
     if (!map || !map->is_object()) return nullptr;
     auto it = map->find(key);
@@ -73,34 +69,34 @@ std::vector<PageMetric> declarationMetrics(const EtaxLedgerProjection& projectio
     const bool salary = salaryDeclaration(projection);
     std::vector<PageMetric> metrics;
     if (salary) {
-        metrics.push_back({pick("Salários e pensões — receita tributável", "給与・年金の課税対象収入"),
+        metrics.push_back({tr("Salários e pensões — receita tributável"),
                            sumOf(values, {"salary_gross", "pension_gross", "private_pension_gross"}), MetricColor::green});
-        metrics.push_back({pick("Imposto retido na fonte", "源泉徴収税額"), wholeAt(values, "withholding"),
+        metrics.push_back({tr("Imposto retido na fonte"), wholeAt(values, "withholding"),
                            MetricColor::white});
     } else {
-        metrics.push_back({pick("Receitas anuais", "年間収入"), projection.summary().value(DeclarationLine::revenueTotal),
+        metrics.push_back({tr("Receitas anuais"), projection.summary().value(DeclarationLine::revenueTotal),
                            MetricColor::green});
-        metrics.push_back({pick("Despesas profissionais", "必要経費"),
+        metrics.push_back({tr("Despesas profissionais"),
                            projection.summary().value(DeclarationLine::expenseTotal), MetricColor::white});
     }
-    metrics.push_back({pick("Deduções fiscais", "所得控除"), wholeAt(values, "total_deductions"), MetricColor::white});
+    metrics.push_back({tr("Deduções fiscais"), wholeAt(values, "total_deductions"), MetricColor::white});
     if (wholeAt(values, "refund").value_or(0) > 0) {
-        metrics.push_back({pick("Restituição estimada", "還付見込額"), wholeAt(values, "refund"), MetricColor::green});
+        metrics.push_back({tr("Restituição estimada"), wholeAt(values, "refund"), MetricColor::green});
     } else {
-        metrics.push_back({pick("Imposto estimado", "納税見込額"), wholeAt(values, "payable"), MetricColor::amber});
+        metrics.push_back({tr("Imposto estimado"), wholeAt(values, "payable"), MetricColor::amber});
     }
     if (salary) {
-        metrics.push_back({pick("Rendimento de salários e pensões", "給与・年金の所得金額"),
+        metrics.push_back({tr("Rendimento de salários e pensões"),
                            sumOf(values, {"salary_income", "pension_income", "private_pension_income"}),
                            MetricColor::green});
     } else {
-        metrics.push_back({pick("Resultado anual da atividade", "年間事業所得"), wholeAt(values, "business_income"),
+        metrics.push_back({tr("Resultado anual da atividade"), wholeAt(values, "business_income"),
                            MetricColor::green});
     }
     if (wholeAt(values, "inherited_pension_exempt").value_or(0) > 0)
-        metrics.push_back({pick("Parcela isenta das pensões herdadas", "相続した保険年金の非課税部分"),
+        metrics.push_back({tr("Parcela isenta das pensões herdadas"),
                            wholeAt(values, "inherited_pension_exempt"), MetricColor::white});
-    metrics.push_back({pick("Rendimento tributável", "課税所得"), wholeAt(values, "taxable_income"), MetricColor::white});
+    metrics.push_back({tr("Rendimento tributável"), wholeAt(values, "taxable_income"), MetricColor::white});
     return metrics;
 }
 
@@ -138,9 +134,8 @@ bool showRegime(const core::Json& draft, const EtaxLedgerProjection& projection)
 std::pair<std::string, std::string> regimeTexts(const core::Json& draft) {
     const core::Json* aoiro = extension(inputOf(draft), "aoiro");
     if (!aoiro)
-        return {pick("Regime da Declaração: Shiroiro (Branca) — toque para mudar para Azul (Aoiro)",
-                     "申告方式：白色申告 — タップして青色申告へ変更"),
-                pick("Sem dedução especial Aoiro.", "青色申告特別控除はありません。")};
+        return {tr("Regime da Declaração: Shiroiro (Branca) — toque para mudar para Azul (Aoiro)"),
+                tr("Sem dedução especial Aoiro.")};
     const core::Json* deduction = member(aoiro, "deduction");
     std::string amount;
     if (deduction && deduction->is_number_integer()) {
@@ -149,17 +144,13 @@ std::pair<std::string, std::string> regimeTexts(const core::Json& draft) {
         if (const auto sign = amount.find("\u00A5 "); sign != std::string::npos) amount.erase(sign, 3);
     }
     else if (deduction && deduction->is_string()) amount = deduction->get<std::string>();
-    const std::string second = AppLanguage::isJapanese()
-                                   ? "選択中の控除額：" + amount + "円 — タップして変更・白色申告に戻す"
-                                   : pick("Dedução escolhida: ¥{0} — toque para alterar ou voltar para Shiroiro.", "");
-    std::string line = second;
-    if (const auto at = line.find("{0}"); at != std::string::npos) line.replace(at, 3, amount);
-    return {pick("Regime da Declaração: Aoiro (Azul — 10万 / 55万 / 65万)", "申告方式：青色申告（10万／55万／65万）"), line};
+    const std::string line = tr("Dedução escolhida: ¥{0} — toque para alterar ou voltar para Shiroiro.", {amount});
+    return {tr("Regime da Declaração: Aoiro (Azul — 10万 / 55万 / 65万)"), line};
 }
 
 std::string declarantName(const core::Json& draft) {
     std::string name = trimmed(member(member(inputOf(draft), "identity"), "name"));
-    return name.empty() ? pick("Nome ainda não informado", "氏名が未入力です") : name;
+    return name.empty() ? tr("Nome ainda não informado") : name;
 }
 
 std::string declarantAddress(const core::Json& draft) {
@@ -179,29 +170,28 @@ std::vector<PageCheck> automaticChecks(const EtaxLedgerProjection& projection) {
     const bool salary = salaryDeclaration(projection);
     std::vector<PageCheck> checks;
     checks.push_back({"books",
-                      salary ? pick("Comprovantes de salários e pensões conferidos", "源泉徴収票を確認")
-                             : pick("Receitas e despesas conferidas", "収入・経費を確認"),
+                      salary ? tr("Comprovantes de salários e pensões conferidos")
+                             : tr("Receitas e despesas conferidas"),
                       projection.accountingReady()});
     if (!salary)
-        checks.push_back({"assets", pick("Bens e depreciações conferidos", "資産・減価償却を確認"),
+        checks.push_back({"assets", tr("Bens e depreciações conferidos"),
                           projection.assetsReady()});
-    checks.push_back({"taxpayer", pick("Cadastro fiscal preenchido", "申告者情報を入力"), personalReady(projection)});
-    checks.push_back({"deductions", pick("Deduções informadas", "控除情報を入力"), deductionsReady(projection)});
+    checks.push_back({"taxpayer", tr("Cadastro fiscal preenchido"), personalReady(projection)});
+    checks.push_back({"deductions", tr("Deduções informadas"), deductionsReady(projection)});
     return checks;
 }
 
 std::string historyText(const std::string& state) {
     std::string text;
     if (state == "not_prepared") {
-        text = pick("A conferência local foi registrada em outro aparelho; este aparelho não tem o registro dela.",
-                    "ローカル確認は別の端末で記録されました。この端末には記録がありません。");
+        text = tr("A conferência local foi registrada em outro aparelho; este aparelho não tem o registro dela.");
     } else if (state == "locally_confirmed") {
-        text = pick("Estado local", "ローカル状態") + ": " +
-               pick("dados confirmados neste aparelho", "この端末で内容を確認済み");
+        text = tr("Estado local") + ": " +
+               tr("dados confirmados neste aparelho");
     } else {
-        text = pick("Estado local", "ローカル状態") + ": " + pick("em preparação", "準備中");
+        text = tr("Estado local") + ": " + tr("em preparação");
     }
-    return text + "\n" + pick("Nenhum comprovante oficial disponível.", "正式な受信通知はありません。");
+    return text + "\n" + tr("Nenhum comprovante oficial disponível.");
 }
 
 Confirmation confirmationOf(const core::Json& draft, const std::string& currentStamp) {
@@ -214,18 +204,16 @@ std::string confirmationText(Confirmation confirmation) {
     switch (confirmation) {
     case Confirmation::none: return {};
     case Confirmation::confirmed:
-        return pick("Dados confirmados neste aparelho. Para reabrir, altere qualquer informação e confirme de novo em "
-                    "\"Visualizar declaração / PDF\".",
-                    "この端末で内容を確認済みです。修正する場合は情報を変更し、「申告内容を表示 / PDF」からもう一度確認してください。");
+        return tr("Dados confirmados neste aparelho. Para reabrir, altere qualquer informação e confirme de novo em "
+                    "\"Visualizar declaração / PDF\".");
     case Confirmation::changedSince:
-        return pick("Os dados mudaram depois da confirmação. Confira e confirme de novo em \"Visualizar declaração / PDF\".",
-                    "確認後に内容が変更されました。「申告内容を表示 / PDF」からもう一度確認してください。");
+        return tr("Os dados mudaram depois da confirmação. Confira e confirme de novo em \"Visualizar declaração / PDF\".");
     }
     return {};
 }
 
 std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, std::string_view section) {
-    const std::string none = pick("Não informado", "未入力");
+    const std::string none = tr("Não informado");
     const auto listIn = [](const core::Json& holder, std::string_view key) -> std::size_t {
         const core::Json& list = core::valueAt(holder, key);
         return list.is_array() ? list.size() : 0;
@@ -241,42 +229,42 @@ std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, 
     const std::size_t count = records.is_array() ? records.size() : 0;
     if (section == "pensions") {
         if (count == 0) return std::nullopt;
-        return std::to_string(count) + pick(" comprovante(s)", "件") + " · " + yen(totalOf(records, "gross"));
+        return std::to_string(count) + tr(" comprovante(s)") + " · " + yen(totalOf(records, "gross"));
     }
     if (section == "personal_casualties") {
         if (count == 0) return none;
-        return std::to_string(count) + pick(" sinistro(s)", "件");
+        return std::to_string(count) + tr(" sinistro(s)");
     }
     if (section == "salary_adjustment") {
         const std::size_t persons = listIn(records, "persons");
         if (persons == 0) return none;
-        return std::to_string(persons) + pick(" pessoa(s) informada(s)", "名を入力済み");
+        return std::to_string(persons) + tr(" pessoa(s) informada(s)");
     }
     if (section == "inventory") {
         const std::size_t losses = listIn(extensions2026, "inventory_disasters");
-        if (losses > 0) return std::to_string(losses) + pick(" sinistro(s) de estoque", "件の棚卸資産の災害損失");
+        if (losses > 0) return std::to_string(losses) + tr(" sinistro(s) de estoque");
         if (core::valueAt(extensions2026, "inventory_review").is_object())
-            return pick("Estoque conferido · sem sinistros", "棚卸確認済み・災害損失なし");
+            return tr("Estoque conferido · sem sinistros");
         return none;
     }
     if (section == "carryforward") {
         if (count == 0) return std::nullopt;
-        return std::to_string(count) + pick(" perda(s) a transportar · ", "件の繰越損失・") +
+        return std::to_string(count) + tr(" perda(s) a transportar · ") +
                yen(totalOf(records, "original_loss"));
     }
     if (section == "self_medication") {
         const core::Json& receipts = core::valueAt(records, "receipts");
         const std::size_t many = receipts.is_array() ? receipts.size() : 0;
         if (many == 0) return std::nullopt;
-        return std::to_string(many) + pick(" recibo(s) · ", "件・") + yen(totalOf(receipts, "paid"));
+        return std::to_string(many) + tr(" recibo(s) · ") + yen(totalOf(receipts, "paid"));
     }
     if (section == "rental") {
         if (records.is_null()) return none;
-        return std::to_string(listIn(records, "properties")) + pick(" imóvel(is)", "件");
+        return std::to_string(listIn(records, "properties")) + tr(" imóvel(is)");
     }
     if (section == "real_estate_sales") {
         if (count == 0) return none;
-        return std::to_string(count) + pick(" venda(s)", "件");
+        return std::to_string(count) + tr(" venda(s)");
     }
     if (section == "investments") {
         if (records.is_null()) return none;
@@ -284,8 +272,8 @@ std::optional<std::string> sectionCardSummary(const core::Json& extensions2026, 
         if (records.is_object())
             for (const auto& [key, value] : records.items())
                 if (value.is_array()) rows += value.size();
-        if (rows == 0) return pick("Informado · sem operações", "入力済み・取引なし");
-        return std::to_string(rows) + pick(" registro(s)", "件");
+        if (rows == 0) return tr("Informado · sem operações");
+        return std::to_string(rows) + tr(" registro(s)");
     }
     return std::nullopt;
 }

@@ -28,8 +28,7 @@ constexpr std::uintmax_t draftFileLimit = 64 * 1024 * 1024;
 core::Json vaultFailure() {
     core::Json answer = core::Json::object();
     answer["ok"] = false;
-    answer["error"] = AppLanguage::pick("Confira a senha e o arquivo. Os dados anteriores foram preservados.",
-                                        "パスワードまたはファイルを確認してください。元のデータは保持されています。");
+    answer["error"] = tr("Confira a senha e o arquivo. Os dados anteriores foram preservados.");
     return answer;
 }
 

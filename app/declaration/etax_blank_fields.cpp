@@ -242,8 +242,8 @@ std::vector<DeductionGap> deductionGaps(const Json& input) {
 
 std::string rowFieldName(std::string_view kind, std::string_view key) {
     if (key == "kind") {
-        return kind == "life" ? AppLanguage::pick("tipo de seguro", "保険の区分")
-                              : AppLanguage::pick("tipo de contribuição", "保険料の種類");
+        return kind == "life" ? tr("tipo de seguro")
+                              : tr("tipo de contribuição");
     }
     for (const auto& row : kRowFieldLabels) {
         if (row.key == key) return row.label.text();

@@ -82,9 +82,9 @@ std::string withFiscalWording(std::string_view message) {
 std::string blankAmountText(const core::Json* input) {
     const std::vector<std::string> labels = blankAmounts(input);
     if (labels.empty()) {
-        return AppLanguage::pick("Há um valor em branco nas fichas desta declaração", "申告の明細に未入力の金額があります");
+        return tr("Há um valor em branco nas fichas desta declaração");
     }
-    return AppLanguage::pick("Campo em branco", "未入力の項目") + ": " + core::join(labels, ", ");
+    return tr("Campo em branco") + ": " + core::join(labels, ", ");
 }
 
 std::string generalIssue(std::string_view message) {
@@ -94,8 +94,7 @@ std::string generalIssue(std::string_view message) {
     if (language == "ja") return "確認が必要な項目があります。該当の画面で見直してください。";
     std::string translated = translateFiscal(language, replaced);
     if (translated != replaced) return translated;
-    return AppLanguage::pick("Falta conferir uma informação. Abra a ficha e revise os valores.",
-                             "確認が必要な項目があります。該当の画面で見直してください。");
+    return tr("Falta conferir uma informação. Abra a ficha e revise os valores.");
 }
 
 // The instruction of a hint; worded and taxpayer-data hints need the issue.
@@ -106,46 +105,32 @@ std::string hintText(IssueHint hint, std::string_view message, const core::Json*
     case IssueHint::blankAmount:
         return blankAmountText(input);
     case IssueHint::expenseDetail:
-        return AppLanguage::pick("Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.",
-                                 "給料や家賃などの内訳が未入力です。該当の画面で入力してください。");
+        return tr("Falta detalhar uma despesa, como funcionários ou aluguel. Abra a ficha e complete.");
     case IssueHint::businessForm:
-        return AppLanguage::pick("O formulário da atividade ainda não pode ser montado. Confira \"Clientes e receitas\" e \"Fornecedores e compras\".",
-                                 "事業の帳票をまだ作成できません。「売上先と収入」「仕入先と仕入」を確認してください。");
+        return tr("O formulário da atividade ainda não pode ser montado. Confira \"Clientes e receitas\" e \"Fornecedores e compras\".");
     case IssueHint::counterparty:
-        return AppLanguage::pick("Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".",
-                                 "名称または所在地が未入力の取引先があります。「売上先と収入」「仕入先と仕入」で入力してください。");
+        return tr("Há um cliente ou fornecedor sem nome ou endereço. Complete em \"Clientes e receitas\" ou \"Fornecedores e compras\".");
     case IssueHint::rents:
-        return AppLanguage::pick("Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.",
-                                 "家賃の支払明細・事業割合と帳簿の金額を確認してください。");
+        return tr("Confira os pagamentos de aluguel e a parcela profissional: o detalhe deve conferir com a contabilidade.");
     case IssueHint::inventory:
-        return AppLanguage::pick("Confirme os valores do estoque inicial e final. Se não houver, informe zero.",
-                                 "期首・期末棚卸高を確認してください。ない場合は0を入力します。");
+        return tr("Confirme os valores do estoque inicial e final. Se não houver, informe zero.");
     case IssueHint::family:
-        return AppLanguage::pick("Confira nascimento, renda, sustento e comprovantes do familiar. No exterior, confirme também as remessas e traduções.",
-                                 "家族の生年月日・所得・生計関係・証明書を確認してください。国外は送金・翻訳書類も必要です。");
+        return tr("Confira nascimento, renda, sustento e comprovantes do familiar. No exterior, confirme também as remessas e traduções.");
     case IssueHint::carryforward:
-        return AppLanguage::pick("Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.",
-                                 "損失を使う場合は、繰越損失の内容と書類を確認してください。");
+        return tr("Para usar um prejuízo, confira a ficha de perdas e guarde os comprovantes.");
     case IssueHint::assets:
-        return AppLanguage::pick("Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.",
-                                 "資産情報・購入代金の紐付け・事業割合を確認してください。");
+        return tr("Confira a ficha do bem, os pagamentos vinculados e o percentual profissional.");
     case IssueHint::insurance:
-        return AppLanguage::pick("Confira os valores pagos e os comprovantes dos seguros e contribuições.",
-                                 "保険料・社会保険料の支払額と証明書を確認してください。");
+        return tr("Confira os valores pagos e os comprovantes dos seguros e contribuições.");
     case IssueHint::medical:
-        return AppLanguage::pick("Confira os recibos médicos, reembolsos e a identificação dos prestadores. Casos que exigem continuação ainda ficam pendentes.",
-                                 "医療費の領収書・補填額・病院等を確認してください。未対応の続紙が必要な場合は保留となります。");
+        return tr("Confira os recibos médicos, reembolsos e a identificação dos prestadores. Casos que exigem continuação ainda ficam pendentes.");
     case IssueHint::officialForm:
-        return AppLanguage::pick("O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.",
-                                 "現在の内容では帳票を作成できません。「未確認事項を表示」から該当する入力画面を開いてください。");
+        return tr("O formulário oficial não pôde ser montado com os dados atuais. Toque em \"Clique para ver\" para abrir a ficha correspondente.");
     case IssueHint::otherRevenue:
-        return AppLanguage::pick(
-            "Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.",
-            "以前入力した「その他収入」が帳簿の合計と異なります。「申告情報を編集」を開き、確認して保存してください。");
+        return tr("Há um valor antigo em \"Outras receitas\" diferente do total da contabilidade. Abra \"Editar informações fiscais\", confira e salve.");
     case IssueHint::unbookedVehicle:
-        return AppLanguage::pick("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
-                                 "declaração. Sincronize ou restaure a ficha, ou exclua as operações.",
-                                 "車両台帳が見つからない車両の取引があります。申告には含めていません。台帳を同期・復元するか、取引を削除してください。");
+        return tr("Há operações de veículo cuja ficha não existe neste aparelho: elas ficam fora da "
+                                 "declaração. Sincronize ou restaure a ficha, ou exclua as operações.");
     case IssueHint::moneyLimit:
         return yenOverflowText();
     case IssueHint::asWritten:

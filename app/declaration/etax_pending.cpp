@@ -110,13 +110,12 @@ std::string trimmedText(const Json& value) {
     return core::trim(value.dump());
 }
 
-std::string falta() { return AppLanguage::pick("falta", "未入力"); }
-std::string blankTitle() { return AppLanguage::pick("Campo em branco", "未入力の項目"); }
+std::string falta() { return tr("falta"); }
+std::string blankTitle() { return tr("Campo em branco"); }
 std::string redFieldsHint() {
-    return AppLanguage::pick("O botão abre este item com os campos que faltam em vermelho.",
-                             "ボタンを押すと、不足している欄が赤く表示されます。");
+    return tr("O botão abre este item com os campos que faltam em vermelho.");
 }
-std::string bookTotalLabel() { return AppLanguage::pick("Total no Histórico", "履歴の合計"); }
+std::string bookTotalLabel() { return tr("Total no Histórico"); }
 
 namespace own = own_issue;
 
@@ -203,7 +202,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
             if (detail.empty()) detail = trimmedText(core::valueAt(row, "payee"));
             if (detail.empty()) detail = std::to_string(i + 1);
             list.add(PendingTarget::rents,
-                     AppLanguage::pick("Aluguéis pagos", "地代家賃") + ": " + falta() + " " + core::join(labels, ", "),
+                     tr("Aluguéis pagos") + ": " + falta() + " " + core::join(labels, ", "),
                      detail, blank, static_cast<std::int64_t>(i));
             list.handledCodes({"rent_sheet", "blank_amount", "explicit_list"});
         }
@@ -212,7 +211,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
     const Json& wageRows = core::valueAt(mapAtEtaxPending(mapAtEtaxPending(draftInput, "extra"), "business_details"), "wage_rows");
     for (const Json* row : mapsOf(wageRows)) {
         std::vector<std::string> missing;
-        if (trimmedText(core::valueAt(*row, "name")).empty()) missing.push_back(AppLanguage::pick("nome", "氏名"));
+        if (trimmedText(core::valueAt(*row, "name")).empty()) missing.push_back(tr("nome"));
         const std::array<std::pair<std::string_view, PickedText>, 5> amounts = {{
             {"age", {"idade", "年齢"}},
             {"months", {"meses trabalhados", "従事月数"}},
@@ -228,7 +227,7 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
         const std::string shownName = name.is_null() ? std::string() : name.is_string() ? name.get<std::string>()
                                                                                           : name.dump();
         list.add(PendingTarget::wages,
-                 AppLanguage::pick("Funcionário", "従業員") + " " + shownName + ": " + falta() + " " +
+                 tr("Funcionário") + " " + shownName + ": " + falta() + " " +
                      core::join(missing, ", "),
                  redFieldsHint(), {}, core::valueAt(*row, "id"));
         list.handledCodes({"blank_amount"});
@@ -238,9 +237,8 @@ void checkRows(PendingList& list, const Json& draftInput, bool salaryOnly) {
 void checkBooks(PendingList& list, const PendingFacts& facts) {
     if (facts.salaryOnly) {
         if (!facts.accountingReady) {
-            list.add(PendingTarget::information, AppLanguage::pick("Há operações comerciais no ano", "事業の取引があります"),
-                     AppLanguage::pick("Mude o tipo da declaração para o perfil com atividade.",
-                                       "申告の種類を事業ありに変更してください。"));
+            list.add(PendingTarget::information, tr("Há operações comerciais no ano"),
+                     tr("Mude o tipo da declaração para o perfil com atividade."));
             list.handledCodes({own::salaryWithBusiness, own::classification});
         }
         return;
@@ -249,23 +247,22 @@ void checkBooks(PendingList& list, const PendingFacts& facts) {
         const auto& unclassified = facts.summary->unclassified();
         const Entry& first = unclassified.front();
         list.add(PendingTarget::classification,
-                 AppLanguage::pick("Lançamentos sem classificação", "未分類の取引") + ": " + first.description + " (" +
+                 tr("Lançamentos sem classificação") + ": " + first.description + " (" +
                      yen(first.amount) + ")",
-                 AppLanguage::pick("Escolha a classificação fiscal de cada lançamento.", "各取引の申告区分を選んでください。") +
+                 tr("Escolha a classificação fiscal de cada lançamento.") +
                      " (" + std::to_string(unclassified.size()) + ")");
         list.handledCodes({own::classification});
     }
     if (!facts.hasCompany) {
-        list.add(PendingTarget::company, AppLanguage::pick("Empresa não cadastrada", "事業者が未登録です"),
-                 AppLanguage::pick("Cadastre o nome da empresa na tela principal.", "メイン画面で事業者名を登録してください。"));
+        list.add(PendingTarget::company, tr("Empresa não cadastrada"),
+                 tr("Cadastre o nome da empresa na tela principal."));
         list.handledCodes({own::classification});
     }
     if (!facts.inventoryReady) {
         std::vector<std::string> labels;
         for (const auto& key : facts.missingInventory) labels.push_back(fiscalFieldName(key));
         list.add(PendingTarget::inventory, blankTitle() + ": " + core::join(labels, ", "),
-                 AppLanguage::pick("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, informe 0.",
-                                   "年の初めと終わりの商品の金額と、自分で使った分です。なければ0を入力してください。"),
+                 tr("Mercadoria no começo e no fim do ano e o que você retirou para uso próprio. Se não houver, informe 0."),
                  facts.missingInventory);
         list.handledCodes({own::inventoryMissing});
         list.handledCodes({"business_profile_scope"});
@@ -300,7 +297,7 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
             const core::Yen entered = core::Yen::sum(
                 rows, [](const Json* row) { return core::intAt(*row, "amount").value_or(0); });
             list.add(side.target, rows.empty() ? side.undetailed.text() : side.mismatch.text(),
-                     bookTotalLabel() + ": " + yen(bookTotal) + " | " + AppLanguage::pick("Já informado aqui", "入力済み") +
+                     bookTotalLabel() + ": " + yen(bookTotal) + " | " + tr("Já informado aqui") +
                          ": " + yen(entered.value()));
             list.handledCodes({side.code, "business_profile_scope"});
         }
@@ -308,11 +305,11 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
         for (const Json* row : rows) {
             const std::string name = trimmedText(core::valueAt(*row, "name"));
             if (!name.empty() && !trimmedText(core::valueAt(*row, "address")).empty()) continue;
-            names.push_back(name.empty() ? AppLanguage::pick("(sem nome)", "（名称なし）") : name);
+            names.push_back(name.empty() ? tr("(sem nome)") : name);
         }
         if (!names.empty()) {
             list.add(side.target, side.incomplete.text(),
-                     AppLanguage::pick("Toque no lápis e complete", "鉛筆から入力してください") + ": " + core::join(names, ", "),
+                     tr("Toque no lápis e complete") + ": " + core::join(names, ", "),
                      {"name", "address"});
             list.handledCodes({"counterparty_row", "business_profile_scope"});
         }
@@ -327,9 +324,9 @@ void checkCounterparties(PendingList& list, const PendingFacts& facts, const Jso
         core::Yen::sum(rentRows, [](const Json* row) { return core::intAt(*row, "deductible").value_or(0); });
     if (deductible.value() == *bookRent) return;
     const bool anyRow = rents.is_array() && !rents.empty();
-    list.add(PendingTarget::rents, AppLanguage::pick("Aluguéis pagos não conferem", "地代家賃が一致しません"),
+    list.add(PendingTarget::rents, tr("Aluguéis pagos não conferem"),
              bookTotalLabel() + ": " + yen(*bookRent) + " | " +
-                 AppLanguage::pick("Parte profissional informada", "入力済みの事業分") + ": " + yen(deductible.value()),
+                 tr("Parte profissional informada") + ": " + yen(deductible.value()),
              {"date", "payment_amount"}, anyRow ? Json(0) : Json(nullptr));
     list.handledCodes({"rent_sheet"});
 }
@@ -357,25 +354,25 @@ void checkOptionalSections(PendingList& list, const Json& evaluated) {
     const Json& sections = mapAtEtaxPending(extra, "extensions2026");
     auto absent = [](const Json& map, std::string_view key) { return core::valueAt(map, key).is_null(); };
     list.optional(PendingTarget::social, emptySection(details, "social"),
-                  AppLanguage::pick("Seguro de saúde e previdência pagos por você no ano.", "本人が支払った健康保険・年金の保険料。"));
+                  tr("Seguro de saúde e previdência pagos por você no ano."));
     list.optional(PendingTarget::medical, emptySection(extra, "medical") && absent(sections, "self_medication"),
-                  AppLanguage::pick("Consultas, hospital, dentista e remédios do ano.", "診察・病院・歯科・薬の支払い。"));
+                  tr("Consultas, hospital, dentista e remédios do ano."));
     list.optional(PendingTarget::family,
                   absent(details, "spouse") && absent(extra, "special_spouse") && emptySection(details, "dependents") &&
                       emptySection(extra, "special_relatives") && emptySection(extra, "under16"),
-                  AppLanguage::pick("Cônjuge, filhos e outros dependentes.", "配偶者・子ども・その他の扶養親族。"));
+                  tr("Cônjuge, filhos e outros dependentes."));
     list.optional(PendingTarget::life, emptySection(extra, "life"),
-                  AppLanguage::pick("Seguro de vida, médico ou previdência privados.", "民間の生命保険・医療保険・個人年金。"));
+                  tr("Seguro de vida, médico ou previdência privados."));
     list.optional(PendingTarget::earthquake, emptySection(extra, "earthquake"),
-                  AppLanguage::pick("Seguro de terremoto da sua casa.", "自宅の地震保険料。"));
+                  tr("Seguro de terremoto da sua casa."));
     list.optional(PendingTarget::pensions, emptySection(sections, "pensions"),
-                  AppLanguage::pick("Aposentadorias ou pensões que você recebeu.", "受け取った年金。"));
+                  tr("Aposentadorias ou pensões que você recebeu."));
     list.optional(PendingTarget::investments, emptySection(sections, "investments"),
-                  AppLanguage::pick("Venda de ações e dividendos.", "株式の譲渡・配当。"));
+                  tr("Venda de ações e dividendos."));
     list.optional(PendingTarget::rental, emptySection(sections, "rental"),
-                  AppLanguage::pick("Renda de imóveis que você aluga a outros.", "貸している不動産の収入。"));
+                  tr("Renda de imóveis que você aluga a outros."));
     list.optional(PendingTarget::realEstate, emptySection(sections, "real_estate_sales"),
-                  AppLanguage::pick("Venda de terreno ou edifício.", "土地・建物の売却。"));
+                  tr("Venda de terreno ou edifício."));
 }
 
 } // namespace
@@ -384,7 +381,7 @@ std::string pendingTargetLabel(PendingTarget target) { return rowOf(target).labe
 
 std::string pendingTargetTitle(PendingTarget target) {
     const TargetRow& row = rowOf(target);
-    if (row.title.portuguese.empty()) return AppLanguage::pick("Conferência do cálculo", "計算の確認");
+    if (row.title.portuguese.empty()) return tr("Conferência do cálculo");
     return row.title.text();
 }
 
@@ -425,39 +422,36 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
     // 1. Taxpayer registration.
     const std::vector<std::string> invalid = invalidDraftKeys(evaluated);
     if (!evaluated || !facts.personalReady || !invalid.empty()) {
-        std::string title = AppLanguage::pick("Cadastro do contribuinte", "申告者情報");
+        std::string title = tr("Cadastro do contribuinte");
         if (!invalid.empty()) {
             std::vector<std::string> labels;
             for (const auto& key : invalid) labels.push_back(fiscalFieldName(key));
             title += ": " + falta() + " " + core::join(labels, ", ");
         }
         list.add(PendingTarget::information, std::move(title),
-                 AppLanguage::pick("Preencha seus dados pessoais, o telefone e a repartição fiscal.",
-                                   "氏名・住所・電話番号・税務署を入力してください。"),
+                 tr("Preencha seus dados pessoais, o telefone e a repartição fiscal."),
                  invalid);
         list.handledCodes(kRegistrationCodes);
     }
     if (evaluated) {
         // 2. Scope confirmation.
         if (core::valueAt(draft, "scope_confirmed") != true) {
-            list.add(PendingTarget::information, AppLanguage::pick("Confirmação das informações", "入力内容の確認"),
-                     AppLanguage::pick("Confira os dados e marque a confirmação no fim da ficha.",
-                                       "内容を確認し、画面の最後の確認欄にチェックしてください。"),
+            list.add(PendingTarget::information, tr("Confirmação das informações"),
+                     tr("Confira os dados e marque a confirmação no fim da ficha."),
                      {"scope"});
             list.handledCodes(kRegistrationCodes);
         }
         // 3. Prepayments.
         if (!core::isInteger(core::valueAt(mapAtEtaxPending(*evaluated, "details"), "prepayments"))) {
             list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("prepayments"),
-                     AppLanguage::pick("Informe o valor pago antecipadamente. Se não houve, informe 0.",
-                                       "予定納税額を入力してください。ない場合は0です。"),
+                     tr("Informe o valor pago antecipadamente. Se não houve, informe 0."),
                      {"prepayments"});
             list.handledCodes(kRegistrationCodes);
         }
         // 4. Bad debts.
         if (!facts.salaryOnly && !lineValue(facts.summary, DeclarationLine::badDebt)) {
             list.add(PendingTarget::information, blankTitle() + ": " + fiscalFieldName("bad_debts"),
-                     AppLanguage::pick("Se não houve, informe 0.", "ない場合は0を入力してください。"), {"bad_debts"});
+                     tr("Se não houve, informe 0."), {"bad_debts"});
             list.handledCodes({"blank_amount"});
         }
     }
@@ -475,7 +469,7 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
                     break;
                 }
             }
-            list.add(PendingTarget::assets, AppLanguage::pick("Bens e depreciação", "資産・減価償却") + ": " + name,
+            list.add(PendingTarget::assets, trIn("etax_pending", "Bens e depreciação") + ": " + name,
                      humanIssue({std::string(own::assetRecord), problem, Json::object()}, evaluated), {}, assetId);
             list.handledCodes({own::assetRecord});
         }
@@ -483,9 +477,8 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
     // 8. Employee wages.
     if (!facts.wagesReady) {
         list.add(PendingTarget::wages,
-                 AppLanguage::pick("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
-                 AppLanguage::pick("Informe quanto cada pessoa recebeu no ano. A soma precisa ser igual ao Histórico.",
-                                   "人ごとの年間支払額を入力してください。合計は履歴と同じにします。") +
+                 tr("Funcionários / Arubaito / Pāto (給料賃金)"),
+                 tr("Informe quanto cada pessoa recebeu no ano. A soma precisa ser igual ao Histórico.") +
                      " " + bookTotalLabel() + ": " + yen(facts.wagesRecorded));
         // The engine's and the projection's issues about the same wages.
         list.handledCodes({"employee_wages", "records_wages", "expense_details", own::wages, own::aoiroWages});
@@ -493,16 +486,15 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
     // 9. Rent received without a rental.
     if (raised(facts.ownIssues, own::rentalUnregistered)) {
         list.add(PendingTarget::rental,
-                 AppLanguage::pick("Aluguéis recebidos sem locação cadastrada", "不動産所得が未登録です"),
-                 AppLanguage::pick("Há aluguéis recebidos no livro. Cadastre o imóvel alugado.",
-                                   "帳簿に受取家賃があります。物件を登録してください。"));
+                 tr("Aluguéis recebidos sem locação cadastrada"),
+                 tr("Há aluguéis recebidos no livro. Cadastre o imóvel alugado."));
         list.handledCodes({own::rentalUnregistered});
     }
     // 10. Customers, suppliers and paid rent.
     if (!facts.salaryOnly) checkCounterparties(list, facts, evaluated);
     // 11. Old other revenue.
     for (const EngineIssue* issue : issuesOf(facts.ownIssues, own::otherRevenue)) {
-        list.add(PendingTarget::information, AppLanguage::pick("Outras receitas", "その他収入"),
+        list.add(PendingTarget::information, trIn("etax_pending", "Outras receitas"),
                  humanIssue(*issue, evaluated));
         list.handledCodes({own::otherRevenue});
     }
@@ -522,9 +514,8 @@ std::vector<PendingItem> pendingItems(const PendingFacts& facts, const Json& dra
     }
     // 13. Nothing found, yet not ready.
     if (list.empty() && !facts.ready) {
-        list.add(PendingTarget::information, AppLanguage::pick("Confirmação das informações", "入力内容の確認"),
-                 AppLanguage::pick("Abra as informações fiscais, confira cada ficha e salve novamente.",
-                                   "申告情報を開き、各項目を確認して保存し直してください。"));
+        list.add(PendingTarget::information, tr("Confirmação das informações"),
+                 tr("Abra as informações fiscais, confira cada ficha e salve novamente."));
     }
     // 14. Optional sections.
     if (evaluated) checkOptionalSections(list, *evaluated);

@@ -116,8 +116,8 @@ std::optional<std::string> municipalityOf(std::optional<std::string_view> addres
 
 std::vector<IssuerSuggestion> socialIssuerSuggestions(std::string_view kind,
                                                        std::optional<std::string_view> taxpayerAddress) {
-    const IssuerSuggestion municipal{AppLanguage::pick("Prefeitura municipal (市区町村)", "市区町村"), "市区町村"};
-    const IssuerSuggestion pension{AppLanguage::pick("Serviço de Pensão do Japão (日本年金機構)", "日本年金機構"),
+    const IssuerSuggestion municipal{tr("Prefeitura municipal (市区町村)"), "市区町村"};
+    const IssuerSuggestion pension{tr("Serviço de Pensão do Japão (日本年金機構)"),
                                    "日本年金機構"};
     if (kind == "国民健康保険") {
         std::vector<IssuerSuggestion> out{municipal};

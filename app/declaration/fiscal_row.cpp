@@ -122,10 +122,9 @@ std::optional<std::int64_t> rowAmount(std::string_view text) { return typedAmoun
 
 std::string missingToConclude(bool issuerMissing, bool notConfirmed) {
     if (issuerMissing && notConfirmed) {
-        return AppLanguage::pick("Informe o emissor do comprovante e marque a confirmação acima",
-                                 "証明書発行者を入力し、上の確認欄にチェックしてください");
+        return tr("Informe o emissor do comprovante e marque a confirmação acima");
     }
-    if (issuerMissing) return AppLanguage::pick("Informe o emissor do comprovante", "証明書発行者を入力してください");
+    if (issuerMissing) return tr("Informe o emissor do comprovante");
     if (notConfirmed) return confirmationMissingText();
     return {};
 }
@@ -258,10 +257,8 @@ std::optional<std::string> salaryIncomeWarning(const FiscalRowState& state) {
     // Above the table's top the return asks for its own adjustment: the slip's figure is taken then.
     const std::int64_t computed = etax::combined::salaryIncome2026(*gross, true);
     if (computed == *printed) return std::nullopt;
-    return fillPlaceholders(AppLanguage::pick("O Gensen traz {0} após a dedução salarial, mas o salário bruto dá {1}. "
-                                              "Confira os dois valores no comprovante.",
-                                              "源泉徴収票の給与所得控除後の金額 {0} が、支払金額から計算した {1} と一致しません。"
-                                              "源泉徴収票を確認してください。"),
+    return fillPlaceholders(tr("O Gensen traz {0} após a dedução salarial, mas o salário bruto dá {1}. "
+                                              "Confira os dois valores no comprovante."),
                             {yen(*printed), yen(computed)});
 }
 
@@ -271,11 +268,11 @@ std::optional<std::string> fieldProblem(const FiscalRowState& state, std::string
     if (text.empty()) return std::nullopt;
     if (auto problem = amountFieldProblem(text)) return problem;
     const std::optional<std::int64_t> value = rowAmount(text);
-    if (value && *value < 0) return AppLanguage::pick("Informe um valor de zero ou mais.", "0円以上で入力してください。");
+    if (value && *value < 0) return tr("Informe um valor de zero ou mais.");
     if (state.kind == "medical" && key == "compensated" && value) {
         const std::optional<std::int64_t> paid = rowAmount(state.text("paid"));
         if (paid && *paid >= 0 && *value > *paid)
-            return AppLanguage::pick("O reembolso não pode passar do valor pago.", "補填額は支払額以下で入力してください。");
+            return tr("O reembolso não pode passar do valor pago.");
     }
     return std::nullopt;
 }
@@ -295,8 +292,7 @@ bool confirmShownRed(const FiscalRowState& state) { return state.isMarked("confi
 std::optional<std::string> familyBirthProblem(const FiscalRowState& state) {
     if (state.kind != "family") return std::nullopt;
     if (familyBirthValid(Json{{"birth", core::trim(state.text("birth"))}})) return std::nullopt;
-    return AppLanguage::pick("Informe a data de nascimento do familiar no formato AAAA-MM-DD.",
-                             "家族の生年月日をYYYY-MM-DDの形式で入力してください。");
+    return tr("Informe a data de nascimento do familiar no formato AAAA-MM-DD.");
 }
 
 std::optional<std::string> missingLine(const FiscalRowState& state) {
@@ -313,7 +309,7 @@ std::optional<std::string> missingLine(const FiscalRowState& state) {
     } else if (!blank.empty()) {
         std::vector<std::string> names;
         for (const std::string& key : blank) names.push_back(rowFieldName(state.kind, key));
-        text = AppLanguage::pick("Falta preencher", "未入力") + ": " + core::join(names, ", ");
+        text = tr("Falta preencher") + ": " + core::join(names, ", ");
     } else if (auto birth = familyBirthProblem(state)) {
         // Shown even with nothing marked: the row cannot be concluded without it.
         return birth;
@@ -471,7 +467,7 @@ Json concludeFiscalRow(const FiscalRowState& state, const Json* row, const std::
 }
 
 std::string confirmationMissingText() {
-    return AppLanguage::pick("Marque a confirmação acima", "上の確認欄にチェックしてください");
+    return tr("Marque a confirmação acima");
 }
 
 } // namespace app

@@ -63,9 +63,8 @@ core::Json checkedPortableRestore(const core::Bytes& file, const std::string& pa
 std::string restoreConfirmationText(const core::Json& backupDraft, int year) {
     const std::optional<std::string> name = textAt(backupDraft, {"input", "identity", "name"});
     return (name && !name->empty() ? *name : std::string("—")) + " · " + std::to_string(year) + "\n" +
-           AppLanguage::pick("Somente este rascunho será restaurado. Os lançamentos não serão substituídos. "
-                             "Autorizações e transmissões anteriores não são restauradas.",
-                             "この下書きのみ復元します。帳簿は置き換えず、過去の承認・送信状態も復元しません。");
+           tr("Somente este rascunho será restaurado. Os lançamentos não serão substituídos. "
+                             "Autorizações e transmissões anteriores não são restauradas.");
 }
 
 } // namespace app

@@ -88,7 +88,7 @@ std::string textAt(const core::Json* map, std::string_view key) {
 // 給料賃金の内訳: each employee's row of the year with its pay (salary and
 // bonus), as the statement's page lists them.
 static ReviewGroup employeeRows(const EtaxLedgerProjection& projection) {
-    ReviewGroup group{"wage-rows", AppLanguage::pick("Salários por funcionário (給料賃金の内訳)", "給料賃金の内訳"), {}};
+    ReviewGroup group{"wage-rows", tr("Salários por funcionário (給料賃金の内訳)"), {}};
     const core::Json* input = projection.input() ? &*projection.input() : nullptr;
     const core::Json* rows = member(member(member(input, "extra"), "business_details"), "wage_rows");
     if (!rows || !rows->is_array()) return group;
@@ -118,11 +118,11 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
     std::vector<ReviewGroup> groups;
     if (!salaryDeclaration(projection)) {
         const DeclarationSummary& summary = projection.summary();
-        ReviewGroup revenue{"business-revenue", AppLanguage::pick("Receitas da atividade", "事業収入"), {}};
+        ReviewGroup revenue{"business-revenue", tr("Receitas da atividade"), {}};
         for (auto line : {DeclarationLine::sales, DeclarationLine::ownUse, DeclarationLine::otherIncome,
                           DeclarationLine::revenueTotal})
             revenue.rows.push_back({statementLabel(line), summary.value(line)});
-        ReviewGroup costs{"business-costs", AppLanguage::pick("Custos e despesas da atividade", "売上原価・必要経費"), {}};
+        ReviewGroup costs{"business-costs", tr("Custos e despesas da atividade"), {}};
         ReviewGroup employees;
         const core::Json* engineValues = member(member(&result, "tax"), "values");
         auto engineAmount = [&](std::string_view key) -> std::optional<std::int64_t> {
@@ -179,7 +179,7 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
         return value && value->is_number_integer() && value->get<std::int64_t>() != 0;
     };
     if (salaryDeclaration(projection) || holds("salary_gross")) {
-        ReviewGroup salary = valueGroup("salary", AppLanguage::pick("Rendimentos salariais", "給与所得"), kSalary, values);
+        ReviewGroup salary = valueGroup("salary", tr("Rendimentos salariais"), kSalary, values);
         // The engine gives the adjustment in its two parts: for a family
         // member who brings it, and for a pension beside the salary.
         const core::Json* family = member(values, "salary_family_adjustment");
@@ -193,12 +193,12 @@ std::vector<ReviewGroup> reviewGroups(const EtaxLedgerProjection& projection, co
     for (const KeyLabel& row : kOtherIncomes) otherIncomes = otherIncomes || holds(row.key);
     if (otherIncomes) {
         ReviewGroup other =
-            valueGroup("other-incomes", AppLanguage::pick("Outros rendimentos", "その他の所得"), kOtherIncomes, values);
+            valueGroup("other-incomes", tr("Outros rendimentos"), kOtherIncomes, values);
         std::erase_if(other.rows, [](const ReviewRow& row) { return !row.value; });
         groups.push_back(std::move(other));
     }
-    groups.push_back(valueGroup("deductions", AppLanguage::pick("Deduções pessoais", "所得控除"), kDeductions, values));
-    groups.push_back(valueGroup("tax", AppLanguage::pick("Apuração do imposto", "税額計算"), kTax, values));
+    groups.push_back(valueGroup("deductions", tr("Deduções pessoais"), kDeductions, values));
+    groups.push_back(valueGroup("tax", tr("Apuração do imposto"), kTax, values));
     return groups;
 }
 

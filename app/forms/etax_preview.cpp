@@ -139,24 +139,23 @@ void removeExtension(Json& input, const char* key) {
 }
 
 std::vector<Section> sections() {
-    auto pick = [](std::string_view pt, std::string_view ja) { return AppLanguage::pick(pt, ja); };
     return {
-        {pick("Saúde e pensão", "社会保険料"),
+        {tr("Saúde e pensão"),
          [](Json& c) {
              mapAt(c, "details")["social"] = Json::array();
              pruneDocuments(c);
          }},
-        {pick("Seguro de vida", "生命保険料"),
+        {tr("Seguro de vida"),
          [](Json& c) {
              mapAt(c, "extra")["life"] = Json::array();
              pruneDocuments(c);
          }},
-        {pick("Seguro de terremoto", "地震保険料"),
+        {tr("Seguro de terremoto"),
          [](Json& c) {
              mapAt(c, "extra")["earthquake"] = Json::array();
              pruneDocuments(c);
          }},
-        {pick("Despesas médicas", "医療費"),
+        {tr("Despesas médicas"),
          [](Json& c) {
              Json& extra = mapAt(c, "extra");
              extra["medical"] = nullptr;
@@ -164,7 +163,7 @@ std::vector<Section> sections() {
              removeExtension(c, "self_medication");
              pruneDocuments(c);
          }},
-        {pick("Familiares", "家族"),
+        {tr("Familiares"),
          [](Json& c) {
              Json& details = mapAt(c, "details");
              details["spouse"] = nullptr;
@@ -179,27 +178,27 @@ std::vector<Section> sections() {
              removeExtension(c, "salary_adjustment");
              pruneDocuments(c);
          }},
-        {pick("Aposentadorias e pensões", "年金"), [](Json& c) { removeExtension(c, "pensions"); }},
-        {pick("Ações e dividendos", "株式・配当"), [](Json& c) { removeExtension(c, "investments"); }},
-        {pick("Venda de imóveis", "土地・建物の譲渡"), [](Json& c) { removeExtension(c, "real_estate_sales"); }},
-        {pick("Imóveis alugados", "不動産所得"), [](Json& c) { removeExtension(c, "rental"); }},
-        {pick("Prejuízo e compensação", "損失と繰越"),
+        {tr("Aposentadorias e pensões"), [](Json& c) { removeExtension(c, "pensions"); }},
+        {tr("Ações e dividendos"), [](Json& c) { removeExtension(c, "investments"); }},
+        {tr("Venda de imóveis"), [](Json& c) { removeExtension(c, "real_estate_sales"); }},
+        {tr("Imóveis alugados"), [](Json& c) { removeExtension(c, "rental"); }},
+        {tr("Prejuízo e compensação"),
          [](Json& c) {
              removeExtension(c, "carryforward");
              removeExtension(c, "personal_casualties");
              mapAt(c, "extra").erase("loss_profile");
          }},
-        {pick("Estoques e sinistros", "棚卸と災害損失"),
+        {tr("Estoques e sinistros"),
          [](Json& c) {
              removeExtension(c, "inventory_review");
              removeExtension(c, "inventory_disasters");
          }},
-        {pick("Venda ou baixa de bem", "資産の処分"),
+        {tr("Venda ou baixa de bem"),
          [](Json& c) {
              mapAt(c, "extra").erase("disposal_year");
              removeExtension(c, "asset_reliefs");
          }},
-        {pick("Regime Aoiro", "青色申告"), [](Json& c) { removeExtension(c, "aoiro"); }},
+        {tr("Regime Aoiro"), [](Json& c) { removeExtension(c, "aoiro"); }},
     };
 }
 
@@ -426,8 +425,7 @@ std::optional<DraftForms> buildDraftForms(const std::optional<core::Json>& input
         const Json minimal = minimalInput(*input);
         if (auto result = attempt(minimal))
             return DraftForms{minimal,
-                              {AppLanguage::pick("Deduções e fichas detalhadas (somente os totais da contabilidade)",
-                                                 "控除と各明細（帳簿の合計のみ）")},
+                              {tr("Deduções e fichas detalhadas (somente os totais da contabilidade)")},
                               std::move(*result)};
     } catch (...) {
         reportFailure("tolvek.etax", "drawing a draft's forms from the book totals");

@@ -17,7 +17,7 @@ std::string twoDigits(int value) {
 
 } // namespace
 
-std::string productTitle() { return AppLanguage::pick("Tolvek Veículos", "Tolvek 車両版"); }
+std::string productTitle() { return tr("Tolvek Veículos"); }
 
 bool wideHomeLayout(bool hasBusiness, double logicalWidth, double textScale) {
     return hasBusiness && logicalWidth >= 900 && 16.0 * textScale <= 20.0;

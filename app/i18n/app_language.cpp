@@ -130,6 +130,30 @@ std::string tr(std::string_view portuguese, const TrArgs& args) {
     return fillPlaceholders(text, args);
 }
 
+std::string trIn(std::string_view context, std::string_view portuguese, const TrArgs& args) {
+    if (!AppLanguage::isJapanese()) return tr(portuguese, args);
+    auto tables = i18n::currentTables();
+    auto found = tables->japanese(contextKey(context, portuguese));
+    if (!found) found = tables->japanese(portuguese);
+    return fillPlaceholders(found ? std::string_view(*found) : portuguese, args);
+}
+
+std::string contextKey(std::string_view context, std::string_view portuguese) {
+    std::string key;
+    key.reserve(context.size() + portuguese.size() + 3);
+    key.append("[").append(context).append("] ").append(portuguese);
+    return key;
+}
+
+std::optional<std::string_view> portugueseOfContextKey(std::string_view key) {
+    if (!key.starts_with('[')) return std::nullopt;
+    const auto close = key.find("] ");
+    // A context is a file's name, never empty nor holding a space.
+    if (close == std::string_view::npos || close == 1 || key.substr(1, close - 1).find(' ') != std::string_view::npos)
+        return std::nullopt;
+    return key.substr(close + 2);
+}
+
 std::string translateFiscal(std::string_view languageCode, std::string_view portuguese) {
     auto lang = i18n::fiscalLanguage(languageCode);
     if (!lang) return std::string(portuguese);

@@ -18,6 +18,15 @@ using TrArgs = std::vector<std::optional<std::string>>;
 // its "{0}", "{1}" ... placeholders. Safe to call from any thread.
 std::string tr(std::string_view portuguese, const TrArgs& args = {});
 
+// As tr, for a Portuguese text whose Japanese depends on where it is shown:
+// the Japanese row is keyed contextKey(context, portuguese) (else the row of
+// the Portuguese alone); the other languages translate the Portuguese.
+std::string trIn(std::string_view context, std::string_view portuguese, const TrArgs& args = {});
+// "[context] portuguese": the Japanese tables' key of a text given a context.
+std::string contextKey(std::string_view context, std::string_view portuguese);
+// The Portuguese of a key made by contextKey; none for a plain key.
+std::optional<std::string_view> portugueseOfContextKey(std::string_view key);
+
 // Fills "{N}" placeholders from args; a number without an argument stays as
 // written, a null argument becomes the empty text.
 std::string fillPlaceholders(std::string_view text, const TrArgs& args);

@@ -8,8 +8,16 @@ Refusal::Refusal(std::string_view portuguese, TrArgs args)
 Refusal::Refusal(std::string_view portuguese, std::string_view japanese, std::string shown)
     : core::Error(shown), source_(portuguese), japanese_(japanese), picked_(true) {}
 
+Refusal::Refusal(std::string_view context, std::string_view portuguese, TrArgs args, std::string shown)
+    : core::Error(shown), source_(portuguese), args_(std::move(args)), context_(context) {}
+
 Refusal Refusal::picked(std::string_view portuguese, std::string_view japanese) {
     return Refusal(portuguese, japanese, AppLanguage::pick(portuguese, japanese));
+}
+
+Refusal Refusal::inContext(std::string_view context, std::string_view portuguese, TrArgs args) {
+    std::string shown = trIn(context, portuguese, args);
+    return Refusal(context, portuguese, std::move(args), std::move(shown));
 }
 
 Refusal Refusal::worded(std::string shown) {
@@ -21,7 +29,8 @@ Refusal Refusal::worded(std::string shown) {
 
 std::string Refusal::message() const {
     if (worded_) return source_;
-    return picked_ ? AppLanguage::pick(source_, japanese_) : tr(source_, args_);
+    if (picked_) return AppLanguage::pick(source_, japanese_);
+    return context_.empty() ? tr(source_, args_) : trIn(context_, source_, args_);
 }
 
 } // namespace app

@@ -17,6 +17,8 @@ class Refusal : public core::Error {
 public:
     explicit Refusal(std::string_view portuguese, TrArgs args = {});
     static Refusal picked(std::string_view portuguese, std::string_view japanese);
+    // A text whose Japanese depends on where it is refused (see trIn).
+    static Refusal inContext(std::string_view context, std::string_view portuguese, TrArgs args = {});
     // A text already worded for the user where it was made (joined from
     // translated parts, or a tax engine's own wording): shown as it is.
     static Refusal worded(std::string shown);
@@ -30,10 +32,12 @@ public:
 
 private:
     Refusal(std::string_view portuguese, std::string_view japanese, std::string shown);
+    Refusal(std::string_view context, std::string_view portuguese, TrArgs args, std::string shown);
 
     std::string source_;
     TrArgs args_;
     std::string japanese_; // set for a picked text
+    std::string context_;  // set for a text given a context
     bool picked_ = false;
     bool worded_ = false;
 };

@@ -259,10 +259,8 @@ Json saveAoiro(AoiroWorking& working, const AoiroFigures& figures) {
         return result;
     }
     if (!figures.booksConfirmed) {
-        throw Refusal::picked("Confirme estoque, mercadoria retirada para uso próprio, outras receitas, bens e "
-                              "depreciação antes de salvar o Aoiro. A volta para Shiroiro continua disponível.",
-                              "青色申告を保存する前に、棚卸高・家事消費（自家消費分）・その他収入・資産と減価償却を確認してください。"
-                              "白色申告への変更は可能です。");
+        throw Refusal("Confirme estoque, mercadoria retirada para uso próprio, outras receitas, bens e "
+                              "depreciação antes de salvar o Aoiro. A volta para Shiroiro continua disponível.");
     }
     working.aoiro["deduction"] = regimeLevel(working.regime);
     if (core::valueAt(working.aoiro, "loss_action").is_null()) working.aoiro["loss_action"] = "carryforward";
@@ -296,9 +294,9 @@ std::optional<std::int64_t> aoiroInteger(std::string_view text) {
 
 std::optional<std::string> aoiroFieldProblem(std::string_view text, bool number) {
     if (core::trim(text).empty()) {
-        return AppLanguage::pick("Informe o dado; zero deve ser explícito", "入力してください。ゼロも入力");
+        return tr("Informe o dado; zero deve ser explícito");
     }
-    if (number && !aoiroInteger(text)) return AppLanguage::pick("Use ienes inteiros", "円の整数で入力");
+    if (number && !aoiroInteger(text)) return tr("Use ienes inteiros");
     return std::nullopt;
 }
 

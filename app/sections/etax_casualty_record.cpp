@@ -97,7 +97,7 @@ SectionProblems casualtyProblems(const CasualtyForm& form) {
     // before the save, instead of one sentence for the whole record.
     if (!problems.contains("date")) {
         if (!sectionDayOfYear(trimmedText(form.texts, "date"), kCasualtyYear)) {
-            problems["date"] = AppLanguage::pick("Informe uma data de 2026", "2026年の日付を入力");
+            problems["date"] = tr("Informe uma data de 2026");
         }
     }
     if (!problems.contains("asset_description") &&
@@ -156,7 +156,7 @@ CasualtySave saveCasualty(const CasualtyForm& form, const core::Json* edited, Re
     save.problems = casualtyProblems(form);
     if (!save.problems.empty()) return save;
     if (!form.confirmed) {
-        throw Refusal::picked("Confirme os comprovantes e a utilização do bem.", "証明書と資産の用途を確認してください。");
+        throw Refusal("Confirme os comprovantes e a utilização do bem.");
     }
     std::string id = edited ? recordText(*edited, "id") : std::string();
     if (id.empty()) id = ids.next("CAS-");

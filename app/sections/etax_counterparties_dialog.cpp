@@ -81,8 +81,8 @@ CounterpartyTotals counterpartyTotals(std::int64_t bookTotal, std::int64_t infor
     }
     const std::int64_t difference = over ? sub(informed, bookTotal) : sub(bookTotal, informed);
     CounterpartyTotals totals;
-    totals.text = AppLanguage::pick("Total no Histórico", "履歴の合計") + ": " + yen(bookTotal) + " | " +
-                  AppLanguage::pick("Já informado aqui", "入力済み") + ": " + yen(informed) + " | " + third.text() +
+    totals.text = tr("Total no Histórico") + ": " + yen(bookTotal) + " | " +
+                  tr("Já informado aqui") + ": " + yen(informed) + " | " + third.text() +
                   ": " + yen(difference);
     totals.green = (!over && revenue.has_value()) || informed == bookTotal;
     return totals;

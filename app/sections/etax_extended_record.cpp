@@ -96,7 +96,7 @@ SectionProblems extendedProblems(const ExtendedForm& form) {
         extendedMessages());
     if (form.section == ExtendedSection::selfMedication && !problems.count("date")) {
         if (!sectionDayOfYear(trimmedText(form.texts, "date"), 2026)) {
-            problems["date"] = AppLanguage::pick("Informe uma data de 2026", "2026年の日付を入力");
+            problems["date"] = tr("Informe uma data de 2026");
         }
     }
     return problems;
@@ -159,7 +159,7 @@ std::vector<core::Json> extendedRecords(ExtendedSection section, const core::Jso
 
 std::optional<std::string> issuerProblem(const ExtendedList& list) {
     if (list.section != ExtendedSection::selfMedication || !core::trim(list.issuer).empty()) return std::nullopt;
-    return AppLanguage::pick("Preencha este campo", "入力してください");
+    return tr("Preencha este campo");
 }
 
 core::Json saveExtended(const ExtendedList& list, const core::Json& copy, const std::vector<core::Json>& records,

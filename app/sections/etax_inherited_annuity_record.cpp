@@ -225,7 +225,7 @@ std::string annuityPaymentLine(const core::Json& payment) {
 }
 
 std::string annuityPaymentDetail(const core::Json& payment) {
-    std::string line = recordText(payment, "months") + " " + AppLanguage::pick("meses", "か月分");
+    std::string line = recordText(payment, "months") + " " + tr("meses");
     if (isArrear(payment)) {
         const std::string year = std::to_string(*dueYear(payment));
         line += " · " + tr("venceu em {0}: fora de 2026", {year});

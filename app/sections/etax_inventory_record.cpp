@@ -125,7 +125,7 @@ std::string inventoryMethodOf(const core::Json& copy) {
 
 std::string inventoryBookAmountText(const core::Json& bookAmounts, std::string_view key) {
     const std::optional<std::int64_t> amount = core::intAt(bookAmounts, key);
-    if (!amount) return AppLanguage::pick("não informado", "未入力");
+    if (!amount) return tr("não informado");
     return yen(*amount);
 }
 

@@ -146,9 +146,9 @@ RecordSave saveInvestmentRow(const InvestmentKind& kind, const InvestmentRowForm
         if (!isTextField(field)) continue;
         const std::string text = trimmedText(form.texts, field.key);
         if (text.empty() && !field.optional) {
-            save.problems[std::string(field.key)] = AppLanguage::pick("Preencha; se nenhum, informe 0", "入力してください。なしは0");
+            save.problems[std::string(field.key)] = tr("Preencha; se nenhum, informe 0");
         } else if (!text.empty() && field.whole && !sectionWholeYen(text)) {
-            save.problems[std::string(field.key)] = AppLanguage::pick("Informe um inteiro não negativo", "0以上の整数を入力");
+            save.problems[std::string(field.key)] = tr("Informe um inteiro não negativo");
         }
     }
     if (!save.problems.empty()) return save;
@@ -173,17 +173,17 @@ RecordSave saveInvestmentRow(const InvestmentKind& kind, const InvestmentRowForm
 std::string investmentLine(const InvestmentKind& kind, const core::Json& row) {
     const auto value = [&row](const char* key) { return recordText(row, key); };
     if (kind.kind == "account") {
-        return value("broker") + " · " + AppLanguage::pick("vendas", "譲渡") + " ¥ " + value("proceeds") + " · " +
-               AppLanguage::pick("custo", "取得費") + " ¥ " + value("cost");
+        return value("broker") + " · " + tr("vendas") + " ¥ " + value("proceeds") + " · " +
+               tr("custo") + " ¥ " + value("cost");
     }
     if (kind.kind == "operation") {
         std::string line = value("date") + " · " +
-                           (value("type") == "buy" ? AppLanguage::pick("Compra", "取得") : AppLanguage::pick("Venda", "譲渡")) +
+                           (value("type") == "buy" ? trIn("etax_investment_record", "Compra") : trIn("etax_investment_record", "Venda")) +
                            " · " + value("security") + " × " + value("quantity") + " · ¥ " + value("amount");
         const auto flag = [&row](const char* key) { return row.contains(key) && row[key] == true; };
         if (flag("nisa")) line += " · NISA";
-        else if (value("class") == "listed") line += AppLanguage::pick(" · cotada", "・上場");
-        else line += AppLanguage::pick(" · não cotada", "・一般");
+        else if (value("class") == "listed") line += tr(" · cotada");
+        else line += tr(" · não cotada");
         return line;
     }
     if (kind.kind == "dividend") return value("payer") + " · ¥ " + value("gross");

@@ -159,7 +159,7 @@ RecordSave saveSale(SaleForm& form, const core::Json* edited, RecordIdClock& ids
     save.problems = realtyProblems(saleFields(), form.texts);
     for (auto& [key, problem] : realtyProblems(saleCertifiedFields(), form.texts, shown)) save.problems[key] = problem;
     if (!save.problems.empty()) return save;
-    if (!form.confirmed) throw Refusal::picked("Confirme os documentos da venda.", "譲渡の資料を確認してください。");
+    if (!form.confirmed) throw Refusal("Confirme os documentos da venda.");
     core::Json record = core::Json::object();
     const std::string keptId = edited ? recordText(*edited, "id") : std::string();
     record["id"] = keptId.empty() ? ids.next("RES") : keptId;

@@ -24,9 +24,9 @@ SectionProblems realtyProblems(const RealtyFields& fields, const SectionTexts& t
         if (shown && !shown(field.key)) continue;
         const std::string text = trimmedText(texts, field.key);
         if (!text.empty() && isNumber(field) && !sectionWholeYen(text)) {
-            problems[std::string(field.key)] = AppLanguage::pick("Informe um inteiro não negativo", "0以上の整数を入力");
+            problems[std::string(field.key)] = tr("Informe um inteiro não negativo");
         } else if (text.empty() && !field.optional) {
-            problems[std::string(field.key)] = AppLanguage::pick("Preencha; se nenhum, informe 0", "入力してください。なしは0");
+            problems[std::string(field.key)] = tr("Preencha; se nenhum, informe 0");
         }
     }
     return problems;
@@ -42,7 +42,7 @@ void writeRealty(const RealtyFields& fields, const SectionTexts& texts, core::Js
             target.erase(key);
         } else if (isNumber(field)) {
             const std::optional<std::int64_t> number = sectionWholeYen(text);
-            if (!number) throw Refusal::picked("Informe um inteiro não negativo", "0以上の整数を入力");
+            if (!number) throw Refusal("Informe um inteiro não negativo");
             target[key] = *number;
         } else {
             target[key] = text;

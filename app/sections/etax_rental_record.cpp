@@ -220,8 +220,7 @@ RentalSave saveRental(const RentalForm& form, const RentalBooks& books) {
     if (rentalExpensesShown(form)) save.problems = realtyProblems(rentalExpenseFields(), form.expenses);
     if (!save.problems.empty()) return save;
     if (!form.confirmed) {
-        throw Refusal::picked("Confirme os comprovantes e a separação do negócio.",
-                              "証拠資料と事業所得との区分を確認してください。");
+        throw Refusal("Confirme os comprovantes e a separação do negócio.");
     }
     core::Json section = form.section;
     section["year"] = 2026;
@@ -320,8 +319,7 @@ RecordSave saveRentalInterest(const SectionTexts& texts) {
     const std::int64_t land = record["land_portion"].get<std::int64_t>();
     // Saying why: the section would refuse the row later in any case.
     if (!(interest >= deductible && deductible >= land)) {
-        throw Refusal::picked("Juros: parcela dedutível ou de terreno superior aos juros pagos.",
-                              "借入金利子：必要経費算入額または土地等の利子が支払利子を超えています。");
+        throw Refusal("Juros: parcela dedutível ou de terreno superior aos juros pagos.");
     }
     save.record = std::move(record);
     return save;

@@ -71,7 +71,7 @@ SectionProblems adjustmentPersonProblems(const AdjustmentPersonForm& form) {
         try {
             etax::fiscalAge2026(trimmedText(form.texts, "birth"));
         } catch (const core::FormatException&) {
-            problems["birth"] = AppLanguage::pick("Data inválida", "日付が無効です");
+            problems["birth"] = tr("Data inválida");
         }
     }
     return problems;

@@ -40,11 +40,11 @@ const std::vector<WageNumberField>& wageNumberFields() {
 
 std::optional<std::string> wageNameProblem(const std::optional<std::string>& text) {
     const std::string trimmed = core::trim(text.value_or(""));
-    if (trimmed.empty()) return AppLanguage::pick("Preencha este campo", "入力してください");
+    if (trimmed.empty()) return tr("Preencha este campo");
     try {
         etax::validateFiscalName(Json(trimmed));
     } catch (const core::FormatException&) {
-        return AppLanguage::pick("Há caractere não aceito pelo formulário fiscal", "申告書で使用できない文字があります");
+        return tr("Há caractere não aceito pelo formulário fiscal");
     }
     return std::nullopt;
 }
@@ -53,11 +53,11 @@ std::optional<std::string> wageNumberProblem(std::string_view key, const std::op
                                              const Json& row) {
     const std::optional<std::int64_t> value = wageWholeNumber(text);
     if (!value || *value < 0) {
-        return AppLanguage::pick("Informe um número inteiro; nenhum: 0", "整数を入力してください。なしは0");
+        return tr("Informe um número inteiro; nenhum: 0");
     }
-    if (key == "age" && (*value < 1 || *value > 999)) return AppLanguage::pick("Confira a idade", "年齢を確認してください");
+    if (key == "age" && (*value < 1 || *value > 999)) return tr("Confira a idade");
     if (key == "months" && (*value < 1 || *value > 12)) {
-        return AppLanguage::pick("De 1 a 12 meses", "1～12か月で入力してください");
+        return tr("De 1 a 12 meses");
     }
     if (key == "withholding") {
         const std::optional<std::int64_t> salary = core::asInt64(core::valueAt(row, "salary"));
@@ -65,7 +65,7 @@ std::optional<std::string> wageNumberProblem(std::string_view key, const std::op
         if (salary && bonus) {
             const std::optional<core::Yen> paid = core::Yen(*salary).plus(core::Yen(*bonus));
             if (paid && *value > paid->value()) {
-                return AppLanguage::pick("O imposto retido não pode passar do valor pago", "源泉徴収税額が支払額を超えています");
+                return tr("O imposto retido não pode passar do valor pago");
             }
         }
     }

@@ -133,12 +133,12 @@ std::string whiteLossRowTitle(const core::Json& record) {
                              : kind == "casualty"      ? PickedText{"Sinistro pessoal (雑損失)", "雑損失"}
                                                        : PickedText{"Bens atingidos por desastre", "被災事業用資産"};
     std::string title = recordText(record, "year") + " · " + label.text();
-    if (recordFlag(&record, "five_year_extension")) title += AppLanguage::pick(" · 5 anos", " · ５年");
+    if (recordFlag(&record, "five_year_extension")) title += tr(" · 5 anos");
     return title;
 }
 
 std::string whiteLossRowSubtitle(const core::Json& record) {
-    return recordYen(record, "original_loss") + " / " + AppLanguage::pick("já utilizado", "既控除額") + " " +
+    return recordYen(record, "original_loss") + " / " + tr("já utilizado") + " " +
            recordYen(record, "previously_used");
 }
 

@@ -133,7 +133,7 @@ std::optional<std::string> refusedSectionField(const std::exception& failure, st
     return path.substr(section.size() + 1);
 }
 
-std::string refusedFieldText() { return AppLanguage::pick("Confira este campo.", "この項目を確認してください。"); }
+std::string refusedFieldText() { return tr("Confira este campo."); }
 
 std::string refusedRowText(const std::optional<std::string>& label) {
     if (!label) return refusedFieldText();

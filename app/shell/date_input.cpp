@@ -141,7 +141,7 @@ std::string dateExample(std::string_view key) {
 }
 
 FieldDecoration exampleDecoration(FieldDecoration decoration, std::string_view example) {
-    decoration.hint = AppLanguage::pick("Ex.: " + std::string(example), "例：" + std::string(example));
+    decoration.hint = tr("Ex.: {0}", {std::string(example)});
     decoration.labelAlwaysFloats = true;
     return decoration;
 }

@@ -29,7 +29,7 @@ std::optional<FieldProblem> firstPhoneProblem(const std::map<std::string, std::s
 
 std::string phoneTitle() {
     if (AppLanguage::isJapanese()) return "電話番号";
-    return AppLanguage::pick("Telefone", "電話番号") + " / 電話番号";
+    return tr("Telefone") + " / 電話番号";
 }
 
 } // namespace app

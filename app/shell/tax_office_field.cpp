@@ -103,8 +103,8 @@ bool isTaxOffice(std::string_view code, std::string_view name, const std::vector
 }
 
 std::optional<std::string> taxpayerFieldHint(std::string_view key) {
-    if (key == "office_code") return AppLanguage::pick("Ex.: 06219 ou 磐田", "例：06219 または 磐田");
-    if (key == "office_name") return AppLanguage::pick("Ex.: 磐田, 浜松, 新宿", "例：磐田、浜松、新宿");
+    if (key == "office_code") return tr("Ex.: 06219 ou 磐田");
+    if (key == "office_name") return tr("Ex.: 磐田, 浜松, 新宿");
     return std::nullopt;
 }
 

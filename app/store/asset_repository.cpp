@@ -154,8 +154,7 @@ void AssetRepository::saveAsset(const FixedAsset& asset, bool recordPayment, con
                 entry = RecordFolder::readRecord(folder / entryId);
             }
             if (core::boolAt(entry, "vehicleStockCost") == true) {
-                throw Refusal::picked("Veículo para revenda é estoque. Não vincule esta compra à depreciação.",
-                                      "販売用車両は在庫です。この仕入を減価償却資産に関連付けないでください。");
+                throw Refusal("Veículo para revenda é estoque. Não vincule esta compra à depreciação.");
             }
             const core::Json* isIncome = core::find(entry, "isIncome");
             const core::Json* usage = core::find(entry, "usage");
@@ -204,11 +203,8 @@ void AssetRepository::deleteAsset(const std::string& assetId) const {
         for (const auto& [name, vehicle] : folder_.readRecords("veiculo-")) {
             const core::Json* linked = core::find(vehicle, "assetId");
             if (!RecordFolder::isDeleted(vehicle) && linked != nullptr && *linked == assetId) {
-                throw Refusal::picked(
-                    "Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
-                    "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.",
-                    "この資産は車両台帳に関連付けられています。台帳から資産・減価償却を開いてください。"
-                    "誤登録を削除する場合は、先に取引のない台帳を削除してください。");
+                throw Refusal("Este bem está ligado a uma ficha de veículo. Preserve a ficha e use Bens e depreciação nela; "
+                    "para excluir um cadastro incorreto, remova primeiro a ficha sem operações.");
             }
         }
         if (!isRecordName(assetId, RecordKind::asset)) throw core::ArgumentError("Invalid asset id", assetId);

@@ -47,10 +47,8 @@ Refusal refusal(std::string_view portuguese) {
 }
 
 Refusal vehicleRefusal() {
-    return Refusal::picked(
-        "Este lançamento pertence à ficha de um veículo. Aqui é possível alterar descrição, nome e atividade; tipo, "
-        "valor, data, pagamento e classificação são alterados na ficha do veículo.",
-        "この取引は車両台帳に紐づいています。ここでは摘要・取引先・項目のみ変更できます。種類・金額・日付・支払・区分は車両台帳で変更してください。");
+    return Refusal("Este lançamento pertence à ficha de um veículo. Aqui é possível alterar descrição, nome e atividade; tipo, "
+        "valor, data, pagamento e classificação são alterados na ficha do veículo.");
 }
 
 // The account an entry is to be booked on. The id comes from the caller, so
@@ -227,19 +225,15 @@ Entry EntryRepository::updateEntry(const Entry& entry) const {
                 const core::DateTime dayStart = core::startOfLocalDay(entry.date);
                 for (const MoneyMovement& movement : settlements) earlier = earlier || movement.date < dayStart;
                 if (kindChanged || old.cashMovement != entry.cashMovement || core::Yen(entry.amount) < settled || earlier) {
-                    throw Refusal::picked(
-                        "Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
+                    throw Refusal("Esta operação já tem quitações. O tipo e a forma de pagamento não mudam, o valor não pode "
                         "ficar abaixo do que foi quitado e a data não pode passar da primeira quitação. Estorne as "
-                        "quitações em Contas e pagamentos para alterar.",
-                        "この取引には消込があります。種類・支払方法は変更できず、金額は消込額以上、日付は最初の消込日以前にしてください。変更するには口座・支払で消込を取り消してください。");
+                        "quitações em Contas e pagamentos para alterar.");
                 }
             }
             const std::optional<std::int64_t> assetShare = assetShareOf(folder_, id, old.amount);
             if (assetShare && (kindChanged || entry.amount < *assetShare)) {
-                throw Refusal::picked(
-                    "Este pagamento está ligado a um bem. Ele continua como despesa e o valor não pode ficar abaixo "
-                    "do que foi atribuído ao bem. Ajuste o vínculo em Bens e depreciação.",
-                    "この支払は資産に紐づいています。経費のままで、金額は資産に配分した額以上にしてください。資産・減価償却で紐付けを変更できます。");
+                throw Refusal("Este pagamento está ligado a um bem. Ele continua como despesa e o valor não pode ficar abaixo "
+                    "do que foi atribuído ao bem. Ajuste o vínculo em Bens e depreciação.");
             }
             if (old.accountAmount && entry.amount < *old.accountAmount) {
                 throw refusal("Parcela paga na conta inválida.");
@@ -302,18 +296,14 @@ void EntryRepository::deleteEntry(const std::string& id,
         }
         const core::Json stored = RecordFolder::readRecord(folder_.file(id));
         if (has(stored, "tradeGroup")) {
-            throw Refusal::picked(
-                "Exclua esta troca pela ficha do veículo para manter as duas operações juntas.",
-                "下取りは車両台帳から取り消してください。");
+            throw Refusal("Exclua esta troca pela ficha do veículo para manter as duas operações juntas.");
         }
         // An asset keeps the payments it was bought with; deleting one would
         // make every later save of that asset fail.
         if (!RecordFolder::isDeleted(stored)) {
             const std::int64_t amount = core::intAt(stored, "amount").value_or(0);
             if (assetShareOf(folder_, id, amount)) {
-                throw Refusal::picked(
-                    "Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.",
-                    "この支払は資産に紐づいています。削除する前に、資産・減価償却で紐付けを外してください。");
+                throw Refusal("Este pagamento está ligado a um bem. Desfaça o vínculo em Bens e depreciação antes de excluí-lo.");
             }
         }
         folder_.markDeleted(id);

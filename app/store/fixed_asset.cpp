@@ -232,14 +232,12 @@ void validateMonthlyPercents(const FixedAsset& asset) {
                              std::all_of(months.begin(), months.end(),
                                          [](std::int64_t p) { return p >= 0 && p <= 100; });
         if (!inRange) {
-            throw Refusal::picked("Informe os12 percentuais mensais entre0 e100.",
-                                                          "月別事業使用割合を0〜100で入力してください。");
+            throw Refusal("Informe os12 percentuais mensais entre0 e100.");
         }
     }
     if (!asset.monthlyBusinessPercents.empty() &&
         (asset.method == DepreciationMethod::immediate || asset.method == DepreciationMethod::blueImmediate)) {
-        throw Refusal::picked("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.",
-                              "即時費用処理は取得時の事業使用割合を使用します。");
+        throw Refusal("A dedução imediata utiliza o percentual na aquisição; não use a média mensal.");
     }
 }
 
@@ -252,8 +250,7 @@ void validateUsedLife(const FixedAsset& asset) {
                        spending && *acquisition <= asset.cost &&
                        asset.life == etax::simplifiedUsedLife(*acquisition, *spending, asset.elapsedMonths, *statutory);
     if (!holds) {
-        throw Refusal::picked("Confira os dados e as condições da vida útil simplificada do bem usado.",
-                              "中古資産の簡便法の条件・金額・耐用年数を確認してください。");
+        throw Refusal("Confira os dados e as condições da vida útil simplificada do bem usado.");
     }
 }
 

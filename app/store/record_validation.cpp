@@ -99,7 +99,7 @@ void checkEntry(const core::Json& record) {
                             kind != nullptr && isVehicleKind(*kind) && stockCost != nullptr &&
                             stockCost->is_boolean() && isText(usage) && *usage == "commercial";
         if (!linked) {
-            throw Refusal::picked("Vínculo de veículo inválido.", "車両の関連付けが無効です。");
+            throw Refusal("Vínculo de veículo inválido.");
         }
     }
 

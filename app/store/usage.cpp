@@ -16,8 +16,8 @@ const char* usageName(Usage usage) noexcept {
 }
 
 std::string usageLabel(Usage usage) {
-    if (usage == Usage::personal) return AppLanguage::pick("Uso pessoal · 家計簿", "家計簿");
-    return AppLanguage::pick("Uso comercial · 事業用", "事業用");
+    if (usage == Usage::personal) return tr("Uso pessoal · 家計簿");
+    return tr("Uso comercial · 事業用");
 }
 
 } // namespace app

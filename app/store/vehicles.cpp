@@ -85,7 +85,7 @@ const core::Json* optionalList(const core::Json& map, std::string_view key) {
 }
 
 [[noreturn]] void refuseIdentification() {
-    throw Refusal::picked("Confira a identificação do veículo.", "車両情報を確認してください。");
+    throw Refusal("Confira a identificação do veículo.");
 }
 
 bool startsWithBytes(const core::Bytes& bytes, std::initializer_list<std::uint8_t> prefix) {
@@ -163,15 +163,13 @@ VehicleAttachment VehicleAttachment::fromJson(const core::Json& map) {
         matches = startsWithBytes(content, {0xFF, 0xD8});
     }
     if (!matches) {
-        throw Refusal::picked("O conteúdo do anexo não corresponde a JPG, PNG ou PDF.",
-                                       "添付内容がJPG・PNG・PDFに一致しません。");
+        throw Refusal("O conteúdo do anexo não corresponde a JPG, PNG ou PDF.");
     }
     const std::size_t nameLength = core::utf16Length(attachment.name);
     const bool knownType = attachment.mime == "image/png" || attachment.mime == "image/jpeg" ||
                            attachment.mime == "application/pdf";
     if (nameLength < 1 || nameLength > 120 || !knownType || content.size() > maxBytes) {
-        throw Refusal::picked("Anexo inválido. Use JPG, PNG ou PDF de até 2 MB.",
-                                       "添付ファイルは2MB以下のJPG・PNG・PDFを使用してください。");
+        throw Refusal("Anexo inválido. Use JPG, PNG ou PDF de até 2 MB.");
     }
     return attachment;
 }

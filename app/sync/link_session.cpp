@@ -284,8 +284,7 @@ void LinkSession::apply(const std::string& text, SessionActions& out) {
 void LinkSession::hello(const core::Json& frame, SessionActions& out) {
     if (state_ != State::Greeting) throw IgnoredFrame("formato");
     if (!compatibleProduct(core::stringAt(frame, "edition"))) {
-        throw Refusal::picked("Use Tolvek Veículos nos dois aparelhos. As edições mantêm contabilidades separadas.",
-                              "両方の端末で同じTolvek製品を使用してください。");
+        throw Refusal("Use Tolvek Veículos nos dois aparelhos. As edições mantêm contabilidades separadas.");
     }
     if (core::stringAt(frame, "usage") != peer_.usage) throw Refusal("Modo incompatível.");
     const std::optional<std::string> device = core::stringAt(frame, "device");
@@ -594,9 +593,8 @@ SessionActions LinkSession::offered(std::vector<SyncOffer> offers, std::vector<s
         message_.reset();
     } catch (const std::exception& error) {
         log(app::tr("Falha na troca de registros: {0}.", {typeName(error)}), out);
-        message_ = shownText(error, AppLanguage::pick("Não foi possível acessar os dados locais. A atualização será "
-                                                      "retomada automaticamente.",
-                                                      "端末内データにアクセスできません。自動で同期を再開します。"));
+        message_ = shownText(error, tr("Não foi possível acessar os dados locais. A atualização será "
+                                                      "retomada automaticamente."));
     }
     // No pulse here: with nothing offered it would ask again at once.
     afterStore(false, out);

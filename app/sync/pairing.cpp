@@ -97,8 +97,7 @@ void Pairing::frame(const core::Json& frame, PairingActions& out) {
     const std::string kind = core::stringAt(frame, "kind").value_or("");
     if (kind == "hello") {
         if (!compatibleProduct(core::stringAt(frame, "edition"))) {
-            fail(AppLanguage::pick("Use a mesma edição do Tolvek nos dois aparelhos.",
-                                   "両方の端末で同じTolvek製品を使用してください。"),
+            fail(tr("Use a mesma edição do Tolvek nos dois aparelhos."),
                  true, out);
             return;
         }
@@ -108,9 +107,8 @@ void Pairing::frame(const core::Json& frame, PairingActions& out) {
         }
         if (comparableProfile(own_.profile) != comparableProfile(core::stringAt(frame, "profile").value_or(""))) {
             // The user may correct the name; the invitation stays open.
-            fail(AppLanguage::pick("Use o mesmo nome de empresa ou perfil nos dois aparelhos. Corrija em Configurações "
-                                   "do perfil.",
-                                   "両方の端末で同じ事業者・プロフィール名を使用してください。設定で訂正できます。"),
+            fail(tr("Use o mesmo nome de empresa ou perfil nos dois aparelhos. Corrija em Configurações "
+                                   "do perfil."),
                  false, out);
             return;
         }

@@ -48,11 +48,11 @@ VehicleStoreCall VehicleFormState::save(const Vehicle& vehicle, bool opening, st
     const std::int64_t deposit = typed.credit ? typed.deposit : 0;
     if (typed.price < 1 || parts < 1 || parts > 120 || typed.price < parts || typed.price < deposit ||
         firstDue_ < core::startOfLocalDay(purchaseDate_)) {
-        throw Refusal::picked("Confira o preço e as parcelas.", "価格と支払回数を確認してください。");
+        throw Refusal("Confira o preço e as parcelas.");
     }
     Entry purchase;
     purchase.id = VehicleLedger::vehicleOperationId(vehicle.id, "purchase");
-    purchase.description = AppLanguage::pick("Compra", "仕入") + " • " + vehicle.name;
+    purchase.description = tr("Compra") + " • " + vehicle.name;
     purchase.amount = typed.price;
     purchase.date = purchaseDate_;
     if (!typed.seller.empty()) purchase.contact = typed.seller;

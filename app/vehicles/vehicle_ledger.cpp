@@ -27,10 +27,6 @@ namespace {
 
 constexpr std::size_t kMaxDescription = 160;
 
-[[noreturn]] void refuse(std::string_view portuguese, std::string_view japanese) {
-    throw Refusal::picked(portuguese, japanese);
-}
-
 std::string codeOfVehicleLedger(const Entry& entry) { return entry.vehicleKind.value_or(""); }
 
 // Reads a vehicle's own JSON back, so a value built in memory meets the
@@ -130,10 +126,9 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
                          entry.date.toLocal().year() >= 1900 && entry.date <= now &&
                          (code == "purchase" || code == "cost" || code == "sale" || code == "service" ||
                           code == "disposal");
-    if (!shapeOk) refuse("Confira a ficha, o valor e a data da operação.", "車両、金額、取引日を確認してください。");
+    if (!shapeOk) throw Refusal("Confira a ficha, o valor e a data da operação.");
     if (start.liveRecord(entry.id)) {
-        refuse("Esta operação já foi salva. Atualize a ficha; não será criado outro lançamento.",
-               "この取引は保存済みです。台帳を更新してください。");
+        throw Refusal("Esta operação já foi salva. Atualize a ficha; não será criado outro lançamento.");
     }
     const bool resale = vehicle->second.purpose == VehiclePurpose::resale;
     const std::vector<const Entry*> own = entriesOf(existing, *entry.vehicleId);
@@ -142,36 +137,36 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
                            [&](const Entry* e) { return isPurchaseLike(codeOfVehicleLedger(*e)) && e->date <= date; });
     };
     if (code == "purchase" && (!resale || entry.isIncome || !entry.vehicleStockCost)) {
-        refuse("Compra de estoque inválida.", "在庫仕入が無効です。");
+        throw Refusal("Compra de estoque inválida.");
     }
     if (isSaleLike(code) && (!resale || !entry.isIncome || !boughtBy(entry.date))) {
-        refuse("Registre a compra antes da venda e confira a data da entrega.", "販売前に仕入を登録し、引渡日を確認してください。");
+        throw Refusal("Registre a compra antes da venda e confira a data da entrega.");
     }
     if ((code == "service" && !entry.isIncome) || (code == "cost" && entry.isIncome) ||
         (entry.vehicleStockCost && (entry.isIncome || entry.category != "仕入金額" || !resale))) {
-        refuse("Confira o tratamento contábil do gasto.", "費用の会計処理を確認してください。");
+        throw Refusal("Confira o tratamento contábil do gasto.");
     }
     if (code == "purchase" || isSaleLike(code)) {
         for (const Entry* other : own) {
             const std::string otherCode = codeOfVehicleLedger(*other);
             if (otherCode == code || (isSaleLike(code) && isSaleLike(otherCode))) {
-                refuse("Esta ficha já possui essa compra ou venda.", "この台帳には仕入または販売が登録済みです。");
+                throw Refusal("Esta ficha já possui essa compra ou venda.");
             }
         }
     }
     if (code != "purchase" && resale && !boughtBy(entry.date)) {
-        refuse("A operação deve ser posterior à compra do veículo.", "仕入日以降の取引日を指定してください。");
+        throw Refusal("A operação deve ser posterior à compra do veículo.");
     }
     if (entry.vehicleStockCost &&
         std::any_of(own.begin(), own.end(), [&](const Entry* e) { return isSaleLike(codeOfVehicleLedger(*e)) && e->date < entry.date; })) {
-        refuse("Depois da venda, registre o gasto como despesa do período.", "販売後の費用は当期費用として登録してください。");
+        throw Refusal("Depois da venda, registre o gasto como despesa do período.");
     }
     if (isSaleLike(code) && std::any_of(own.begin(), own.end(), [&](const Entry* e) { return entry.date < e->date; })) {
-        refuse("A data de venda não pode ficar antes dos gastos já registrados.", "登録済みの費用より前の販売日は指定できません。");
+        throw Refusal("A data de venda não pode ficar antes dos gastos já registrados.");
     }
     const std::int64_t moved = entry.accountAmount.value_or(entry.amount);
     if (deposit < 0 || deposit > moved || (deposit > 0 && (entry.cashMovement || !entry.accountId))) {
-        refuse("Confira a entrada paga e a conta.", "頭金と口座を確認してください。");
+        throw Refusal("Confira a entrada paga e a conta.");
     }
     if (entry.accountId) {
         const MoneyAccount* account = book.account(entry.accountId);
@@ -179,9 +174,8 @@ void checkOperation(const Entry& entry, const std::map<std::string, Vehicle>& ve
                             !(entry.date < account->openingDate) &&
                             (account->kind != AccountKind::credit || (!entry.isIncome && !entry.cashMovement && deposit == 0));
         if (!usable) {
-            refuse("Confira a conta e sua data inicial. Cartão de crédito deve ficar a pagar, sem entrada nesta tela; "
-                   "quite pela conta de origem em Contas e pagamentos.",
-                   "口座と開始日を確認してください。クレジットカードは後払い・頭金0で登録し、後で口座・支払いから決済してください。");
+            throw Refusal("Confira a conta e sua data inicial. Cartão de crédito deve ficar a pagar, sem entrada nesta tela; "
+                   "quite pela conta de origem em Contas e pagamentos.");
         }
     }
 }
@@ -202,14 +196,13 @@ void checkTrades(const std::vector<Entry>& operations) {
             else if (codeOfVehicleLedger(entry) == "purchase" && !purchase) purchase = &entry;
         }
         if (count != 2 || !sale || !purchase || sale->vehicleId == purchase->vehicleId) {
-            refuse("Troca inválida. Confira a venda e a compra do veículo recebido.",
-                   "下取りが無効です。販売と下取り車の仕入を確認してください。");
+            throw Refusal("Troca inválida. Confira a venda e a compra do veículo recebido.");
         }
         const std::int64_t taken = sale->amount - sale->accountAmount.value_or(sale->amount);
         const auto contactName = [](const Entry& e) { return core::trim(e.contact.value_or("")); };
         if (taken != purchase->amount || purchase->accountAmount.value_or(purchase->amount) != 0 ||
             !sameContactName(contactName(*sale), contactName(*purchase)) || sale->date != purchase->date) {
-            refuse("Confira os valores da troca.", "下取り金額を確認してください。");
+            throw Refusal("Confira os valores da troca.");
         }
     }
 }
@@ -281,11 +274,11 @@ RecordSet VehicleLedger::saveVehicle(const Vehicle& vehicle) const {
         std::optional<core::Json> stored;
         if (std::filesystem::exists(path)) stored = RecordFolder::readRecord(path);
         if (stored && RecordFolder::isDeleted(*stored)) {
-            refuse("Esta ficha foi excluída.", "この車両台帳は削除されています。");
+            throw Refusal("Esta ficha foi excluída.");
         }
         if (stored && core::stringAt(*stored, "purpose") != std::optional<std::string>(purposeCode(value.purpose)) &&
             hasLiveEntryOf(ledger_, value.id)) {
-            refuse("O uso da ficha não pode mudar depois de registrar operações.", "取引登録後に台帳の用途は変更できません。");
+            throw Refusal("O uso da ficha não pode mudar depois de registrar operações.");
         }
         std::string text = core::compactJson(withRevision(value.toJson(), stored ? &*stored : nullptr));
         RecordFolder::replaceFile(folder.directory(), value.id, text);
@@ -299,8 +292,7 @@ RecordSet VehicleLedger::deleteVehicle(const std::string& vehicleId) const {
     RecordSet written;
     folder.exclusive([&] {
         if (hasLiveEntryOf(ledger_, vehicleId)) {
-            refuse("A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.",
-                   "台帳に取引があります。取引を削除してから台帳を削除してください。");
+            throw Refusal("A ficha tem operações no Histórico. Exclua as operações antes de remover a ficha.");
         }
         if (!app::vehicleId(vehicleId)) throw core::ArgumentError("Not a vehicle id", vehicleId);
         if (std::optional<std::string> text = folder.markDeleted(vehicleId)) written.emplace_back(vehicleId, std::move(*text));
@@ -336,9 +328,9 @@ RecordSet VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operati
     for (const Vehicle& given : vehicles) {
         const Vehicle vehicle = checked(given);
         const std::optional<core::Json> stored = start.find(vehicle.id);
-        if (stored && RecordFolder::isDeleted(*stored)) refuse("Ficha excluída.", "削除済みの台帳です。");
+        if (stored && RecordFolder::isDeleted(*stored)) throw Refusal("Ficha excluída.");
         if (stored && core::stringAt(*stored, "purpose") != std::optional<std::string>(purposeCode(vehicle.purpose))) {
-            refuse("Confira o uso do veículo.", "車両の用途を確認してください。");
+            throw Refusal("Confira o uso do veículo.");
         }
         loaded.insert_or_assign(vehicle.id, vehicle);
         work.put(vehicle.id, withRevision(vehicle.toJson(), stored ? &*stored : nullptr));
@@ -369,7 +361,7 @@ RecordSet VehicleLedger::saveVehicleOperations(const std::vector<Entry>& operati
             movement.date = entry.date;
             movement.usage = Usage::commercial;
             movement.isIncome = entry.isIncome;
-            movement.note = AppLanguage::pick("Entrada da operação do veículo", "車両取引の頭金");
+            movement.note = tr("Entrada da operação do veículo");
             // The id is reused after a deletion: the revision goes on from the
             // tombstone, or the other devices would keep the deletion.
             const std::optional<core::Json> stored = start.find(movement.id);
@@ -388,8 +380,7 @@ RecordSet VehicleLedger::deleteVehicleOperation(const std::string& entryId) cons
     if (!record) return {};
     const std::string code = core::stringAt(*record, "vehicleKind").value_or("");
     if (core::startsWith(code, "stock-") && code != "stock-initial") {
-        refuse("Use Desfazer última mudança na ficha do veículo. A exclusão isolada perderia a ligação com o bem.",
-               "車両台帳から直前の用途変更を取り消してください。取引だけの削除は資産との関連を失います。");
+        throw Refusal("Use Desfazer última mudança na ficha do veículo. A exclusão isolada perderia a ligação com o bem.");
     }
     std::vector<std::string> doomed{entryId};
     if (const std::optional<std::string> group = core::stringAt(*record, "tradeGroup")) {
@@ -404,7 +395,7 @@ RecordSet VehicleLedger::deleteVehicleOperation(const std::string& entryId) cons
     const FinanceBook book = MoneyRepository::financeOf(moneyRecordsOf(transaction, doomedSet), {});
     for (const MoneyMovement& movement : book.movements()) {
         if (movement.entryId && doomedSet.count(*movement.entryId)) {
-            refuse("Estorne primeiro as quitações em Contas e pagamentos.", "先に口座・支払いで決済を取り消してください。");
+            throw Refusal("Estorne primeiro as quitações em Contas e pagamentos.");
         }
     }
     for (const std::string& id : doomed) {
@@ -416,8 +407,7 @@ RecordSet VehicleLedger::deleteVehicleOperation(const std::string& entryId) cons
             const bool others =
                 std::any_of(live.begin(), live.end(), [&](const Entry& e) { return !doomedSet.count(e.id); });
             if (others) {
-                refuse("Exclua os gastos e a venda desta ficha antes de excluir a compra.",
-                       "仕入を削除する前に、この台帳の費用と販売を削除してください。");
+                throw Refusal("Exclua os gastos e a venda desta ficha antes de excluir a compra.");
             }
         }
         const core::Json before = doomedRecord;

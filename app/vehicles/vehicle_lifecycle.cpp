@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuseVehicleLifecycle(std::string_view portuguese, std::string_view japanese) {
-    throw Refusal::picked(portuguese, japanese);
-}
-
-[[noreturn]] void refuseChanged() { refuseVehicleLifecycle("A ficha mudou. Abra novamente.", "台帳が変更されました。開き直してください。"); }
+[[noreturn]] void refuseChanged() { throw Refusal("A ficha mudou. Abra novamente."); }
 
 std::string vehicleText(const Vehicle& vehicle) { return core::compactJson(vehicle.toJson()); }
 
@@ -59,10 +55,10 @@ core::Json vehicleEvent(const Vehicle& vehicle, VehiclePurpose to, const core::D
 }
 
 std::string markerLabel(std::string_view code) {
-    if (code == "stock-initial") return AppLanguage::pick("Estoque inicial • sem pagamento", "期首在庫・支払いなし");
-    if (code == "stock-return") return AppLanguage::pick("Entrada de veículo particular no estoque", "私用車から商品在庫へ");
-    if (code == "stock-out-business") return AppLanguage::pick("Transferência para bem profissional", "事業用固定資産へ振替");
-    return AppLanguage::pick("Retirada particular • 家事消費", "私用への転用・家事消費");
+    if (code == "stock-initial") return tr("Estoque inicial • sem pagamento");
+    if (code == "stock-return") return tr("Entrada de veículo particular no estoque");
+    if (code == "stock-out-business") return tr("Transferência para bem profissional");
+    return tr("Retirada particular • 家事消費");
 }
 
 std::string stockMarker(const Ledger& work, const Vehicle& vehicle, std::string_view code, const core::DateTime& date,
@@ -131,7 +127,7 @@ core::DateTime vehicleTransferDate(const Vehicle& vehicle, const core::DateTime&
     const core::DateTime last = core::DateTime::parse(core::requireString(vehicle.events.back(), "date"));
     if (effective > last) return effective;
     if (effective.toLocal().date() == last.toLocal().date()) return last.addMicroseconds(1);
-    refuseVehicleLifecycle("A mudança deve ser posterior à última finalidade registrada.", "最後の用途変更以降の日付を指定してください。");
+    throw Refusal("A mudança deve ser posterior à última finalidade registrada.");
 }
 
 core::DateTime vehicleAssetInstant(const Vehicle& vehicle, const core::CivilDate& useDate, bool storedAlready) {
@@ -162,10 +158,10 @@ std::optional<RecordSet> VehicleLifecycle::saveOpeningVehicle(const Vehicle& veh
     const int thisYear = core::DateTime::nowLocal().year();
     if (vehicle.purpose != VehiclePurpose::resale || basis < 1 || basis > core::Yen::recordLimit || year < 1901 ||
         year > thisYear) {
-        refuseVehicleLifecycle("Confira o valor e o primeiro ano da contabilidade.", "評価額と記帳開始年を確認してください。");
+        throw Refusal("Confira o valor e o primeiro ano da contabilidade.");
     }
     return batch([&](Ledger& work) {
-        if (storedRecord(work, vehicle.id)) refuseVehicleLifecycle("Esta ficha já está cadastrada.", "この車両台帳は登録済みです。");
+        if (storedRecord(work, vehicle.id)) throw Refusal("Esta ficha já está cadastrada.");
         const core::DateTime opening = core::DateTime::local(year, 1, 1).addMicroseconds(-86'400'000'000LL);
         Vehicle opened = vehicle;
         opened.events.push_back(core::Json{
@@ -173,7 +169,7 @@ std::optional<RecordSet> VehicleLifecycle::saveOpeningVehicle(const Vehicle& veh
             {"to", "resale"},
             {"date", opening.toIso8601String()},
             {"basis", basis},
-            {"note", AppLanguage::pick("Estoque inicial • sem nova compra ou pagamento", "期首在庫・新規仕入と支払いなし")}});
+            {"note", tr("Estoque inicial • sem nova compra ou pagamento")}});
         putVehicle(work, opened);
         stockMarker(work, opened, "stock-initial", opening, 0, basis);
     });
@@ -182,9 +178,8 @@ std::optional<RecordSet> VehicleLifecycle::saveOpeningVehicle(const Vehicle& veh
 std::optional<RecordSet> VehicleLifecycle::changeVehiclePurpose(const Vehicle& vehicle, VehiclePurpose purpose, const core::DateTime& date,
                                             std::int64_t value, const std::string& note) const {
     const auto e1 = [] {
-        refuseVehicleLifecycle("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
-               "preservando seu tratamento fiscal.",
-               "用途と日付を確認してください。事業用固定資産の売却は資産・減価償却で処理し、税務区分を維持します。");
+        throw Refusal("Confira a finalidade e a data. A venda de bem profissional é registrada em Bens e depreciação, "
+               "preservando seu tratamento fiscal.");
     };
     const core::DateTime instant = vehicleTransferDate(vehicle, date);
     const VehiclePurpose from = vehicle.purpose;
@@ -200,17 +195,17 @@ std::optional<RecordSet> VehicleLifecycle::changeVehiclePurpose(const Vehicle& v
             return entry.date > instant || isSaleLike(entry.vehicleKind.value_or(""));
         });
         if (late) {
-            refuseVehicleLifecycle("A mudança deve ser posterior às operações e anterior à venda.", "用途変更は既存取引以降、販売前の日付にしてください。");
+            throw Refusal("A mudança deve ser posterior às operações e anterior à venda.");
         }
         std::vector<std::string> markers;
         if (from == VehiclePurpose::resale) {
             if (purpose != VehiclePurpose::personal || value < 1 || vehicleInventory(own, instant) < 1) {
-                refuseVehicleLifecycle("Informe o valor fiscal da retirada para uso particular.", "家事消費の税務評価額を入力してください。");
+                throw Refusal("Informe o valor fiscal da retirada para uso particular.");
             }
             markers.push_back(stockMarker(work, vehicle, "stock-out-personal", instant, value, std::nullopt, "家事消費"));
         }
         if (purpose == VehiclePurpose::resale) {
-            if (value < 1) refuseVehicleLifecycle("Informe o valor de entrada no estoque.", "在庫への受入額を入力してください。");
+            if (value < 1) throw Refusal("Informe o valor de entrada no estoque.");
             markers.push_back(stockMarker(work, vehicle, "stock-return", instant, value, value));
         }
         core::Json beforeAsset;
@@ -221,7 +216,7 @@ std::optional<RecordSet> VehicleLifecycle::changeVehiclePurpose(const Vehicle& v
             beforeAsset = *stored;
             core::Json disposed = *stored;
             disposed["disposalDate"] = instant.toIso8601String();
-            disposed["disposalReason"] = AppLanguage::pick("Transferência para uso particular", "私用への転用");
+            disposed["disposalReason"] = tr("Transferência para uso particular");
             disposed["saleValue"] = value;
             saveAssetIn(work, starting, FixedAsset::fromJson(disposed), false);
             afterAssetId = vehicle.assetId;
@@ -246,8 +241,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
     transact([&](Ledger& work, const RecordTransaction& starting) {
         const std::optional<core::Json> storedVehicle = storedRecord(work, vehicle.id);
         if (storedVehicle && vehicleText(Vehicle::fromJson(*storedVehicle)) != vehicleText(vehicle)) {
-            refuseVehicleLifecycle("A ficha mudou. Abra novamente para preservar as alterações.",
-                   "台帳が変更されました。変更を保持するため開き直してください。");
+            throw Refusal("A ficha mudou. Abra novamente para preservar as alterações.");
         }
         const bool changesPurpose = storedVehicle && vehicle.purpose != VehiclePurpose::business;
         const core::DateTime instant = vehicleAssetInstant(vehicle, asset.useDate, storedVehicle.has_value());
@@ -262,24 +256,21 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
             const std::int64_t stock = vehicleInventory(own, instant);
             const bool later = std::any_of(own.begin(), own.end(), [&](const Entry& entry) { return entry.date > instant; });
             if (stock < 1 || stock != asset.cost || later) {
-                refuseVehicleLifecycle("Use o custo atual do estoque como custo do bem e uma data posterior aos gastos. Não some um novo pagamento.",
-                       "現在の在庫原価を資産の取得価額に使用し、費用登録以降の使用開始日を指定してください。新たな支払いは計上しません。");
+                throw Refusal("Use o custo atual do estoque como custo do bem e uma data posterior aos gastos. Não some um novo pagamento.");
             }
             markers.push_back(stockMarker(work, vehicle, "stock-out-business", instant, -stock));
             linked.events.push_back(vehicleEvent(vehicle, VehiclePurpose::business, instant, stock,
-                                                 AppLanguage::pick("Transferência de estoque para bem • sem pagamento",
-                                                                   "在庫から固定資産へ振替・支払いなし")));
+                                                 tr("Transferência de estoque para bem • sem pagamento")));
         }
         if (vehicle.purpose == VehiclePurpose::personal && recordPayment) {
-            refuseVehicleLifecycle("A transferência do carro particular não é uma nova compra. Desative o pagamento.",
-                   "私用車の転用は新たな購入ではありません。支払い登録を解除してください。");
+            throw Refusal("A transferência do carro particular não é uma nova compra. Desative o pagamento.");
         }
         saveAssetIn(work, starting, asset, recordPayment && vehicle.purpose != VehiclePurpose::resale);
         if (changesPurpose) {
             if (markers.empty()) {
                 linked.events.push_back(vehicleEvent(vehicle, VehiclePurpose::business, instant,
                                                      asset.cost - asset.priorDepreciation,
-                                                     AppLanguage::pick("Transferência para uso profissional", "事業使用への転用")));
+                                                     tr("Transferência para uso profissional")));
             }
             core::Json& event = linked.events.back();
             event["kind"] = "purposeChange";
@@ -299,7 +290,7 @@ void VehicleLifecycle::saveVehicleAsset(const Vehicle& vehicle, const FixedAsset
 
 std::optional<RecordSet> VehicleLifecycle::undoVehiclePurpose(const Vehicle& vehicle) const {
     if (vehicle.events.empty() || core::stringAt(vehicle.events.back(), "kind") != std::optional<std::string>("purposeChange")) {
-        refuseVehicleLifecycle("Não há mudança para desfazer.", "取り消せる用途変更がありません。");
+        throw Refusal("Não há mudança para desfazer.");
     }
     return transact([&](Ledger& work, const RecordTransaction& starting) {
         if (!sameAsStored(work, vehicle)) refuseChanged();
@@ -312,8 +303,7 @@ std::optional<RecordSet> VehicleLifecycle::undoVehiclePurpose(const Vehicle& veh
         }
         for (const Entry& entry : liveEntriesOf(starting, vehicle.id)) {
             if (!known.count(entry.id)) {
-                refuseVehicleLifecycle("Existem operações depois da mudança. Exclua essas operações antes de desfazer.",
-                       "用途変更後の取引があります。先にその取引を削除してください。");
+                throw Refusal("Existem operações depois da mudança. Exclua essas operações antes de desfazer.");
             }
         }
         const RecordFolder folder(work.root());
@@ -321,8 +311,7 @@ std::optional<RecordSet> VehicleLifecycle::undoVehiclePurpose(const Vehicle& veh
             const std::optional<core::Json> stored = storedRecord(work, *assetId);
             if (!stored || RecordFolder::isDeleted(*stored) ||
                 vehicleAssetHash(*stored) != core::stringAt(event, "afterAssetHash")) {
-                refuseVehicleLifecycle("O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.",
-                       "用途変更後に資産が変更されています。変更を維持し、資産情報を確認してください。");
+                throw Refusal("O bem foi alterado depois da mudança. Preserve as alterações e confira o cadastro antes de desfazer.");
             }
             const core::Json& before = core::valueAt(event, "beforeAsset");
             if (before.is_object()) {

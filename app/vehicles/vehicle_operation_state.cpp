@@ -35,9 +35,9 @@ std::optional<bool> VehicleOperationState::chooseCostKind(const std::string& id)
 
 std::string VehicleOperationState::initialDescription() const {
     return kind_ == "cost"       ? vehicleCostKinds().front().label()
-           : kind_ == "purchase" ? AppLanguage::pick("Compra", "仕入")
-           : kind_ == "sale"     ? AppLanguage::pick("Venda", "販売")
-                                 : AppLanguage::pick("Serviço", "作業");
+           : kind_ == "purchase" ? tr("Compra")
+           : kind_ == "sale"     ? trIn("vehicle_operation_state", "Venda")
+                                 : tr("Serviço");
 }
 
 int VehicleOperationState::descriptionRoom() const {
@@ -56,7 +56,7 @@ VehicleOperationSave VehicleOperationState::save(const VehicleOperationTyped& ty
     const bool valid = amount >= (kind_ == "disposal" ? 0 : 1) && (!trading || (tradeValue >= 1 && tradeValue <= amount)) &&
                        deposit >= 0 && deposit <= balance &&
                        (!credit || (parts >= 1 && parts <= 120 && parts <= balance && !(firstDue_ < core::startOfLocalDay(date_))));
-    if (!valid) throw Refusal::picked("Confira valor, troca, entrada e vencimentos.", "金額・下取り・頭金・支払期日を確認してください。");
+    if (!valid) throw Refusal("Confira valor, troca, entrada e vencimentos.");
     const bool stockCost = kind_ == "purchase" || (kind_ == "cost" && typed.stockCost);
     std::optional<std::string> group;
     if (trading) group = core::wifiFingerprint("trade:" + id_).substr(0, 32);
@@ -91,11 +91,11 @@ VehicleOperationSave VehicleOperationState::save(const VehicleOperationTyped& ty
         taken.plate = typed.tradePlate;
         taken.purpose = VehiclePurpose::resale;
         taken.condition = VehicleCondition::preparing;
-        taken.source = AppLanguage::pick("Recebido em troca", "下取り");
+        taken.source = tr("Recebido em troca");
         taken.notes = vehicle_.name + " • " + vehicle_.chassis;
         Entry purchase;
         purchase.id = VehicleLedger::vehicleOperationId(taken.id, "purchase");
-        purchase.description = AppLanguage::pick("Compra em troca", "下取り仕入") + " • " + taken.name;
+        purchase.description = tr("Compra em troca") + " • " + taken.name;
         purchase.amount = tradeValue;
         purchase.date = date_;
         purchase.contact = entry.contact;

@@ -37,7 +37,7 @@ pdf::Table operations(const VehicleAccount& account, const FinanceBook& book) {
         {tr("Data"), pdf::ColumnWidth::points(86)},
         {tr("Descrição"), pdf::ColumnWidth::share(1)},
         {tr("Valor em ienes"), pdf::ColumnWidth::points(92), pdf::Align::right},
-        {AppLanguage::pick("A pagar / receber", "支払・回収残高"), pdf::ColumnWidth::points(92), pdf::Align::right},
+        {tr("A pagar / receber"), pdf::ColumnWidth::points(92), pdf::Align::right},
     };
     for (const Entry& entry : account.entries()) {
         table.rows.push_back({pdf::Cell{reportDate(entry.date)},
@@ -62,23 +62,20 @@ pdf::Document vehicleSheetDocument(const VehicleAccount& account, const FinanceB
     blocks.push_back(line(vehicle.chassis + " " + vehicle.plate + " " + vehicle.year));
     blocks.push_back(line(documentLabel(vehicle.document)));
     blocks.push_back(pdf::Spacer{kGap});
-    blocks.push_back(line(AppLanguage::pick("Compra", "仕入") + ": " + yen(account.purchase()), 10, pdf::Face::bold));
-    blocks.push_back(line(AppLanguage::pick("Gastos", "費用") + ": " + yen(account.costs()), 10, pdf::Face::bold));
+    blocks.push_back(line(tr("Compra") + ": " + yen(account.purchase()), 10, pdf::Face::bold));
+    blocks.push_back(line(tr("Gastos") + ": " + yen(account.costs()), 10, pdf::Face::bold));
     blocks.push_back(
-        line(AppLanguage::pick("Vendas / serviços", "売上") + ": " + yen(account.revenue()), 10, pdf::Face::bold));
+        line(trIn("vehicle_sheet_pdf", "Vendas / serviços") + ": " + yen(account.revenue()), 10, pdf::Face::bold));
     blocks.push_back(line(marginRealised(account)
-                              ? AppLanguage::pick("Margem antes de despesas gerais e impostos", "一般経費・税金控除前利益") +
+                              ? tr("Margem antes de despesas gerais e impostos") +
                                     ": " + yen(account.margin())
-                              : AppLanguage::pick("Em estoque. O resultado da venda ainda não foi realizado.",
-                                                  "在庫保有中。販売利益はまだ実現していません。")));
+                              : tr("Em estoque. O resultado da venda ainda não foi realizado.")));
     blocks.push_back(pdf::Spacer{kGap});
     blocks.push_back(operations(account, book));
     blocks.push_back(pdf::Spacer{kGap});
     // An empty paragraph still takes its line, as the sheet keeps the place.
     blocks.push_back(line(vehicle.notes.empty() ? std::string(" ") : vehicle.notes));
-    blocks.push_back(line(AppLanguage::pick(
-        "Ficha de controle interno. Margem por veículo não é o imposto nem o resultado fiscal final da empresa.",
-        "社内管理台帳。車両利益は税額や事業全体の最終所得ではありません。")));
+    blocks.push_back(line(tr("Ficha de controle interno. Margem por veículo não é o imposto nem o resultado fiscal final da empresa.")));
     return doc;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/i18n/app_language.h"
 #include "app/i18n/fiscal_tables.h"
 
 namespace tools::i18n {
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kAllLanguages{"ja", "es", "en", "vi", "zh"};
 // Texts whose Japanese is written next to them in the code.
 const std::vector<std::string> kBesideJapanese{"es", "en", "vi", "zh"};
+// The Japanese row of a text given a context, keyed by both.
+const std::vector<std::string> kJapaneseAlone{"ja"};
 
 bool isIdentStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -449,17 +452,25 @@ FileScan scanFile(std::string_view src, const std::string& file) {
             }
             continue;
         }
+        if (name.back() == "trIn" || (name.back() == "inContext" && name.size() > 1 && name[name.size() - 2] == "Refusal")) {
+            // The other languages translate the Portuguese; Japanese has a row
+            // for the text in its context.
+            auto args = callArguments(lex, src, open);
+            if (args.size() >= 2 && args[0].literalOnly && args[1].literalOnly) {
+                scan.texts.push_back({args[1].text, file, lineOf(src, start), kBesideJapanese});
+                scan.texts.push_back({app::contextKey(args[0].text, args[1].text), file, lineOf(src, start), kJapaneseAlone});
+            }
+            continue;
+        }
         auto rule = ruleFor(name);
         if (!rule) continue;
         auto args = callArguments(lex, src, open);
         if (rule->argument < args.size()) take(args[rule->argument], start, *rule->languages);
     }
     // A pick call is also a Portuguese–Japanese pair: keep each text once.
-    std::set<std::tuple<std::string, int, const std::vector<std::string>*>> seen;
+    std::set<std::tuple<std::string, int, std::vector<std::string>>> seen;
     std::erase_if(scan.texts, [&](const SourceText& text) {
-        return !seen.emplace(text.text, text.line, text.languages.size() == kAllLanguages.size() ? &kAllLanguages
-                                                                                                   : &kBesideJapanese)
-                    .second;
+        return !seen.emplace(text.text, text.line, text.languages).second;
     });
     return scan;
 }
@@ -566,9 +577,12 @@ std::map<std::string, std::vector<std::string>> japaneseOnlyRows(const fs::path&
     auto tables = app::i18n::TranslationTables::load(i18nDir);
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& [key, value] : tableRows(i18nDir, "ja")) {
+        // A row given a context is shown, in the other languages, as its
+        // Portuguese is.
+        const std::string portuguese(app::portugueseOfContextKey(key).value_or(key));
         for (const auto& language : kBesideJapanese) {
             auto lang = app::i18n::fiscalLanguage(language);
-            if (!tables->exact(*lang, key) && !tables->byTemplate(*lang, key)) out[language].push_back(key);
+            if (!tables->exact(*lang, portuguese) && !tables->byTemplate(*lang, portuguese)) out[language].push_back(key);
         }
     }
     for (auto& [language, keys] : out) std::sort(keys.begin(), keys.end());

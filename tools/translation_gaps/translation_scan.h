@@ -22,7 +22,9 @@ struct SourceText {
 // The literal texts of one C++ source: first arguments of tr(, t( and
 // Refusal(, first arguments of pick( and Refusal::picked( (their Japanese is
 // in the code), the second argument of bilingual( and the label of
-// localizedJapaneseLabel(. Adjacent literals are joined and escapes decoded.
+// localizedJapaneseLabel(, and of trIn( and Refusal::inContext( the
+// Portuguese for the other languages and the key of its context for Japanese.
+// Adjacent literals are joined and escapes decoded.
 // An argument that is a name alone (kSaveFailed, rules::kSaveFailed) gives the
 // text of each constant of that name defined as "name = literal;" or
 // "name{literal}"; a conditional argument (c ? "a" : "b") gives its literal

@@ -296,8 +296,7 @@ void AssetEditor::addPurchaseRows(QWidget* body) {
 
 // The uses over time: complete conversions and a share that varies by month.
 void AssetEditor::addUsageRows(QWidget* body) {
-    auto* conversions = new QPushButton(qs(AppLanguage::pick("Conversões completas: uso profissional e particular",
-                                                             "事業用・個人用への転用履歴")),
+    auto* conversions = new QPushButton(qs(app::tr("Conversões completas: uso profissional e particular")),
                                         body);
     conversions->setObjectName("asset-conversions");
     connect(conversions, &QPushButton::clicked, this, [this] {
@@ -314,8 +313,7 @@ void AssetEditor::addUsageRows(QWidget* body) {
     explanations_.conversionCount->setWordWrap(true);
     form_->addRow(explanations_.conversionCount);
 
-    switches_.monthly = new QCheckBox(qs(AppLanguage::pick("O percentual de uso profissional varia entre os meses",
-                                                  "月ごとに事業使用割合が異なる")),
+    switches_.monthly = new QCheckBox(qs(app::tr("O percentual de uso profissional varia entre os meses")),
                              body);
     switches_.monthly->setObjectName("asset-monthly");
     switches_.monthly->setChecked(state_.monthlyUsage);
@@ -325,11 +323,9 @@ void AssetEditor::addUsageRows(QWidget* body) {
     });
     form_->addRow(switches_.monthly);
     explanations_.mixedUse = wrappedText(
-        qs(AppLanguage::pick("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
+        qs(app::tr("Uso misto: informe cada mês pelo mesmo critério comprovável (quilometragem, tempo ou "
                              "área). A média mensal pressupõe períodos comparáveis. Retirada definitiva para uso "
-                             "particular é uma mudança patrimonial própria.",
-                             "混合使用の月別割合です。各月を同じ基準（走行距離・時間・面積等）で確認してください。"
-                             "完全な事業廃止・個人用への転用はこの割合変更ではありません。")),
+                             "particular é uma mudança patrimonial própria.")),
         body);
     form_->addRow(explanations_.mixedUse);
     auto* monthsBox = new QWidget(body);
@@ -416,8 +412,7 @@ void AssetEditor::addLifeRules(QWidget* body) {
         refresh();
     });
     form_->addRow(switches_.used);
-    switches_.simplified = new QCheckBox(qs(AppLanguage::pick("Calcular automaticamente a vida útil simplificada",
-                                                     "耐用年数を簡便法で自動計算")),
+    switches_.simplified = new QCheckBox(qs(app::tr("Calcular automaticamente a vida útil simplificada")),
                                 body);
     switches_.simplified->setObjectName("used-simplified-life");
     connect(switches_.simplified, &QCheckBox::toggled, this, [this](bool on) {
@@ -426,26 +421,21 @@ void AssetEditor::addLifeRules(QWidget* body) {
     });
     form_->addRow(switches_.simplified);
     form_->addRow(t("Idade do bem na compra, em meses"), numberField("asset-age", &AssetEditorState::age));
-    form_->addRow(qs(AppLanguage::pick("Vida útil legal original, em anos", "法定耐用年数（新品の年数）")),
+    form_->addRow(qs(app::tr("Vida útil legal original, em anos")),
                   numberField("asset-used-legal", &AssetEditorState::usedLegal));
-    form_->addRow(qs(AppLanguage::pick("Custo de aquisição do bem usado — teste de50% (¥)",
-                                       "中古資産の取得価額（50％判定用、円）")),
+    form_->addRow(qs(app::trIn("asset_editor", "Custo de aquisição do bem usado — teste de50% (¥)")),
                   numberField("asset-used-price", &AssetEditorState::usedPrice));
-    form_->addRow(qs(AppLanguage::pick("Investimentos necessários para colocar em uso (¥; nenhum: 0)",
-                                       "事業使用に必要な資本的支出（円。なしは0）")),
+    form_->addRow(qs(app::trIn("asset_editor", "Investimentos necessários para colocar em uso (¥; nenhum: 0)")),
                   numberField("asset-used-capital", &AssetEditorState::usedCapital));
     explanations_.usedRule = wrappedText(
-        qs(AppLanguage::pick("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
+        qs(app::tr("Ao salvar, o app descarta frações de ano e aplica o mínimo de dois anos. A idade é a da "
                              "compra, sem somar uso pessoal posterior. Informar os investimentos aqui não cria "
-                             "lançamentos nem altera o custo do bem.",
-                             "保存時に年未満切捨て・最低２年で計算します。年齢は中古取得時まで（その後の私用期間は除外）。"
-                             "この支出入力は仕訳や取得価額を変更しません。")),
+                             "lançamentos nem altera o custo do bem.")),
         body);
     form_->addRow(explanations_.usedRule);
     switches_.usedConfirmed = new QCheckBox(
-        qs(AppLanguage::pick("Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
-                             "início do uso profissional.",
-                             "取得時の年齢・支出と事業供用開始時の耐用年数の適用を資料で確認しました。")),
+        qs(app::trIn("asset_editor", "Conferi nos documentos a idade na compra, os investimentos e a vida útil adotada no "
+                             "início do uso profissional.")),
         body);
     switches_.usedConfirmed->setObjectName("used-life-confirmation");
     form_->addRow(switches_.usedConfirmed);
@@ -459,8 +449,7 @@ void AssetEditor::addLifeRules(QWidget* body) {
     form_->addRow(t("Depreciação total confirmada de {0}, antes do percentual profissional")
                       .replace("{0}", QString::number(inputs_.year)),
                   numberField("asset-manual", &AssetEditorState::manual));
-    switches_.privateBefore = new QCheckBox(qs(AppLanguage::pick("Este bem era de uso pessoal antes de entrar na atividade",
-                                                        "事業開始前に個人で使用していた資産")),
+    switches_.privateBefore = new QCheckBox(qs(app::trIn("asset_editor", "Este bem era de uso pessoal antes de entrar na atividade")),
                                    body);
     switches_.privateBefore->setObjectName("asset-private-before");
     connect(switches_.privateBefore, &QCheckBox::toggled, this, [this](bool on) {
@@ -468,11 +457,9 @@ void AssetEditor::addLifeRules(QWidget* body) {
         refresh();
     });
     addSwitchRow(switches_.privateBefore,
-                 qs(AppLanguage::pick("O app calcula a redução do período pessoal entre a compra e o início do uso "
-                                      "profissional, preservando o custo original.",
-                                      "購入日から事業供用日までの減価額を計算し、取得価額は変更しません。")));
-    form_->addRow(qs(AppLanguage::pick("Vida útil legal original — sem redução por ser usado",
-                                       "法定耐用年数（中古の見積年数ではありません）")),
+                 qs(app::tr("O app calcula a redução do período pessoal entre a compra e o início do uso "
+                                      "profissional, preservando o custo original.")));
+    form_->addRow(qs(app::trIn("asset_editor", "Vida útil legal original — sem redução por ser usado")),
                   numberField("asset-private-life", &AssetEditorState::privateLife));
 }
 
@@ -480,11 +467,9 @@ void AssetEditor::addLifeRules(QWidget* body) {
 void AssetEditor::addBookSections(QWidget* body) {
     EditorSection& history = addSection("asset-section-history", t("Bem que já vinha sendo depreciado"), body);
     history.rows.push_back(wrappedText(
-        qs(AppLanguage::pick("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
+        qs(app::tr("Informe o primeiro ano que o app calculará e a depreciação total acumulada até dezembro "
                              "do ano anterior, incluindo a parte pessoal. Para conversão de uso pessoal ou método "
-                             "antigo, confira o saldo e o método antes de informar.",
-                             "このアプリで計算を開始する年と、その前年末までの個人使用分を含む累計減価額を入力します。"
-                             "事業転用や旧償却方法では残高と方法を確認してください。")),
+                             "antigo, confira o saldo e o método antes de informar.")),
         body));
     form_->addRow(history.rows.back());
     for (auto [label, name, member] :
@@ -660,8 +645,7 @@ void AssetEditor::refresh() {
     show(explanations_.disposal, state_.disposal.has_value());
     show(explanations_.conversionCount, !state_.usageEvents.empty());
     const QString count = QString::number(state_.usageEvents.size());
-    explanations_.conversionCount->setText(count + qs(AppLanguage::pick(" conversões registradas. Custo e data originais preservados.",
-                                                           "件の転用履歴を保存します。元の取得日・価額は変更しません。")));
+    explanations_.conversionCount->setText(count + qs(app::tr(" conversões registradas. Custo e data originais preservados.")));
     show(field("asset-life"), !noneMethod && !(state_.used && state_.simplifiedUsed));
     show(explanations_.noLife, row && !row->life && !noneMethod);
     show(switches_.simplified, state_.used);

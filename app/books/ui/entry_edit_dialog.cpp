@@ -254,7 +254,7 @@ private:
 
         cancel_ = new QPushButton(t("Cancelar"));
         cancel_->setObjectName("edit-cancel");
-        saveButton_ = new QPushButton(qs(AppLanguage::pick("Salvar alterações", "変更を保存")));
+        saveButton_ = new QPushButton(qs(app::tr("Salvar alterações")));
         saveButton_->setObjectName("edit-save");
         connect(cancel_, &QPushButton::clicked, this, [this] { closeDialog(*dialog_, false); });
         connect(saveButton_, &QPushButton::clicked, this, [this] { saveChanges(); });
@@ -280,8 +280,7 @@ private:
         if (category_) {
             fillChoices(category_, edit_.categoryChoices(), v.category);
             showError(categoryError_, edit_.categoryRequested(gap_)
-                                          ? AppLanguage::pick("Escolha a classificação fiscal.",
-                                                              "申告区分を選んでください。")
+                                          ? app::tr("Escolha a classificação fiscal.")
                                           : std::string());
         }
         activityLabel_->setText(t(!edit_.commercial() ? "Categoria doméstica"
@@ -418,7 +417,7 @@ bool editEntry(QWidget* parent, const std::vector<MoneyAccount>& accounts, const
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidget(form);
-            QWidget* content = dialogContent(dialog, qs(AppLanguage::pick("Editar lançamento", "取引を編集")), scroll,
+            QWidget* content = dialogContent(dialog, qs(app::tr("Editar lançamento")), scroll,
                                              {form->cancelButton(), form->saveButton()});
             dialog.setFixedWidth(560);
             return content;

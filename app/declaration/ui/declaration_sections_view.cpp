@@ -35,10 +35,6 @@ namespace {
 
 using core::Json;
 
-QString pickSectionsView(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
-
 std::string money(const Json& value) { return core::isInteger(value) ? yen(*core::asInt64(value)) : "—"; }
 
 QLabel* wrappedSectionsView(const QString& text) {
@@ -136,11 +132,11 @@ void rowLine(QVBoxLayout* rows, const QString& name, const QString& title, const
     auto* editButton = new QToolButton;
     editButton->setObjectName(name + "-edit");
     editButton->setIcon(programIcon(ProgramIcon::pencil));
-    editButton->setToolTip(pickSectionsView("Editar item", "項目を編集"));
+    editButton->setToolTip(qs(app::tr("Editar item")));
     auto* deleteButton = new QToolButton;
     deleteButton->setObjectName(name + "-delete");
     deleteButton->setIcon(programIcon(ProgramIcon::bin));
-    deleteButton->setToolTip(pickSectionsView("Excluir item", "項目を削除"));
+    deleteButton->setToolTip(qs(app::tr("Excluir item")));
     layout->addWidget(editButton);
     layout->addWidget(deleteButton);
     QObject::connect(open, &QPushButton::clicked, line, [edit] { edit(); });
@@ -191,11 +187,10 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
     }
     QString issueLine;
     for (const std::string& text : issues) issueLine += (issueLine.isEmpty() ? "" : " ") + qs(text);
-    informationTile(column, "disposal-check", pickSectionsView("Apuração anual da alienação — conferência", "年間の譲渡計算・確認"),
-                    pickSectionsView("Após dedução anual e prazo", "年間特別控除・保有期間適用後") + ": " +
+    informationTile(column, "disposal-check", qs(app::tr("Apuração anual da alienação — conferência")),
+                    qs(app::tr("Após dedução anual e prazo")) + ": " +
                         qs(money(core::valueAt(assessment, "income_to_aggregate"))) + "\n" +
-                        pickSectionsView("Apuração fiscal integrada; o livro original permanece preservado.",
-                             "申告計算に反映します。元帳は変更しません。") + "\n" + issueLine);
+                        qs(app::tr("Apuração fiscal integrada; o livro original permanece preservado.")) + "\n" + issueLine);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AssetYear& row = *rows[i];
         const Json& answer = core::valueAt(dispositions, row.asset.id);
@@ -203,9 +198,9 @@ void disposalTiles(QVBoxLayout* column, const DeclarationEditorHost& host, const
         const Json& classification = core::valueAt(review, "classification");
         const QString kind = classification.is_string() && !classification.get<std::string>().empty()
                                  ? qs(classification.get<std::string>())
-                                 : pickSectionsView("Alienação não classificada", "処分区分未確認");
+                                 : qs(app::tr("Alienação não classificada"));
         tile(column, qs("disposal-" + std::to_string(i)), qs(row.asset.name),
-             kind + " · " + pickSectionsView("Base não depreciada", "未償却残高") + ": " + qs(yen(row.remaining)), true,
+             kind + " · " + qs(app::tr("Base não depreciada")) + ": " + qs(yen(row.remaining)), true,
              [host, i] { reviewDisposal(host, i); });
     }
 }
@@ -229,10 +224,8 @@ void counterpartyHead(QVBoxLayout* list, const std::string& key, const EtaxLedge
     lines->addWidget(head);
     const std::int64_t rest = bookTotal > informed ? (core::Yen(bookTotal) - core::Yen(informed)).value() : 0;
     lines->addWidget(wrappedSectionsView(
-        (revenue ? pickSectionsView("Clientes gerais: preenchido automaticamente com as vendas da contabilidade.",
-                        "一般の売上先：帳簿の売上から自動入力されます。")
-                 : pickSectionsView("Fornecedores gerais: preenchido automaticamente com as compras da contabilidade.",
-                        "一般の仕入先：帳簿の仕入から自動入力されます。")) +
+        (revenue ? qs(app::tr("Clientes gerais: preenchido automaticamente com as vendas da contabilidade."))
+                 : qs(app::tr("Fornecedores gerais: preenchido automaticamente com as compras da contabilidade."))) +
         " " + qs(yen(rest))));
     list->addWidget(general);
 }
@@ -259,32 +252,30 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
         const std::optional<std::string> summary = sectionCardSummary(extensions, section);
         return summary ? qs(*summary) : otherwise;
     };
-    extended("pensions", pickSectionsView("Aposentadoria recebida (somente aposentados)", "公的年金等の受給（受給者のみ）"),
-             holding("pensions", pickSectionsView("Informar os comprovantes de 2026", "2026年の支払証明を入力")));
-    extended("salary_adjustment", pickSectionsView("Ajuste do rendimento salarial", "所得金額調整控除"),
+    extended("pensions", qs(app::tr("Aposentadoria recebida (somente aposentados)")),
+             holding("pensions", qs(app::tr("Informar os comprovantes de 2026"))));
+    extended("salary_adjustment", qs(app::tr("Ajuste do rendimento salarial")),
              holding("salary_adjustment", {}));
     if (core::valueAt(input, "declaration_kind") != "salary") {
-        extended("inventory", pickSectionsView("Estoques e sinistros de mercadorias", "棚卸と棚卸資産の災害損失"),
+        extended("inventory", qs(app::tr("Estoques e sinistros de mercadorias")),
                  holding("inventory", {}));
     }
-    extended("personal_casualties", pickSectionsView("Sinistros pessoais e indenizações", "雑損控除・保険金"),
+    extended("personal_casualties", qs(app::tr("Sinistros pessoais e indenizações")),
              holding("personal_casualties", {}));
-    extended("carryforward", pickSectionsView("Transporte de perdas elegíveis — Shiroiro", "白色申告の対象繰越損失"),
-             holding("carryforward", pickSectionsView("3 anos; 5 anos para特定非常災害", "３年（特定非常災害は５年）")));
-    extended("rental", pickSectionsView("Imóveis alugados — renda imobiliária", "不動産所得（貸家・貸地等）"),
+    extended("carryforward", qs(app::tr("Transporte de perdas elegíveis — Shiroiro")),
+             holding("carryforward", qs(app::tr("3 anos; 5 anos para特定非常災害"))));
+    extended("rental", qs(app::tr("Imóveis alugados — renda imobiliária")),
              holding("rental", {}));
-    extended("real_estate_sales", pickSectionsView("Venda de terrenos e edifícios", "土地・建物の譲渡"),
+    extended("real_estate_sales", qs(app::tr("Venda de terrenos e edifícios")),
              holding("real_estate_sales", {}));
-    extended("investments", pickSectionsView("Ações e dividendos", "株式等の譲渡・配当"), holding("investments", {}));
+    extended("investments", qs(app::trIn("declaration_sections_view", "Ações e dividendos")), holding("investments", {}));
     extended("self_medication",
-             pickSectionsView("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano",
-                  "市販薬（セルフメディケーション税制）— その年の健診などが必要"),
+             qs(app::tr("Remédios de farmácia sem receita (Self-Medication / セルフメディケーション) — exige exame preventivo no ano")),
              holding("self_medication",
-                     pickSectionsView("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)",
-                          "対象表示のある市販薬（年間12,000円を超える分＋健診等。通常の医療費控除との選択適用）")));
+                     qs(app::tr("Remédios de farmácia com selo Self-Medication (acima de ¥12.000/ano + exame preventivo; substitui a dedução médica comum)"))));
     const bool selfMedication = extensions.contains("self_medication");
     if (selfMedication) {
-        auto* restore = new QPushButton(pickSectionsView("Usar a dedução médica comum — recuperar itens anteriores", "通常の医療費控除に戻し、以前の明細を復元"));
+        auto* restore = new QPushButton(qs(app::tr("Usar a dedução médica comum — recuperar itens anteriores")));
         restore->setObjectName("restore-ordinary-medical");
         restore->setFlat(true);
         column->addWidget(restore);
@@ -314,7 +305,7 @@ QWidget* deductionSections(const DeclarationEditorHost& host) {
                         deleteDeduction(host, k, i, label);
                     });
         }
-        auto* add = new QPushButton(pickSectionsView("Informar item", "項目を追加"));
+        auto* add = new QPushButton(qs(app::tr("Informar item")));
         add->setObjectName(qs(std::string("add-") + kind.kind));
         list->addWidget(add, 0, Qt::AlignLeft);
         QObject::connect(add, &QPushButton::clicked, add, [host, k = std::string(kind.kind)] {
@@ -337,8 +328,8 @@ QWidget* businessSections(const DeclarationEditorHost& host) {
     {
         const Json& wages = core::valueAt(core::valueAt(core::valueAt(input, "extra"), "business_details"), "wage_rows");
         tile(column, "employee-wages",
-             pickSectionsView("Funcionários / Arubaito / Pāto (給料賃金)", "従業員・アルバイト・パート給与（給料賃金）"),
-             QString::number(wages.is_array() ? wages.size() : 0) + " " + pickSectionsView("funcionário(s)", "人"), true,
+             qs(app::tr("Funcionários / Arubaito / Pāto (給料賃金)")),
+             QString::number(wages.is_array() ? wages.size() : 0) + " " + qs(app::tr("funcionário(s)")), true,
              [host] { editWages(host); });
     }
     const EtaxLedgerProjection* projection = host.projection ? host.projection() : nullptr;

@@ -198,9 +198,7 @@ void addSalaryBoxes(QVBoxLayout* column, const std::shared_ptr<FiscalRowState>& 
     std::vector<QCheckBox*>& previous = widgets.previous;
     includes = checkRow(column, {"Gensen inclui empregos anteriores", "前職分を含む源泉徴収票"}, "includes-previous",
                         state->includesPreviousEmployer);
-    includesText = wrapped(qs(AppLanguage::pick(
-        "Marque os Gensen anteriores incluídos. Confira salário, imposto e seguro no 摘要.",
-        "含まれる前職票を選択し、摘要の給与・税・保険料を確認してください。")));
+    includesText = wrapped(qs(app::tr("Marque os Gensen anteriores incluídos. Confira salário, imposto e seguro no 摘要.")));
     column->addWidget(includesText);
     for (const core::Json& candidate : offered) {
         const std::string id = core::valueAt(candidate, "id").is_string() ? candidate["id"].get<std::string>()
@@ -227,9 +225,7 @@ void addSalaryBoxes(QVBoxLayout* column, const std::shared_ptr<FiscalRowState>& 
         state->includesPreviousEmployer = on;
         (*refresh)();
     });
-    column->addWidget(wrapped(qs(AppLanguage::pick(
-        "O total impresso de deduções é referência e não será somado novamente. Se houve troca de emprego, cadastre os comprovantes anteriores para conciliar.",
-        "票の控除合計は参考値で、再加算しません。転職した場合は前職票も登録して照合します。"))));
+    column->addWidget(wrapped(qs(app::tr("O total impresso de deduções é referência e não será somado novamente. Se houve troca de emprego, cadastre os comprovantes anteriores para conciliar."))));
 }
 
 // A family member's disability, residence and papers.
@@ -285,14 +281,10 @@ void addFamilyBoxes(QVBoxLayout* column, const std::shared_ptr<FiscalRowState>& 
 // The closing notes of a rent's or a family member's row.
 void addClosingNotes(QVBoxLayout* column, std::string_view kind) {
     if (kind == "rent") {
-        column->addWidget(wrapped(qs(AppLanguage::pick(
-            "Confirma também que não houve luvas nem taxa de renovação neste detalhe. Pagamentos já informados serão preservados; uma nova data adiciona um pagamento.",
-            "権利金・更新料がないことも確認してください。既存明細は保持し、新しい日付は支払を追加します。"))));
+        column->addWidget(wrapped(qs(app::tr("Confirma também que não houve luvas nem taxa de renovação neste detalhe. Pagamentos já informados serão preservados; uma nova data adiciona um pagamento."))));
     }
     if (kind == "family") {
-        column->addWidget(wrapped(qs(AppLanguage::pick(
-            "Para cônjuge: casamento legal, sem dedução recíproca, condições de retenção conferidas. Confirma também: mesmo sustento, sem dedução por outra pessoa, sem trabalho exclusivo familiar; a classificação de deficiência, quando indicada, está comprovada. No exterior: documentos traduzidos e remessa individual comprovados. Outros casos permanecem pendentes.",
-            "配偶者は法律婚・相互控除なし・源泉控除条件も確認してください。生計を一にし、他の人の控除対象でなく、専従者ではなく、障害区分の証明も確認してください。国外は翻訳済み親族書類と本人宛送金書類が必要です。その他のケースは未対応です。"))));
+        column->addWidget(wrapped(qs(app::tr("Para cônjuge: casamento legal, sem dedução recíproca, condições de retenção conferidas. Confirma também: mesmo sustento, sem dedução por outra pessoa, sem trabalho exclusivo familiar; a classificação de deficiência, quando indicada, está comprovada. No exterior: documentos traduzidos e remessa individual comprovados. Outros casos permanecem pendentes."))));
     }
 }
 
@@ -370,10 +362,10 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
         widgets->taxpayerAddress = options.taxpayerAddress;
         widgets->missing = wrapped({}, "fiscal-row-missing");
         widgets->missing->setStyleSheet(QString("color: %1;").arg(markColor()));
-        auto* conclude = new QPushButton(qs(AppLanguage::pick("Concluir este item", "この項目を保存")));
+        auto* conclude = new QPushButton(qs(app::tr("Concluir este item")));
         conclude->setObjectName("fiscal-row-conclude");
         widgets->conclude = conclude;
-        auto* cancel = new QPushButton(qs(AppLanguage::pick("Cancelar", "キャンセル")));
+        auto* cancel = new QPushButton(qs(app::tr("Cancelar")));
         cancel->setObjectName("fiscal-row-cancel");
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
@@ -442,7 +434,7 @@ std::optional<core::Json> fiscalRow(QWidget* parent, std::string_view kind, cons
             revealField(target);
             if (auto* text = qobject_cast<QLineEdit*>(target)) QTimer::singleShot(0, text, [text] { text->setFocus(); });
         }
-        return dialogContent(dialog, qs(AppLanguage::pick("Informar e conferir", "情報入力・確認")), content, {cancel, conclude});
+        return dialogContent(dialog, qs(app::tr("Informar e conferir")), content, {cancel, conclude});
     };
     const QVariant result = showDisposingDialog(parent, build, [] {});
     if (!result.isValid() || result.typeId() != QMetaType::QString) return std::nullopt;

@@ -18,10 +18,6 @@ namespace app {
 
 namespace {
 
-QString pickPendingDialog(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
-
 std::string targetName(PendingTarget target) {
     const std::string_view name = pendingTargetName(target);
     return std::string(name.substr(name.find('.') + 1));
@@ -83,8 +79,7 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
         const int room = dialogBodyWidth(parent, 670);
         content->setFixedWidth(room - 30);
         auto* column = new QVBoxLayout(content);
-        auto* intro = new QLabel(pickPendingDialog("Resolva com calma. \"Visualizar declaração\" mostra a prévia e usa 0 no que estiver em branco.",
-                                      "落ち着いて対応できます。「申告内容を表示」では未入力の金額を0としてプレビューします。"));
+        auto* intro = new QLabel(qs(app::tr("Resolva com calma. \"Visualizar declaração\" mostra a prévia e usa 0 no que estiver em branco.")));
         intro->setWordWrap(true);
         column->addWidget(intro);
         bool anyOptional = false;
@@ -96,7 +91,7 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
             column->addWidget(entry(dialog, items, i, wide));
         }
         if (history) {
-            auto* open = new QPushButton(pickPendingDialog("Abrir Histórico para revisar lançamentos", "履歴を開いて取引を確認"));
+            auto* open = new QPushButton(qs(app::tr("Abrir Histórico para revisar lançamentos")));
             open->setObjectName("open-history");
             open->setAutoDefault(false);
             QObject::connect(open, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QString("history")); });
@@ -106,15 +101,14 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
             column->addWidget(line);
-            auto* toggle = new QCheckBox(pickPendingDialog("Outras deduções e rendas (opcional)", "その他の控除・所得（任意）"));
+            auto* toggle = new QCheckBox(qs(app::tr("Outras deduções e rendas (opcional)")));
             toggle->setObjectName("pending-optional-toggle");
             column->addWidget(toggle);
             auto* optional = new QWidget;
             optional->setObjectName("pending-optional");
             auto* inner = new QVBoxLayout(optional);
             inner->setContentsMargins(0, 0, 0, 0);
-            auto* heading = new QLabel(pickPendingDialog("Informe somente se você teve (não impede a declaração)",
-                                            "該当する場合のみ入力（未入力でも進めます）"));
+            auto* heading = new QLabel(qs(app::tr("Informe somente se você teve (não impede a declaração)")));
             heading->setWordWrap(true);
             inner->addWidget(heading);
             for (std::size_t i = 0; i < items.size(); ++i)
@@ -131,14 +125,14 @@ std::optional<PendingChoice> choosePending(QWidget* parent, const std::vector<Pe
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setMinimumWidth(room);
         area->setMinimumHeight(360);
-        auto* information = new QPushButton(pickPendingDialog("Outras deduções e opções avançadas", "その他の控除・詳細設定"));
+        auto* information = new QPushButton(qs(app::tr("Outras deduções e opções avançadas")));
         information->setObjectName("pending-show-information");
         QObject::connect(information, &QPushButton::clicked, &dialog,
                          [&dialog] { closeDialog(dialog, QString("information")); });
-        auto* close = new QPushButton(pickPendingDialog("Fechar", "閉じる"));
+        auto* close = new QPushButton(qs(app::tr("Fechar")));
         close->setObjectName("pending-close");
         QObject::connect(close, &QPushButton::clicked, &dialog, [&dialog] { closeDialog(dialog, QVariant()); });
-        return dialogContent(dialog, pickPendingDialog("Precisa de atenção", "確認が必要です"), area, {information, close});
+        return dialogContent(dialog, qs(app::tr("Precisa de atenção")), area, {information, close});
     });
     if (!answer.isValid()) return std::nullopt;
     if (answer.typeId() == QMetaType::QString) {

@@ -40,9 +40,6 @@ namespace app {
 namespace {
 
 QString pickedQuestionnaireDialog(const PickedText& text) { return qs(text.text()); }
-QString pickQuestionnaireDialog(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
 
 QLabel* wrappedQuestionnaireDialog(const QString& text, const QString& name = {}) {
     auto* label = new QLabel(text);
@@ -115,17 +112,12 @@ QLineEdit* answerLine(const std::vector<AnswerField>& fields, const std::string&
 
 // The opening text and the loss choice.
 void addLossChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state) {
-    column->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias.",
-                                   "既存の帳簿データを反映します。申告に必要な情報を確認してください。")));
+    column->addWidget(wrappedQuestionnaireDialog(qs(app::tr("Os dados contábeis existentes são aproveitados automaticamente. Confira as informações fiscais necessárias."))));
     auto* loss = new QCheckBox;
     loss->setObjectName("loss-choice");
     loss->setChecked(state->lossChoice);
-    column->addWidget(wrappedCheck(loss, pickQuestionnaireDialog(
-        "Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros.",
-        "損失は通常の事業・給与・事業用動産のみ。通算制限損失・災害・前年繰越損失・翌年繰越はありません。")));
-    auto* lossNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-        "Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).",
-        "今年の事業が赤字で、給与などの他の所得と通算する場合のみチェックしてください（黒字またはゼロの場合は外したままにします）。"));
+    column->addWidget(wrappedCheck(loss, qs(app::tr("Prejuízo: atividade ordinária, salário e bens profissionais ordinários; sem perdas restritas, sinistro, prejuízo anterior ou transporte para anos futuros."))));
+    auto* lossNote = wrappedQuestionnaireDialog(qs(app::tr("Marque apenas se sua atividade fechou com prejuízo neste ano e deseja compensá-lo com salários/outras rendas (deixe desmarcado se houve lucro ou zero).")));
     lossNote->setStyleSheet(hintSheet(lossNote->palette()) + " font-size: 11px;");
     column->addWidget(lossNote);
     QObject::connect(loss, &QCheckBox::toggled, loss, [state](bool on) { state->lossChoice = on; });
@@ -133,19 +125,17 @@ void addLossChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState
 
 // The white or blue return; leaving the blue one is asked first.
 QLabel* addRegimeChoice(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>& state, const Refresh& refresh) {
-    auto* heading = new QLabel(pickQuestionnaireDialog("Regime fiscal da declaração", "申告方式"));
+    auto* heading = new QLabel(qs(app::tr("Regime fiscal da declaração")));
     heading->setStyleSheet("font-weight: bold;");
     column->addWidget(heading);
-    auto* white = new QRadioButton(pickQuestionnaireDialog("Declaração Branca (白色申告)", "白色申告"));
+    auto* white = new QRadioButton(qs(app::tr("Declaração Branca (白色申告)")));
     white->setObjectName("regime-shiroiro");
-    auto* blue = new QRadioButton(pickQuestionnaireDialog("Declaração Azul (青色申告 — 10万 / 55万 / 65万)", "青色申告（10万／55万／65万）"));
+    auto* blue = new QRadioButton(qs(app::tr("Declaração Azul (青色申告 — 10万 / 55万 / 65万)")));
     blue->setObjectName("regime-aoiro");
     (state->blue ? blue : white)->setChecked(true);
     column->addWidget(white);
     column->addWidget(blue);
-    auto* blueNote = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-        "Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.",
-        "保存すると青色申告の設定画面が開きます。その設定を保存するまで青色申告は適用されません。"), "regime-aoiro-note");
+    auto* blueNote = wrappedQuestionnaireDialog(qs(app::tr("Ao salvar, abre a configuração Aoiro. A Declaração Azul só vale depois de salvar essa configuração.")), "regime-aoiro-note");
     column->addWidget(blueNote);
     QObject::connect(blue, &QRadioButton::toggled, blue, [state, refresh](bool on) {
         state->blue = on;
@@ -157,18 +147,15 @@ QLabel* addRegimeChoice(QVBoxLayout* column, const std::shared_ptr<Questionnaire
         if (!state->hadBlue || !white->isChecked()) return;
         const QVariant answer = showAppDialog(white, [](QDialog& question) -> QWidget* {
             question.setObjectName("regime-white-question");
-            auto* text = wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-                "A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
-                "Ela fica guardada e volta se você escolher a Declaração Azul de novo.",
-                "青色申告の設定（特別控除・貸借対照表・専従者給与）はこの申告に使われなくなります。"
-                "設定は保存され、青色申告に戻すと再び使えます。"));
-            auto* keep = new QPushButton(pickQuestionnaireDialog("Manter a Declaração Azul", "青色申告のままにする"));
+            auto* text = wrappedQuestionnaireDialog(qs(app::tr("A seção do 青色申告 (dedução especial, balanço, 専従者給与) deixa de entrar nesta declaração. "
+                "Ela fica guardada e volta se você escolher a Declaração Azul de novo.")));
+            auto* keep = new QPushButton(qs(app::tr("Manter a Declaração Azul")));
             keep->setObjectName("regime-keep-blue");
             QObject::connect(keep, &QPushButton::clicked, &question, &QDialog::reject);
-            auto* change = new QPushButton(pickQuestionnaireDialog("Mudar para a Branca", "白色申告に変更"));
+            auto* change = new QPushButton(qs(app::tr("Mudar para a Branca")));
             change->setObjectName("regime-change-white");
             QObject::connect(change, &QPushButton::clicked, &question, [&question] { closeDialog(question, true); });
-            return dialogContent(question, pickQuestionnaireDialog("Mudar para a Declaração Branca?", "白色申告に変更しますか？"),
+            return dialogContent(question, qs(app::tr("Mudar para a Declaração Branca?")),
                                  text, {keep, change});
         });
         if (!answer.isValid() || !answer.toBool()) blue->setChecked(true);
@@ -212,13 +199,10 @@ void addAnswerFields(QVBoxLayout* column, const std::shared_ptr<QuestionnaireSta
         w.anchors[key] = box;
         if (key == "other_revenue") {
             line->setReadOnly(true);
-            boxColumn->addWidget(wrappedQuestionnaireDialog(pickQuestionnaireDialog(
-                "Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade).",
-                "ここでは入力しません。帳簿で収入を「その他の収入」に分類して記帳してください。")));
+            boxColumn->addWidget(wrappedQuestionnaireDialog(qs(app::tr("Não se digita aqui. Para incluir, lance uma receita na contabilidade com a categoria その他の収入 (Outras receitas da atividade)."))));
             if (typedOtherRevenue) {
-                auto* stale = wrappedQuestionnaireDialog(pickQuestionnaireDialog("Valor digitado antes", "以前の入力額") + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
-                                          pickQuestionnaireDialog("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.",
-                                               "この金額は加算されません。申告には帳簿の合計だけを使います。計上漏れの収入であれば記帳してください。保存すると以前の入力額は破棄されます。"),
+                auto* stale = wrappedQuestionnaireDialog(qs(app::tr("Valor digitado antes")) + ": ¥ " + QString::number(*typedOtherRevenue) + "\n" +
+                                          qs(app::tr("Ele não é somado: a declaração usa só o total da contabilidade. Se for uma receita real que falta, lance-a. Ao salvar, o valor antigo é descartado.")),
                                       "other-revenue-stale");
                 stale->setStyleSheet("color: #8a5a00; background: #fff4d6; padding: 4px;");
                 boxColumn->addWidget(stale);
@@ -247,9 +231,7 @@ void addAnswerFields(QVBoxLayout* column, const std::shared_ptr<QuestionnaireSta
             officeCode = line;
             auto* officeHelp = wrappedQuestionnaireDialog(
                 qs(fillPlaceholders(
-                    AppLanguage::pick(
-                        "Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição.",
-                        "税務署名（漢字）またはコードを入力して一覧から選んでください。所轄の税務署は、確定申告のお知らせ、前年の申告書、または国税庁サイト（{0}）で、申告書を提出する時の住所から確認できます。1月1日の住所は住民税の基準で、所轄税務署と異なる場合があります。"),
+                    app::tr("Digite o nome (kanji) ou o código e escolha na lista. Onde encontrar sua repartição fiscal (税務署): no aviso anual da Receita (確定申告のお知らせ), na declaração do ano anterior ou no site {0}, pelo endereço onde você mora ao entregar a declaração. A cidade de 1º de janeiro vale para o imposto residencial e pode ser de outra repartição."),
                     {std::string(kTaxAgencySite)})),
                 "tax-office-help");
             officeHelp->setStyleSheet(hintSheet(officeHelp->palette()));
@@ -272,7 +254,7 @@ void addAnswerFields(QVBoxLayout* column, const std::shared_ptr<QuestionnaireSta
             });
         }
         if (key == "business_address" || key == "jan1_address") {
-            auto* copy = new QPushButton(pickQuestionnaireDialog("Copiar do endereço atual", "現在の住所をコピー"));
+            auto* copy = new QPushButton(qs(app::tr("Copiar do endereço atual")));
             copy->setObjectName(qs("copy-address-" + key));
             boxColumn->addWidget(copy, 0, Qt::AlignLeft);
             QObject::connect(copy, &QPushButton::clicked, copy, [state, line] {
@@ -337,10 +319,8 @@ void addScopeBox(QVBoxLayout* column, const std::shared_ptr<QuestionnaireState>&
 void refreshQuestionnaire(QuestionnaireWidgets& w, QuestionnaireState& state) {
     w.blueNote->setVisible(state.blue && !state.hadBlue);
     w.scopeText->setText(state.blue
-                           ? pickQuestionnaireDialog("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados.",
-                                  "通年居住者の青色・通常申告です。全収入・控除等の入力を確認しました。")
-                           : pickQuestionnaireDialog("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.",
-                                  "通年居住者の白色・通常申告です。全収入と控除を確認し、未申告の分離課税所得・税額控除・繰越損失はありません。"));
+                           ? qs(app::tr("Residente durante todo o ano, declaração Aoiro regular. Conferi todas as fontes e deduções; sem rendimentos, créditos ou perdas não informados."))
+                           : qs(app::tr("Residente durante todo o ano, declaração branca regular. Conferi todas as fontes e deduções; sem rendimentos de tributação separada, créditos fiscais ou prejuízos transportados não informados.")));
     // The box has no text of its own: the sentence beside it is what it confirms.
     w.scope->setAccessibleName(w.scopeText->text());
     const bool scopeMarked = std::find(state.highlight.begin(), state.highlight.end(), "scope") != state.highlight.end();
@@ -355,15 +335,14 @@ void refreshQuestionnaire(QuestionnaireWidgets& w, QuestionnaireState& state) {
         if (problem) {
             help = qs(problem->text());
         } else if (red) {
-            help = pickQuestionnaireDialog("Preencha este campo (0 se não houver)", "入力してください（なしは0）");
+            help = qs(app::tr("Preencha este campo (0 se não houver)"));
         } else if (field.key == "postal_code") {
             if (auto prefecture = prefectureForPostalCode(text)) {
                 help = "都道府県: " + qs(*prefecture);
                 color = "palette(highlight)";
             }
         } else if (field.key == "household_consumption") {
-            help = pickQuestionnaireDialog("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar.",
-                        "商品や部品を自分や家族のために使っていなければ0を入力してください。");
+            help = qs(app::tr("Informe 0 se não retirou produtos ou peças da empresa para uso pessoal/familiar."));
             color = "gray";
         }
         field.help->setText(help);
@@ -375,7 +354,7 @@ void refreshQuestionnaire(QuestionnaireWidgets& w, QuestionnaireState& state) {
             w.prefectureLine->setText(prefecture ? "都道府県: " + qs(*prefecture) : QString());
             w.prefectureLine->setVisible(prefecture && problem);
             w.prefectureChip->setVisible(prefecture.has_value());
-            if (prefecture) w.prefectureChip->setText(qs(fillPlaceholders(AppLanguage::pick("Usar {0}", "{0}を使う"), {*prefecture})));
+            if (prefecture) w.prefectureChip->setText(qs(fillPlaceholders(app::tr("Usar {0}"), {*prefecture})));
         }
     }
 }
@@ -399,9 +378,9 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
         *refresh = [widgets, state] { refreshQuestionnaire(*widgets, *state); };
         (*refresh)();
 
-        auto* cancel = new QPushButton(pickQuestionnaireDialog("Cancelar", "キャンセル"));
+        auto* cancel = new QPushButton(qs(app::tr("Cancelar")));
         cancel->setObjectName("questionnaire-cancel");
-        auto* save = new QPushButton(pickQuestionnaireDialog("Salvar informações", "保存"));
+        auto* save = new QPushButton(qs(app::tr("Salvar informações")));
         save->setObjectName("questionnaire-save");
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         QObject::connect(save, &QPushButton::clicked, &dialog, [&dialog, state, &given] {
@@ -420,7 +399,7 @@ bool showQuestionnaireDialog(QWidget* parent, QuestionnaireState& given,
             revealField(anchor);
             if (focus) QTimer::singleShot(0, focus, [focus] { focus->setFocus(); });
         }
-        return dialogContent(dialog, pickQuestionnaireDialog("Informações fiscais que faltam", "申告情報の確認"), scroll, {cancel, save});
+        return dialogContent(dialog, qs(app::tr("Informações fiscais que faltam")), scroll, {cancel, save});
     };
     const QVariant result = showDisposingDialog(parent, build, [] {});
     return result.isValid() && result.toBool();

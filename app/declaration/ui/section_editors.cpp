@@ -144,15 +144,11 @@ void editAoiroRegime(const DeclarationEditorHost& host, bool preferBlue) {
             amounts = &(*projection->input())["business"];
         }
         if (!businessIncomeBeforeBlue(*amounts).complete && !blue) {
-            std::string text = AppLanguage::pick(
-                "Antes de configurar o regime, confirme estoque, mercadoria retirada para uso próprio, outras receitas, bens e depreciação.",
-                "申告方式の設定前に、棚卸高・家事消費（自家消費分）・その他収入・資産と減価償却を確認してください。");
+            std::string text = app::tr("Antes de configurar o regime, confirme estoque, mercadoria retirada para uso próprio, outras receitas, bens e depreciação.");
             if (preferBlue) {
-                text += "\n\n" + AppLanguage::pick(
-                                     "A declaração continua Branca. Depois de conferir, escolha a Azul em \"Dados do declarante\".",
-                                     "現在は白色申告のままです。確認後、「申告者の情報」から青色申告を選んでください。");
+                text += "\n\n" + app::tr("A declaração continua Branca. Depois de conferir, escolha a Azul em \"Dados do declarante\".");
             }
-            if (host.message) host.message(AppLanguage::pick("Ainda falta conferir", "未確認事項"), text);
+            if (host.message) host.message(app::tr("Ainda falta conferir"), text);
             return;
         }
     }

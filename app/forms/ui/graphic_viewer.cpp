@@ -30,10 +30,6 @@ namespace {
 
 constexpr const char* logCategory = "forms";
 
-QString picked(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
-
 QFont safeFace() {
     try {
         return formPageFace();
@@ -141,7 +137,7 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
     : QDialog(parent), pages_(std::move(pages)), technical_(std::move(technical)), draft_(draft),
       assets_(std::move(assets)), images_(new LatestWork(this)) {
     setObjectName("graphic-viewer");
-    setWindowTitle(picked("Formulários oficiais", "申告書の確認"));
+    setWindowTitle(qs(app::tr("Formulários oficiais")));
     auto* layout = new QVBoxLayout(this);
 
     auto* controls = new QHBoxLayout;
@@ -150,7 +146,7 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
     list_->setObjectName("graphic-page-list");
     for (std::size_t i = 0; i < pages_.size(); ++i)
         list_->addItem(QString::number(i + 1) + ". " + qs(pages_[i].title));
-    list_->setToolTip(picked("Página", "ページ"));
+    list_->setToolTip(qs(app::tr("Página")));
     controls->addWidget(list_);
     auto tool = [&](const char* name, const QIcon& icon, QString tip) {
         auto* button = new QToolButton;
@@ -162,15 +158,14 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
         return button;
     };
     previous_ = tool("graphic-previous", programIcon(ProgramIcon::back),
-                     picked("Página anterior", "前のページ"));
-    next_ = tool("graphic-next", programIcon(ProgramIcon::forward), picked("Página seguinte", "次のページ"));
-    zoom_ = tool("graphic-zoom", zoomIcon(true), picked("Ampliar", "拡大"));
-    fit_ = tool("graphic-fit", zoomIcon(false), picked("Ajustar à tela", "画面に合わせる"));
+                     qs(app::tr("Página anterior")));
+    next_ = tool("graphic-next", programIcon(ProgramIcon::forward), qs(app::tr("Página seguinte")));
+    zoom_ = tool("graphic-zoom", zoomIcon(true), qs(app::tr("Ampliar")));
+    fit_ = tool("graphic-fit", zoomIcon(false), qs(app::tr("Ajustar à tela")));
     controls->addStretch();
     layout->addLayout(controls);
 
-    auto* notice = new QLabel(picked("Confira os formulários antes de confirmar sua declaração.",
-                                     "申告内容を確定する前に、申告書をご確認ください。"));
+    auto* notice = new QLabel(qs(app::tr("Confira os formulários antes de confirmar sua declaração.")));
     notice->setObjectName("graphic-notice");
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
@@ -191,11 +186,11 @@ GraphicFormsViewer::GraphicFormsViewer(std::vector<FiscalGraphicPage> pages, std
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     buttons->addWidget(status_, 1);
-    save_ = new QPushButton(programIcon(ProgramIcon::save), picked("Salvar PDF", "PDF保存"));
+    save_ = new QPushButton(programIcon(ProgramIcon::save), qs(app::trIn("graphic_viewer", "Salvar PDF")));
     save_->setObjectName("graphic-save");
-    print_ = new QPushButton(QIcon::fromTheme("document-print"), picked("Imprimir", "印刷"));
+    print_ = new QPushButton(QIcon::fromTheme("document-print"), qs(app::tr("Imprimir")));
     print_->setObjectName("graphic-print");
-    auto* close = new QPushButton(picked("Fechar", "閉じる"));
+    auto* close = new QPushButton(qs(app::tr("Fechar")));
     close->setObjectName("graphic-close");
     for (QPushButton* button : {save_, print_, close}) {
         button->setAutoDefault(false);
@@ -242,7 +237,7 @@ void GraphicFormsViewer::loadImage() {
             return image;
         },
         [this](QImage image) {
-            if (image.isNull()) showImageProblem(picked("A imagem desta página não pôde ser lida.", "このページの画像を読み込めません。"));
+            if (image.isNull()) showImageProblem(qs(app::tr("A imagem desta página não pôde ser lida.")));
             view_->setImage(std::move(image));
         },
         [this](std::exception_ptr failure) {
@@ -284,7 +279,7 @@ void GraphicFormsViewer::buildPdf(bool print) {
     ++building_;
     save_->setEnabled(false);
     print_->setEnabled(false);
-    showStatus(picked("Gerando o PDF…", "PDFを作成しています…"), false);
+    showStatus(qs(app::tr("Gerando o PDF…")), false);
     auto settle = [self = QPointer(this)] {
         if (!self) return;
         --self->building_;
@@ -315,8 +310,8 @@ void GraphicFormsViewer::outputDone(bool print, const QByteArray& pdf) {
             showStatus({}, false);
             return;
         }
-        showStatus(print ? picked("PDF enviado para impressão.", "PDFを印刷に送りました。")
-                         : picked("PDF salvo.", "PDFを保存しました。"),
+        showStatus(print ? qs(app::tr("PDF enviado para impressão."))
+                         : qs(app::tr("PDF salvo.")),
                    false);
     } catch (...) {
         showStatus(qs(reportFailure(logCategory, print ? "printing the form pages" : "saving the form pages' PDF",

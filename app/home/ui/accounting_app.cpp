@@ -127,7 +127,7 @@ void rebuildMenu(AccountingHome& home) {
         return added;
     };
     AccountingHome* self = &home;
-    item(AppLanguage::pick("Manual ilustrado", "図解ガイド"), [] {
+    item(app::tr("Manual ilustrado"), [] {
         QDesktopServices::openUrl(QUrl(qs(AppLanguage::siteUrl("/veiculos/manual/"))));
     });
     // The sections, for a keyboard or a screen reader that starts from the menu.
@@ -136,7 +136,7 @@ void rebuildMenu(AccountingHome& home) {
         for (int section = 0; section < 4; ++section)
             item(app::tr(sections[section]), [self, section] { self->chooseSection(section); });
     }
-    if (hasBusiness) item(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳"), [self] { self->openVehicles(); });
+    if (hasBusiness) item(app::tr("Veículos • estoque e fichas"), [self] { self->openVehicles(); });
     if (hasBusiness) item(app::tr("Categorias"), [self] { self->openCatalog(); });
     if (hasBusiness) item(workspaceTitle(WorkspacePage::tables), [self] { self->showWorkspace(0); });
     if (opened) item(app::tr("Contas e pagamentos"), [self] { self->showInfo(AppInfo::finance); });

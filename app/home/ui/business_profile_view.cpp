@@ -173,11 +173,9 @@ void BusinessProfileView::retranslate() {
     nameLabel_->setText(t("Nome comercial"));
     usageLabel_->setText(t("Como você vai usar o app?"));
     usage_->setText(qs(usageLabel(Usage::commercial)));
-    saveAndFiscal_->setText(qs(AppLanguage::pick("Preencher Dados Fiscais (pode ser preenchido mais tarde)",
-                                                 "申告情報を入力する（後からでも入力できます）")));
+    saveAndFiscal_->setText(qs(app::tr("Preencher Dados Fiscais (pode ser preenchido mais tarde)")));
     saveOnly_->setText(t("Salvar empresa"));
-    note_->setText(qs(AppLanguage::pick("Se não preencheu os dados fiscais, terá que fazer isso mais tarde.",
-                                        "申告情報が未入力の場合は、後で入力する必要があります。")));
+    note_->setText(qs(app::tr("Se não preencheu os dados fiscais, terá que fazer isso mais tarde.")));
     if (nameError_->isVisible()) nameError_->setText(t("Informe um nome."));
     yearLabel_->setText(t("Ano"));
     showYears();

@@ -410,9 +410,7 @@ void EntryForm::showState() {
     categoryLabel_->setText(qs(localizedJapaneseLabel("Classificação fiscal (区分)")));
     fillCategories();
     const bool requested = categoryRequested(form_);
-    categoryError_->setText(qs(AppLanguage::pick(
-        "Escolha a classificação fiscal para este lançamento entrar certo na declaração de imposto.",
-        "このまま保存すると確定申告で未確認になります。申告区分を選んでください。")));
+    categoryError_->setText(qs(app::tr("Escolha a classificação fiscal para este lançamento entrar certo na declaração de imposto.")));
     categoryError_->setVisible(requested);
     const std::string hint = categoryHint(form_);
     categoryHint_->setText(qs(hint));
@@ -443,8 +441,7 @@ void EntryForm::showState() {
                          "divisão é feita em ienes inteiros. Juros e tarifas devem ser lançados separadamente. O "
                          "financeiro acompanha quitações; a classificação fiscal deve seguir o regime aplicável."));
     saveButton_->setText(t("Salvar lançamento"));
-    saveAnyway_->setText(qs(AppLanguage::pick("Não sei agora: salvar assim mesmo (ficará pendente na declaração)",
-                                              "今は分からない：このまま保存（申告で未確認になります）")));
+    saveAnyway_->setText(qs(app::tr("Não sei agora: salvar assim mesmo (ficará pendente na declaração)")));
     saveAnyway_->setVisible(requested);
     showing_ = false;
 }

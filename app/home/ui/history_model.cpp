@@ -37,7 +37,7 @@ int lineCount(const HistoryRowText& row) {
     return lines;
 }
 
-QString editText() { return qs(AppLanguage::pick("Editar", "編集")); }
+QString editText() { return qs(app::tr("Editar")); }
 QString removeText() { return qs(tr("Excluir")); }
 
 // The pencil and the bin before the labels of Editar and Excluir.
@@ -272,7 +272,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(geometry.amount, Qt::AlignRight | Qt::AlignVCenter, qs(row.amount));
     text(qs(row.title), bold, ink, geometry.amount.left() - kGap - left);
     if (row.pending) {
-        text(qs(AppLanguage::pick("Pendente na declaração", "申告で要確認")), bold, kRed);
+        text(qs(app::tr("Pendente na declaração")), bold, kRed);
         text(qs(row.pendingReason), option.font, kRed);
     }
     if (!row.delivery.empty()) text(qs(row.delivery), option.font, ink);

@@ -235,10 +235,8 @@ void HistoryView::showBooks() {
     title_->setText(t("Histórico neste aparelho"));
 
     const std::vector<std::size_t> personal = personalEntries(books.entries);
-    personalToggle_->setText(qs(AppLanguage::pick("Consultar registros pessoais preservados", "保存された家計用記録を閲覧")));
-    personalSubtitle_->setText(qs(AppLanguage::pick(
-        "Somente consulta. Estes valores não são convertidos em receitas ou despesas comerciais.",
-        "閲覧のみです。事業の収支へ自動変換されません。")));
+    personalToggle_->setText(qs(app::tr("Consultar registros pessoais preservados")));
+    personalSubtitle_->setText(qs(app::tr("Somente consulta. Estes valores não são convertidos em receitas ou despesas comerciais.")));
     personalToggle_->setVisible(!personal.empty());
     personalSubtitle_->setVisible(!personal.empty());
     personalList_->setVisible(!personal.empty() && personalToggle_->isChecked());
@@ -277,21 +275,18 @@ void HistoryView::reviewBar() {
         reviewCount_->setText(qs(AppLanguage::isJapanese() ? "確認が必要な取引: " + count + "件"
                                                            : app::tr("Lançamentos pendentes: ") + count));
     } else {
-        reviewCount_->setText(qs(AppLanguage::pick("Todos os lançamentos pendentes foram corrigidos",
-                                                   "確認が必要な取引はすべて修正されました")));
+        reviewCount_->setText(qs(app::tr("Todos os lançamentos pendentes foram corrigidos")));
     }
-    reviewHint_->setText(qs(AppLanguage::pick(
-        "Mostrando somente os lançamentos indicados pela declaração. Toque em Editar para corrigir; o lançamento "
-        "corrigido sai desta lista.",
-        "申告で確認が必要な取引だけを表示しています。「編集」で修正すると、この一覧から外れます。")));
+    reviewHint_->setText(qs(app::tr("Mostrando somente os lançamentos indicados pela declaração. Toque em Editar para corrigir; o lançamento "
+        "corrigido sai desta lista.")));
     reviewHint_->setVisible(pending && review_.onlyPending);
     reviewBack_->setText(QStringLiteral("← ") +
-                         qs(AppLanguage::pick("Voltar para Declaração de Imposto", "確定申告に戻る")));
+                         qs(app::tr("Voltar para Declaração de Imposto")));
     reviewBack_->setVisible(!pending);
     reviewBack_->setEnabled(!home_.busy());
     reviewToggle_->setIcon(programIcon(review_.onlyPending ? ProgramIcon::filterOff : ProgramIcon::filter));
-    reviewToggle_->setText(qs(review_.onlyPending ? AppLanguage::pick("Mostrar todos os lançamentos", "すべての取引を表示")
-                                                  : AppLanguage::pick("Mostrar somente os pendentes", "要確認の取引のみ表示")));
+    reviewToggle_->setText(qs(review_.onlyPending ? app::tr("Mostrar todos os lançamentos")
+                                                  : app::tr("Mostrar somente os pendentes")));
 }
 
 void HistoryView::chooseYear(int index) {

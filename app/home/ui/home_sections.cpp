@@ -176,7 +176,7 @@ void HomeSections::retranslate() {
     if (!reminderButton_) return;
     reminderHint_->setText(qs(app::tr("Guarde uma cópia em uma pasta da sua contabilidade, fora do navegador.")));
     reminderButton_->setText(qs(app::tr("Fazer backup")));
-    vehiclesButton_->setText(qs(AppLanguage::pick("Veículos • estoque e fichas", "車両・在庫台帳")));
+    vehiclesButton_->setText(qs(app::tr("Veículos • estoque e fichas")));
 }
 
 } // namespace app

@@ -534,7 +534,7 @@ void ReportsWorkspace::buildDeclaration(QVBoxLayout* column) {
             [this] { QMetaObject::invokeMethod(this, [this] { openPreparation(); }, Qt::QueuedConnection); });
     column->addWidget(prepare, 0, Qt::AlignLeft);
     if (openDeclaration_) {
-        auto* declaration = new QPushButton(qs(AppLanguage::pick("Declaração de Imposto", "確定申告")));
+        auto* declaration = new QPushButton(qs(app::tr("Declaração de Imposto")));
         declaration->setObjectName("workspace-declaration");
         declaration->setIcon(WorkspaceIcon(WorkspacePage::declaration).icon(palette().color(QPalette::ButtonText)));
         connect(declaration, &QPushButton::clicked, this, [this] {

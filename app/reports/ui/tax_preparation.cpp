@@ -678,10 +678,8 @@ void TaxPreparation::fillLines(QVBoxLayout* column) {
         "Informe o valor revisado. Use 0 somente se confirmou que não se aplica. Campos em branco continuam pendentes. "
         "Use Salvar preparação do ano antes de sair ou trocar o ano ou regime. Ao salvar ou imprimir o espelho, a "
         "preparação também é salva neste aparelho.")));
-    column->addWidget(text(AppLanguage::pick(
-        app::tr("O estoque e as retiradas para uso particular das fichas são somados automaticamente. Informe somente "
-                "outros estoques e outras mercadorias retiradas para uso próprio nos campos manuais, sem repetir as fichas."),
-        "車両台帳の在庫と家事消費は自動加算されます。手入力欄には台帳以外の在庫・家事消費のみ入力し、重複させないでください。")));
+    column->addWidget(text(app::tr("O estoque e as retiradas para uso particular das fichas são somados automaticamente. Informe somente "
+                "outros estoques e outras mercadorias retiradas para uso próprio nos campos manuais, sem repetir as fichas.")));
 }
 
 void TaxPreparation::fillTail(QVBoxLayout* column) {

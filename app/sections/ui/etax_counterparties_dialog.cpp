@@ -24,10 +24,6 @@ namespace {
 
 using core::Json;
 
-QString pickEtaxCounterpartiesDialog(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
-
 QLabel* orange(const QString& text, const char* name = nullptr) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -78,8 +74,8 @@ private:
     void build(QVBoxLayout& column) {
         column.addWidget(newCounterpartyTotals(history_.lineTotal, informedAmount(rows_), revenue_));
         auto* pull = new QPushButton(programIcon(ProgramIcon::restore),
-                                     revenue_ ? pickEtaxCounterpartiesDialog("Puxar totais por cliente do Histórico", "履歴から売上先ごとの合計を取り込む")
-                                              : pickEtaxCounterpartiesDialog("Puxar totais por fornecedor do Histórico", "履歴から仕入先ごとの合計を取り込む"));
+                                     revenue_ ? qs(app::tr("Puxar totais por cliente do Histórico"))
+                                              : qs(app::tr("Puxar totais por fornecedor do Histórico")));
         pull->setObjectName("counterparty-pull");
         pull->setEnabled(!history_.totalsByName.empty());
         QObject::connect(pull, &QPushButton::clicked, pull, [this] {
@@ -88,8 +84,7 @@ private:
         });
         column.addWidget(pull);
         if (history_.unnamedTotal > 0) {
-            auto* unnamed = new QLabel(pickEtaxCounterpartiesDialog("Sem nome no Histórico (edite o lançamento para informar o nome)",
-                                            "履歴で取引先名がない金額（取引を編集して入力してください）") +
+            auto* unnamed = new QLabel(qs(app::tr("Sem nome no Histórico (edite o lançamento para informar o nome)")) +
                                        ": " + qs(yen(history_.unnamedTotal)));
             unnamed->setObjectName("counterparty-unnamed");
             unnamed->setWordWrap(true);
@@ -98,9 +93,8 @@ private:
         bool anyIncomplete = false;
         for (const Json& row : rows_) anyIncomplete = anyIncomplete || counterpartyIncomplete(row);
         if (anyIncomplete) {
-            column.addWidget(orange(pickEtaxCounterpartiesDialog("Sem nome e endereço em todas as linhas, o formulário não pode ser montado. Toque "
-                                         "no lápis das linhas marcadas.",
-                                         "すべての行に名称と所在地がないと帳票を作成できません。印のある行を鉛筆から入力してください。"),
+            column.addWidget(orange(qs(app::tr("Sem nome e endereço em todas as linhas, o formulário não pode ser montado. Toque "
+                                         "no lápis das linhas marcadas.")),
                                     "counterparty-incomplete"));
         }
         for (std::size_t at = 0; at < rows_.size(); ++at) column.addWidget(rowLine(at));
@@ -140,18 +134,18 @@ private:
         auto* texts = new QVBoxLayout;
         const std::string name = core::stringAt(row, "name").value_or("");
         texts->addWidget(newHeading(qs(name + " · " + yen(core::intAt(row, "amount").value_or(0)))));
-        texts->addWidget(incomplete ? orange(pickEtaxCounterpartiesDialog("Falta o endereço ou o nome — toque no lápis", "所在地または名称が未入力です（鉛筆から入力）"))
+        texts->addWidget(incomplete ? orange(qs(app::tr("Falta o endereço ou o nome — toque no lápis")))
                                     : new QLabel(qs(core::stringAt(row, "address").value_or(""))));
         line->addLayout(texts, 1);
         auto* pencil = new QToolButton;
         pencil->setObjectName(qs("counterparty-edit-" + std::to_string(at)));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
-        pencil->setToolTip(pickEtaxCounterpartiesDialog("Editar", "編集"));
+        pencil->setToolTip(qs(app::tr("Editar")));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
         bin->setObjectName(qs("counterparty-delete-" + std::to_string(at)));
         bin->setIcon(programIcon(ProgramIcon::bin));
-        bin->setToolTip(pickEtaxCounterpartiesDialog("Excluir", "削除"));
+        bin->setToolTip(qs(app::tr("Excluir")));
         bin->setAccessibleName(bin->toolTip());
         QObject::connect(pencil, &QToolButton::clicked, pencil, [this, at] { edit(at); }, Qt::QueuedConnection);
         QObject::connect(bin, &QToolButton::clicked, bin, [this, at] {

@@ -64,10 +64,8 @@ std::optional<core::Json> editInheritedAnnuity(QWidget* parent, const core::Json
                                  "annuity"};
     return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
-        auto* intro = new QLabel(qs(AppLanguage::pick(
-            "Use o contrato e o demonstrativo da seguradora. A pensão pública de sobrevivência continua em sua opção "
-            "própria e isenta. A tabela de expectativa de vida e a parcela tributável são calculadas pelo aplicativo.",
-            "契約書・保険会社の明細を使用します。公的な遺族年金は従来の非課税項目で入力します。法定余命年数と課税部分を自動計算します。")));
+        auto* intro = new QLabel(qs(app::tr("Use o contrato e o demonstrativo da seguradora. A pensão pública de sobrevivência continua em sua opção "
+            "própria e isenta. A tabela de expectativa de vida e a parcela tributável são calculadas pelo aplicativo.")));
         intro->setWordWrap(true);
         column.addWidget(intro);
         // Every choice changes what shows; refresh is set once all exist.

@@ -118,11 +118,9 @@ std::optional<core::Json> editInvestments(QWidget* parent, const core::Json& ext
     if (form.hadSection) look.remove = PickedText{"Remover investimentos", "株式の入力を削除"};
     return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
-        auto* intro = new QLabel(qs(AppLanguage::pick(
-            "Cotadas, não cotadas e NISA são apurados separadamente. Na conta geral, cadastre todas as compras "
+        auto* intro = new QLabel(qs(app::tr("Cotadas, não cotadas e NISA são apurados separadamente. Na conta geral, cadastre todas as compras "
             "(inclusive de anos anteriores) para o custo médio. Não repita o que já está no relatório da conta "
-            "especificada.",
-            "上場株式・一般株式・NISAは区分して計算します。一般口座は取得費の計算のため過年分を含むすべての取得を登録してください。特定口座の年間取引報告書の内容は重複入力しないでください。")));
+            "especificada.")));
         intro->setWordWrap(true);
         column.addWidget(intro);
         auto lists = std::make_shared<std::vector<SectionRowList*>>();

@@ -177,8 +177,7 @@ std::optional<core::Json> editRental(QWidget* parent, const core::Json& extensio
                                             form.interestRows);
         column.addWidget(interests);
         if (!assets.empty()) column.addWidget(new RentalAssetPanel(books.assets, form.assetLinks));
-        auto* notesTitle = new QLabel(qs(AppLanguage::pick("Situação especial / uso dos depósitos (opcional)",
-                                                           "本年中における特殊事情・保証金等の運用状況（任意）")));
+        auto* notesTitle = new QLabel(qs(app::tr("Situação especial / uso dos depósitos (opcional)")));
         notesTitle->setWordWrap(true);
         auto* notes = new QPlainTextEdit(qs(form.notes));
         notes->setObjectName("rental-notes");
@@ -358,11 +357,9 @@ std::optional<core::Json> editRealEstateSales(QWidget* parent, const core::Json&
     const SectionDialogLook look{{"Venda de terrenos e edifícios", "土地・建物の譲渡"}, 680, {"Salvar", "保存"}, "sales"};
     return sectionAnswer(showSectionDialog(parent, look, [&](SectionDialogParts& parts) {
         QVBoxLayout& column = *parts.column;
-        column.addWidget(wrapped(AppLanguage::pick(
-            "Venda tributada em separado: longo prazo se o bem foi possuído por mais de cinco anos em 1º de janeiro de "
+        column.addWidget(wrapped(app::tr("Venda tributada em separado: longo prazo se o bem foi possuído por mais de cinco anos em 1º de janeiro de "
             "2026 (15%), senão curto prazo (30%), mais o imposto de reconstrução. Perda não compensa outras rendas. "
-            "Residência própria e deduções especiais ainda não são calculadas.",
-            "分離課税：令和８年１月１日において所有期間が５年を超えるものは長期（15％）、それ以外は短期（30％）、別途復興特別所得税。譲渡損失は他の所得と通算しません。居住用財産・特別控除は未対応です。")));
+            "Residência própria e deduções especiais ainda não são calculadas.")));
         column.addWidget(new SectionRowList({"sales-list", {"Vendas de 2026", "2026年の譲渡"},
                                              [](const core::Json& row) {
                                                  return recordText(row, "sale_date") + " · " +

@@ -37,10 +37,6 @@ namespace {
 
 using core::Json;
 
-QString pickEtaxWagesDialog(std::string_view portuguese, std::string_view japanese) {
-    return qs(AppLanguage::pick(portuguese, japanese));
-}
-
 class WagesDialog {
 public:
     WagesDialog(const std::vector<Json>& rows, const std::vector<Entry>& entries, bool highlight, std::int64_t bookTotal,
@@ -97,14 +93,14 @@ private:
 
     QString cardTitle(const Json& row) const {
         const std::string name = core::stringAt(row, "name").value_or("");
-        return name.empty() ? pickEtaxWagesDialog("Funcionário sem nome", "氏名未入力") : qs(name);
+        return name.empty() ? qs(app::tr("Funcionário sem nome")) : qs(name);
     }
     QString cardSubtitle(const Json& row) const {
         auto amount = [&](const char* key) {
             const std::optional<std::int64_t> value = core::asInt64(core::valueAt(row, key));
             return value ? qs(yen(*value)) : QStringLiteral("—");
         };
-        return pickEtaxWagesDialog("Salário", "給料") + ": " + amount("salary") + " · " + pickEtaxWagesDialog("Bônus", "賞与") + ": " + amount("bonus");
+        return qs(app::tr("Salário")) + ": " + amount("salary") + " · " + qs(app::tr("Bônus")) + ": " + amount("bonus");
     }
 
     void refreshTotals() {
@@ -116,8 +112,8 @@ private:
             // Rows read from a file beyond 64 bits: the line says so and the
             // dialog goes on.
         }
-        totals_->setText(pickEtaxWagesDialog("Total no livro", "帳簿の合計") + ": " + qs(yen(bookTotal_)) + " | " +
-                         pickEtaxWagesDialog("Total informado por funcionário", "従業員別の入力合計") + ": " +
+        totals_->setText(qs(app::tr("Total no livro")) + ": " + qs(yen(bookTotal_)) + " | " +
+                         qs(app::tr("Total informado por funcionário")) + ": " +
                          (informed ? qs(yen(*informed)) : qs(yenOverflowText())));
         const bool differs = informed != bookTotal_;
         totals_->setProperty("differs", differs);
@@ -136,7 +132,7 @@ private:
         totals_->setWordWrap(true);
         column.addWidget(totals_);
         for (std::size_t at = 0; at < rows_.size(); ++at) column.addWidget(card(at));
-        auto* add = new QPushButton(programIcon(ProgramIcon::add), pickEtaxWagesDialog("Adicionar funcionário", "従業員を追加"));
+        auto* add = new QPushButton(programIcon(ProgramIcon::add), qs(app::tr("Adicionar funcionário")));
         add->setObjectName("wage-add");
         QObject::connect(add, &QPushButton::clicked, add, [this] {
             const std::string id = "WAGE-" + std::to_string(counter_++);
@@ -156,10 +152,9 @@ private:
                                                  save_->setEnabled(rows_.empty() || notFamily_);
                                              }));
         }
-        auto* help = new QLabel(pickEtaxWagesDialog("Informe cada funcionário com os totais pagos em 2026. A soma de salários e bônus deve "
+        auto* help = new QLabel(qs(app::tr("Informe cada funcionário com os totais pagos em 2026. A soma de salários e bônus deve "
                                      "ser igual aos lançamentos classificados como salário. Familiares que vivem com você "
-                                     "não entram aqui.",
-                                     "従業員ごとに2026年の支払総額を入力してください。給料と賞与の合計は、帳簿の給料賃金と一致する必要があります。生計を一にする親族は含めません。"));
+                                     "não entram aqui.")));
         help->setWordWrap(true);
         column.addWidget(help);
         if (!entries_.empty()) buildLedger(column);
@@ -193,7 +188,7 @@ private:
         auto* toggle = new QToolButton;
         toggle->setObjectName(qs("wage-edit-" + index));
         toggle->setIcon(programIcon(open ? ProgramIcon::save : ProgramIcon::pencil));
-        toggle->setToolTip(open ? pickEtaxWagesDialog("Concluir edição", "編集を閉じる") : pickEtaxWagesDialog("Editar funcionário", "この従業員を編集"));
+        toggle->setToolTip(open ? qs(app::tr("Concluir edição")) : qs(app::tr("Editar funcionário")));
         toggle->setAccessibleName(toggle->toolTip());
         QObject::connect(toggle, &QToolButton::clicked, toggle, [this, id] {
             if (!open_.erase(id)) open_.insert(id);
@@ -202,7 +197,7 @@ private:
         auto* bin = new QToolButton;
         bin->setObjectName(qs("wage-delete-" + index));
         bin->setIcon(programIcon(ProgramIcon::bin));
-        bin->setToolTip(pickEtaxWagesDialog("Excluir funcionário", "この従業員を削除"));
+        bin->setToolTip(qs(app::tr("Excluir funcionário")));
         bin->setAccessibleName(bin->toolTip());
         QObject::connect(bin, &QToolButton::clicked, bin, [this, at] {
             if (at < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -258,9 +253,8 @@ private:
     }
 
     void buildLedger(QVBoxLayout& column) {
-        const QString title = pickEtaxWagesDialog("Conferir lançamentos do livro classificados como salário (",
-                                   "給料賃金に分類した帳簿の記帳を確認（") +
-                              QString::number(entries_.size()) + pickEtaxWagesDialog(" itens)", "件）");
+        const QString title = qs(app::tr("Conferir lançamentos do livro classificados como salário (")) +
+                              QString::number(entries_.size()) + qs(app::tr(" itens)"));
         const Collapsible panel = newCollapsible(title, "wage-ledger", ledgerOpen_);
         column.addWidget(panel.panel);
         for (const Entry& entry : entries_) {
@@ -269,7 +263,7 @@ private:
             line->setFlat(true);
             line->setStyleSheet("text-align: left;");
             line->setText(qs(core::formatDate(entry.date.toLocal().date()) + " · " + entry.description + "\n") +
-                          pickEtaxWagesDialog("Não é salário? Toque para corrigir a classificação.", "給与でない場合はタップして分類を修正") +
+                          qs(app::tr("Não é salário? Toque para corrigir a classificação.")) +
                           "    " + qs(yen(entry.amount)));
             const Entry picked = entry;
             QObject::connect(line, &QPushButton::clicked, line, [this, picked] {

@@ -111,13 +111,13 @@ QTableView* newCheckTable(CheckLinesModel& model, const char* name, const QStrin
 
 namespace {
 
-QLabel* subtitle(std::string_view portuguese, std::string_view japanese) {
-    auto* label = new QLabel(qs(AppLanguage::pick(portuguese, japanese)));
+QLabel* subtitle(std::string_view portuguese) {
+    auto* label = new QLabel(qs(app::tr(portuguese)));
     label->setWordWrap(true);
     return label;
 }
 
-QString amountHeader() { return qs(AppLanguage::pick("Valor", "金額")); }
+QString amountHeader() { return qs(app::tr("Valor")); }
 
 } // namespace
 
@@ -126,13 +126,11 @@ RentalExpensePanel::RentalExpensePanel(const RentalBooks& books, std::vector<std
     : QGroupBox(parent), choice_(books, links) {
     setObjectName("rental-expense-links");
     auto* column = new QVBoxLayout(this);
-    column->addWidget(subtitle("Vinculadas: saem do negócio e substituem os valores digitados.",
-                               "紐付けた経費は事業から除き、入力額に代わります。"));
+    column->addWidget(subtitle("Vinculadas: saem do negócio e substituem os valores digitados."));
     auto* search = new QLineEdit;
     search->setObjectName("rental-expense-search");
     search->setClearButtonEnabled(true);
-    search->setPlaceholderText(qs(AppLanguage::pick("Buscar por data, descrição, conta ou valor",
-                                                    "日付・摘要・科目・金額で検索")));
+    search->setPlaceholderText(qs(app::tr("Buscar por data, descrição, conta ou valor")));
     search->setAccessibleName(search->placeholderText());
     column->addWidget(search);
     CheckLines lines{
@@ -145,13 +143,13 @@ RentalExpensePanel::RentalExpensePanel(const RentalBooks& books, std::vector<std
         [this](std::size_t line) { return RentalExpenseChoice::linkable(*choice_.shown()[line]); },
         [this](std::size_t line, bool on) { choice_.link(*choice_.shown()[line], on); },
     };
-    model_ = new CheckLinesModel(std::move(lines), {qs(AppLanguage::pick("Lançamento", "取引")), amountHeader()},
+    model_ = new CheckLinesModel(std::move(lines), {qs(app::tr("Lançamento")), amountHeader()},
                                  [this, linksChanged = std::move(linksChanged)] {
                                      refreshTitle();
                                      if (linksChanged) linksChanged();
                                  },
                                  this);
-    QTableView* table = newCheckTable(*model_, "rental-expense-list", qs(AppLanguage::pick("Despesas do livro", "帳簿の経費")));
+    QTableView* table = newCheckTable(*model_, "rental-expense-list", qs(app::tr("Despesas do livro")));
     table->setMinimumHeight(240);
     column->addWidget(table);
     count_ = new QLabel;
@@ -180,8 +178,7 @@ RentalAssetPanel::RentalAssetPanel(const std::vector<FixedAsset>& assets, std::v
     : QGroupBox(parent), assets_(assets), links_(links) {
     setObjectName("rental-asset-links");
     auto* column = new QVBoxLayout(this);
-    column->addWidget(subtitle("A depreciação desses bens sai do negócio e entra no KOA130.",
-                               "これらの償却費は事業所得から除き、不動産所得に計上します。"));
+    column->addWidget(subtitle("A depreciação desses bens sai do negócio e entra no KOA130."));
     const auto linked = [this](const FixedAsset& asset) {
         return std::find(links_.begin(), links_.end(), asset.id) != links_.end();
     };
@@ -195,9 +192,9 @@ RentalAssetPanel::RentalAssetPanel(const std::vector<FixedAsset>& assets, std::v
         [](std::size_t) { return true; },
         [this](std::size_t line, bool on) { toggleRentalLink(links_, assets_[line].id, on); },
     };
-    auto* model = new CheckLinesModel(std::move(lines), {qs(AppLanguage::pick("Bem", "資産")), amountHeader()},
+    auto* model = new CheckLinesModel(std::move(lines), {qs(app::tr("Bem")), amountHeader()},
                                       [this] { refreshTitle(); }, this);
-    QTableView* table = newCheckTable(*model, "rental-asset-list", qs(AppLanguage::pick("Bens do cadastro", "登録資産")));
+    QTableView* table = newCheckTable(*model, "rental-asset-list", qs(app::tr("Bens do cadastro")));
     table->setMinimumHeight(std::min<int>(200, 40 + static_cast<int>(assets.size()) * table->verticalHeader()->defaultSectionSize()));
     column->addWidget(table);
     refreshTitle();

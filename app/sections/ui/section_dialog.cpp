@@ -65,7 +65,7 @@ QVariant showSectionDialog(QWidget* parent, const SectionDialogLook& look,
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* cancel = new QPushButton(qs(AppLanguage::pick("Cancelar", "キャンセル")));
+        auto* cancel = new QPushButton(qs(app::tr("Cancelar")));
         cancel->setObjectName(qs(look.name + "-cancel"));
         auto* save = new QPushButton(picked(look.save));
         save->setObjectName(qs(look.name + "-save"));
@@ -360,12 +360,12 @@ private:
         auto* pencil = new QToolButton;
         pencil->setObjectName(qs(setup_.look.name + "-edit-" + suffix));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
-        pencil->setToolTip(qs(AppLanguage::pick("Editar", "編集")));
+        pencil->setToolTip(qs(app::tr("Editar")));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
         bin->setObjectName(qs(setup_.look.name + "-delete-" + suffix));
         bin->setIcon(programIcon(ProgramIcon::bin));
-        bin->setToolTip(qs(AppLanguage::pick("Excluir", "削除")));
+        bin->setToolTip(qs(app::tr("Excluir")));
         bin->setAccessibleName(bin->toolTip());
         // Queued: the row that holds the button is rebuilt by what it does.
         QObject::connect(pencil, &QToolButton::clicked, this, [this, at] { edit(at); }, Qt::QueuedConnection);

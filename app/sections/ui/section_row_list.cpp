@@ -45,12 +45,12 @@ void SectionRowList::rebuild() {
         auto* pencil = new QToolButton;
         pencil->setObjectName(qs(control("edit", suffix)));
         pencil->setIcon(programIcon(ProgramIcon::pencil));
-        pencil->setToolTip(qs(AppLanguage::pick("Editar", "編集")));
+        pencil->setToolTip(qs(app::tr("Editar")));
         pencil->setAccessibleName(pencil->toolTip());
         auto* bin = new QToolButton;
         bin->setObjectName(qs(control("delete", suffix)));
         bin->setIcon(programIcon(ProgramIcon::bin));
-        bin->setToolTip(qs(AppLanguage::pick("Excluir", "削除")));
+        bin->setToolTip(qs(app::tr("Excluir")));
         bin->setAccessibleName(bin->toolTip());
         // Queued: the line that holds the button is rebuilt by what it does.
         QObject::connect(pencil, &QToolButton::clicked, this, [this, at] { edit(at); }, Qt::QueuedConnection);

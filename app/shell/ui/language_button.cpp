@@ -52,7 +52,7 @@ void LanguageButton::choose(const QString& code) {
     } catch (...) {
         const QString text = QString::fromStdString(reportFailure(
             "tolvek.ui", "saving the language",
-            AppLanguage::pick("Não foi possível salvar o idioma.", "言語設定を保存できませんでした。")));
+            app::tr("Não foi possível salvar o idioma.")));
         emit notice(text);
         postNotice(this, text);
     }

@@ -78,8 +78,7 @@ void PeerSession::channelReady() {
     } catch (const std::exception& error) {
         reportFailure("tolvek.sync", "greeting the other device");
         pilot_.event("Hello failure: " + failureTypeName(error));
-        failed(failureText(error, AppLanguage::pick("Não foi possível ler os dados locais para conectar. A reconexão será automática.",
-                                                    "接続に必要な端末内データを読み込めません。自動で再接続します。")));
+        failed(failureText(error, app::tr("Não foi possível ler os dados locais para conectar. A reconexão será automática.")));
     }
 }
 

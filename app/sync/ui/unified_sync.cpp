@@ -308,8 +308,7 @@ void RazEvudo::paired(PeerSession& session, SyncLink& link, const std::optional<
     comparisonCode_.reset();
     approving_ = true;
     ++pairingRevision_;
-    pairingMessage_ = AppLanguage::pick("Vínculo salvo. Confirmando a conexão para sincronizar.",
-                                        "連携を保存しました。同期接続を確認しています。");
+    pairingMessage_ = app::tr("Vínculo salvo. Confirmando a conexão para sincronizar.");
     event(app::tr("Vínculo confirmado e salvo."));
     notify();
     refreshStatus();
@@ -432,9 +431,7 @@ void RazEvudo::findPairing(const std::string& pin, Done done) {
                 reportFailure("tolvek.sync", "reading the business for pairing");
                 event("Pairing business read failure: " + failureTypeName(failure));
                 // The pairing screen's own text for a pairing that could not start.
-                pairingMessage_ = AppLanguage::pick(
-                    "Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e vínculos foram mantidos.",
-                    "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。");
+                pairingMessage_ = app::tr("Não foi possível abrir a vinculação agora. Tente novamente. Seus dados e vínculos foram mantidos.");
                 notify();
                 return;
             }

@@ -109,9 +109,8 @@ void WifiPairingPage::failed(std::exception_ptr failure) {
         const auto* known = dynamic_cast<const core::Error*>(&other);
         engine_.event(std::string("Pairing action failure: ") + (known ? known->typeName() : "Error"));
         error_ = qsWifiPairingPage(reportFailure("tolvek.sync", "a pairing action",
-                                  AppLanguage::pick("Não foi possível abrir a vinculação agora. Tente novamente. Seus "
-                                                    "dados e vínculos foram mantidos.",
-                                                    "連携画面を開けませんでした。再度お試しください。データと保存済みの連携は保持されています。")));
+                                  app::tr("Não foi possível abrir a vinculação agora. Tente novamente. Seus "
+                                                    "dados e vínculos foram mantidos.")));
     }
 }
 

@@ -36,10 +36,9 @@
 namespace app {
 
 namespace {
-QString pick(std::string_view pt, std::string_view ja) { return qs(AppLanguage::pick(pt, ja)); }
 } // namespace
 
-QString fillThisField() { return pick("Preencha este campo.", "入力してください。"); }
+QString fillThisField() { return qs(app::tr("Preencha este campo.")); }
 
 VehicleFormFrame::VehicleFormFrame(QDialog& dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
     auto* outer = new QVBoxLayout(this);
@@ -233,7 +232,7 @@ void VehicleFormFrame::setBusy(bool busy) {
     }
     cancel_->setEnabled(!busy);
     save_->setEnabled(!busy);
-    save_->setText(busy ? pick("Salvando…", "保存中…") : saveText_);
+    save_->setText(busy ? qs(app::tr("Salvando…")) : saveText_);
 }
 
 void VehicleFormFrame::scrollIntoView(QWidget* field) {
@@ -269,7 +268,7 @@ bool VehicleFormFrame::requiredFilled() {
 
 QString VehicleFormFrame::failureText() const {
     return failureText_.isEmpty()
-               ? pick("Não foi possível salvar. Os campos foram mantidos.", "保存できませんでした。入力内容は保持されています。")
+               ? qs(app::tr("Não foi possível salvar. Os campos foram mantidos."))
                : failureText_;
 }
 

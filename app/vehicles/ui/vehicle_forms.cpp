@@ -42,7 +42,6 @@ constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
 QString qsVehicleForms(const std::string& text) { return QString::fromStdString(text); }
 QString qsVehicleForms(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-QString pickVehicleForms(std::string_view pt, std::string_view ja) { return qsVehicleForms(AppLanguage::pick(pt, ja)); }
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -81,7 +80,7 @@ QCheckBox* switchRow(const QString& title, const QString& subtitle, VehicleFormF
 QComboBox* accountChoice(const FinanceBook& book, bool income, VehicleFormFrame* frame) {
     auto* choice = new QComboBox(frame);
     choice->setObjectName("vehicle-account");
-    choice->addItem(pickVehicleForms("Sem conta atribuída", "口座指定なし"), QString());
+    choice->addItem(qsVehicleForms(app::trIn("vehicle_forms", "Sem conta atribuída")), QString());
     for (const MoneyAccount& account : book.accounts()) {
         if (account.archived || !(account.shared || account.usage == Usage::commercial)) continue;
         if (income && account.kind == AccountKind::credit) continue;
@@ -145,8 +144,7 @@ VehicleAttachment attachmentOf(const QString& path, bool picture, const std::vec
     for (const VehicleAttachment& attachment : held) total += attachment.bytes().size();
     if (static_cast<std::size_t>(bytes.size()) > VehicleAttachment::maxBytes || held.size() >= Vehicle::maxAttachments ||
         total > Vehicle::maxAttachmentBytes) {
-        throw Refusal::picked("Use até 6 anexos, com até 2 MB por arquivo e 4 MB no total.",
-                              "添付は6件まで、1件2MB以下、合計4MB以下にしてください。");
+        throw Refusal("Use até 6 anexos, com até 2 MB por arquivo e 4 MB no total.");
     }
     const std::u16string name16 = segment.toStdU16String();
     const std::string name = core::fromUtf16(name16.size() > 120 ? name16.substr(name16.size() - 120) : name16);
@@ -175,12 +173,12 @@ struct VehicleFormControls {
 // The record's own fields: what identifies it, its purpose, condition and papers.
 void addRecordFields(VehicleFormFrame* frame, const Vehicle* state, VehicleFormControls& controls) {
     const auto value = [&](const std::string& text) { return qsVehicleForms(text); };
-    frame->input("name", pickVehicleForms("Marca / modelo / identificação", "メーカー・車名・識別名"),
+    frame->input("name", qsVehicleForms(app::tr("Marca / modelo / identificação")),
                  {.max = 120, .required = true, .value = value(state->name)});
-    frame->input("chassis", pickVehicleForms("Chassi / 車台番号", "車台番号"), {.max = 80, .value = value(state->chassis)});
-    frame->input("plate", pickVehicleForms("Placa / 登録番号", "登録番号"), {.max = 40, .value = value(state->plate)});
-    frame->input("year", pickVehicleForms("Ano / primeira matrícula", "年式・初度登録"), {.max = 20, .value = value(state->year)});
-    frame->input("mileage", pickVehicleForms("Quilometragem", "走行距離（km）"), {.value = QString::number(state->mileage)});
+    frame->input("chassis", qsVehicleForms(app::tr("Chassi / 車台番号")), {.max = 80, .value = value(state->chassis)});
+    frame->input("plate", qsVehicleForms(app::tr("Placa / 登録番号")), {.max = 40, .value = value(state->plate)});
+    frame->input("year", qsVehicleForms(app::tr("Ano / primeira matrícula")), {.max = 20, .value = value(state->year)});
+    frame->input("mileage", qsVehicleForms(app::tr("Quilometragem")), {.value = QString::number(state->mileage)});
     const auto choice = [frame](const QString& label, const std::string& name) {
         frame->body()->addWidget(note(label, frame));
         auto* box = new QComboBox(frame);
@@ -189,27 +187,27 @@ void addRecordFields(VehicleFormFrame* frame, const Vehicle* state, VehicleFormC
         frame->lock(box);
         return box;
     };
-    QComboBox* purpose = controls.purpose = choice(pickVehicleForms("Uso da ficha", "台帳の用途"), "vehicle-purpose");
+    QComboBox* purpose = controls.purpose = choice(qsVehicleForms(app::tr("Uso da ficha")), "vehicle-purpose");
     for (VehiclePurpose p : vehiclePurposes()) purpose->addItem(qsVehicleForms(purposeLabel(p)), int(p));
     purpose->setCurrentIndex(int(state->purpose));
-    QComboBox* condition = controls.condition = choice(pickVehicleForms("Condição mecânica", "車両状態"), "vehicle-condition");
+    QComboBox* condition = controls.condition = choice(qsVehicleForms(app::tr("Condição mecânica")), "vehicle-condition");
     for (VehicleCondition c : vehicleConditions()) condition->addItem(qsVehicleForms(conditionLabel(c)), int(c));
     condition->setCurrentIndex(int(state->condition));
-    QComboBox* document = controls.document = choice(pickVehicleForms("Situação documental", "書類・登録状況"), "vehicle-document");
+    QComboBox* document = controls.document = choice(qsVehicleForms(app::tr("Situação documental")), "vehicle-document");
     for (VehicleDocument d : vehicleDocuments()) document->addItem(qsVehicleForms(documentLabel(d)), int(d));
     document->setCurrentIndex(int(state->document));
-    frame->input("source", pickVehicleForms("Origem: particular, loja ou leilão", "仕入先・個人・店舗・オークション"),
+    frame->input("source", qsVehicleForms(app::tr("Origem: particular, loja ou leilão")),
                  {.max = 120, .value = value(state->source)});
-    frame->input("lot", pickVehicleForms("Leilão / lote", "オークション・出品番号"), {.max = 80, .value = value(state->lot)});
-    frame->input("doc", pickVehicleForms("Referência do documento / 抹消証明書", "書類・抹消証明書の参照"),
+    frame->input("lot", qsVehicleForms(app::tr("Leilão / lote")), {.max = 80, .value = value(state->lot)});
+    frame->input("doc", qsVehicleForms(app::tr("Referência do documento / 抹消証明書")),
                  {.max = 250, .value = value(state->documentReference)});
 }
 
 // The photos and PDFs kept with the record: its buttons and list.
 void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
     auto* attachRow = new QHBoxLayout;
-    auto* photo = new QPushButton(pickVehicleForms("Adicionar foto", "写真を追加"), frame);
-    auto* pdf = new QPushButton(pickVehicleForms("Adicionar documento PDF", "PDF書類を追加"), frame);
+    auto* photo = new QPushButton(qsVehicleForms(app::tr("Adicionar foto")), frame);
+    auto* pdf = new QPushButton(qsVehicleForms(app::tr("Adicionar documento PDF")), frame);
     attachRow->addWidget(photo);
     attachRow->addWidget(pdf);
     attachRow->addStretch(1);
@@ -218,8 +216,7 @@ void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
     frame->lock(pdf);
     auto* attachmentList = new QVBoxLayout;
     frame->body()->addLayout(attachmentList);
-    frame->body()->addWidget(note(pickVehicleForms("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.",
-                                       "保存した添付ファイルはバックアップと端末連携に含まれます。1件2MB、台帳ごとに合計4MBまで。"),
+    frame->body()->addWidget(note(qsVehicleForms(app::tr("Os anexos salvos acompanham a ficha no backup e na sincronização. Até 2 MB por arquivo, 4 MB por ficha.")),
                                   frame));
     auto listAttachments = std::make_shared<std::function<void()>>();
     // The rows' buttons call the list again through a weak handle: a
@@ -236,7 +233,7 @@ void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
             layout->addWidget(new QLabel(qsVehicleForms(state->attachments[i].name), row), 1);
             auto* remove = new QToolButton(row);
             remove->setText("×");
-            remove->setToolTip(pickVehicleForms("Remover anexo", "添付を削除"));
+            remove->setToolTip(qsVehicleForms(app::tr("Remover anexo")));
             layout->addWidget(remove);
             QObject::connect(remove, &QToolButton::clicked, frame, [=] {
                 if (frame->busy()) return;
@@ -263,8 +260,7 @@ void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
         } catch (...) {
             frame->setError(qsVehicleForms(reportFailure(
                 "tolvek.vehicles", "attaching a file",
-                pickVehicleForms("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF.",
-                     "ファイルを開けませんでした。JPG・PNG写真またはPDFを使用してください。")
+                qsVehicleForms(app::tr("Não foi possível abrir o arquivo. Use uma foto JPG/PNG ou documento PDF."))
                     .toStdString())));
         }
     };
@@ -275,38 +271,36 @@ void addAttachments(VehicleFormFrame* frame, Vehicle* state) {
 // A new vehicle's opening stock, the note of a business one, and the purchase
 // saved with the record.
 void addPurchaseFields(VehicleFormFrame* frame, VehicleFormState* state, const FinanceBook& book, VehicleFormControls& c) {
-    c.opening = switchRow(pickVehicleForms("Já estava no estoque antes de começar no Tolvek", "Tolvekの記帳開始前からある在庫"),
-                        pickVehicleForms("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.",
-                             "前年からの在庫評価額を引き継ぎ、新規仕入・支払いは登録しません。"),
+    c.opening = switchRow(qsVehicleForms(app::tr("Já estava no estoque antes de começar no Tolvek")),
+                        qsVehicleForms(app::tr("Traz o valor do estoque anterior, sem criar outra compra ou pagamento.")),
                         frame);
     c.opening->setObjectName("vehicle-opening");
-    c.businessNote = note(pickVehicleForms("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.",
-                             "保存時に資産・減価償却を入力します。取得価額、日付、既存資産の場合は前年までの減価償却を入力してください。台帳と資産は同時に保存されます。"),
+    c.businessNote = note(qsVehicleForms(app::tr("Ao salvar, complete Bens e depreciação na mesma operação. Informe custo, datas e, se já existia, depreciação anterior. A ficha e o bem serão salvos juntos.")),
                         frame);
     frame->body()->addWidget(c.businessNote);
-    c.recordPayment = switchRow(pickVehicleForms("Registrar pagamento desta compra também", "今回の購入支払いも登録"),
-                              pickVehicleForms("Desative para bem antigo ou pagamento já lançado.", "既存資産や記帳済みの支払いでは解除してください。"),
+    c.recordPayment = switchRow(qsVehicleForms(app::tr("Registrar pagamento desta compra também")),
+                              qsVehicleForms(app::tr("Desative para bem antigo ou pagamento já lançado.")),
                               frame);
     c.recordPayment->setChecked(true);
-    frame->input("openingBasis", pickVehicleForms("Valor do estoque transportado da declaração anterior (ienes)", "前年申告から引き継ぐ在庫評価額（円）"),
+    frame->input("openingBasis", qsVehicleForms(app::tr("Valor do estoque transportado da declaração anterior (ienes)")),
                  {.max = 12, .money = true, .required = true});
-    frame->input("openingYear", pickVehicleForms("Primeiro ano da contabilidade no Tolvek", "Tolvekで記帳する最初の年"),
+    frame->input("openingYear", qsVehicleForms(app::tr("Primeiro ano da contabilidade no Tolvek")),
                  {.max = 4, .digits = true, .required = true, .value = QString::number(core::DateTime::nowLocal().year())});
-    auto* heading = note(pickVehicleForms("Compra do veículo • salva junto com a ficha", "車両仕入・台帳と同時に保存"), frame);
+    auto* heading = note(qsVehicleForms(app::tr("Compra do veículo • salva junto com a ficha")), frame);
     heading->setStyleSheet("font-weight:bold;");
     frame->body()->addWidget(heading);
     c.purchaseHeading = heading;
-    frame->input("price", pickVehicleForms("Preço de compra em ienes", "仕入価格（円）"), {.max = 12, .money = true, .required = true});
+    frame->input("price", qsVehicleForms(app::tr("Preço de compra em ienes")), {.max = 12, .money = true, .required = true});
     frame->input("seller", qsVehicleForms(app::tr("Nome do fornecedor")));
-    c.purchaseDateButton = frame->dateButton(pickVehicleForms("Data de compra / entrada no estoque", "仕入・入庫日"), &state->purchaseDate());
-    c.onCredit = switchRow(pickVehicleForms("Compra a prazo / parcelada", "後払い・分割仕入"), QString(), frame);
-    c.accountLabel = note(pickVehicleForms("Conta do pagamento", "支払口座"), frame);
+    c.purchaseDateButton = frame->dateButton(qsVehicleForms(app::tr("Data de compra / entrada no estoque")), &state->purchaseDate());
+    c.onCredit = switchRow(qsVehicleForms(app::tr("Compra a prazo / parcelada")), QString(), frame);
+    c.accountLabel = note(qsVehicleForms(app::tr("Conta do pagamento")), frame);
     frame->body()->addWidget(c.accountLabel);
     c.account = accountChoice(book, false, frame);
     tieCreditCard(c.account, c.onCredit, book);
-    frame->input("deposit", pickVehicleForms("Entrada paga (0 se nenhuma)", "支払済み頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-    frame->input("parts", pickVehicleForms("Número de parcelas", "支払回数"), {.max = 3, .digits = true, .value = "1"});
-    c.firstDueButton = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue(), true);
+    frame->input("deposit", qsVehicleForms(app::tr("Entrada paga (0 se nenhuma)")), {.max = 12, .money = true, .value = "0"});
+    frame->input("parts", qsVehicleForms(app::tr("Número de parcelas")), {.max = 3, .digits = true, .value = "1"});
+    c.firstDueButton = frame->dateButton(qsVehicleForms(app::tr("Primeiro vencimento")), &state->firstDue(), true);
 }
 
 // Shows the parts of the form the choices call for.
@@ -406,11 +400,11 @@ std::optional<std::string> showVehicleForm(QWidget* parent, Ledger& ledger, Back
         frame->setObjectName("vehicle-form");
         auto* state = new VehicleFormState(editing);
         QObject::connect(frame, &QObject::destroyed, [state] { delete state; });
-        dialog.setWindowTitle(state->fresh() ? pickVehicleForms("Cadastrar veículo", "車両を登録") : pickVehicleForms("Editar ficha", "台帳を編集"));
+        dialog.setWindowTitle(state->fresh() ? qsVehicleForms(app::tr("Cadastrar veículo")) : qsVehicleForms(app::tr("Editar ficha")));
         VehicleFormControls controls;
         addRecordFields(frame, &state->record(), controls);
         addAttachments(frame, &state->record());
-        frame->input("notes", pickVehicleForms("Observações / localização dos comprovantes", "備考・証憑の保管場所"),
+        frame->input("notes", qsVehicleForms(app::tr("Observações / localização dos comprovantes")),
                      {.max = 2000, .value = qsVehicleForms(state->record().notes)});
         if (state->fresh()) addPurchaseFields(frame, state, book, controls);
         else controls.purpose->setEnabled(false);
@@ -446,24 +440,23 @@ struct OperationControls {
 };
 
 QString operationTitle(const std::string& kind) {
-    return kind == "purchase" ? pickVehicleForms("Registrar compra", "仕入を登録")
-    : kind == "disposal"                 ? pickVehicleForms("Registrar baixa de estoque", "在庫除却を登録")
-    : kind == "sale"                     ? pickVehicleForms("Registrar venda / troca", "販売・下取りを登録")
-    : kind == "service"                  ? pickVehicleForms("Registrar serviço / receita", "作業売上を登録")
-                                         : pickVehicleForms("Adicionar gasto", "費用を追加");
+    return kind == "purchase" ? qsVehicleForms(app::tr("Registrar compra"))
+    : kind == "disposal"                 ? qsVehicleForms(app::tr("Registrar baixa de estoque"))
+    : kind == "sale"                     ? qsVehicleForms(app::tr("Registrar venda / troca"))
+    : kind == "service"                  ? qsVehicleForms(app::tr("Registrar serviço / receita"))
+                                         : qsVehicleForms(app::tr("Adicionar gasto"));
 }
 
 // A cost's kind, whether it goes to the stock's cost, and its expense category.
 void addCostFields(VehicleFormFrame* frame, const VehicleOperationState& state, OperationControls& c) {
-    frame->body()->addWidget(note(pickVehicleForms("Tipo de gasto", "費用の種類"), frame));
+    frame->body()->addWidget(note(qsVehicleForms(app::tr("Tipo de gasto")), frame));
     c.costKind = new QComboBox(frame);
     c.costKind->setObjectName("vehicle-cost-kind");
     for (const VehicleCostKind& k : vehicleCostKinds()) c.costKind->addItem(qsVehicleForms(k.label()), qsVehicleForms(k.id));
     frame->body()->addWidget(c.costKind);
     frame->lock(c.costKind);
-    c.stock = switchRow(pickVehicleForms("Somar ao custo do estoque", "在庫原価に加算"),
-                      pickVehicleForms("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.",
-                           "未販売車両の取得・販売準備に直接必要な費用に使用します。当期費用はオフにします。"),
+    c.stock = switchRow(qsVehicleForms(app::tr("Somar ao custo do estoque")),
+                      qsVehicleForms(app::tr("Ative para custo de aquisição/preparação diretamente atribuível ao veículo não vendido. Desative para despesa do período.")),
                       frame);
     c.stock->setObjectName("vehicle-stock-cost");
     c.stock->setChecked(state.stockCostByDefault());
@@ -479,21 +472,19 @@ void addCostFields(VehicleFormFrame* frame, const VehicleOperationState& state, 
     c.category->setCurrentIndex(c.category->findData(qsVehicleForms(state.expenseCategory())));
     frame->body()->addWidget(c.category);
     frame->lock(c.category);
-    frame->body()->addWidget(note(pickVehicleForms("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.",
-                                       "車検整備料、税金、保険は別項目に分けてください。立替金・リサイクル預託金・輸出取引には個別の処理が必要な場合があります。"),
+    frame->body()->addWidget(note(qsVehicleForms(app::tr("Separe serviço de 車検, tributos e seguros em itens próprios. Valores recebidos por conta de terceiros, reciclagem e operações de exportação podem exigir tratamento específico.")),
                                   frame));
 }
 
 // A sale's vehicle taken in trade.
 void addTradeIn(VehicleFormFrame* frame, OperationControls& c) {
-    c.tradeIn = switchRow(pickVehicleForms("Recebeu outro veículo na troca?", "下取り車両を受け取りましたか？"), QString(), frame);
+    c.tradeIn = switchRow(qsVehicleForms(app::tr("Recebeu outro veículo na troca?")), QString(), frame);
     c.tradeIn->setObjectName("vehicle-trade-in");
-    frame->input("tradeName", pickVehicleForms("Modelo do veículo recebido", "下取り車名"), {.max = 120, .required = true});
-    frame->input("tradeChassis", pickVehicleForms("Chassi do veículo recebido", "下取り車台番号"), {.max = 80});
-    frame->input("tradePlate", pickVehicleForms("Placa do veículo recebido", "下取り登録番号"), {.max = 40});
-    frame->input("tradeValue", pickVehicleForms("Valor atribuído ao veículo recebido", "下取り評価額（円）"), {.max = 12, .money = true, .required = true});
-    c.tradeNote = note(pickVehicleForms("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.",
-                          "売上は総額で記録します。下取り車は別の台帳と仕入になり、差額のみ口座に反映されます。"),
+    frame->input("tradeName", qsVehicleForms(app::tr("Modelo do veículo recebido")), {.max = 120, .required = true});
+    frame->input("tradeChassis", qsVehicleForms(app::tr("Chassi do veículo recebido")), {.max = 80});
+    frame->input("tradePlate", qsVehicleForms(app::tr("Placa do veículo recebido")), {.max = 40});
+    frame->input("tradeValue", qsVehicleForms(app::tr("Valor atribuído ao veículo recebido")), {.max = 12, .money = true, .required = true});
+    c.tradeNote = note(qsVehicleForms(app::tr("A venda fica pelo preço total. O veículo recebido gera outra ficha e uma compra; somente a diferença será movimentada na conta.")),
                      frame);
     frame->body()->addWidget(c.tradeNote);
 }
@@ -504,24 +495,23 @@ void addOperationFields(VehicleFormFrame* frame, VehicleOperationState* state, c
     const bool income = state->income();
     if (kind == "cost") addCostFields(frame, *state, c);
     if (kind == "disposal") {
-        frame->body()->addWidget(note(pickVehicleForms("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.",
-                                           "証憑のある全額除却・滅失・在庫からの最終払出しに限り使用します。受取額がなければ0を入力してください。回収価値や在庫部品が残る場合は全額除却しないでください。登録書類の状態だけでは在庫は減りません。"),
+        frame->body()->addWidget(note(qsVehicleForms(app::tr("Use somente para baixa total e comprovada: perda, destruição ou saída definitiva do estoque. Informe o valor recebido, ou 0 se não houve. Se ainda há valor recuperável ou peças em estoque, não faça baixa total. A situação documental, sozinha, não elimina o estoque.")),
                                       frame));
     }
-    frame->input("description", pickVehicleForms("Descrição / comprovante", "内容・証憑"),
+    frame->input("description", qsVehicleForms(app::tr("Descrição / comprovante")),
                  {.max = state->descriptionRoom(), .required = true, .value = qsVehicleForms(state->initialDescription())});
-    frame->input("amount", pickVehicleForms("Valor total da operação em ienes", "取引総額（円）"), {.max = 12, .money = true, .required = true});
+    frame->input("amount", qsVehicleForms(app::tr("Valor total da operação em ienes")), {.max = 12, .money = true, .required = true});
     frame->input("contact", qsVehicleForms(app::tr(income ? "Nome do cliente" : "Nome do fornecedor")));
-    frame->dateButton(kind == "sale" ? pickVehicleForms("Data da venda / entrega", "販売・引渡日") : qsVehicleForms(app::tr("Data")), &state->date());
+    frame->dateButton(kind == "sale" ? qsVehicleForms(app::tr("Data da venda / entrega")) : qsVehicleForms(app::tr("Data")), &state->date());
     if (kind == "sale") addTradeIn(frame, c);
-    c.onCredit = switchRow(pickVehicleForms("Pagamento / recebimento a prazo", "後払い・分割払い"), QString(), frame);
+    c.onCredit = switchRow(qsVehicleForms(app::tr("Pagamento / recebimento a prazo")), QString(), frame);
     c.onCredit->setObjectName("vehicle-on-credit");
-    frame->body()->addWidget(note(pickVehicleForms("Conta do pagamento / recebimento", "支払・入金口座"), frame));
+    frame->body()->addWidget(note(qsVehicleForms(app::tr("Conta do pagamento / recebimento")), frame));
     c.account = accountChoice(book, income, frame);
     tieCreditCard(c.account, c.onCredit, book);
-    frame->input("deposit", pickVehicleForms("Entrada já paga / recebida (0 se nenhuma)", "支払済み・受取済みの頭金（なければ0）"), {.max = 12, .money = true, .value = "0"});
-    frame->input("parts", pickVehicleForms("Número de parcelas do saldo", "残額の支払回数"), {.max = 3, .digits = true, .value = "1"});
-    c.firstDue = frame->dateButton(pickVehicleForms("Primeiro vencimento", "初回支払期日"), &state->firstDue(), true);
+    frame->input("deposit", qsVehicleForms(app::tr("Entrada já paga / recebida (0 se nenhuma)")), {.max = 12, .money = true, .value = "0"});
+    frame->input("parts", qsVehicleForms(app::tr("Número de parcelas do saldo")), {.max = 3, .digits = true, .value = "1"});
+    c.firstDue = frame->dateButton(qsVehicleForms(app::tr("Primeiro vencimento")), &state->firstDue(), true);
 }
 
 // Shows the parts of the form the switches call for.

@@ -25,7 +25,6 @@ namespace app {
 namespace {
 
 QString qsVehicleLifecycleUi(const std::string& text) { return QString::fromStdString(text); }
-QString pickVehicleLifecycleUi(std::string_view pt, std::string_view ja) { return qsVehicleLifecycleUi(AppLanguage::pick(pt, ja)); }
 
 QLabel* noteVehicleLifecycleUi(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -119,11 +118,11 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
     const QVariant answer = showAppDialog(parent, [&](QDialog& dialog) -> QWidget* {
         auto* frame = new VehicleFormFrame(dialog, &dialog);
         frame->setObjectName("vehicle-purpose-dialog");
-        frame->setFailureText(pickVehicleLifecycleUi("Não foi possível concluir. Os dados foram mantidos.", "完了できませんでした。データは保持されています。"));
-        dialog.setWindowTitle(pickVehicleLifecycleUi("Alterar finalidade • mesma ficha", "用途変更・同じ台帳"));
+        frame->setFailureText(qsVehicleLifecycleUi(app::tr("Não foi possível concluir. Os dados foram mantidos.")));
+        dialog.setWindowTitle(qsVehicleLifecycleUi(app::tr("Alterar finalidade • mesma ficha")));
         auto* body = frame->body();
         body->addWidget(noteVehicleLifecycleUi(qsVehicleLifecycleUi(vehicle.name) + "\n" + qsVehicleLifecycleUi(purposeLabel(vehicle.purpose)), frame));
-        body->addWidget(noteVehicleLifecycleUi(pickVehicleLifecycleUi("Nova finalidade", "変更後の用途"), frame));
+        body->addWidget(noteVehicleLifecycleUi(qsVehicleLifecycleUi(app::tr("Nova finalidade")), frame));
         auto* choice = new QComboBox(frame);
         choice->setObjectName("vehicle-purpose-choice");
         choice->addItem(QString(), QString());
@@ -133,24 +132,21 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
         }
         body->addWidget(choice);
         frame->lock(choice);
-        auto* blocked = noteVehicleLifecycleUi(pickVehicleLifecycleUi("Um bem usado pela empresa mantém seu histórico de depreciação. Para colocá-lo à venda, registre o anúncio nas observações; para a venda efetiva, use Bens e depreciação → Venda ou baixa. Não criaremos uma compra ou venda comercial fictícia.",
-                                  "事業用固定資産は減価償却履歴を維持します。販売予定は備考に記載し、実際の売却は資産・減価償却の売却・除却で登録してください。架空の仕入や商品売上は計上しません。"),
+        auto* blocked = noteVehicleLifecycleUi(qsVehicleLifecycleUi(app::tr("Um bem usado pela empresa mantém seu histórico de depreciação. Para colocá-lo à venda, registre o anúncio nas observações; para a venda efetiva, use Bens e depreciação → Venda ou baixa. Não criaremos uma compra ou venda comercial fictícia.")),
                              frame);
-        auto* toAsset = noteVehicleLifecycleUi(pickVehicleLifecycleUi("A próxima tela completa Bens e depreciação antes de salvar tudo. Para carro particular, informe também a redução de valor anterior ao uso profissional. Não haverá novo pagamento por transferência.",
-                                  "次の画面で資産・減価償却を入力してから一括保存します。私用車は事業転用前の減価も入力してください。振替による新たな支払いは発生しません。"),
+        auto* toAsset = noteVehicleLifecycleUi(qsVehicleLifecycleUi(app::tr("A próxima tela completa Bens e depreciação antes de salvar tudo. Para carro particular, informe também a redução de valor anterior ao uso profissional. Não haverá novo pagamento por transferência.")),
                              frame);
         body->addWidget(blocked);
         body->addWidget(toAsset);
         auto* date = new core::DateTime(core::DateTime::nowLocal());
         QObject::connect(frame, &QObject::destroyed, [date] { delete date; });
-        QPushButton* dateButton = frame->dateButton(pickVehicleLifecycleUi("Data da mudança", "用途変更日"), date);
+        QPushButton* dateButton = frame->dateButton(qsVehicleLifecycleUi(app::tr("Data da mudança")), date);
         QLineEdit* value = frame->input("value", QString(), {.max = 15, .money = true});
-        auto* valueNote = noteVehicleLifecycleUi(pickVehicleLifecycleUi("Uso particular retirado do estoque gera 家事消費, sem entrada de dinheiro. A entrada de veículo particular como mercadoria exige o valor fiscal correto. A venda de um bem profissional e sua transferência para uso particular podem exigir apuração própria de imposto; a ficha não transforma isso automaticamente em venda de mercadoria. Este fluxo é para empresário individual.",
-                                    "在庫の私用転用は現金入金なしで家事消費を計上します。私用車の商品化には適切な税務評価額が必要です。事業用資産の売却・私用転用は別の所得計算が必要な場合があり、商品売上には自動変換しません。この処理は個人事業主向けです。"),
+        auto* valueNote = noteVehicleLifecycleUi(qsVehicleLifecycleUi(app::tr("Uso particular retirado do estoque gera 家事消費, sem entrada de dinheiro. A entrada de veículo particular como mercadoria exige o valor fiscal correto. A venda de um bem profissional e sua transferência para uso particular podem exigir apuração própria de imposto; a ficha não transforma isso automaticamente em venda de mercadoria. Este fluxo é para empresário individual.")),
                                frame);
         body->addWidget(valueNote);
-        QLineEdit* reason = frame->input("reason", pickVehicleLifecycleUi("Motivo e referência do valor", "理由・評価額の根拠"));
-        auto* confirmed = new QCheckBox(pickVehicleLifecycleUi("Sou empresário individual e confirmei o valor e a finalidade", "個人事業主として用途・評価額を確認しました"), frame);
+        QLineEdit* reason = frame->input("reason", qsVehicleLifecycleUi(app::tr("Motivo e referência do valor")));
+        auto* confirmed = new QCheckBox(qsVehicleLifecycleUi(app::tr("Sou empresário individual e confirmei o valor e a finalidade")), frame);
         confirmed->setObjectName("vehicle-purpose-confirmed");
         body->addWidget(confirmed);
         frame->lock(confirmed);
@@ -175,11 +171,11 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
             confirmed->setVisible(valued);
             if (auto* caption = qobject_cast<QLabel*>(value->property("vehicleCaption").value<QObject*>())) {
                 caption->setText(to == VehiclePurpose::personal
-                                     ? pickVehicleLifecycleUi("Valor fiscal da retirada • ienes", "私用への転用評価額（円）")
-                                     : pickVehicleLifecycleUi("Valor de entrada no estoque • ienes", "商品在庫への振替評価額（円）"));
+                                     ? qsVehicleLifecycleUi(app::tr("Valor fiscal da retirada • ienes"))
+                                     : qsVehicleLifecycleUi(app::tr("Valor de entrada no estoque • ienes")));
             }
-            frame->setSaveText(business ? pickVehicleLifecycleUi("Continuar • bens e depreciação", "続ける・資産と減価償却")
-                                        : pickVehicleLifecycleUi("Salvar mudança", "変更を保存"));
+            frame->setSaveText(business ? qsVehicleLifecycleUi(app::tr("Continuar • bens e depreciação"))
+                                        : qsVehicleLifecycleUi(app::tr("Salvar mudança")));
             frame->saveButton()->setEnabled(to.has_value() && !forbidden && !frame->busy());
         };
         QObject::connect(choice, &QComboBox::currentIndexChanged, frame, refresh);
@@ -202,7 +198,7 @@ bool showVehiclePurposeChange(QWidget* parent, Ledger& ledger, BackgroundRunner&
             }
             frame->performOnRunner(runner, [&]() -> VehicleFormFrame::StoreCall {
                 if (!confirmed->isChecked() || frame->text("value").empty()) {
-                    throw Refusal::picked("Informe e confirme o valor fiscal.", "税務評価額を入力して確認してください。");
+                    throw Refusal("Informe e confirme o valor fiscal.");
                 }
                 const core::DateTime when = *date;
                 const std::int64_t fiscalValue = frame->number("value");

@@ -21,7 +21,7 @@ QByteArray vehiclePdf(const VehicleAccount& account, const FinanceBook& book) {
 }
 
 std::optional<QString> chooseVehicleSheetFile(const std::string& name, QWidget* parent) {
-    QString path = chooseFileToSave(parent, QString::fromStdString(AppLanguage::pick("Salvar PDF", "PDFを保存")),
+    QString path = chooseFileToSave(parent, QString::fromStdString(app::tr("Salvar PDF")),
                                     QString::fromStdString(name), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return std::nullopt;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QLatin1String(".pdf");

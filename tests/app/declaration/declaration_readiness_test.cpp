@@ -92,5 +92,29 @@ TEST(DeclarationHistory, AConfirmationFromAnotherDeviceIsSaidPlainly) {
     EXPECT_NE(historyText("not_prepared").find("outro aparelho"), std::string::npos);
 }
 
+// The chosen deduction's line is one text with the amount in its place, read
+// in each language from the tables.
+TEST(DeclarationRegime, TheChosenDeductionReadsInEveryLanguage) {
+    const core::Json draft = core::Json::parse(R"({"input": {"extra": {"extensions2026": {"aoiro": {"deduction": 650000}}}}})");
+    struct Case {
+        const char* language;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"pt", "Dedução escolhida: ¥650.000 — toque para alterar ou voltar para Shiroiro."},
+        {"ja", "選択中の控除額：650,000円 — タップして変更・白色申告に戻す"},
+        {"en", "Chosen deduction: ¥650.000 — tap to change it or go back to Shiroiro."},
+        {"es", "Deducción elegida: ¥650.000 — toque para cambiarla o volver a Shiroiro."},
+        {"vi", "Khoản khấu trừ đã chọn: ¥650.000 — chạm để đổi hoặc quay lại Shiroiro."},
+        {"zh", "已选扣除额：¥650.000 — 点按更改或改回白色申报。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppLanguage::select(c.language);
+        EXPECT_EQ(regimeTexts(draft).second, c.line);
+    }
+    AppLanguage::select("pt");
+}
+
 } // namespace
 } // namespace app

@@ -147,6 +147,53 @@ TEST_F(AppLanguageTest, PickAndTrFollowTheSelectedLanguage) {
     EXPECT_EQ(AppLanguage::pick("Despesas", "経費"), "Despesas");
 }
 
+// The same Portuguese may need another Japanese text where it is shown: its
+// context's row, else the row of the Portuguese alone; the other languages
+// translate the Portuguese.
+TEST_F(AppLanguageTest, ATextGivenAContextShowsItsOwnJapanese) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tables-with-contexts";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "i18n" / "ja");
+    std::filesystem::create_directories(root / "i18n" / "es");
+    std::ofstream(root / "i18n" / "ja" / "a.json") << R"({"Venda": "売却", "Venda de {0}": "{0}の売却"})";
+    std::ofstream(root / "i18n" / "ja" / "b.json") << R"({"[vehicle_forms] Venda": "販売", "[stock] Venda de {0}": "{0}の販売"})";
+    std::ofstream(root / "i18n" / "es" / "a.json") << R"({"Venda": "Venta", "Venda de {0}": "Venta de {0}"})";
+    ASSERT_TRUE(AppLanguage::loadTables(root).empty());
+    struct Case {
+        const char* language;
+        const char* context;
+        const char* portuguese;
+        TrArgs args;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ja", "vehicle_forms", "Venda", {}, "販売"},
+        {"ja", "asset_card", "Venda", {}, "売却"},
+        {"ja", "stock", "Venda de {0}", {std::string("carro")}, "carroの販売"},
+        {"ja", "stock", "Sem linha", {}, "Sem linha"},
+        {"es", "vehicle_forms", "Venda", {}, "Venta"},
+        {"es", "stock", "Venda de {0}", {std::string("carro")}, "Venta de carro"},
+        {"pt", "vehicle_forms", "Venda", {}, "Venda"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.context + " " + c.portuguese);
+        AppLanguage::select(c.language);
+        EXPECT_EQ(trIn(c.context, c.portuguese, c.args), c.shown);
+    }
+    AppLanguage::select("ja");
+    EXPECT_EQ(tr("Venda"), "売却") << "the plain row is unchanged";
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(AppLanguageTest, ContextKeysReadBack) {
+    EXPECT_EQ(contextKey("vehicle_forms", "Venda"), "[vehicle_forms] Venda");
+    EXPECT_EQ(portugueseOfContextKey("[vehicle_forms] Venda"), std::optional<std::string_view>("Venda"));
+    for (const char* plain : {"Venda", "[] Venda", "[sem contexto Venda", "[dois nomes] Venda"}) {
+        SCOPED_TRACE(plain);
+        EXPECT_FALSE(portugueseOfContextKey(plain).has_value());
+    }
+}
+
 TEST_F(AppLanguageTest, JapaneseTermLabels) {
     const std::string food = "食料品製造業用設備 · Instalação de fabricação de alimentos";
     AppLanguage::select("ja");

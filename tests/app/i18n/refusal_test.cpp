@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -48,6 +50,31 @@ TEST_F(RefusalTest, ShownInTheLanguageSelectedWhenShown) {
             EXPECT_EQ(dynamic_cast<const Refusal&>(e).source(), "Aquisição de bem · {0}");
         }
     }
+}
+
+// A refusal whose Japanese depends on where it is refused reads its
+// context's row whenever it is shown.
+TEST_F(RefusalTest, ATextGivenAContextFollowsTheLanguage) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "refusal-tables-with-contexts";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "i18n" / "ja");
+    std::filesystem::create_directories(root / "i18n" / "en");
+    std::ofstream(root / "i18n" / "ja" / "a.json")
+        << R"({"Confira {0}.": "{0}を確認してください。", "[vehicles] Confira {0}.": "{0}を見直してください。"})";
+    std::ofstream(root / "i18n" / "en" / "a.json") << R"({"Confira {0}.": "Check {0}."})";
+    ASSERT_TRUE(AppLanguage::loadTables(root).empty());
+    AppLanguage::select("ja");
+    const Refusal refusal = Refusal::inContext("vehicles", "Confira {0}.", {std::string("VIN")});
+    EXPECT_STREQ(refusal.what(), "VINを見直してください。"); // as thrown
+    AppLanguage::select("en");
+    EXPECT_EQ(refusal.message(), "Check VIN.");
+    AppLanguage::select("ja");
+    EXPECT_EQ(refusal.message(), "VINを見直してください。");
+    EXPECT_EQ(refusal.source(), "Confira {0}.");
+    AppLanguage::select("pt");
+    EXPECT_EQ(refusal.message(), "Confira VIN.");
+    std::filesystem::remove_all(root);
+    AppLanguage::loadTables(TOLVEK_SOURCE_ASSETS);
 }
 
 TEST_F(RefusalTest, PickedTextFollowsTheLanguageToo) {

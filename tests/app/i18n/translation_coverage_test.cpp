@@ -28,6 +28,9 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
         {R"(AppLanguage::pick("Bem", "資産"); Refusal::picked("Não", "不可");)", {"Bem", "Não"}},
         {R"(bilingual("青色申告", "Declaração azul");)", {"Declaração azul"}},
         {R"s(localizedJapaneseLabel("Classe (区分)");)s", {"Classe (区分)"}},
+        // A text given a context: its Portuguese, then its context's key.
+        {R"(app::trIn("vehicle_forms", "Venda"); throw Refusal::inContext("store", "Não " "salvou", {x});)",
+         {"Venda", "[vehicle_forms] Venda", "Não salvou", "[store] Não salvou"}},
         // Not literal texts, members of other objects, comments, other strings.
         {R"(tr(name); model.t("x"); p->tr("y"); print("z");)", {}},
         {R"(t(ok ? "Sim" : std::string("x")); tr(a ? "Um" : b ? "Dois" : "Tr" "ês", {n});)", {"Sim", "Um", "Dois", "Três"}},
@@ -59,15 +62,17 @@ TEST(TranslationScanner, FindsTheLiteralTextsOfTheTranslatingCalls) {
 
 TEST(TranslationScanner, AsksTheJapaneseTableOnlyWhereTheCodeHasNoJapanese) {
     auto found = scanSource(R"(tr("A"); AppLanguage::pick("B", "び");
-        localizedJapaneseLabel("区分 · Classe"); localizedJapaneseLabel("Classe");)",
+        localizedJapaneseLabel("区分 · Classe"); localizedJapaneseLabel("Classe"); trIn("c", "D");)",
                             "x.cpp");
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 6u);
     const std::vector<std::string> all{"ja", "es", "en", "vi", "zh"};
     const std::vector<std::string> beside{"es", "en", "vi", "zh"};
     EXPECT_EQ(found[0].languages, all);
     EXPECT_EQ(found[1].languages, beside);
     EXPECT_EQ(found[2].languages, beside);
     EXPECT_EQ(found[3].languages, all);
+    EXPECT_EQ(found[4].languages, beside);
+    EXPECT_EQ(found[5].languages, std::vector<std::string>{"ja"});
     EXPECT_EQ(found[1].line, 1);
     EXPECT_EQ(found[2].line, 2);
 }
@@ -99,6 +104,24 @@ TEST(TranslationScanner, ReportsTheTextsEachLanguageLacks) {
                     {"zh", {"Bem", "Linha 3 do formulário", "Sair", "Salvar"}}}));
     EXPECT_EQ(tools::i18n::japaneseOnlyRows(dir),
               (Gaps{{"es", {"Sair"}}, {"vi", {"Sair", "Salvar"}}, {"zh", {"Sair", "Salvar"}}}));
+    fs::remove_all(dir);
+}
+
+// A Japanese row given a context is shown, in the other languages, as its
+// Portuguese: that is the row they need.
+TEST(TranslationScanner, ARowGivenAContextNeedsTheRowsOfItsPortuguese) {
+    const fs::path dir = fs::path(testing::TempDir()) / "translation_gaps_contexts";
+    fs::remove_all(dir);
+    writeTable(dir / "ja" / "screen.json", R"({"[forms] Salvar": "保存する", "[forms] Abrir": "開く"})");
+    for (const char* language : {"es", "en", "vi", "zh"}) writeTable(dir / language / "screen.json", R"({"Salvar": "S"})");
+    using Gaps = std::map<std::string, std::vector<std::string>>;
+    EXPECT_EQ(tools::i18n::japaneseOnlyRows(dir), (Gaps{{"en", {"[forms] Abrir"}},
+                                                        {"es", {"[forms] Abrir"}},
+                                                        {"vi", {"[forms] Abrir"}},
+                                                        {"zh", {"[forms] Abrir"}}}));
+    const std::vector<tools::i18n::SourceText> texts{{"[forms] Salvar", "a.cpp", 1, {"ja"}},
+                                                     {"[forms] Fechar", "a.cpp", 2, {"ja"}}};
+    EXPECT_EQ(tools::i18n::findGaps(texts, dir), (Gaps{{"ja", {"[forms] Fechar"}}}));
     fs::remove_all(dir);
 }
 

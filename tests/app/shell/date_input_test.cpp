@@ -124,3 +124,20 @@ TEST(DateDecoration, AnExampleFloatsTheLabelAndOtherKeysKeepTheirDecoration) {
     EXPECT_EQ(app::dateDecoration("sale_date", own), (app::FieldDecoration{"Ex.: 2026-01-01", true}));
     EXPECT_EQ(app::exampleDecoration({}, "2026-01"), (app::FieldDecoration{"Ex.: 2026-01", true}));
 }
+
+// The example is one text with the date in its place, read in each language
+// from the tables.
+TEST(DateDecoration, TheExampleReadsInEveryLanguage) {
+    struct Case {
+        const char* language;
+        const char* hint;
+    };
+    const Case cases[] = {{"pt", "Ex.: 2026-01"},  {"ja", "例：2026-01"},     {"en", "E.g.: 2026-01"},
+                          {"es", "Ej.: 2026-01"},  {"vi", "Ví dụ: 2026-01"}, {"zh", "例：2026-01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        app::AppLanguage::select(c.language);
+        EXPECT_EQ(app::exampleDecoration({}, "2026-01").hint, c.hint);
+    }
+    app::AppLanguage::select("pt");
+}
