@@ -31,9 +31,9 @@ protected:
         AppLanguage::loadTables(kAssets);
         loadAppInfoPages(kAssets);
     }
-    static void TearDownTestSuite() {
-        AppLanguage::loadTables(fs::temp_directory_path() / "no-translation-tables");
-    }
+    // The suite's other tests read the shipped tables too (one process runs
+    // them all under the locale pass): the tables stay as they were loaded.
+    static void TearDownTestSuite() { AppLanguage::loadTables(kAssets); }
     void TearDown() override { AppLanguage::select("pt"); }
 };
 
